@@ -1,0 +1,48 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace testsupport {
+
+QString serverBinary()
+{
+    return QStringLiteral(VELLART_SERVER_BINARY);
+}
+
+ProcessResult runProgram(const QString &program, const QStringList &args, const QString &workingDir,
+                         const QByteArray &input, int timeoutMs)
+{
+    ProcessResult result;
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    process.start(program, args);
+    if (!process.waitForStarted(timeoutMs))
+        return result;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QString writeFile(const QString &path, const QByteArray &content)
+{
+    QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    QFile file(info.absoluteFilePath());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+    return info.absoluteFilePath();
+}
+
+} // namespace testsupport

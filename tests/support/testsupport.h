@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// Path of the server program built beside the tests.
+QString serverBinary();
+
+struct ProcessResult
+{
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program to its end (with a deadline) in the given folder, feeding it stdin.
+ProcessResult runProgram(const QString &program, const QStringList &args, const QString &workingDir,
+                         const QByteArray &input = QByteArray(), int timeoutMs = 30000);
+
+// Writes a text file, making its folder; returns the absolute path.
+QString writeFile(const QString &path, const QByteArray &content);
+
+} // namespace testsupport
