@@ -1,0 +1,231 @@
+#include "server/accounts/userrecords.h"
+
+#include "server/db/validators.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QSet>
+
+namespace {
+
+const QString kRead = QStringLiteral("read");
+const QString kAdd = QStringLiteral("add");
+const QString kChange = QStringLiteral("change");
+const QString kDelete = QStringLiteral("delete");
+
+constexpr int kNameLimit = 100;
+constexpr int kDisplayNameLimit = 200;
+constexpr int kDescriptionLimit = 200;
+constexpr int kAreaNameLimit = 100;
+
+// Flags in account bodies are lenient: anything but JSON true is false, without a message.
+bool LenientBool(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isBool() && value.toBool();
+}
+
+} // namespace
+
+bool CDBTableRights::Has(int action) const
+{
+    switch (action) {
+    case CDBRightRead:
+        return CanRead;
+    case CDBRightAdd:
+        return CanAdd;
+    case CDBRightChange:
+        return CanChange;
+    case CDBRightDelete:
+        return CanDelete;
+    default:
+        return false;
+    }
+}
+
+void CDBTableRights::Merge(const CDBTableRights &other)
+{
+    CanRead = CanRead || other.CanRead;
+    CanAdd = CanAdd || other.CanAdd;
+    CanChange = CanChange || other.CanChange;
+    CanDelete = CanDelete || other.CanDelete;
+}
+
+CDBTableRights CDBTableRights::FromJson(const QJsonObject &object)
+{
+    CDBTableRights rights;
+    rights.CanRead = LenientBool(object, kRead);
+    rights.CanAdd = LenientBool(object, kAdd);
+    rights.CanChange = LenientBool(object, kChange);
+    rights.CanDelete = LenientBool(object, kDelete);
+    return rights;
+}
+
+QJsonObject CDBTableRights::ToJson() const
+{
+    QJsonObject object;
+    object.insert(kRead, CanRead);
+    object.insert(kAdd, CanAdd);
+    object.insert(kChange, CanChange);
+    object.insert(kDelete, CanDelete);
+    return object;
+}
+
+CDBUserRights CDBUserRights::Administrator()
+{
+    CDBUserRights rights;
+    rights.isAdmin = true;
+    return rights;
+}
+
+bool CDBUserRights::Allows(const QString &area, int action) const
+{
+    if (isAdmin)
+        return true;
+    CDBTableRights rights = Find(QStringLiteral("*"));
+    rights.Merge(Find(area));
+    return rights.Has(action);
+}
+
+CDBTableRights CDBUserRights::Find(const QString &area) const
+{
+    return tables.value(area);
+}
+
+QJsonObject CDBUserRights::ToJson() const
+{
+    QJsonObject areas;
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+        areas.insert(it.key(), it.value().ToJson());
+    QJsonObject object;
+    object.insert(QStringLiteral("admin"), isAdmin);
+    object.insert(QStringLiteral("tables"), areas);
+    return object;
+}
+
+bool CDBRecord_User::FromJson(const QJsonObject &object, CDBRecord_User &user, QString &message)
+{
+    CDBRecord_User read;
+    if (!ReadOptionalString(object, QStringLiteral("userName"), read.UserName, message)
+        || !ReadOptionalString(object, QStringLiteral("displayName"), read.DisplayName, message)
+        || !ReadOptionalString(object, QStringLiteral("dateAdded"), read.DateAdded, message))
+        return false;
+    read.Disabled = LenientBool(object, QStringLiteral("disabled"));
+
+    const QJsonValue groups = object.value(QStringLiteral("groups"));
+    if (!groups.isUndefined() && !groups.isNull()) {
+        if (!groups.isArray()) {
+            message = QStringLiteral("groups must be a list of group names.");
+            return false;
+        }
+        for (const QJsonValue &element : groups.toArray()) {
+            if (!element.isString()) {
+                message = QStringLiteral("groups must be a list of group names.");
+                return false;
+            }
+            const QString name = element.toString();
+            if (!read.Groups.contains(name))
+                read.Groups.append(name);
+        }
+    }
+    user = read;
+    return true;
+}
+
+QJsonObject CDBRecord_User::ToJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("userName"), UserName);
+    object.insert(QStringLiteral("displayName"), DisplayName);
+    object.insert(QStringLiteral("disabled"), Disabled);
+    object.insert(QStringLiteral("groups"), QJsonArray::fromStringList(Groups));
+    object.insert(QStringLiteral("dateAdded"), DateAdded);
+    return object;
+}
+
+bool CDBRecord_User::Validate(QString &message) const
+{
+    if (!CheckNameText(UserName, QStringLiteral("User name"), kNameLimit, message))
+        return false;
+    if (!CheckMaxLength(DisplayName, QStringLiteral("Display name"), kDisplayNameLimit, message))
+        return false;
+    if (UserName.contains(QLatin1Char(' '))) {
+        message = QStringLiteral("User name must not contain spaces.");
+        return false;
+    }
+    for (const QString &group : Groups) {
+        if (!CheckNameText(group, QStringLiteral("Group name"), kNameLimit, message))
+            return false;
+    }
+    return true;
+}
+
+bool CDBRecord_UserGroup::FromJson(const QJsonObject &object, CDBRecord_UserGroup &group, QString &message)
+{
+    CDBRecord_UserGroup read;
+    if (!ReadOptionalString(object, QStringLiteral("groupName"), read.GroupName, message)
+        || !ReadOptionalString(object, QStringLiteral("description"), read.Description, message)
+        || !ReadOptionalString(object, QStringLiteral("dateAdded"), read.DateAdded, message))
+        return false;
+    read.IsAdmin = LenientBool(object, QStringLiteral("admin"));
+
+    const QJsonValue permissions = object.value(QStringLiteral("permissions"));
+    if (!permissions.isUndefined() && !permissions.isNull()) {
+        if (!permissions.isArray()) {
+            message = QStringLiteral("permissions must be a list.");
+            return false;
+        }
+        for (const QJsonValue &element : permissions.toArray()) {
+            if (!element.isObject()) {
+                message = QStringLiteral("each permission must name a table.");
+                return false;
+            }
+            const QJsonObject entry = element.toObject();
+            CDBGroupPermission permission;
+            if (!ReadOptionalString(entry, QStringLiteral("table"), permission.TableName, message))
+                return false;
+            permission.Rights = CDBTableRights::FromJson(entry);
+            if (permission.Rights.Any())
+                read.Permissions.append(permission);
+        }
+    }
+    group = read;
+    return true;
+}
+
+QJsonObject CDBRecord_UserGroup::ToJson() const
+{
+    QJsonArray permissions;
+    for (const CDBGroupPermission &permission : Permissions) {
+        QJsonObject entry = permission.Rights.ToJson();
+        entry.insert(QStringLiteral("table"), permission.TableName);
+        permissions.append(entry);
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("groupName"), GroupName);
+    object.insert(QStringLiteral("description"), Description);
+    object.insert(QStringLiteral("admin"), IsAdmin);
+    object.insert(QStringLiteral("permissions"), permissions);
+    object.insert(QStringLiteral("dateAdded"), DateAdded);
+    return object;
+}
+
+bool CDBRecord_UserGroup::Validate(QString &message) const
+{
+    if (!CheckNameText(GroupName, QStringLiteral("Group name"), kNameLimit, message))
+        return false;
+    if (!CheckMaxLength(Description, QStringLiteral("Description"), kDescriptionLimit, message))
+        return false;
+    QSet<QString> seen;
+    for (const CDBGroupPermission &permission : Permissions) {
+        if (!CheckRequired(permission.TableName, QStringLiteral("Table name"), message)
+            || !CheckMaxLength(permission.TableName, QStringLiteral("Table name"), kAreaNameLimit, message))
+            return false;
+        if (seen.contains(permission.TableName)) {
+            message = QStringLiteral("Table %1 is listed twice.").arg(permission.TableName);
+            return false;
+        }
+        seen.insert(permission.TableName);
+    }
+    return true;
+}
