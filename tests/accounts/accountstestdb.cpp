@@ -23,27 +23,40 @@ QString TestDatabase::path() const
     return dir.filePath(QStringLiteral("accounts.sqlite"));
 }
 
-void TestDatabase::create(const QList<CDatabaseTableTemplate> &tables)
+bool createTables(IDatabaseConnection &connection, const QList<CDatabaseTableTemplate> &tables, QString &error)
 {
     for (const CDatabaseTableTemplate &table : tables) {
         QStringList columns;
         for (const CDatabaseTableColumn &column : table.Columns)
             columns.append(column.SqlDefinition());
-        const CDBQueryResult created = connection->Exec(
+        CDBQueryResult result = connection.Exec(
             QStringLiteral("CREATE TABLE [%1] ( %2 );").arg(table.Name, columns.join(QStringLiteral(", "))));
-        ASSERT_TRUE(created.Ok) << created.Error.toStdString();
-        if (table.UniqueKey.isEmpty())
-            continue;
-        const CDBQueryResult index = connection->Exec(QStringLiteral("CREATE UNIQUE INDEX [%1_Key] ON [%1] ([%2])")
-                                                          .arg(table.Name, table.UniqueKey.join(QStringLiteral("], ["))));
-        ASSERT_TRUE(index.Ok) << index.Error.toStdString();
+        if (result.Ok && !table.UniqueKey.isEmpty())
+            result = connection.Exec(QStringLiteral("CREATE UNIQUE INDEX [%1_Key] ON [%1] ([%2])")
+                                         .arg(table.Name, table.UniqueKey.join(QStringLiteral("], ["))));
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
     }
+    return true;
+}
+
+QList<CDatabaseTableTemplate> accountTables()
+{
+    return {UsersTableTemplate(), UserGroupsTableTemplate(), UsersToGroupsTableTemplate(),
+            UserGroupPermissionsTableTemplate(), AuditLogTableTemplate()};
+}
+
+void TestDatabase::create(const QList<CDatabaseTableTemplate> &tables)
+{
+    QString error;
+    ASSERT_TRUE(createTables(*connection, tables, error)) << error.toStdString();
 }
 
 void TestDatabase::createAccountTables()
 {
-    create({UsersTableTemplate(), UserGroupsTableTemplate(), UsersToGroupsTableTemplate(),
-            UserGroupPermissionsTableTemplate(), AuditLogTableTemplate()});
+    create(accountTables());
 }
 
 QString TestDatabase::dump(const QString &table)

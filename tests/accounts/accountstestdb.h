@@ -10,6 +10,10 @@
 
 namespace accountstest {
 
+// Creates the tables with their unique indexes from their definitions.
+bool createTables(IDatabaseConnection &connection, const QList<CDatabaseTableTemplate> &tables, QString &error);
+QList<CDatabaseTableTemplate> accountTables();
+
 // An open connection to a new SQLite file in a folder of its own.
 struct TestDatabase
 {
