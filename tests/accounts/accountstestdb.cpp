@@ -1,6 +1,7 @@
 #include "accountstestdb.h"
 
 #include "server/db/databasesettings.h"
+#include "server/db/schema.h"
 #include "server/db/tables.h"
 
 #include <QStringList>
@@ -26,14 +27,9 @@ QString TestDatabase::path() const
 bool createTables(IDatabaseConnection &connection, const QList<CDatabaseTableTemplate> &tables, QString &error)
 {
     for (const CDatabaseTableTemplate &table : tables) {
-        QStringList columns;
-        for (const CDatabaseTableColumn &column : table.Columns)
-            columns.append(column.SqlDefinition());
-        CDBQueryResult result = connection.Exec(
-            QStringLiteral("CREATE TABLE [%1] ( %2 );").arg(table.Name, columns.join(QStringLiteral(", "))));
+        CDBQueryResult result = connection.Exec(CreateTableSql(table, false));
         if (result.Ok && !table.UniqueKey.isEmpty())
-            result = connection.Exec(QStringLiteral("CREATE UNIQUE INDEX [%1_Key] ON [%1] ([%2])")
-                                         .arg(table.Name, table.UniqueKey.join(QStringLiteral("], ["))));
+            result = connection.Exec(UniqueIndexSql(table));
         if (!result.Ok) {
             error = result.Error;
             return false;

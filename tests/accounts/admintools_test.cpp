@@ -4,6 +4,7 @@
 #include "server/accounts/auditlog.h"
 #include "server/accounts/passwords.h"
 #include "server/accounts/userstore.h"
+#include "server/db/schemabuild.h"
 
 #include "support/testsupport.h"
 
@@ -57,7 +58,7 @@ protected:
             console.lines.enqueue(line);
         return AddAdministrator(iniPath, name, console.console(), [this](IDatabaseConnection &c, QString &e) {
             ++schemaRuns;
-            return accountstest::createTables(c, accountstest::accountTables(), e);
+            return PrepareDatabaseSchema(c, e);
         });
     }
 
