@@ -52,14 +52,14 @@ QString ColumnSql(const CDatabaseTableColumn &column)
     return column.SqlDefinition();
 }
 
-CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumnSpec> columns,
+CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumnEntry> columns,
                                          const QStringList &uniqueKey)
 {
     CDatabaseTableTemplate table;
     table.Name = QString::fromLatin1(name);
     table.Version = 1;
     table.UniqueKey = uniqueKey;
-    for (const CTableColumnSpec &column : columns) {
+    for (const CTableColumnEntry &column : columns) {
         table.AddColumn(QString::fromLatin1(column.Name), column.Type, column.Size, column.Nullable,
                         column.PrimaryKey ? 0 : -1, QString());
     }

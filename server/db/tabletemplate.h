@@ -59,7 +59,7 @@ QString ColumnSql(const CDatabaseTableColumn &column);
 
 // One column as the table builders write it down: every builder column has an empty default,
 // and the key column (when there is one) comes first.
-struct CTableColumnSpec
+struct CTableColumnEntry
 {
     const char *Name;
     CDBColumnType Type;
@@ -69,5 +69,5 @@ struct CTableColumnSpec
 };
 
 // Builds a version-1 template of the named table from its columns, in order.
-CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumnSpec> columns,
+CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumnEntry> columns,
                                          const QStringList &uniqueKey = QStringList());

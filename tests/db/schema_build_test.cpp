@@ -148,23 +148,23 @@ TEST(SchemaBuild, EmptyDatabaseGetsEveryTableWithItsColumns)
 
     const QStringList names = ExpectedTableNames();
     ASSERT_EQ(names.size(), 69);
-    EXPECT_EQ(db.TablesInOrder(), names);
+    EXPECT_EQ(schematest::Str(db.TablesInOrder()), schematest::Str(names));
     for (const ExpectedTable &table : ExpectedTables) {
         // SQLite keeps the CREATE statement as it was given (without its closing blank after ";").
         const QString stored = db.Rows(
             QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(QLatin1String(table.Name)));
         QString expected = ExpectedCreateStatement(table);
         expected.chop(2);
-        EXPECT_EQ(stored, expected) << table.Name;
+        EXPECT_EQ(schematest::Str(stored), schematest::Str(expected)) << table.Name;
     }
-    EXPECT_EQ(db.Rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                     "ORDER BY rowid")),
-              QStringLiteral("VL_Vellart_Schema_Version_Key|CREATE UNIQUE INDEX [VL_Vellart_Schema_Version_Key] ON "
+    EXPECT_EQ(schematest::Str(db.Rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                     "ORDER BY rowid"))),
+              schematest::Str(QStringLiteral("VL_Vellart_Schema_Version_Key|CREATE UNIQUE INDEX [VL_Vellart_Schema_Version_Key] ON "
                              "[VL_Vellart_Schema_Version] ([TableName], [Version]);"
                              "VL_UsersToGroups_Key|CREATE UNIQUE INDEX [VL_UsersToGroups_Key] ON [VL_UsersToGroups] "
                              "([UserName], [GroupName]);"
                              "VL_UserGroupPermissions_Key|CREATE UNIQUE INDEX [VL_UserGroupPermissions_Key] ON "
-                             "[VL_UserGroupPermissions] ([GroupName], [TableName])"));
+                             "[VL_UserGroupPermissions] ([GroupName], [TableName])")));
 
     QStringList expectedRows;
     QStringList expectedMessages;
@@ -172,11 +172,11 @@ TEST(SchemaBuild, EmptyDatabaseGetsEveryTableWithItsColumns)
         expectedRows.append(QStringLiteral("%1|1|create %1 table").arg(name));
         expectedMessages.append(QStringLiteral("1: create %1 table").arg(name));
     }
-    EXPECT_EQ(db.Rows(QStringLiteral("SELECT TableName, Version, Description FROM VL_Vellart_Schema_Version ORDER BY rowid")),
-              expectedRows.join(QLatin1Char(';')));
-    EXPECT_EQ(messages, expectedMessages);
-    EXPECT_EQ(db.Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version WHERE DateApplied NOT LIKE '____-__-__T__:__:__Z'")),
-              QStringLiteral("0"));
+    EXPECT_EQ(schematest::Str(db.Rows(QStringLiteral("SELECT TableName, Version, Description FROM VL_Vellart_Schema_Version ORDER BY rowid"))),
+              schematest::Str(expectedRows.join(QLatin1Char(';'))));
+    EXPECT_EQ(schematest::Str(messages), schematest::Str(expectedMessages));
+    EXPECT_EQ(schematest::Str(db.Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version WHERE DateApplied NOT LIKE '____-__-__T__:__:__Z'"))),
+              schematest::Str(QStringLiteral("0")));
     EXPECT_FALSE(TableExists(db.Db(), QStringLiteral("VL_Attributes")));
 }
 
@@ -190,7 +190,7 @@ TEST(SchemaBuild, SecondRunChangesNothing)
     QStringList messages;
     EXPECT_TRUE(PrepareDatabaseSchema(db.Db(), error, &messages)) << error.toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(SchemaSnapshot(db), before);
+    EXPECT_EQ(schematest::Str(SchemaSnapshot(db)), schematest::Str(before));
 }
 
 TEST(SchemaBuild, RunWithoutMessageListMakesTheSameTables)
@@ -198,8 +198,8 @@ TEST(SchemaBuild, RunWithoutMessageListMakesTheSameTables)
     TempDatabase db;
     QString error;
     ASSERT_TRUE(PrepareDatabaseSchema(db.Db(), error, nullptr)) << error.toStdString();
-    EXPECT_EQ(db.TablesInOrder(), ExpectedTableNames());
-    EXPECT_EQ(db.Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version")), QStringLiteral("69"));
+    EXPECT_EQ(schematest::Str(db.TablesInOrder()), schematest::Str(ExpectedTableNames()));
+    EXPECT_EQ(schematest::Str(db.Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version"))), schematest::Str(QStringLiteral("69")));
 }
 
 TEST(SchemaBuild, ClosedDatabaseFailsAtTheFirstStep)
@@ -209,7 +209,7 @@ TEST(SchemaBuild, ClosedDatabaseFailsAtTheFirstStep)
     QString error;
     QStringList messages;
     EXPECT_FALSE(PrepareDatabaseSchema(db.Db(), error, &messages));
-    EXPECT_EQ(error, QStringLiteral("the database is not connected"));
+    EXPECT_EQ(schematest::Str(error), schematest::Str(QStringLiteral("the database is not connected")));
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -226,9 +226,9 @@ TEST(SchemaBuild, TableMadeByHandStopsItsCreateStep)
     EXPECT_TRUE(error.contains(QStringLiteral("\" failed: "))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("already exists"))) << error.toStdString();
     // The steps before it stay done, none after it ran.
-    EXPECT_EQ(messages, QStringList{QStringLiteral("1: create VL_Vellart_Schema_Version table")});
-    EXPECT_EQ(db.TablesInOrder(), (QStringList{QStringLiteral("VL_Categories"),
-                                               QStringLiteral("VL_Vellart_Schema_Version")}));
+    EXPECT_EQ(schematest::Str(messages), schematest::Str(QStringList{QStringLiteral("1: create VL_Vellart_Schema_Version table")}));
+    EXPECT_EQ(schematest::Str(db.TablesInOrder()), schematest::Str((QStringList{QStringLiteral("VL_Categories"),
+                                               QStringLiteral("VL_Vellart_Schema_Version")})));
 }
 
 } // namespace

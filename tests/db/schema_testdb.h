@@ -12,15 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-// Readable failure output for Qt texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include <string>
 
 namespace schematest {
+
+// Texts compared as std::string, so a failure prints them readably.
+inline std::string Str(const QString &text)
+{
+    return text.toStdString();
+}
+
+inline std::string Str(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
 
 // Passes everything to the real connection, except that a statement containing FailWhen
 // fails with FailError, and SupportsTransactions can be switched off.
