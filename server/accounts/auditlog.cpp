@@ -3,6 +3,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
+#include "server/records/pagedsearch.h"
 
 #include <QUuid>
 
@@ -15,12 +16,6 @@ constexpr int kAddressSize = 100;
 constexpr int kActionSize = 100;
 constexpr int kSubjectSize = 200;
 constexpr int kDetailsSize = 1000;
-constexpr int kLargestPage = 1000;
-
-int ClampAuditPage(int limit)
-{
-    return qBound(1, limit, kLargestPage);
-}
 
 CDBRecord_AuditEntry ReadEntry(const CDBQueryResult &result, int row)
 {
@@ -82,7 +77,7 @@ bool CDBAccess_AuditLog::ReadPage(IDatabaseConnection &connection, int limit, QL
     if (count < 0)
         return false;
     total = count;
-    const int pageSize = ClampAuditPage(limit);
+    const int pageSize = ClampPageSize(limit);
     const CDBQueryResult result = connection.Exec(connection.LimitQuery(
         QStringLiteral("SELECT %1 FROM VL_AuditLog ORDER BY DateAdded DESC, ID DESC").arg(kAuditColumns), pageSize));
     return result.ReadAll(entries, pageSize, ReadEntry, error) == 0;
