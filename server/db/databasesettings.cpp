@@ -1,5 +1,8 @@
 #include "server/db/databasesettings.h"
 
+#include "server/app/serverconfig.h"
+#include "shared/inivalues.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -24,6 +27,21 @@ const DriverWord kDriverWords[] = {
 bool IsSqliteFileName(const QString &name)
 {
     return name != QLatin1String(":memory:") && !name.startsWith(QLatin1String("file:"));
+}
+
+// The INI reader ends an unquoted value at ';' and splits it at ',', which would cut a
+// password or a list of statements short; an unquoted value is therefore taken exactly as
+// written, a quoted one as the INI reader unquotes it.
+QString UnquotedRawValueOr(QSettings &ini, const QString &path, const QString &key, const QString &fallback)
+{
+    const QString value = settingValueOr(ini, key, fallback);
+    if (!ini.contains(key))
+        return value;
+    bool found = false;
+    const QString raw = readIniValue(path, ini.group(), key, &found);
+    if (!found || raw.startsWith(QLatin1Char('"')))
+        return value;
+    return raw;
 }
 
 } // namespace
@@ -79,22 +97,15 @@ bool ReadDatabaseSettings(CDatabaseSettings &settings, const QString &path, QStr
         if (!ini.contains(key))
             return true;
         const QString text = ini.value(key).toString();
-        const QString word = text.trimmed().toLower();
-        if (word == QLatin1String("true") || word == QLatin1String("yes") || word == QLatin1String("1")
-            || word == QLatin1String("on")) {
-            field = true;
+        if (parseBoolWord(text, field))
             return true;
-        }
-        if (word == QLatin1String("false") || word == QLatin1String("no") || word == QLatin1String("0")
-            || word == QLatin1String("off")) {
-            field = false;
-            return true;
-        }
         error = QStringLiteral("%1: invalid %2 '%3' (expected true or false)").arg(path, key, text);
         return false;
     };
-    const auto valueOr = [&](const QString &key, const QString &fallback) {
-        return ini.contains(key) ? ini.value(key).toString() : fallback;
+    const auto textValue = [&](const QString &key, const QString &fallback) {
+        // Keeps a value with a backslash (a Windows path, an instance name) as written.
+        const QString value = settingValueOr(ini, key, fallback);
+        return rawIniValueOr(path, section, key, value).trimmed();
     };
 
     if (!readBoolKey(QStringLiteral("Enabled"), settings.Enabled)
@@ -109,12 +120,12 @@ bool ReadDatabaseSettings(CDatabaseSettings &settings, const QString &path, QStr
         return false;
     }
 
-    settings.DatabaseName = valueOr(QStringLiteral("DatabaseName"), settings.DatabaseName).trimmed();
-    settings.HostName = valueOr(QStringLiteral("HostName"), settings.HostName).trimmed();
-    settings.UserName = valueOr(QStringLiteral("UserName"), settings.UserName);
-    settings.Password = valueOr(QStringLiteral("Password"), settings.Password);
-    settings.ConnectOptions = valueOr(QStringLiteral("ConnectOptions"), settings.ConnectOptions).trimmed();
-    settings.PingSql = valueOr(QStringLiteral("PingSql"), settings.PingSql).trimmed();
+    settings.DatabaseName = textValue(QStringLiteral("DatabaseName"), settings.DatabaseName);
+    settings.HostName = textValue(QStringLiteral("HostName"), settings.HostName);
+    settings.UserName = settingValueOr(ini, QStringLiteral("UserName"), settings.UserName);
+    settings.Password = UnquotedRawValueOr(ini, path, QStringLiteral("Password"), settings.Password);
+    settings.ConnectOptions = settingValueOr(ini, QStringLiteral("ConnectOptions"), settings.ConnectOptions).trimmed();
+    settings.PingSql = settingValueOr(ini, QStringLiteral("PingSql"), settings.PingSql).trimmed();
 
     if (ini.contains(QStringLiteral("Port"))) {
         const QString text = ini.value(QStringLiteral("Port")).toString().trimmed();
@@ -129,7 +140,7 @@ bool ReadDatabaseSettings(CDatabaseSettings &settings, const QString &path, QStr
         settings.Port = port;
     }
 
-    const QString passwordEnv = valueOr(QStringLiteral("PasswordEnv"), QString()).trimmed();
+    const QString passwordEnv = settingValueOr(ini, QStringLiteral("PasswordEnv"), QString()).trimmed();
     if (!passwordEnv.isEmpty()) {
         const QByteArray name = passwordEnv.toLocal8Bit();
         if (!qEnvironmentVariableIsSet(name.constData())) {
@@ -142,7 +153,8 @@ bool ReadDatabaseSettings(CDatabaseSettings &settings, const QString &path, QStr
 
     if (ini.contains(QStringLiteral("InitSql"))) {
         settings.InitSql.clear();
-        const QStringList parts = valueOr(QStringLiteral("InitSql"), QString()).split(QLatin1Char(';'));
+        const QStringList parts =
+            UnquotedRawValueOr(ini, path, QStringLiteral("InitSql"), QString()).split(QLatin1Char(';'));
         for (const QString &part : parts) {
             const QString statement = part.trimmed();
             if (!statement.isEmpty())
