@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include "shared/inivalues.h"
+#include "shared/servername.h"
+
 class QSettings;
+
+// The program's version as shown by --version, the start line and the status answers.
+inline constexpr char VellartVersionText[] = "0.2.4 Beta";
 
 enum class RunMode : qint32 { Console = 0, Hidden = 1, Service = 2, Daemon = 3 };
 
@@ -61,3 +68,27 @@ struct ServerConfig
     bool readConfigFile(const QString &path, QString &error);
     QString effectiveSettingsText() const;
 };
+
+// Readers of single values of an open settings file, in its current group. The error names
+// the file, the section and the key.
+bool readBoolSetting(QSettings &settings, const QString &key, bool &target, QString &error,
+                     const QString &filePath);
+bool readIntSetting(QSettings &settings, const QString &key, int &target, int min, int max,
+                    QString &error, const QString &filePath);
+// The value as text; an unquoted value with commas (which the INI reader splits into a list)
+// comes back joined with "," and nothing between the items.
+QString settingValueOr(QSettings &settings, const QString &key, const QString &fallback);
+
+bool parseBoolWord(const QString &text, bool &value);
+bool parseRunMode(const QString &text, ServerConfig &config);
+QString runModeName(RunMode mode);
+
+// Absolute, cleaned path of a value: relative ones are taken from the base folder.
+QString resolveConfigPath(const QString &value, const QString &baseFolder);
+
+QString serverDisplayName(const ServerConfig &config);
+QString defaultServiceDisplayName(const QString &serverName);
+
+// When this program was built; invalid or "unknown" when the build stamp cannot be read.
+QDateTime buildDateTime();
+QString dateTimeText();

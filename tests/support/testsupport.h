@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 namespace testsupport {
 
 // Path of the server program built beside the tests.
@@ -25,3 +27,10 @@ ProcessResult runProgram(const QString &program, const QStringList &args, const 
 QString writeFile(const QString &path, const QByteArray &content);
 
 } // namespace testsupport
+
+// Readable QString values in test failure messages. Include this header in every test file of a
+// program that compares texts, or the printers of the files differ.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

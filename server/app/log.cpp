@@ -1,0 +1,162 @@
+#include "server/app/log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The log mutex is never held while logging (it is not recursive); the platform layer may
+// log while holding its own mutex, so this one is always taken second.
+struct LogState
+{
+    QMutex mutex;
+    bool console = false;
+    QString path;
+    std::unique_ptr<QFile> file;
+    bool installed = false;
+};
+
+LogState &state()
+{
+    static LogState instance;
+    return instance;
+}
+
+// Caller holds the log mutex.
+bool openFile(QString &error)
+{
+    LogState &log = state();
+    log.file.reset();
+    if (log.path.isEmpty())
+        return true;
+    QDir().mkpath(QFileInfo(log.path).absolutePath());
+    auto file = std::make_unique<QFile>(log.path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        error = QStringLiteral("cannot open log file %1: %2").arg(log.path, file->errorString());
+        return false;
+    }
+    log.file = std::move(file);
+    return true;
+}
+
+const char *levelWord(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "DEBUG";
+    case QtInfoMsg:
+        return "INFO ";
+    case QtWarningMsg:
+        return "WARN ";
+    case QtCriticalMsg:
+        return "ERROR";
+    case QtFatalMsg:
+        return "FATAL";
+    }
+    return "?    ";
+}
+
+} // namespace
+
+namespace Log {
+
+bool install(const LogOptions &options, QString &error)
+{
+    LogState &log = state();
+    bool opened = false;
+    {
+        QMutexLocker locker(&log.mutex);
+        log.console = options.console;
+        log.path = options.file;
+        opened = openFile(error);
+    }
+    qInstallMessageHandler(messageHandler);
+    log.installed = true;
+    if (!opened) {
+        qCritical().noquote() << error;
+        return false;
+    }
+    return true;
+}
+
+void reopen()
+{
+    LogState &log = state();
+    QString error;
+    bool opened = true;
+    {
+        QMutexLocker locker(&log.mutex);
+        if (!log.path.isEmpty())
+            opened = openFile(error);
+    }
+    if (!opened)
+        qCritical().noquote() << error;
+}
+
+void shutdown()
+{
+    LogState &log = state();
+    if (!log.installed)
+        return;
+    qInstallMessageHandler(nullptr);
+    log.installed = false;
+    QMutexLocker locker(&log.mutex);
+    log.file.reset();
+}
+
+void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    const QString escaped = escapeLogText(message);
+    LogState &log = state();
+    QMutexLocker locker(&log.mutex);
+    if (!log.console && !log.file)
+        return;
+    const QString line = QStringLiteral("%1 [%2] %3\n")
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                                  QLatin1String(levelWord(type)), escaped);
+    if (log.console) {
+        const QByteArray bytes = line.toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    if (log.file) {
+        log.file->write(line.toUtf8());
+        log.file->flush();
+    }
+}
+
+} // namespace Log
+
+QString escapeLogText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'\t':
+            out += QLatin1String("\\t");
+            continue;
+        case u'\n':
+            out += QLatin1String("\\n");
+            continue;
+        case u'\r':
+            out += QLatin1String("\\r");
+            continue;
+        default:
+            break;
+        }
+        if (u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
