@@ -1,12 +1,12 @@
 #include "server/api/discoveryresponder.h"
 
+#include "server/api/listeners.h"
 #include "server/app/serverconfig.h"
 
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QSysInfo>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
@@ -25,32 +25,6 @@ bool isAnyAddress(const QHostAddress &address)
 {
     return address == QHostAddress(QHostAddress::AnyIPv4)
         || address == QHostAddress(QHostAddress::AnyIPv6) || address == QHostAddress(QHostAddress::Any);
-}
-
-// The listen-address words of the settings.
-bool readListenAddress(const QString &text, QHostAddress &address)
-{
-    const QString word = text.trimmed().toLower();
-    if (word.isEmpty() || word == QLatin1String("*") || word == QLatin1String("any"))
-        address = QHostAddress(QHostAddress::Any);
-    else if (word == QLatin1String("0.0.0.0"))
-        address = QHostAddress(QHostAddress::AnyIPv4);
-    else if (word == QLatin1String("::"))
-        address = QHostAddress(QHostAddress::AnyIPv6);
-    else if (word == QLatin1String("localhost"))
-        address = QHostAddress(QHostAddress::LocalHost);
-    else
-        address = QHostAddress(text.trimmed());
-    return !address.isNull();
-}
-
-QString displayNameOf(const ServerConfig &config)
-{
-    const QString name = config.serverName.simplified();
-    if (!name.isEmpty())
-        return name;
-    const QString host = QSysInfo::machineHostName().trimmed();
-    return host.isEmpty() ? QStringLiteral("Vellart Inventory Server") : host;
 }
 
 } // namespace
@@ -114,9 +88,9 @@ void DiscoveryResponder::start()
 
     QHostAddress httpsAddress;
     QHostAddress httpAddress;
-    const bool httpsUsable = config.httpsEnabled && readListenAddress(config.httpsAddress, httpsAddress)
+    const bool httpsUsable = config.httpsEnabled && parseListenAddress(config.httpsAddress, httpsAddress)
         && !httpsAddress.isLoopback();
-    const bool httpUsable = config.httpEnabled && readListenAddress(config.httpAddress, httpAddress)
+    const bool httpUsable = config.httpEnabled && parseListenAddress(config.httpAddress, httpAddress)
         && !httpAddress.isLoopback();
     if (httpsUsable) {
         scheme = QStringLiteral("https");
@@ -212,7 +186,7 @@ QString DiscoveryResponder::locationFor(const QHostAddress &address) const
 
 SsdpDeviceInfo DiscoveryResponder::deviceInfo(const QString &location) const
 {
-    return SsdpDeviceInfo{location, uuid, displayNameOf(config), QLatin1String(ssdpVersionText)};
+    return SsdpDeviceInfo{location, uuid, serverDisplayName(config), QLatin1String(VellartVersionText)};
 }
 
 void DiscoveryResponder::readPending()

@@ -15,7 +15,6 @@ inline constexpr int ssdpMaxDatagramBytes = 2048;
 inline constexpr int ssdpAnswerDelayBoundMs = 600;
 inline constexpr int ssdpMulticastTtl = 2;
 inline constexpr char ssdpUuidNamespace[] = "{6f1c2a54-8e0b-4c3d-9a57-3b1f0e9d7c21}";
-inline constexpr char ssdpVersionText[] = "0.2.4 Beta";
 
 // The texts every message is built from.
 struct SsdpDeviceInfo
