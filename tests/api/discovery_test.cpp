@@ -299,6 +299,9 @@ protected:
              clientLink, QStringLiteral("netns"), clientNs},
             {QStringLiteral("-n"), serverNs, QStringLiteral("addr"), QStringLiteral("add"), serverAddress + "/24",
              QStringLiteral("dev"), serverLink},
+            // A second network on the same adapter: announcements still go once per adapter.
+            {QStringLiteral("-n"), serverNs, QStringLiteral("addr"), QStringLiteral("add"),
+             QStringLiteral("10.213.9.1/24"), QStringLiteral("dev"), serverLink},
             {QStringLiteral("-n"), clientNs, QStringLiteral("addr"), QStringLiteral("add"), clientAddress + "/24",
              QStringLiteral("dev"), clientLink},
             {QStringLiteral("-n"), serverNs, QStringLiteral("link"), QStringLiteral("set"), serverLink,
@@ -477,15 +480,22 @@ TEST_F(SsdpNetwork, AnnouncesAnswersAndSaysGoodbye)
     const int window = std::max(0, int(ssdpAnswerDelayBoundMs + 400 - sinceLast.elapsed()));
     EXPECT_EQ(nextAnswer(window), QByteArray()) << "a request that must be ignored was answered";
 
-    // The periodic announcement.
+    // The periodic announcement, then the goodbye in its short form when stopping. The
+    // adapter has two addresses but is announced once, with the first one.
     tellHost("announce");
     EXPECT_EQ(hostLine(), "announced");
-    EXPECT_EQ(linesOf(nextNotify("ssdp:alive")), linesOf(alive));
-
-    // Stopping says goodbye with the short form.
     tellHost("stop");
     EXPECT_EQ(hostLine(), "stopped");
-    EXPECT_EQ(linesOf(nextNotify("ssdp:byebye")), linesOf(notifyMessage(info, false)));
+    QByteArrayList notifications;
+    nextDatagram(announcements, 5000, [&notifications](const QByteArray &data) {
+        const SsdpMessage message = parseSsdpMessage(data);
+        // The test's own requests come back on this socket too; only the responder's count.
+        if (message.kind != SsdpMessage::Notification || !message.headers.contains("NTS"))
+            return false;
+        notifications.append(data);
+        return message.headers.value("NTS") == QLatin1String("ssdp:byebye");
+    });
+    EXPECT_EQ(notifications, QByteArrayList({alive, notifyMessage(info, false)}));
 }
 
 TEST_F(SsdpNetwork, SpecificApiAddressAndPlainHttp)
