@@ -191,6 +191,13 @@ QList<QSslCertificate> HttpsClient::peerCertificateChain() const
     return {};
 }
 
+QSsl::SslProtocol HttpsClient::sessionProtocol() const
+{
+    if (auto *ssl = qobject_cast<QSslSocket *>(socket.get()))
+        return ssl->sessionProtocol();
+    return QSsl::UnknownProtocol;
+}
+
 QByteArray HttpsClient::headBytes(const HttpCall &call)
 {
     QByteArray head = call.method + ' ' + call.path + " HTTP/1.1\r\n";

@@ -88,6 +88,7 @@ public:
     bool waitForClosed(int timeoutMs);
 
     QList<QSslCertificate> peerCertificateChain() const;
+    QSsl::SslProtocol sessionProtocol() const; // UnknownProtocol without TLS
     QList<QSslError> sslErrors() const { return seenErrors; }
     QString lastError() const { return error; }
 

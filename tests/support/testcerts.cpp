@@ -147,6 +147,8 @@ TestCerts makeTestCerts(const QString &folder)
     m.write(QStringLiteral("rsa-chain.pem"), m.read(QStringLiteral("rsa.pem")) + m.read(QStringLiteral("intermediate.pem")));
     m.write(QStringLiteral("rsa-chain-intermediate-first.pem"),
             m.read(QStringLiteral("intermediate.pem")) + m.read(QStringLiteral("rsa.pem")));
+    m.write(QStringLiteral("expired-chain.pem"),
+            m.read(QStringLiteral("expired.pem")) + m.read(QStringLiteral("intermediate.pem")));
     m.write(QStringLiteral("ec-chain.pem"), m.read(QStringLiteral("ec.pem")) + m.read(QStringLiteral("intermediate.pem")));
 
     certs.rootCa = m.path(QStringLiteral("root.pem"));
@@ -161,6 +163,7 @@ TestCerts makeTestCerts(const QString &folder)
     certs.ecChain = m.path(QStringLiteral("ec-chain.pem"));
     certs.pkcs12 = m.path(QStringLiteral("server.p12"));
     certs.expiredCert = m.path(QStringLiteral("expired.pem"));
+    certs.expiredChain = m.path(QStringLiteral("expired-chain.pem"));
     certs.soonCert = m.path(QStringLiteral("soon.pem"));
     certs.futureCert = m.path(QStringLiteral("future.pem"));
     certs.expiringKey = m.path(QStringLiteral("expiring.key"));

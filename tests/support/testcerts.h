@@ -31,7 +31,8 @@ struct TestCerts
 
     QString pkcs12; // RSA key, server certificate and intermediate, with pkcs12Passphrase
 
-    QString expiredCert; // expired long ago; key: expiringKey
+    QString expiredCert;  // expired long ago; key: expiringKey
+    QString expiredChain; // the expired certificate, then the intermediate
     QString soonCert;    // expires in 10 days; key: expiringKey
     QString futureCert;  // valid only from a year from now on; key: expiringKey
     QString expiringKey;
