@@ -1,5 +1,7 @@
 #include "server/api/discoveryresponder.h"
 #include "server/api/ssdp.h"
+#include "server/app/serverconfig.h"
+#include "support/logcapture.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -248,6 +250,40 @@ TEST(SsdpLocation, ForPeer)
         EXPECT_EQ(locationForPeer(interfaces, c.scheme, c.api, 8443, QHostAddress(c.peer)), c.expected) << c.what;
 }
 
+TEST(DiscoveryStart, StaysOffWhenNoOtherDeviceCouldReachTheApi)
+{
+    const QString localOnly = QStringLiteral("discovery: not started - the API only listens on this machine");
+    const struct
+    {
+        const char *what;
+        bool enabled;
+        bool https;
+        QString httpsAddress;
+        bool http;
+        QString httpAddress;
+        QString logLine; // empty: no discovery line at all
+    } cases[] = {
+        {"switched off", false, true, QStringLiteral("0.0.0.0"), false, QString(), QString()},
+        {"HTTPS on localhost", true, true, QStringLiteral("localhost"), false, QString(), localOnly},
+        {"both on loopback", true, true, QStringLiteral("127.0.0.1"), true, QStringLiteral("::1"), localOnly},
+        {"no listener", true, false, QStringLiteral("0.0.0.0"), false, QStringLiteral("0.0.0.0"), localOnly},
+    };
+    for (const auto &c : cases) {
+        ServerConfig config;
+        config.discoveryEnabled = c.enabled;
+        config.httpsEnabled = c.https;
+        config.httpsAddress = c.httpsAddress;
+        config.httpEnabled = c.http;
+        config.httpAddress = c.httpAddress;
+        testsupport::LogCapture log;
+        DiscoveryResponder responder(config);
+        responder.start();
+        EXPECT_FALSE(responder.isRunning()) << c.what;
+        const QStringList lines = log.matching(QStringLiteral("discovery:"));
+        EXPECT_EQ(lines, c.logLine.isEmpty() ? QStringList() : QStringList{c.logLine}) << c.what;
+    }
+}
+
 // ---- the responder on a real network -------------------------------------------------------
 
 // The ip tool, also where root's PATH may not reach it.
@@ -362,18 +398,26 @@ protected:
     QByteArray startHost(const QStringList &args)
     {
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/ssdp_responder_host");
+        host.setProcessChannelMode(QProcess::MergedChannels);
         host.start(ipProgram(), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), serverNs, program} + args);
         return hostLine();
     }
 
+    // The host's next line of its own; its log lines (on the same channel) are kept aside.
     QByteArray hostLine()
     {
         QDeadlineTimer deadline(10000);
-        while (!host.canReadLine() && !deadline.hasExpired()) {
+        while (!deadline.hasExpired()) {
+            while (host.canReadLine()) {
+                const QByteArray line = host.readLine().trimmed();
+                if (!line.contains("discovery:"))
+                    return line;
+                hostLog.append(line);
+            }
             if (!host.waitForReadyRead(int(deadline.remainingTime())))
                 break;
         }
-        return host.canReadLine() ? host.readLine().trimmed() : QByteArray();
+        return QByteArray();
     }
 
     void tellHost(const QByteArray &command) { host.write(command + '\n'); }
@@ -425,6 +469,7 @@ protected:
     QNetworkInterface clientInterface;
     QUdpSocket announcements;
     QProcess host;
+    QByteArrayList hostLog;
 };
 
 TEST_F(SsdpNetwork, AnnouncesAnswersAndSaysGoodbye)
@@ -434,6 +479,10 @@ TEST_F(SsdpNetwork, AnnouncesAnswersAndSaysGoodbye)
                                           QStringLiteral("0.0.0.0"), QStringLiteral("9443")});
     const QString uuid = deviceUuid(QStringLiteral("VellartServer"));
     ASSERT_EQ(started, "started " + uuid.toUtf8());
+    ASSERT_EQ(hostLog.size(), 1);
+    EXPECT_TRUE(hostLog.first().endsWith("discovery: answering searches for "
+                                         "urn:vellart-inventory:device:VellartServer:1 on UDP port 1900 (https port 9443)"))
+        << hostLog.first().constData();
 
     SsdpDeviceInfo info{QStringLiteral("https://10.213.7.1:9443/upnp/description.xml"), uuid, name,
                         QStringLiteral("0.2.4 Beta")};
