@@ -102,7 +102,17 @@ public:
     void writeAudit(const ApiRequestView &request, const ApiCaller &caller, const QString &action,
                     const QString &subject, const QString &details);
 
+    // Route families, each defined in its own file beside its area.
+    void registerBackupRoutes(QHttpServer &server); // server/db/backuproutes.cpp
+
 private:
+    // GET, PUT and POST /api/backup.
+    QHttpServerResponse getBackup(const QHttpServerRequest &request);
+    QHttpServerResponse putBackup(const QHttpServerRequest &request);
+    QHttpServerResponse postBackup(const QHttpServerRequest &request);
+    // The caller check of the backup routes: an administrator, and a backup manager.
+    GuardAnswer backupAdministrator(const QHttpServerRequest &request, ApiCaller &caller);
+
     void registerRoutes();
     void installCommonHandlers();
     void answerMissingRoute(const QHttpServerRequest &request, QHttpServerResponder &&responder);
