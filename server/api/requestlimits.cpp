@@ -104,7 +104,8 @@ private:
         socket->write(answer);
 
         const HttpRequestFramer::Head &head = framer.head();
-        const QByteArray target = head.target.left(head.target.indexOf('?'));
+        const qsizetype query = head.target.indexOf('?');
+        const QByteArray target = query < 0 ? head.target : head.target.left(query);
         logRequestLine(socket->peerAddress(), methodName(head.method), QUrl::fromPercentEncoding(target), status);
         socket->disconnectFromHost();
     }
