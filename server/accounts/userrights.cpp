@@ -1,5 +1,39 @@
 #include "server/accounts/userrights.h"
 
+#include <QJsonValue>
+
+namespace {
+
+const QString kRead = QStringLiteral("read");
+const QString kAdd = QStringLiteral("add");
+const QString kChange = QStringLiteral("change");
+const QString kDelete = QStringLiteral("delete");
+
+// Only the JSON value true grants a right; anything else is no right, without a message.
+bool LenientBool(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isBool() && value.toBool();
+}
+
+} // namespace
+
+bool CDBTableRights::Allows(int action) const
+{
+    switch (action) {
+    case CDBRightRead:
+        return CanRead;
+    case CDBRightAdd:
+        return CanAdd;
+    case CDBRightChange:
+        return CanChange;
+    case CDBRightDelete:
+        return CanDelete;
+    default:
+        return false;
+    }
+}
+
 void CDBTableRights::Merge(const CDBTableRights &other)
 {
     CanRead = CanRead || other.CanRead;
@@ -8,20 +42,40 @@ void CDBTableRights::Merge(const CDBTableRights &other)
     CanDelete = CanDelete || other.CanDelete;
 }
 
-bool CDBTableRights::Allows(int action) const
+CDBTableRights CDBTableRights::FromJson(const QJsonObject &object)
 {
-    switch (action) {
-    case 0:
-        return CanRead;
-    case 1:
-        return CanAdd;
-    case 2:
-        return CanChange;
-    case 3:
-        return CanDelete;
-    default:
-        return false;
-    }
+    CDBTableRights rights;
+    rights.CanRead = LenientBool(object, kRead);
+    rights.CanAdd = LenientBool(object, kAdd);
+    rights.CanChange = LenientBool(object, kChange);
+    rights.CanDelete = LenientBool(object, kDelete);
+    return rights;
+}
+
+QJsonObject CDBTableRights::ToJson() const
+{
+    QJsonObject object;
+    object.insert(kRead, CanRead);
+    object.insert(kAdd, CanAdd);
+    object.insert(kChange, CanChange);
+    object.insert(kDelete, CanDelete);
+    return object;
+}
+
+CDBUserRights CDBUserRights::Administrator()
+{
+    CDBUserRights rights;
+    rights.isAdmin = true;
+    return rights;
+}
+
+bool CDBUserRights::Allows(const QString &area, int action) const
+{
+    if (isAdmin)
+        return true;
+    CDBTableRights rights = Find(QStringLiteral("*"));
+    rights.Merge(Find(area));
+    return rights.Allows(action);
 }
 
 CDBTableRights CDBUserRights::Find(const QString &area) const
@@ -29,9 +83,13 @@ CDBTableRights CDBUserRights::Find(const QString &area) const
     return tables.value(area);
 }
 
-bool CDBUserRights::Allows(const QString &area, int action) const
+QJsonObject CDBUserRights::ToJson() const
 {
-    if (isAdmin)
-        return true;
-    return Find(area).Allows(action) || Find(QStringLiteral("*")).Allows(action);
+    QJsonObject areas;
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+        areas.insert(it.key(), it.value().ToJson());
+    QJsonObject object;
+    object.insert(QStringLiteral("admin"), isAdmin);
+    object.insert(QStringLiteral("tables"), areas);
+    return object;
 }

@@ -25,8 +25,7 @@ QHttpServerResponse unauthorized(const QString &message, bool loginAvailable, bo
 
 void makeAdministrator(ApiCaller &caller)
 {
-    caller.rights = CDBUserRights();
-    caller.rights.isAdmin = true;
+    caller.rights = CDBUserRights::Administrator();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/accounts/userrights.h"
+#include "server/accounts/userrecords.h"
 #include "server/api/requestview.h"
 
 #include <QByteArray>

@@ -17,8 +17,9 @@ QString who(const ApiCaller &caller)
 
 } // namespace
 
-void ApiServer::registerBackupRoutes(QHttpServer &server)
+void ApiServer::registerBackupRoutes()
 {
+    QHttpServer &server = *httpServer;
     server.route(kBackupPath, QHttpServerRequest::Method::Get,
                  [this](const QHttpServerRequest &request) { return getBackup(request); });
     server.route(kBackupPath, QHttpServerRequest::Method::Put,

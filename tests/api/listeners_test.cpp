@@ -331,3 +331,29 @@ TEST(ListenWait, AddressThatAppearsIsListenedOn)
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
 }
+
+TEST_F(Listeners, DestroyingAStartedServerStopsIt)
+{
+    int drops = 0;
+    class CountingAccounts : public FakeAccounts
+    {
+    public:
+        explicit CountingAccounts(int &drops) : drops(drops) {}
+        void dropSessions(const QString &userName, const QByteArray &keepToken) override
+        {
+            EXPECT_TRUE(userName.isEmpty());
+            EXPECT_TRUE(keepToken.isEmpty());
+            ++drops;
+        }
+        int &drops;
+    };
+    auto server = std::make_unique<TestServer>();
+    server->api().setAccountDirectory(std::make_unique<CountingAccounts>(drops));
+    ASSERT_TRUE(server->start());
+    const quint16 port = server->httpsPort();
+    LogCapture log;
+    server.reset();
+    EXPECT_EQ(log.matching(QStringLiteral("JSON API stopped")).size(), 1);
+    EXPECT_EQ(drops, 1);
+    EXPECT_TRUE(portIsFree(port));
+}

@@ -8,7 +8,6 @@
 #include "server/db/schemabuild.h"
 
 #include <QDir>
-#include <QHttpServer>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -64,7 +63,6 @@ protected:
         server.api().setAccountDirectory(std::move(fakeAccounts));
         server.api().setDatabase(db.get());
         server.api().setBackups(&manager);
-        server.api().setTestRoutes([](ApiServer &api, QHttpServer &http) { api.registerBackupRoutes(http); });
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
     }
 
