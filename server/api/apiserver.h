@@ -96,6 +96,13 @@ public:
     GuardAnswer readJsonBody(const QHttpServerRequest &request, QJsonObject &body, int limit);
     GuardAnswer readJsonBody(const ApiRequestView &request, QJsonObject &body, int limit);
     GuardAnswer requireDatabase();
+    // authenticateCaller, then 403 unless the caller's rights are administrator.
+    GuardAnswer requireAdmin(const QHttpServerRequest &request, ApiCaller &caller);
+    GuardAnswer requireAdmin(const ApiRequestView &request, ApiCaller &caller);
+
+    // The status document: the short form for everybody, the detailed one for administrators.
+    QJsonObject statusJson(bool detailed);
+    QJsonObject databaseStatusJson();
 
     void writeAudit(const QHttpServerRequest &request, const ApiCaller &caller, const QString &action,
                     const QString &subject, const QString &details);
@@ -103,7 +110,36 @@ public:
                     const QString &subject, const QString &details);
 
 private:
+    // Every route of the system, in the order the router tries them.
     void registerRoutes();
+
+    // The server's own routes.
+    QHttpServerResponse getHealth(const QHttpServerRequest &request);
+    QHttpServerResponse getDeviceDescription(const QHttpServerRequest &request);
+    QHttpServerResponse getStatus(const QHttpServerRequest &request);
+    QHttpServerResponse getPairing(const QHttpServerRequest &request);
+    QHttpServerResponse postEcho(const QHttpServerRequest &request);
+    QHttpServerResponse getDatabaseStatus(const QHttpServerRequest &request);
+
+    // Registrars of the route families, called by registerRoutes in this order.
+    void registerMainRecordRoutes(); // the nineteen main record types
+    void registerImageRoutes();
+    void registerFileRoutes();
+    void registerAttributeRoutes();
+    void registerInventoryRoutes();
+    void registerContactRoutes();
+    void registerBackupRoutes();
+    void registerMachineRoutes();
+    void registerAssemblyRoutes();
+    void registerOrderRoutes();
+    void registerPurchaseRoutes();
+    void registerScheduleRoutes();
+    void registerCloneRoutes();
+    void registerProductStockRoutes();
+    void registerMoneyRoutes();
+    void registerPlanRoutes();
+    void registerAccountRoutes();
+
     void installCommonHandlers();
     void answerMissingRoute(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     QHttpServerResponse afterRequest(QHttpServerResponse &&response, const QHttpServerRequest &request);
