@@ -14,7 +14,6 @@ void ApiServer::registerFileRoutes() {}
 void ApiServer::registerAttributeRoutes() {}
 void ApiServer::registerInventoryRoutes() {}
 void ApiServer::registerContactRoutes() {}
-void ApiServer::registerBackupRoutes() {}
 void ApiServer::registerMachineRoutes() {}
 void ApiServer::registerAssemblyRoutes() {}
 void ApiServer::registerOrderRoutes() {}
