@@ -1,0 +1,70 @@
+#pragma once
+
+#include "server/catalogue/recordaccess.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// One row of VL_Parts: an item that is bought, kept in stock and built into assemblies.
+struct CDBRecord_Part
+{
+    QString PartID;
+    QString Name;
+    QString Description;
+    QString PartNumber;
+    QString CategoryID;
+    QString ManufacturerID;
+    QString Unit;
+    // Kept up to date from the part's lots by the production code; never read from JSON
+    // and never written by Insert or Update.
+    QString AverageCost;
+    QString SupplierID;
+    QString ReorderLevel;
+    QString PackQuantity;
+    QString PackPrice;
+    bool SplitLots = true;
+    bool WholeUnits = true;
+    QString DateAdded;
+
+    // Fills out only when every key was read; trims the reorder level and the pack fields.
+    static bool FromJson(const QJsonObject &json, CDBRecord_Part &out, QString &error);
+    QJsonObject ToJson() const;
+    bool Validate(QString &error) const;
+    // Pack price / pack quantity with 6 decimals, halves rounded up; empty text when either
+    // is missing or unusable.
+    QString PackUnitCost() const;
+    static CDBRecord_Part ReadRow(const CDBQueryResult &result, int row);
+};
+
+// VL_Parts for the shared record access.
+struct CDBTable_Parts
+{
+    using Record = CDBRecord_Part;
+    static inline const QString Name = QStringLiteral("VL_Parts");
+    static inline const QString Columns =
+        QStringLiteral("PartID, Name, Description, PartNumber, DateAdded, CategoryID, Unit, WholeUnits, "
+                       "ManufacturerID, AverageCost, SplitLots, ReorderLevel, SupplierID, PackQuantity, PackPrice");
+    static inline const QString Key = QStringLiteral("PartID");
+    static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, PartID");
+    static inline const QStringList SearchColumns = {QStringLiteral("PartID"), QStringLiteral("Name"),
+                                                     QStringLiteral("Description"), QStringLiteral("PartNumber")};
+    static inline const QString InsertSql =
+        QStringLiteral("INSERT INTO VL_Parts (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    static inline const QString UpdateSql = QStringLiteral(
+        "UPDATE VL_Parts SET Name = ?, Description = ?, PartNumber = ?, CategoryID = ?, Unit = ?, WholeUnits = ?, "
+        "ManufacturerID = ?, SplitLots = ?, ReorderLevel = ?, SupplierID = ?, PackQuantity = ?, PackPrice = ? "
+        "WHERE PartID = ?");
+    static QString IdOf(const Record &record) { return record.PartID; }
+    static QVariantList InsertValues(const Record &record);
+    static QVariantList UpdateValues(const Record &record);
+};
+
+// Get, List, Search, Insert, Update, Delete of parts, and the two detaching statements of
+// the deletion cascade.
+class CDBAccess_Parts : public CDBRecordAccess<CDBTable_Parts>
+{
+public:
+    // 0 also when no part named the category; 3 on a database error.
+    static int ClearCategory(IDatabaseConnection &db, const QString &categoryId, QString &error);
+    static int ClearManufacturer(IDatabaseConnection &db, const QString &manufacturerId, QString &error);
+};

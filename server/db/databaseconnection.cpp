@@ -1,0 +1,330 @@
+#include "server/db/databaseconnection.h"
+
+#include "server/db/databasesettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <atomic>
+
+namespace {
+
+const QString kNotConnected = QStringLiteral("the database is not connected");
+
+std::atomic<quint64> g_connectionCounter{0};
+
+// One named Qt Sql connection. No QSqlDatabase handle is kept between calls, so that
+// removeDatabase never runs while a copy is still alive.
+class CQtDatabaseConnection final : public IDatabaseConnection
+{
+public:
+    explicit CQtDatabaseConnection(const CDatabaseSettings &settings)
+        : Settings(settings)
+        , ConnectionName(QStringLiteral("vellart-db-%1").arg(g_connectionCounter.fetch_add(1) + 1))
+    {
+    }
+
+    ~CQtDatabaseConnection() override { Close(); }
+
+    bool Open(QString &error) override
+    {
+        if (Connected)
+            Close();
+
+        if (!QSqlDatabase::isDriverAvailable(Settings.Driver)) {
+            error = QStringLiteral("database driver '%1' is not available (available: %2). Deploy Qt's sqldrivers "
+                                   "plugin for it and install the database's client library.")
+                        .arg(Settings.Driver, QSqlDatabase::drivers().join(QStringLiteral(", ")));
+            return false;
+        }
+
+        // SQLite makes the file but not its folder.
+        if (Settings.Driver == QLatin1String("QSQLITE") && Settings.DatabaseName != QLatin1String(":memory:")
+            && !Settings.DatabaseName.startsWith(QLatin1String("file:"))) {
+            QDir().mkpath(QFileInfo(Settings.DatabaseName).absolutePath());
+        }
+
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(Settings.Driver, ConnectionName);
+            db.setDatabaseName(Settings.DatabaseName);
+            if (!Settings.HostName.isEmpty())
+                db.setHostName(Settings.HostName);
+            if (Settings.Port > 0)
+                db.setPort(Settings.Port);
+            if (!Settings.UserName.isEmpty())
+                db.setUserName(Settings.UserName);
+            if (!Settings.Password.isEmpty())
+                db.setPassword(Settings.Password);
+            if (!Settings.ConnectOptions.isEmpty())
+                db.setConnectOptions(Settings.ConnectOptions);
+            if (!db.open()) {
+                error = QStringLiteral("cannot connect to %1: %2").arg(Description(), DatabaseErrorText(db.lastError()));
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(ConnectionName);
+                return false;
+            }
+        }
+        Connected = true;
+
+        for (const QString &statement : Settings.InitSql) {
+            const CDBQueryResult result = Exec(statement, {});
+            if (!result.Ok) {
+                error = QStringLiteral("InitSql \"%1\" failed: %2").arg(statement, result.Error);
+                Close();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Close() override
+    {
+        if (!Connected)
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(ConnectionName);
+        Connected = false;
+    }
+
+    bool IsOpen() const override
+    {
+        if (!Connected)
+            return false;
+        return QSqlDatabase::database(ConnectionName, false).isOpen();
+    }
+
+    bool Ping() override
+    {
+        if (!IsOpen())
+            return false;
+        return Exec(PingStatement(), {}).Ok;
+    }
+
+    bool EnsureOpen(QString &error) override
+    {
+        if (IsOpen() && Exec(PingStatement(), {}).Ok)
+            return true;
+        return Open(error);
+    }
+
+    QString DriverName() const override { return Settings.Driver; }
+
+    QString LimitQuery(const QString &sql, int limit) const override
+    {
+        if (Connected) {
+            const QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+            if (db.isValid() && db.driver() && db.driver()->dbmsType() != QSqlDriver::UnknownDbms)
+                return LimitQueryWithForm(LimitFormForDbms(db.driver()->dbmsType()), sql, limit);
+        }
+        return LimitQueryWithForm(LimitFormForDriverName(Settings.Driver), sql, limit);
+    }
+
+    QString Description() const override { return Settings.Description(); }
+
+    CDBQueryResult Exec(const QString &sql, const QVariantList &values) override
+    {
+        return Run(sql, [&values](QSqlQuery &query) {
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+        });
+    }
+
+    CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) override
+    {
+        return Run(sql, [&values](QSqlQuery &query) {
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+                const QString name =
+                    it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+                query.bindValue(name, it.value());
+            }
+        });
+    }
+
+    bool SupportsTransactions() const override
+    {
+        if (!Connected)
+            return false;
+        const QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+        return db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions);
+    }
+
+    bool BeginTransaction(QString &error) override
+    {
+        return RunTransactionStep(error, [](QSqlDatabase &db) { return db.transaction(); });
+    }
+
+    bool Commit(QString &error) override
+    {
+        return RunTransactionStep(error, [](QSqlDatabase &db) { return db.commit(); });
+    }
+
+    bool Rollback(QString &error) override
+    {
+        return RunTransactionStep(error, [](QSqlDatabase &db) { return db.rollback(); });
+    }
+
+    QStringList Tables() const override
+    {
+        if (!IsOpen())
+            return {};
+        return QSqlDatabase::database(ConnectionName, false).tables(QSql::Tables);
+    }
+
+private:
+    QString PingStatement() const
+    {
+        return Settings.PingSql.isEmpty() ? DefaultPingSql(Settings.Driver) : Settings.PingSql;
+    }
+
+    template <typename Binder>
+    CDBQueryResult Run(const QString &sql, Binder bind)
+    {
+        CDBQueryResult result;
+        if (!Connected) {
+            result.Error = kNotConnected;
+            return result;
+        }
+        QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+        if (!db.isOpen()) {
+            result.Error = kNotConnected;
+            return result;
+        }
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) {
+            result.Error = DatabaseErrorText(query.lastError());
+            return result;
+        }
+        bind(query);
+        if (!query.exec()) {
+            result.Error = DatabaseErrorText(query.lastError());
+            return result;
+        }
+        if (query.isSelect()) {
+            const QSqlRecord record = query.record();
+            const int columnCount = record.count();
+            result.Columns.reserve(columnCount);
+            for (int i = 0; i < columnCount; ++i)
+                result.Columns.append(record.fieldName(i));
+            while (query.next()) {
+                QVariantList row;
+                row.reserve(columnCount);
+                for (int i = 0; i < columnCount; ++i)
+                    row.append(query.value(i));
+                result.Rows.append(std::move(row));
+            }
+            if (query.lastError().isValid()) {
+                result.Error = DatabaseErrorText(query.lastError());
+                return result;
+            }
+        } else {
+            result.RowsAffected = query.numRowsAffected();
+            result.LastInsertId = query.lastInsertId();
+        }
+        result.Ok = true;
+        return result;
+    }
+
+    template <typename Step>
+    bool RunTransactionStep(QString &error, Step step)
+    {
+        if (!Connected) {
+            error = kNotConnected;
+            return false;
+        }
+        QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+        if (!step(db)) {
+            error = DatabaseErrorText(db.lastError());
+            return false;
+        }
+        return true;
+    }
+
+    const CDatabaseSettings Settings;
+    const QString ConnectionName;
+    bool Connected = false;
+};
+
+} // namespace
+
+std::unique_ptr<IDatabaseConnection> CreateDatabaseConnection(const CDatabaseSettings &settings)
+{
+    return std::make_unique<CQtDatabaseConnection>(settings);
+}
+
+QString DatabaseErrorText(const QSqlError &error)
+{
+    QString text = error.text().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("unknown database error");
+    const QString code = error.nativeErrorCode();
+    if (!code.isEmpty())
+        text += QStringLiteral(" (code %1)").arg(code);
+    return text;
+}
+
+QString DefaultPingSql(const QString &driverName)
+{
+    // Some servers cannot select without a table; each has its own one-row table.
+    if (driverName == QLatin1String("QOCI"))
+        return QStringLiteral("SELECT 1 FROM DUAL");
+    if (driverName == QLatin1String("QIBASE"))
+        return QStringLiteral("SELECT 1 FROM RDB$DATABASE");
+    if (driverName == QLatin1String("QDB2"))
+        return QStringLiteral("SELECT 1 FROM SYSIBM.SYSDUMMY1");
+    if (driverName == QLatin1String("QMIMER"))
+        return QStringLiteral("SELECT 1 FROM SYSTEM.ONEROW");
+    return QStringLiteral("SELECT 1");
+}
+
+CSqlLimitForm LimitFormForDbms(QSqlDriver::DbmsType type)
+{
+    switch (type) {
+    case QSqlDriver::MSSqlServer:
+    case QSqlDriver::Sybase:
+        return CSqlLimitForm::Top;
+    case QSqlDriver::Interbase:
+        return CSqlLimitForm::First;
+    case QSqlDriver::Oracle:
+    case QSqlDriver::DB2:
+        return CSqlLimitForm::FetchFirst;
+    default:
+        return CSqlLimitForm::Limit;
+    }
+}
+
+CSqlLimitForm LimitFormForDriverName(const QString &driverName)
+{
+    // This Qt has no type for Mimer SQL, so its driver is only known by name.
+    if (driverName == QLatin1String("QOCI") || driverName == QLatin1String("QDB2")
+        || driverName == QLatin1String("QMIMER"))
+        return CSqlLimitForm::FetchFirst;
+    if (driverName == QLatin1String("QIBASE"))
+        return CSqlLimitForm::First;
+    return CSqlLimitForm::Limit;
+}
+
+QString LimitQueryWithForm(CSqlLimitForm form, const QString &sql, int limit)
+{
+    const QString n = QString::number(limit < 0 ? 0 : limit);
+    const QString rest = sql.mid(7); // after "SELECT "
+    switch (form) {
+    case CSqlLimitForm::Top:
+        return QStringLiteral("SELECT TOP %1 %2").arg(n, rest);
+    case CSqlLimitForm::First:
+        return QStringLiteral("SELECT FIRST %1 %2").arg(n, rest);
+    case CSqlLimitForm::FetchFirst:
+        return QStringLiteral("%1 FETCH FIRST %2 ROWS ONLY").arg(sql, n);
+    case CSqlLimitForm::Limit:
+        break;
+    }
+    return QStringLiteral("%1 LIMIT %2").arg(sql, n);
+}

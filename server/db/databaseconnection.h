@@ -1,0 +1,69 @@
+#pragma once
+
+#include "server/db/queryresult.h"
+
+#include <QSqlDriver>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class QSqlError;
+struct CDatabaseSettings;
+
+// The one way the server talks to its database. Every data-access class, store and
+// generic SQL helper takes it by reference; failures come back as texts, never thrown.
+class IDatabaseConnection
+{
+public:
+    virtual ~IDatabaseConnection() = default;
+
+    virtual bool Open(QString &error) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    virtual bool Ping() = 0;
+    // Pings an open connection; reopens a closed or dropped one.
+    virtual bool EnsureOpen(QString &error) = 0;
+    virtual QString DriverName() const = 0;
+    // A "SELECT ..." statement limited to at most limit rows in the driver's dialect.
+    virtual QString LimitQuery(const QString &sql, int limit) const = 0;
+    // Driver, user, host, port and database; never the password.
+    virtual QString Description() const = 0;
+    virtual CDBQueryResult Exec(const QString &sql, const QVariantList &values = {}) = 0;
+    // Binds each entry under ":key" (a key that already starts with ':' is used as is).
+    virtual CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) = 0;
+    virtual bool SupportsTransactions() const = 0;
+    virtual bool BeginTransaction(QString &error) = 0;
+    virtual bool Commit(QString &error) = 0;
+    virtual bool Rollback(QString &error) = 0;
+    // The user tables; empty while the connection is closed.
+    virtual QStringList Tables() const = 0;
+};
+
+// A new, unopened connection over Qt Sql. Destroying it closes it.
+std::unique_ptr<IDatabaseConnection> CreateDatabaseConnection(const CDatabaseSettings &settings);
+
+// The one rule by which a Qt Sql error becomes a line of text.
+QString DatabaseErrorText(const QSqlError &error);
+
+// The statement that checks a connection of the given Qt driver name.
+QString DefaultPingSql(const QString &driverName);
+
+// How a dialect limits the rows of a SELECT.
+enum class CSqlLimitForm {
+    Limit,      // "... LIMIT n"
+    Top,        // "SELECT TOP n ..."
+    First,      // "SELECT FIRST n ..."
+    FetchFirst, // "... FETCH FIRST n ROWS ONLY"
+};
+
+// The form of a database type that Qt reports for an open connection.
+CSqlLimitForm LimitFormForDbms(QSqlDriver::DbmsType type);
+// The form assumed from the Qt driver name when Qt cannot tell (no connection yet, or a
+// driver this Qt has no type for).
+CSqlLimitForm LimitFormForDriverName(const QString &driverName);
+
+// A "SELECT ..." statement limited to at most limit rows (negative counts as 0).
+QString LimitQueryWithForm(CSqlLimitForm form, const QString &sql, int limit);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Which database the server uses and how it reaches it, as read from the database
+// settings file. The defaults are those of a freshly made value.
+struct CDatabaseSettings
+{
+    bool Enabled = true;
+    bool Required = true;
+    QString Driver = QStringLiteral("QSQLITE");
+    QString DatabaseName;
+    QString HostName;
+    int Port = 0;
+    QString UserName;
+    QString Password;
+    QString ConnectOptions;
+    QStringList InitSql;
+    QString PingSql;
+    bool InitializeSchema = false;
+    QString SourceFile;
+
+    // Driver, user, host, port and database name for logs; never the password.
+    QString Description() const;
+};
+
+// Reads the section of the file at path over settings (absent keys keep their values).
+// On failure writes one message into error and returns false.
+bool ReadDatabaseSettings(CDatabaseSettings &settings, const QString &path, QString &error,
+                          const QString &section = QStringLiteral("Database"));
+
+// The Qt driver name for a Driver value: a known word, or the value upper-cased.
+QString DriverNameFromWord(const QString &value);
+
+// The Qt Sql drivers that can be loaded.
+QStringList AvailableSqlDrivers();

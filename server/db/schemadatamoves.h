@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class IDatabaseConnection;
+
+// Data moves of the schema build: rows of an older database shape go to their present
+// places. Each looks first and does nothing when there is nothing to move; error is written
+// only on failure and notes (when given) get one line per change.
+
+// "assemblyBatches" and "assemblyBatchTemplates" become "jobs" and "jobTemplates" in the owner
+// words of machine time, waste and schedule rows and in the permission areas of groups.
+bool RenameBatchOwnerWords(IDatabaseConnection &connection, QString &error, QStringList *notes);
+
+// Moves the legacy attribute table into the part and product attribute tables (with groups
+// made of the categories they used) and drops it once it is empty.
+bool MoveLegacyAttributes(IDatabaseConnection &connection, const QString &now, QString &error, QStringList *notes);
+
+// The part-supplier repair: every part whose main supplier (VL_Parts.SupplierID) has no
+// line in VL_PartSuppliers gets one. It belongs to the part-supplier data access, which is to
+// take it over as CDBAccess_PartSuppliers::AddMissingMainSupplierRows. No transaction: lines
+// added before a failure stay.
+bool PartSuppliersAddMissingMainSupplierRows(IDatabaseConnection &connection, const QString &dateAdded, int &count,
+                                             QString &error);
+
+// The output-line repair: every assembly template without output lines gets the line of its
+// main part (quantity 1). It belongs to the assembly-output data access, which is to take it
+// over as CDBAccess_AssemblyOutputs::AddMainOutputs. No transaction either.
+bool AssemblyOutputsAddMainOutputs(IDatabaseConnection &connection, const QString &dateAdded, int &count,
+                                   QString &error);

@@ -1,0 +1,75 @@
+#include "server/db/sqlhelpers.h"
+
+#include "server/db/databaseconnection.h"
+
+#include <QStringList>
+
+int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
+{
+    const CDBQueryResult result = connection.Exec(sql, values);
+    if (!result.Ok) {
+        error = result.Error;
+        return -1;
+    }
+    return result.Value(0, 0).toInt();
+}
+
+int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
+{
+    const CDBQueryResult result = connection.Exec(sql, values);
+    if (!result.Ok) {
+        error = result.Error;
+        return 3;
+    }
+    return 0;
+}
+
+int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
+{
+    return ExecStatement(connection, sql, values, error);
+}
+
+QString BindText(const QString &text)
+{
+    // A null QString binds as SQL NULL; most columns are NOT NULL.
+    if (text.isNull())
+        return QStringLiteral("");
+    return text;
+}
+
+int ExistsById(IDatabaseConnection &connection, const char *table, const QString &id, QString &error)
+{
+    const CDBQueryResult result = connection.Exec(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(QLatin1String(table)), {id});
+    if (!result.Ok) {
+        error = result.Error;
+        return 3;
+    }
+    return result.Value(0, 0).toInt() < 1 ? 1 : 0;
+}
+
+int DeleteById(IDatabaseConnection &connection, const char *table, const QString &id, QString &error)
+{
+    const int exists = ExistsById(connection, table, id, error);
+    if (exists != 0)
+        return exists;
+    return ExecWrite(connection, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(QLatin1String(table)),
+                     {id}, error);
+}
+
+int InsertRow(IDatabaseConnection &connection, const char *table, const char *columns, const QString &id,
+              const QVariantList &values, QString &error)
+{
+    const int exists = ExistsById(connection, table, id, error);
+    if (exists == 3)
+        return 3;
+    if (exists == 0)
+        return 2;
+    QStringList placeholders;
+    placeholders.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        placeholders.append(QStringLiteral("?"));
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(QLatin1String(table), QLatin1String(columns), placeholders.join(QStringLiteral(", ")));
+    return ExecWrite(connection, sql, values, error);
+}

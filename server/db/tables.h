@@ -1,0 +1,88 @@
+#pragma once
+
+#include "server/db/tabletemplate.h"
+
+// One builder per table, named after the table without its "VL_" prefix. Each returns a
+// fresh definition; none touches a database.
+
+// Accounts, settings and schema versions
+CDatabaseTableTemplate SchemaVersionTableTemplate();
+CDatabaseTableTemplate UsersTableTemplate();
+CDatabaseTableTemplate UserGroupsTableTemplate();
+CDatabaseTableTemplate UsersToGroupsTableTemplate();
+CDatabaseTableTemplate UserGroupPermissionsTableTemplate();
+CDatabaseTableTemplate SettingsTableTemplate();
+CDatabaseTableTemplate AuditLogTableTemplate();
+
+// Catalogue
+CDatabaseTableTemplate PartsTableTemplate();
+CDatabaseTableTemplate ProductsTableTemplate();
+CDatabaseTableTemplate CategoriesTableTemplate();
+CDatabaseTableTemplate ManufacturersTableTemplate();
+CDatabaseTableTemplate ManufacturerPartNumbersTableTemplate();
+CDatabaseTableTemplate CustomersTableTemplate();
+CDatabaseTableTemplate SuppliersTableTemplate();
+CDatabaseTableTemplate AttributesTableTemplate(); // the legacy table, never created
+CDatabaseTableTemplate PartAttributesTableTemplate();
+CDatabaseTableTemplate ProductAttributesTableTemplate();
+CDatabaseTableTemplate PartAttributeGroupsTableTemplate();
+CDatabaseTableTemplate ProductAttributeGroupsTableTemplate();
+CDatabaseTableTemplate AddressesTableTemplate();
+CDatabaseTableTemplate ContactsTableTemplate();
+CDatabaseTableTemplate ImagesTableTemplate();
+CDatabaseTableTemplate FilesTableTemplate();
+CDatabaseTableTemplate ProductPartsTableTemplate();
+CDatabaseTableTemplate ProductComponentsTableTemplate();
+CDatabaseTableTemplate ProductSuppliersTableTemplate();
+CDatabaseTableTemplate PartSuppliersTableTemplate();
+CDatabaseTableTemplate ProductVariantsTableTemplate();
+
+// Stock
+CDatabaseTableTemplate PartInventoryTableTemplate();
+CDatabaseTableTemplate StockMovementsTableTemplate();
+CDatabaseTableTemplate StockReservationsTableTemplate();
+CDatabaseTableTemplate ProductInventoryTableTemplate();
+CDatabaseTableTemplate ProductStockMovementsTableTemplate();
+CDatabaseTableTemplate ProductReservationsTableTemplate();
+CDatabaseTableTemplate ProductMakesTableTemplate();
+CDatabaseTableTemplate ProductMakePartsTableTemplate();
+
+// Production
+CDatabaseTableTemplate AssemblyTemplatesTableTemplate();
+CDatabaseTableTemplate AssemblyTemplatePartsTableTemplate();
+CDatabaseTableTemplate AssemblyTemplateOutputsTableTemplate();
+CDatabaseTableTemplate AssemblyTemplateSubstitutesTableTemplate();
+CDatabaseTableTemplate AssemblyOutputsTableTemplate();
+CDatabaseTableTemplate AssembliesTableTemplate();
+CDatabaseTableTemplate AssemblyPartsTableTemplate();
+CDatabaseTableTemplate JobsTableTemplate();
+CDatabaseTableTemplate JobTemplatesTableTemplate();
+CDatabaseTableTemplate JobTemplateLinesTableTemplate();
+
+// Machines, machine time, waste and the schedule
+CDatabaseTableTemplate MachinesTableTemplate();
+CDatabaseTableTemplate MachineGroupsTableTemplate();
+CDatabaseTableTemplate MachineAttributesTableTemplate();
+CDatabaseTableTemplate MachineGroupAttributesTableTemplate();
+CDatabaseTableTemplate MachineAttributeGroupsTableTemplate();
+CDatabaseTableTemplate MachineStatusHistoryTableTemplate();
+CDatabaseTableTemplate JobMachinesTableTemplate();
+CDatabaseTableTemplate JobWasteTableTemplate();
+CDatabaseTableTemplate WasteTypesTableTemplate();
+CDatabaseTableTemplate JobAttributesTableTemplate();
+CDatabaseTableTemplate MachineRequirementsTableTemplate();
+CDatabaseTableTemplate TemplateMachinesTableTemplate();
+CDatabaseTableTemplate TemplateWasteTableTemplate();
+CDatabaseTableTemplate ScheduleTableTemplate();
+
+// Sales and purchasing
+CDatabaseTableTemplate CustomerOrdersTableTemplate();
+CDatabaseTableTemplate CustomerOrderLinesTableTemplate();
+CDatabaseTableTemplate CustomerShipmentsTableTemplate();
+CDatabaseTableTemplate CustomerShipmentLinesTableTemplate();
+CDatabaseTableTemplate CustomerReturnsTableTemplate();
+CDatabaseTableTemplate CustomerReturnLinesTableTemplate();
+CDatabaseTableTemplate PurchaseOrdersTableTemplate();
+CDatabaseTableTemplate PurchaseOrderLinesTableTemplate();
+CDatabaseTableTemplate PurchaseReceiptsTableTemplate();
+CDatabaseTableTemplate PurchaseReceiptLinesTableTemplate();

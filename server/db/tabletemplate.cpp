@@ -1,0 +1,67 @@
+#include "server/db/tabletemplate.h"
+
+CDatabaseTableTemplate::CDatabaseTableTemplate() = default;
+
+// Out of line, so every step that drops a template runs the one destructor.
+CDatabaseTableTemplate::~CDatabaseTableTemplate() = default;
+
+void CDatabaseTableTemplate::AddColumn(const QString &name, CDBColumnType type, qint32 size, bool nullable,
+                                       qint32 keyPosition, const QString &defaultText)
+{
+    CDatabaseTableColumn column;
+    column.Name = name;
+    column.Type = type;
+    column.Size = size;
+    column.Nullable = nullable;
+    column.KeyPosition = keyPosition;
+    column.Default = defaultText;
+    Columns.append(column);
+}
+
+const CDatabaseTableColumn *CDatabaseTableTemplate::FindColumn(const QString &name) const
+{
+    for (const CDatabaseTableColumn &column : Columns) {
+        if (column.Name == name)
+            return &column;
+    }
+    return nullptr;
+}
+
+QString CDatabaseTableColumn::SqlDefinition() const
+{
+    QString text = QStringLiteral("[") + Name + QStringLiteral("] ");
+    const qint32 code = Type;
+    if (code >= 1 && code <= 4)
+        text += QStringLiteral("INTEGER ");
+    else if (code == 11)
+        text += QStringLiteral("REAL ");
+    else if (code >= 21 && code <= 23)
+        text += QStringLiteral("BLOB ");
+    else
+        text += QStringLiteral("TEXT ");
+    if (KeyPosition == 0)
+        text += QStringLiteral("PRIMARY KEY ");
+    text += Nullable ? QStringLiteral("NULL ") : QStringLiteral("NOT NULL ");
+    if (!Default.isEmpty())
+        text += Default;
+    return text;
+}
+
+QString ColumnSql(const CDatabaseTableColumn &column)
+{
+    return column.SqlDefinition();
+}
+
+CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumnEntry> columns,
+                                         const QStringList &uniqueKey)
+{
+    CDatabaseTableTemplate table;
+    table.Name = QString::fromLatin1(name);
+    table.Version = 1;
+    table.UniqueKey = uniqueKey;
+    for (const CTableColumnEntry &column : columns) {
+        table.AddColumn(QString::fromLatin1(column.Name), column.Type, column.Size, column.Nullable,
+                        column.PrimaryKey ? 0 : -1, QString());
+    }
+    return table;
+}

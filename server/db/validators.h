@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// Validators shared by every record type. Each answers true when the value is accepted;
+// on refusal it writes one sentence for people into error and leaves everything else.
+
+// IDs and names: required, at most limit UTF-16 units, no blanks at the ends, no control
+// characters and none of / \ ? # %.
+bool CheckNameText(const QString &value, const QString &label, int limit, QString &error);
+bool CheckMaxLength(const QString &value, const QString &label, int limit, QString &error);
+bool CheckRequired(const QString &value, const QString &label, QString &error);
+// Optional: empty passes.
+bool CheckEmailAddress(const QString &value, QString &error);
+// Optional money text: 1 to 10 integer digits and at most two decimals.
+bool CheckAmountText(const QString &value, const QString &label, QString &error);
+
+// Absent or null leaves value as it was; a bool sets it; anything else is refused.
+bool ReadOptionalBool(const QJsonObject &object, const QString &key, bool &value, QString &error);
+// Absent or null gives the empty (non-null) text; a string sets it; anything else is refused.
+bool ReadOptionalString(const QJsonObject &object, const QString &key, QString &value, QString &error);

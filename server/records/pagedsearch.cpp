@@ -1,0 +1,77 @@
+#include "server/records/pagedsearch.h"
+
+#include "server/db/databaseconnection.h"
+
+#include <QVariantList>
+
+namespace {
+
+// A search text is bounded before it reaches SQL, so one request cannot build a huge
+// statement.
+constexpr int MaxSearchLength = 200;
+constexpr int MaxSearchWords = 8;
+
+QString LikePattern(const QString &word)
+{
+    QString escaped;
+    escaped.reserve(word.size() + 4);
+    for (const QChar c : word) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped.append(QLatin1Char('!'));
+        escaped.append(c);
+    }
+    return QLatin1Char('%') + escaped.toLower() + QLatin1Char('%');
+}
+
+} // namespace
+
+int ClampPageSize(int limit)
+{
+    if (limit > 1000)
+        return 1000;
+    if (limit < 2)
+        return 1;
+    return limit;
+}
+
+bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QString &table,
+                   const QStringList &searchColumns, const QString &orderBy, const QString &search, int limit,
+                   CDBQueryResult &result, int &total, QString &error)
+{
+    total = 0;
+    const int pageSize = ClampPageSize(limit);
+
+    const QStringList words =
+        search.left(MaxSearchLength).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, MaxSearchWords);
+
+    QString filter;
+    QVariantList binds;
+    if (!searchColumns.isEmpty() && !words.isEmpty()) {
+        QStringList groups;
+        for (const QString &word : words) {
+            const QString pattern = LikePattern(word);
+            QStringList conditions;
+            for (const QString &column : searchColumns) {
+                conditions.append(QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'").arg(column));
+                binds.append(pattern);
+            }
+            groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        }
+        filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
+    }
+
+    const CDBQueryResult count = db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, filter), binds);
+    if (!count.Ok) {
+        error = count.Error;
+        return false;
+    }
+    total = count.Value(0, 0).toInt();
+
+    const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, filter, orderBy);
+    result = db.Exec(db.LimitQuery(page, pageSize), binds);
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "server/catalogue/attributegroup.h"
+#include "server/catalogue/category.h"
+#include "server/catalogue/customer.h"
+#include "server/catalogue/manufacturer.h"
+#include "server/catalogue/part.h"
+#include "server/catalogue/product.h"
+
+#include <QJsonObject>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+// One row per main catalogue type for the typed tests: its record and access classes, its
+// table, the JSON keys of its ID, name and description, and a valid record as JSON holding
+// every key that ToJson writes (so that ToJson(FromJson(sample)) == sample).
+
+inline const QString SampleDate = QStringLiteral("2024-03-01T10:00:00Z");
+
+struct PartsCase
+{
+    using Record = CDBRecord_Part;
+    using Access = CDBAccess_Parts;
+    static inline const QString Table = QStringLiteral("VL_Parts");
+    static inline const QString IdKey = QStringLiteral("partId");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    // Written by ToJson but never read from JSON.
+    static inline const QStringList WriteOnlyKeys = {QStringLiteral("averageCost"), QStringLiteral("packUnitCost")};
+    static QJsonObject Sample()
+    {
+        return {{"partId", "P-1"},         {"name", "Bolt"},         {"description", "M6 bolt"},
+                {"partNumber", "B-6"},     {"categoryId", "C-1"},    {"manufacturerId", "M-1"},
+                {"unit", "pcs"},           {"wholeUnits", true},     {"splitLots", false},
+                {"averageCost", ""},       {"reorderLevel", "50"},   {"supplierId", "S-1"},
+                {"packQuantity", "100"},   {"packPrice", "12.50"},   {"packUnitCost", "0.125"},
+                {"dateAdded", SampleDate}};
+    }
+};
+
+struct ProductsCase
+{
+    using Record = CDBRecord_Product;
+    using Access = CDBAccess_Products;
+    static inline const QString Table = QStringLiteral("VL_Products");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "PR-1"},          {"name", "Bike"},          {"description", "City bike"},
+                {"partNumber", "BK-1"},  {"retailPrice", "499.00"}, {"vendorPrice", "350"},
+                {"stockLevel", "12"},    {"dateAdded", SampleDate}};
+    }
+};
+
+struct CategoriesCase
+{
+    using Record = CDBRecord_Category;
+    using Access = CDBAccess_Categories;
+    static inline const QString Table = QStringLiteral("VL_Categories");
+    static inline const QString IdKey = QStringLiteral("categoryId");
+    static inline const QString NameKey = QStringLiteral("categoryName");
+    static inline const QString DescriptionKey = QStringLiteral("categoryDescription");
+    static inline const QString DateKey = QStringLiteral("categoryDateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"categoryId", "C-1"},
+                {"categoryName", "Fasteners"},
+                {"categoryDescription", "Bolts and nuts"},
+                {"categoryDateAdded", SampleDate}};
+    }
+};
+
+struct ManufacturersCase
+{
+    using Record = CDBRecord_Manufacturer;
+    using Access = CDBAccess_Manufacturers;
+    static inline const QString Table = QStringLiteral("VL_Manufacturers");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "M-1"},
+                {"name", "Acme"},
+                {"description", "Maker of bolts"},
+                {"url", "https://acme.example"},
+                {"dateAdded", SampleDate}};
+    }
+};
+
+// The four-text layout that manufacturer part numbers and the attribute-group kinds share.
+template <typename R, typename A, const char *TableName>
+struct NamedEntryCase
+{
+    using Record = R;
+    using Access = A;
+    static inline const QString Table = QLatin1String(TableName);
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "G-1"}, {"name", "Size"}, {"description", "Dimensions"}, {"dateAdded", SampleDate}};
+    }
+};
+
+inline constexpr char ManufacturerPartNumbersTable[] = "VL_ManufacturerPartNumbers";
+inline constexpr char PartAttributeGroupsTable[] = "VL_PartAttributeGroups";
+inline constexpr char ProductAttributeGroupsTable[] = "VL_ProductAttributeGroups";
+inline constexpr char MachineAttributeGroupsTable[] = "VL_MachineAttributeGroups";
+
+using ManufacturerPartNumbersCase = NamedEntryCase<CDBRecord_ManufacturerPartNumber,
+                                                   CDBAccess_ManufacturerPartNumbers, ManufacturerPartNumbersTable>;
+using PartAttributeGroupsCase =
+    NamedEntryCase<CDBRecord_PartAttributeGroup, CDBAccess_AttributeGroupsOf<CDBRecord_PartAttributeGroup>,
+                   PartAttributeGroupsTable>;
+using ProductAttributeGroupsCase =
+    NamedEntryCase<CDBRecord_ProductAttributeGroup, CDBAccess_AttributeGroupsOf<CDBRecord_ProductAttributeGroup>,
+                   ProductAttributeGroupsTable>;
+using MachineAttributeGroupsCase =
+    NamedEntryCase<CDBRecord_MachineAttributeGroup, CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>,
+                   MachineAttributeGroupsTable>;
+
+// Customers and suppliers: one layout over two tables.
+template <typename R, typename A, const char *TableName>
+struct CustomerLayoutCase
+{
+    using Record = R;
+    using Access = A;
+    static inline const QString Table = QLatin1String(TableName);
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "CU-1"},
+                {"name", "Jane Roe"},
+                {"description", "Regular"},
+                {"phone", "+44 20 7946 0000"},
+                {"email", "jane@example.com"},
+                {"url", "https://roe.example"},
+                {"dateAdded", SampleDate}};
+    }
+};
+
+inline constexpr char CustomersTable[] = "VL_Customers";
+inline constexpr char SuppliersTable[] = "VL_Suppliers";
+
+using CustomersCase = CustomerLayoutCase<CDBRecord_Customer, CDBAccess_Customers, CustomersTable>;
+using SuppliersCase = CustomerLayoutCase<CDBRecord_Supplier, CDBAccess_Suppliers, SuppliersTable>;
+
+using CatalogueCases =
+    ::testing::Types<PartsCase, ProductsCase, CategoriesCase, ManufacturersCase, ManufacturerPartNumbersCase,
+                     CustomersCase, SuppliersCase, PartAttributeGroupsCase, ProductAttributeGroupsCase,
+                     MachineAttributeGroupsCase>;
+
+// Reads JSON into a fresh record, failing the test when it does not read.
+template <typename R>
+R RecordFromJson(const QJsonObject &json)
+{
+    R record;
+    QString error;
+    EXPECT_TRUE(R::FromJson(json, record, error)) << error.toStdString();
+    return record;
+}

@@ -1,0 +1,305 @@
+#include "server/db/databaseconnection.h"
+#include "server/db/databasesettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+CDatabaseSettings SqliteSettings(const QString &file)
+{
+    CDatabaseSettings settings;
+    settings.Driver = QStringLiteral("QSQLITE");
+    settings.DatabaseName = file;
+    settings.InitSql = QStringList{QStringLiteral("PRAGMA foreign_keys = ON")};
+    return settings;
+}
+
+class SqliteConnection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        connection = CreateDatabaseConnection(SqliteSettings(dir.filePath(QStringLiteral("test.sqlite"))));
+        QString error;
+        ASSERT_TRUE(connection->Open(error)) << error.toStdString();
+        ASSERT_TRUE(connection->Exec(QStringLiteral("CREATE TABLE T (ID TEXT PRIMARY KEY, Name TEXT)")).Ok);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<IDatabaseConnection> connection;
+};
+
+TEST(DatabaseConnection, ClosedConnectionRunsNothing)
+{
+    QTemporaryDir dir;
+    auto connection = CreateDatabaseConnection(SqliteSettings(dir.filePath(QStringLiteral("a.sqlite"))));
+    const QString notConnected = QStringLiteral("the database is not connected");
+
+    const auto expectNotConnected = [&] {
+        const CDBQueryResult result = connection->Exec(QStringLiteral("SELECT 1"));
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Error, notConnected);
+        EXPECT_TRUE(result.Columns.isEmpty());
+        EXPECT_TRUE(result.Rows.isEmpty());
+        EXPECT_EQ(result.RowsAffected, -1);
+        EXPECT_FALSE(result.LastInsertId.isValid());
+        EXPECT_FALSE(connection->IsOpen());
+        EXPECT_FALSE(connection->Ping());
+        EXPECT_TRUE(connection->Tables().isEmpty());
+        EXPECT_FALSE(connection->SupportsTransactions());
+        QString error;
+        EXPECT_FALSE(connection->BeginTransaction(error));
+        EXPECT_EQ(error, notConnected);
+        error.clear();
+        EXPECT_FALSE(connection->Rollback(error));
+        EXPECT_EQ(error, notConnected);
+    };
+    expectNotConnected();
+
+    QString error;
+    EXPECT_TRUE(connection->EnsureOpen(error)) << error.toStdString();
+    EXPECT_TRUE(connection->IsOpen());
+    EXPECT_TRUE(connection->Ping());
+    connection->Close();
+    expectNotConnected();
+}
+
+TEST(DatabaseConnection, OpenMakesTheFolderOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("deeper/still/db.sqlite"));
+    auto connection = CreateDatabaseConnection(SqliteSettings(file));
+    QString error;
+    ASSERT_TRUE(connection->Open(error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(connection->DriverName(), QStringLiteral("QSQLITE"));
+    EXPECT_EQ(connection->Description(), QStringLiteral("QSQLITE ") + file);
+}
+
+TEST(DatabaseConnection, MemoryDatabaseMakesNoFolder)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    {
+        auto connection = CreateDatabaseConnection(SqliteSettings(QStringLiteral(":memory:")));
+        QString error;
+        EXPECT_TRUE(connection->Open(error)) << error.toStdString();
+    }
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST(DatabaseConnection, MissingDriverListsTheLoadableOnes)
+{
+    CDatabaseSettings settings = SqliteSettings(QStringLiteral(":memory:"));
+    settings.Driver = QStringLiteral("QNOSUCHDRIVER");
+    auto connection = CreateDatabaseConnection(settings);
+    QString error;
+    EXPECT_FALSE(connection->Open(error));
+    EXPECT_EQ(error, QStringLiteral("database driver 'QNOSUCHDRIVER' is not available (available: %1). Deploy "
+                                    "Qt's sqldrivers plugin for it and install the database's client library.")
+                         .arg(QSqlDatabase::drivers().join(QStringLiteral(", "))));
+    EXPECT_FALSE(connection->IsOpen());
+}
+
+TEST(DatabaseConnection, UnopenableFileGivesTheConnectMessage)
+{
+    QTemporaryDir dir;
+    // A folder where the file should be cannot be opened as a database.
+    const QString file = dir.filePath(QStringLiteral("taken"));
+    ASSERT_TRUE(QDir().mkpath(file));
+    auto connection = CreateDatabaseConnection(SqliteSettings(file));
+    QString error;
+    EXPECT_FALSE(connection->Open(error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("cannot connect to QSQLITE %1: ").arg(file))) << error.toStdString();
+    EXPECT_FALSE(connection->IsOpen());
+}
+
+TEST(DatabaseConnection, FailingInitStatementLeavesItClosed)
+{
+    QTemporaryDir dir;
+    CDatabaseSettings settings = SqliteSettings(dir.filePath(QStringLiteral("i.sqlite")));
+    settings.InitSql.append(QStringLiteral("SELECT * FROM Missing"));
+    auto connection = CreateDatabaseConnection(settings);
+    QString error;
+    EXPECT_FALSE(connection->Open(error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("InitSql \"SELECT * FROM Missing\" failed: no such table: Missing")))
+        << error.toStdString();
+    EXPECT_FALSE(connection->IsOpen());
+    EXPECT_FALSE(connection->Exec(QStringLiteral("SELECT 1")).Ok);
+}
+
+TEST(DatabaseConnection, EachObjectHasItsOwnConnection)
+{
+    QTemporaryDir dir;
+    auto first = CreateDatabaseConnection(SqliteSettings(dir.filePath(QStringLiteral("1.sqlite"))));
+    auto second = CreateDatabaseConnection(SqliteSettings(dir.filePath(QStringLiteral("2.sqlite"))));
+    QString error;
+    ASSERT_TRUE(first->Open(error));
+    ASSERT_TRUE(second->Open(error));
+
+    QStringList names = QSqlDatabase::connectionNames().filter(QStringLiteral("vellart-db-"));
+    ASSERT_EQ(names.size(), 2);
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.mid(11).toInt() < b.mid(11).toInt();
+    });
+    EXPECT_EQ(names.at(1).mid(11).toInt(), names.at(0).mid(11).toInt() + 1);
+
+    first->Close();
+    EXPECT_FALSE(first->IsOpen());
+    EXPECT_TRUE(second->IsOpen());
+    EXPECT_TRUE(second->Ping());
+    EXPECT_EQ(QSqlDatabase::connectionNames().filter(QStringLiteral("vellart-db-")).size(), 1);
+    second.reset();
+    EXPECT_TRUE(QSqlDatabase::connectionNames().filter(QStringLiteral("vellart-db-")).isEmpty());
+}
+
+TEST_F(SqliteConnection, StatementResults)
+{
+    CDBQueryResult insert = connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, ?)"),
+                                             {QStringLiteral("a"), QStringLiteral("Bolt")});
+    ASSERT_TRUE(insert.Ok) << insert.Error.toStdString();
+    EXPECT_EQ(insert.RowsAffected, 1);
+    EXPECT_TRUE(insert.Columns.isEmpty());
+    EXPECT_TRUE(insert.Rows.isEmpty());
+    EXPECT_EQ(insert.LastInsertId.toLongLong(), 1);
+
+    const CDBQueryResult empty = connection->Exec(QStringLiteral("SELECT ID, Name FROM T WHERE ID = ?"), {42});
+    ASSERT_TRUE(empty.Ok);
+    EXPECT_EQ(empty.Columns, (QStringList{QStringLiteral("ID"), QStringLiteral("Name")}));
+    EXPECT_TRUE(empty.Rows.isEmpty());
+    EXPECT_EQ(empty.RowsAffected, -1);
+
+    const CDBQueryResult named = connection->ExecNamed(
+        QStringLiteral("SELECT ID, Name FROM T WHERE Name = :name AND ID = :id"),
+        {{QStringLiteral("name"), QStringLiteral("Bolt")}, {QStringLiteral(":id"), QStringLiteral("a")}});
+    ASSERT_TRUE(named.Ok) << named.Error.toStdString();
+    ASSERT_EQ(named.Rows.size(), 1);
+    EXPECT_EQ(named.Value(0, 1).toString(), QStringLiteral("Bolt"));
+
+    EXPECT_EQ(connection->Tables(), QStringList{QStringLiteral("T")});
+    EXPECT_TRUE(connection->SupportsTransactions());
+}
+
+TEST_F(SqliteConnection, NullAndEmptyTextsStayApart)
+{
+    ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('n', ?)"), {QString()}).Ok);
+    ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('e', ?)"), {QStringLiteral("")}).Ok);
+    const CDBQueryResult result =
+        connection->Exec(QStringLiteral("SELECT ID, Name IS NULL, Name FROM T ORDER BY ID"));
+    ASSERT_TRUE(result.Ok);
+    ASSERT_EQ(result.Rows.size(), 2);
+    EXPECT_EQ(result.Value(0, 1).toInt(), 0); // 'e'
+    EXPECT_FALSE(result.Value(0, 2).isNull());
+    EXPECT_EQ(result.Value(1, 1).toInt(), 1); // 'n'
+    EXPECT_TRUE(result.Value(1, 2).isNull());
+}
+
+TEST_F(SqliteConnection, FailedStatementsFollowTheErrorRule)
+{
+    ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'x')")).Ok);
+    const CDBQueryResult duplicate = connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'y')"));
+    EXPECT_FALSE(duplicate.Ok);
+    EXPECT_TRUE(duplicate.Error.endsWith(QStringLiteral(" (code 1555)")) ||
+                duplicate.Error.endsWith(QStringLiteral(" (code 19)")))
+        << duplicate.Error.toStdString();
+    EXPECT_EQ(duplicate.Error, duplicate.Error.trimmed());
+
+    const CDBQueryResult missing = connection->Exec(QStringLiteral("SELECT X FROM Missing"));
+    EXPECT_FALSE(missing.Ok);
+    EXPECT_TRUE(missing.Error.startsWith(QStringLiteral("no such table: Missing"))) << missing.Error.toStdString();
+}
+
+TEST(DatabaseErrorText, TrimsAndAddsTheNativeCode)
+{
+    EXPECT_EQ(DatabaseErrorText(QSqlError()), QStringLiteral("unknown database error"));
+    EXPECT_EQ(DatabaseErrorText(QSqlError(QStringLiteral("  disk full \n"), QString(), QSqlError::StatementError,
+                                          QStringLiteral("1"))),
+              QStringLiteral("disk full (code 1)"));
+    EXPECT_EQ(DatabaseErrorText(QSqlError(QString(), QString(), QSqlError::StatementError, QStringLiteral("2067"))),
+              QStringLiteral("unknown database error (code 2067)"));
+}
+
+TEST(LimitQuery, EachDialectHasItsForm)
+{
+    const QString sql = QStringLiteral("SELECT ID FROM VL_AuditLog ORDER BY DateAdded DESC");
+    const struct
+    {
+        QSqlDriver::DbmsType type;
+        const char *expected;
+    } cases[] = {
+        {QSqlDriver::SQLite, "SELECT ID FROM VL_AuditLog ORDER BY DateAdded DESC LIMIT 50"},
+        {QSqlDriver::PostgreSQL, "SELECT ID FROM VL_AuditLog ORDER BY DateAdded DESC LIMIT 50"},
+        {QSqlDriver::MySqlServer, "SELECT ID FROM VL_AuditLog ORDER BY DateAdded DESC LIMIT 50"},
+        {QSqlDriver::UnknownDbms, "SELECT ID FROM VL_AuditLog ORDER BY DateAdded DESC LIMIT 50"},
+        {QSqlDriver::MSSqlServer, "SELECT TOP 50 ID FROM VL_AuditLog ORDER BY DateAdded DESC"},
+        {QSqlDriver::Sybase, "SELECT TOP 50 ID FROM VL_AuditLog ORDER BY DateAdded DESC"},
+        {QSqlDriver::Interbase, "SELECT FIRST 50 ID FROM VL_AuditLog ORDER BY DateAdded DESC"},
+        {QSqlDriver::Oracle, "SELECT ID FROM VL_AuditLog ORDER BY DateAdded DESC FETCH FIRST 50 ROWS ONLY"},
+        {QSqlDriver::DB2, "SELECT ID FROM VL_AuditLog ORDER BY DateAdded DESC FETCH FIRST 50 ROWS ONLY"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LimitQueryWithForm(LimitFormForDbms(c.type), sql, 50), QString::fromLatin1(c.expected)) << c.type;
+
+    // Before a connection exists the driver name decides.
+    const struct
+    {
+        const char *driver;
+        const char *expected;
+    } byName[] = {
+        {"QOCI", "SELECT 1 FETCH FIRST 3 ROWS ONLY"}, {"QDB2", "SELECT 1 FETCH FIRST 3 ROWS ONLY"},
+        {"QMIMER", "SELECT 1 FETCH FIRST 3 ROWS ONLY"}, {"QIBASE", "SELECT FIRST 3 1"},
+        {"QODBC", "SELECT 1 LIMIT 3"},                 {"QPSQL", "SELECT 1 LIMIT 3"},
+    };
+    for (const auto &c : byName) {
+        CDatabaseSettings settings;
+        settings.Driver = QString::fromLatin1(c.driver);
+        auto connection = CreateDatabaseConnection(settings);
+        EXPECT_EQ(connection->LimitQuery(QStringLiteral("SELECT 1"), 3), QString::fromLatin1(c.expected)) << c.driver;
+    }
+}
+
+TEST_F(SqliteConnection, LimitQueryRunsOnTheOpenDatabase)
+{
+    EXPECT_EQ(connection->LimitQuery(QStringLiteral("SELECT ID FROM T"), -5), QStringLiteral("SELECT ID FROM T LIMIT 0"));
+    for (const char *id : {"a", "b", "c"})
+        ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, '')"), {QString::fromLatin1(id)}).Ok);
+    const CDBQueryResult result = connection->Exec(connection->LimitQuery(QStringLiteral("SELECT ID FROM T ORDER BY ID"), 2));
+    ASSERT_TRUE(result.Ok);
+    EXPECT_EQ(result.Rows.size(), 2);
+}
+
+TEST(DefaultPingSql, ByDriverName)
+{
+    EXPECT_EQ(DefaultPingSql(QStringLiteral("QOCI")), QStringLiteral("SELECT 1 FROM DUAL"));
+    EXPECT_EQ(DefaultPingSql(QStringLiteral("QIBASE")), QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    EXPECT_EQ(DefaultPingSql(QStringLiteral("QDB2")), QStringLiteral("SELECT 1 FROM SYSIBM.SYSDUMMY1"));
+    EXPECT_EQ(DefaultPingSql(QStringLiteral("QMIMER")), QStringLiteral("SELECT 1 FROM SYSTEM.ONEROW"));
+    EXPECT_EQ(DefaultPingSql(QStringLiteral("QSQLITE")), QStringLiteral("SELECT 1"));
+    EXPECT_EQ(DefaultPingSql(QStringLiteral("qoci")), QStringLiteral("SELECT 1"));
+}
+
+TEST_F(SqliteConnection, FailingPingMakesEnsureOpenReconnect)
+{
+    QTemporaryDir other;
+    CDatabaseSettings settings = SqliteSettings(other.filePath(QStringLiteral("p.sqlite")));
+    settings.PingSql = QStringLiteral("SELECT COUNT(*) FROM Marker");
+    auto pinged = CreateDatabaseConnection(settings);
+    QString error;
+    ASSERT_TRUE(pinged->Open(error));
+    EXPECT_FALSE(pinged->Ping());
+    error = QStringLiteral("kept");
+    EXPECT_TRUE(pinged->EnsureOpen(error)); // reopens; the reopen succeeds
+    EXPECT_EQ(error, QStringLiteral("kept"));
+    ASSERT_TRUE(pinged->Exec(QStringLiteral("CREATE TABLE Marker (X INTEGER)")).Ok);
+    EXPECT_TRUE(pinged->Ping());
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "server/db/databaseconnection.h"
+#include "server/db/databasesettings.h"
+#include "server/db/sqlhelpers.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Row
+{
+    QString id;
+    QString name;
+    static Row ReadRow(const CDBQueryResult &result, int row)
+    {
+        return {result.Value(row, 0).toString(), result.Value(row, 1).toString()};
+    }
+};
+
+CDBQueryResult ThreeRows()
+{
+    CDBQueryResult result;
+    result.Ok = true;
+    result.Columns = {QStringLiteral("ID"), QStringLiteral("Name")};
+    result.Rows = {{QStringLiteral("a"), QStringLiteral("A")},
+                   {QStringLiteral("b"), QStringLiteral("B")},
+                   {QStringLiteral("c")}};
+    return result;
+}
+
+TEST(QueryResult, ValueOutsideTheRowsIsInvalid)
+{
+    const CDBQueryResult result = ThreeRows();
+    EXPECT_EQ(result.Value(1, 1).toString(), QStringLiteral("B"));
+    EXPECT_FALSE(result.Value(-1, 0).isValid());
+    EXPECT_FALSE(result.Value(3, 0).isValid());
+    EXPECT_FALSE(result.Value(0, 2).isValid());
+    EXPECT_FALSE(result.Value(2, 1).isValid()); // a short row
+    EXPECT_FALSE(result.Value(0, -1).isValid());
+}
+
+TEST(QueryResult, ReadFirst)
+{
+    const QString kept = QStringLiteral("kept");
+    QString error = kept;
+    Row out{QStringLiteral("old"), {}};
+
+    EXPECT_EQ(ThreeRows().ReadFirst(out, &Row::ReadRow, error), 0);
+    EXPECT_EQ(out.id, QStringLiteral("a"));
+    EXPECT_EQ(error, kept);
+
+    CDBQueryResult none = ThreeRows();
+    none.Rows.clear();
+    out.id = QStringLiteral("old");
+    EXPECT_EQ(none.ReadFirst(out, &Row::ReadRow, error), 1);
+    EXPECT_EQ(out.id, QStringLiteral("old"));
+    EXPECT_EQ(error, kept);
+
+    CDBQueryResult failed = ThreeRows();
+    failed.Ok = false;
+    failed.Error = QStringLiteral("disk I/O error");
+    EXPECT_EQ(failed.ReadFirst(out, &Row::ReadRow, error), 3);
+    EXPECT_EQ(out.id, QStringLiteral("old"));
+    EXPECT_EQ(error, QStringLiteral("disk I/O error"));
+}
+
+TEST(QueryResult, ReadAllHonoursTheLimit)
+{
+    const struct
+    {
+        int limit;
+        QStringList ids;
+    } cases[] = {
+        {100000, {"a", "b", "c"}}, {2, {"a", "b"}}, {0, {}}, {-1, {}},
+    };
+    for (const auto &c : cases) {
+        QList<Row> out{Row{QStringLiteral("old"), {}}};
+        QString error;
+        EXPECT_EQ(ThreeRows().ReadAll(out, c.limit, &Row::ReadRow, error), 0);
+        QStringList ids;
+        for (const Row &row : out)
+            ids.append(row.id);
+        EXPECT_EQ(ids, c.ids) << c.limit;
+    }
+
+    CDBQueryResult failed = ThreeRows();
+    failed.Ok = false;
+    failed.Error = QStringLiteral("gone");
+    QList<Row> out{Row{QStringLiteral("old"), {}}};
+    QString error;
+    EXPECT_EQ(failed.ReadAll(out, 10, &Row::ReadRow, error), 3);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("gone"));
+}
+
+TEST(BindText, NeverNull)
+{
+    EXPECT_FALSE(BindText(QString()).isNull());
+    EXPECT_TRUE(BindText(QString()).isEmpty());
+    EXPECT_FALSE(BindText(QStringLiteral("")).isNull());
+    EXPECT_EQ(BindText(QStringLiteral("x")), QStringLiteral("x"));
+}
+
+class SqlHelpers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CDatabaseSettings settings;
+        settings.DatabaseName = dir.filePath(QStringLiteral("h.sqlite"));
+        connection = CreateDatabaseConnection(settings);
+        QString error;
+        ASSERT_TRUE(connection->Open(error)) << error.toStdString();
+        ASSERT_TRUE(connection->Exec(QStringLiteral("CREATE TABLE VL_Things (ID TEXT NOT NULL, Name TEXT NOT NULL, "
+                                                    "Notes TEXT NOT NULL, Qty TEXT)")).Ok);
+    }
+
+    int Count()
+    {
+        QString error;
+        return QueryInt(*connection, QStringLiteral("SELECT COUNT(*) FROM VL_Things"), {}, error);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<IDatabaseConnection> connection;
+};
+
+TEST_F(SqlHelpers, QueryIntAndExecStatement)
+{
+    QString error = QStringLiteral("kept");
+    EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT 7 WHERE 1 = ?"), {1}, error), 7);
+    EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT 7 WHERE 1 = ?"), {2}, error), 0);
+    EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT NULL"), {}, error), 0);
+    EXPECT_EQ(error, QStringLiteral("kept"));
+    EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT COUNT(*) FROM Missing"), {}, error), -1);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("no such table: Missing")));
+
+    error = QStringLiteral("kept");
+    EXPECT_EQ(ExecStatement(*connection, QStringLiteral("SELECT 1"), {}, error), 0);
+    EXPECT_EQ(error, QStringLiteral("kept"));
+    EXPECT_EQ(ExecWrite(*connection, QStringLiteral("UPDATE Missing SET X = 1"), {}, error), 3);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("no such table: Missing")));
+}
+
+TEST_F(SqlHelpers, InsertExistsAndDeleteById)
+{
+    const char *columns = "ID, Name, Notes, Qty";
+    QString error = QStringLiteral("kept");
+    const QVariantList row{QStringLiteral("p1"), QStringLiteral("Bolt"), BindText(QString()), QVariant()};
+    EXPECT_EQ(InsertRow(*connection, "VL_Things", columns, QStringLiteral("p1"), row, error), 0);
+    EXPECT_EQ(InsertRow(*connection, "VL_Things", columns, QStringLiteral("p1"), row, error), 2);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(error, QStringLiteral("kept"));
+
+    // The unset text went in as '' (the column is NOT NULL); the unset number as NULL.
+    const CDBQueryResult stored = connection->Exec(QStringLiteral("SELECT Notes, Qty FROM VL_Things"));
+    ASSERT_TRUE(stored.Ok);
+    EXPECT_FALSE(stored.Value(0, 0).isNull());
+    EXPECT_TRUE(stored.Value(0, 1).isNull());
+
+    EXPECT_EQ(ExistsById(*connection, "VL_Things", QStringLiteral("p1"), error), 0);
+    EXPECT_EQ(ExistsById(*connection, "VL_Things", QStringLiteral("p2"), error), 1);
+    ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO VL_Things VALUES ('p1', 'Twin', '', NULL)")).Ok);
+    EXPECT_EQ(ExistsById(*connection, "VL_Things", QStringLiteral("p1"), error), 0);
+
+    EXPECT_EQ(DeleteById(*connection, "VL_Things", QStringLiteral("p2"), error), 1);
+    EXPECT_EQ(error, QStringLiteral("kept"));
+    EXPECT_EQ(DeleteById(*connection, "VL_Things", QStringLiteral("p1"), error), 0);
+    EXPECT_EQ(Count(), 0);
+
+    // A column list that does not fit the table is a database error.
+    EXPECT_EQ(InsertRow(*connection, "VL_Things", "ID, Nope", QStringLiteral("p3"), {QStringLiteral("p3"), 1}, error), 3);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_NE(error, QStringLiteral("kept"));
+
+    error = QStringLiteral("kept");
+    EXPECT_EQ(ExistsById(*connection, "VL_Missing", QStringLiteral("x"), error), 3);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("no such table: VL_Missing")));
+    error = QStringLiteral("kept");
+    EXPECT_EQ(DeleteById(*connection, "VL_Missing", QStringLiteral("x"), error), 3);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("no such table: VL_Missing")));
+}
+
+} // namespace
