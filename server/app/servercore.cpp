@@ -34,8 +34,11 @@ bool ServerCore::start(QString &error)
     uptime.start();
     if (!openDatabase(error))
         return false;
+    // The API starts here once the server has one; its failure drops the database again and
+    // fails the start.
     if (config.heartbeatSeconds >= 1)
         heartbeatTimer.start(heartbeatIntervalMs(config.heartbeatSeconds));
+    // Then the backups and discovery.
     started = true;
     qCInfo(lcCore) << "server started";
     return true;
@@ -46,6 +49,7 @@ void ServerCore::stop()
     if (!started)
         return;
     heartbeatTimer.stop();
+    // Backups, discovery and the API stop here, then the database is closed.
     started = false;
     qCInfo(lcCore).noquote() << QStringLiteral("server stopped after %1 s").arg(uptime.elapsed() / 1000);
 }
