@@ -6,6 +6,7 @@
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
 #include "server/app/serverconfig.h"
+#include "server/db/backupmanager.h"
 #include "server/db/databaseconnection.h"
 
 #include <QDateTime>
@@ -183,20 +184,6 @@ void ApiServer::registerAccountRoutes()
                [this](const QString &name, const QHttpServerRequest &request) { return deleteGroup(name, request); });
 }
 
-GuardAnswer ApiServer::requireAdmin(const QHttpServerRequest &request, ApiCaller &caller)
-{
-    return requireAdmin(ApiRequestView::fromRequest(request), caller);
-}
-
-GuardAnswer ApiServer::requireAdmin(const ApiRequestView &request, ApiCaller &caller)
-{
-    if (GuardAnswer refused = authenticateCaller(request, caller))
-        return refused;
-    if (!caller.rights.isAdmin)
-        return errorResponse(403, QStringLiteral("Only an administrator may do that."));
-    return std::nullopt;
-}
-
 GuardAnswer ApiServer::requireAccounts()
 {
     if (GuardAnswer notReady = requireDatabase())
@@ -222,7 +209,11 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
                               {QStringLiteral("version"), QLatin1String(VellartVersionText)},
                               {QStringLiteral("built"), dateTimeText()},
                               {QStringLiteral("apiLevel"), apiLevel}});
-    // "backupWarning" joins this answer for administrators once backups are attached.
+    if (caller.rights.isAdmin && backups) {
+        const QString warning = backups->warningText();
+        if (!warning.isEmpty())
+            answer.insert(QStringLiteral("backupWarning"), warning);
+    }
     answer.insert(QStringLiteral("currency"), sessionCurrencyJson());
     return answer;
 }

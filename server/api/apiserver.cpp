@@ -182,10 +182,3 @@ QHttpServerResponse ApiServer::afterRequest(QHttpServerResponse &&response, cons
     return std::move(response);
 }
 
-// Route families put their registrars here, in their fixed order; the common handlers
-// come last.
-void ApiServer::registerRoutes()
-{
-    registerAccountRoutes();
-    installCommonHandlers();
-}

@@ -99,25 +99,63 @@ public:
     GuardAnswer readJsonBody(const QHttpServerRequest &request, QJsonObject &body, int limit);
     GuardAnswer readJsonBody(const ApiRequestView &request, QJsonObject &body, int limit);
     GuardAnswer requireDatabase();
+    // authenticateCaller, then 403 unless the caller's rights are administrator.
+    GuardAnswer requireAdmin(const QHttpServerRequest &request, ApiCaller &caller);
+    GuardAnswer requireAdmin(const ApiRequestView &request, ApiCaller &caller);
+
+    // The status document: the short form for everybody, the detailed one for administrators.
+    QJsonObject statusJson(bool detailed);
+    QJsonObject databaseStatusJson();
 
     void writeAudit(const QHttpServerRequest &request, const ApiCaller &caller, const QString &action,
                     const QString &subject, const QString &details);
     void writeAudit(const ApiRequestView &request, const ApiCaller &caller, const QString &action,
                     const QString &subject, const QString &details);
 
-    // Account routes: authenticateCaller, then 403 unless the caller is an administrator.
-    GuardAnswer requireAdmin(const QHttpServerRequest &request, ApiCaller &caller);
-    GuardAnswer requireAdmin(const ApiRequestView &request, ApiCaller &caller);
     // requireDatabase, then 503 while the account tables are missing.
     GuardAnswer requireAccounts();
     // Who the caller is and what it may do, with the server's name and the idle time.
     QJsonObject sessionJson(const ApiCaller &caller);
 
 private:
+    // Every route of the system, in the order the router tries them.
     void registerRoutes();
 
-    // The account routes (server/accounts/accountroutes.cpp).
+    // The server's own routes.
+    QHttpServerResponse getHealth(const QHttpServerRequest &request);
+    QHttpServerResponse getDeviceDescription(const QHttpServerRequest &request);
+    QHttpServerResponse getStatus(const QHttpServerRequest &request);
+    QHttpServerResponse getPairing(const QHttpServerRequest &request);
+    QHttpServerResponse postEcho(const QHttpServerRequest &request);
+    QHttpServerResponse getDatabaseStatus(const QHttpServerRequest &request);
+
+    // Registrars of the route families, called by registerRoutes in this order.
+    void registerMainRecordRoutes(); // the nineteen main record types
+    void registerImageRoutes();
+    void registerFileRoutes();
+    void registerAttributeRoutes();
+    void registerInventoryRoutes();
+    void registerContactRoutes();
+    void registerBackupRoutes();
+    void registerMachineRoutes();
+    void registerAssemblyRoutes();
+    void registerOrderRoutes();
+    void registerPurchaseRoutes();
+    void registerScheduleRoutes();
+    void registerCloneRoutes();
+    void registerProductStockRoutes();
+    void registerMoneyRoutes();
+    void registerPlanRoutes();
     void registerAccountRoutes();
+
+    // GET, PUT and POST /api/backup (server/db/backuproutes.cpp).
+    QHttpServerResponse getBackup(const QHttpServerRequest &request);
+    QHttpServerResponse putBackup(const QHttpServerRequest &request);
+    QHttpServerResponse postBackup(const QHttpServerRequest &request);
+    // The caller check of the backup routes: an administrator, and a backup manager.
+    GuardAnswer backupAdministrator(const QHttpServerRequest &request, ApiCaller &caller);
+
+    // The account routes (server/accounts/accountroutes.cpp).
     QHttpServerResponse getSession(const QHttpServerRequest &request);
     QHttpServerResponse postLogin(const QHttpServerRequest &request);
     QHttpServerResponse postLogout(const QHttpServerRequest &request);
