@@ -3,10 +3,12 @@
 #include "server/accounts/auditlog.h"
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
+#include "server/db/backupmanager.h"
 #include "support/logcapture.h"
 #include "support/testserver.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -654,4 +656,27 @@ TEST_F(AccountRoutes, UserAndGroupAnswers)
         EXPECT_FALSE(user.toObject().contains(QStringLiteral("passwordHash")));
     EXPECT_EQ(send("DELETE", "/api/groups/stock", bossToken).json(),
               QJsonObject({{QStringLiteral("deleted"), QStringLiteral("stock")}}));
+}
+
+TEST_F(AccountRoutes, BackupWarningIsShownToAdministratorsOnly)
+{
+    seed();
+    // A backup folder that is a file cannot take backups.
+    const QString notAFolder = db().dir.filePath(QStringLiteral("not-a-folder"));
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    BackupManager backups;
+    backups.setDatabase(db().connection.get());
+    backups.setFolder(notAFolder);
+    api().setBackups(&backups);
+
+    const HttpReply admin = send("GET", "/api/session", bossToken);
+    EXPECT_TRUE(admin.json().value(QStringLiteral("backupWarning")).toString().startsWith(
+        QStringLiteral("Backups cannot be made")))
+        << admin.body.constData();
+    const HttpReply clerk = send("GET", "/api/session", clerkToken);
+    EXPECT_EQ(clerk.status, 200);
+    EXPECT_FALSE(clerk.json().contains(QStringLiteral("backupWarning")));
+    api().setBackups(nullptr);
 }
