@@ -36,9 +36,10 @@ struct Instance
     std::unique_ptr<FaultyConnection> faulty;
     TestServer server;
 
-    explicit Instance(bool withAdminKey, bool throughFaults)
+    Instance(bool withAdminKey, bool throughFaults, bool withTables)
     {
-        db.createAccountTables();
+        if (withTables)
+            db.createAccountTables();
         if (withAdminKey)
             server.config().authToken = QString::fromLatin1(adminKey);
         IDatabaseConnection *connection = db.connection.get();
@@ -57,10 +58,10 @@ class AccountRoutes : public ::testing::Test
 protected:
     void SetUp() override { reset(); }
 
-    void reset(bool withAdminKey = false, bool throughFaults = false)
+    void reset(bool withAdminKey = false, bool throughFaults = false, bool withTables = true)
     {
         instance.reset();
-        instance = std::make_unique<Instance>(withAdminKey, throughFaults);
+        instance = std::make_unique<Instance>(withAdminKey, throughFaults, withTables);
     }
 
     TestDatabase &db() { return instance->db; }
@@ -264,6 +265,30 @@ TEST_F(AccountRoutes, LoginAnswersTheSessionAndAToken)
     QJsonObject expected = answer;
     expected.remove(QStringLiteral("token"));
     EXPECT_EQ(session.json(), expected);
+}
+
+// Before the first user, the loopback caller may set the server up; without the account
+// tables nobody can log in.
+TEST_F(AccountRoutes, SetUpCallerAndMissingAccountTables)
+{
+    for (bool withTables : {true, false}) {
+        SCOPED_TRACE(withTables ? "tables" : "no tables");
+        reset(false, false, withTables);
+        const HttpReply session = send("GET", "/api/session");
+        ASSERT_EQ(session.status, 200) << session.body.constData();
+        EXPECT_EQ(session.json().value(QStringLiteral("open")), QJsonValue(true));
+        EXPECT_EQ(session.json().value(QStringLiteral("admin")), QJsonValue(true));
+        EXPECT_EQ(session.json().value(QStringLiteral("accountsAvailable")), QJsonValue(withTables));
+        if (withTables)
+            continue;
+        const QString notSetUp = QStringLiteral("User accounts are not set up in this database. Set "
+                                                "InitializeSchema=true in VellartDB.ini and restart the server.");
+        for (const QByteArray &path : {QByteArray("/api/login"), QByteArray("/api/users")}) {
+            const HttpReply reply = send("POST", path, QByteArray(), R"({"userName": "boss", "password": "boss password"})");
+            EXPECT_EQ(reply.status, 503) << path.constData();
+            EXPECT_EQ(reply.errorMessage(), notSetUp) << path.constData();
+        }
+    }
 }
 
 TEST_F(AccountRoutes, LoginRefusals)
