@@ -20,7 +20,6 @@ Q_LOGGING_CATEGORY(lcAccounts, "vellart.accounts")
 
 namespace {
 
-constexpr int apiLevel = 27;
 constexpr int defaultAuditPage = 100;
 
 const QString throttledText = QStringLiteral("Too many wrong passwords. Wait half a minute and try again.");
@@ -208,7 +207,7 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
                               {QStringLiteral("host"), QSysInfo::machineHostName()},
                               {QStringLiteral("version"), QLatin1String(VellartVersionText)},
                               {QStringLiteral("built"), dateTimeText()},
-                              {QStringLiteral("apiLevel"), apiLevel}});
+                              {QStringLiteral("apiLevel"), kApiLevel}});
     if (caller.rights.isAdmin && backups) {
         const QString warning = backups->warningText();
         if (!warning.isEmpty())

@@ -37,9 +37,13 @@ QString methodName(const QByteArray &method);
 void addSecurityHeaders(const QString &scheme, HttpHeaderList &headers);
 void addSecurityHeaders(const ApiRequestView &request, HttpHeaderList &headers);
 
+// The API level the apps compare against what they were built for.
+constexpr int kApiLevel = 27;
+
 // The JSON REST API: the HTTP server, its HTTPS and HTTP listeners, the request guards,
 // the error answers and the headers and log line of every answer. Route families add
 // their registrars as members of this class.
+
 class ApiServer : public QObject
 {
     Q_OBJECT
