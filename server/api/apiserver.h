@@ -140,6 +140,13 @@ private:
     void registerPlanRoutes();
     void registerAccountRoutes();
 
+    // GET, PUT and POST /api/backup (server/db/backuproutes.cpp).
+    QHttpServerResponse getBackup(const QHttpServerRequest &request);
+    QHttpServerResponse putBackup(const QHttpServerRequest &request);
+    QHttpServerResponse postBackup(const QHttpServerRequest &request);
+    // The caller check of the backup routes: an administrator, and a backup manager.
+    GuardAnswer backupAdministrator(const QHttpServerRequest &request, ApiCaller &caller);
+
     void installCommonHandlers();
     void answerMissingRoute(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     QHttpServerResponse afterRequest(QHttpServerResponse &&response, const QHttpServerRequest &request);

@@ -13,7 +13,6 @@ void ApiServer::registerImageRoutes() {}
 void ApiServer::registerFileRoutes() {}
 void ApiServer::registerInventoryRoutes() {}
 void ApiServer::registerContactRoutes() {}
-void ApiServer::registerBackupRoutes() {}
 void ApiServer::registerMachineRoutes() {}
 void ApiServer::registerAssemblyRoutes() {}
 void ApiServer::registerOrderRoutes() {}

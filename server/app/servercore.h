@@ -5,6 +5,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
+class IDatabaseConnection;
 struct ServerConfig;
 
 // The heartbeat interval in milliseconds, clamped to what a timer can hold.
@@ -32,8 +35,12 @@ private:
     bool initializeSchema(QString &error);
     void checkDatabase();
     QString databaseStateText() const;
+    bool runSchemaBuild(QString &error);
 
     const ServerConfig &config;
+    // Null while no database is configured. Declared before the parts that hold plain
+    // pointers to it, so it outlives them.
+    std::unique_ptr<IDatabaseConnection> database;
     QTimer heartbeatTimer;
     QElapsedTimer uptime;
     bool started = false;
