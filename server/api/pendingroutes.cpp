@@ -22,4 +22,3 @@ void ApiServer::registerCloneRoutes() {}
 void ApiServer::registerProductStockRoutes() {}
 void ApiServer::registerMoneyRoutes() {}
 void ApiServer::registerPlanRoutes() {}
-void ApiServer::registerAccountRoutes() {}
