@@ -1,9 +1,10 @@
 // The attribute routes end to end: the real server over HTTPS on a port the OS picks, a
-// throwaway database, the admin key and test sessions with rights of their own.
+// throwaway database, the admin key and users who log in with rights of their own groups.
 
 #include "varianttestrows.h"
 
-#include "api/apifakes.h"
+#include "server/accounts/passwords.h"
+#include "server/accounts/userstore.h"
 #include "server/catalogue/attribute.h"
 #include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
@@ -22,16 +23,7 @@ using namespace testsupport;
 namespace {
 
 const QByteArray AdminKey = "s3cret";
-
-ApiSession Session(const QByteArray &token, const QString &user, const QHash<QString, CDBTableRights> &tables)
-{
-    ApiSession session;
-    session.token = token;
-    session.userName = user;
-    session.displayName = user;
-    session.rights.tables = tables;
-    return session;
-}
+const QString Password = QStringLiteral("a password of the test");
 
 CDBTableRights Rights(bool read, bool change)
 {
@@ -44,7 +36,7 @@ CDBTableRights Rights(bool read, bool change)
 struct RouteCase
 {
     const char *name;
-    QByteArray token; // empty: no Authorization header
+    QByteArray token; // a user who logged in (or the admin key); empty: no Authorization header
     QByteArray method;
     QByteArray path;
     QByteArray body; // sent as JSON unless null
@@ -90,15 +82,43 @@ protected:
         AddAttribute("A 4", "parts", "P 2", "colour ", "");
         AddAttribute("A5", "products", "PR1", "Gloss", "QG1");
 
-        auto accounts = std::make_unique<FakeAccounts>();
-        accounts->users = 3;
-        accounts->sessions.insert("viewer", Session("viewer", "vera", {{"parts", Rights(true, false)}}));
-        accounts->sessions.insert("editor", Session("editor", "eddie", {{"parts", Rights(true, true)}}));
-        accounts->sessions.insert("nobody", Session("nobody", "nina", {}));
+        AddUser("vera", "viewers", Rights(true, false));
+        AddUser("eddie", "editors", Rights(true, true));
+        AddUser("nina", QString(), {});
         Server.config().authToken = QString::fromLatin1(AdminKey);
-        Server.api().setAccountDirectory(std::move(accounts));
         Server.api().setDatabase(Db.get());
         ASSERT_TRUE(Server.start(&error)) << error.toStdString();
+        Tokens.insert("viewer", Login("vera"));
+        Tokens.insert("editor", Login("eddie"));
+        Tokens.insert("nobody", Login("nina"));
+        Tokens.insert(AdminKey, AdminKey);
+    }
+
+    // A user in a group of its own with these rights on parts (no group when empty).
+    void AddUser(const QString &name, const QString &groupName, const CDBTableRights &partRights)
+    {
+        QString error;
+        CDBRecord_User user;
+        user.UserName = name;
+        user.DisplayName = name;
+        user.PasswordHash = hashPassword(Password, 1000);
+        if (!groupName.isEmpty()) {
+            CDBRecord_UserGroup group;
+            group.GroupName = groupName;
+            group.Permissions.append(CDBGroupPermission{QStringLiteral("parts"), partRights});
+            ASSERT_EQ(::AddGroup(*Db, group, error), 0) << error.toStdString();
+            user.Groups.append(groupName);
+        }
+        ASSERT_EQ(::AddUser(*Db, user, error), 0) << error.toStdString();
+    }
+
+    QByteArray Login(const QString &name)
+    {
+        const QJsonObject body{{"userName", name}, {"password", Password}};
+        const HttpReply reply =
+            Send(QByteArray(), "POST", "/api/login", QJsonDocument(body).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        return reply.json().value("token").toString().toLatin1();
     }
 
     void AddAttribute(const QString &id, const QString &ownerTable, const QString &ownerId, const QString &name,
@@ -132,7 +152,7 @@ protected:
     {
         for (const RouteCase &c : cases) {
             SCOPED_TRACE(c.name);
-            const HttpReply reply = Send(c.token, c.method, c.path, c.body);
+            const HttpReply reply = Send(Tokens.value(c.token), c.method, c.path, c.body);
             ASSERT_EQ(reply.status, c.status) << reply.error.toStdString() << reply.body.toStdString();
             if (c.status >= 400) {
                 EXPECT_EQ(reply.errorMessage().toStdString(), c.message.toStdString());
@@ -152,6 +172,7 @@ protected:
     QTemporaryDir Folder;
     std::unique_ptr<IDatabaseConnection> Db;
     TestServer Server;
+    QHash<QByteArray, QByteArray> Tokens;
 };
 
 TEST_F(AttributeRoutes, ListingAttributesAndNames)
@@ -255,7 +276,7 @@ TEST_F(AttributeRoutes, AddingAnAttribute)
              EXPECT_EQ(json.value("groupName").toString(), "Looks");
          }},
     });
-    const HttpReply list = Send("viewer", "GET", "/api/attributes?table=parts&key=P1");
+    const HttpReply list = Send(Tokens.value("viewer"), "GET", "/api/attributes?table=parts&key=P1");
     EXPECT_EQ(NamesIn(list.json().value("attributes").toArray()),
               (QStringList{"Colour/Sizes", "Finish/", "Pitch/Sizes", "thread/Sizes"}));
 }
@@ -310,7 +331,7 @@ TEST_F(AttributeRoutes, ChangingAndDeletingAnAttribute)
          [](const QJsonObject &json) { EXPECT_EQ(json, QJsonObject({{"deleted", "A 4"}})); }},
         {"delete: gone", "editor", "DELETE", "/api/attributes/A%204", QByteArray(), 404, "There is no attribute A 4."},
     });
-    const HttpReply list = Send("viewer", "GET", "/api/attributes?table=parts&key=P1");
+    const HttpReply list = Send(Tokens.value("viewer"), "GET", "/api/attributes?table=parts&key=P1");
     const QJsonArray attributes = list.json().value("attributes").toArray();
     EXPECT_EQ(NamesIn(attributes), (QStringList{"Colour/", "Finish/", "thread/Sizes"}));
     EXPECT_EQ(attributes.at(1).toObject().value("description").toString(), "matt");
