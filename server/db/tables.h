@@ -90,7 +90,8 @@ CDatabaseTableTemplate PurchaseReceiptLinesTableTemplate();
 // Secondary indexes: the sort keys of the lists and the columns rows are looked up or
 // counted by. They change no answer, only how fast it comes, so they stand outside the
 // versioned build sequence and are made after it on every start (existing ones are kept).
-// A subsystem that adds a table adds its indexes to this one list.
+// A subsystem that adds a table adds its indexes to this one list. An index whose columns
+// change needs a new name: one that exists under the old name is kept as it is.
 struct CDatabaseIndex
 {
     QString Name;

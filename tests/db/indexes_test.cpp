@@ -1,6 +1,7 @@
 // The secondary indexes: made after the schema build, kept by later runs, and used by the
 // statements they are there for.
 #include "server/catalogue/part.h"
+#include "server/catalogue/partsupplier.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
@@ -74,6 +75,8 @@ protected:
     void SetUp() override
     {
         Db = OpenSqlite(Dir.filePath(QStringLiteral("test.sqlite")));
+        // A throwaway file: no need to wait for the disk after each of the build's statements.
+        ASSERT_TRUE(Db->Exec(QStringLiteral("PRAGMA synchronous = OFF")).Ok);
         QString error;
         ASSERT_TRUE(PrepareDatabaseSchema(*Db, error)) << error.toStdString();
         ASSERT_TRUE(CreateSecondaryIndexes(*Db, error)) << error.toStdString();
@@ -194,21 +197,48 @@ TEST_F(Indexes, ListsSortedByTheirOwnOrderNeedNoSort)
     }
 }
 
-TEST_F(Indexes, LookupsByOwnerAndByPartSearchInsteadOfScanning)
+TEST_F(Indexes, LookupsSearchTheIndexOfTheirColumns)
 {
-    const char *lookups[] = {
-        "SELECT * FROM VL_PartInventory WHERE PartID = ?",
-        "SELECT COUNT(*) FROM VL_StockMovements WHERE PartID = ?",
-        "SELECT * FROM VL_Contacts WHERE OwnerTable = ? AND OwnerID = ?",
-        "SELECT * FROM VL_CustomerOrderLines WHERE OrderID = ?",
-        "SELECT * FROM VL_PartSuppliers WHERE SupplierID = ?",
-        "SELECT * FROM VL_JobWaste WHERE DateAdded >= ? AND DateAdded < ?",
+    const struct
+    {
+        const char *sql;
+        const char *search; // what the plan must say
+    } lookups[] = {
+        {"SELECT * FROM VL_PartInventory WHERE PartID = ?", "VL_PartInventory_Part (PartID=?)"},
+        {"SELECT COUNT(*) FROM VL_StockMovements WHERE PartID = ?", "VL_StockMovements_Part (PartID=?)"},
+        {"SELECT * FROM VL_Contacts WHERE OwnerTable = ? AND OwnerID = ?",
+         "VL_Contacts_Owner (OwnerTable=? AND OwnerID=?)"},
+        {"SELECT * FROM VL_CustomerOrderLines WHERE OrderID = ?", "VL_CustomerOrderLines_Order (OrderID=?)"},
+        {"SELECT * FROM VL_PartSuppliers WHERE SupplierID = ?", "VL_PartSuppliers_Supplier (SupplierID=?)"},
+        // Both sides of a link: the pair, not the supplier's many lines.
+        {"SELECT * FROM VL_PartSuppliers WHERE PartID = ? AND SupplierID = ?",
+         "VL_PartSuppliers_Part (PartID=? AND SupplierID=?)"},
+        {"SELECT * FROM VL_ProductParts WHERE ProductID = ? AND PartID = ?",
+         "VL_ProductParts_Product (ProductID=? AND PartID=?)"},
+        {"SELECT * FROM VL_JobWaste WHERE DateAdded >= ? AND DateAdded < ?",
+         "VL_JobWaste_Date (DateAdded>? AND DateAdded<?)"},
     };
-    for (const char *lookup : lookups) {
-        const QString sql = QLatin1String(lookup);
+    for (const auto &lookup : lookups) {
+        const QString sql = QLatin1String(lookup.sql);
         const QString plan = Plan(sql, QVariantList(sql.count(QLatin1Char('?')), QStringLiteral("x")));
-        EXPECT_TRUE(plan.startsWith(QStringLiteral("SEARCH "))) << sql.toStdString() << "\n" << plan.toStdString();
+        EXPECT_TRUE(plan.startsWith(QStringLiteral("SEARCH ")) && plan.contains(QLatin1String(lookup.search)))
+            << sql.toStdString() << "\n" << plan.toStdString();
     }
+}
+
+// The repair that runs at every start looks each part's main supplier line up by the pair; by
+// the supplier alone it took half a minute on 100,000 parts.
+TEST_F(Indexes, TheMainSupplierRepairLooksLinesUpByPartAndSupplier)
+{
+    RecordingConnection recording(*Db);
+    int count = 0;
+    QString error;
+    ASSERT_TRUE(CDBAccess_PartSuppliers::AddMissingMainSupplierRows(recording, QStringLiteral("2024-01-01T00:00:00Z"),
+                                                                    count, error))
+        << error.toStdString();
+    ASSERT_FALSE(recording.Statements.isEmpty());
+    const QString plan = Plan(recording.Statements.first().Sql, recording.Statements.first().Values);
+    EXPECT_TRUE(plan.contains(QStringLiteral("VL_PartSuppliers_Part (PartID=? AND SupplierID=?)"))) << plan.toStdString();
 }
 
 TEST(IndexesAtStart, TheServerMakesThemAfterTheSchemaWithoutALogLine)

@@ -18,6 +18,9 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
 {
     // Each entry serves an ORDER BY of a list (so a page reads its first rows in index order
     // instead of sorting the table) or the column a WHERE looks rows up or counts them by.
+    // A table that links two records is looked up by both at once: its first index holds the
+    // pair, since SQLite without statistics may otherwise pick the index of the side with the
+    // many rows (a supplier's thousands of lines instead of a part's one or two).
     static const QList<CDatabaseIndex> indexes = {
         // Accounts
         {"VL_UsersToGroups_Group", "VL_UsersToGroups", "GroupName"},
@@ -44,13 +47,13 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
         {"VL_Contacts_Owner", "VL_Contacts", OwnerColumns},
         {"VL_Images_Owner", "VL_Images", OwnerColumns},
         {"VL_Files_Owner", "VL_Files", OwnerColumns},
-        {"VL_ProductParts_Product", "VL_ProductParts", "ProductID"},
+        {"VL_ProductParts_Product", "VL_ProductParts", "ProductID, PartID"},
         {"VL_ProductParts_Part", "VL_ProductParts", "PartID"},
-        {"VL_ProductComponents_Product", "VL_ProductComponents", "ProductID"},
+        {"VL_ProductComponents_Product", "VL_ProductComponents", "ProductID, ComponentID"},
         {"VL_ProductComponents_Component", "VL_ProductComponents", "ComponentID"},
-        {"VL_ProductSuppliers_Product", "VL_ProductSuppliers", "ProductID"},
+        {"VL_ProductSuppliers_Product", "VL_ProductSuppliers", "ProductID, SupplierID"},
         {"VL_ProductSuppliers_Supplier", "VL_ProductSuppliers", "SupplierID"},
-        {"VL_PartSuppliers_Part", "VL_PartSuppliers", "PartID"},
+        {"VL_PartSuppliers_Part", "VL_PartSuppliers", "PartID, SupplierID"},
         {"VL_PartSuppliers_Supplier", "VL_PartSuppliers", "SupplierID"},
         {"VL_ProductVariants_Product", "VL_ProductVariants", "ProductID"},
 
