@@ -145,18 +145,27 @@ to_ms() {
         printf "%.2f", n }'
 }
 
-# Runs wrk; prints "requests/s p99-ms non-2xx".
+# The CPU time a process has used, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# Runs wrk against the process pid on port; prints "requests/s p99-ms non-2xx cpu-us-per-request".
 measure() {
-    local port="$1" path="$2" out
+    local pid="$1" port="$2" path="$3" out
     local args=(-t"$threads" -c"$connections" --latency -H "Authorization: Bearer $token")
     [ "$path" = /api/login ] && args+=(-s "$root/bench/login.lua")
     BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$warmup" "https://127.0.0.1:$port$path" >/dev/null
+    local before after
+    before="$(cpu_ticks "$pid")"
     out="$(BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$duration" "https://127.0.0.1:$port$path")"
-    local rps p99 bad
+    after="$(cpu_ticks "$pid")"
+    local rps p99 bad count cpu
     rps="$(echo "$out" | awk '/^Requests\/sec:/ {print $2}')"
     p99="$(echo "$out" | awk '$1 == "99%" {print $2}')"
     bad="$(echo "$out" | awk '/Non-2xx or 3xx responses:/ {print $5}')"
-    echo "${rps:-0} $(to_ms "${p99:-0}") ${bad:-0}"
+    count="$(echo "$out" | awk '/requests in/ {print $1}')"
+    cpu="$(awk -v t="$((after - before))" -v hz="$ticks_per_second" -v n="${count:-0}" \
+        'BEGIN { if (n > 0) printf "%.1f", t * 1000000 / hz / n; else print "-" }')"
+    echo "${rps:-0} $(to_ms "${p99:-0}") ${bad:-0} $cpu"
 }
 
 status_of() {
@@ -169,20 +178,26 @@ status_of() {
     fi
 }
 
+ticks_per_second="$(getconf CLK_TCK)"
+
 echo >&2
 echo "$parts parts, wrk -t$threads -c$connections -d$duration over TLS on loopback ($(nproc) CPUs)"
-printf '%-36s %12s %10s %12s %10s %7s\n' "case" "server r/s" "p99 ms" "floor r/s" "p99 ms" "ratio"
+echo "ratio: server requests/s over the floor's; cpu ratio: the floor's CPU time per request over the server's"
+printf '%-38s %10s %8s %8s | %10s %8s %8s | %6s %6s\n' "case" "server r/s" "p99 ms" "cpu us" \
+    "floor r/s" "p99 ms" "cpu us" "ratio" "cpu"
 for entry in "${cases[@]}"; do
     label="${entry%%|*}"
     path="${entry#*|}"
     if [ "$(status_of "$server_port" "$path")" != 200 ]; then
-        printf '%-36s %s\n' "$label" "not measured: the server answers $(status_of "$server_port" "$path")"
+        printf '%-38s %s\n' "$label" "not measured: the server answers $(status_of "$server_port" "$path")"
         continue
     fi
-    read -r s_rps s_p99 s_bad <<<"$(measure "$server_port" "$path")"
-    read -r f_rps f_p99 f_bad <<<"$(measure "$floor_port" "$path")"
+    read -r s_rps s_p99 s_bad s_cpu <<<"$(measure "$server_pid" "$server_port" "$path")"
+    read -r f_rps f_p99 f_bad f_cpu <<<"$(measure "$floor_pid" "$floor_port" "$path")"
     ratio="$(awk -v s="$s_rps" -v f="$f_rps" 'BEGIN { if (f > 0) printf "%.2f", s / f; else print "-" }')"
-    printf '%-36s %12.1f %10s %12.1f %10s %7s\n' "$label" "$s_rps" "$s_p99" "$f_rps" "$f_p99" "$ratio"
+    cpu_ratio="$(awk -v s="$s_cpu" -v f="$f_cpu" 'BEGIN { if (s > 0) printf "%.2f", f / s; else print "-" }')"
+    printf '%-38s %10.1f %8s %8s | %10.1f %8s %8s | %6s %6s\n' "$label" "$s_rps" "$s_p99" "$s_cpu" "$f_rps" \
+        "$f_p99" "$f_cpu" "$ratio" "$cpu_ratio"
     [ "$s_bad" = 0 ] || echo "  server: $s_bad answers were not 2xx"
     [ "$f_bad" = 0 ] || echo "  floor: $f_bad answers were not 2xx"
 done
