@@ -14,6 +14,10 @@ const QByteArray AdminKey = "records-test-admin-key";
 
 CDBQueryResult FailingConnection::Exec(const QString &sql, const QVariantList &values)
 {
+    if (!failText.isEmpty() && sql.contains(failText) && skipped > 0) {
+        --skipped;
+        return inner.Exec(sql, values);
+    }
     if (!failText.isEmpty() && sql.contains(failText) && (failTimes < 0 || failures < failTimes)) {
         ++failures;
         CDBQueryResult failed;

@@ -22,12 +22,14 @@ class FailingConnection : public IDatabaseConnection
 public:
     explicit FailingConnection(IDatabaseConnection &inner) : inner(inner) {}
 
-    // Statements containing text fail; times < 0 means every one of them.
-    void failOn(const QString &text, int times = -1)
+    // Statements containing text fail, after the first skip of them have run; times < 0
+    // means every one of them.
+    void failOn(const QString &text, int times = -1, int skip = 0)
     {
         failText = text;
         failTimes = times;
         failures = 0;
+        skipped = skip;
     }
     void heal() { failText.clear(); }
     int failureCount() const { return failures; }
@@ -57,6 +59,7 @@ private:
     QString failText;
     int failTimes = -1;
     int failures = 0;
+    int skipped = 0;
 };
 
 // A fresh SQLite file with the whole schema, thrown away after each test.
