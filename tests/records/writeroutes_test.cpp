@@ -427,3 +427,14 @@ TEST_F(WriteRoutes, DatabaseFailuresAreLoggedAndAnswered500)
     EXPECT_EQ(added.json().value("name"), QJsonValue("Third"));
     EXPECT_TRUE(isServerDate(added.json().value("dateAdded")));
 }
+
+TEST_F(WriteRoutes, TheAddressIdIsDecoded)
+{
+    const QByteArray token = clerk();
+    ASSERT_EQ(post("/api/parts", token, {{"partId", QString::fromUtf8("Bolt M8 \xc3\xa9")}, {"name", "Bolt"}}).status,
+              201);
+    const HttpReply changed =
+        put("/api/parts/Bolt%20M8%20%C3%A9", token, {{"partId", QString::fromUtf8("Bolt M8 \xc3\xa9")}, {"name", "Nut"}});
+    EXPECT_EQ(changed.status, 200) << changed.body.constData();
+    EXPECT_EQ(changed.json().value("name"), QJsonValue("Nut"));
+}
