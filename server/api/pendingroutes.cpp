@@ -9,8 +9,6 @@
 // templates, jobs, job templates, assemblies, products.
 void ApiServer::registerMainRecordRoutes() {}
 
-void ApiServer::registerImageRoutes() {}
-void ApiServer::registerFileRoutes() {}
 void ApiServer::registerAttributeRoutes() {}
 void ApiServer::registerInventoryRoutes() {}
 void ApiServer::registerContactRoutes() {}
