@@ -77,6 +77,7 @@ int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const Q
         CDBRecord_Product product;
         found = CDBAccess_Products::Get(db, ownerId, product, error);
     } else if (ownerTable == QLatin1String("assemblyTemplates")) {
+        // Templates and variants have no data access of their own yet: their key is looked up directly.
         found = ExistsById(db, "VL_AssemblyTemplates", ownerId, error);
     } else if (ownerTable == QLatin1String("productVariants")) {
         found = ExistsById(db, "VL_ProductVariants", ownerId, error);
