@@ -9,7 +9,6 @@
 // templates, jobs, job templates, assemblies, products.
 void ApiServer::registerMainRecordRoutes() {}
 
-void ApiServer::registerAttributeRoutes() {}
 void ApiServer::registerInventoryRoutes() {}
 void ApiServer::registerContactRoutes() {}
 void ApiServer::registerMachineRoutes() {}
@@ -21,4 +20,3 @@ void ApiServer::registerCloneRoutes() {}
 void ApiServer::registerProductStockRoutes() {}
 void ApiServer::registerMoneyRoutes() {}
 void ApiServer::registerPlanRoutes() {}
-void ApiServer::registerAccountRoutes() {}
