@@ -7,6 +7,7 @@
 #include "server/catalogue/image.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/catalogue/productvariant.h"
 #include "server/db/sqlhelpers.h"
 
 #include <QDateTime>
@@ -76,11 +77,12 @@ int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const Q
     } else if (ownerTable == QLatin1String("products")) {
         CDBRecord_Product product;
         found = CDBAccess_Products::Get(db, ownerId, product, error);
-    } else if (ownerTable == QLatin1String("assemblyTemplates")) {
-        // Templates and variants have no data access of their own yet: their key is looked up directly.
-        found = ExistsById(db, "VL_AssemblyTemplates", ownerId, error);
     } else if (ownerTable == QLatin1String("productVariants")) {
-        found = ExistsById(db, "VL_ProductVariants", ownerId, error);
+        CDBRecord_ProductVariant variant;
+        found = CDBAccess_ProductVariants::Get(db, ownerId, variant, error);
+    } else if (ownerTable == QLatin1String("assemblyTemplates")) {
+        // Assembly templates have no data access of their own yet: their key is looked up directly.
+        found = ExistsById(db, "VL_AssemblyTemplates", ownerId, error);
     }
     return found == 0 || found == 1 ? found : 3;
 }
