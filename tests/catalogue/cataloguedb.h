@@ -1,22 +1,32 @@
 #pragma once
 
 #include "server/db/databaseconnection.h"
+#include "support/pgtestdb.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
 
-// A fresh SQLite file with the server's whole schema, thrown away after each test.
-class CatalogueDbTest : public ::testing::Test
+// A fresh database with the server's whole schema on one backend, thrown away after each test.
+class CatalogueDatabase
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    // Call from SetUp; skips or fails the test when the backend is not there.
+    void MakeDatabase(testsupport::DbBackend backend);
 
-    // Runs a statement that the test needs to succeed (fixture rows, triggers).
-    void Run(const QString &sql, const QVariantList &values = {});
+    // Runs a statement that the test needs to succeed (fixture rows).
+    void RunSql(const QString &sql, const QVariantList &values = {});
+    // From now on every insert, update and delete on the table fails with "refused".
+    void RefuseWrites(const QString &table);
 
-    QTemporaryDir Folder;
+    testsupport::DbBackend Backend = testsupport::DbBackend::Sqlite;
+    std::unique_ptr<testsupport::CTestDatabase> Database;
     std::unique_ptr<IDatabaseConnection> Db;
+};
+
+// Tests that take the backend as their parameter.
+class CatalogueDbTest : public ::testing::TestWithParam<testsupport::DbBackend>, protected CatalogueDatabase
+{
+protected:
+    void SetUp() override { MakeDatabase(GetParam()); }
 };

@@ -55,6 +55,9 @@ TEST(PartJson, FlagsAndTrimming)
     EXPECT_FALSE(part.SplitLots);
 }
 
+INSTANTIATE_TEST_SUITE_P(Backends, CatalogueDbTest, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
 class PartAccess : public CatalogueDbTest
 {
 protected:
@@ -76,7 +79,10 @@ protected:
     }
 };
 
-TEST_F(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
+INSTANTIATE_TEST_SUITE_P(Backends, PartAccess, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_P(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
 {
     CDBRecord_Part part = Part(QStringLiteral("P-1"));
     part.AverageCost = QStringLiteral("7.5");
@@ -96,7 +102,7 @@ TEST_F(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
     EXPECT_EQ(Column(QStringLiteral("SplitLots"), part.PartID).toInt(), 1);
 
     // The production code keeps the average cost; an update leaves it and the date alone.
-    Run(QStringLiteral("UPDATE VL_Parts SET AverageCost = '3.25' WHERE PartID = 'P-1'"));
+    RunSql(QStringLiteral("UPDATE VL_Parts SET AverageCost = '3.25' WHERE PartID = 'P-1'"));
     part.PackQuantity = QStringLiteral("\t4 ");
     part.DateAdded = QStringLiteral("2030-01-01T00:00:00Z");
     part.WholeUnits = true;
@@ -113,9 +119,9 @@ TEST_F(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
     EXPECT_EQ(stored.PackUnitCost(), QStringLiteral("2.5"));
 }
 
-TEST_F(PartAccess, NullColumnsReadAsDefaults)
+TEST_P(PartAccess, NullColumnsReadAsDefaults)
 {
-    Run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+    RunSql(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
                        "VALUES ('P-1', 'Old', '', '', '')"));
     CDBRecord_Part part;
     QString error;
@@ -131,7 +137,7 @@ TEST_F(PartAccess, NullColumnsReadAsDefaults)
     EXPECT_FALSE(Column(QStringLiteral("PackPrice"), part.PartID).isNull());
 }
 
-TEST_F(PartAccess, ClearCategoryAndManufacturerDetachOnlyTheirParts)
+TEST_P(PartAccess, ClearCategoryAndManufacturerDetachOnlyTheirParts)
 {
     QString error;
     for (const auto &[id, category, manufacturer] :
@@ -157,7 +163,7 @@ TEST_F(PartAccess, ClearCategoryAndManufacturerDetachOnlyTheirParts)
     EXPECT_EQ(CDBAccess_Parts::ClearManufacturer(*Db, QStringLiteral("M-2"), error), 3);
 }
 
-TEST_F(CatalogueDbTest, CategoryValueIsWrittenEmpty)
+TEST_P(CatalogueDbTest, CategoryValueIsWrittenEmpty)
 {
     const CDBRecord_Category category = RecordFromJson<CDBRecord_Category>(
         {{"categoryId", "C-1"}, {"categoryName", "Bolts"}, {"categoryValue", "ignored"}});
@@ -169,7 +175,7 @@ TEST_F(CatalogueDbTest, CategoryValueIsWrittenEmpty)
     EXPECT_FALSE(result.Value(0, 0).isNull());
 }
 
-TEST_F(CatalogueDbTest, ProductStockLevelIsStoredTrimmedAndNeverNull)
+TEST_P(CatalogueDbTest, ProductStockLevelIsStoredTrimmedAndNeverNull)
 {
     QString error;
     for (const auto &[id, level, stored] : {std::tuple{"PR-1", " 12 ", "12"}, std::tuple{"PR-2", "", ""}}) {
@@ -185,7 +191,7 @@ TEST_F(CatalogueDbTest, ProductStockLevelIsStoredTrimmedAndNeverNull)
 }
 
 // Each attribute-group kind reads and writes its own table only.
-TEST_F(CatalogueDbTest, AttributeGroupKindsKeepToTheirTables)
+TEST_P(CatalogueDbTest, AttributeGroupKindsKeepToTheirTables)
 {
     QString error;
     const auto group = RecordFromJson<CDBRecord_PartAttributeGroup>({{"id", "G-1"}, {"name", "Size"}});
