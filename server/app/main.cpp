@@ -1,7 +1,147 @@
+#include "server/accounts/consoleusertools.h"
+#include "server/app/commandline.h"
+#include "server/app/entry.h"
+#include "server/app/log.h"
+#include "server/app/platform.h"
+#include "server/app/service.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMain, "vellart.main")
+
+namespace {
+
+// Puts the console's previous icons back on every way out of a console run.
+struct ConsoleIconGuard
+{
+    ConsoleIconGuard() { Platform::setConsoleIcon(); }
+    ~ConsoleIconGuard() { Platform::restoreConsoleIcon(); }
+};
+
+QString startLine(const ServerConfig &config)
+{
+    return QStringLiteral("VellartServer %1 (built %4) starting (%2, pid %3)")
+        .arg(QLatin1String(VellartVersionText), config.effectiveSettingsText(),
+             QString::number(QCoreApplication::applicationPid()), dateTimeText());
+}
+
+int runConsoleOrHidden(int &argc, char **argv, const ServerConfig &config, const QString &programFolder)
+{
+    const bool console = config.mode == RunMode::Console;
+    if (!console)
+        Platform::detachConsole();
+    if (console && Platform::relaunchInClassicConsole())
+        return 0;
+    std::unique_ptr<ConsoleIconGuard> icon;
+    if (console)
+        icon = std::make_unique<ConsoleIconGuard>();
+
+    QString error;
+    if (!Log::install(logOptionsFor(config, programFolder), error)) {
+        printError(QStringLiteral("cannot open the log file: %1").arg(error));
+        if (!console) {
+            Log::shutdown();
+            return 1;
+        }
+    }
+    Platform::writePidFile(config.pidFile, error);
+    if (!changeToWorkingDirectory(config.workingDirectory)) {
+        Log::shutdown();
+        return 1;
+    }
+    qCInfo(lcMain).noquote() << startLine(config);
+    const int result = runServer(argc, argv, config, [](bool, const QString &) {});
+    qCInfo(lcMain).noquote() << QStringLiteral("VellartServer exiting with code %1").arg(result);
+    Log::shutdown();
+    return result;
+}
+
+int runAsService(int &argc, char **argv, const ServerConfig &config, const QString &programFolder)
+{
+    QString error;
+    if (!Log::install(logOptionsFor(config, programFolder), error)) {
+        printError(QStringLiteral("cannot open the log file: %1").arg(error));
+        Log::shutdown();
+        return 1;
+    }
+    // A service starts in the system folder.
+    if (!changeToWorkingDirectory(config.workingDirectory.isEmpty() ? programFolder : config.workingDirectory)) {
+        Log::shutdown();
+        return 1;
+    }
+    qCInfo(lcMain).noquote() << startLine(config);
+    const Platform::ServiceBody body = [&](const std::function<void()> &reportRunning) {
+        return runServer(argc, argv, config, [&reportRunning](bool started, const QString &) {
+            if (started)
+                reportRunning();
+        });
+    };
+    QString serviceError;
+    const int result = Platform::runService(config.name, body, serviceError);
+    if (!serviceError.isEmpty()) {
+        qCCritical(lcMain).noquote() << serviceError;
+        printError(serviceError);
+    }
+    qCInfo(lcMain).noquote() << QStringLiteral("VellartServer exiting with code %1").arg(result);
+    Log::shutdown();
+    return result < 0 ? 1 : result;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("VellartServer"));
+    QCoreApplication::setApplicationVersion(QLatin1String(VellartVersionText));
+    const QString programPath = Platform::executablePath();
+    const QString programFolder = QFileInfo(programPath).absolutePath();
+    const QStringList arguments = Platform::commandLineArguments(argc, argv);
+
+    ServerConfig config;
+    QString message;
+    switch (parseCommandLine(config, arguments, programPath, message)) {
+    case ParseRefused:
+        printError(message + QStringLiteral("\nTry --help."));
+        return 2;
+    case ParseShowText:
+        printOut(message);
+        return 0;
+    default:
+        break;
+    }
+
+    switch (config.action) {
+    case CommandAction::ListDbDrivers: {
+        QCoreApplication app(argc, argv);
+        const QStringList drivers = installedSqlDrivers();
+        if (drivers.isEmpty()) {
+            printOut(QStringLiteral("No database drivers found. Deploy Qt's sqldrivers folder next to the executable "
+                                    "(windeployqt does this)."));
+            return 1;
+        }
+        printOut(QStringLiteral("Database drivers available: %1").arg(drivers.join(QStringLiteral(", "))));
+        return 0;
+    }
+    case CommandAction::AddAdmin:
+    case CommandAction::ListAdmins: {
+        QCoreApplication app(argc, argv);
+        if (!config.workingDirectory.isEmpty())
+            QDir::setCurrent(config.workingDirectory);
+        return config.action == CommandAction::AddAdmin ? addAdminFromConsole(config, config.addAdminUser)
+                                                        : listAdmins(config);
+    }
+    case CommandAction::InstallService:
+    case CommandAction::UninstallService:
+    case CommandAction::Stop:
+        return performServiceAction(config);
+    case CommandAction::None:
+        break;
+    }
+
+    if (config.mode == RunMode::Service)
+        return runAsService(argc, argv, config, programFolder);
+    return runConsoleOrHidden(argc, argv, config, programFolder);
 }

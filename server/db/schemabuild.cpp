@@ -1,5 +1,7 @@
 #include "server/db/schemabuild.h"
 
+#include "server/catalogue/partsupplier.h"
+
 #include "server/db/databaseconnection.h"
 #include "server/db/schema.h"
 #include "server/db/schemadatamoves.h"
@@ -85,7 +87,7 @@ const QList<BuildStep> &BuildSequence()
         AddColumns(ProductComponentsTableTemplate, {"VariantID", "Variant"}),
         Create(ProductComponentsTableTemplate),
         Create(ProductSuppliersTableTemplate),
-        Create(PartSuppliersTableTemplate),
+        Create(CDBAccess_PartSuppliers::TableTemplate),
         Move(StepKind::MainSupplierLines),
         Create(ProductPartsTableTemplate),
         RenameTableTo("VL_AssemblyBatches", JobsTableTemplate),
@@ -199,7 +201,7 @@ bool RunStep(const BuildStep &step, IDatabaseConnection &connection, QString &er
     case StepKind::RenameColumn:
         return RenameColumn(connection, step.Table(), step.Names.at(0), step.Names.at(1), error, messages);
     case StepKind::MainSupplierLines:
-        return RunRepair(PartSuppliersAddMissingMainSupplierRows, connection,
+        return RunRepair(CDBAccess_PartSuppliers::AddMissingMainSupplierRows, connection,
                          "giving the parts their lists of suppliers: %1",
                          "parts have a list of suppliers: %1 given the line of the supplier they named", error,
                          messages);

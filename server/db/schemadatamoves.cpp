@@ -203,47 +203,6 @@ bool MoveLegacyAttributes(IDatabaseConnection &connection, const QString &now, Q
     return true;
 }
 
-bool PartSuppliersAddMissingMainSupplierRows(IDatabaseConnection &connection, const QString &dateAdded, int &count,
-                                             QString &error)
-{
-    count = 0;
-    const CDBQueryResult missing = connection.Exec(QStringLiteral(
-        "SELECT P.PartID, P.SupplierID FROM VL_Parts P WHERE P.SupplierID IS NOT NULL AND P.SupplierID <> '' "
-        "AND NOT EXISTS (SELECT 1 FROM VL_PartSuppliers L WHERE L.PartID = P.PartID AND L.SupplierID = P.SupplierID)"));
-    if (!missing.Ok) {
-        error = missing.Error;
-        return false;
-    }
-    for (int row = 0; row < missing.Rows.size(); ++row) {
-        const QString partId = missing.Value(row, 0).toString();
-        const QString supplierId = missing.Value(row, 1).toString();
-        if (supplierId.isEmpty())
-            continue;
-        // The same part and supplier can come twice only from an earlier row of this loop.
-        const CDBQueryResult found = connection.Exec(
-            QStringLiteral("SELECT ID FROM VL_PartSuppliers WHERE PartID = ? AND SupplierID = ?"),
-            {BindText(partId), supplierId});
-        if (!found.Ok) {
-            error = found.Error;
-            return false;
-        }
-        if (!found.Rows.isEmpty())
-            continue;
-        const QString id = NewId();
-        const QString empty = QStringLiteral("");
-        const int inserted = InsertRow(
-            connection, "VL_PartSuppliers",
-            "ID, PartID, SupplierID, SupplierPartNumber, PackQuantity, PackPrice, Notes, DateAdded", id,
-            {id, BindText(partId), supplierId, empty, empty, empty, empty, BindText(dateAdded)}, error);
-        if (inserted == 2)
-            error = QStringLiteral("a supplier line with the ID %1 is there already").arg(id);
-        if (inserted != 0)
-            return false;
-        ++count;
-    }
-    return true;
-}
-
 bool AssemblyOutputsAddMainOutputs(IDatabaseConnection &connection, const QString &dateAdded, int &count,
                                    QString &error)
 {

@@ -1,0 +1,454 @@
+#include "server/accounts/userstore.h"
+
+#include "server/db/databaseconnection.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/transaction.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+namespace {
+
+const QString kUserColumns = QStringLiteral("UserName, DisplayName, PasswordHash, Disabled, DateAdded");
+const QString kGroupColumns = QStringLiteral("GroupName, Description, IsAdmin, DateAdded");
+
+const QString kAdminCountSql = QStringLiteral(
+    "SELECT COUNT(DISTINCT U.UserName) FROM VL_Users U "
+    "JOIN VL_UsersToGroups M ON M.UserName = U.UserName "
+    "JOIN VL_UserGroups G ON G.GroupName = M.GroupName "
+    "WHERE U.Disabled = 0 AND G.IsAdmin <> 0 AND ");
+
+QString NowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+// Flags go in as 1 and 0: some drivers would send a bound bool as TRUE, which an
+// INTEGER column refuses.
+int Flag(bool value)
+{
+    return value ? 1 : 0;
+}
+
+bool ReadFlag(const QVariant &value)
+{
+    return value.toLongLong() != 0;
+}
+
+QString ReadText(const QVariant &value)
+{
+    return BindText(value.toString());
+}
+
+CDBRecord_User ReadUserRow(const CDBQueryResult &result, int row)
+{
+    CDBRecord_User user;
+    user.UserName = ReadText(result.Value(row, 0));
+    user.DisplayName = ReadText(result.Value(row, 1));
+    user.PasswordHash = ReadText(result.Value(row, 2));
+    user.Disabled = ReadFlag(result.Value(row, 3));
+    user.DateAdded = ReadText(result.Value(row, 4));
+    return user;
+}
+
+CDBRecord_UserGroup ReadGroupRow(const CDBQueryResult &result, int row)
+{
+    CDBRecord_UserGroup group;
+    group.GroupName = ReadText(result.Value(row, 0));
+    group.Description = ReadText(result.Value(row, 1));
+    group.IsAdmin = ReadFlag(result.Value(row, 2));
+    group.DateAdded = ReadText(result.Value(row, 3));
+    return group;
+}
+
+CDBTableRights ReadRightsAt(const CDBQueryResult &result, int row, int firstColumn)
+{
+    CDBTableRights rights;
+    rights.CanRead = ReadFlag(result.Value(row, firstColumn));
+    rights.CanAdd = ReadFlag(result.Value(row, firstColumn + 1));
+    rights.CanChange = ReadFlag(result.Value(row, firstColumn + 2));
+    rights.CanDelete = ReadFlag(result.Value(row, firstColumn + 3));
+    return rights;
+}
+
+// A transaction where the driver has them. Begin() answers false with the reason when it
+// cannot start; the guard rolls back whatever was not committed when it ends.
+class StoreTransaction
+{
+public:
+    explicit StoreTransaction(IDatabaseConnection &connection)
+        : m_connection(connection)
+    {
+    }
+
+    bool Begin(QString &error)
+    {
+        if (!m_connection.SupportsTransactions())
+            return true;
+        m_guard.emplace(m_connection);
+        if (!m_guard->Active) {
+            error = m_guard->Error;
+            return false;
+        }
+        return true;
+    }
+
+    bool Commit(QString &error)
+    {
+        if (!m_guard)
+            return true;
+        if (m_guard->Commit())
+            return true;
+        error = m_guard->Error;
+        return false;
+    }
+
+private:
+    IDatabaseConnection &m_connection;
+    std::optional<CDBTransaction> m_guard;
+};
+
+// Inside the caller's transaction. Every named group is checked before anything changes.
+int WriteUserGroups(IDatabaseConnection &connection, const CDBRecord_User &user, QString &error)
+{
+    for (const QString &group : user.Groups) {
+        const int exists = KeyExists(connection, "VL_UserGroups", "GroupName", group, error);
+        if (exists == 1) {
+            error = QStringLiteral("There is no group %1.").arg(group);
+            return 1;
+        }
+        if (exists != 0)
+            return 3;
+    }
+    if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UsersToGroups WHERE UserName = ?"),
+                      {BindText(user.UserName)}, error) != 0)
+        return 3;
+    const QString now = NowText();
+    for (const QString &group : user.Groups) {
+        if (ExecStatement(connection,
+                          QStringLiteral("INSERT INTO VL_UsersToGroups (UserName, GroupName, DateAdded) VALUES (?, ?, ?)"),
+                          {BindText(user.UserName), BindText(group), now}, error) != 0)
+            return 3;
+    }
+    return 0;
+}
+
+// Inside the caller's transaction. A permission without any right is not stored.
+int WriteGroupPermissions(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, QString &error)
+{
+    if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UserGroupPermissions WHERE GroupName = ?"),
+                      {BindText(group.GroupName)}, error) != 0)
+        return 3;
+    const QString now = NowText();
+    for (const CDBGroupPermission &permission : group.Permissions) {
+        if (!permission.Rights.Any())
+            continue;
+        if (ExecStatement(connection,
+                          QStringLiteral("INSERT INTO VL_UserGroupPermissions (GroupName, TableName, CanRead, CanAdd, "
+                                         "CanChange, CanDelete, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                          {BindText(group.GroupName), BindText(permission.TableName), Flag(permission.Rights.CanRead),
+                           Flag(permission.Rights.CanAdd), Flag(permission.Rights.CanChange),
+                           Flag(permission.Rights.CanDelete), now},
+                          error) != 0)
+            return 3;
+    }
+    return 0;
+}
+
+// Runs the body inside one transaction and commits when it answered 0.
+template <typename Body>
+int InTransaction(IDatabaseConnection &connection, QString &error, Body body)
+{
+    StoreTransaction transaction(connection);
+    if (!transaction.Begin(error))
+        return 3;
+    const int result = body();
+    if (result != 0)
+        return result;
+    if (!transaction.Commit(error))
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+int CountUsers(IDatabaseConnection &connection, QString &error)
+{
+    return QueryInt(connection, QStringLiteral("SELECT COUNT(*) FROM VL_Users"), {}, error);
+}
+
+int CountEnabledAdminsExceptUser(IDatabaseConnection &connection, const QString &userName, QString &error)
+{
+    return QueryInt(connection, kAdminCountSql + QStringLiteral("U.UserName <> ?"), {BindText(userName)}, error);
+}
+
+int CountEnabledAdminsExceptGroup(IDatabaseConnection &connection, const QString &groupName, QString &error)
+{
+    return QueryInt(connection, kAdminCountSql + QStringLiteral("G.GroupName <> ?"), {BindText(groupName)}, error);
+}
+
+int KeyExists(IDatabaseConnection &connection, const char *table, const char *column, const QString &value,
+              QString &error)
+{
+    const int count = QueryInt(connection,
+                               QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                   .arg(QLatin1String(table), QLatin1String(column)),
+                               {BindText(value)}, error);
+    if (count < 0)
+        return 3;
+    return count > 0 ? 0 : 1;
+}
+
+bool UserTablesExist(IDatabaseConnection &connection)
+{
+    for (const char *table : {"VL_Users", "VL_UserGroups", "VL_UsersToGroups", "VL_UserGroupPermissions"}) {
+        QString ignored;
+        if (QueryInt(connection, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)), {}, ignored) < 0)
+            return false;
+    }
+    return true;
+}
+
+int FindUserName(IDatabaseConnection &connection, const QString &userName, QString &storedName, QString &error)
+{
+    const CDBQueryResult result = connection.Exec(
+        QStringLiteral("SELECT UserName FROM VL_Users WHERE LOWER(UserName) = LOWER(?)"), {BindText(userName)});
+    return result.ReadFirst(
+        storedName, [](const CDBQueryResult &r, int row) { return ReadText(r.Value(row, 0)); }, error);
+}
+
+int GetUser(IDatabaseConnection &connection, const QString &userName, CDBRecord_User &user, QString &error)
+{
+    const CDBQueryResult result = connection.Exec(
+        QStringLiteral("SELECT %1 FROM VL_Users WHERE UserName = ?").arg(kUserColumns), {BindText(userName)});
+    CDBRecord_User read;
+    const int found = result.ReadFirst(read, ReadUserRow, error);
+    if (found != 0)
+        return found;
+    if (ReadUserGroups(connection, read, error) != 0)
+        return 3;
+    user = read;
+    return 0;
+}
+
+int ListUsers(IDatabaseConnection &connection, QList<CDBRecord_User> &users, QString &error)
+{
+    users.clear();
+    const CDBQueryResult result = connection.Exec(
+        QStringLiteral("SELECT %1 FROM VL_Users ORDER BY LOWER(UserName), UserName").arg(kUserColumns));
+    QList<CDBRecord_User> read;
+    if (result.ReadAll(read, static_cast<int>(result.Rows.size()), ReadUserRow, error) != 0)
+        return 3;
+    for (CDBRecord_User &user : read) {
+        if (ReadUserGroups(connection, user, error) != 0)
+            return 3;
+    }
+    users = read;
+    return 0;
+}
+
+int ReadUserGroups(IDatabaseConnection &connection, CDBRecord_User &user, QString &error)
+{
+    const CDBQueryResult result = connection.Exec(
+        QStringLiteral("SELECT GroupName FROM VL_UsersToGroups WHERE UserName = ? ORDER BY LOWER(GroupName), GroupName"),
+        {BindText(user.UserName)});
+    if (!result.Ok) {
+        error = result.Error;
+        return 3;
+    }
+    user.Groups.clear();
+    for (int row = 0; row < result.Rows.size(); ++row)
+        user.Groups.append(ReadText(result.Value(row, 0)));
+    return 0;
+}
+
+int GetGroup(IDatabaseConnection &connection, const QString &groupName, CDBRecord_UserGroup &group, QString &error)
+{
+    const CDBQueryResult result = connection.Exec(
+        QStringLiteral("SELECT %1 FROM VL_UserGroups WHERE GroupName = ?").arg(kGroupColumns), {BindText(groupName)});
+    CDBRecord_UserGroup read;
+    const int found = result.ReadFirst(read, ReadGroupRow, error);
+    if (found != 0)
+        return found;
+    if (ReadGroupPermissions(connection, read, error) != 0)
+        return 3;
+    group = read;
+    return 0;
+}
+
+int ListGroups(IDatabaseConnection &connection, QList<CDBRecord_UserGroup> &groups, QString &error)
+{
+    groups.clear();
+    const CDBQueryResult result = connection.Exec(
+        QStringLiteral("SELECT %1 FROM VL_UserGroups ORDER BY LOWER(GroupName), GroupName").arg(kGroupColumns));
+    QList<CDBRecord_UserGroup> read;
+    if (result.ReadAll(read, static_cast<int>(result.Rows.size()), ReadGroupRow, error) != 0)
+        return 3;
+    for (CDBRecord_UserGroup &group : read) {
+        if (ReadGroupPermissions(connection, group, error) != 0)
+            return 3;
+    }
+    groups = read;
+    return 0;
+}
+
+int ReadGroupPermissions(IDatabaseConnection &connection, CDBRecord_UserGroup &group, QString &error)
+{
+    const CDBQueryResult result = connection.Exec(
+        QStringLiteral("SELECT TableName, CanRead, CanAdd, CanChange, CanDelete FROM VL_UserGroupPermissions "
+                       "WHERE GroupName = ? ORDER BY LOWER(TableName), TableName"),
+        {BindText(group.GroupName)});
+    if (!result.Ok) {
+        error = result.Error;
+        return 3;
+    }
+    group.Permissions.clear();
+    for (int row = 0; row < result.Rows.size(); ++row)
+        group.Permissions.append({ReadText(result.Value(row, 0)), ReadRightsAt(result, row, 1)});
+    return 0;
+}
+
+int ListGroupMembers(IDatabaseConnection &connection, const QString &groupName, QStringList &names, QString &error)
+{
+    names.clear();
+    const CDBQueryResult result = connection.Exec(
+        QStringLiteral("SELECT UserName FROM VL_UsersToGroups WHERE GroupName = ? ORDER BY LOWER(UserName), UserName"),
+        {BindText(groupName)});
+    if (!result.Ok) {
+        error = result.Error;
+        return 3;
+    }
+    for (int row = 0; row < result.Rows.size(); ++row)
+        names.append(ReadText(result.Value(row, 0)));
+    return 0;
+}
+
+int AddUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString &error)
+{
+    QString stored;
+    const int found = FindUserName(connection, user.UserName, stored, error);
+    if (found == 0)
+        return 2;
+    if (found != 1)
+        return 3;
+    return InTransaction(connection, error, [&]() {
+        const QString dateAdded = user.DateAdded.isEmpty() ? NowText() : user.DateAdded;
+        if (ExecStatement(connection, QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(kUserColumns),
+                          {BindText(user.UserName), BindText(user.DisplayName), BindText(user.PasswordHash),
+                           Flag(user.Disabled), dateAdded},
+                          error) != 0)
+            return 3;
+        return WriteUserGroups(connection, user, error);
+    });
+}
+
+int UpdateUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString &error)
+{
+    const int exists = KeyExists(connection, "VL_Users", "UserName", user.UserName, error);
+    if (exists != 0)
+        return exists;
+    return InTransaction(connection, error, [&]() {
+        if (ExecStatement(connection, QStringLiteral("UPDATE VL_Users SET DisplayName = ?, Disabled = ? WHERE UserName = ?"),
+                          {BindText(user.DisplayName), Flag(user.Disabled), BindText(user.UserName)}, error) != 0)
+            return 3;
+        return WriteUserGroups(connection, user, error);
+    });
+}
+
+int SetUserPassword(IDatabaseConnection &connection, const QString &userName, const QString &passwordHash,
+                    QString &error)
+{
+    const int exists = KeyExists(connection, "VL_Users", "UserName", userName, error);
+    if (exists != 0)
+        return exists;
+    return ExecStatement(connection, QStringLiteral("UPDATE VL_Users SET PasswordHash = ? WHERE UserName = ?"),
+                         {BindText(passwordHash), BindText(userName)}, error);
+}
+
+int DeleteUser(IDatabaseConnection &connection, const QString &userName, QString &error)
+{
+    const int exists = KeyExists(connection, "VL_Users", "UserName", userName, error);
+    if (exists != 0)
+        return exists;
+    return InTransaction(connection, error, [&]() {
+        if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UsersToGroups WHERE UserName = ?"),
+                          {BindText(userName)}, error) != 0
+            || ExecStatement(connection, QStringLiteral("DELETE FROM VL_Users WHERE UserName = ?"), {BindText(userName)},
+                             error) != 0)
+            return 3;
+        return 0;
+    });
+}
+
+int AddGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, QString &error)
+{
+    const int exists = KeyExists(connection, "VL_UserGroups", "GroupName", group.GroupName, error);
+    if (exists == 0)
+        return 2;
+    if (exists != 1)
+        return 3;
+    return InTransaction(connection, error, [&]() {
+        const QString dateAdded = group.DateAdded.isEmpty() ? NowText() : group.DateAdded;
+        if (ExecStatement(connection, QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(kGroupColumns),
+                          {BindText(group.GroupName), BindText(group.Description), Flag(group.IsAdmin), dateAdded},
+                          error) != 0)
+            return 3;
+        return WriteGroupPermissions(connection, group, error);
+    });
+}
+
+int UpdateGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, QString &error)
+{
+    const int exists = KeyExists(connection, "VL_UserGroups", "GroupName", group.GroupName, error);
+    if (exists != 0)
+        return exists;
+    return InTransaction(connection, error, [&]() {
+        if (ExecStatement(connection, QStringLiteral("UPDATE VL_UserGroups SET Description = ?, IsAdmin = ? WHERE GroupName = ?"),
+                          {BindText(group.Description), Flag(group.IsAdmin), BindText(group.GroupName)}, error) != 0)
+            return 3;
+        return WriteGroupPermissions(connection, group, error);
+    });
+}
+
+int DeleteGroup(IDatabaseConnection &connection, const QString &groupName, QString &error)
+{
+    const int exists = KeyExists(connection, "VL_UserGroups", "GroupName", groupName, error);
+    if (exists != 0)
+        return exists;
+    return InTransaction(connection, error, [&]() {
+        for (const char *table : {"VL_UserGroupPermissions", "VL_UsersToGroups", "VL_UserGroups"}) {
+            if (ExecStatement(connection, QStringLiteral("DELETE FROM %1 WHERE GroupName = ?").arg(QLatin1String(table)),
+                              {BindText(groupName)}, error) != 0)
+                return 3;
+        }
+        return 0;
+    });
+}
+
+int GetUserRights(IDatabaseConnection &connection, const QString &userName, CDBUserRights &rights, QString &error)
+{
+    const int exists = KeyExists(connection, "VL_Users", "UserName", userName, error);
+    if (exists != 0)
+        return exists;
+    CDBUserRights read;
+    const int adminGroups = QueryInt(connection,
+                                     QStringLiteral("SELECT COUNT(*) FROM VL_UsersToGroups M JOIN VL_UserGroups G "
+                                                    "ON G.GroupName = M.GroupName WHERE M.UserName = ? AND G.IsAdmin <> 0"),
+                                     {BindText(userName)}, error);
+    if (adminGroups < 0)
+        return 3;
+    read.isAdmin = adminGroups > 0;
+    const CDBQueryResult result = connection.Exec(
+        QStringLiteral("SELECT P.TableName, P.CanRead, P.CanAdd, P.CanChange, P.CanDelete FROM VL_UserGroupPermissions P "
+                       "JOIN VL_UsersToGroups M ON M.GroupName = P.GroupName WHERE M.UserName = ?"),
+        {BindText(userName)});
+    if (!result.Ok) {
+        error = result.Error;
+        return 3;
+    }
+    for (int row = 0; row < result.Rows.size(); ++row)
+        read.tables[ReadText(result.Value(row, 0))].Merge(ReadRightsAt(result, row, 1));
+    rights = read;
+    return 0;
+}

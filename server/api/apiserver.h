@@ -1,0 +1,178 @@
+#pragma once
+
+#include "server/api/accountdirectory.h"
+#include "server/api/guards.h"
+#include "server/api/requestlimits.h"
+#include "server/api/requestview.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QJsonObject>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+struct ServerConfig;
+class BackupManager;
+class IDatabaseConnection;
+class QHttpServer;
+
+// The error answer of every route: {"error": {"status": n, "message": text}}.
+QJsonObject errorJson(int status, const QString &message);
+QHttpServerResponse errorResponse(int status, const QString &message);
+
+// "GET", "PUT", "DELETE", "POST", "HEAD", "OPTIONS", "PATCH", else "OTHER".
+QString methodName(QHttpServerRequest::Method method);
+// The same for a method as it stands in the request line.
+QString methodName(const QByteArray &method);
+
+// Cache-Control and X-Content-Type-Options always; Strict-Transport-Security over HTTPS.
+void addSecurityHeaders(const QString &scheme, HttpHeaderList &headers);
+void addSecurityHeaders(const ApiRequestView &request, HttpHeaderList &headers);
+
+// The JSON REST API: the HTTP server, its HTTPS and HTTP listeners, the request guards,
+// the error answers and the headers and log line of every answer. Route families add
+// their registrars as members of this class.
+class ApiServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ApiServer(const ServerConfig &config, QObject *parent = nullptr);
+    ~ApiServer() override;
+
+    // Handed over by ServerCore before start; none of them is owned.
+    void setDatabase(IDatabaseConnection *connection);
+    IDatabaseConnection *databaseConnection() const { return database; }
+    void setBackups(BackupManager *manager);
+    void setSchemaInitializer(std::function<bool(QString &)> initializer);
+    void setAccountDirectory(std::unique_ptr<IAccountDirectory> directory);
+    IAccountDirectory &accountDirectory() { return *accounts; }
+
+    // Registers every route and opens the configured listeners. False with the error
+    // text when a listener cannot be opened; true when started, already started, or
+    // when no listener is configured.
+    bool start(QString &error);
+    void stop();
+    bool isStarted() const { return httpServer != nullptr; }
+
+    // What the running listeners got.
+    QStringList listenerUrls() const { return listeners; }
+    QString httpsHost() const { return httpsListenHost; }
+    quint16 httpsPort() const { return httpsListenPort; }
+    quint16 httpPort() const { return httpListenPort; }
+    QString tlsFingerprint() const { return certificateFingerprint; }
+    QDateTime startTime() const { return startedAt; }
+    qint64 uptimeMs() const { return uptime.isValid() ? uptime.elapsed() : 0; }
+    RequestLimits requestLimits() const { return limits; }
+
+    // Lets a test put routes of its own on each new HTTP server, after the real ones.
+    void setTestRoutes(std::function<void(ApiServer &, QHttpServer &)> hook);
+
+    bool accountsSetUp();
+    // Whether users exist; a failed count counts as "users exist", so it grants nothing.
+    bool hasUsers();
+
+    // Request guards: nothing means go on, else answer exactly that.
+    GuardAnswer authenticate(const QHttpServerRequest &request, ApiCaller &caller);
+    GuardAnswer authenticate(const ApiRequestView &request, ApiCaller &caller);
+    GuardAnswer authenticateCaller(const QHttpServerRequest &request, ApiCaller &caller);
+    GuardAnswer authenticateCaller(const ApiRequestView &request, ApiCaller &caller);
+    GuardAnswer checkPermission(const QHttpServerRequest &request, const QString &area, PermissionVerb verb,
+                                ApiCaller &caller);
+    GuardAnswer checkPermission(const ApiRequestView &request, const QString &area, PermissionVerb verb,
+                                ApiCaller &caller);
+    GuardAnswer authorize(const QHttpServerRequest &request, const QString &area, PermissionVerb verb);
+    GuardAnswer authorize(const ApiRequestView &request, const QString &area, PermissionVerb verb);
+    GuardAnswer requireLogin(const QHttpServerRequest &request);
+    GuardAnswer requireLogin(const ApiRequestView &request);
+    // limit below 1 means [Api] MaxBodyBytes.
+    GuardAnswer readJsonBody(const QHttpServerRequest &request, QJsonObject &body, int limit);
+    GuardAnswer readJsonBody(const ApiRequestView &request, QJsonObject &body, int limit);
+    GuardAnswer requireDatabase();
+    // authenticateCaller, then 403 unless the caller's rights are administrator.
+    GuardAnswer requireAdmin(const QHttpServerRequest &request, ApiCaller &caller);
+    GuardAnswer requireAdmin(const ApiRequestView &request, ApiCaller &caller);
+
+    // The status document: the short form for everybody, the detailed one for administrators.
+    QJsonObject statusJson(bool detailed);
+    QJsonObject databaseStatusJson();
+
+    void writeAudit(const QHttpServerRequest &request, const ApiCaller &caller, const QString &action,
+                    const QString &subject, const QString &details);
+    void writeAudit(const ApiRequestView &request, const ApiCaller &caller, const QString &action,
+                    const QString &subject, const QString &details);
+
+private:
+    // Every route of the system, in the order the router tries them.
+    void registerRoutes();
+
+    // The server's own routes.
+    QHttpServerResponse getHealth(const QHttpServerRequest &request);
+    QHttpServerResponse getDeviceDescription(const QHttpServerRequest &request);
+    QHttpServerResponse getStatus(const QHttpServerRequest &request);
+    QHttpServerResponse getPairing(const QHttpServerRequest &request);
+    QHttpServerResponse postEcho(const QHttpServerRequest &request);
+    QHttpServerResponse getDatabaseStatus(const QHttpServerRequest &request);
+
+    // Registrars of the route families, called by registerRoutes in this order.
+    void registerMainRecordRoutes(); // the nineteen main record types
+    void registerImageRoutes();
+    void registerFileRoutes();
+    void registerAttributeRoutes();
+    void registerInventoryRoutes();
+    void registerContactRoutes();
+    void registerBackupRoutes();
+    void registerMachineRoutes();
+    void registerAssemblyRoutes();
+    void registerOrderRoutes();
+    void registerPurchaseRoutes();
+    void registerScheduleRoutes();
+    void registerCloneRoutes();
+    void registerProductStockRoutes();
+    void registerMoneyRoutes();
+    void registerPlanRoutes();
+    void registerAccountRoutes();
+
+    // GET, PUT and POST /api/backup (server/db/backuproutes.cpp).
+    QHttpServerResponse getBackup(const QHttpServerRequest &request);
+    QHttpServerResponse putBackup(const QHttpServerRequest &request);
+    QHttpServerResponse postBackup(const QHttpServerRequest &request);
+    // The caller check of the backup routes: an administrator, and a backup manager.
+    GuardAnswer backupAdministrator(const QHttpServerRequest &request, ApiCaller &caller);
+
+    void installCommonHandlers();
+    void answerMissingRoute(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    QHttpServerResponse afterRequest(QHttpServerResponse &&response, const QHttpServerRequest &request);
+    void logRequest(const ApiRequestView &request, int status);
+    // The number of users, 0 without account tables, -1 with the error text on a failure.
+    int userCount(QString &error);
+
+    bool listenHttps(QString &error);
+    bool listenHttp(QString &error);
+    void closeDown();
+
+    const ServerConfig &config;
+    IDatabaseConnection *database = nullptr;
+    BackupManager *backups = nullptr;
+    std::function<bool(QString &)> schemaInitializer;
+    std::unique_ptr<QHttpServer> httpServer;
+    std::unique_ptr<IAccountDirectory> accounts;
+    bool accountTablesFound = false;
+    QStringList listeners;
+    QString httpsListenHost;
+    quint16 httpsListenPort = 0;
+    quint16 httpListenPort = 0;
+    QString certificateFingerprint;
+    QDateTime startedAt;
+    QElapsedTimer uptime;
+    RequestLimits limits;
+    std::shared_ptr<RequestLimiter> limiter;
+    std::function<void(ApiServer &, QHttpServer &)> testRoutes;
+};

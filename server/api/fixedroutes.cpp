@@ -1,0 +1,125 @@
+#include "server/api/apiserver.h"
+#include "server/api/discoveryresponder.h"
+#include "server/app/serverconfig.h"
+#include "server/db/databaseconnection.h"
+#include "shared/setupcode.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QSysInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int apiLevel = 27;
+
+QHttpServerResponse jsonAnswer(const QJsonObject &object)
+{
+    return QHttpServerResponse(object, QHttpServerResponse::StatusCode::Ok);
+}
+
+} // namespace
+
+GuardAnswer ApiServer::requireAdmin(const QHttpServerRequest &request, ApiCaller &caller)
+{
+    return requireAdmin(ApiRequestView::fromRequest(request), caller);
+}
+
+GuardAnswer ApiServer::requireAdmin(const ApiRequestView &request, ApiCaller &caller)
+{
+    if (GuardAnswer refused = authenticateCaller(request, caller))
+        return refused;
+    if (!caller.rights.isAdmin)
+        return errorResponse(403, QStringLiteral("Only an administrator may do that."));
+    return std::nullopt;
+}
+
+QJsonObject ApiServer::databaseStatusJson()
+{
+    if (!database)
+        return QJsonObject{{QStringLiteral("configured"), false}};
+    return QJsonObject{{QStringLiteral("configured"), true},
+                       {QStringLiteral("driver"), database->DriverName()},
+                       {QStringLiteral("connected"), database->IsOpen()}};
+}
+
+QJsonObject ApiServer::statusJson(bool detailed)
+{
+    QJsonObject status{
+        {QStringLiteral("name"), config.name},
+        {QStringLiteral("serverName"), serverDisplayName(config)},
+        {QStringLiteral("version"), QLatin1String(VellartVersionText)},
+        {QStringLiteral("built"), dateTimeText()},
+        {QStringLiteral("apiLevel"), apiLevel},
+        {QStringLiteral("host"), QSysInfo::machineHostName()},
+    };
+    if (!detailed) {
+        status.insert(QStringLiteral("database"),
+                      QJsonObject{{QStringLiteral("connected"), database && database->IsOpen()}});
+        return status;
+    }
+    status.insert(QStringLiteral("mode"), runModeName(config.mode));
+    status.insert(QStringLiteral("pid"), QCoreApplication::applicationPid());
+    status.insert(QStringLiteral("startedAt"), startedAt.toString(Qt::ISODateWithMs));
+    status.insert(QStringLiteral("uptimeSeconds"), uptimeMs() / 1000);
+    status.insert(QStringLiteral("listeners"), QJsonArray::fromStringList(listeners));
+    status.insert(QStringLiteral("database"), databaseStatusJson());
+    return status;
+}
+
+QHttpServerResponse ApiServer::getHealth(const QHttpServerRequest &)
+{
+    return jsonAnswer(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
+}
+
+QHttpServerResponse ApiServer::getDeviceDescription(const QHttpServerRequest &)
+{
+    const SsdpDeviceInfo info{QString(), deviceUuid(config.name), serverDisplayName(config),
+                              QLatin1String(VellartVersionText)};
+    return QHttpServerResponse(QByteArrayLiteral("text/xml; charset=utf-8"), deviceDescriptionXml(info),
+                               QHttpServerResponse::StatusCode::Ok);
+}
+
+QHttpServerResponse ApiServer::getStatus(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = authenticate(request, caller))
+        return std::move(*refused);
+    return jsonAnswer(statusJson(caller.rights.isAdmin));
+}
+
+QHttpServerResponse ApiServer::getPairing(const QHttpServerRequest &request)
+{
+    if (GuardAnswer refused = requireLogin(request))
+        return std::move(*refused);
+    return jsonAnswer(setupCodeInfo(serverDisplayName(config), QSysInfo::machineHostName(), httpsListenHost,
+                                    httpsListenPort, certificateFingerprint, usableAddresses()));
+}
+
+QHttpServerResponse ApiServer::postEcho(const QHttpServerRequest &request)
+{
+    if (GuardAnswer refused = requireLogin(request))
+        return std::move(*refused);
+    QJsonObject body;
+    if (GuardAnswer refused = readJsonBody(request, body, 0))
+        return std::move(*refused);
+    return jsonAnswer(QJsonObject{{QStringLiteral("received"), body}});
+}
+
+QHttpServerResponse ApiServer::getDatabaseStatus(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = requireAdmin(request, caller))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireDatabase())
+        return std::move(*refused);
+    QStringList tables = database->Tables();
+    std::sort(tables.begin(), tables.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    return jsonAnswer(QJsonObject{{QStringLiteral("driver"), database->DriverName()},
+                                  {QStringLiteral("connected"), true},
+                                  {QStringLiteral("tables"), QJsonArray::fromStringList(tables)}});
+}

@@ -1,0 +1,274 @@
+#include "server/api/guards.h"
+
+#include "server/api/apilog.h"
+#include "server/api/apiserver.h"
+#include "server/app/serverconfig.h"
+#include "server/db/databaseconnection.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+
+const QByteArray bearerPrefix = QByteArrayLiteral("Bearer ");
+
+QHttpServerResponse unauthorized(const QString &message, bool loginAvailable, bool noLogins, bool setupNeeded)
+{
+    QJsonObject body = errorJson(401, message);
+    body.insert(QStringLiteral("loginAvailable"), loginAvailable);
+    body.insert(QStringLiteral("noLogins"), noLogins);
+    if (setupNeeded)
+        body.insert(QStringLiteral("setupNeeded"), true);
+    return QHttpServerResponse(body, QHttpServerResponder::StatusCode::Unauthorized);
+}
+
+void makeAdministrator(ApiCaller &caller)
+{
+    caller.rights = CDBUserRights::Administrator();
+}
+
+} // namespace
+
+QString permissionVerbWord(PermissionVerb verb)
+{
+    switch (verb) {
+    case PermissionVerb::Read:
+        return QStringLiteral("view");
+    case PermissionVerb::Add:
+        return QStringLiteral("add to");
+    case PermissionVerb::Change:
+        return QStringLiteral("change");
+    case PermissionVerb::Delete:
+        return QStringLiteral("delete from");
+    }
+    return QString();
+}
+
+QString noLoginYetText()
+{
+    return QStringLiteral(
+        "This server has no login yet, so nobody can log in. Make the first one at the server's PC: open "
+        "Vellart Inventory Server there (it is in the Start menu), type a user name and a password, and press "
+        "Create Login. Then log in here with them.");
+}
+
+void clientKindFromHeaders(const ApiRequestView &request, QString &device, QString &kind)
+{
+    kind = QString::fromLatin1(request.header(QByteArrayLiteral("X-Vellart-Client"))).trimmed().toLower();
+    if (kind != QLatin1String("desktop") && kind != QLatin1String("phone"))
+        kind = QStringLiteral("other");
+    device = QString::fromUtf8(request.header(QByteArrayLiteral("X-Vellart-Device"))).trimmed().left(80);
+    if (device.isEmpty())
+        device = QStringLiteral("address:") + addressText(request.remoteAddress);
+}
+
+void clientKindFromHeaders(const QHttpServerRequest &request, QString &device, QString &kind)
+{
+    clientKindFromHeaders(ApiRequestView::fromRequest(request), device, kind);
+}
+
+bool matchesAdminKey(const QByteArray &authorization, const QString &authToken)
+{
+    if (authToken.isEmpty())
+        return false;
+    const QByteArray expected = bearerPrefix + authToken.toUtf8();
+    // Every byte is looked at, so the time taken does not tell where the first difference is.
+    unsigned char mismatch = authorization.size() != expected.size() ? 1 : 0;
+    const qsizetype shorter = qMin(authorization.size(), expected.size());
+    for (qsizetype i = 0; i < shorter; ++i)
+        mismatch |= static_cast<unsigned char>(authorization.at(i) ^ expected.at(i));
+    return mismatch == 0;
+}
+
+GuardAnswer ApiServer::authenticate(const QHttpServerRequest &request, ApiCaller &caller)
+{
+    return authenticate(ApiRequestView::fromRequest(request), caller);
+}
+
+GuardAnswer ApiServer::authenticate(const ApiRequestView &request, ApiCaller &caller)
+{
+    caller = ApiCaller();
+    const QByteArray authorization = request.header(QByteArrayLiteral("Authorization"));
+    const QByteArray token =
+        authorization.startsWith(bearerPrefix) ? authorization.mid(bearerPrefix.size()).trimmed() : QByteArray();
+
+    if (matchesAdminKey(authorization, config.authToken)) {
+        caller.adminKey = true;
+        makeAdministrator(caller);
+        return std::nullopt;
+    }
+
+    ApiSession session;
+    IDatabaseConnection *openDatabase = (database && database->IsOpen()) ? database : nullptr;
+    if (!token.isEmpty() && accounts->findSession(token, openDatabase, session)) {
+        caller.token = session.token;
+        caller.userName = session.userName;
+        caller.displayName = session.displayName;
+        caller.rights = session.rights;
+        return std::nullopt;
+    }
+
+    const bool tokenConfigured = !config.authToken.isEmpty();
+    bool loginAvailable = false;
+    bool noLogins = false;
+    if (database) {
+        GuardAnswer notReady = requireDatabase();
+        if (notReady) {
+            if (!tokenConfigured)
+                return notReady;
+        } else {
+            QString countError;
+            const int users = userCount(countError);
+            if (users < 0) {
+                // Not knowing whether users exist must not let anybody in as the set-up caller.
+                if (!tokenConfigured)
+                    return errorResponse(503, QStringLiteral("the database is unavailable"));
+            } else {
+                loginAvailable = users > 0;
+                noLogins = !loginAvailable;
+            }
+        }
+    }
+
+    if (tokenConfigured || loginAvailable) {
+        QString message;
+        if (noLogins)
+            message = noLoginYetText();
+        else if (authorization.isEmpty())
+            message = QStringLiteral("You are not logged in.");
+        else
+            message = QStringLiteral("The login has ended, or the token is not valid.");
+        QHttpServerResponse answer = unauthorized(message, loginAvailable, noLogins, false);
+        answer.addHeader(QByteArrayLiteral("WWW-Authenticate"), QByteArrayLiteral("Bearer realm=\"VellartServer\""));
+        return answer;
+    }
+
+    if (plainAddress(request.remoteAddress).isLoopback()) {
+        caller.localSetup = true;
+        makeAdministrator(caller);
+        return std::nullopt;
+    }
+    return unauthorized(noLoginYetText(), false, noLogins, true);
+}
+
+GuardAnswer ApiServer::authenticateCaller(const QHttpServerRequest &request, ApiCaller &caller)
+{
+    return authenticate(request, caller);
+}
+
+GuardAnswer ApiServer::authenticateCaller(const ApiRequestView &request, ApiCaller &caller)
+{
+    return authenticate(request, caller);
+}
+
+GuardAnswer ApiServer::checkPermission(const QHttpServerRequest &request, const QString &area, PermissionVerb verb,
+                                       ApiCaller &caller)
+{
+    return checkPermission(ApiRequestView::fromRequest(request), area, verb, caller);
+}
+
+GuardAnswer ApiServer::checkPermission(const ApiRequestView &request, const QString &area, PermissionVerb verb,
+                                       ApiCaller &caller)
+{
+    if (GuardAnswer refused = authenticate(request, caller))
+        return refused;
+    if (caller.rights.Allows(area, static_cast<int>(verb)))
+        return std::nullopt;
+    return errorResponse(403,
+                         QStringLiteral("%1 may not %2 %3.").arg(caller.userName, permissionVerbWord(verb), area));
+}
+
+GuardAnswer ApiServer::authorize(const QHttpServerRequest &request, const QString &area, PermissionVerb verb)
+{
+    ApiCaller caller;
+    return checkPermission(request, area, verb, caller);
+}
+
+GuardAnswer ApiServer::authorize(const ApiRequestView &request, const QString &area, PermissionVerb verb)
+{
+    ApiCaller caller;
+    return checkPermission(request, area, verb, caller);
+}
+
+GuardAnswer ApiServer::requireLogin(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    return authenticate(request, caller);
+}
+
+GuardAnswer ApiServer::requireLogin(const ApiRequestView &request)
+{
+    ApiCaller caller;
+    return authenticate(request, caller);
+}
+
+GuardAnswer ApiServer::readJsonBody(const QHttpServerRequest &request, QJsonObject &body, int limit)
+{
+    return readJsonBody(ApiRequestView::fromRequest(request), body, limit);
+}
+
+GuardAnswer ApiServer::readJsonBody(const ApiRequestView &request, QJsonObject &body, int limit)
+{
+    const int effective = limit >= 1 ? limit : config.maxBodyBytes;
+    if (request.body.size() > effective)
+        return errorResponse(413, QStringLiteral("request body larger than %1 bytes").arg(effective));
+    const QByteArray contentType = request.header(QByteArrayLiteral("Content-Type")).toLower();
+    if (!contentType.startsWith("application/json"))
+        return errorResponse(415, QStringLiteral("Content-Type must be application/json"));
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return errorResponse(400, QStringLiteral("invalid JSON at offset %1: %2")
+                                      .arg(parseError.offset)
+                                      .arg(parseError.errorString()));
+    if (!document.isObject())
+        return errorResponse(400, QStringLiteral("the request body must be a JSON object"));
+    body = document.object();
+    return std::nullopt;
+}
+
+GuardAnswer ApiServer::requireDatabase()
+{
+    if (!database)
+        return errorResponse(503, QStringLiteral("no database is configured on this server"));
+    QString error;
+    if (!database->EnsureOpen(error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("database unavailable: %1").arg(error);
+        return errorResponse(503, QStringLiteral("the database is unavailable"));
+    }
+    if (schemaInitializer) {
+        QString schemaError;
+        if (!schemaInitializer(schemaError)) {
+            qCWarning(lcApi).noquote() << QStringLiteral("database not ready: %1").arg(schemaError);
+            return errorResponse(503, QStringLiteral("the database is not ready"));
+        }
+    }
+    return std::nullopt;
+}
+
+void ApiServer::writeAudit(const QHttpServerRequest &request, const ApiCaller &caller, const QString &action,
+                           const QString &subject, const QString &details)
+{
+    writeAudit(ApiRequestView::fromRequest(request), caller, action, subject, details);
+}
+
+void ApiServer::writeAudit(const ApiRequestView &request, const ApiCaller &caller, const QString &action,
+                           const QString &subject, const QString &details)
+{
+    if (!database || !database->IsOpen())
+        return;
+    AuditEntry entry;
+    entry.userName = caller.userName;
+    if (entry.userName.isEmpty())
+        entry.userName = caller.adminKey ? QStringLiteral("(admin key)") : QStringLiteral("(nobody)");
+    entry.address = addressText(request.remoteAddress);
+    entry.action = action;
+    entry.subject = subject;
+    entry.details = details;
+    entry.dateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QString error;
+    if (!accounts->insertAudit(*database, entry, error))
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("writing the audit log failed (%1 by %2): %3").arg(action, entry.userName, error);
+}

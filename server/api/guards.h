@@ -1,0 +1,40 @@
+#pragma once
+
+#include "server/accounts/userrecords.h"
+#include "server/api/requestview.h"
+
+#include <QByteArray>
+#include <QHttpServerResponse>
+#include <QString>
+
+#include <optional>
+
+// What a route guard answers: nothing means the route goes on; otherwise the route
+// answers exactly this response at once.
+using GuardAnswer = std::optional<QHttpServerResponse>;
+
+// The caller of one request, filled by ApiServer::authenticate.
+struct ApiCaller
+{
+    bool adminKey = false;   // carried the configured [Api] AuthToken
+    bool localSetup = false; // loopback caller while there is no token and no user
+    QByteArray token;
+    QString userName;
+    QString displayName;
+    CDBUserRights rights;
+};
+
+// The action of a permission test, numbered as CDBUserRights::Allows numbers it.
+enum class PermissionVerb : int { Read = 0, Add = 1, Change = 2, Delete = 3 };
+
+// "view", "add to", "change" or "delete from".
+QString permissionVerbWord(PermissionVerb verb);
+
+// The client kind ("desktop", "phone" or "other") and the device name of a request.
+void clientKindFromHeaders(const ApiRequestView &request, QString &device, QString &kind);
+void clientKindFromHeaders(const QHttpServerRequest &request, QString &device, QString &kind);
+
+QString noLoginYetText();
+
+// Compares the whole Authorization value with "Bearer " + token in constant time.
+bool matchesAdminKey(const QByteArray &authorization, const QString &authToken);

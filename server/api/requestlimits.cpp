@@ -1,0 +1,377 @@
+#include "server/api/requestlimits.h"
+
+#include "server/api/apilog.h"
+#include "server/api/apiserver.h"
+#include "server/app/serverconfig.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// What a JSON body needs to carry n bytes as base64, with room for the other members.
+qint64 base64Room(qint64 n, qint64 extra)
+{
+    return (n / 3) * 4 + extra;
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 413:
+        return QByteArrayLiteral("Payload Too Large");
+    case 429:
+        return QByteArrayLiteral("Too Many Requests");
+    default:
+        return QByteArrayLiteral("Error");
+    }
+}
+
+// Watches one connection: reads along with QHttpServer (its slot runs first, because it
+// was connected before the socket was handed on) and cuts a request off before QHttpServer
+// has buffered it.
+class ConnectionGate : public QObject
+{
+public:
+    ConnectionGate(QTcpSocket *socket, std::shared_ptr<RequestLimiter> limiter, bool tls)
+        : QObject(socket), socket(socket), limiter(std::move(limiter)), tls(tls),
+          framer(this->limiter->limits().maxBodyBytes)
+    {
+        connect(socket, &QIODevice::readyRead, this, [this] { inspect(); });
+        const int keepAliveMs = this->limiter->limits().keepAliveMs;
+        if (keepAliveMs > 0) {
+            idle.setSingleShot(true);
+            idle.setInterval(keepAliveMs);
+            connect(&idle, &QTimer::timeout, this, [this] { closeIdle(); });
+            connect(socket, &QIODevice::bytesWritten, this, [this] { idle.start(); });
+            idle.start();
+        }
+    }
+
+private:
+    void inspect()
+    {
+        if (idle.interval() > 0)
+            idle.start();
+        if (spent) {
+            socket->skip(socket->bytesAvailable());
+            return;
+        }
+        // QHttpServer reads everything that is buffered each time, so what is buffered now
+        // is exactly what arrived since the last time.
+        const QByteArray fresh = socket->peek(socket->bytesAvailable());
+        const auto verdict = framer.feed(fresh, [this](const HttpRequestFramer::Head &) {
+            return limiter->admit(socket->peerAddress());
+        });
+        switch (verdict) {
+        case HttpRequestFramer::Verdict::Pass:
+            return;
+        case HttpRequestFramer::Verdict::BodyTooLarge:
+            refuse(413, QStringLiteral("request body larger than %1 bytes").arg(limiter->limits().maxBodyBytes));
+            return;
+        case HttpRequestFramer::Verdict::Refused:
+            refuse(429, QStringLiteral("too many requests - try again in a moment"));
+            return;
+        case HttpRequestFramer::Verdict::Malformed:
+            qCDebug(lcApi).noquote()
+                << QStringLiteral("closing the connection from %1: malformed request").arg(addressText(socket->peerAddress()));
+            spent = true;
+            socket->skip(socket->bytesAvailable());
+            socket->disconnectFromHost();
+            return;
+        }
+    }
+
+    void refuse(int status, const QString &message)
+    {
+        spent = true;
+        // Taken away before QHttpServer's slot runs, so it never sees this request's bytes.
+        socket->skip(socket->bytesAvailable());
+        const QByteArray body = QJsonDocument(errorJson(status, message)).toJson(QJsonDocument::Compact);
+        HttpHeaderList headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                               {QByteArrayLiteral("Content-Length"), QByteArray::number(body.size())},
+                               {QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}};
+        addSecurityHeaders(tls ? QStringLiteral("https") : QStringLiteral("http"), headers);
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+        for (const auto &h : headers)
+            answer += h.first + ": " + h.second + "\r\n";
+        answer += "\r\n" + body;
+        socket->write(answer);
+
+        const HttpRequestFramer::Head &head = framer.head();
+        const qsizetype query = head.target.indexOf('?');
+        const QByteArray target = query < 0 ? head.target : head.target.left(query);
+        logRequestLine(socket->peerAddress(), methodName(head.method), QUrl::fromPercentEncoding(target), status);
+        socket->disconnectFromHost();
+    }
+
+    void closeIdle()
+    {
+        qCDebug(lcApi).noquote()
+            << QStringLiteral("closing the idle connection from %1").arg(addressText(socket->peerAddress()));
+        socket->disconnectFromHost();
+    }
+
+    QTcpSocket *socket;
+    std::shared_ptr<RequestLimiter> limiter;
+    bool tls;
+    HttpRequestFramer framer;
+    QTimer idle;
+    bool spent = false;
+};
+
+} // namespace
+
+RequestLimits requestLimitsFor(const ServerConfig &config)
+{
+    RequestLimits limits;
+    limits.maxBodyBytes = std::max({qint64(config.maxBodyBytes), base64Room(config.maxImageBytes, 262144),
+                                base64Room(config.maxFileBytes, 65536)});
+    limits.requestsPerSecond = config.requestsPerSecond < 1 ? 0 : config.requestsPerSecond;
+    limits.keepAliveMs = 15000;
+    return limits;
+}
+
+HttpRequestFramer::HttpRequestFramer(qint64 maxBodyBytes) : maxBody(maxBodyBytes) {}
+
+bool HttpRequestFramer::takeLine(QByteArrayView &data, QByteArray &line)
+{
+    const qsizetype end = data.indexOf('\n');
+    if (end < 0) {
+        pending.append(data.data(), data.size());
+        data = QByteArrayView();
+        return false;
+    }
+    pending.append(data.data(), end);
+    data = data.sliced(end + 1);
+    if (pending.endsWith('\r'))
+        pending.chop(1);
+    line = pending;
+    pending.clear();
+    return true;
+}
+
+bool HttpRequestFramer::parseHead(const QByteArray &text)
+{
+    current = Head();
+    const QList<QByteArray> lines = text.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).simplified().split(' ');
+    if (requestLine.size() < 2 || requestLine.at(0).isEmpty())
+        return false;
+    current.method = requestLine.at(0);
+    current.target = requestLine.at(1);
+    bool lengthSeen = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return false;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            if (value.isEmpty() || value.size() > 18)
+                return false;
+            for (char c : value) {
+                if (c < '0' || c > '9')
+                    return false;
+            }
+            const qint64 length = value.toLongLong();
+            if (lengthSeen && length != current.contentLength)
+                return false;
+            lengthSeen = true;
+            current.contentLength = length;
+        } else if (name == "transfer-encoding") {
+            // Any other coding without "chunked" leaves the body's end unknown.
+            if (!value.toLower().contains("chunked"))
+                return false;
+            current.chunked = true;
+        }
+    }
+    if (current.chunked)
+        current.contentLength = 0;
+    return true;
+}
+
+HttpRequestFramer::Verdict HttpRequestFramer::feed(QByteArrayView data,
+                                                   const std::function<bool(const Head &)> &admit)
+{
+    QByteArray line;
+    while (!data.isEmpty()) {
+        switch (state) {
+        case State::Spent:
+            return Verdict::Malformed;
+        case State::Head: {
+            if (!takeLine(data, line)) {
+                if (headText.size() + pending.size() > maxHeadBytes) {
+                    state = State::Spent;
+                    return Verdict::Malformed;
+                }
+                break;
+            }
+            if (!line.isEmpty() || headText.isEmpty()) {
+                if (!line.isEmpty()) {
+                    if (!headText.isEmpty())
+                        headText.append('\n');
+                    headText.append(line);
+                }
+                if (headText.size() > maxHeadBytes) {
+                    state = State::Spent;
+                    return Verdict::Malformed;
+                }
+                break;
+            }
+            const bool parsed = parseHead(headText);
+            headText.clear();
+            if (!parsed) {
+                state = State::Spent;
+                return Verdict::Malformed;
+            }
+            if (admit && !admit(current)) {
+                state = State::Spent;
+                return Verdict::Refused;
+            }
+            if (maxBody > 0 && current.contentLength > maxBody) {
+                state = State::Spent;
+                return Verdict::BodyTooLarge;
+            }
+            bodyTotal = 0;
+            remaining = current.contentLength;
+            state = current.chunked ? State::ChunkSize : (remaining > 0 ? State::Body : State::Head);
+            break;
+        }
+        case State::Body:
+        case State::ChunkData: {
+            const qsizetype n = qsizetype(qMin<qint64>(remaining, data.size()));
+            data = data.sliced(n);
+            remaining -= n;
+            if (remaining == 0)
+                state = state == State::Body ? State::Head : State::ChunkEnd;
+            break;
+        }
+        case State::ChunkSize: {
+            if (!takeLine(data, line)) {
+                if (pending.size() > maxHeadBytes) {
+                    state = State::Spent;
+                    return Verdict::Malformed;
+                }
+                break;
+            }
+            QByteArray digits = line;
+            const qsizetype semicolon = digits.indexOf(';');
+            if (semicolon >= 0)
+                digits.truncate(semicolon);
+            digits = digits.trimmed();
+            bool ok = false;
+            const qint64 size = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
+            if (!ok || size < 0) {
+                state = State::Spent;
+                return Verdict::Malformed;
+            }
+            if (size == 0) {
+                state = State::Trailer;
+                break;
+            }
+            bodyTotal += size;
+            if (maxBody > 0 && bodyTotal > maxBody) {
+                state = State::Spent;
+                return Verdict::BodyTooLarge;
+            }
+            remaining = size;
+            state = State::ChunkData;
+            break;
+        }
+        case State::ChunkEnd:
+            if (!takeLine(data, line))
+                break;
+            if (!line.isEmpty()) {
+                state = State::Spent;
+                return Verdict::Malformed;
+            }
+            state = State::ChunkSize;
+            break;
+        case State::Trailer:
+            if (!takeLine(data, line)) {
+                if (pending.size() > maxHeadBytes) {
+                    state = State::Spent;
+                    return Verdict::Malformed;
+                }
+                break;
+            }
+            if (line.isEmpty())
+                state = State::Head;
+            break;
+        }
+    }
+    return Verdict::Pass;
+}
+
+RequestRateCounter::RequestRateCounter(int perSecond) : perSecond(perSecond) {}
+
+bool RequestRateCounter::admit(const QString &address, qint64 nowMs)
+{
+    if (perSecond < 1)
+        return true;
+    // Windows that ended long ago are dropped now and then, so the table stays small.
+    if (windows.size() > 4096) {
+        for (auto it = windows.begin(); it != windows.end();) {
+            if (nowMs - it->startMs >= 1000)
+                it = windows.erase(it);
+            else
+                ++it;
+        }
+    }
+    Window &window = windows[address];
+    if (window.count == 0 || nowMs - window.startMs >= 1000) {
+        window.startMs = nowMs;
+        window.count = 0;
+    }
+    if (window.count >= perSecond)
+        return false;
+    ++window.count;
+    return true;
+}
+
+RequestLimiter::RequestLimiter(const RequestLimits &limits) : configured(limits), counter(limits.requestsPerSecond)
+{
+    clock.start();
+}
+
+bool RequestLimiter::admit(const QHostAddress &address)
+{
+    return counter.admit(addressText(address), clock.elapsed());
+}
+
+void RequestLimiter::watch(QTcpSocket *socket, const std::shared_ptr<RequestLimiter> &limiter, bool tls)
+{
+    if (socket && limiter)
+        new ConnectionGate(socket, limiter, tls); // a child of the socket
+}
+
+LimitedTcpServer::LimitedTcpServer(std::shared_ptr<RequestLimiter> limiter, QObject *parent)
+    : QTcpServer(parent), limiter(std::move(limiter))
+{
+}
+
+QTcpSocket *LimitedTcpServer::nextPendingConnection()
+{
+    QTcpSocket *socket = QTcpServer::nextPendingConnection();
+    RequestLimiter::watch(socket, limiter, false);
+    return socket;
+}
+
+LimitedSslServer::LimitedSslServer(std::shared_ptr<RequestLimiter> limiter, QObject *parent)
+    : QSslServer(parent), limiter(std::move(limiter))
+{
+}
+
+QTcpSocket *LimitedSslServer::nextPendingConnection()
+{
+    QTcpSocket *socket = QSslServer::nextPendingConnection();
+    RequestLimiter::watch(socket, limiter, true);
+    return socket;
+}

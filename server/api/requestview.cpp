@@ -1,0 +1,50 @@
+#include "server/api/requestview.h"
+
+#include <QUrl>
+
+QByteArray ApiRequestView::header(const QByteArray &name) const
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return QByteArray();
+}
+
+bool ApiRequestView::hasHeader(const QByteArray &name) const
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+ApiRequestView ApiRequestView::fromRequest(const QHttpServerRequest &request)
+{
+    ApiRequestView view;
+    view.method = request.method();
+    const QUrl url = request.url();
+    view.path = url.path(QUrl::FullyDecoded);
+    view.scheme = url.scheme();
+    view.remoteAddress = request.remoteAddress();
+    view.headers = request.headers();
+    view.body = request.body();
+    return view;
+}
+
+QHostAddress plainAddress(const QHostAddress &address)
+{
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        bool mapped = false;
+        const quint32 v4 = address.toIPv4Address(&mapped);
+        if (mapped)
+            return QHostAddress(v4);
+    }
+    return address;
+}
+
+QString addressText(const QHostAddress &address)
+{
+    return plainAddress(address).toString();
+}

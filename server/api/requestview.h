@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// The parts of one request that the guards, the error answers and the request log read.
+// Tests build it directly; routes take it from the QHttpServerRequest.
+struct ApiRequestView
+{
+    QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
+    QString path; // fully decoded
+    QString scheme; // "https" on the TLS listener, "http" on the plain one
+    QHostAddress remoteAddress;
+    HttpHeaderList headers;
+    QByteArray body;
+
+    // The first header of that name, compared without regard to case; empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+
+    static ApiRequestView fromRequest(const QHttpServerRequest &request);
+};
+
+// An IPv4-mapped IPv6 address as the IPv4 address it stands for; others unchanged.
+QHostAddress plainAddress(const QHostAddress &address);
+// The address as logged and stored: IPv4-mapped addresses in their IPv4 form.
+QString addressText(const QHostAddress &address);

@@ -1,0 +1,126 @@
+#include "server/app/entry.h"
+
+#include "server/app/platform.h"
+#include "server/app/servercore.h"
+#include "server/app/service.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcApp, "vellart.app")
+
+void printOut(const QString &text)
+{
+    QByteArray bytes = text.toLocal8Bit();
+    if (!bytes.endsWith('\n'))
+        bytes.append('\n');
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printError(const QString &text)
+{
+    const QByteArray bytes = QStringLiteral("VellartServer: %1\n").arg(text).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+bool changeToWorkingDirectory(const QString &path)
+{
+    if (path.isEmpty())
+        return true;
+    if (QDir::setCurrent(path))
+        return true;
+    qCCritical(lcApp).noquote() << QStringLiteral("cannot change to working directory %1").arg(path);
+    return false;
+}
+
+LogOptions logOptionsFor(const ServerConfig &config, const QString &programFolder)
+{
+    LogOptions options;
+    options.console = config.mode == RunMode::Console;
+    options.file = config.logFile;
+    if (options.file.isEmpty() && config.mode != RunMode::Console)
+        options.file = QDir(programFolder).filePath(QStringLiteral("logs/%1.log").arg(config.name));
+    return options;
+}
+
+int performServiceAction(const ServerConfig &config)
+{
+    QString message;
+    bool done = false;
+    switch (config.action) {
+    case CommandAction::InstallService: {
+        ServiceInstallSpec spec;
+        spec.serviceName = config.name;
+        spec.displayName = config.displayName;
+        spec.description = config.description;
+        spec.autoStart = config.autoStart;
+        spec.arguments << QStringLiteral("--service") << QStringLiteral("--name") << config.name;
+        if (!config.configFile.isEmpty())
+            spec.arguments << QStringLiteral("--config") << QDir::toNativeSeparators(config.configFile);
+        if (!config.databaseConfigFile.isEmpty())
+            spec.arguments << QStringLiteral("--db-config") << QDir::toNativeSeparators(config.databaseConfigFile);
+        spec.arguments << config.serviceArguments;
+        done = Platform::installService(spec, message);
+        break;
+    }
+    case CommandAction::UninstallService:
+        done = Platform::uninstallService(config.name, message);
+        break;
+    case CommandAction::Stop:
+        done = Platform::requestStop(config.name, config.pidFile, message);
+        break;
+    default:
+        return 1;
+    }
+    if (done) {
+        printOut(message);
+        return 0;
+    }
+    printError(message);
+    return 1;
+}
+
+int runServer(int &argc, char **argv, const ServerConfig &config, const StartReport &report)
+{
+    QCoreApplication app(argc, argv);
+    ServerCore core(config);
+
+    // Runs on a platform thread under the platform mutex: only a log line and queued calls.
+    auto onEvent = [&core](Platform::Event event) {
+        if (event == Platform::Event::Stop) {
+            qCInfo(lcApp) << "stop requested";
+            QMetaObject::invokeMethod(&core, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(&core, &ServerCore::reload, Qt::QueuedConnection);
+        }
+    };
+    QString error;
+    if (!Platform::installEventHandler(onEvent, config.name, error)) {
+        qCCritical(lcApp).noquote() << error;
+        report(false, error);
+        return 3;
+    }
+    if (!core.start(error)) {
+        const QString failure = QStringLiteral("start-up failed: %1").arg(error);
+        qCCritical(lcApp).noquote() << failure;
+        report(false, failure);
+        Platform::removeEventHandler();
+        return 1;
+    }
+    report(true, QString());
+    const int result = QCoreApplication::exec();
+    core.stop();
+    Platform::removeEventHandler();
+    return result;
+}
+
+QStringList installedSqlDrivers()
+{
+    return QSqlDatabase::drivers();
+}

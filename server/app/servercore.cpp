@@ -1,0 +1,167 @@
+#include "server/app/servercore.h"
+
+#include "server/app/log.h"
+#include "server/app/serverconfig.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/databasesettings.h"
+#include "server/db/schemabuild.h"
+
+#include <QLoggingCategory>
+
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcCore, "vellart.core")
+
+int heartbeatIntervalMs(int seconds)
+{
+    const qint64 ms = qint64(seconds) * 1000;
+    return int(qBound<qint64>(0, ms, qint64(std::numeric_limits<int>::max())));
+}
+
+ServerCore::ServerCore(const ServerConfig &serverConfig, QObject *parent)
+    : QObject(parent)
+    , config(serverConfig)
+{
+    connect(&heartbeatTimer, &QTimer::timeout, this, &ServerCore::heartbeat);
+}
+
+ServerCore::~ServerCore()
+{
+    stop();
+}
+
+bool ServerCore::start(QString &error)
+{
+    if (started)
+        return true;
+    uptime.start();
+    if (!openDatabase(error))
+        return false;
+    if (config.heartbeatSeconds >= 1)
+        heartbeatTimer.start(heartbeatIntervalMs(config.heartbeatSeconds));
+    started = true;
+    qCInfo(lcCore) << "server started";
+    return true;
+}
+
+void ServerCore::stop()
+{
+    if (!started)
+        return;
+    heartbeatTimer.stop();
+    if (database) {
+        database->Close();
+        database.reset();
+        qCInfo(lcCore) << "database closed";
+    }
+    started = false;
+    qCInfo(lcCore).noquote() << QStringLiteral("server stopped after %1 s").arg(uptime.elapsed() / 1000);
+}
+
+void ServerCore::reload()
+{
+    qCInfo(lcCore) << "reload requested: reopening log file";
+    Log::reopen();
+}
+
+void ServerCore::heartbeat()
+{
+    checkDatabase();
+    qCInfo(lcCore).noquote() << QStringLiteral("alive, uptime %1 s%2").arg(uptime.elapsed() / 1000).arg(databaseStateText());
+}
+
+bool ServerCore::openDatabase(QString &error)
+{
+    database.reset();
+    if (config.databaseConfigFile.isEmpty()) {
+        qCInfo(lcCore) << "no VellartDB.ini found - running without a database";
+        return true;
+    }
+    CDatabaseSettings settings;
+    if (!ReadDatabaseSettings(settings, config.databaseConfigFile, error, QStringLiteral("Database")))
+        return false;
+    if (!settings.Enabled) {
+        qCInfo(lcCore).noquote() << QStringLiteral("database disabled in %1").arg(settings.SourceFile);
+        return true;
+    }
+    database = CreateDatabaseConnection(settings);
+    schemaPending = settings.InitializeSchema;
+
+    // Hook for the backups: the default folder ("backups" beside an SQLite file), the
+    // configured folder, and handing both and the connection to the backup manager.
+
+    QString openError;
+    if (database->Open(openError)) {
+        qCInfo(lcCore).noquote() << QStringLiteral("database connected: %1").arg(database->Description());
+        if (!schemaPending)
+            return true;
+        QString stepError;
+        if (runSchemaBuild(stepError))
+            return true;
+        openError = QStringLiteral("database initialization failed: %1").arg(stepError);
+        database->Close();
+    }
+    if (settings.Required) {
+        error = openError;
+        database.reset();
+        return false;
+    }
+    qCWarning(lcCore).noquote()
+        << QStringLiteral("%1 - continuing without it (Required=false); will retry").arg(openError);
+    return true;
+}
+
+bool ServerCore::initializeSchema(QString &error)
+{
+    if (!schemaPending || !database)
+        return true;
+    QString stepError;
+    if (runSchemaBuild(stepError))
+        return true;
+    error = QStringLiteral("database initialization failed: %1").arg(stepError);
+    return false;
+}
+
+// Builds or upgrades the schema and logs each applied step; clears schemaPending on success.
+bool ServerCore::runSchemaBuild(QString &error)
+{
+    QStringList applied;
+    const bool ok = PrepareDatabaseSchema(*database, error, &applied);
+    for (const QString &step : applied)
+        qCInfo(lcCore).noquote() << QStringLiteral("database schema step applied - %1").arg(step);
+    if (!ok)
+        return false;
+    schemaPending = false;
+    if (applied.isEmpty())
+        qCInfo(lcCore) << "database schema is up to date";
+    return true;
+}
+
+void ServerCore::checkDatabase()
+{
+    if (!database)
+        return;
+    QString error;
+    if (database->Ping()) {
+        if (schemaPending && !initializeSchema(error))
+            qCWarning(lcCore).noquote() << error;
+        return;
+    }
+    const bool wasOpen = database->IsOpen();
+    if (database->Open(error)) {
+        qCInfo(lcCore).noquote() << QStringLiteral("database reconnected: %1").arg(database->Description());
+        if (!initializeSchema(error))
+            qCWarning(lcCore).noquote() << error;
+        return;
+    }
+    qCWarning(lcCore).noquote() << (wasOpen ? QStringLiteral("database connection lost: %1")
+                                            : QStringLiteral("database still unavailable: %1"))
+                                       .arg(error);
+}
+
+QString ServerCore::databaseStateText() const
+{
+    if (!database)
+        return QString();
+    return database->IsOpen() ? QStringLiteral(", database ok") : QStringLiteral(", database DOWN");
+}

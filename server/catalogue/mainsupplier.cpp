@@ -1,0 +1,184 @@
+#include "server/catalogue/mainsupplier.h"
+
+#include "server/catalogue/partsupplier.h"
+
+#include <QUuid>
+
+namespace {
+
+const QString WriteMainSupplierSql = QStringLiteral("UPDATE VL_Parts SET SupplierID = ? WHERE PartID = ?");
+
+bool WriteMainSupplier(IDatabaseConnection &db, const QString &partId, const QString &supplierId, QString &error)
+{
+    return ExecStatement(db, WriteMainSupplierSql, {BindText(supplierId), BindText(partId)}, error) == 0;
+}
+
+// Rows of (part ID, part's pack quantity, part's pack price, line's pack quantity, line's
+// pack price) into costs, a later row of a part replacing an earlier one.
+bool ReadPackCosts(const CDBQueryResult &result, PackCostsByPart &costs, QString &error)
+{
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    for (int row = 0; row < result.Rows.size(); ++row) {
+        const CPackCost cost = EffectivePackCost(RowText(result, row, 3), RowText(result, row, 4),
+                                                 RowText(result, row, 1), RowText(result, row, 2));
+        if (!cost.PackQuantity.isEmpty() || !cost.PackUnitCost.isEmpty())
+            costs.insert(RowText(result, row, 0), cost);
+    }
+    return true;
+}
+
+} // namespace
+
+CPackCost EffectivePackCost(const QString &supplierPackQuantity, const QString &supplierPackPrice,
+                            const QString &partPackQuantity, const QString &partPackPrice)
+{
+    const QString lineQuantity = supplierPackQuantity.trimmed();
+    const QString linePrice = supplierPackPrice.trimmed();
+    const QString ownQuantity = partPackQuantity.trimmed();
+    const QString ownPrice = partPackPrice.trimmed();
+
+    CPackCost cost;
+    cost.PackQuantity = BindText(lineQuantity.isEmpty() ? ownQuantity : lineQuantity);
+    if (!linePrice.isEmpty())
+        cost.PackUnitCost = PackUnitCostText(cost.PackQuantity, linePrice);
+    else if (lineQuantity.isEmpty())
+        cost.PackUnitCost = PackUnitCostText(ownQuantity, ownPrice);
+    cost.PackUnitCost = BindText(cost.PackUnitCost);
+    return cost;
+}
+
+QString CDBAccess_PartSuppliers::GetMainSupplier(IDatabaseConnection &db, const QString &partId)
+{
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral("SELECT SupplierID FROM VL_Parts WHERE PartID = ?"), {BindText(partId)});
+    if (!result.Ok || result.Rows.isEmpty())
+        return QStringLiteral("");
+    return RowText(result, 0, 0);
+}
+
+bool CDBAccess_PartSuppliers::SetMainSupplierIfNone(IDatabaseConnection &db, const QString &partId,
+                                                    const QString &supplierId, QString &error)
+{
+    if (!GetMainSupplier(db, partId).isEmpty())
+        return true;
+    return WriteMainSupplier(db, partId, supplierId, error);
+}
+
+bool CDBAccess_PartSuppliers::SetMainSupplier(IDatabaseConnection &db, const QString &partId,
+                                              const QString &supplierId, const QString &dateAdded, QString &error)
+{
+    bool added = false;
+    if (!AddIfMissing(db, partId, supplierId, dateAdded, added, error))
+        return false;
+    return WriteMainSupplier(db, partId, supplierId, error);
+}
+
+bool CDBAccess_PartSuppliers::ReplaceMainSupplier(IDatabaseConnection &db, const QString &partId,
+                                                  const QString &goingSupplierId, QString &error)
+{
+    // An empty ID is "no main supplier", never one that can go: without this, a part with
+    // none would be handed the first of its lines.
+    if (goingSupplierId.isEmpty() || GetMainSupplier(db, partId) != goingSupplierId)
+        return true;
+    QList<CDBRecord_PartSupplier> lines;
+    if (ListByOwner(db, CDBRecord_PartSupplier::OwnerTables().first(), partId, lines, error) != 0)
+        return false;
+    const QString next = lines.isEmpty() ? QString() : lines.first().SupplierID;
+    return WriteMainSupplier(db, partId, next, error);
+}
+
+bool CDBAccess_PartSuppliers::AddIfMissing(IDatabaseConnection &db, const QString &partId, const QString &supplierId,
+                                           const QString &dateAdded, bool &added, QString &error)
+{
+    added = false;
+    if (supplierId.isEmpty())
+        return true;
+    CDBRecord_PartSupplier line;
+    const int found = Find(db, partId, supplierId, line, error);
+    if (found == 0)
+        return true;
+    if (found != 1)
+        return false;
+
+    line = CDBRecord_PartSupplier();
+    line.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    line.OwnerTable = CDBRecord_PartSupplier::OwnerTables().first();
+    line.OwnerID = partId;
+    line.SupplierID = supplierId;
+    line.DateAdded = dateAdded;
+    const int inserted = Insert(db, line, error);
+    if (inserted == 2)
+        error = QStringLiteral("a supplier line with the ID %1 is there already").arg(line.ID);
+    if (inserted != 0)
+        return false;
+    added = true;
+    return true;
+}
+
+bool CDBAccess_PartSuppliers::AddMissingMainSupplierRows(IDatabaseConnection &db, const QString &dateAdded,
+                                                         int &count, QString &error)
+{
+    count = 0;
+    const CDBQueryResult missing = db.Exec(QStringLiteral(
+        "SELECT P.PartID, P.SupplierID FROM VL_Parts P WHERE P.SupplierID IS NOT NULL AND P.SupplierID <> '' "
+        "AND NOT EXISTS (SELECT 1 FROM VL_PartSuppliers L WHERE L.PartID = P.PartID AND L.SupplierID = P.SupplierID)"));
+    if (!missing.Ok) {
+        error = missing.Error;
+        return false;
+    }
+    for (int row = 0; row < missing.Rows.size(); ++row) {
+        bool added = false;
+        if (!AddIfMissing(db, RowText(missing, row, 0), RowText(missing, row, 1), dateAdded, added, error))
+            return false;
+        if (added)
+            ++count;
+    }
+    return true;
+}
+
+bool CDBAccess_PartSuppliers::DeleteBySupplier(IDatabaseConnection &db, const QString &supplierId, QString &error)
+{
+    const CDBQueryResult parts =
+        db.Exec(QStringLiteral("SELECT PartID FROM VL_PartSuppliers WHERE SupplierID = ? "
+                               "UNION SELECT PartID FROM VL_Parts WHERE SupplierID = ?"),
+                {BindText(supplierId), BindText(supplierId)});
+    if (!parts.Ok) {
+        error = parts.Error;
+        return false;
+    }
+    if (ExecStatement(db, QStringLiteral("DELETE FROM VL_PartSuppliers WHERE SupplierID = ?"), {BindText(supplierId)},
+                      error)
+        != 0)
+        return false;
+    for (int row = 0; row < parts.Rows.size(); ++row) {
+        if (!ReplaceMainSupplier(db, RowText(parts, row, 0), supplierId, error))
+            return false;
+    }
+    return true;
+}
+
+bool CDBAccess_PartSuppliers::MainPackUnitCosts(IDatabaseConnection &db, PackCostsByPart &costs, QString &error)
+{
+    costs.clear();
+    return ReadPackCosts(
+        db.Exec(QStringLiteral("SELECT P.PartID, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice "
+                               "FROM VL_Parts P LEFT JOIN VL_PartSuppliers L ON L.PartID = P.PartID "
+                               "AND L.SupplierID = P.SupplierID AND P.SupplierID <> ''")),
+        costs, error);
+}
+
+bool CDBAccess_PartSuppliers::PackUnitCostsOfSupplier(IDatabaseConnection &db, const QString &supplierId,
+                                                      PackCostsByPart &costs, QString &error)
+{
+    costs.clear();
+    if (supplierId.isEmpty())
+        return true;
+    return ReadPackCosts(
+        db.Exec(QStringLiteral("SELECT L.PartID, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice "
+                               "FROM VL_PartSuppliers L JOIN VL_Parts P ON P.PartID = L.PartID WHERE L.SupplierID = ?"),
+                {BindText(supplierId)}),
+        costs, error);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "server/catalogue/mainsupplier.h"
+#include "server/catalogue/recordaccess.h"
+#include "server/db/tabletemplate.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One row of VL_PartSuppliers: under which number, in which pack and at what price per pack
+// one supplier sells one part. Always owned by a part ("parts").
+struct CDBRecord_PartSupplier
+{
+    QString ID;
+    QString OwnerTable;
+    QString OwnerID; // the part
+    QString SupplierID;
+    QString SupplierPartNumber;
+    QString PackQuantity;
+    QString PackPrice;
+    QString Notes;
+    QString DateAdded;
+    // Whether the JSON named "preferred", and its value. They only carry the caller's wish
+    // to the rules that choose the main supplier after a write; never stored or written.
+    bool PreferredGiven = false;
+    bool Preferred = false;
+
+    // {"parts"}; compared exactly.
+    static const QStringList &OwnerTables();
+
+    // Fills out only when every key was read; trims the pack quantity and price.
+    static bool FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error);
+    // "packUnitCost" is worked out from this line's own pack fields alone.
+    QJsonObject ToJson() const;
+    // The full check of a new line: owner, IDs, then ValidateValues.
+    bool Validate(QString &error) const;
+    // The check of the values a change may touch.
+    bool ValidateValues(QString &error) const;
+    static CDBRecord_PartSupplier ReadRow(const CDBQueryResult &result, int row);
+};
+
+// A part counted in whole units is bought in packs of a whole number of them.
+bool CheckWholePackQuantity(const CDBRecord_PartSupplier &line, bool wholeUnits, QString &error);
+
+// Pack price / pack quantity with 6 decimals, halves rounded up; empty when it cannot be
+// worked out. The same rule as the part's own pack unit cost.
+QString PackUnitCostText(const QString &packQuantity, const QString &packPrice);
+
+// The supplier lines of parts, and the part's main supplier (VL_Parts.SupplierID) kept in
+// step with them. Every operation takes the connection first and the error text last; the
+// record operations answer 0 done or found, 1 not found, 2 already there, 3 database error.
+// None opens a transaction: callers that need several statements to hold together wrap
+// them in one.
+class CDBAccess_PartSuppliers
+{
+public:
+    static CDatabaseTableTemplate TableTemplate();
+
+    static int Get(IDatabaseConnection &db, const QString &id, CDBRecord_PartSupplier &out, QString &error);
+    // The first line of that part and supplier.
+    static int Find(IDatabaseConnection &db, const QString &partId, const QString &supplierId,
+                    CDBRecord_PartSupplier &out, QString &error);
+    // Sorted by supplier name (case-insensitive, then exact; the supplier ID where the
+    // supplier is gone), then line ID. Another owner table gives 0 and no lines.
+    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                           QList<CDBRecord_PartSupplier> &out, QString &error);
+    static int Insert(IDatabaseConnection &db, const CDBRecord_PartSupplier &line, QString &error);
+    // Writes the part number, pack and notes; a line never moves to another part or supplier.
+    static int Update(IDatabaseConnection &db, const CDBRecord_PartSupplier &line, QString &error);
+    // Leaves the part's main supplier alone: see ReplaceMainSupplier.
+    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
+    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                             QString &error);
+    // The number of lines, or -1 with the error.
+    static int CountForPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The names of the parts the supplier is on (the part ID where the part is gone), sorted.
+    static bool PartNamesOfSupplier(IDatabaseConnection &db, const QString &supplierId, QStringList &names,
+                                    QString &error);
+
+    // The part's main supplier; empty when none, no such part, or a failed read.
+    static QString GetMainSupplier(IDatabaseConnection &db, const QString &partId);
+    // Names the supplier as main supplier when the part has none yet; adds no line.
+    static bool SetMainSupplierIfNone(IDatabaseConnection &db, const QString &partId, const QString &supplierId,
+                                      QString &error);
+    // Makes sure the supplier has a line (dated dateAdded when new), then names it main
+    // supplier; an empty supplier ID clears the main supplier.
+    static bool SetMainSupplier(IDatabaseConnection &db, const QString &partId, const QString &supplierId,
+                                const QString &dateAdded, QString &error);
+    // After a line of the supplier has gone: when it was the main supplier, the role passes
+    // to the first remaining line in list order, or to none.
+    static bool ReplaceMainSupplier(IDatabaseConnection &db, const QString &partId, const QString &goingSupplierId,
+                                    QString &error);
+    // Gives the part a line of the supplier unless it has one; added tells which.
+    static bool AddIfMissing(IDatabaseConnection &db, const QString &partId, const QString &supplierId,
+                             const QString &dateAdded, bool &added, QString &error);
+    // Gives every part whose main supplier has no line that line; count says how many were
+    // added. Lines added before a failure stay.
+    static bool AddMissingMainSupplierRows(IDatabaseConnection &db, const QString &dateAdded, int &count,
+                                           QString &error);
+    // Removes the supplier's lines and chooses the main supplier again of every part that
+    // had one of them or named the supplier.
+    static bool DeleteBySupplier(IDatabaseConnection &db, const QString &supplierId, QString &error);
+    // Every part's pack cost through its main supplier's line (or its own pack fields).
+    static bool MainPackUnitCosts(IDatabaseConnection &db, PackCostsByPart &costs, QString &error);
+    // The pack cost of every part the supplier has a line on, through that line.
+    static bool PackUnitCostsOfSupplier(IDatabaseConnection &db, const QString &supplierId, PackCostsByPart &costs,
+                                        QString &error);
+};

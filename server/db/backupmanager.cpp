@@ -1,0 +1,339 @@
+#include "server/db/backupmanager.h"
+
+#include "server/db/backupfiles.h"
+#include "server/db/databaseconnection.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcBackup, "vellart.backup")
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString isoOrEmpty(const QDateTime &time)
+{
+    return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
+}
+
+QDateTime newestOf(const QString &folder)
+{
+    const QList<BackupEntry> entries = ListBackups(folder);
+    return entries.isEmpty() ? QDateTime() : entries.first().time;
+}
+
+} // namespace
+
+BackupManager::BackupManager(QObject *parent)
+    : QObject(parent)
+{
+    timer.setInterval(kCheckIntervalMs);
+    timer.setSingleShot(false);
+    connect(&timer, &QTimer::timeout, this, &BackupManager::check);
+    firstCheck.setInterval(kFirstCheckMs);
+    firstCheck.setSingleShot(true);
+    connect(&firstCheck, &QTimer::timeout, this, &BackupManager::check);
+}
+
+void BackupManager::setDatabase(IDatabaseConnection *database)
+{
+    connection = database;
+}
+
+void BackupManager::setFolder(const QString &value)
+{
+    folder = value;
+}
+
+void BackupManager::setFallbackFolder(const QString &value)
+{
+    if (value.trimmed().isEmpty() || folder.trimmed().isEmpty() || SameBackupFolder(value, folder))
+        fallbackFolder.clear();
+    else
+        fallbackFolder = value;
+}
+
+void BackupManager::setCheckTimes(int firstCheckMs, int intervalMs)
+{
+    firstCheck.setInterval(firstCheckMs);
+    timer.setInterval(intervalMs);
+}
+
+void BackupManager::start()
+{
+    checkFolder(true);
+    timer.start();
+    firstCheck.start();
+}
+
+void BackupManager::stop()
+{
+    timer.stop();
+    firstCheck.stop();
+}
+
+bool BackupManager::canBackUp(QString &error) const
+{
+    if (!connection) {
+        error = QStringLiteral("This server runs without a database.");
+        return false;
+    }
+    if (!CheckBackupDriver(*connection, error))
+        return false;
+    if (folder.isEmpty()) {
+        error = QStringLiteral("The server has no folder for backups: set [Backup] Folder in VellartServer.ini.");
+        return false;
+    }
+    return true;
+}
+
+bool BackupManager::databaseOpen() const
+{
+    return connection && connection->IsOpen();
+}
+
+BackupSettings BackupManager::scheduleOrDefaults() const
+{
+    BackupSettings settings;
+    if (databaseOpen()) {
+        QString error;
+        if (!ReadBackupSettings(*connection, settings, error))
+            settings = BackupSettings();
+    }
+    return settings;
+}
+
+QDateTime BackupManager::newestBackup() const
+{
+    const QDateTime inFolder = newestOf(folder);
+    const QDateTime inFallback = newestOf(fallbackFolder);
+    if (!inFolder.isValid())
+        return inFallback;
+    if (!inFallback.isValid())
+        return inFolder;
+    return std::max(inFolder, inFallback);
+}
+
+void BackupManager::checkFolder(bool logChanges)
+{
+    QString ignored;
+    if (!canBackUp(ignored))
+        return;
+    const QString oldProblem = folderProblem;
+    const bool checkedBefore = folderChecked;
+    folderProblem = BackupFolderProblem(folder);
+    folderChecked = true;
+    if (!logChanges || (checkedBefore && folderProblem == oldProblem))
+        return;
+    if (folderProblem.isEmpty()) {
+        if (!oldProblem.isEmpty())
+            qCInfo(lcBackup).noquote() << QStringLiteral("backups can be written to %1 again").arg(native(folder));
+        return;
+    }
+    const QString until = fallbackFolder.isEmpty()
+        ? QString()
+        : QStringLiteral(" Until then they are kept in %1.").arg(native(fallbackFolder));
+    qCWarning(lcBackup).noquote()
+        << QStringLiteral("backups cannot be written to %1: %2%3").arg(native(folder), folderProblem, until);
+}
+
+void BackupManager::check()
+{
+    QString error;
+    if (!canBackUp(error) || !connection->IsOpen())
+        return;
+    BackupSettings settings;
+    if (!ReadBackupSettings(*connection, settings, error))
+        return;
+    if (!folderProblem.isEmpty())
+        checkFolder(true);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!IsBackupDue(settings, newestBackup(), now))
+        return;
+    if (lastFailure.isValid() && lastFailure.secsTo(now) < kRetrySeconds)
+        return;
+    runBackup(QStringLiteral("scheduled"), error);
+}
+
+bool BackupManager::runBackup(const QString &reason, QString &error)
+{
+    if (!connection) {
+        error = QStringLiteral("This server runs without a database.");
+        return false;
+    }
+    BackupEntry entry;
+    bool usedFallback = false;
+    const bool made = MakeBackup(*connection, folder, fallbackFolder, QDateTime::currentDateTimeUtc(), entry,
+                                 usedFallback, error);
+    QString ignored;
+    if (canBackUp(ignored))
+        checkFolder(false);
+
+    if (!made) {
+        lastError = error;
+        lastFailure = QDateTime::currentDateTimeUtc();
+        qCWarning(lcBackup).noquote() << QStringLiteral("database backup (%1) failed: %2").arg(reason, error);
+        return false;
+    }
+
+    lastFailure = QDateTime();
+    if (usedFallback) {
+        lastError = error;
+        qCWarning(lcBackup).noquote()
+            << QStringLiteral("database backup (%1) could not be written to %2: %3. It was made in %4 instead.")
+                   .arg(reason, native(folder), error, native(fallbackFolder));
+        PruneBackups(fallbackFolder, scheduleOrDefaults().keep);
+        qCInfo(lcBackup).noquote() << QStringLiteral("database backup (%1): %2, %3 bytes")
+                                          .arg(reason, native(entry.path), QString::number(entry.size));
+        error.clear();
+        return true;
+    }
+
+    lastError.clear();
+    const int removed = PruneBackups(folder, scheduleOrDefaults().keep);
+    const QString removedText = removed > 0 ? QStringLiteral("; %1 older removed").arg(removed) : QString();
+    qCInfo(lcBackup).noquote() << QStringLiteral("database backup (%1): %2, %3 bytes%4")
+                                      .arg(reason, native(entry.path), QString::number(entry.size), removedText);
+    return true;
+}
+
+int BackupManager::requestBackup(const QString &who, QString &error)
+{
+    if (!canBackUp(error))
+        return 2;
+    if (!connection->IsOpen()) {
+        error = QStringLiteral("The database is not available.");
+        return 2;
+    }
+    if (runBackup(QStringLiteral("asked for by %1").arg(who), error))
+        return 0;
+    error = QStringLiteral("The backup could not be made: %1").arg(error);
+    return 3;
+}
+
+int BackupManager::setSchedule(const QJsonObject &body, const QString &who, QString &error)
+{
+    if (!databaseOpen()) {
+        error = QStringLiteral("The database is not available.");
+        return 2;
+    }
+    BackupSettings settings;
+    QString readError;
+    if (!ReadBackupSettings(*connection, settings, readError)) {
+        qCWarning(lcBackup).noquote() << QStringLiteral("reading the backup schedule failed: %1").arg(readError);
+        error = QStringLiteral("The backup schedule could not be read.");
+        return 3;
+    }
+    if (!ReadBackupSettingsJson(body, settings, error) || !CheckBackupSettings(settings, error))
+        return 1;
+    QString writeError;
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    if (!WriteBackupSettings(*connection, settings, now, writeError)) {
+        qCWarning(lcBackup).noquote() << QStringLiteral("storing the backup schedule failed: %1").arg(writeError);
+        error = QStringLiteral("The backup schedule could not be stored.");
+        return 3;
+    }
+    const QString period = settings.periodHours == 0 ? QStringLiteral("no automatic backups")
+                                                     : QStringLiteral("every %1 h").arg(settings.periodHours);
+    qCInfo(lcBackup).noquote() << QStringLiteral("backup schedule set by %1: %2, keeping %3")
+                                      .arg(who, period, QString::number(settings.keep));
+    QString ignored;
+    if (canBackUp(ignored))
+        PruneBackups(folder, settings.keep);
+    return 0;
+}
+
+QJsonObject BackupManager::statusJson()
+{
+    QString reason;
+    const bool supported = canBackUp(reason);
+    const BackupSettings settings = scheduleOrDefaults();
+
+    struct Listed
+    {
+        BackupEntry entry;
+        bool onServer;
+    };
+    QList<Listed> listed;
+    if (supported) {
+        for (const BackupEntry &entry : ListBackups(folder))
+            listed.append({entry, false});
+        if (!fallbackFolder.isEmpty()) {
+            for (const BackupEntry &entry : ListBackups(fallbackFolder))
+                listed.append({entry, true});
+        }
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const Listed &a, const Listed &b) { return a.entry.time > b.entry.time; });
+    }
+    QJsonArray backups;
+    qint64 totalBytes = 0;
+    for (const Listed &item : listed) {
+        backups.append(QJsonObject{{QStringLiteral("name"), item.entry.name},
+                                   {QStringLiteral("size"), item.entry.size},
+                                   {QStringLiteral("when"), isoOrEmpty(item.entry.time)},
+                                   {QStringLiteral("onServer"), item.onServer}});
+        totalBytes += item.entry.size;
+    }
+    const QDateTime lastBackup = listed.isEmpty() ? QDateTime() : listed.first().entry.time;
+
+    if (supported && (!folderChecked || !folderProblem.isEmpty()))
+        checkFolder(true);
+    const QString warning = supported && databaseOpen() ? warningText() : QString();
+
+    QDateTime nextBackup;
+    if (supported && settings.periodHours >= 1) {
+        nextBackup = lastBackup.isValid() ? lastBackup.addSecs(qint64(settings.periodHours) * 3600)
+                                          : QDateTime::currentDateTimeUtc();
+        if (lastFailure.isValid() && nextBackup < lastFailure.addSecs(kRetrySeconds))
+            nextBackup = lastFailure.addSecs(kRetrySeconds);
+    }
+
+    return QJsonObject{
+        {QStringLiteral("supported"), supported},
+        {QStringLiteral("reason"), supported ? QString() : reason},
+        {QStringLiteral("folder"), native(folder)},
+        {QStringLiteral("periodHours"), settings.periodHours},
+        {QStringLiteral("keep"), settings.keep},
+        {QStringLiteral("backups"), backups},
+        {QStringLiteral("totalBytes"), totalBytes},
+        {QStringLiteral("lastBackup"), isoOrEmpty(lastBackup)},
+        {QStringLiteral("folderProblem"), supported ? folderProblem : QString()},
+        {QStringLiteral("fallbackFolder"), native(fallbackFolder)},
+        {QStringLiteral("usingFallback"), supported && !folderProblem.isEmpty() && !fallbackFolder.isEmpty()},
+        {QStringLiteral("warning"), warning},
+        {QStringLiteral("nextBackup"), isoOrEmpty(nextBackup)},
+        {QStringLiteral("lastError"), lastError},
+        {QStringLiteral("lastFailure"), isoOrEmpty(lastFailure)},
+    };
+}
+
+BackupState BackupManager::currentState(BackupSettings &settings)
+{
+    settings = scheduleOrDefaults();
+    BackupState state;
+    state.folder = folder;
+    state.folderProblem = folderProblem;
+    state.fallbackFolder = fallbackFolder;
+    state.newest = newestBackup();
+    state.lastError = folderProblem.isEmpty() ? lastError : QString();
+    return state;
+}
+
+QString BackupManager::warningText()
+{
+    QString ignored;
+    if (!canBackUp(ignored) || !databaseOpen())
+        return {};
+    if (!folderChecked || !folderProblem.isEmpty())
+        checkFolder(true);
+    BackupSettings settings;
+    const BackupState state = currentState(settings);
+    return BackupWarningText(settings, state, QDateTime::currentDateTimeUtc());
+}

@@ -1,0 +1,85 @@
+#include "accountstestdb.h"
+
+#include "server/db/databasesettings.h"
+#include "server/db/schema.h"
+#include "server/db/tables.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace accountstest {
+
+TestDatabase::TestDatabase()
+{
+    CDatabaseSettings settings;
+    settings.DatabaseName = path();
+    connection = CreateDatabaseConnection(settings);
+    QString error;
+    EXPECT_TRUE(connection->Open(error)) << error.toStdString();
+}
+
+QString TestDatabase::path() const
+{
+    return dir.filePath(QStringLiteral("accounts.sqlite"));
+}
+
+bool createTables(IDatabaseConnection &connection, const QList<CDatabaseTableTemplate> &tables, QString &error)
+{
+    for (const CDatabaseTableTemplate &table : tables) {
+        CDBQueryResult result = connection.Exec(CreateTableSql(table, false));
+        if (result.Ok && !table.UniqueKey.isEmpty())
+            result = connection.Exec(UniqueIndexSql(table));
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<CDatabaseTableTemplate> accountTables()
+{
+    return {UsersTableTemplate(), UserGroupsTableTemplate(), UsersToGroupsTableTemplate(),
+            UserGroupPermissionsTableTemplate(), AuditLogTableTemplate()};
+}
+
+void TestDatabase::create(const QList<CDatabaseTableTemplate> &tables)
+{
+    QString error;
+    ASSERT_TRUE(createTables(*connection, tables, error)) << error.toStdString();
+}
+
+void TestDatabase::createAccountTables()
+{
+    create(accountTables());
+}
+
+QString TestDatabase::dump(const QString &table)
+{
+    const CDBQueryResult result = connection->Exec(QStringLiteral("SELECT * FROM [%1]").arg(table));
+    EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+    QStringList rows;
+    for (const QVariantList &row : result.Rows) {
+        QStringList cells;
+        for (const QVariant &cell : row)
+            cells.append(cell.isNull() ? QStringLiteral("<null>") : cell.toString());
+        rows.append(cells.join(QLatin1Char('|')));
+    }
+    rows.sort();
+    return rows.join(QLatin1Char('\n'));
+}
+
+CDBQueryResult FaultyConnection::Exec(const QString &sql, const QVariantList &values)
+{
+    if (m_remaining > 0 && sql.startsWith(m_prefix) && --m_remaining == 0) {
+        m_failed = true;
+        CDBQueryResult result;
+        result.Ok = false;
+        result.Error = injectedError();
+        return result;
+    }
+    return m_inner.Exec(sql, values);
+}
+
+} // namespace accountstest

@@ -1,0 +1,228 @@
+// Addresses of manufacturers, customers and suppliers: JSON, checks and data access.
+
+#include "cataloguecases.h"
+#include "cataloguedb.h"
+
+#include "server/catalogue/address.h"
+
+#include <functional>
+
+namespace {
+
+const QString OwnerMessage = QStringLiteral(
+    "An address belongs to a manufacturer, a customer or a supplier (ownerTable: \"manufacturers\", \"customers\" or "
+    "\"suppliers\").");
+const QString NeedsLineOrCity = QStringLiteral("An address needs at least a street line or a city.");
+
+CDBRecord_Address Address(const QString &id, const QString &ownerTable = QStringLiteral("customers"),
+                          const QString &ownerId = QStringLiteral("CU-1"))
+{
+    CDBRecord_Address address;
+    address.id = id;
+    address.ownerTable = ownerTable;
+    address.ownerId = ownerId;
+    address.line1 = QStringLiteral("1 High Street");
+    address.dateAdded = SampleDate;
+    return address;
+}
+
+TEST(AddressOwnerTables, ManufacturersCustomersSuppliers)
+{
+    EXPECT_EQ(CDBRecord_Address::OwnerTables(), (QStringList{"manufacturers", "customers", "suppliers"}));
+}
+
+TEST(AddressJson, ReadsEveryKeyUntrimmedOrNothing)
+{
+    const QJsonObject json{{"id", "A-1"},          {"ownerTable", "suppliers"}, {"ownerId", "S-1"},
+                           {"label", " Works "},   {"facilityName", "Hall 2"},  {"line1", "1 Mill Lane"},
+                           {"line2", "Unit 4"},    {"city", "Leeds"},           {"region", "Yorkshire"},
+                           {"postalCode", "LS1 1AA"}, {"country", "UK"},        {"notes", "Back door"},
+                           {"dateAdded", SampleDate}};
+    CDBRecord_Address address;
+    QString error;
+    ASSERT_TRUE(CDBRecord_Address::FromJson(json, address, error)) << error.toStdString();
+    EXPECT_EQ(address.label, QStringLiteral(" Works "));
+    EXPECT_EQ(address.ToJson(), json);
+
+    ASSERT_TRUE(CDBRecord_Address::FromJson({{"id", "A-2"}, {"city", QJsonValue::Null}}, address, error));
+    EXPECT_EQ(address.city, QString());
+    EXPECT_FALSE(address.city.isNull());
+    EXPECT_EQ(address.line1, QString()); // a fresh record, not the earlier one
+
+    EXPECT_FALSE(CDBRecord_Address::FromJson({{"id", "A-3"}, {"city", 12}}, address, error));
+    EXPECT_EQ(error, QStringLiteral("\"city\" must be a string."));
+    EXPECT_EQ(address.id, QStringLiteral("A-2"));
+}
+
+TEST(AddressValidation, FirstFailingRuleGivesTheMessage)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(CDBRecord_Address &)> change;
+        QString message; // empty: passes
+    };
+    const Row rows[] = {
+        {"valid", [](CDBRecord_Address &) {}, {}},
+        {"only a city", [](CDBRecord_Address &a) { a.line1.clear(); a.city = "Leeds"; }, {}},
+        {"only line 2", [](CDBRecord_Address &a) { a.line1.clear(); a.line2 = "Unit 4"; }, NeedsLineOrCity},
+        {"blank line 1", [](CDBRecord_Address &a) { a.line1 = "   "; }, NeedsLineOrCity},
+        {"postal code of 40", [](CDBRecord_Address &a) { a.postalCode = QString(40, '9'); }, {}},
+        {"postal code of 41", [](CDBRecord_Address &a) { a.postalCode = QString(41, '9'); },
+         "Postal code is 41 characters; the limit is 40."},
+        {"long label", [](CDBRecord_Address &a) { a.label = QString(101, 'l'); },
+         "Label is 101 characters; the limit is 100."},
+        {"long facility", [](CDBRecord_Address &a) { a.facilityName = QString(201, 'f'); },
+         "Facility name is 201 characters; the limit is 200."},
+        {"long region", [](CDBRecord_Address &a) { a.region = QString(101, 'r'); },
+         "State / region is 101 characters; the limit is 100."},
+        {"long notes", [](CDBRecord_Address &a) { a.notes = QString(2049, 'n'); },
+         "Notes is 2049 characters; the limit is 2048."},
+        {"owner with a capital", [](CDBRecord_Address &a) { a.ownerTable = "Customers"; }, OwnerMessage},
+        {"a part as owner", [](CDBRecord_Address &a) { a.ownerTable = "parts"; }, OwnerMessage},
+        {"no ID", [](CDBRecord_Address &a) { a.id.clear(); a.ownerTable = "parts"; }, "ID is required."},
+        {"owner ID ending in a blank", [](CDBRecord_Address &a) { a.ownerId = "CU-1 "; },
+         "Owner ID must not start or end with a space."},
+    };
+    for (const Row &row : rows) {
+        CDBRecord_Address address = Address(QStringLiteral("A-1"));
+        row.change(address);
+        QString error;
+        EXPECT_EQ(address.Validate(error), row.message.isEmpty()) << row.name;
+        EXPECT_EQ(error, row.message) << row.name;
+    }
+
+    // A change is checked on its values alone.
+    CDBRecord_Address changed;
+    changed.city = QStringLiteral("Leeds");
+    changed.ownerTable = QStringLiteral("parts");
+    QString error;
+    EXPECT_TRUE(changed.ValidateValues(error)) << error.toStdString();
+}
+
+class AddressAccess : public CatalogueDbTest
+{
+protected:
+    void Insert(const CDBRecord_Address &address)
+    {
+        QString error;
+        ASSERT_EQ(CDBAccess_Addresses::Insert(*Db, address, error), 0) << error.toStdString();
+    }
+    QStringList IdsOf(const QString &ownerTable, const QString &ownerId)
+    {
+        QList<CDBRecord_Address> addresses;
+        QString error;
+        EXPECT_EQ(CDBAccess_Addresses::ListByOwner(*Db, ownerTable, ownerId, addresses, error), 0);
+        QStringList ids;
+        for (const CDBRecord_Address &address : addresses)
+            ids.append(address.id);
+        return ids;
+    }
+};
+
+TEST_F(AddressAccess, StoresAsGivenAndStaysWithItsOwner)
+{
+    CDBRecord_Address address = Address(QStringLiteral("A-1"));
+    address.label = QStringLiteral(" Office ");
+    address.facilityName = QStringLiteral("Hall 2");
+    address.country = QStringLiteral("UK");
+    Insert(address);
+
+    QString error;
+    CDBRecord_Address read;
+    ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
+    EXPECT_EQ(read.ToJson(), address.ToJson());
+    const CDBQueryResult region = Db->Exec(QStringLiteral("SELECT Region FROM VL_Addresses WHERE ID = 'A-1'"));
+    ASSERT_TRUE(region.Ok);
+    EXPECT_FALSE(region.Value(0, 0).isNull()); // empty text, never NULL
+
+    CDBRecord_Address again = Address(QStringLiteral("A-1"));
+    again.city = QStringLiteral("Elsewhere");
+    EXPECT_EQ(CDBAccess_Addresses::Insert(*Db, again, error), 2);
+    ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
+    EXPECT_EQ(read.city, QString());
+
+    // An update that names another owner or date keeps the stored ones.
+    CDBRecord_Address moved = Address(QStringLiteral("A-1"), QStringLiteral("suppliers"), QStringLiteral("S-9"));
+    moved.dateAdded = QStringLiteral("2030-01-01T00:00:00Z");
+    moved.city = QStringLiteral("York");
+    moved.facilityName = QStringLiteral("Yard");
+    ASSERT_EQ(CDBAccess_Addresses::Update(*Db, moved, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
+    EXPECT_EQ(read.ownerTable, QStringLiteral("customers"));
+    EXPECT_EQ(read.ownerId, QStringLiteral("CU-1"));
+    EXPECT_EQ(read.dateAdded, SampleDate);
+    EXPECT_EQ(read.city, QStringLiteral("York"));
+    EXPECT_EQ(read.facilityName, QStringLiteral("Yard"));
+    EXPECT_EQ(read.label, QString()); // the update writes what it is given
+
+    EXPECT_EQ(CDBAccess_Addresses::Update(*Db, Address(QStringLiteral("A-2")), error), 1);
+    EXPECT_EQ(CDBAccess_Addresses::Delete(*Db, QStringLiteral("A-2"), error), 1);
+    EXPECT_EQ(CDBAccess_Addresses::Delete(*Db, QStringLiteral("A-1"), error), 0);
+    EXPECT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 1);
+}
+
+TEST_F(AddressAccess, ListsOneOwnerSortedWithoutRegardToCase)
+{
+    struct Row
+    {
+        const char *id, *label, *facility, *city;
+    };
+    const Row rows[] = {
+        {"A-4", "office", "", "Leeds"}, {"A-3", "Office", "", "Leeds"}, {"A-5", "", "", "York"},
+        {"A-2", "Office", "", "bath"},  {"A-1", "Works", "", "Leeds"},  {"A-6", "Office", "Annex", "Bath"},
+    };
+    for (const Row &row : rows) {
+        CDBRecord_Address address = Address(QLatin1String(row.id));
+        address.label = QLatin1String(row.label);
+        address.facilityName = QLatin1String(row.facility);
+        address.city = QLatin1String(row.city);
+        Insert(address);
+    }
+    Insert(Address(QStringLiteral("A-0"), QStringLiteral("suppliers"), QStringLiteral("CU-1")));
+    Insert(Address(QStringLiteral("A-9"), QStringLiteral("customers"), QStringLiteral("CU-2")));
+
+    // No label first; labels equal but for case fall to facility, city, line 1, then ID.
+    EXPECT_EQ(IdsOf(QStringLiteral("customers"), QStringLiteral("CU-1")),
+              (QStringList{"A-5", "A-2", "A-3", "A-4", "A-6", "A-1"}));
+    EXPECT_EQ(IdsOf(QStringLiteral("suppliers"), QStringLiteral("CU-1")), QStringList{"A-0"});
+}
+
+TEST_F(AddressAccess, RowsFromBeforeTheFacilityColumnReadEmpty)
+{
+    Run(QStringLiteral("INSERT INTO VL_Addresses (ID, OwnerTable, OwnerID, Label, Line1, Line2, City, Region, "
+                       "PostalCode, Country, Notes, DateAdded, FacilityName) "
+                       "VALUES ('A-1', 'customers', 'CU-1', '', 'x', '', '', '', '', '', '', '', NULL)"));
+    CDBRecord_Address read;
+    QString error;
+    ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
+    EXPECT_EQ(read.ToJson().value(QStringLiteral("facilityName")), QJsonValue(QString()));
+    EXPECT_FALSE(read.facilityName.isNull());
+}
+
+TEST_F(AddressAccess, DeleteByOwnerTakesOnlyThatOwners)
+{
+    Insert(Address(QStringLiteral("A-1")));
+    Insert(Address(QStringLiteral("A-2")));
+    Insert(Address(QStringLiteral("A-3"), QStringLiteral("suppliers")));
+    Insert(Address(QStringLiteral("A-4"), QStringLiteral("customers"), QStringLiteral("CU-2")));
+    QString error;
+    ASSERT_EQ(CDBAccess_Addresses::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("CU-1"), error), 0);
+    EXPECT_TRUE(IdsOf(QStringLiteral("customers"), QStringLiteral("CU-1")).isEmpty());
+    EXPECT_EQ(IdsOf(QStringLiteral("suppliers"), QStringLiteral("CU-1")), QStringList{"A-3"});
+    EXPECT_EQ(IdsOf(QStringLiteral("customers"), QStringLiteral("CU-2")), QStringList{"A-4"});
+    EXPECT_EQ(CDBAccess_Addresses::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("nobody"), error), 0);
+
+    Db->Close();
+    QList<CDBRecord_Address> addresses;
+    CDBRecord_Address address = Address(QStringLiteral("A-5"));
+    EXPECT_EQ(CDBAccess_Addresses::Get(*Db, address.id, address, error), 3);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(CDBAccess_Addresses::Insert(*Db, address, error), 3);
+    EXPECT_EQ(CDBAccess_Addresses::Update(*Db, address, error), 3);
+    EXPECT_EQ(CDBAccess_Addresses::Delete(*Db, address.id, error), 3);
+    EXPECT_EQ(CDBAccess_Addresses::ListByOwner(*Db, address.ownerTable, address.ownerId, addresses, error), 3);
+    EXPECT_EQ(CDBAccess_Addresses::DeleteByOwner(*Db, address.ownerTable, address.ownerId, error), 3);
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "support/serverprocess.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUuid>
+
+#include <csignal>
+#include <functional>
+
+namespace testsupport {
+
+quint16 freeTcpPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+ServerProcess::ServerProcess()
+    : name(QStringLiteral("test-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(16)))
+{
+    process.setWorkingDirectory(dir.path());
+}
+
+ServerProcess::~ServerProcess()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+QString ServerProcess::folder() const
+{
+    return dir.path();
+}
+
+QString ServerProcess::filePath(const QString &fileName) const
+{
+    return dir.filePath(fileName);
+}
+
+void ServerProcess::writeServerIni(const QByteArray &content)
+{
+    writeFile(filePath(QStringLiteral("VellartServer.ini")), content);
+}
+
+void ServerProcess::writeDatabaseIni(const QByteArray &content)
+{
+    writeFile(filePath(QStringLiteral("VellartDB.ini")), content);
+}
+
+void ServerProcess::setInstanceName(const QString &instance)
+{
+    name = instance;
+}
+
+QString ServerProcess::instanceName() const
+{
+    return name;
+}
+
+void ServerProcess::setLogToFile(bool on)
+{
+    logToFile = on;
+}
+
+QString ServerProcess::logFilePath() const
+{
+    return filePath(QStringLiteral("logs/server.log"));
+}
+
+bool ServerProcess::start(const QStringList &arguments)
+{
+    QStringList all;
+    if (QFile::exists(filePath(QStringLiteral("VellartServer.ini"))))
+        all << QStringLiteral("--config") << filePath(QStringLiteral("VellartServer.ini"));
+    if (!name.isEmpty())
+        all << QStringLiteral("--name") << name;
+    if (logToFile)
+        all << QStringLiteral("--log-file") << logFilePath();
+    all << arguments;
+    process.start(serverBinary(), all);
+    return process.waitForStarted(15000);
+}
+
+void ServerProcess::collect()
+{
+    out += process.readAllStandardOutput();
+    err += process.readAllStandardError();
+}
+
+bool ServerProcess::waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    // Output arrives by signal; the log file has none, so it is looked at on a short tick.
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::readyReadStandardError, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    tick.start();
+    for (;;) {
+        collect();
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        if (process.state() == QProcess::NotRunning) {
+            collect();
+            return done();
+        }
+        loop.exec();
+    }
+}
+
+bool ServerProcess::waitForLog(const QString &text, int timeoutMs)
+{
+    return waitUntil([&] { return allText().contains(text); }, timeoutMs);
+}
+
+bool ServerProcess::waitForLog(const QRegularExpression &pattern, int timeoutMs)
+{
+    QRegularExpression multiline = pattern;
+    multiline.setPatternOptions(pattern.patternOptions() | QRegularExpression::MultilineOption);
+    return waitUntil([&] { return multiline.match(allText()).hasMatch(); }, timeoutMs);
+}
+
+bool ServerProcess::waitForExit(int timeoutMs)
+{
+    return waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+bool ServerProcess::isRunning() const
+{
+    return process.state() != QProcess::NotRunning;
+}
+
+qint64 ServerProcess::pid() const
+{
+    return process.processId();
+}
+
+void ServerProcess::sendSignal(int signalNumber)
+{
+    if (process.processId() > 0)
+        ::kill(pid_t(process.processId()), signalNumber);
+}
+
+int ServerProcess::exitCode() const
+{
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString ServerProcess::standardOutput()
+{
+    collect();
+    return QString::fromLocal8Bit(out);
+}
+
+QString ServerProcess::standardError()
+{
+    collect();
+    return QString::fromLocal8Bit(err);
+}
+
+QString ServerProcess::logText() const
+{
+    QFile file(logFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString ServerProcess::allText()
+{
+    collect();
+    return logText() + QString::fromLocal8Bit(err) + QString::fromLocal8Bit(out);
+}
+
+ProcessResult ServerProcess::runProgram(const QStringList &arguments, const QByteArray &input, int timeoutMs) const
+{
+    return testsupport::runProgram(serverBinary(), arguments, dir.path(), input, timeoutMs);
+}
+
+ProcessResult ServerProcess::requestStop() const
+{
+    return runProgram({QStringLiteral("--stop"), QStringLiteral("--name"), name});
+}
+
+} // namespace testsupport

@@ -1,0 +1,77 @@
+#include "support/testserver.h"
+
+#include "support/testcerts.h"
+
+namespace testsupport {
+
+TestServer::TestServer()
+{
+    const TestCerts &certs = testCerts();
+    settings.httpsEnabled = true;
+    settings.httpsAddress = QStringLiteral("127.0.0.1");
+    settings.httpsPort = 0;
+    settings.certificate = certs.rsaChain;
+    settings.privateKey = certs.rsaKey;
+    settings.httpEnabled = false;
+    settings.httpAddress = QStringLiteral("127.0.0.1");
+    settings.httpPort = 0;
+    settings.discoveryEnabled = false;
+    settings.waitForAddressSeconds = 0;
+    server = std::make_unique<ApiServer>(settings);
+}
+
+TestServer::~TestServer()
+{
+    server.reset();
+}
+
+void TestServer::enableHttp()
+{
+    settings.httpEnabled = true;
+}
+
+bool TestServer::start(QString *error)
+{
+    QString text;
+    const bool started = server->start(text);
+    if (error)
+        *error = text;
+    return started;
+}
+
+void TestServer::stop()
+{
+    server->stop();
+}
+
+std::unique_ptr<HttpsClient> TestServer::httpsClient() const
+{
+    auto client = std::make_unique<HttpsClient>(httpsPort(), true);
+    client->setCaCertificates(testCerts().rootCertificates());
+    return client;
+}
+
+std::unique_ptr<HttpsClient> TestServer::httpClient() const
+{
+    return std::make_unique<HttpsClient>(httpPort(), false);
+}
+
+HttpReply TestServer::send(const HttpCall &call) const
+{
+    return httpsClient()->request(call);
+}
+
+HttpReply TestServer::sendHttp(const HttpCall &call) const
+{
+    return httpClient()->request(call);
+}
+
+HttpReply TestServer::get(const QByteArray &path, const HeaderList &headers) const
+{
+    HttpCall call;
+    call.path = path;
+    call.headers = headers;
+    return send(call);
+}
+
+} // namespace testsupport

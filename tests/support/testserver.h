@@ -1,0 +1,51 @@
+#pragma once
+
+#include "server/api/apiserver.h"
+#include "server/app/serverconfig.h"
+#include "support/httpsclient.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace testsupport {
+
+// An ApiServer in this process: HTTPS on 127.0.0.1 with a port the OS picks and the test
+// RSA certificate chain (testCerts()), plain HTTP off, discovery off, no waiting for a
+// listen address, and a temporary folder. Change config() (and api()'s hand-overs)
+// before start(); the ports are known after it.
+class TestServer
+{
+public:
+    TestServer();
+    ~TestServer();
+
+    ServerConfig &config() { return settings; }
+    ApiServer &api() { return *server; }
+    QString folder() const { return dir.path(); }
+
+    // Also turns on plain HTTP on 127.0.0.1 with a port the OS picks.
+    void enableHttp();
+
+    bool start(QString *error = nullptr);
+    void stop();
+
+    quint16 httpsPort() const { return server->httpsPort(); }
+    quint16 httpPort() const { return server->httpPort(); }
+
+    // A client of the HTTPS listener that trusts the test root CA.
+    std::unique_ptr<HttpsClient> httpsClient() const;
+    std::unique_ptr<HttpsClient> httpClient() const;
+
+    // One request on a new connection over HTTPS (or plain HTTP).
+    HttpReply send(const HttpCall &call) const;
+    HttpReply sendHttp(const HttpCall &call) const;
+    HttpReply get(const QByteArray &path, const HeaderList &headers = {}) const;
+
+private:
+    QTemporaryDir dir;
+    ServerConfig settings;
+    std::unique_ptr<ApiServer> server;
+};
+
+} // namespace testsupport
