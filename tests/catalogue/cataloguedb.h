@@ -25,8 +25,14 @@ protected:
 };
 
 // Tests that take the backend as their parameter.
+// Run them with CATALOGUE_ON_EVERY_BACKEND(Fixture).
 class CatalogueDbTest : public ::testing::TestWithParam<testsupport::DbBackend>, protected CatalogueDatabase
 {
 protected:
     void SetUp() override { MakeDatabase(GetParam()); }
+    void Run(const QString &sql, const QVariantList &values = {}) { RunSql(sql, values); }
 };
+
+#define CATALOGUE_ON_EVERY_BACKEND(fixture)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),             \
+                             testsupport::BackendTestName)

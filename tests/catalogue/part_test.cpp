@@ -55,9 +55,6 @@ TEST(PartJson, FlagsAndTrimming)
     EXPECT_FALSE(part.SplitLots);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, CatalogueDbTest, ::testing::ValuesIn(testsupport::AllBackends()),
-                         testsupport::BackendTestName);
-
 class PartAccess : public CatalogueDbTest
 {
 protected:
@@ -79,9 +76,6 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, PartAccess, ::testing::ValuesIn(testsupport::AllBackends()),
-                         testsupport::BackendTestName);
-
 TEST_P(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
 {
     CDBRecord_Part part = Part(QStringLiteral("P-1"));
@@ -102,7 +96,7 @@ TEST_P(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
     EXPECT_EQ(Column(QStringLiteral("SplitLots"), part.PartID).toInt(), 1);
 
     // The production code keeps the average cost; an update leaves it and the date alone.
-    RunSql(QStringLiteral("UPDATE VL_Parts SET AverageCost = '3.25' WHERE PartID = 'P-1'"));
+    Run(QStringLiteral("UPDATE VL_Parts SET AverageCost = '3.25' WHERE PartID = 'P-1'"));
     part.PackQuantity = QStringLiteral("\t4 ");
     part.DateAdded = QStringLiteral("2030-01-01T00:00:00Z");
     part.WholeUnits = true;
@@ -121,7 +115,7 @@ TEST_P(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
 
 TEST_P(PartAccess, NullColumnsReadAsDefaults)
 {
-    RunSql(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+    Run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
                        "VALUES ('P-1', 'Old', '', '', '')"));
     CDBRecord_Part part;
     QString error;
@@ -207,5 +201,8 @@ TEST_P(CatalogueDbTest, AttributeGroupKindsKeepToTheirTables)
     EXPECT_EQ(row.Name, QStringLiteral("Size"));
     EXPECT_EQ(CDBAccess_AttributeGroups::Get(*Db, QStringLiteral("VL_ProductAttributeGroups"), "G-1", row, error), 1);
 }
+
+CATALOGUE_ON_EVERY_BACKEND(PartAccess);
+CATALOGUE_ON_EVERY_BACKEND(CatalogueDbTest);
 
 } // namespace
