@@ -91,7 +91,7 @@ for attempt in 1 2 3 4 5; do
     port="$(free_port)"
     if "${as_owner[@]}" "$pg_bin/pg_ctl" -D "$data" -l "$work/server.log" -w -t 60 \
         -o "-c listen_addresses=127.0.0.1 -p $port -k $socket_dir -c fsync=off -c synchronous_commit=off \
-            -c full_page_writes=off -c max_connections=200" start >/dev/null; then
+            -c full_page_writes=off -c max_connections=300" start >/dev/null; then
         started=1
         break
     fi
