@@ -24,8 +24,9 @@ protected:
     std::unique_ptr<IDatabaseConnection> Db;
 };
 
-// Tests that take the backend as their parameter.
-// Run them with CATALOGUE_ON_EVERY_BACKEND(Fixture).
+// Tests that take the backend as their parameter. Run them with CATALOGUE_ON_EVERY_BACKEND(Fixture).
+// A SetUp of a derived fixture calls this one first and returns when IsSkipped() or
+// HasFatalFailure().
 class CatalogueDbTest : public ::testing::TestWithParam<testsupport::DbBackend>, protected CatalogueDatabase
 {
 protected:

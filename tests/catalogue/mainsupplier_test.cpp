@@ -44,6 +44,8 @@ protected:
     void SetUp() override
     {
         CatalogueDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         AddSupplier("S-A", "Alpha");
         AddSupplier("S-b", "beta");
     }
