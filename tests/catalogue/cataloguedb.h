@@ -18,6 +18,11 @@ protected:
     void RunSql(const QString &sql, const QVariantList &values = {});
     // From now on every insert, update and delete on the table fails with "refused".
     void RefuseWrites(const QString &table);
+    // A trigger of the given name: each row that event ("INSERT", "UPDATE", "DELETE" or several
+    // joined by " OR ") touches on table, and that meets the condition when one is given (a test
+    // of NEW or OLD columns), fails with message.
+    void FailRows(const QString &name, const QString &event, const QString &table, const QString &condition,
+                  const QString &message);
 
     testsupport::DbBackend Backend = testsupport::DbBackend::Sqlite;
     std::unique_ptr<testsupport::CTestDatabase> Database;
