@@ -7,6 +7,7 @@
 #include "server/db/schemabuild.h"
 #include "server/db/tables.h"
 
+#include "support/pgtestdb.h"
 #include "support/serverprocess.h"
 #include "support/testsupport.h"
 
@@ -115,25 +116,66 @@ protected:
     std::unique_ptr<IDatabaseConnection> Db;
 };
 
-TEST_F(Indexes, EveryListedIndexStandsOnItsTableAfterTheBuild)
+// The whole schema and its indexes on each backend.
+class IndexesOnBackend : public ::testing::TestWithParam<testsupport::DbBackend>
+{
+protected:
+    void SetUp() override
+    {
+        VELLART_REQUIRE_BACKEND(GetParam());
+        Database = testsupport::CTestDatabase::Create(GetParam());
+        ASSERT_TRUE(Database->Ready()) << Database->Error().toStdString();
+        QString error;
+        Db = Database->Connect(error);
+        ASSERT_TRUE(Db) << error.toStdString();
+        ASSERT_TRUE(PrepareDatabaseSchema(*Db, error)) << error.toStdString();
+        ASSERT_TRUE(CreateSecondaryIndexes(*Db, error)) << error.toStdString();
+    }
+
+    bool Postgres() const { return GetParam() == testsupport::DbBackend::Postgres; }
+
+    // The table of the named index; empty when there is none. PostgreSQL keeps bare names
+    // in lower case.
+    QString TableOfIndex(const QString &name)
+    {
+        return Postgres() ? testsupport::QueryRows(*Db, QStringLiteral("SELECT tablename FROM pg_indexes WHERE "
+                                                                      "schemaname = current_schema() AND indexname = ?"),
+                                                   {name.toLower()})
+                          : testsupport::QueryRows(*Db, QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE "
+                                                                      "type = 'index' AND name = ?"),
+                                                   {name});
+    }
+
+    QString Snapshot()
+    {
+        const QString indexes =
+            Postgres() ? testsupport::QueryRows(*Db, QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE "
+                                                                   "schemaname = current_schema() ORDER BY indexname"))
+                       : testsupport::QueryRows(*Db, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                                                   "ORDER BY rowid"));
+        return indexes + QStringLiteral("#")
+               + testsupport::QueryRows(*Db, QStringLiteral("SELECT TableName, Version, Description, DateApplied FROM "
+                                                           "VL_Vellart_Schema_Version ORDER BY TableName, Version"));
+    }
+
+    std::unique_ptr<testsupport::CTestDatabase> Database;
+    std::unique_ptr<IDatabaseConnection> Db;
+};
+
+TEST_P(IndexesOnBackend, EveryListedIndexStandsOnItsTableAfterTheBuild)
 {
     QSet<QString> names;
     for (const CDatabaseIndex &index : SecondaryIndexes()) {
-        // CREATE INDEX IF NOT EXISTS would pass over a second entry of the same name in silence.
+        // CREATE INDEX IF NOT EXISTS would pass over a second entry of the same name in silence,
+        // and PostgreSQL does not tell the cases of a bare name apart.
         EXPECT_FALSE(names.contains(index.Name.toLower())) << "listed twice: " << index.Name.toStdString();
         names.insert(index.Name.toLower());
-        EXPECT_EQ(Column(QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                         {index.Name}),
-                  QStringList{index.Table})
-            << index.Name.toStdString();
+        const QString table = TableOfIndex(index.Name);
+        EXPECT_EQ(table, Postgres() ? index.Table.toLower() : index.Table) << index.Name.toStdString();
     }
-    // Every table the build makes has its lists served: no listed table is missing from it.
-    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                    "AND name NOT LIKE '%!_Key' ESCAPE '!'")),
-              QStringList{QString::number(SecondaryIndexes().size())});
 }
 
-TEST_F(Indexes, RunningTheBuildAndTheIndexesAgainChangesNothing)
+TEST_P(IndexesOnBackend, RunningTheBuildAndTheIndexesAgainChangesNothing)
 {
     const QString before = Snapshot();
     QString error;
@@ -142,6 +184,16 @@ TEST_F(Indexes, RunningTheBuildAndTheIndexesAgainChangesNothing)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(CreateSecondaryIndexes(*Db, error)) << error.toStdString();
     EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, IndexesOnBackend, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_F(Indexes, TheBuildMakesNoIndexBeyondTheList)
+{
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                    "AND name NOT LIKE '%!_Key' ESCAPE '!'")),
+              QStringList{QString::number(SecondaryIndexes().size())});
 }
 
 TEST_F(Indexes, AMissingTableIsReportedWithTheIndexName)
