@@ -111,8 +111,11 @@ public:
 
     static int List(IDatabaseConnection &db, QList<Record> &out, QString &error, int limit)
     {
+        // The database stops at the limit: rows past it would be read only to be dropped.
         return CatalogueAccess::ListRecords(
-            db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(Table::Columns, Table::Name, Table::OrderBy),
+            db,
+            db.LimitQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(Table::Columns, Table::Name, Table::OrderBy),
+                          qMax(limit, 0)),
             out, error, limit);
     }
 

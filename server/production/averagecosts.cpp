@@ -22,18 +22,13 @@ bool AddChecked(qint64 &sum, qint64 value)
     return true;
 }
 
-} // namespace
-
-bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, PartAverageCosts &costs, QString &error)
+// Adds the rows of (part ID, quantity, unit cost) to the sums of their parts.
+bool AddLots(const CDBQueryResult &lots, QHash<QString, CostedStock> &stock, QString &error)
 {
-    costs.clear();
-    const CDBQueryResult lots = db.Exec(QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory"));
     if (!lots.Ok) {
         error = lots.Error;
         return false;
     }
-
-    QHash<QString, CostedStock> stock;
     for (int row = 0; row < lots.Rows.size(); ++row) {
         const QString quantity = RowText(lots, row, 1).trimmed();
         const QString unitCost = RowText(lots, row, 2).trimmed();
@@ -46,7 +41,11 @@ bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, PartAverage
         if (!AddChecked(sums.thousandths, thousandths) || !AddChecked(sums.cents, cents))
             sums.overflowed = true;
     }
+    return true;
+}
 
+void AveragesOf(const QHash<QString, CostedStock> &stock, PartAverageCosts &costs)
+{
     constexpr qint64 Scale = 10000000; // cents per thousandth to millionths per unit
     constexpr qint64 Max = std::numeric_limits<qint64>::max();
     for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
@@ -58,5 +57,42 @@ bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, PartAverage
             continue;
         costs.insert(it.key(), FormatFixedDecimal((scaled + sums.thousandths / 2) / sums.thousandths, 6));
     }
+}
+
+} // namespace
+
+bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, PartAverageCosts &costs, QString &error)
+{
+    costs.clear();
+    QHash<QString, CostedStock> stock;
+    if (!AddLots(db.Exec(QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory")), stock, error))
+        return false;
+    AveragesOf(stock, costs);
+    return true;
+}
+
+bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, const QStringList &partIds,
+                                            PartAverageCosts &costs, QString &error)
+{
+    costs.clear();
+    QStringList ids = partIds;
+    ids.removeDuplicates();
+    QHash<QString, CostedStock> stock;
+    // In batches, so that no statement holds more values than a database accepts.
+    constexpr qsizetype Batch = 500;
+    for (qsizetype from = 0; from < ids.size(); from += Batch) {
+        const QStringList batch = ids.mid(from, Batch);
+        QStringList marks;
+        QVariantList values;
+        for (const QString &id : batch) {
+            marks.append(QStringLiteral("?"));
+            values.append(BindText(id));
+        }
+        const QString sql = QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (%1)")
+                                .arg(marks.join(QStringLiteral(", ")));
+        if (!AddLots(db.Exec(sql, values), stock, error))
+            return false;
+    }
+    AveragesOf(stock, costs);
     return true;
 }

@@ -56,14 +56,21 @@ QString VariantValuesText(const QString &attributes)
 
 void decorateParts(IDatabaseConnection &db, QJsonArray &parts)
 {
+    // The figures of the listed parts only: reading every part's lots and supplier line for
+    // one page cost far more than the page itself.
+    QStringList partIds;
+    partIds.reserve(parts.size());
+    for (const QJsonValue &part : std::as_const(parts))
+        partIds.append(part.toObject().value(KeyPartId).toString());
+
     QString error;
     PartAverageCosts averages;
-    if (!CDBAccess_Assemblies::AveragePartCosts(db, averages, error)) {
+    if (!CDBAccess_Assemblies::AveragePartCosts(db, partIds, averages, error)) {
         qCWarning(lcRecords).noquote() << QStringLiteral("working out the parts' average costs failed: %1").arg(error);
         return;
     }
     PackCostsByPart packs;
-    if (!CDBAccess_PartSuppliers::MainPackUnitCosts(db, packs, error)) {
+    if (!CDBAccess_PartSuppliers::MainPackUnitCosts(db, partIds, packs, error)) {
         qCWarning(lcRecords).noquote() << QStringLiteral("reading how the parts are bought failed: %1").arg(error);
         packs.clear();
     }
