@@ -189,28 +189,15 @@ bool CDBAccess_PartSuppliers::MainPackUnitCosts(IDatabaseConnection &db, const Q
                                                 PackCostsByPart &costs, QString &error)
 {
     costs.clear();
-    QStringList ids = partIds;
-    ids.removeDuplicates();
-    // In batches, so that no statement holds more values than a database accepts.
-    constexpr qsizetype Batch = 500;
-    for (qsizetype from = 0; from < ids.size(); from += Batch) {
-        const QStringList batch = ids.mid(from, Batch);
-        QStringList marks;
-        QVariantList values;
-        for (const QString &id : batch) {
-            marks.append(QStringLiteral("?"));
-            values.append(BindText(id));
-        }
-        if (!ReadPackCosts(db.Exec(QStringLiteral("SELECT P.PartID, P.PackQuantity, P.PackPrice, L.PackQuantity, "
-                                                  "L.PackPrice FROM VL_Parts P LEFT JOIN VL_PartSuppliers L ON "
-                                                  "L.PartID = P.PartID AND L.SupplierID = P.SupplierID AND "
-                                                  "P.SupplierID <> '' WHERE P.PartID IN (%1)")
-                                       .arg(marks.join(QStringLiteral(", "))),
-                                   values),
-                           costs, error))
-            return false;
-    }
-    return true;
+    return CatalogueAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
+        return ReadPackCosts(db.Exec(QStringLiteral("SELECT P.PartID, P.PackQuantity, P.PackPrice, L.PackQuantity, "
+                                                    "L.PackPrice FROM VL_Parts P LEFT JOIN VL_PartSuppliers L ON "
+                                                    "L.PartID = P.PartID AND L.SupplierID = P.SupplierID AND "
+                                                    "P.SupplierID <> '' WHERE P.PartID IN (%1)")
+                                         .arg(marks),
+                                     values),
+                             costs, error);
+    });
 }
 
 bool CDBAccess_PartSuppliers::PackUnitCostsOfSupplier(IDatabaseConnection &db, const QString &supplierId,

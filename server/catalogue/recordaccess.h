@@ -89,6 +89,28 @@ inline int WriteWhenPresent(int found, IDatabaseConnection &db, const QString &s
     return ExecStatement(db, sql, values, error);
 }
 
+// Runs read(marks, values) for the distinct IDs in batches: marks is "?, ?, ..." for an
+// "IN (%1)" and values the batch's IDs bound in that order. Batches keep each statement
+// within what every database accepts. Stops at the first read that returns false.
+template <typename Read>
+bool ForIdBatches(const QStringList &ids, Read read)
+{
+    constexpr qsizetype Batch = 500;
+    QStringList distinct = ids;
+    distinct.removeDuplicates();
+    for (qsizetype from = 0; from < distinct.size(); from += Batch) {
+        QStringList marks;
+        QVariantList values;
+        for (const QString &id : distinct.mid(from, Batch)) {
+            marks.append(QStringLiteral("?"));
+            values.append(BindText(id));
+        }
+        if (!read(marks.join(QStringLiteral(", ")), values))
+            return false;
+    }
+    return true;
+}
+
 } // namespace CatalogueAccess
 
 // The data access of one main record table, described by Table: the record type, table

@@ -75,24 +75,16 @@ bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, const QStri
                                             PartAverageCosts &costs, QString &error)
 {
     costs.clear();
-    QStringList ids = partIds;
-    ids.removeDuplicates();
     QHash<QString, CostedStock> stock;
-    // In batches, so that no statement holds more values than a database accepts.
-    constexpr qsizetype Batch = 500;
-    for (qsizetype from = 0; from < ids.size(); from += Batch) {
-        const QStringList batch = ids.mid(from, Batch);
-        QStringList marks;
-        QVariantList values;
-        for (const QString &id : batch) {
-            marks.append(QStringLiteral("?"));
-            values.append(BindText(id));
-        }
-        const QString sql = QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (%1)")
-                                .arg(marks.join(QStringLiteral(", ")));
-        if (!AddLots(db.Exec(sql, values), stock, error))
-            return false;
-    }
+    const bool read = CatalogueAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
+        return AddLots(db.Exec(QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory "
+                                              "WHERE PartID IN (%1)")
+                                   .arg(marks),
+                               values),
+                       stock, error);
+    });
+    if (!read)
+        return false;
     AveragesOf(stock, costs);
     return true;
 }

@@ -2,6 +2,7 @@
 // read gives for those parts.
 #include "recordserver.h"
 
+#include "server/catalogue/customer.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/production/averagecosts.h"
 
@@ -102,5 +103,30 @@ TEST_F(PageFigures, AFailedReadIsReported)
     PackCostsByPart packs;
     error.clear();
     EXPECT_FALSE(CDBAccess_PartSuppliers::MainPackUnitCosts(broken, ids, packs, error));
+    EXPECT_EQ(error, FailingConnection::injectedError());
+}
+
+TEST_F(PageFigures, SupplierNamesComeAsStoredForTheSuppliersThatExist)
+{
+    QStringList ids;
+    QHash<QString, QString> expected;
+    for (int i = 0; i < 620; ++i) {
+        const QString id = QStringLiteral("S-%1").arg(i);
+        const QString name = i % 10 == 0 ? QStringLiteral("  ") : QStringLiteral(" Supplier %1").arg(i);
+        run(QStringLiteral("INSERT INTO VL_Suppliers (ID, Name, Description, Phone, Email, URL, DateAdded) "
+                           "VALUES (?, ?, '', '', '', '', '')"),
+            {id, name});
+        ids.append(id);
+        expected.insert(id, name);
+    }
+    QHash<QString, QString> names{{QStringLiteral("stale"), QStringLiteral("x")}};
+    QString error;
+    ASSERT_TRUE(CDBAccess_Suppliers::NamesOf(*db, ids + ids + QStringList{"gone", "s-1"}, names, error))
+        << error.toStdString();
+    EXPECT_EQ(names, expected);
+
+    FailingConnection broken(*db);
+    broken.failOn(QStringLiteral("VL_Suppliers"));
+    EXPECT_FALSE(CDBAccess_Suppliers::NamesOf(broken, ids, names, error));
     EXPECT_EQ(error, FailingConnection::injectedError());
 }
