@@ -91,11 +91,13 @@ inline int WriteWhenPresent(int found, IDatabaseConnection &db, const QString &s
 
 // Runs read(marks, values) for the distinct IDs in batches: marks is "?, ?, ..." for an
 // "IN (%1)" and values the batch's IDs bound in that order. Batches keep each statement
-// within what every database accepts. Stops at the first read that returns false.
+// within what every database accepts, and small: Qt hands SQLite its "?" as named values,
+// whose look-up grows with the square of their number. Stops at the first read that returns
+// false.
 template <typename Read>
 bool ForIdBatches(const QStringList &ids, Read read)
 {
-    constexpr qsizetype Batch = 500;
+    constexpr qsizetype Batch = 100;
     QStringList distinct = ids;
     distinct.removeDuplicates();
     for (qsizetype from = 0; from < distinct.size(); from += Batch) {
