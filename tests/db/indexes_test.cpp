@@ -2,6 +2,7 @@
 // statements they are there for.
 #include "server/catalogue/part.h"
 #include "server/catalogue/partsupplier.h"
+#include "server/production/averagecosts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
@@ -256,7 +257,7 @@ TEST_F(Indexes, LookupsSearchTheIndexOfTheirColumns)
         const char *sql;
         const char *search; // what the plan must say
     } lookups[] = {
-        {"SELECT * FROM VL_PartInventory WHERE PartID = ?", "VL_PartInventory_Part (PartID=?)"},
+        {"SELECT * FROM VL_PartInventory WHERE PartID = ?", "VL_PartInventory_PartCost (PartID=?)"},
         {"SELECT COUNT(*) FROM VL_StockMovements WHERE PartID = ?", "VL_StockMovements_Part (PartID=?)"},
         {"SELECT * FROM VL_Contacts WHERE OwnerTable = ? AND OwnerID = ?",
          "VL_Contacts_Owner (OwnerTable=? AND OwnerID=?)"},
@@ -264,7 +265,7 @@ TEST_F(Indexes, LookupsSearchTheIndexOfTheirColumns)
         {"SELECT * FROM VL_PartSuppliers WHERE SupplierID = ?", "VL_PartSuppliers_Supplier (SupplierID=?)"},
         // Both sides of a link: the pair, not the supplier's many lines.
         {"SELECT * FROM VL_PartSuppliers WHERE PartID = ? AND SupplierID = ?",
-         "VL_PartSuppliers_Part (PartID=? AND SupplierID=?)"},
+         "VL_PartSuppliers_PartPack (PartID=? AND SupplierID=?)"},
         {"SELECT * FROM VL_ProductParts WHERE ProductID = ? AND PartID = ?",
          "VL_ProductParts_Product (ProductID=? AND PartID=?)"},
         {"SELECT * FROM VL_JobWaste WHERE DateAdded >= ? AND DateAdded < ?",
@@ -290,7 +291,7 @@ TEST_F(Indexes, TheMainSupplierRepairLooksLinesUpByPartAndSupplier)
         << error.toStdString();
     ASSERT_FALSE(recording.Statements.isEmpty());
     const QString plan = Plan(recording.Statements.first().Sql, recording.Statements.first().Values);
-    EXPECT_TRUE(plan.contains(QStringLiteral("VL_PartSuppliers_Part (PartID=? AND SupplierID=?)"))) << plan.toStdString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("VL_PartSuppliers_PartPack (PartID=? AND SupplierID=?)"))) << plan.toStdString();
 }
 
 TEST(IndexesAtStart, TheServerMakesThemAfterTheSchemaWithoutALogLine)
@@ -309,6 +310,27 @@ TEST(IndexesAtStart, TheServerMakesThemAfterTheSchemaWithoutALogLine)
     EXPECT_FALSE(server.allText().contains(QStringLiteral("index"))) << server.allText().toStdString();
     ASSERT_EQ(server.requestStop().exitCode, 0);
     ASSERT_TRUE(server.waitForExit());
+}
+
+} // namespace
+
+namespace {
+
+// The figures a part list shows beside each part are read from the indexes alone.
+TEST_F(Indexes, ThePartListFiguresReadOnlyIndexes)
+{
+    RecordingConnection recording(*Db);
+    const QStringList parts{QStringLiteral("P-1"), QStringLiteral("P-2")};
+    PartAverageCosts averages;
+    PackCostsByPart packs;
+    QString error;
+    ASSERT_TRUE(CDBAccess_Assemblies::AveragePartCosts(recording, parts, averages, error)) << error.toStdString();
+    ASSERT_TRUE(CDBAccess_PartSuppliers::MainPackUnitCosts(recording, parts, packs, error)) << error.toStdString();
+    ASSERT_EQ(recording.Statements.size(), 2);
+    const QString lots = Plan(recording.Statements.at(0).Sql, recording.Statements.at(0).Values);
+    EXPECT_TRUE(lots.contains(QStringLiteral("COVERING INDEX VL_PartInventory_PartCost"))) << lots.toStdString();
+    const QString lines = Plan(recording.Statements.at(1).Sql, recording.Statements.at(1).Values);
+    EXPECT_TRUE(lines.contains(QStringLiteral("COVERING INDEX VL_PartSuppliers_PartPack"))) << lines.toStdString();
 }
 
 } // namespace

@@ -20,7 +20,9 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
     // instead of sorting the table) or the column a WHERE looks rows up or counts them by.
     // A table that links two records is looked up by both at once: its first index holds the
     // pair, since SQLite without statistics may otherwise pick the index of the side with the
-    // many rows (a supplier's thousands of lines instead of a part's one or two).
+    // many rows (a supplier's thousands of lines instead of a part's one or two). The lots and
+    // the supplier lines of parts also hold the figures a part list reads of them, so those
+    // reads never leave the index.
     static const QList<CDatabaseIndex> indexes = {
         // Accounts
         {"VL_UsersToGroups_Group", "VL_UsersToGroups", "GroupName"},
@@ -53,12 +55,12 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
         {"VL_ProductComponents_Component", "VL_ProductComponents", "ComponentID"},
         {"VL_ProductSuppliers_Product", "VL_ProductSuppliers", "ProductID, SupplierID"},
         {"VL_ProductSuppliers_Supplier", "VL_ProductSuppliers", "SupplierID"},
-        {"VL_PartSuppliers_Part", "VL_PartSuppliers", "PartID, SupplierID"},
+        {"VL_PartSuppliers_PartPack", "VL_PartSuppliers", "PartID, SupplierID, PackQuantity, PackPrice"},
         {"VL_PartSuppliers_Supplier", "VL_PartSuppliers", "SupplierID"},
         {"VL_ProductVariants_Product", "VL_ProductVariants", "ProductID"},
 
         // Stock
-        {"VL_PartInventory_Part", "VL_PartInventory", "PartID"},
+        {"VL_PartInventory_PartCost", "VL_PartInventory", "PartID, Quantity, UnitCost"},
         {"VL_StockMovements_Part", "VL_StockMovements", "PartID"},
         {"VL_StockMovements_Lot", "VL_StockMovements", "InventoryID"},
         {"VL_StockReservations_Part", "VL_StockReservations", "PartID"},
