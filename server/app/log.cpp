@@ -69,24 +69,26 @@ const char *levelWord(QtMsgType type)
 // second: QDateTime's formatting and time-zone look-up cost more than the rest of a request's
 // log line, and a local time changes its offset only at a whole second. Caller holds the log
 // mutex.
-QString localTimeText()
+QByteArray localTimeText()
 {
     static qint64 cachedSecond = -1;
-    static QString cachedText;
+    static QByteArray cachedText;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 second = now / 1000;
     if (second != cachedSecond) {
-        cachedText = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        cachedText = QDateTime::fromMSecsSinceEpoch(second * 1000)
+                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         .toLatin1();
         cachedSecond = second;
     }
     const int millis = int(now % 1000);
-    QString text;
+    QByteArray text;
     text.reserve(cachedText.size() + 4);
     text += cachedText;
-    text += QLatin1Char('.');
-    text += QLatin1Char(char('0' + millis / 100));
-    text += QLatin1Char(char('0' + millis / 10 % 10));
-    text += QLatin1Char(char('0' + millis % 10));
+    text += '.';
+    text += char('0' + millis / 100);
+    text += char('0' + millis / 10 % 10);
+    text += char('0' + millis % 10);
     return text;
 }
 
@@ -150,22 +152,16 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
     QMutexLocker locker(&log.mutex);
     if (!log.console && !log.file)
         return;
-    const QString time = localTimeText();
-    QString line;
-    line.reserve(time.size() + escaped.size() + 10);
-    line += time;
-    line += QLatin1String(" [");
-    line += QLatin1String(levelWord(type));
-    line += QLatin1String("] ");
-    line += escaped;
-    line += QLatin1Char('\n');
+    // The time and the level are ASCII: only the message needs converting.
+    const QByteArray time = localTimeText();
+    const QByteArray head = time + " [" + levelWord(type) + "] ";
     if (log.console) {
-        const QByteArray bytes = line.toLocal8Bit();
+        const QByteArray bytes = head + escaped.toLocal8Bit() + '\n';
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         std::fflush(stderr);
     }
     if (log.file) {
-        log.file->write(line.toUtf8());
+        log.file->write(head + escaped.toUtf8() + '\n');
         log.file->flush();
     }
 }
