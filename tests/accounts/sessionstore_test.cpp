@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using accountstest::AccountsDbTest;
 using accountstest::FaultyConnection;
 
@@ -261,12 +263,17 @@ TEST_P(Sessions, DropSessionsKeepsOnlyTheGivenToken)
 TEST_P(Sessions, UnknownNameCostsAboutAsMuchAsAWrongPassword)
 {
     login(QStringLiteral("nobody"), password); // makes the stand-in hash once
+    // The quickest of a few tries of each, so a busy machine does not decide the outcome.
+    qint64 known = std::numeric_limits<qint64>::max();
+    qint64 unknown = std::numeric_limits<qint64>::max();
     QElapsedTimer timer;
-    timer.start();
-    login(QStringLiteral("alice"), wrongPassword);
-    const qint64 known = timer.restart();
-    login(QStringLiteral("nobody"), password);
-    const qint64 unknown = timer.elapsed();
+    for (int i = 0; i < 3; ++i) {
+        timer.start();
+        login(QStringLiteral("alice"), wrongPassword);
+        known = qMin(known, timer.restart());
+        login(QStringLiteral("nobody"), password);
+        unknown = qMin(unknown, timer.elapsed());
+    }
     EXPECT_GE(unknown * 4, known) << "known " << known << " ms, unknown " << unknown << " ms";
 }
 

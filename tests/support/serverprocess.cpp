@@ -72,6 +72,11 @@ void ServerProcess::setLogToFile(bool on)
     logToFile = on;
 }
 
+void ServerProcess::setLauncher(const QStringList &launcher)
+{
+    launcherCommand = launcher;
+}
+
 QString ServerProcess::logFilePath() const
 {
     return filePath(QStringLiteral("logs/server.log"));
@@ -87,7 +92,10 @@ bool ServerProcess::start(const QStringList &arguments)
     if (logToFile)
         all << QStringLiteral("--log-file") << logFilePath();
     all << arguments;
-    process.start(serverBinary(), all);
+    if (launcherCommand.isEmpty())
+        process.start(serverBinary(), all);
+    else
+        process.start(launcherCommand.first(), launcherCommand.mid(1) + QStringList{serverBinary()} + all);
     return process.waitForStarted(15000);
 }
 

@@ -45,6 +45,10 @@ public:
     void setLogToFile(bool on);
     QString logFilePath() const;
 
+    // Runs the program through another one, such as {"ip", "netns", "exec", NAME}, which must
+    // end by executing it (so pid() and signals reach the server); empty runs it directly.
+    void setLauncher(const QStringList &launcher);
+
     // Starts the program with the default arguments followed by the given ones.
     bool start(const QStringList &arguments = QStringList());
     // Waits until a line of the log, standard error or standard output contains the text (or
@@ -78,6 +82,7 @@ private:
     QTemporaryDir dir;
     QString name;
     bool logToFile = true;
+    QStringList launcherCommand;
     QProcess process;
     QByteArray out;
     QByteArray err;
