@@ -57,6 +57,17 @@ void ServerProcess::writeDatabaseIni(const QByteArray &content)
     writeFile(filePath(QStringLiteral("VellartDB.ini")), content);
 }
 
+bool ServerProcess::useDatabase(DbBackend backend, QString *error, bool initializeSchema)
+{
+    ownDatabase = CTestDatabase::Create(backend);
+    if (error)
+        *error = ownDatabase->Error();
+    if (!ownDatabase->Ready())
+        return false;
+    writeDatabaseIni(ownDatabase->IniText(initializeSchema));
+    return true;
+}
+
 void ServerProcess::setInstanceName(const QString &instance)
 {
     name = instance;

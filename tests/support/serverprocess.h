@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/pgtestdb.h"
 #include "support/testsupport.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 namespace testsupport {
 
@@ -37,6 +39,10 @@ public:
 
     void writeServerIni(const QByteArray &content);
     void writeDatabaseIni(const QByteArray &content);
+    // A new database of its own on the backend, named in VellartDB.ini (the PostgreSQL password
+    // stays in the environment); dropped when this object goes. Call VELLART_REQUIRE_BACKEND first.
+    bool useDatabase(DbBackend backend, QString *error = nullptr, bool initializeSchema = true);
+    const CTestDatabase *database() const { return ownDatabase.get(); }
 
     // Empty: no --name is passed (the settings file or the default names the instance).
     void setInstanceName(const QString &name);
@@ -80,6 +86,7 @@ private:
     void collect();
 
     QTemporaryDir dir;
+    std::unique_ptr<CTestDatabase> ownDatabase;
     QString name;
     bool logToFile = true;
     QStringList launcherCommand;
