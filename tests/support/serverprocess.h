@@ -42,7 +42,7 @@ public:
     // A new database of its own on the backend, named in VellartDB.ini (the PostgreSQL password
     // stays in the environment); dropped when this object goes. Call VELLART_REQUIRE_BACKEND first.
     bool useDatabase(DbBackend backend, QString *error = nullptr, bool initializeSchema = true);
-    const CTestDatabase *database() const { return ownDatabase.get(); }
+    const CTestDatabase *testDatabase() const { return ownDatabase.get(); }
 
     // Empty: no --name is passed (the settings file or the default names the instance).
     void setInstanceName(const QString &name);
