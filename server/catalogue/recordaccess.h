@@ -14,6 +14,8 @@
 // Cell readers for ReadRow. A NULL cell reads as the empty text (never a null QString,
 // which would be written back as NULL).
 QString RowText(const CDBQueryResult &result, int row, int column);
+// 0 for NULL or a value that is no whole number.
+int RowInt(const CDBQueryResult &result, int row, int column);
 // NULL gives whenNull; otherwise true exactly when the integer value is not 0.
 bool RowFlag(const CDBQueryResult &result, int row, int column, bool whenNull);
 
