@@ -268,15 +268,11 @@ int findAttributeGroup(IDatabaseConnection &db, const QString &ownerTable, const
 
 int attributeOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
 {
-    int found = 1;
-    if (ownerTable == QLatin1String("parts")) {
-        CDBRecord_Part part;
-        found = CDBAccess_Parts::Get(db, ownerId, part, error);
-    } else if (ownerTable == QLatin1String("products")) {
-        CDBRecord_Product product;
-        found = CDBAccess_Products::Get(db, ownerId, product, error);
-    }
-    return found == 0 || found == 1 ? found : 3;
+    if (ownerTable == QLatin1String("parts"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
+    if (ownerTable == QLatin1String("products"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
+    return 1;
 }
 
 QString attributeGroupKind(const QString &ownerTable)

@@ -57,13 +57,6 @@ GuardAnswer loadFile(IDatabaseConnection &db, const QString &id, CDBRecord_File 
     }
 }
 
-template <typename Access, typename Record>
-int lookUp(IDatabaseConnection &db, const QString &id, QString &error)
-{
-    Record record;
-    return Access::Get(db, id, record, error);
-}
-
 } // namespace
 
 qint64 fileUploadBodyBytes(int maxFileBytes)
@@ -73,16 +66,15 @@ qint64 fileUploadBodyBytes(int maxFileBytes)
 
 int fileOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
 {
-    int found = 1;
     if (ownerTable == QLatin1String("parts"))
-        found = lookUp<CDBAccess_Parts, CDBRecord_Part>(db, ownerId, error);
-    else if (ownerTable == QLatin1String("products"))
-        found = lookUp<CDBAccess_Products, CDBRecord_Product>(db, ownerId, error);
-    else if (ownerTable == QLatin1String("customers"))
-        found = lookUp<CDBAccess_Customers, CDBRecord_Customer>(db, ownerId, error);
-    else if (ownerTable == QLatin1String("manufacturers"))
-        found = lookUp<CDBAccess_Manufacturers, CDBRecord_Manufacturer>(db, ownerId, error);
-    return found == 0 || found == 1 ? found : 3;
+        return CatalogueAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
+    if (ownerTable == QLatin1String("products"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
+    if (ownerTable == QLatin1String("customers"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Customers>(db, ownerId, error);
+    if (ownerTable == QLatin1String("manufacturers"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Manufacturers>(db, ownerId, error);
+    return 1;
 }
 
 void ApiServer::registerFileRoutes()

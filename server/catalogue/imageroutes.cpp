@@ -70,21 +70,16 @@ QString imagePermissionArea(const QString &ownerTable)
 
 int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
 {
-    int found = 1;
-    if (ownerTable == QLatin1String("parts")) {
-        CDBRecord_Part part;
-        found = CDBAccess_Parts::Get(db, ownerId, part, error);
-    } else if (ownerTable == QLatin1String("products")) {
-        CDBRecord_Product product;
-        found = CDBAccess_Products::Get(db, ownerId, product, error);
-    } else if (ownerTable == QLatin1String("productVariants")) {
-        CDBRecord_ProductVariant variant;
-        found = CDBAccess_ProductVariants::Get(db, ownerId, variant, error);
-    } else if (ownerTable == QLatin1String("assemblyTemplates")) {
-        // Assembly templates have no data access of their own yet: their key is looked up directly.
-        found = ExistsById(db, "VL_AssemblyTemplates", ownerId, error);
-    }
-    return found == 0 || found == 1 ? found : 3;
+    if (ownerTable == QLatin1String("parts"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
+    if (ownerTable == QLatin1String("products"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
+    if (ownerTable == QLatin1String("productVariants"))
+        return CatalogueAccess::OwnerExists<CDBAccess_ProductVariants>(db, ownerId, error);
+    // Assembly templates have no data access of their own yet: their key is looked up directly.
+    if (ownerTable == QLatin1String("assemblyTemplates"))
+        return CatalogueAccess::OwnerLookUpResult(ExistsById(db, "VL_AssemblyTemplates", ownerId, error));
+    return 1;
 }
 
 void ApiServer::registerImageRoutes()

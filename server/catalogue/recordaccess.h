@@ -91,6 +91,21 @@ inline int WriteWhenPresent(int found, IDatabaseConnection &db, const QString &s
     return ExecStatement(db, sql, values, error);
 }
 
+// A look-up as the owner checks of pictures, files and attributes answer it: 0 found,
+// 1 not found, 3 for anything else.
+inline int OwnerLookUpResult(int found)
+{
+    return found == 0 || found == 1 ? found : 3;
+}
+
+// Whether the record of a main table that an owned record names exists: 0, 1 or 3 as above.
+template <typename Access>
+int OwnerExists(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    typename Access::Record record;
+    return OwnerLookUpResult(Access::Get(db, id, record, error));
+}
+
 } // namespace CatalogueAccess
 
 // The data access of one main record table, described by Table: the record type, table
