@@ -41,18 +41,22 @@ bool isAttributeOwnerTable(const QString &table)
     return CDBRecord_Attribute::OwnerTables().contains(table);
 }
 
-// Loads the attribute of a path for PUT and DELETE; an answer when it cannot be had.
-GuardAnswer loadAttribute(IDatabaseConnection &db, const QString &id, CDBRecord_Attribute &stored)
+// Loads the attribute of a path for PUT and DELETE, once the caller may change its owner's
+// attributes; an answer when it cannot be had.
+GuardAnswer loadAttribute(ApiServer &api, const QHttpServerRequest &request, const QString &id,
+                          CDBRecord_Attribute &stored)
 {
+    if (GuardAnswer refused = api.requireDatabase())
+        return refused;
     QString error;
-    const int found = CDBAccess_Attributes::Get(db, id, stored, error);
+    const int found = CDBAccess_Attributes::Get(*api.databaseConnection(), id, stored, error);
     if (found == 1)
         return errorResponse(404, QStringLiteral("There is no attribute %1.").arg(id));
     if (found != 0) {
         qCWarning(lcAttributes).noquote() << QStringLiteral("loading attribute %1 failed: %2").arg(id, error);
         return errorResponse(500, NotRead);
     }
-    return std::nullopt;
+    return api.authorize(request, stored.OwnerTable, PermissionVerb::Change);
 }
 
 QHttpServerResponse getAttributes(ApiServer &api, const QHttpServerRequest &request)
@@ -177,15 +181,10 @@ QHttpServerResponse putAttribute(ApiServer &api, const QString &id, const QHttpS
     QJsonObject body;
     if (GuardAnswer refused = api.readJsonBody(request, body, 0))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
+    CDBRecord_Attribute attribute;
+    if (GuardAnswer refused = loadAttribute(api, request, id, attribute))
         return std::move(*refused);
     IDatabaseConnection &db = *api.databaseConnection();
-
-    CDBRecord_Attribute attribute;
-    if (GuardAnswer missing = loadAttribute(db, id, attribute))
-        return std::move(*missing);
-    if (GuardAnswer refused = api.authorize(request, attribute.OwnerTable, PermissionVerb::Change))
-        return std::move(*refused);
 
     const QList<QPair<QString, QString *>> fields{{KeyName, &attribute.Name},
                                                   {KeyValue, &attribute.Value},
@@ -228,18 +227,12 @@ QHttpServerResponse deleteAttribute(ApiServer &api, const QString &id, const QHt
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = *api.databaseConnection();
-
     CDBRecord_Attribute attribute;
-    if (GuardAnswer missing = loadAttribute(db, id, attribute))
-        return std::move(*missing);
-    if (GuardAnswer refused = api.authorize(request, attribute.OwnerTable, PermissionVerb::Change))
+    if (GuardAnswer refused = loadAttribute(api, request, id, attribute))
         return std::move(*refused);
 
     QString error;
-    if (CDBAccess_Attributes::Delete(db, id, error) != 0) {
+    if (CDBAccess_Attributes::Delete(*api.databaseConnection(), id, error) != 0) {
         qCWarning(lcAttributes).noquote() << QStringLiteral("deleting attribute %1 failed: %2").arg(id, error);
         return errorResponse(500, QStringLiteral("The attribute could not be deleted."));
     }
