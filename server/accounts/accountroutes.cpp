@@ -151,6 +151,29 @@ bool managesWithoutAdministrator(const ApiCaller &caller)
     return caller.adminKey || caller.localSetup;
 }
 
+// The guards of the user and group routes that take a body: an administrator, a JSON body,
+// and the account tables.
+GuardAnswer accountWriteGuards(ApiServer &server, const QHttpServerRequest &request, ApiCaller &caller,
+                               QJsonObject &body)
+{
+    if (GuardAnswer refused = server.requireAdmin(request, caller))
+        return refused;
+    if (GuardAnswer refused = server.readJsonBody(request, body, 0))
+        return refused;
+    return server.requireAccounts();
+}
+
+// The body of a PUT: the user or group as sent, named by the path whatever the body says.
+template <typename R>
+bool readNamedAccount(const QJsonObject &body, QString R::*nameField, const QString &name, R &record,
+                      QString &message)
+{
+    if (!R::FromJson(body, record, message))
+        return false;
+    record.*nameField = name;
+    return record.Validate(message);
+}
+
 // DELETE /api/users/<name> and /api/groups/<name>.
 QHttpServerResponse deleteAccount(ApiServer &server, const AccountKind &kind, const QString &name,
                                   const QHttpServerRequest &request)
@@ -465,12 +488,8 @@ QHttpServerResponse ApiServer::getUsers(const QHttpServerRequest &request)
 QHttpServerResponse ApiServer::postUser(const QHttpServerRequest &request)
 {
     ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
     QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
+    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
         return std::move(*refused);
 
     CDBRecord_User user;
@@ -529,20 +548,13 @@ QHttpServerResponse ApiServer::postUser(const QHttpServerRequest &request)
 QHttpServerResponse ApiServer::putUser(const QString &name, const QHttpServerRequest &request)
 {
     ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
     QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
+    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
         return std::move(*refused);
 
     CDBRecord_User user;
     QString message;
-    if (!CDBRecord_User::FromJson(body, user, message))
-        return errorResponse(400, message);
-    user.UserName = name;
-    if (!user.Validate(message))
+    if (!readNamedAccount(body, &CDBRecord_User::UserName, name, user, message))
         return errorResponse(400, message);
     const QString password = body.value(QStringLiteral("password")).toString();
     if (!password.isEmpty() && !checkPasswordRules(password, message))
@@ -620,12 +632,8 @@ QHttpServerResponse ApiServer::getGroups(const QHttpServerRequest &request)
 QHttpServerResponse ApiServer::postGroup(const QHttpServerRequest &request)
 {
     ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
     QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
+    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
         return std::move(*refused);
 
     CDBRecord_UserGroup group;
@@ -648,20 +656,13 @@ QHttpServerResponse ApiServer::postGroup(const QHttpServerRequest &request)
 QHttpServerResponse ApiServer::putGroup(const QString &name, const QHttpServerRequest &request)
 {
     ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
     QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
+    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
         return std::move(*refused);
 
     CDBRecord_UserGroup group;
     QString message;
-    if (!CDBRecord_UserGroup::FromJson(body, group, message))
-        return errorResponse(400, message);
-    group.GroupName = name;
-    if (!group.Validate(message))
+    if (!readNamedAccount(body, &CDBRecord_UserGroup::GroupName, name, group, message))
         return errorResponse(400, message);
 
     if (!group.IsAdmin && !managesWithoutAdministrator(caller)) {
