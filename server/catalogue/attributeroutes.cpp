@@ -59,6 +59,27 @@ GuardAnswer loadAttribute(ApiServer &api, const QHttpServerRequest &request, con
     return api.authorize(request, stored.OwnerTable, PermissionVerb::Change);
 }
 
+// The attribute's group for a write: its name in groupName, or the answer that stops the
+// write. A missing group refuses only a write that names it.
+GuardAnswer lookUpGroup(IDatabaseConnection &db, const CDBRecord_Attribute &attribute, bool named,
+                        QString &groupName)
+{
+    QString error;
+    const int group = findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, groupName, error);
+    if (group == 1) {
+        if (!named)
+            return std::nullopt;
+        return errorResponse(
+            400, QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID));
+    }
+    if (group != 0) {
+        qCWarning(lcAttributes).noquote()
+            << QStringLiteral("looking up attribute group %1 failed: %2").arg(attribute.GroupID, error);
+        return errorResponse(500, NotStored);
+    }
+    return std::nullopt;
+}
+
 QHttpServerResponse getAttributes(ApiServer &api, const QHttpServerRequest &request)
 {
     const QString table = queryItem(request, QStringLiteral("table"));
@@ -153,16 +174,8 @@ QHttpServerResponse postAttribute(ApiServer &api, const QHttpServerRequest &requ
     }
 
     QString groupName;
-    const int group = findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, groupName, error);
-    if (group == 1) {
-        return errorResponse(
-            400, QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID));
-    }
-    if (group != 0) {
-        qCWarning(lcAttributes).noquote()
-            << QStringLiteral("looking up attribute group %1 failed: %2").arg(attribute.GroupID, error);
-        return errorResponse(500, NotStored);
-    }
+    if (GuardAnswer refused = lookUpGroup(db, attribute, true, groupName))
+        return std::move(*refused);
 
     attribute.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const int inserted = CDBAccess_Attributes::Insert(db, attribute, error);
@@ -203,18 +216,10 @@ QHttpServerResponse putAttribute(ApiServer &api, const QString &id, const QHttpS
     if (!attribute.ValidateValues(error))
         return errorResponse(400, error);
 
-    QString groupName;
-    const int group = findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, groupName, error);
-    if (group == 3) {
-        qCWarning(lcAttributes).noquote()
-            << QStringLiteral("looking up attribute group %1 failed: %2").arg(attribute.GroupID, error);
-        return errorResponse(500, NotStored);
-    }
     // A group that went away meanwhile does not block a change that leaves the group alone.
-    if (group == 1 && body.contains(KeyGroupId)) {
-        return errorResponse(
-            400, QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID));
-    }
+    QString groupName;
+    if (GuardAnswer refused = lookUpGroup(db, attribute, body.contains(KeyGroupId), groupName))
+        return std::move(*refused);
 
     if (CDBAccess_Attributes::Update(db, attribute, error) != 0) {
         qCWarning(lcAttributes).noquote() << QStringLiteral("updating attribute %1 failed: %2").arg(id, error);
