@@ -77,30 +77,131 @@ int leavesNoAdministrator(IDatabaseConnection &connection, bool group, const QSt
     return others == 0 ? 1 : 0;
 }
 
+// The user routes and the group routes differ in the word their answers, log lines and
+// audit actions use, and in which count the last-administrator rule takes.
+struct AccountKind
+{
+    bool group;
+    QString word;
+};
+
+const AccountKind UserKind{false, QStringLiteral("user")};
+const AccountKind GroupKind{true, QStringLiteral("group")};
+
+enum class AccountChange { Add, Update, Delete };
+
+QString noSuchAccountText(const AccountKind &kind, const QString &name)
+{
+    return QStringLiteral("There is no %1 %2.").arg(kind.word, name);
+}
+
+QString notChangedText(const AccountKind &kind, AccountChange change)
+{
+    return QStringLiteral("The %1 could not be %2.")
+        .arg(kind.word, change == AccountChange::Delete ? QStringLiteral("deleted") : QStringLiteral("stored"));
+}
+
+// A write the store could not do: the error goes to the log, not to the caller.
+QHttpServerResponse changeFailed(const AccountKind &kind, AccountChange change, const QString &name,
+                                 const QString &error)
+{
+    static const char *const doing[] = {"adding", "updating", "deleting"};
+    qCWarning(lcAccounts).noquote() << QStringLiteral("%1 %2 %3 failed: %4")
+                                           .arg(QLatin1String(doing[int(change)]), kind.word, name, error);
+    return errorResponse(500, notChangedText(kind, change));
+}
+
+// After a stored change: every session reads its rights again, and the change is logged
+// and audited.
+void changeDone(ApiServer &server, const QHttpServerRequest &request, const ApiCaller &caller,
+                const AccountKind &kind, AccountChange change, const QString &name, const QString &details)
+{
+    static const char *const logged[] = {"added", "updated", "deleted"};
+    static const char *const audited[] = {"added", "changed", "deleted"};
+    server.sessionStore().raiseChangeCount();
+    qCInfo(lcAccounts).noquote()
+        << QStringLiteral("%1 %2 %3").arg(kind.word, name, QLatin1String(logged[int(change)]));
+    server.writeAudit(request, caller, QStringLiteral("%1 %2").arg(kind.word, QLatin1String(audited[int(change)])),
+                      name, details);
+}
+
 // The answer of the last-administrator rule, or nothing when the change may go on. Not
 // knowing the count refuses the change too: it might remove the last administrator.
-GuardAnswer lastAdministratorAnswer(IDatabaseConnection &connection, bool group, const QString &name,
-                                    const QString &failedText)
+GuardAnswer lastAdministratorAnswer(IDatabaseConnection &connection, const AccountKind &kind, AccountChange change,
+                                    const QString &name)
 {
     QString error;
-    const int leaves = leavesNoAdministrator(connection, group, name, error);
+    const int leaves = leavesNoAdministrator(connection, kind.group, name, error);
     if (leaves < 0) {
         qCWarning(lcAccounts).noquote() << QStringLiteral("counting the administrators failed: %1").arg(error);
-        return errorResponse(500, failedText);
+        return errorResponse(500, notChangedText(kind, change));
     }
     if (leaves == 0)
         return std::nullopt;
-    return errorResponse(409, group ? QStringLiteral("The only administrators are in %1: this would leave nobody "
-                                                     "to manage users.")
-                                          .arg(name)
-                                    : QStringLiteral("%1 is the only administrator: this would leave nobody to "
-                                                     "manage users.")
-                                          .arg(name));
+    return errorResponse(409, kind.group ? QStringLiteral("The only administrators are in %1: this would leave "
+                                                          "nobody to manage users.")
+                                               .arg(name)
+                                         : QStringLiteral("%1 is the only administrator: this would leave nobody "
+                                                          "to manage users.")
+                                               .arg(name));
 }
 
 bool managesWithoutAdministrator(const ApiCaller &caller)
 {
     return caller.adminKey || caller.localSetup;
+}
+
+// The guards of the user and group routes that take a body: an administrator, a JSON body,
+// and the account tables.
+GuardAnswer accountWriteGuards(ApiServer &server, const QHttpServerRequest &request, ApiCaller &caller,
+                               QJsonObject &body)
+{
+    if (GuardAnswer refused = server.requireAdmin(request, caller))
+        return refused;
+    if (GuardAnswer refused = server.readJsonBody(request, body, 0))
+        return refused;
+    return server.requireAccounts();
+}
+
+// The body of a PUT: the user or group as sent, named by the path whatever the body says.
+template <typename R>
+bool readNamedAccount(const QJsonObject &body, QString R::*nameField, const QString &name, R &record,
+                      QString &message)
+{
+    if (!R::FromJson(body, record, message))
+        return false;
+    record.*nameField = name;
+    return record.Validate(message);
+}
+
+// DELETE /api/users/<name> and /api/groups/<name>.
+QHttpServerResponse deleteAccount(ApiServer &server, const AccountKind &kind, const QString &name,
+                                  const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = server.requireAdmin(request, caller))
+        return std::move(*refused);
+    if (GuardAnswer refused = server.requireAccounts())
+        return std::move(*refused);
+    IDatabaseConnection &database = *server.databaseConnection();
+
+    if (!managesWithoutAdministrator(caller)) {
+        if (GuardAnswer refused = lastAdministratorAnswer(database, kind, AccountChange::Delete, name))
+            return std::move(*refused);
+    }
+
+    QString error;
+    const int deleted = kind.group ? DeleteGroup(database, name, error) : DeleteUser(database, name, error);
+    if (deleted == 1)
+        return errorResponse(404, noSuchAccountText(kind, name));
+    if (deleted != 0)
+        return changeFailed(kind, AccountChange::Delete, name, error);
+
+    // A deleted user's sessions end at once.
+    if (!kind.group)
+        server.sessionStore().dropSessions(name, QByteArray());
+    changeDone(server, request, caller, kind, AccountChange::Delete, name, QString());
+    return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), name}});
 }
 
 } // namespace
@@ -387,12 +488,8 @@ QHttpServerResponse ApiServer::getUsers(const QHttpServerRequest &request)
 QHttpServerResponse ApiServer::postUser(const QHttpServerRequest &request)
 {
     ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
     QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
+    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
         return std::move(*refused);
 
     CDBRecord_User user;
@@ -441,34 +538,23 @@ QHttpServerResponse ApiServer::postUser(const QHttpServerRequest &request)
         return errorResponse(400, error);
     if (added == 2)
         return errorResponse(409, QStringLiteral("There already is a user %1.").arg(user.UserName));
-    if (added != 0) {
-        qCWarning(lcAccounts).noquote() << QStringLiteral("adding user %1 failed: %2").arg(user.UserName, error);
-        return errorResponse(500, QStringLiteral("The user could not be stored."));
-    }
+    if (added != 0)
+        return changeFailed(UserKind, AccountChange::Add, user.UserName, error);
 
-    sessions.raiseChangeCount();
-    qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 added").arg(user.UserName);
-    writeAudit(request, caller, QStringLiteral("user added"), user.UserName, userSummaryText(user, false));
+    changeDone(*this, request, caller, UserKind, AccountChange::Add, user.UserName, userSummaryText(user, false));
     return created(user.ToJson());
 }
 
 QHttpServerResponse ApiServer::putUser(const QString &name, const QHttpServerRequest &request)
 {
     ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
     QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
+    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
         return std::move(*refused);
 
     CDBRecord_User user;
     QString message;
-    if (!CDBRecord_User::FromJson(body, user, message))
-        return errorResponse(400, message);
-    user.UserName = name;
-    if (!user.Validate(message))
+    if (!readNamedAccount(body, &CDBRecord_User::UserName, name, user, message))
         return errorResponse(400, message);
     const QString password = body.value(QStringLiteral("password")).toString();
     if (!password.isEmpty() && !checkPasswordRules(password, message))
@@ -476,8 +562,7 @@ QHttpServerResponse ApiServer::putUser(const QString &name, const QHttpServerReq
 
     // Only a change that takes this user out of the administrators can leave none.
     if (!managesWithoutAdministrator(caller) && (user.Disabled || !groupsIncludeAdmin(*database, user.Groups))) {
-        if (GuardAnswer refused =
-                lastAdministratorAnswer(*database, false, name, QStringLiteral("The user could not be stored.")))
+        if (GuardAnswer refused = lastAdministratorAnswer(*database, UserKind, AccountChange::Update, name))
             return std::move(*refused);
     }
 
@@ -485,13 +570,11 @@ QHttpServerResponse ApiServer::putUser(const QString &name, const QHttpServerReq
     const int updated = UpdateUser(*database, user, error);
     if (updated == 1) {
         if (error.isEmpty())
-            return errorResponse(404, QStringLiteral("There is no user %1.").arg(name));
+            return errorResponse(404, noSuchAccountText(UserKind, name));
         return errorResponse(400, error);
     }
-    if (updated != 0) {
-        qCWarning(lcAccounts).noquote() << QStringLiteral("updating user %1 failed: %2").arg(name, error);
-        return errorResponse(500, QStringLiteral("The user could not be stored."));
-    }
+    if (updated != 0)
+        return changeFailed(UserKind, AccountChange::Update, name, error);
 
     const bool passwordReset = !password.isEmpty();
     if (passwordReset) {
@@ -507,9 +590,7 @@ QHttpServerResponse ApiServer::putUser(const QString &name, const QHttpServerReq
     if (passwordReset || user.Disabled)
         sessions.dropSessions(name, caller.token);
 
-    sessions.raiseChangeCount();
-    qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 updated").arg(name);
-    writeAudit(request, caller, QStringLiteral("user changed"), name, userSummaryText(user, passwordReset));
+    changeDone(*this, request, caller, UserKind, AccountChange::Update, name, userSummaryText(user, passwordReset));
 
     CDBRecord_User stored;
     if (GetUser(*database, name, stored, error) != 0)
@@ -519,32 +600,7 @@ QHttpServerResponse ApiServer::putUser(const QString &name, const QHttpServerReq
 
 QHttpServerResponse ApiServer::deleteUser(const QString &name, const QHttpServerRequest &request)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
-        return std::move(*refused);
-
-    if (!managesWithoutAdministrator(caller)) {
-        if (GuardAnswer refused =
-                lastAdministratorAnswer(*database, false, name, QStringLiteral("The user could not be deleted.")))
-            return std::move(*refused);
-    }
-
-    QString error;
-    const int deleted = DeleteUser(*database, name, error);
-    if (deleted == 1)
-        return errorResponse(404, QStringLiteral("There is no user %1.").arg(name));
-    if (deleted != 0) {
-        qCWarning(lcAccounts).noquote() << QStringLiteral("deleting user %1 failed: %2").arg(name, error);
-        return errorResponse(500, QStringLiteral("The user could not be deleted."));
-    }
-
-    sessions.dropSessions(name, QByteArray());
-    sessions.raiseChangeCount();
-    qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 deleted").arg(name);
-    writeAudit(request, caller, QStringLiteral("user deleted"), name, QString());
-    return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), name}});
+    return deleteAccount(*this, UserKind, name, request);
 }
 
 QHttpServerResponse ApiServer::getGroups(const QHttpServerRequest &request)
@@ -576,12 +632,8 @@ QHttpServerResponse ApiServer::getGroups(const QHttpServerRequest &request)
 QHttpServerResponse ApiServer::postGroup(const QHttpServerRequest &request)
 {
     ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
     QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
+    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
         return std::move(*refused);
 
     CDBRecord_UserGroup group;
@@ -594,55 +646,38 @@ QHttpServerResponse ApiServer::postGroup(const QHttpServerRequest &request)
     const int added = AddGroup(*database, group, error);
     if (added == 2)
         return errorResponse(409, QStringLiteral("There already is a group %1.").arg(group.GroupName));
-    if (added != 0) {
-        qCWarning(lcAccounts).noquote()
-            << QStringLiteral("adding group %1 failed: %2").arg(group.GroupName, error);
-        return errorResponse(500, QStringLiteral("The group could not be stored."));
-    }
+    if (added != 0)
+        return changeFailed(GroupKind, AccountChange::Add, group.GroupName, error);
 
-    sessions.raiseChangeCount();
-    qCInfo(lcAccounts).noquote() << QStringLiteral("group %1 added").arg(group.GroupName);
-    writeAudit(request, caller, QStringLiteral("group added"), group.GroupName, groupRightsText(group));
+    changeDone(*this, request, caller, GroupKind, AccountChange::Add, group.GroupName, groupRightsText(group));
     return created(group.ToJson());
 }
 
 QHttpServerResponse ApiServer::putGroup(const QString &name, const QHttpServerRequest &request)
 {
     ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
     QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
+    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
         return std::move(*refused);
 
     CDBRecord_UserGroup group;
     QString message;
-    if (!CDBRecord_UserGroup::FromJson(body, group, message))
-        return errorResponse(400, message);
-    group.GroupName = name;
-    if (!group.Validate(message))
+    if (!readNamedAccount(body, &CDBRecord_UserGroup::GroupName, name, group, message))
         return errorResponse(400, message);
 
     if (!group.IsAdmin && !managesWithoutAdministrator(caller)) {
-        if (GuardAnswer refused =
-                lastAdministratorAnswer(*database, true, name, QStringLiteral("The group could not be stored.")))
+        if (GuardAnswer refused = lastAdministratorAnswer(*database, GroupKind, AccountChange::Update, name))
             return std::move(*refused);
     }
 
     QString error;
     const int updated = UpdateGroup(*database, group, error);
     if (updated == 1)
-        return errorResponse(404, QStringLiteral("There is no group %1.").arg(name));
-    if (updated != 0) {
-        qCWarning(lcAccounts).noquote() << QStringLiteral("updating group %1 failed: %2").arg(name, error);
-        return errorResponse(500, QStringLiteral("The group could not be stored."));
-    }
+        return errorResponse(404, noSuchAccountText(GroupKind, name));
+    if (updated != 0)
+        return changeFailed(GroupKind, AccountChange::Update, name, error);
 
-    sessions.raiseChangeCount();
-    qCInfo(lcAccounts).noquote() << QStringLiteral("group %1 updated").arg(name);
-    writeAudit(request, caller, QStringLiteral("group changed"), name, groupRightsText(group));
+    changeDone(*this, request, caller, GroupKind, AccountChange::Update, name, groupRightsText(group));
 
     CDBRecord_UserGroup stored;
     if (GetGroup(*database, name, stored, error) != 0)
@@ -652,29 +687,5 @@ QHttpServerResponse ApiServer::putGroup(const QString &name, const QHttpServerRe
 
 QHttpServerResponse ApiServer::deleteGroup(const QString &name, const QHttpServerRequest &request)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
-        return std::move(*refused);
-
-    if (!managesWithoutAdministrator(caller)) {
-        if (GuardAnswer refused =
-                lastAdministratorAnswer(*database, true, name, QStringLiteral("The group could not be deleted.")))
-            return std::move(*refused);
-    }
-
-    QString error;
-    const int deleted = DeleteGroup(*database, name, error);
-    if (deleted == 1)
-        return errorResponse(404, QStringLiteral("There is no group %1.").arg(name));
-    if (deleted != 0) {
-        qCWarning(lcAccounts).noquote() << QStringLiteral("deleting group %1 failed: %2").arg(name, error);
-        return errorResponse(500, QStringLiteral("The group could not be deleted."));
-    }
-
-    sessions.raiseChangeCount();
-    qCInfo(lcAccounts).noquote() << QStringLiteral("group %1 deleted").arg(name);
-    writeAudit(request, caller, QStringLiteral("group deleted"), name, QString());
-    return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), name}});
+    return deleteAccount(*this, GroupKind, name, request);
 }

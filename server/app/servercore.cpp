@@ -6,6 +6,7 @@
 #include "server/app/log.h"
 #include "server/app/platform.h"
 #include "server/app/serverconfig.h"
+#include "server/app/service.h"
 #include "server/db/backupmanager.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
@@ -51,8 +52,9 @@ bool ServerCore::start(QString &error)
     api->setDatabase(database.get());
     api->setBackups(backups.get());
     api->setSchemaInitializer([this](QString &schemaError) { return initializeSchema(schemaError); });
-    // While a listener waits for its address, a stop request must end the wait.
-    setPlatformListenHooks(nullptr, [] { return Platform::stopRequested(); });
+    // While a listener waits for its address, a pending service start is reported again and
+    // a stop request ends the wait.
+    setPlatformListenHooks([] { Platform::reportStartPending(); }, [] { return Platform::stopRequested(); });
     if (!api->start(error)) {
         api->setDatabase(nullptr);
         backups->setDatabase(nullptr);

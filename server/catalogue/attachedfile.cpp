@@ -21,19 +21,6 @@ const QString Columns =
 
 constexpr int MaxMimeTypeLength = 100;
 
-int RowInt(const CDBQueryResult &result, int row, int column)
-{
-    bool ok = false;
-    const int value = result.Value(row, column).toInt(&ok);
-    return ok ? value : 0;
-}
-
-// A null byte array would be bound as NULL.
-QByteArray BindBytes(const QByteArray &bytes)
-{
-    return bytes.isNull() ? QByteArray("") : bytes;
-}
-
 } // namespace
 
 bool HasForbiddenFileNameChar(QChar c)

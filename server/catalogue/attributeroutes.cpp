@@ -41,16 +41,41 @@ bool isAttributeOwnerTable(const QString &table)
     return CDBRecord_Attribute::OwnerTables().contains(table);
 }
 
-// Loads the attribute of a path for PUT and DELETE; an answer when it cannot be had.
-GuardAnswer loadAttribute(IDatabaseConnection &db, const QString &id, CDBRecord_Attribute &stored)
+// Loads the attribute of a path for PUT and DELETE, once the caller may change its owner's
+// attributes; an answer when it cannot be had.
+GuardAnswer loadAttribute(ApiServer &api, const QHttpServerRequest &request, const QString &id,
+                          CDBRecord_Attribute &stored)
 {
+    if (GuardAnswer refused = api.requireDatabase())
+        return refused;
     QString error;
-    const int found = CDBAccess_Attributes::Get(db, id, stored, error);
+    const int found = CDBAccess_Attributes::Get(*api.databaseConnection(), id, stored, error);
     if (found == 1)
         return errorResponse(404, QStringLiteral("There is no attribute %1.").arg(id));
     if (found != 0) {
         qCWarning(lcAttributes).noquote() << QStringLiteral("loading attribute %1 failed: %2").arg(id, error);
         return errorResponse(500, NotRead);
+    }
+    return api.authorize(request, stored.OwnerTable, PermissionVerb::Change);
+}
+
+// The attribute's group for a write: its name in groupName, or the answer that stops the
+// write. A missing group refuses only a write that names it.
+GuardAnswer lookUpGroup(IDatabaseConnection &db, const CDBRecord_Attribute &attribute, bool named,
+                        QString &groupName)
+{
+    QString error;
+    const int group = findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, groupName, error);
+    if (group == 1) {
+        if (!named)
+            return std::nullopt;
+        return errorResponse(
+            400, QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID));
+    }
+    if (group != 0) {
+        qCWarning(lcAttributes).noquote()
+            << QStringLiteral("looking up attribute group %1 failed: %2").arg(attribute.GroupID, error);
+        return errorResponse(500, NotStored);
     }
     return std::nullopt;
 }
@@ -149,16 +174,8 @@ QHttpServerResponse postAttribute(ApiServer &api, const QHttpServerRequest &requ
     }
 
     QString groupName;
-    const int group = findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, groupName, error);
-    if (group == 1) {
-        return errorResponse(
-            400, QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID));
-    }
-    if (group != 0) {
-        qCWarning(lcAttributes).noquote()
-            << QStringLiteral("looking up attribute group %1 failed: %2").arg(attribute.GroupID, error);
-        return errorResponse(500, NotStored);
-    }
+    if (GuardAnswer refused = lookUpGroup(db, attribute, true, groupName))
+        return std::move(*refused);
 
     attribute.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const int inserted = CDBAccess_Attributes::Insert(db, attribute, error);
@@ -177,15 +194,10 @@ QHttpServerResponse putAttribute(ApiServer &api, const QString &id, const QHttpS
     QJsonObject body;
     if (GuardAnswer refused = api.readJsonBody(request, body, 0))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
+    CDBRecord_Attribute attribute;
+    if (GuardAnswer refused = loadAttribute(api, request, id, attribute))
         return std::move(*refused);
     IDatabaseConnection &db = *api.databaseConnection();
-
-    CDBRecord_Attribute attribute;
-    if (GuardAnswer missing = loadAttribute(db, id, attribute))
-        return std::move(*missing);
-    if (GuardAnswer refused = api.authorize(request, attribute.OwnerTable, PermissionVerb::Change))
-        return std::move(*refused);
 
     const QList<QPair<QString, QString *>> fields{{KeyName, &attribute.Name},
                                                   {KeyValue, &attribute.Value},
@@ -204,18 +216,10 @@ QHttpServerResponse putAttribute(ApiServer &api, const QString &id, const QHttpS
     if (!attribute.ValidateValues(error))
         return errorResponse(400, error);
 
-    QString groupName;
-    const int group = findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, groupName, error);
-    if (group == 3) {
-        qCWarning(lcAttributes).noquote()
-            << QStringLiteral("looking up attribute group %1 failed: %2").arg(attribute.GroupID, error);
-        return errorResponse(500, NotStored);
-    }
     // A group that went away meanwhile does not block a change that leaves the group alone.
-    if (group == 1 && body.contains(KeyGroupId)) {
-        return errorResponse(
-            400, QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID));
-    }
+    QString groupName;
+    if (GuardAnswer refused = lookUpGroup(db, attribute, body.contains(KeyGroupId), groupName))
+        return std::move(*refused);
 
     if (CDBAccess_Attributes::Update(db, attribute, error) != 0) {
         qCWarning(lcAttributes).noquote() << QStringLiteral("updating attribute %1 failed: %2").arg(id, error);
@@ -228,18 +232,12 @@ QHttpServerResponse deleteAttribute(ApiServer &api, const QString &id, const QHt
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = *api.databaseConnection();
-
     CDBRecord_Attribute attribute;
-    if (GuardAnswer missing = loadAttribute(db, id, attribute))
-        return std::move(*missing);
-    if (GuardAnswer refused = api.authorize(request, attribute.OwnerTable, PermissionVerb::Change))
+    if (GuardAnswer refused = loadAttribute(api, request, id, attribute))
         return std::move(*refused);
 
     QString error;
-    if (CDBAccess_Attributes::Delete(db, id, error) != 0) {
+    if (CDBAccess_Attributes::Delete(*api.databaseConnection(), id, error) != 0) {
         qCWarning(lcAttributes).noquote() << QStringLiteral("deleting attribute %1 failed: %2").arg(id, error);
         return errorResponse(500, QStringLiteral("The attribute could not be deleted."));
     }
@@ -268,15 +266,11 @@ int findAttributeGroup(IDatabaseConnection &db, const QString &ownerTable, const
 
 int attributeOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
 {
-    int found = 1;
-    if (ownerTable == QLatin1String("parts")) {
-        CDBRecord_Part part;
-        found = CDBAccess_Parts::Get(db, ownerId, part, error);
-    } else if (ownerTable == QLatin1String("products")) {
-        CDBRecord_Product product;
-        found = CDBAccess_Products::Get(db, ownerId, product, error);
-    }
-    return found == 0 || found == 1 ? found : 3;
+    if (ownerTable == QLatin1String("parts"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
+    if (ownerTable == QLatin1String("products"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
+    return 1;
 }
 
 QString attributeGroupKind(const QString &ownerTable)

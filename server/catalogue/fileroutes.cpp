@@ -41,27 +41,24 @@ void warnLoadFailed(const QString &id, const QString &error)
     qCWarning(lcApi).noquote() << QStringLiteral("loading file %1 failed: %2").arg(id, error);
 }
 
-// Loads a file without its content for a route that names it in the path: 404 when there is
+// Loads a file without its content for a route that names it in the path, once the caller
+// may see or change it by the rights on its owner: 503 without a database, 404 when there is
 // none, 500 (after the warning) when it cannot be read.
-GuardAnswer loadFile(IDatabaseConnection &db, const QString &id, CDBRecord_File &file)
+GuardAnswer loadFile(ApiServer &api, const QHttpServerRequest &request, const QString &id, PermissionVerb verb,
+                     CDBRecord_File &file)
 {
+    if (GuardAnswer refused = api.requireDatabase())
+        return refused;
     QString error;
-    switch (CDBAccess_Files::Get(db, id, false, file, error)) {
+    switch (CDBAccess_Files::Get(*api.databaseConnection(), id, false, file, error)) {
     case 0:
-        return std::nullopt;
+        return api.authorize(request, file.OwnerTable, verb);
     case 1:
         return errorResponse(404, QStringLiteral("There is no file %1.").arg(id));
     default:
         warnLoadFailed(id, error);
         return couldNotRead();
     }
-}
-
-template <typename Access, typename Record>
-int lookUp(IDatabaseConnection &db, const QString &id, QString &error)
-{
-    Record record;
-    return Access::Get(db, id, record, error);
 }
 
 } // namespace
@@ -73,16 +70,15 @@ qint64 fileUploadBodyBytes(int maxFileBytes)
 
 int fileOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
 {
-    int found = 1;
     if (ownerTable == QLatin1String("parts"))
-        found = lookUp<CDBAccess_Parts, CDBRecord_Part>(db, ownerId, error);
-    else if (ownerTable == QLatin1String("products"))
-        found = lookUp<CDBAccess_Products, CDBRecord_Product>(db, ownerId, error);
-    else if (ownerTable == QLatin1String("customers"))
-        found = lookUp<CDBAccess_Customers, CDBRecord_Customer>(db, ownerId, error);
-    else if (ownerTable == QLatin1String("manufacturers"))
-        found = lookUp<CDBAccess_Manufacturers, CDBRecord_Manufacturer>(db, ownerId, error);
-    return found == 0 || found == 1 ? found : 3;
+        return CatalogueAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
+    if (ownerTable == QLatin1String("products"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
+    if (ownerTable == QLatin1String("customers"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Customers>(db, ownerId, error);
+    if (ownerTable == QLatin1String("manufacturers"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Manufacturers>(db, ownerId, error);
+    return 1;
 }
 
 void ApiServer::registerFileRoutes()
@@ -140,17 +136,12 @@ QHttpServerResponse FileRoutes::getFile(const QString &id, const QHttpServerRequ
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = *api.databaseConnection();
     CDBRecord_File file;
-    if (GuardAnswer refused = loadFile(db, id, file))
-        return std::move(*refused);
-    if (GuardAnswer refused = api.authorize(request, file.OwnerTable, PermissionVerb::Read))
+    if (GuardAnswer refused = loadFile(api, request, id, PermissionVerb::Read, file))
         return std::move(*refused);
     // The content is read only for a caller who may see it.
     QString error;
-    if (CDBAccess_Files::Get(db, id, true, file, error) != 0) {
+    if (CDBAccess_Files::Get(*api.databaseConnection(), id, true, file, error) != 0) {
         warnLoadFailed(id, error);
         return couldNotRead();
     }
@@ -217,13 +208,8 @@ QHttpServerResponse FileRoutes::putFile(const QString &id, const QHttpServerRequ
     QJsonObject body;
     if (GuardAnswer refused = api.readJsonBody(request, body, 0))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = *api.databaseConnection();
     CDBRecord_File file;
-    if (GuardAnswer refused = loadFile(db, id, file))
-        return std::move(*refused);
-    if (GuardAnswer refused = api.authorize(request, file.OwnerTable, PermissionVerb::Change))
+    if (GuardAnswer refused = loadFile(api, request, id, PermissionVerb::Change, file))
         return std::move(*refused);
 
     for (const QString &key : {KeyName, KeyDescription}) {
@@ -237,7 +223,7 @@ QHttpServerResponse FileRoutes::putFile(const QString &id, const QHttpServerRequ
     QString error;
     if (!file.ValidateValues(error))
         return errorResponse(400, error);
-    if (CDBAccess_Files::Update(db, file, error) != 0) {
+    if (CDBAccess_Files::Update(*api.databaseConnection(), file, error) != 0) {
         qCWarning(lcApi).noquote() << QStringLiteral("updating file %1 failed: %2").arg(id, error);
         return couldNotStore();
     }
@@ -248,16 +234,11 @@ QHttpServerResponse FileRoutes::deleteFile(const QString &id, const QHttpServerR
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = *api.databaseConnection();
     CDBRecord_File file;
-    if (GuardAnswer refused = loadFile(db, id, file))
-        return std::move(*refused);
-    if (GuardAnswer refused = api.authorize(request, file.OwnerTable, PermissionVerb::Change))
+    if (GuardAnswer refused = loadFile(api, request, id, PermissionVerb::Change, file))
         return std::move(*refused);
     QString error;
-    if (CDBAccess_Files::Delete(db, id, error) != 0) {
+    if (CDBAccess_Files::Delete(*api.databaseConnection(), id, error) != 0) {
         qCWarning(lcApi).noquote() << QStringLiteral("deleting file %1 failed: %2").arg(id, error);
         return errorResponse(500, QStringLiteral("The file could not be deleted."));
     }

@@ -44,19 +44,6 @@ int WholeNumber(const QJsonValue &value)
     return static_cast<int>(number);
 }
 
-int RowInt(const CDBQueryResult &result, int row, int column)
-{
-    bool ok = false;
-    const int value = result.Value(row, column).toInt(&ok);
-    return ok ? value : 0;
-}
-
-// A null byte array would be bound as NULL.
-QByteArray BindBytes(const QByteArray &bytes)
-{
-    return bytes.isNull() ? QByteArray("") : bytes;
-}
-
 QString Placeholders(qsizetype count)
 {
     QStringList marks;

@@ -38,14 +38,18 @@ QHttpServerResponse created(const QJsonObject &json)
     return QHttpServerResponse(json, QHttpServerResponder::StatusCode::Created);
 }
 
-// Loads a picture for a route that names it in the path: 404 when there is none, 500 (after
-// the warning) when it cannot be read.
-GuardAnswer loadImage(IDatabaseConnection &db, const QString &id, bool withData, CDBRecord_Image &image)
+// Loads a picture for a route that names it in the path, once the caller may see or change
+// it by the rights of imagePermissionArea: 503 without a database, 404 when there is none,
+// 500 (after the warning) when it cannot be read.
+GuardAnswer loadImage(ApiServer &api, const QHttpServerRequest &request, const QString &id, bool withData,
+                      PermissionVerb verb, CDBRecord_Image &image)
 {
+    if (GuardAnswer refused = api.requireDatabase())
+        return refused;
     QString error;
-    switch (CDBAccess_Images::Get(db, id, withData, image, error)) {
+    switch (CDBAccess_Images::Get(*api.databaseConnection(), id, withData, image, error)) {
     case 0:
-        return std::nullopt;
+        return api.authorize(request, imagePermissionArea(image.OwnerTable), verb);
     case 1:
         return errorResponse(404, noSuchImage(id));
     default:
@@ -70,21 +74,16 @@ QString imagePermissionArea(const QString &ownerTable)
 
 int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
 {
-    int found = 1;
-    if (ownerTable == QLatin1String("parts")) {
-        CDBRecord_Part part;
-        found = CDBAccess_Parts::Get(db, ownerId, part, error);
-    } else if (ownerTable == QLatin1String("products")) {
-        CDBRecord_Product product;
-        found = CDBAccess_Products::Get(db, ownerId, product, error);
-    } else if (ownerTable == QLatin1String("productVariants")) {
-        CDBRecord_ProductVariant variant;
-        found = CDBAccess_ProductVariants::Get(db, ownerId, variant, error);
-    } else if (ownerTable == QLatin1String("assemblyTemplates")) {
-        // Assembly templates have no data access of their own yet: their key is looked up directly.
-        found = ExistsById(db, "VL_AssemblyTemplates", ownerId, error);
-    }
-    return found == 0 || found == 1 ? found : 3;
+    if (ownerTable == QLatin1String("parts"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
+    if (ownerTable == QLatin1String("products"))
+        return CatalogueAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
+    if (ownerTable == QLatin1String("productVariants"))
+        return CatalogueAccess::OwnerExists<CDBAccess_ProductVariants>(db, ownerId, error);
+    // Assembly templates have no data access of their own yet: their key is looked up directly.
+    if (ownerTable == QLatin1String("assemblyTemplates"))
+        return CatalogueAccess::OwnerLookUpResult(ExistsById(db, "VL_AssemblyTemplates", ownerId, error));
+    return 1;
 }
 
 void ApiServer::registerImageRoutes()
@@ -183,12 +182,8 @@ QHttpServerResponse ImageRoutes::getImage(const QString &id, const QHttpServerRe
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
-        return std::move(*refused);
     CDBRecord_Image image;
-    if (GuardAnswer refused = loadImage(*api.databaseConnection(), id, true, image))
-        return std::move(*refused);
-    if (GuardAnswer refused = api.authorize(request, imagePermissionArea(image.OwnerTable), PermissionVerb::Read))
+    if (GuardAnswer refused = loadImage(api, request, id, true, PermissionVerb::Read, image))
         return std::move(*refused);
     return QHttpServerResponse(image.ToJson(true));
 }
@@ -248,13 +243,8 @@ QHttpServerResponse ImageRoutes::putImage(const QString &id, const QHttpServerRe
     QJsonObject body;
     if (GuardAnswer refused = api.readJsonBody(request, body, 0))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = *api.databaseConnection();
     CDBRecord_Image image;
-    if (GuardAnswer refused = loadImage(db, id, false, image))
-        return std::move(*refused);
-    if (GuardAnswer refused = api.authorize(request, imagePermissionArea(image.OwnerTable), PermissionVerb::Change))
+    if (GuardAnswer refused = loadImage(api, request, id, false, PermissionVerb::Change, image))
         return std::move(*refused);
 
     for (const QString &key : {KeyName, KeyDescription}) {
@@ -268,7 +258,7 @@ QHttpServerResponse ImageRoutes::putImage(const QString &id, const QHttpServerRe
     QString error;
     if (!image.ValidateValues(error))
         return errorResponse(400, error);
-    if (CDBAccess_Images::Update(db, image, error) != 0) {
+    if (CDBAccess_Images::Update(*api.databaseConnection(), image, error) != 0) {
         qCWarning(lcApi).noquote() << QStringLiteral("updating image %1 failed: %2").arg(id, error);
         return errorResponse(500, QStringLiteral("The image could not be stored."));
     }
@@ -279,16 +269,11 @@ QHttpServerResponse ImageRoutes::deleteImage(const QString &id, const QHttpServe
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = *api.databaseConnection();
     CDBRecord_Image image;
-    if (GuardAnswer refused = loadImage(db, id, false, image))
-        return std::move(*refused);
-    if (GuardAnswer refused = api.authorize(request, imagePermissionArea(image.OwnerTable), PermissionVerb::Change))
+    if (GuardAnswer refused = loadImage(api, request, id, false, PermissionVerb::Change, image))
         return std::move(*refused);
     QString error;
-    if (CDBAccess_Images::Delete(db, id, error) != 0) {
+    if (CDBAccess_Images::Delete(*api.databaseConnection(), id, error) != 0) {
         qCWarning(lcApi).noquote() << QStringLiteral("deleting image %1 failed: %2").arg(id, error);
         return errorResponse(500, QStringLiteral("The image could not be deleted."));
     }

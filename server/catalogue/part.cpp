@@ -84,19 +84,8 @@ bool CDBRecord_Part::Validate(QString &error) const
     }
 
     const QString packQuantity = PackQuantity.trimmed();
-    if (!packQuantity.isEmpty()) {
-        qint64 thousandths = 0;
-        if (!IsFixedDecimalText(packQuantity, QuantityDigits, QuantityDecimals)
-            || !ParseFixedDecimal(packQuantity, QuantityDecimals, thousandths) || thousandths <= 0) {
-            error = QStringLiteral("Quantity per pack must be a number above 0 such as 100 or 2.5 (at most 6 digits, "
-                                   "and at most 3 decimals), or left empty.");
-            return false;
-        }
-        if (WholeUnits && !IsWholeNumberText(packQuantity)) {
-            error = QStringLiteral("The part is counted in whole units, so a pack is a whole number of it.");
-            return false;
-        }
-    }
+    if (!CheckPackQuantity(packQuantity, error) || !CheckWholePacks(packQuantity, WholeUnits, error))
+        return false;
 
     return CheckAmountText(PackPrice.trimmed(), QStringLiteral("Price per pack"), error)
         && CheckNameText(PartID, QStringLiteral("Part ID"), CatalogueLimits::Id, error)
@@ -107,6 +96,27 @@ bool CDBRecord_Part::Validate(QString &error) const
         && CheckMaxLength(CategoryID, QStringLiteral("Category ID"), CatalogueLimits::Id, error)
         && CheckMaxLength(Unit, QStringLiteral("Unit"), 50, error)
         && CheckMaxLength(ManufacturerID, QStringLiteral("Manufacturer ID"), CatalogueLimits::Id, error);
+}
+
+bool CheckPackQuantity(const QString &packQuantity, QString &error)
+{
+    if (packQuantity.isEmpty())
+        return true;
+    qint64 thousandths = 0;
+    if (IsFixedDecimalText(packQuantity, QuantityDigits, QuantityDecimals)
+        && ParseFixedDecimal(packQuantity, QuantityDecimals, thousandths) && thousandths > 0)
+        return true;
+    error = QStringLiteral("Quantity per pack must be a number above 0 such as 100 or 2.5 (at most 6 digits, "
+                           "and at most 3 decimals), or left empty.");
+    return false;
+}
+
+bool CheckWholePacks(const QString &packQuantity, bool wholeUnits, QString &error)
+{
+    if (!wholeUnits || packQuantity.isEmpty() || IsWholeNumberText(packQuantity))
+        return true;
+    error = QStringLiteral("The part is counted in whole units, so a pack is a whole number of it.");
+    return false;
 }
 
 QString CDBRecord_Part::PackUnitCost() const

@@ -36,6 +36,12 @@ struct CDBRecord_Part
     static CDBRecord_Part ReadRow(const CDBQueryResult &result, int row);
 };
 
+// The pack rules of a part's own pack and of its supplier lines alike, on the trimmed
+// quantity. A quantity is empty, or a number above 0 with at most 6 digits and 3 decimals.
+bool CheckPackQuantity(const QString &packQuantity, QString &error);
+// A part counted in whole units is bought in packs of a whole number of it.
+bool CheckWholePacks(const QString &packQuantity, bool wholeUnits, QString &error);
+
 // VL_Parts for the shared record access.
 struct CDBTable_Parts
 {

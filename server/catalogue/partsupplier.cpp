@@ -23,10 +23,6 @@ const QString KeyPreferred = QStringLiteral("preferred");
 const QString Columns =
     QStringLiteral("ID, PartID, SupplierID, SupplierPartNumber, PackQuantity, PackPrice, Notes, DateAdded");
 
-// Pack quantities: up to 6 integer digits and 3 decimals, as the part's own.
-constexpr int QuantityDigits = 6;
-constexpr int QuantityDecimals = 3;
-
 // A flag that older apps send as text is taken when it says true or yes.
 bool PreferredValue(const QJsonValue &value)
 {
@@ -100,17 +96,8 @@ bool CDBRecord_PartSupplier::Validate(QString &error) const
 
 bool CDBRecord_PartSupplier::ValidateValues(QString &error) const
 {
-    const QString packQuantity = PackQuantity.trimmed();
-    if (!packQuantity.isEmpty()) {
-        qint64 thousandths = 0;
-        if (!IsFixedDecimalText(packQuantity, QuantityDigits, QuantityDecimals)
-            || !ParseFixedDecimal(packQuantity, QuantityDecimals, thousandths) || thousandths <= 0) {
-            error = QStringLiteral("Quantity per pack must be a number above 0 such as 100 or 2.5 (at most 6 digits, "
-                                   "and at most 3 decimals), or left empty.");
-            return false;
-        }
-    }
-    return CheckAmountText(PackPrice.trimmed(), QStringLiteral("Price per pack"), error)
+    return CheckPackQuantity(PackQuantity.trimmed(), error)
+        && CheckAmountText(PackPrice.trimmed(), QStringLiteral("Price per pack"), error)
         && CheckMaxLength(SupplierPartNumber, QStringLiteral("Supplier's part number"), 200, error)
         && CheckMaxLength(Notes, QStringLiteral("Notes"), CatalogueLimits::Description, error);
 }
@@ -132,11 +119,7 @@ CDBRecord_PartSupplier CDBRecord_PartSupplier::ReadRow(const CDBQueryResult &res
 
 bool CheckWholePackQuantity(const CDBRecord_PartSupplier &line, bool wholeUnits, QString &error)
 {
-    const QString packQuantity = line.PackQuantity.trimmed();
-    if (!wholeUnits || packQuantity.isEmpty() || IsWholeNumberText(packQuantity))
-        return true;
-    error = QStringLiteral("The part is counted in whole units, so a pack is a whole number of it.");
-    return false;
+    return CheckWholePacks(line.PackQuantity.trimmed(), wholeUnits, error);
 }
 
 QString PackUnitCostText(const QString &packQuantity, const QString &packPrice)

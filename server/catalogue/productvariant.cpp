@@ -1,5 +1,6 @@
 #include "server/catalogue/productvariant.h"
 
+#include "server/catalogue/image.h"
 #include "server/catalogue/jsonkeys.h"
 #include "server/catalogue/variantattributes.h"
 #include "server/db/transaction.h"
@@ -212,9 +213,7 @@ int CDBAccess_ProductVariants::DeleteWithImages(IDatabaseConnection &db, const Q
     std::optional<CDBTransaction> transaction;
     if (!CDBTransaction::BeginIfSupported(db, transaction, error))
         return 3;
-    if (ExecStatement(db, QStringLiteral("DELETE FROM VL_Images WHERE OwnerTable = ? AND OwnerID = ?"),
-                      {VariantImageOwnerTable(), BindText(id)}, error)
-        != 0)
+    if (CDBAccess_Images::DeleteByOwner(db, VariantImageOwnerTable(), id, error) != 0)
         return 3;
     if (Delete(db, id, error) != 0)
         return 3;

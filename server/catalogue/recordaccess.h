@@ -14,6 +14,8 @@
 // Cell readers for ReadRow. A NULL cell reads as the empty text (never a null QString,
 // which would be written back as NULL).
 QString RowText(const CDBQueryResult &result, int row, int column);
+// 0 for NULL or a value that is no whole number.
+int RowInt(const CDBQueryResult &result, int row, int column);
 // NULL gives whenNull; otherwise true exactly when the integer value is not 0.
 bool RowFlag(const CDBQueryResult &result, int row, int column, bool whenNull);
 
@@ -111,6 +113,21 @@ bool ForIdBatches(const QStringList &ids, Read read)
             return false;
     }
     return true;
+}
+
+// A look-up as the owner checks of pictures, files and attributes answer it: 0 found,
+// 1 not found, 3 for anything else.
+inline int OwnerLookUpResult(int found)
+{
+    return found == 0 || found == 1 ? found : 3;
+}
+
+// Whether the record of a main table that an owned record names exists: 0, 1 or 3 as above.
+template <typename Access>
+int OwnerExists(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    typename Access::Record record;
+    return OwnerLookUpResult(Access::Get(db, id, record, error));
 }
 
 } // namespace CatalogueAccess

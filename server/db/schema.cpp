@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 const char *const SchemaVersionTableName = "VL_Vellart_Schema_Version";
 
 namespace {
@@ -47,6 +49,33 @@ bool RunStatements(IDatabaseConnection &connection, const QStringList &statement
             inner = FailedStatement(sql, result.Error);
             return false;
         }
+    }
+    return true;
+}
+
+// Runs the statements, then record (an empty text, or what failed), in one transaction where
+// the driver has them, so that a failed change leaves nothing behind. False when the
+// transaction could not start (beginError set); otherwise true, with inner empty when all
+// went through and else what failed.
+bool RunRecorded(IDatabaseConnection &connection, const QStringList &statements,
+                 const std::function<QString()> &record, QString &beginError, QString &inner)
+{
+    bool inTransaction = false;
+    if (connection.SupportsTransactions()) {
+        if (!connection.BeginTransaction(beginError))
+            return false;
+        inTransaction = true;
+    }
+    if (RunStatements(connection, statements, inner))
+        inner = record();
+    if (inner.isEmpty() && inTransaction) {
+        QString commitError;
+        if (!connection.Commit(commitError))
+            inner = QStringLiteral("commit failed: %1").arg(commitError);
+    }
+    if (!inner.isEmpty() && inTransaction) {
+        QString ignored;
+        connection.Rollback(ignored);
     }
     return true;
 }
@@ -110,32 +139,18 @@ bool ApplySchemaSteps(IDatabaseConnection &connection, const QString &table, con
         if (step.Version <= current)
             continue;
         const QString version = QString::number(step.Version);
-        bool inTransaction = false;
-        if (connection.SupportsTransactions()) {
-            QString beginError;
-            if (!connection.BeginTransaction(beginError)) {
-                error = QStringLiteral("schema step %1: cannot start a transaction: %2").arg(version, beginError);
-                return false;
-            }
-            inTransaction = true;
-        }
-        QString inner;
-        if (RunStatements(connection, step.Statements, inner)) {
+        const auto record = [&]() {
             const CDBQueryResult recorded = connection.Exec(dialect.InsertVersionRow(VersionTable()),
                                                             {table, step.Version, step.Description, SchemaTimeText()});
-            if (!recorded.Ok)
-                inner = QStringLiteral("cannot record the step: %1").arg(recorded.Error);
-        }
-        if (inner.isEmpty() && inTransaction) {
-            QString commitError;
-            if (!connection.Commit(commitError))
-                inner = QStringLiteral("commit failed: %1").arg(commitError);
+            return recorded.Ok ? QString() : QStringLiteral("cannot record the step: %1").arg(recorded.Error);
+        };
+        QString beginError;
+        QString inner;
+        if (!RunRecorded(connection, step.Statements, record, beginError, inner)) {
+            error = QStringLiteral("schema step %1: cannot start a transaction: %2").arg(version, beginError);
+            return false;
         }
         if (!inner.isEmpty()) {
-            if (inTransaction) {
-                QString ignored;
-                connection.Rollback(ignored);
-            }
             error = QStringLiteral("schema step %1 (%2): %3").arg(version, step.Description, inner);
             return false;
         }
@@ -236,31 +251,19 @@ bool RenameTable(IDatabaseConnection &connection, const QString &oldName, const 
         statements.append(uniqueIndex);
     }
 
-    bool inTransaction = false;
-    if (connection.SupportsTransactions()) {
-        QString beginError;
-        if (!connection.BeginTransaction(beginError)) {
-            error = QStringLiteral("rename %1 to %2: cannot start a transaction: %3").arg(oldName, newName, beginError);
-            return false;
-        }
-        inTransaction = true;
-    }
-    QString inner;
-    if (RunStatements(connection, statements, inner) && TableExists(connection, VersionTable())) {
+    const auto record = [&]() {
+        if (!TableExists(connection, VersionTable()))
+            return QString();
         const CDBQueryResult moved = connection.Exec(dialect.RenameVersionRows(VersionTable()), {newName, oldName});
-        if (!moved.Ok)
-            inner = QStringLiteral("cannot record the new name: %1").arg(moved.Error);
-    }
-    if (inner.isEmpty() && inTransaction) {
-        QString commitError;
-        if (!connection.Commit(commitError))
-            inner = QStringLiteral("commit failed: %1").arg(commitError);
+        return moved.Ok ? QString() : QStringLiteral("cannot record the new name: %1").arg(moved.Error);
+    };
+    QString beginError;
+    QString inner;
+    if (!RunRecorded(connection, statements, record, beginError, inner)) {
+        error = QStringLiteral("rename %1 to %2: cannot start a transaction: %3").arg(oldName, newName, beginError);
+        return false;
     }
     if (!inner.isEmpty()) {
-        if (inTransaction) {
-            QString ignored;
-            connection.Rollback(ignored);
-        }
         error = QStringLiteral("rename %1 to %2: %3").arg(oldName, newName, inner);
         return false;
     }

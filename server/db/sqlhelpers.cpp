@@ -37,6 +37,11 @@ QString BindText(const QString &text)
     return text;
 }
 
+QByteArray BindBytes(const QByteArray &bytes)
+{
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
 int ExistsById(IDatabaseConnection &connection, const char *table, const QString &id, QString &error)
 {
     const CDBQueryResult result = connection.Exec(

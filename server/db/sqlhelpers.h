@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariantList>
 
@@ -17,6 +18,8 @@ int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVarian
 
 // An empty, non-null text for a null one, so unset texts are stored as '' and not NULL.
 QString BindText(const QString &text);
+// The same for bytes: an empty, non-null array for a null one.
+QByteArray BindBytes(const QByteArray &bytes);
 
 int ExistsById(IDatabaseConnection &connection, const char *table, const QString &id, QString &error);
 int DeleteById(IDatabaseConnection &connection, const char *table, const QString &id, QString &error);

@@ -69,6 +69,35 @@ GuardAnswer refuseReference(IDatabaseConnection &db, ReferenceCheck check, const
     return errorResponse(dbFailed ? 500 : 400, message);
 }
 
+// The type's own rules before a write: nothing when it may go on, else the refusal with the
+// status they set (400 preset).
+template <typename R>
+GuardAnswer refuseWrite(IDatabaseConnection &db, const R &record, bool adding, int &status)
+{
+    const QString refusal = CRecordType<R>::checkWrite(db, record, adding, status);
+    if (refusal.isEmpty())
+        return std::nullopt;
+    return errorResponse(status, refusal);
+}
+
+// After a stored write: the type's follow-up work, then the record as stored (as sent when it
+// cannot be read back), 201 for a new one.
+template <typename R, typename A>
+QHttpServerResponse answerWritten(IDatabaseConnection &db, const R &record, const QString &id, bool adding,
+                                  int status)
+{
+    const QString afterMessage = CRecordType<R>::afterWrite(db, record, adding, status);
+    if (!afterMessage.isEmpty())
+        return errorResponse(status, afterMessage);
+
+    R stored;
+    QString error;
+    if (A::Get(db, id, stored, error) != 0)
+        stored = record;
+    return QHttpServerResponse(recordAnswer(db, stored), adding ? QHttpServerResponder::StatusCode::Created
+                                                                : QHttpServerResponder::StatusCode::Ok);
+}
+
 // POST <path>: one new record with the ID the caller chose and the server's date added.
 template <typename R, typename A>
 QHttpServerResponse addRecord(ApiServer &api, const QHttpServerRequest &request, const QString &jsonKey,
@@ -97,9 +126,8 @@ QHttpServerResponse addRecord(ApiServer &api, const QHttpServerRequest &request,
         return std::move(*refused);
 
     int status = 400;
-    const QString refusal = Type::checkWrite(db, record, true, status);
-    if (!refusal.isEmpty())
-        return errorResponse(status, refusal);
+    if (GuardAnswer refused = refuseWrite(db, record, true, status))
+        return std::move(*refused);
 
     const int inserted = A::Insert(db, record, error);
     if (inserted == 2)
@@ -110,15 +138,7 @@ QHttpServerResponse addRecord(ApiServer &api, const QHttpServerRequest &request,
     }
 
     copyCategoryAttributes(db, jsonKey, id, references.category);
-
-    const QString afterMessage = Type::afterWrite(db, record, true, status);
-    if (!afterMessage.isEmpty())
-        return errorResponse(status, afterMessage);
-
-    R stored;
-    if (A::Get(db, id, stored, error) != 0)
-        stored = record;
-    return QHttpServerResponse(recordAnswer(db, stored), QHttpServerResponder::StatusCode::Created);
+    return answerWritten<R, A>(db, record, id, true, status);
 }
 
 // PUT <path>/<id>: the record of that ID replaced by the body; keys the body leaves out
@@ -174,9 +194,8 @@ QHttpServerResponse updateRecord(ApiServer &api, const QString &addressId, const
     }
 
     int status = 400;
-    const QString refusal = Type::checkWrite(db, record, false, status);
-    if (!refusal.isEmpty())
-        return errorResponse(status, refusal);
+    if (GuardAnswer refused = refuseWrite(db, record, false, status))
+        return std::move(*refused);
 
     const int updated = A::Update(db, record, error);
     if (updated == 1)
@@ -189,15 +208,7 @@ QHttpServerResponse updateRecord(ApiServer &api, const QString &addressId, const
 
     if (categoryChanged)
         copyCategoryAttributes(db, jsonKey, addressId, sent.category);
-
-    const QString afterMessage = Type::afterWrite(db, record, false, status);
-    if (!afterMessage.isEmpty())
-        return errorResponse(status, afterMessage);
-
-    R stored;
-    if (A::Get(db, addressId, stored, error) != 0)
-        stored = record;
-    return QHttpServerResponse(recordAnswer(db, stored));
+    return answerWritten<R, A>(db, record, addressId, false, status);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 using accountstest::FaultyConnection;
 using accountstest::TestDatabase;
+using testsupport::DbBackend;
 using namespace testsupport;
 
 namespace {
@@ -28,16 +29,19 @@ const QByteArray clerkPassword = "clerk password 1";
 const QByteArray adminKey = "the-admin-key-of-this-test";
 const QString onlyAdmin = QStringLiteral("Only an administrator may do that.");
 
-// One server over HTTPS on a port the OS picks, with its own SQLite file holding the
-// account tables. The database is declared first so it outlives the server.
+// One server over HTTPS on a port the OS picks, with its own database holding the account
+// tables. The database is declared first so it outlives the server.
 struct Instance
 {
     TestDatabase db;
     std::unique_ptr<FaultyConnection> faulty;
     TestServer server;
 
-    Instance(bool withAdminKey, bool throughFaults, bool withTables)
+    Instance(DbBackend backend, bool withAdminKey, bool throughFaults, bool withTables)
     {
+        db.open(backend);
+        if (::testing::Test::HasFatalFailure())
+            return;
         if (withTables)
             db.createAccountTables();
         if (withAdminKey)
@@ -53,15 +57,20 @@ struct Instance
     }
 };
 
-class AccountRoutes : public ::testing::Test
+class AccountRoutes : public ::testing::TestWithParam<DbBackend>
 {
 protected:
-    void SetUp() override { reset(); }
+    void SetUp() override
+    {
+        VELLART_REQUIRE_BACKEND(GetParam());
+        reset();
+    }
 
     void reset(bool withAdminKey = false, bool throughFaults = false, bool withTables = true)
     {
         instance.reset();
-        instance = std::make_unique<Instance>(withAdminKey, throughFaults, withTables);
+        instance = std::make_unique<Instance>(GetParam(), withAdminKey, throughFaults, withTables);
+        ASSERT_FALSE(HasFatalFailure());
     }
 
     TestDatabase &db() { return instance->db; }
@@ -152,6 +161,8 @@ struct Case
     QString message; // the error's message; empty for a success
 };
 
+ACCOUNTS_ON_EVERY_BACKEND(AccountRoutes);
+
 QStringList names(const QJsonValue &array)
 {
     QStringList list;
@@ -162,7 +173,7 @@ QStringList names(const QJsonValue &array)
 
 } // namespace
 
-TEST_F(AccountRoutes, FirstUserBecomesAnAdministrator)
+TEST_P(AccountRoutes, FirstUserBecomesAnAdministrator)
 {
     struct Setup
     {
@@ -225,7 +236,7 @@ TEST_F(AccountRoutes, FirstUserBecomesAnAdministrator)
     }
 }
 
-TEST_F(AccountRoutes, LoginAnswersTheSessionAndAToken)
+TEST_P(AccountRoutes, LoginAnswersTheSessionAndAToken)
 {
     seed();
     LogCapture log;
@@ -269,7 +280,7 @@ TEST_F(AccountRoutes, LoginAnswersTheSessionAndAToken)
 
 // Before the first user, the loopback caller may set the server up; without the account
 // tables nobody can log in.
-TEST_F(AccountRoutes, SetUpCallerAndMissingAccountTables)
+TEST_P(AccountRoutes, SetUpCallerAndMissingAccountTables)
 {
     for (bool withTables : {true, false}) {
         SCOPED_TRACE(withTables ? "tables" : "no tables");
@@ -291,7 +302,7 @@ TEST_F(AccountRoutes, SetUpCallerAndMissingAccountTables)
     }
 }
 
-TEST_F(AccountRoutes, LoginRefusals)
+TEST_P(AccountRoutes, LoginRefusals)
 {
     seed();
     ASSERT_EQ(send("POST", "/api/users", bossToken, R"({"userName": "gone", "password": "gone password", "disabled": true})")
@@ -320,7 +331,7 @@ TEST_F(AccountRoutes, LoginRefusals)
     }
 }
 
-TEST_F(AccountRoutes, LoginWithoutAnyUserTellsHowToMakeTheFirst)
+TEST_P(AccountRoutes, LoginWithoutAnyUserTellsHowToMakeTheFirst)
 {
     const HttpReply reply = send("POST", "/api/login", QByteArray(), R"({"userName": "boss", "password": "anything"})");
     EXPECT_EQ(reply.status, 401);
@@ -329,7 +340,7 @@ TEST_F(AccountRoutes, LoginWithoutAnyUserTellsHowToMakeTheFirst)
     EXPECT_EQ(reply.json().value(QStringLiteral("loginAvailable")), QJsonValue(false));
 }
 
-TEST_F(AccountRoutes, FiveWrongPasswordsBlockTheName)
+TEST_P(AccountRoutes, FiveWrongPasswordsBlockTheName)
 {
     seed();
     const QByteArray wrong = R"({"userName": "clerk", "password": "not the one"})";
@@ -343,7 +354,7 @@ TEST_F(AccountRoutes, FiveWrongPasswordsBlockTheName)
     login("boss", bossPassword);
 }
 
-TEST_F(AccountRoutes, LogoutEndsOnlyThatToken)
+TEST_P(AccountRoutes, LogoutEndsOnlyThatToken)
 {
     seed();
     const QByteArray second = login("clerk", clerkPassword);
@@ -358,7 +369,7 @@ TEST_F(AccountRoutes, LogoutEndsOnlyThatToken)
     EXPECT_EQ(send("GET", "/api/session", second).status, 200);
 }
 
-TEST_F(AccountRoutes, ChangingThePasswordEndsTheOtherSessions)
+TEST_P(AccountRoutes, ChangingThePasswordEndsTheOtherSessions)
 {
     seed();
     const QByteArray other = login("clerk", clerkPassword);
@@ -393,7 +404,7 @@ TEST_F(AccountRoutes, ChangingThePasswordEndsTheOtherSessions)
 }
 
 // A stolen token must not allow unlimited guessing of the password it belongs to.
-TEST_F(AccountRoutes, WrongCurrentPasswordsCountLikeFailedLogins)
+TEST_P(AccountRoutes, WrongCurrentPasswordsCountLikeFailedLogins)
 {
     seed();
     const QByteArray wrong = R"({"oldPassword": "not the one", "newPassword": "a new clerk password"})";
@@ -409,7 +420,7 @@ TEST_F(AccountRoutes, WrongCurrentPasswordsCountLikeFailedLogins)
               429);
 }
 
-TEST_F(AccountRoutes, PasswordRouteFailures)
+TEST_P(AccountRoutes, PasswordRouteFailures)
 {
     reset(true, true);
     seed();
@@ -436,7 +447,7 @@ TEST_F(AccountRoutes, PasswordRouteFailures)
     login("clerk", clerkPassword);
 }
 
-TEST_F(AccountRoutes, ChangesOfGroupsReachTheNextRequest)
+TEST_P(AccountRoutes, ChangesOfGroupsReachTheNextRequest)
 {
     seed();
     const auto partsRights = [this] {
@@ -461,7 +472,7 @@ TEST_F(AccountRoutes, ChangesOfGroupsReachTheNextRequest)
     EXPECT_EQ(send("GET", "/api/session", clerkToken).status, 401);
 }
 
-TEST_F(AccountRoutes, TheLastAdministratorStays)
+TEST_P(AccountRoutes, TheLastAdministratorStays)
 {
     seed();
     const QString lastUser = QStringLiteral("boss is the only administrator: this would leave nobody to manage users.");
@@ -496,7 +507,7 @@ TEST_F(AccountRoutes, TheLastAdministratorStays)
     EXPECT_EQ(send("GET", "/api/session", bossToken).status, 401);
 }
 
-TEST_F(AccountRoutes, TheAdminKeyMayRemoveTheLastAdministrator)
+TEST_P(AccountRoutes, TheAdminKeyMayRemoveTheLastAdministrator)
 {
     reset(true);
     seed();
@@ -517,7 +528,7 @@ TEST_F(AccountRoutes, TheAdminKeyMayRemoveTheLastAdministrator)
 }
 
 // Not knowing how many administrators there are must not let a change remove the last one.
-TEST_F(AccountRoutes, AFailedAdministratorCountRefusesTheChange)
+TEST_P(AccountRoutes, AFailedAdministratorCountRefusesTheChange)
 {
     reset(false, true);
     seed();
@@ -547,7 +558,7 @@ TEST_F(AccountRoutes, AFailedAdministratorCountRefusesTheChange)
     }
 }
 
-TEST_F(AccountRoutes, AuditLogPages)
+TEST_P(AccountRoutes, AuditLogPages)
 {
     seed();
     const int written = 1100;
@@ -582,7 +593,7 @@ TEST_F(AccountRoutes, AuditLogPages)
     EXPECT_EQ(newest.first().toObject().value(QStringLiteral("subject")).toString(), QStringLiteral("clerk"));
 }
 
-TEST_F(AccountRoutes, OnlyAdministratorsManageAccounts)
+TEST_P(AccountRoutes, OnlyAdministratorsManageAccounts)
 {
     seed();
     const Case cases[] = {
@@ -614,7 +625,7 @@ TEST_F(AccountRoutes, OnlyAdministratorsManageAccounts)
     EXPECT_EQ(anonymous.errorMessage(), QStringLiteral("You are not logged in."));
 }
 
-TEST_F(AccountRoutes, UserAndGroupAnswers)
+TEST_P(AccountRoutes, UserAndGroupAnswers)
 {
     seed();
     const Case cases[] = {
@@ -683,7 +694,7 @@ TEST_F(AccountRoutes, UserAndGroupAnswers)
               QJsonObject({{QStringLiteral("deleted"), QStringLiteral("stock")}}));
 }
 
-TEST_F(AccountRoutes, BackupWarningIsShownToAdministratorsOnly)
+TEST_P(AccountRoutes, BackupWarningIsShownToAdministratorsOnly)
 {
     seed();
     // A backup folder that is a file cannot take backups.
@@ -697,9 +708,15 @@ TEST_F(AccountRoutes, BackupWarningIsShownToAdministratorsOnly)
     api().setBackups(&backups);
 
     const HttpReply admin = send("GET", "/api/session", bossToken);
-    EXPECT_TRUE(admin.json().value(QStringLiteral("backupWarning")).toString().startsWith(
-        QStringLiteral("Backups cannot be made")))
-        << admin.body.constData();
+    if (GetParam() == DbBackend::Sqlite) {
+        EXPECT_TRUE(admin.json().value(QStringLiteral("backupWarning")).toString().startsWith(
+            QStringLiteral("Backups cannot be made")))
+            << admin.body.constData();
+    } else {
+        // The server copies only SQLite's file: there are no backups to warn of.
+        EXPECT_EQ(admin.status, 200);
+        EXPECT_FALSE(admin.json().contains(QStringLiteral("backupWarning"))) << admin.body.constData();
+    }
     const HttpReply clerk = send("GET", "/api/session", clerkToken);
     EXPECT_EQ(clerk.status, 200);
     EXPECT_FALSE(clerk.json().contains(QStringLiteral("backupWarning")));

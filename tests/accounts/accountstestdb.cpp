@@ -1,7 +1,7 @@
 #include "accountstestdb.h"
 
 #include "server/db/databasesettings.h"
-#include "server/db/schema.h"
+#include "server/db/schemadialect.h"
 #include "server/db/tables.h"
 
 #include <QStringList>
@@ -10,26 +10,22 @@
 
 namespace accountstest {
 
-TestDatabase::TestDatabase()
+void TestDatabase::open(testsupport::DbBackend backend)
 {
-    CDatabaseSettings settings;
-    settings.DatabaseName = path();
-    connection = CreateDatabaseConnection(settings);
+    database = testsupport::CTestDatabase::Create(backend);
+    ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
     QString error;
-    EXPECT_TRUE(connection->Open(error)) << error.toStdString();
-}
-
-QString TestDatabase::path() const
-{
-    return dir.filePath(QStringLiteral("accounts.sqlite"));
+    connection = database->Connect(error);
+    ASSERT_TRUE(connection) << error.toStdString();
 }
 
 bool createTables(IDatabaseConnection &connection, const QList<CDatabaseTableTemplate> &tables, QString &error)
 {
+    const CSchemaDialect &dialect = SchemaDialectFor(connection.DriverName());
     for (const CDatabaseTableTemplate &table : tables) {
-        CDBQueryResult result = connection.Exec(CreateTableSql(table, false));
+        CDBQueryResult result = connection.Exec(dialect.CreateTable(table, false));
         if (result.Ok && !table.UniqueKey.isEmpty())
-            result = connection.Exec(UniqueIndexSql(table));
+            result = connection.Exec(dialect.CreateUniqueIndex(table));
         if (!result.Ok) {
             error = result.Error;
             return false;
@@ -57,7 +53,7 @@ void TestDatabase::createAccountTables()
 
 QString TestDatabase::dump(const QString &table)
 {
-    const CDBQueryResult result = connection->Exec(QStringLiteral("SELECT * FROM [%1]").arg(table));
+    const CDBQueryResult result = connection->Exec(QStringLiteral("SELECT * FROM %1").arg(table));
     EXPECT_TRUE(result.Ok) << result.Error.toStdString();
     QStringList rows;
     for (const QVariantList &row : result.Rows) {

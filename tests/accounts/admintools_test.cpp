@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using accountstest::TestDatabase;
+using accountstest::AccountsDbTest;
 
 namespace {
 
@@ -39,16 +39,20 @@ struct FakeConsole
     }
 };
 
-class AdminTools : public ::testing::Test
+class AdminTools : public AccountsDbTest
 {
 protected:
-    void SetUp() override { writeSettings(QStringLiteral("InitializeSchema=false\n")); }
+    void SetUp() override
+    {
+        AccountsDbTest::SetUp();
+        if (!Stopped())
+            writeSettings(false);
+    }
 
-    void writeSettings(const QString &extra)
+    void writeSettings(bool initializeSchema, const QByteArray &extra = QByteArray())
     {
         iniPath = testsupport::writeFile(db.dir.filePath(QStringLiteral("VellartDB.ini")),
-                                         (QStringLiteral("[Database]\nDriver=QSQLITE\nDatabaseName=accounts.sqlite\n") + extra)
-                                             .toUtf8());
+                                         db.iniText(initializeSchema) + extra);
     }
 
     int addAdmin(const QString &name, const QStringList &lines)
@@ -76,13 +80,13 @@ protected:
         return all;
     }
 
-    TestDatabase db;
     QString iniPath;
     FakeConsole console;
     int schemaRuns = 0;
 };
+ACCOUNTS_ON_EVERY_BACKEND(AdminTools);
 
-TEST_F(AdminTools, AddsAnEnabledAdministratorWithAuditEntry)
+TEST_P(AdminTools, AddsAnEnabledAdministratorWithAuditEntry)
 {
     db.createAccountTables();
     const QString password = QStringLiteral(" Grün 1234 ");
@@ -122,7 +126,7 @@ TEST_F(AdminTools, AddsAnEnabledAdministratorWithAuditEntry)
     EXPECT_EQ(console.out, QByteArray("Chief\n"));
 }
 
-TEST_F(AdminTools, RefusalsChangeNothing)
+TEST_P(AdminTools, RefusalsChangeNothing)
 {
     db.createAccountTables();
     ASSERT_EQ(addAdmin(QStringLiteral("alice"), {QStringLiteral("password1"), QStringLiteral("password1")}), 0);
@@ -156,23 +160,23 @@ TEST_F(AdminTools, RefusalsChangeNothing)
     }
 }
 
-TEST_F(AdminTools, DatabaseProblemsAreReported)
+TEST_P(AdminTools, DatabaseProblemsAreReported)
 {
     struct Case
     {
-        const char *settings; // null: no settings file at all
+        const char *settings; // null: no settings file at all; else added to it
         const char *message;
     };
     const QString ini = db.dir.filePath(QStringLiteral("VellartDB.ini"));
     const Case cases[] = {
         {nullptr, "no VellartDB.ini was found: this server has no database to keep users in."},
         {"Enabled=false\n", "the database is switched off in %1."},
-        {"InitializeSchema=false\n",
+        {"",
          "the database has no tables for users yet: start the server once with InitializeSchema=true in VellartDB.ini."},
     };
     for (const Case &c : cases) {
         if (c.settings)
-            writeSettings(QString::fromUtf8(c.settings));
+            writeSettings(false, c.settings);
         else
             iniPath.clear();
         const QByteArray expected = "VellartServer: " + QString::fromUtf8(c.message).arg(ini).toLocal8Bit() + '\n';
@@ -189,9 +193,9 @@ TEST_F(AdminTools, DatabaseProblemsAreReported)
     EXPECT_TRUE(console.err.isEmpty());
 }
 
-TEST_F(AdminTools, BuildsTheTablesFirstWhenAsked)
+TEST_P(AdminTools, BuildsTheTablesFirstWhenAsked)
 {
-    writeSettings(QStringLiteral("InitializeSchema=true\n"));
+    writeSettings(true);
     ASSERT_EQ(addAdmin(QStringLiteral("root"), {QStringLiteral("password1"), QStringLiteral("password1")}), 0)
         << console.err.constData();
     EXPECT_EQ(schemaRuns, 1);
@@ -200,7 +204,7 @@ TEST_F(AdminTools, BuildsTheTablesFirstWhenAsked)
     EXPECT_EQ(console.out, QByteArray("root\n"));
 }
 
-TEST_F(AdminTools, ExistingGroupIsMadeAnAdministratorsGroup)
+TEST_P(AdminTools, ExistingGroupIsMadeAnAdministratorsGroup)
 {
     db.createAccountTables();
     QString error;

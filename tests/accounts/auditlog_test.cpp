@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
-using accountstest::TestDatabase;
+using accountstest::AccountsDbTest;
 
 namespace {
 
-class AuditLog : public ::testing::Test
+class AuditLog : public AccountsDbTest
 {
 protected:
-    void SetUp() override { db.create({CDBAccess_AuditLog::TableTemplate()}); }
+    void SetUp() override
+    {
+        AccountsDbTest::SetUp();
+        if (!Stopped())
+            db.create({CDBAccess_AuditLog::TableTemplate()});
+    }
 
     void insert(const QString &action, const QString &date, const QString &details = QString())
     {
@@ -22,11 +27,13 @@ protected:
                                                action, QStringLiteral("subject"), details, date, error))
             << error.toStdString();
     }
-
-    TestDatabase db;
 };
+ACCOUNTS_ON_EVERY_BACKEND(AuditLog);
 
-TEST_F(AuditLog, TextsAreTrimmedAndCutNeverRefused)
+using AuditLogFailures = AccountsDbTest;
+ACCOUNTS_ON_EVERY_BACKEND(AuditLogFailures);
+
+TEST_P(AuditLog, TextsAreTrimmedAndCutNeverRefused)
 {
     QString error;
     ASSERT_TRUE(CDBAccess_AuditLog::Insert(*db.connection, QString(201, QLatin1Char('u')), QString(),
@@ -55,7 +62,7 @@ TEST_F(AuditLog, TextsAreTrimmedAndCutNeverRefused)
     EXPECT_EQ(json.keys().size(), 7);
 }
 
-TEST_F(AuditLog, PagesComeNewestFirstWithTheFullTotal)
+TEST_P(AuditLog, PagesComeNewestFirstWithTheFullTotal)
 {
     QList<CDBRecord_AuditEntry> entries;
     int total = -1;
@@ -85,25 +92,28 @@ TEST_F(AuditLog, PagesComeNewestFirstWithTheFullTotal)
     EXPECT_EQ(entries[3].Action, QStringLiteral("oldest"));
 }
 
-TEST(AuditLogPages, LimitIsAppliedByTheDatabase)
+TEST_P(AuditLog, LimitIsAppliedByTheDatabase)
 {
-    TestDatabase db;
-    db.create({CDBAccess_AuditLog::TableTemplate()});
-    db.connection->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
-                                       "INSERT INTO VL_AuditLog SELECT printf('%05d', i), 'u', 'a', 'x', 's', 'd', "
-                                       "'2024-01-01T00:00:00.000Z' FROM n"));
+    QString error;
+    ASSERT_TRUE(db.connection->BeginTransaction(error)) << error.toStdString();
+    for (int i = 1; i <= 1200; ++i) {
+        ASSERT_TRUE(db.connection
+                        ->Exec(QStringLiteral("INSERT INTO VL_AuditLog VALUES (?, 'u', 'a', 'x', 's', 'd', "
+                                              "'2024-01-01T00:00:00.000Z')"),
+                               {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))})
+                        .Ok);
+    }
+    ASSERT_TRUE(db.connection->Commit(error)) << error.toStdString();
     QList<CDBRecord_AuditEntry> entries;
     int total = 0;
-    QString error;
     ASSERT_TRUE(CDBAccess_AuditLog::ReadPage(*db.connection, 5000, entries, total, error));
     EXPECT_EQ(total, 1200);
     ASSERT_EQ(entries.size(), 1000);
     EXPECT_EQ(entries.first().ID, QStringLiteral("01200"));
 }
 
-TEST(AuditLogFailures, MissingTableIsReported)
+TEST_P(AuditLogFailures, MissingTableIsReported)
 {
-    TestDatabase db;
     QString error;
     EXPECT_FALSE(CDBAccess_AuditLog::Insert(*db.connection, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                                             QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f"), error));

@@ -7,19 +7,21 @@
 
 #include <gtest/gtest.h>
 
-using accountstest::TestDatabase;
+using accountstest::AccountsDbTest;
 
 namespace {
 
 // The server program itself, run the way the setup tool runs it: a settings file that names
 // the database settings, the password piped in on two lines.
-class ConsoleToolsProgram : public ::testing::Test
+class ConsoleToolsProgram : public AccountsDbTest
 {
 protected:
     void SetUp() override
     {
-        testsupport::writeFile(db.dir.filePath(QStringLiteral("VellartDB.ini")),
-                               "[Database]\nDriver=QSQLITE\nDatabaseName=accounts.sqlite\nInitializeSchema=true\n");
+        AccountsDbTest::SetUp();
+        if (Stopped())
+            return;
+        testsupport::writeFile(db.dir.filePath(QStringLiteral("VellartDB.ini")), db.iniText(true));
         settingsPath = testsupport::writeFile(db.dir.filePath(QStringLiteral("VellartServer.ini")),
                                               "[Database]\nConfigFile=VellartDB.ini\n[Discovery]\nEnabled=false\n");
     }
@@ -33,11 +35,11 @@ protected:
         return result;
     }
 
-    TestDatabase db;
     QString settingsPath;
 };
+ACCOUNTS_ON_EVERY_BACKEND(ConsoleToolsProgram);
 
-TEST_F(ConsoleToolsProgram, AddAdminThenListAdmins)
+TEST_P(ConsoleToolsProgram, AddAdminThenListAdmins)
 {
     auto added = run({QStringLiteral("--add-admin"), QStringLiteral("chief")}, "password1\npassword1\n");
     EXPECT_EQ(added.exitCode, 0) << added.err.constData();
@@ -66,7 +68,7 @@ TEST_F(ConsoleToolsProgram, AddAdminThenListAdmins)
     EXPECT_EQ(listed.out, QByteArray("boss\nchief\n"));
 }
 
-TEST_F(ConsoleToolsProgram, RefusalsPrintTheirMessageAndChangeNothing)
+TEST_P(ConsoleToolsProgram, RefusalsPrintTheirMessageAndChangeNothing)
 {
     auto first = run({QStringLiteral("--add-admin"), QStringLiteral("alice")}, "password1\npassword1\n");
     ASSERT_EQ(first.exitCode, 0) << first.err.constData();
@@ -97,7 +99,7 @@ TEST_F(ConsoleToolsProgram, RefusalsPrintTheirMessageAndChangeNothing)
     }
 }
 
-TEST_F(ConsoleToolsProgram, ListAdminsWithoutUserTablesPrintsNothing)
+TEST_P(ConsoleToolsProgram, ListAdminsWithoutUserTablesPrintsNothing)
 {
     auto listed = run({QStringLiteral("--list-admins")});
     EXPECT_EQ(listed.exitCode, 0) << listed.err.constData();

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+using accountstest::AccountsDbTest;
 using accountstest::FaultyConnection;
-using accountstest::TestDatabase;
 
 namespace {
 
@@ -20,11 +22,14 @@ const QString password = QStringLiteral("correct horse");
 const QString wrongPassword = QStringLiteral("wrong horse!");
 
 // A session store on a fresh account database, with a clock the test moves.
-class Sessions : public ::testing::Test
+class Sessions : public AccountsDbTest
 {
 protected:
     void SetUp() override
     {
+        AccountsDbTest::SetUp();
+        if (Stopped())
+            return;
         db.createAccountTables();
         store.setClock([this] { return clockMs; });
         addGroup(QStringLiteral("staff"), false, {{QStringLiteral("parts"), CDBTableRights{true, true, false, false}}});
@@ -78,15 +83,16 @@ protected:
         return store.login(conn(), name, typed, from, lastSession, error);
     }
 
-    TestDatabase db;
     SessionStore store;
     qint64 clockMs = 1700000000000;
     LoginSession lastSession;
 };
 
+ACCOUNTS_ON_EVERY_BACKEND(Sessions);
+
 } // namespace
 
-TEST_F(Sessions, LoginFindsTheStoredSpellingAndMakesIndependentTokens)
+TEST_P(Sessions, LoginFindsTheStoredSpellingAndMakesIndependentTokens)
 {
     ASSERT_EQ(login(QStringLiteral("  ALICE "), password), SessionStore::LoggedIn);
     const LoginSession first = lastSession;
@@ -105,7 +111,7 @@ TEST_F(Sessions, LoginFindsTheStoredSpellingAndMakesIndependentTokens)
     EXPECT_TRUE(store.find(lastSession.token, &conn()));
 }
 
-TEST_F(Sessions, ResultsOfWrongUnknownAndDisabled)
+TEST_P(Sessions, ResultsOfWrongUnknownAndDisabled)
 {
     addUser(QStringLiteral("bob"), {}, true);
     struct Case
@@ -136,7 +142,7 @@ TEST_F(Sessions, ResultsOfWrongUnknownAndDisabled)
     }
 }
 
-TEST_F(Sessions, FiveWrongPasswordsBlockTheNameAtThatAddressForHalfAMinute)
+TEST_P(Sessions, FiveWrongPasswordsBlockTheNameAtThatAddressForHalfAMinute)
 {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(login(QStringLiteral("alice"), wrongPassword), SessionStore::WrongPassword) << i;
@@ -151,7 +157,7 @@ TEST_F(Sessions, FiveWrongPasswordsBlockTheNameAtThatAddressForHalfAMinute)
     EXPECT_FALSE(store.userThrottle().contains(loginThrottleKey(QStringLiteral("alice"), address)));
 }
 
-TEST_F(Sessions, TwentyFailuresFromOneAddressBlockEveryName)
+TEST_P(Sessions, TwentyFailuresFromOneAddressBlockEveryName)
 {
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(login(QStringLiteral("guess%1").arg(i), password), SessionStore::WrongPassword);
@@ -161,7 +167,7 @@ TEST_F(Sessions, TwentyFailuresFromOneAddressBlockEveryName)
     EXPECT_FALSE(store.addressThrottle().contains(address));
 }
 
-TEST_F(Sessions, LoginForgetsFailuresOlderThanAnHour)
+TEST_P(Sessions, LoginForgetsFailuresOlderThanAnHour)
 {
     store.recordPasswordFailure(QStringLiteral("old"), otherAddress);
     clockMs += 3600000;
@@ -172,7 +178,7 @@ TEST_F(Sessions, LoginForgetsFailuresOlderThanAnHour)
     EXPECT_TRUE(store.addressThrottle().contains(QStringLiteral("192.0.2.12")));
 }
 
-TEST_F(Sessions, DatabaseErrorAnswersFourAndCountsNothing)
+TEST_P(Sessions, DatabaseErrorAnswersFourAndCountsNothing)
 {
     FaultyConnection faulty(conn());
     for (const char *statement : {"SELECT UserName FROM VL_Users", "SELECT UserName, DisplayName",
@@ -192,7 +198,7 @@ TEST_F(Sessions, DatabaseErrorAnswersFourAndCountsNothing)
     }
 }
 
-TEST_F(Sessions, IdleAndAgeEndSessions)
+TEST_P(Sessions, IdleAndAgeEndSessions)
 {
     store.setIdleMs(60000);
     ASSERT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
@@ -215,7 +221,7 @@ TEST_F(Sessions, IdleAndAgeEndSessions)
     EXPECT_FALSE(store.find(lastSession.token, &conn()));
 }
 
-TEST_F(Sessions, ChangesReachSessionsAtTheirNextUse)
+TEST_P(Sessions, ChangesReachSessionsAtTheirNextUse)
 {
     ASSERT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
     const QByteArray token = lastSession.token;
@@ -235,7 +241,7 @@ TEST_F(Sessions, ChangesReachSessionsAtTheirNextUse)
     EXPECT_FALSE(store.find(lastSession.token, &conn()));
 }
 
-TEST_F(Sessions, DropSessionsKeepsOnlyTheGivenToken)
+TEST_P(Sessions, DropSessionsKeepsOnlyTheGivenToken)
 {
     addUser(QStringLiteral("Alice2"), {});
     ASSERT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
@@ -254,15 +260,20 @@ TEST_F(Sessions, DropSessionsKeepsOnlyTheGivenToken)
     EXPECT_EQ(store.sessionCount(), 0);
 }
 
-TEST_F(Sessions, UnknownNameCostsAboutAsMuchAsAWrongPassword)
+TEST_P(Sessions, UnknownNameCostsAboutAsMuchAsAWrongPassword)
 {
     login(QStringLiteral("nobody"), password); // makes the stand-in hash once
+    // The quickest of a few tries of each, so a busy machine does not decide the outcome.
+    qint64 known = std::numeric_limits<qint64>::max();
+    qint64 unknown = std::numeric_limits<qint64>::max();
     QElapsedTimer timer;
-    timer.start();
-    login(QStringLiteral("alice"), wrongPassword);
-    const qint64 known = timer.restart();
-    login(QStringLiteral("nobody"), password);
-    const qint64 unknown = timer.elapsed();
+    for (int i = 0; i < 3; ++i) {
+        timer.start();
+        login(QStringLiteral("alice"), wrongPassword);
+        known = qMin(known, timer.restart());
+        login(QStringLiteral("nobody"), password);
+        unknown = qMin(unknown, timer.elapsed());
+    }
     EXPECT_GE(unknown * 4, known) << "known " << known << " ms, unknown " << unknown << " ms";
 }
 

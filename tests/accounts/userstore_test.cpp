@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using accountstest::AccountsDbTest;
 using accountstest::FaultyConnection;
-using accountstest::TestDatabase;
 
 namespace {
 
@@ -39,10 +39,15 @@ CDBGroupPermission permission(const char *area, bool read, bool add = false, boo
     return {QString::fromUtf8(area), CDBTableRights{read, add, change, del}};
 }
 
-class UserStore : public ::testing::Test
+class UserStore : public AccountsDbTest
 {
 protected:
-    void SetUp() override { db.createAccountTables(); }
+    void SetUp() override
+    {
+        AccountsDbTest::SetUp();
+        if (!Stopped())
+            db.createAccountTables();
+    }
 
     IDatabaseConnection &conn() { return *db.connection; }
 
@@ -63,13 +68,14 @@ protected:
             all += QLatin1String(table) + QStringLiteral(":\n") + db.dump(QLatin1String(table)) + QStringLiteral("\n");
         return all;
     }
-
-    TestDatabase db;
 };
+ACCOUNTS_ON_EVERY_BACKEND(UserStore);
 
-TEST(UserTables, ExistOnlyWhenAllFourAre)
+using UserTables = AccountsDbTest;
+ACCOUNTS_ON_EVERY_BACKEND(UserTables);
+
+TEST_P(UserTables, ExistOnlyWhenAllFourAre)
 {
-    TestDatabase db;
     EXPECT_FALSE(UserTablesExist(*db.connection));
     QString error;
     EXPECT_EQ(CountUsers(*db.connection, error), -1);
@@ -81,7 +87,7 @@ TEST(UserTables, ExistOnlyWhenAllFourAre)
     EXPECT_FALSE(UserTablesExist(*db.connection));
 }
 
-TEST_F(UserStore, UserNamesAreUniqueCaseBlindButLookedUpExactly)
+TEST_P(UserStore, UserNamesAreUniqueCaseBlindButLookedUpExactly)
 {
     addUser(makeUser(QStringLiteral("alice")));
     QString error;
@@ -110,7 +116,7 @@ TEST_F(UserStore, UserNamesAreUniqueCaseBlindButLookedUpExactly)
         << user.DateAdded.toStdString();
 }
 
-TEST_F(UserStore, GroupNamesAreUniqueOnlyAsExactTexts)
+TEST_P(UserStore, GroupNamesAreUniqueOnlyAsExactTexts)
 {
     addGroup(makeGroup(QStringLiteral("staff"), false));
     addGroup(makeGroup(QStringLiteral("Staff"), false));
@@ -121,7 +127,7 @@ TEST_F(UserStore, GroupNamesAreUniqueOnlyAsExactTexts)
     EXPECT_EQ(groups.size(), 2);
 }
 
-TEST_F(UserStore, MissingGroupStoresNothing)
+TEST_P(UserStore, MissingGroupStoresNothing)
 {
     addGroup(makeGroup(QStringLiteral("staff"), false));
     const QString before = snapshot();
@@ -138,7 +144,7 @@ TEST_F(UserStore, MissingGroupStoresNothing)
     EXPECT_EQ(snapshot(), withCarol);
 }
 
-TEST_F(UserStore, UpdateKeepsHashAndDateAndRewritesMemberships)
+TEST_P(UserStore, UpdateKeepsHashAndDateAndRewritesMemberships)
 {
     addGroup(makeGroup(QStringLiteral("staff"), false));
     addGroup(makeGroup(QStringLiteral("office"), false));
@@ -170,7 +176,7 @@ TEST_F(UserStore, UpdateKeepsHashAndDateAndRewritesMemberships)
     EXPECT_EQ(read.PasswordHash, QStringLiteral("new-hash"));
 }
 
-TEST_F(UserStore, ListsAreOrderedCaseBlindThenExactly)
+TEST_P(UserStore, ListsAreOrderedCaseBlindThenExactly)
 {
     addGroup(makeGroup(QStringLiteral("b"), false));
     addGroup(makeGroup(QStringLiteral("A"), false, {permission("orders", true), permission("Parts", true), permission("*", false, true)}));
@@ -200,7 +206,7 @@ TEST_F(UserStore, ListsAreOrderedCaseBlindThenExactly)
     EXPECT_EQ(members, QStringList{QStringLiteral("bob")});
 }
 
-TEST_F(UserStore, PermissionsWithoutRightsAreNotStored)
+TEST_P(UserStore, PermissionsWithoutRightsAreNotStored)
 {
     addGroup(makeGroup(QStringLiteral("staff"), false, {permission("parts", true), permission("orders", false)}));
     QString error;
@@ -219,7 +225,7 @@ TEST_F(UserStore, PermissionsWithoutRightsAreNotStored)
     EXPECT_TRUE(group.Permissions[0].Rights.CanChange);
 }
 
-TEST_F(UserStore, RightsOfSeveralGroupsAreJoined)
+TEST_P(UserStore, RightsOfSeveralGroupsAreJoined)
 {
     addGroup(makeGroup(QStringLiteral("A"), false, {permission("parts", true)}));
     addGroup(makeGroup(QStringLiteral("B"), false, {permission("*", false, true), permission("parts", false, false, false, true)}));
@@ -261,7 +267,7 @@ TEST_F(UserStore, RightsOfSeveralGroupsAreJoined)
     EXPECT_TRUE(rights.tables.isEmpty());
 }
 
-TEST_F(UserStore, AdministratorCounts)
+TEST_P(UserStore, AdministratorCounts)
 {
     addGroup(makeGroup(QStringLiteral("Admins"), true));
     addGroup(makeGroup(QStringLiteral("Owners"), true));
@@ -278,7 +284,7 @@ TEST_F(UserStore, AdministratorCounts)
     EXPECT_EQ(CountEnabledAdminsExceptGroup(conn(), QStringLiteral("Admins"), error), 2);
 }
 
-TEST_F(UserStore, DeletingAGroupKeepsItsMembers)
+TEST_P(UserStore, DeletingAGroupKeepsItsMembers)
 {
     addGroup(makeGroup(QStringLiteral("staff"), false, {permission("parts", true)}));
     addGroup(makeGroup(QStringLiteral("office"), false, {permission("parts", true)}));
@@ -298,7 +304,7 @@ TEST_F(UserStore, DeletingAGroupKeepsItsMembers)
 
 // Every write breaks at each of its statements in turn; the tables must come out exactly
 // as they went in, with the statement's error text.
-TEST_F(UserStore, AFailingStepLeavesNothingHalfWritten)
+TEST_P(UserStore, AFailingStepLeavesNothingHalfWritten)
 {
     addGroup(makeGroup(QStringLiteral("staff"), false, {permission("parts", true)}));
     addGroup(makeGroup(QStringLiteral("office"), false, {permission("orders", true)}));

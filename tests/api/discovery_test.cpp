@@ -1,7 +1,11 @@
 #include "server/api/discoveryresponder.h"
 #include "server/api/ssdp.h"
 #include "server/app/serverconfig.h"
+#include "support/httpsclient.h"
 #include "support/logcapture.h"
+#include "support/serverprocess.h"
+#include "support/testcerts.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -12,11 +16,18 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUdpSocket>
+#include <QUrl>
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -284,7 +295,7 @@ TEST(DiscoveryStart, StaysOffWhenNoOtherDeviceCouldReachTheApi)
     }
 }
 
-// ---- the responder on a real network -------------------------------------------------------
+// ---- the real server on a network of its own -----------------------------------------------
 
 // The ip tool, also where root's PATH may not reach it.
 QString ipProgram()
@@ -310,8 +321,105 @@ int run(const QString &program, const QStringList &args, QByteArray *output = nu
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// Two network namespaces joined by a veth link: the responder runs in "server", the test's
-// own sockets live in "client". Nothing of it touches the PC's real networks.
+bool enterNamespace(int fd)
+{
+    return fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+}
+
+// Follows the links of one network namespace through a route netlink socket made inside it
+// (a socket stays in the namespace it was made in).
+class LinkWatch
+{
+public:
+    // Makes the socket in the namespace nsFd, then takes this thread back to backFd.
+    LinkWatch(int nsFd, int backFd)
+    {
+        if (!enterNamespace(nsFd))
+            return;
+        fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        sockaddr_nl local{};
+        local.nl_family = AF_NETLINK;
+        local.nl_groups = RTMGRP_LINK;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        enterNamespace(backFd);
+    }
+    ~LinkWatch()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    LinkWatch(const LinkWatch &) = delete;
+    LinkWatch &operator=(const LinkWatch &) = delete;
+
+    // Waits until the link is up and running. A link that was just set up counts as running
+    // only once the kernel has seen its carrier, a moment later (longer on a busy machine);
+    // before that it is listed as not running and drops what is sent on it. The current
+    // state is asked for first, then the change notices are read.
+    bool waitUntilRunning(const QByteArray &name, int timeoutMs)
+    {
+        if (fd < 0 || !askForLinks())
+            return false;
+        QDeadlineTimer deadline(timeoutMs);
+        alignas(nlmsghdr) char buffer[32768];
+        while (!deadline.hasExpired()) {
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
+                continue;
+            const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
+            if (received < 0) {
+                // Notices were lost: ask for the whole list again.
+                if (errno == ENOBUFS && !askForLinks())
+                    return false;
+                continue;
+            }
+            int left = int(received);
+            for (auto *message = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(message, left);
+                 message = NLMSG_NEXT(message, left)) {
+                if (message->nlmsg_type == RTM_NEWLINK && isRunningLink(message, name))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool askForLinks()
+    {
+        struct
+        {
+            nlmsghdr header;
+            ifinfomsg info;
+        } request{};
+        request.header.nlmsg_len = sizeof request;
+        request.header.nlmsg_type = RTM_GETLINK;
+        request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        request.info.ifi_family = AF_UNSPEC;
+        return ::send(fd, &request, sizeof request, 0) == ssize_t(sizeof request);
+    }
+
+    static bool isRunningLink(nlmsghdr *message, const QByteArray &name)
+    {
+        const auto *info = static_cast<const ifinfomsg *>(NLMSG_DATA(message));
+        const unsigned wanted = IFF_UP | IFF_RUNNING;
+        if ((info->ifi_flags & wanted) != wanted)
+            return false;
+        int left = int(IFLA_PAYLOAD(message));
+        for (auto *attribute = IFLA_RTA(info); RTA_OK(attribute, left); attribute = RTA_NEXT(attribute, left)) {
+            if (attribute->rta_type == IFLA_IFNAME)
+                return qstrcmp(static_cast<const char *>(RTA_DATA(attribute)), name.constData()) == 0;
+        }
+        return false;
+    }
+
+    int fd = -1;
+};
+
+// Two network namespaces joined by a veth link: the real server runs in "server", the test's
+// own sockets live in "client". Nothing of it touches the PC's real networks. The ports the
+// server listens on are fixed because the namespace is this test's own: nothing else is there.
 class SsdpNetwork : public ::testing::Test
 {
 protected:
@@ -322,6 +430,9 @@ protected:
         clientNs = QStringLiteral("vlt-ssdp-%1-c").arg(tag);
         serverLink = QStringLiteral("vls%1").arg(tag);
         clientLink = QStringLiteral("vlc%1").arg(tag);
+
+        const testsupport::TestCerts &certs = testsupport::testCerts();
+        ASSERT_TRUE(certs.ok) << certs.error.toStdString();
 
         QByteArray output;
         if (run(ipProgram(), {QStringLiteral("netns"), QStringLiteral("add"), serverNs}, &output) != 0)
@@ -355,14 +466,35 @@ protected:
                              << "): " << output.trimmed().constData();
         }
 
-        // This thread enters the client namespace, so every socket and interface look-up of the
-        // test happens there; TearDown returns to where it came from.
         originalNs = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int clientFd = ::open(QByteArray("/var/run/netns/" + clientNs.toUtf8()).constData(),
-                                    O_RDONLY | O_CLOEXEC);
-        const bool entered = originalNs >= 0 && clientFd >= 0 && ::setns(clientFd, CLONE_NEWNET) == 0;
-        if (clientFd >= 0)
-            ::close(clientFd);
+        const int serverFd = openNamespace(serverNs);
+        const int clientFd = openNamespace(clientNs);
+        const auto closeFds = [&] {
+            for (int fd : {serverFd, clientFd})
+                if (fd >= 0)
+                    ::close(fd);
+        };
+        if (originalNs < 0 || serverFd < 0 || clientFd < 0) {
+            closeFds();
+            GTEST_SKIP() << "cannot open the test network namespaces";
+        }
+
+        // The server would find no network to announce itself on while its end of the link is
+        // not running yet, and the client's requests would be dropped.
+        {
+            LinkWatch serverSide(serverFd, originalNs);
+            LinkWatch clientSide(clientFd, originalNs);
+            const bool up = serverSide.waitUntilRunning(serverLink.toUtf8(), 15000)
+                && clientSide.waitUntilRunning(clientLink.toUtf8(), 15000);
+            if (!up)
+                closeFds();
+            ASSERT_TRUE(up) << "the test link did not come up";
+        }
+
+        // This thread enters the client namespace, so every socket and interface look-up of the
+        // test happens there, and the servers it starts begin there; TearDown returns.
+        const bool entered = enterNamespace(clientFd);
+        closeFds();
         if (!entered)
             GTEST_SKIP() << "cannot enter the test network namespace";
         insideClient = true;
@@ -376,16 +508,9 @@ protected:
 
     void TearDown() override
     {
-        if (host.state() != QProcess::NotRunning) {
-            host.closeWriteChannel();
-            if (!host.waitForFinished(5000)) {
-                host.kill();
-                host.waitForFinished(5000);
-            }
-        }
         announcements.close();
         if (insideClient)
-            ::setns(originalNs, CLONE_NEWNET);
+            enterNamespace(originalNs);
         if (originalNs >= 0)
             ::close(originalNs);
         if (made) {
@@ -394,33 +519,50 @@ protected:
         }
     }
 
-    // Starts the responder in the server namespace and waits for its first line.
-    QByteArray startHost(const QStringList &args)
+    static int openNamespace(const QString &name)
     {
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/ssdp_responder_host");
-        host.setProcessChannelMode(QProcess::MergedChannels);
-        host.start(ipProgram(), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), serverNs, program} + args);
-        return hostLine();
+        return ::open(QByteArray("/var/run/netns/" + name.toUtf8()).constData(), O_RDONLY | O_CLOEXEC);
     }
 
-    // The host's next line of its own; its log lines (on the same channel) are kept aside.
-    QByteArray hostLine()
+    // The real program, with these settings, run in the server's namespace until it has started.
+    void startServer(testsupport::ServerProcess &server, const QByteArray &settings)
     {
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            while (host.canReadLine()) {
-                const QByteArray line = host.readLine().trimmed();
-                if (!line.contains("discovery:"))
-                    return line;
-                hostLog.append(line);
-            }
-            if (!host.waitForReadyRead(int(deadline.remainingTime())))
-                break;
+        server.setLauncher({ipProgram(), QStringLiteral("netns"), QStringLiteral("exec"), serverNs});
+        server.writeServerIni(settings + "[Discovery]\nEnabled=true\n");
+        ASSERT_TRUE(server.start());
+        // The log file, not the console copy: the tests read the order of its lines.
+        ASSERT_TRUE(server.waitUntil([&server] { return server.logText().contains(QStringLiteral("] server started")); },
+                                     30000))
+            << server.allText().toStdString();
+    }
+
+    static void stopServer(testsupport::ServerProcess &server)
+    {
+        const auto stop = server.requestStop();
+        EXPECT_EQ(stop.exitCode, 0) << stop.err.toStdString();
+        ASSERT_TRUE(server.waitForExit());
+        EXPECT_EQ(server.exitCode(), 0);
+    }
+
+    static QByteArray httpsSettings(const QByteArray &address, const QByteArray &serverName = QByteArray())
+    {
+        const testsupport::TestCerts &certs = testsupport::testCerts();
+        return "[Server]\nServerName=" + serverName + "\nHeartbeatSeconds=0\n[Https]\nAddress=" + address
+            + "\nPort=9443\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\n";
+    }
+
+    // The description document behind a LOCATION, fetched from the client's side.
+    static testsupport::HttpReply fetch(const QString &location)
+    {
+        const QUrl url(location);
+        const bool tls = url.scheme() == QLatin1String("https");
+        testsupport::HttpsClient client(quint16(url.port()), tls, QHostAddress(url.host()));
+        if (tls) {
+            client.setCaCertificates(testsupport::testCerts().rootCertificates());
+            client.setPeerVerifyName(QStringLiteral("localhost"));
         }
-        return QByteArray();
+        return client.get(url.path().toUtf8());
     }
-
-    void tellHost(const QByteArray &command) { host.write(command + '\n'); }
 
     // Waits for the next datagram on the socket for which accept answers true.
     static QByteArray nextDatagram(QUdpSocket &socket, int timeoutMs,
@@ -439,12 +581,9 @@ protected:
         return QByteArray();
     }
 
-    QByteArray nextNotify(const QByteArray &nts)
+    static QByteArray nextAnswer(QUdpSocket &asker, int timeoutMs)
     {
-        return nextDatagram(announcements, 5000, [&nts](const QByteArray &data) {
-            const SsdpMessage message = parseSsdpMessage(data);
-            return message.kind == SsdpMessage::Notification && message.headers.value("NTS").toUtf8() == nts;
-        });
+        return nextDatagram(asker, timeoutMs, [](const QByteArray &) { return true; });
     }
 
     void search(QUdpSocket &asker, const QByteArray &request)
@@ -460,6 +599,13 @@ protected:
             + "\r\nST: " + st + "\r\n\r\n";
     }
 
+    static QString displayName(const QString &serverName)
+    {
+        ServerConfig config;
+        config.serverName = serverName;
+        return serverDisplayName(config);
+    }
+
     const QString serverAddress = QStringLiteral("10.213.7.1");
     const QString clientAddress = QStringLiteral("10.213.7.2");
     QString serverNs, clientNs, serverLink, clientLink;
@@ -468,36 +614,33 @@ protected:
     int originalNs = -1;
     QNetworkInterface clientInterface;
     QUdpSocket announcements;
-    QProcess host;
-    QByteArrayList hostLog;
 };
 
 TEST_F(SsdpNetwork, AnnouncesAnswersAndSaysGoodbye)
 {
     const QString name = QStringLiteral("Shop & floor");
-    const QByteArray started = startHost({QStringLiteral("VellartServer"), name, QStringLiteral("https"),
-                                          QStringLiteral("0.0.0.0"), QStringLiteral("9443")});
-    const QString uuid = deviceUuid(QStringLiteral("VellartServer"));
-    ASSERT_EQ(started, "started " + uuid.toUtf8());
-    ASSERT_EQ(hostLog.size(), 1);
-    EXPECT_TRUE(hostLog.first().endsWith("discovery: answering searches for "
-                                         "urn:vellart-inventory:device:VellartServer:1 on UDP port 1900 (https port 9443)"))
-        << hostLog.first().constData();
+    testsupport::ServerProcess server;
+    startServer(server, httpsSettings("0.0.0.0", name.toUtf8()));
+    if (HasFatalFailure())
+        return;
+    const QString uuid = deviceUuid(server.instanceName());
+    const QString log = server.logText();
+    const int listening = log.indexOf(QStringLiteral("] JSON API listening on https://0.0.0.0:9443\n"));
+    const int answering = log.indexOf(QStringLiteral("] discovery: answering searches for "
+                                                     "urn:vellart-inventory:device:VellartServer:1 on UDP port 1900 "
+                                                     "(https port 9443)\n"));
+    EXPECT_GE(listening, 0) << log.toStdString();
+    EXPECT_GT(answering, listening) << log.toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("] server started")), answering);
 
-    SsdpDeviceInfo info{QStringLiteral("https://10.213.7.1:9443/upnp/description.xml"), uuid, name,
-                        QStringLiteral("0.2.4 Beta")};
-    const QByteArray alive = notifyMessage(info, true);
-
-    // The announcement at start, on the link towards the client, built on the server's address there.
-    EXPECT_EQ(linesOf(nextNotify("ssdp:alive")), linesOf(alive));
+    const SsdpDeviceInfo info{QStringLiteral("https://10.213.7.1:9443/upnp/description.xml"), uuid,
+                              displayName(name), QLatin1String(VellartVersionText)};
 
     QUdpSocket asker;
     ASSERT_TRUE(asker.bind(QHostAddress(clientAddress), 0));
-    const auto nextAnswer = [&asker](int timeoutMs) {
-        return nextDatagram(asker, timeoutMs, [](const QByteArray &) { return true; });
-    };
 
-    // Searches it must answer, each with the answer's lines in order.
+    // Searches it must answer, each with the answer's lines in order, on the server's
+    // address in the client's network.
     const struct { QByteArray st; QByteArray answeredSt; } answered[] = {
         {"ssdp:all", deviceType()},
         {"upnp:rootdevice", "upnp:rootdevice"},
@@ -506,7 +649,7 @@ TEST_F(SsdpNetwork, AnnouncesAnswersAndSaysGoodbye)
     };
     for (const auto &c : answered) {
         search(asker, searchFor(c.st, "10"));
-        EXPECT_EQ(linesOf(nextAnswer(3000)), linesOf(searchResponse(info, c.answeredSt))) << c.st.constData();
+        EXPECT_EQ(linesOf(nextAnswer(asker, 5000)), linesOf(searchResponse(info, c.answeredSt))) << c.st.constData();
     }
 
     // Requests it must drop, then one it answers: only that one answer may come back within
@@ -525,53 +668,86 @@ TEST_F(SsdpNetwork, AnnouncesAnswersAndSaysGoodbye)
     search(asker, searchFor("upnp:rootdevice"));
     QElapsedTimer sinceLast;
     sinceLast.start();
-    EXPECT_EQ(nextAnswer(3000), searchResponse(info, "upnp:rootdevice"));
+    EXPECT_EQ(nextAnswer(asker, 5000), searchResponse(info, "upnp:rootdevice"));
     const int window = std::max(0, int(ssdpAnswerDelayBoundMs + 400 - sinceLast.elapsed()));
-    EXPECT_EQ(nextAnswer(window), QByteArray()) << "a request that must be ignored was answered";
+    EXPECT_EQ(nextAnswer(asker, window), QByteArray()) << "a request that must be ignored was answered";
 
-    // The periodic announcement, then the goodbye in its short form when stopping. The
+    // The LOCATION leads to the description document over the server's HTTPS.
+    const testsupport::HttpReply description = fetch(info.location);
+    ASSERT_EQ(description.status, 200) << description.error.toStdString();
+    EXPECT_EQ(description.header("Content-Type"), "text/xml; charset=utf-8");
+    SsdpDeviceInfo documentInfo = info;
+    documentInfo.location.clear();
+    EXPECT_EQ(description.body, deviceDescriptionXml(documentInfo));
+
+    // The announcement at the start and the short goodbye at the stop, and nothing else: the
     // adapter has two addresses but is announced once, with the first one.
-    tellHost("announce");
-    EXPECT_EQ(hostLine(), "announced");
-    tellHost("stop");
-    EXPECT_EQ(hostLine(), "stopped");
+    stopServer(server);
     QByteArrayList notifications;
     nextDatagram(announcements, 5000, [&notifications](const QByteArray &data) {
         const SsdpMessage message = parseSsdpMessage(data);
-        // The test's own requests come back on this socket too; only the responder's count.
+        // The test's own requests come back on this socket too; only the server's count.
         if (message.kind != SsdpMessage::Notification || !message.headers.contains("NTS"))
             return false;
         notifications.append(data);
         return message.headers.value("NTS") == QLatin1String("ssdp:byebye");
     });
-    EXPECT_EQ(notifications, QByteArrayList({alive, notifyMessage(info, false)}));
+    ASSERT_EQ(notifications.size(), 2) << notifications.join("----\n").constData();
+    EXPECT_EQ(linesOf(notifications.at(0)), linesOf(notifyMessage(info, true)));
+    EXPECT_EQ(linesOf(notifications.at(1)), linesOf(notifyMessage(info, false)));
 }
 
-TEST_F(SsdpNetwork, SpecificApiAddressAndPlainHttp)
+TEST_F(SsdpNetwork, LocationFollowsTheApiListener)
 {
-    const QByteArray started = startHost({QStringLiteral("Second"), QString(), QStringLiteral("http"),
-                                          serverAddress, QStringLiteral("8080")});
-    const QString uuid = deviceUuid(QStringLiteral("Second"));
-    ASSERT_EQ(started, "started " + uuid.toUtf8());
-    EXPECT_NE(uuid, deviceUuid(QStringLiteral("VellartServer")));
+    const struct
+    {
+        const char *what;
+        QByteArray settings;
+        QString logLine;
+        QString location; // empty: the search is not answered
+    } cases[] = {
+        {"plain HTTP on the server's address, no server name",
+         "[Server]\nHeartbeatSeconds=0\n[Https]\nEnabled=false\n[Http]\nEnabled=true\nAddress=10.213.7.1\nPort=8080\n",
+         QStringLiteral("discovery: answering searches for urn:vellart-inventory:device:VellartServer:1 on UDP "
+                        "port 1900 (http port 8080)"),
+         QStringLiteral("http://10.213.7.1:8080/upnp/description.xml")},
+        {"HTTPS on every address written as *", httpsSettings("*"),
+         QStringLiteral("discovery: answering searches for urn:vellart-inventory:device:VellartServer:1 on UDP "
+                        "port 1900 (https port 9443)"),
+         QStringLiteral("https://10.213.7.1:9443/upnp/description.xml")},
+        {"HTTPS on this machine only", httpsSettings("localhost"),
+         QStringLiteral("discovery: not started - the API only listens on this machine"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ServerProcess server;
+        startServer(server, c.settings);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(server.logText().contains(QStringLiteral("] ") + c.logLine + QLatin1Char('\n')))
+            << server.logText().toStdString();
 
-    QUdpSocket asker;
-    ASSERT_TRUE(asker.bind(QHostAddress(clientAddress), 0));
-    search(asker, searchFor("ssdp:all"));
-    const SsdpMessage answer =
-        parseSsdpMessage(nextDatagram(asker, 3000, [](const QByteArray &) { return true; }));
-    EXPECT_EQ(answer.kind, SsdpMessage::Answer);
-    EXPECT_EQ(answer.headers.value("LOCATION"), QStringLiteral("http://10.213.7.1:8080/upnp/description.xml"));
-    EXPECT_EQ(answer.headers.value("USN"), QStringLiteral("uuid:%1::%2").arg(uuid, QString::fromLatin1(deviceType())));
-    // Without a server name the apps see the host name of the server's PC.
-    EXPECT_FALSE(answer.headers.value("X-VELLARTSERVER-NAME").isEmpty());
-}
+        QUdpSocket asker;
+        ASSERT_TRUE(asker.bind(QHostAddress(clientAddress), 0));
+        search(asker, searchFor("ssdp:all"));
+        if (c.location.isEmpty()) {
+            EXPECT_EQ(nextAnswer(asker, ssdpAnswerDelayBoundMs + 400), QByteArray());
+            stopServer(server);
+            continue;
+        }
+        const SsdpMessage answer = parseSsdpMessage(nextAnswer(asker, 5000));
+        EXPECT_EQ(answer.kind, SsdpMessage::Answer);
+        EXPECT_EQ(answer.headers.value("LOCATION"), c.location);
+        const QString uuid = deviceUuid(server.instanceName());
+        EXPECT_EQ(answer.headers.value("USN"), QStringLiteral("uuid:%1::%2").arg(uuid, QString::fromLatin1(deviceType())));
+        // Without a server name the apps see the host name of the server's PC.
+        EXPECT_EQ(answer.headers.value("X-VELLARTSERVER-NAME"), headerSafe(displayName(QString())));
 
-TEST_F(SsdpNetwork, LoopbackOnlyApiDoesNotStart)
-{
-    EXPECT_EQ(startHost({QStringLiteral("VellartServer"), QString(), QStringLiteral("https"),
-                         QStringLiteral("localhost"), QStringLiteral("8443")}),
-              "not started");
+        const testsupport::HttpReply description = fetch(c.location);
+        EXPECT_EQ(description.status, 200) << description.error.toStdString();
+        EXPECT_TRUE(description.body.contains("<UDN>uuid:" + uuid.toUtf8() + "</UDN>")) << description.body.constData();
+        stopServer(server);
+    }
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "server/api/ssdp.h"
 #include "server/app/serverconfig.h"
 #include "server/db/databaseconnection.h"
-#include "server/db/databasesettings.h"
 #include "shared/setupcode.h"
 #include "support/testcerts.h"
 #include "support/testserver.h"
@@ -308,25 +307,34 @@ TEST_F(FixedRoutes, DatabaseStatus)
     const HttpReply unavailable = get("/api/db/status", bossToken);
     EXPECT_EQ(unavailable.status, 503);
     EXPECT_EQ(unavailable.errorMessage(), QStringLiteral("the database is unavailable"));
-
-    CDatabaseSettings settings;
-    settings.DatabaseName = server.folder() + QStringLiteral("/status.sqlite");
-    auto database = CreateDatabaseConnection(settings);
-    QString error;
-    ASSERT_TRUE(database->Open(error)) << error.toStdString();
-    for (const char *table : {"beta", "Alpha", "gamma", "ALPHA2"})
-        ASSERT_TRUE(database->Exec(QStringLiteral("CREATE TABLE %1 (x INTEGER)").arg(QLatin1String(table))).Ok);
-    server.api().setDatabase(database.get());
-
-    const HttpReply ready = get("/api/db/status", adminKey);
-    ASSERT_EQ(ready.status, 200) << ready.body.constData();
-    EXPECT_EQ(ready.json(),
-              QJsonObject({{QStringLiteral("driver"), QStringLiteral("QSQLITE")},
-                           {QStringLiteral("connected"), true},
-                           {QStringLiteral("tables"), QJsonArray({QStringLiteral("Alpha"), QStringLiteral("ALPHA2"),
-                                                                  QStringLiteral("beta"), QStringLiteral("gamma")})}}));
     server.stop();
     server.api().setDatabase(nullptr);
+}
+
+class FixedRoutesDatabase : public FixedRoutes, public ::testing::WithParamInterface<DbBackend>
+{
+};
+INSTANTIATE_TEST_SUITE_P(Backends, FixedRoutesDatabase, ::testing::ValuesIn(AllBackends()), BackendTestName);
+
+TEST_P(FixedRoutesDatabase, StatusListsTheTablesWithoutRegardToCase)
+{
+    VELLART_REQUIRE_BACKEND(GetParam());
+    QString error;
+    ASSERT_TRUE(server.useDatabase(GetParam(), &error, false)) << error.toStdString();
+    for (const char *table : {"beta", "Alpha", "gamma", "ALPHA2"})
+        ASSERT_TRUE(server.database()->Exec(QStringLiteral("CREATE TABLE %1 (x INTEGER)").arg(QLatin1String(table))).Ok);
+    start();
+
+    // PostgreSQL folds names written bare to lower case.
+    const QJsonArray tables = GetParam() == DbBackend::Postgres
+        ? QJsonArray({QStringLiteral("alpha"), QStringLiteral("alpha2"), QStringLiteral("beta"), QStringLiteral("gamma")})
+        : QJsonArray({QStringLiteral("Alpha"), QStringLiteral("ALPHA2"), QStringLiteral("beta"), QStringLiteral("gamma")});
+    const HttpReply ready = get("/api/db/status", adminKey);
+    ASSERT_EQ(ready.status, 200) << ready.body.constData();
+    EXPECT_EQ(ready.json(), QJsonObject({{QStringLiteral("driver"), BackendDriver(GetParam())},
+                                         {QStringLiteral("connected"), true},
+                                         {QStringLiteral("tables"), tables}}));
+    server.stop();
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 #include "server/accounts/passwords.h"
 #include "server/accounts/userstore.h"
 #include "server/catalogue/attribute.h"
-#include "server/db/databasesettings.h"
-#include "server/db/schemabuild.h"
 #include "support/logcapture.h"
 #include "support/testcerts.h"
 #include "support/testserver.h"
@@ -57,19 +55,16 @@ QStringList NamesIn(const QJsonArray &attributes)
 
 } // namespace
 
-class AttributeRoutes : public ::testing::Test
+class AttributeRoutes : public ::testing::TestWithParam<DbBackend>
 {
 protected:
     void SetUp() override
     {
+        VELLART_REQUIRE_BACKEND(GetParam());
         ASSERT_TRUE(testCerts().ok) << testCerts().error.toStdString();
-        ASSERT_TRUE(Folder.isValid());
-        CDatabaseSettings settings;
-        settings.DatabaseName = Folder.filePath(QStringLiteral("routes.sqlite"));
-        Db = CreateDatabaseConnection(settings);
         QString error;
-        ASSERT_TRUE(Db->Open(error)) << error.toStdString();
-        ASSERT_TRUE(PrepareDatabaseSchema(*Db, error)) << error.toStdString();
+        ASSERT_TRUE(Server.useDatabase(GetParam(), &error)) << error.toStdString();
+        Db = Server.database();
 
         InsertFixtureRow(*Db, "VL_Parts", {{"PartID", "P1"}, {"Name", "Bolt"}});
         InsertFixtureRow(*Db, "VL_Parts", {{"PartID", "P 2"}, {"Name", "Nut"}});
@@ -86,7 +81,6 @@ protected:
         AddUser("eddie", "editors", Rights(true, true));
         AddUser("nina", QString(), {});
         Server.config().authToken = QString::fromLatin1(AdminKey);
-        Server.api().setDatabase(Db.get());
         ASSERT_TRUE(Server.start(&error)) << error.toStdString();
         Tokens.insert("viewer", Login("vera"));
         Tokens.insert("editor", Login("eddie"));
@@ -168,14 +162,13 @@ protected:
         ASSERT_TRUE(result.Ok) << result.Error.toStdString();
     }
 
-    // Declared before the server, so the connection outlives it.
-    QTemporaryDir Folder;
-    std::unique_ptr<IDatabaseConnection> Db;
     TestServer Server;
+    IDatabaseConnection *Db = nullptr; // the server's
     QHash<QByteArray, QByteArray> Tokens;
 };
+CATALOGUE_ON_EVERY_BACKEND(AttributeRoutes);
 
-TEST_F(AttributeRoutes, ListingAttributesAndNames)
+TEST_P(AttributeRoutes, ListingAttributesAndNames)
 {
     const QString sayWhose = QStringLiteral("Say whose attributes: ?table=parts (or products) &key=<its ID>.");
     const QString sayWhoseNames = QStringLiteral("Say whose attribute names: ?table=parts or ?table=products.");
@@ -228,7 +221,7 @@ TEST_F(AttributeRoutes, ListingAttributesAndNames)
     });
 }
 
-TEST_F(AttributeRoutes, AddingAnAttribute)
+TEST_P(AttributeRoutes, AddingAnAttribute)
 {
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     RunCases({
@@ -281,7 +274,7 @@ TEST_F(AttributeRoutes, AddingAnAttribute)
               (QStringList{"Colour/Sizes", "Finish/", "Pitch/Sizes", "thread/Sizes"}));
 }
 
-TEST_F(AttributeRoutes, ChangingAndDeletingAnAttribute)
+TEST_P(AttributeRoutes, ChangingAndDeletingAnAttribute)
 {
     const QString mustBeText = QStringLiteral("name, value, description and groupId must be text.");
     RunCases({
@@ -337,7 +330,7 @@ TEST_F(AttributeRoutes, ChangingAndDeletingAnAttribute)
     EXPECT_EQ(attributes.at(1).toObject().value("description").toString(), "matt");
 }
 
-TEST_F(AttributeRoutes, DatabaseFailuresAreLoggedAndAnsweredWithoutDetail)
+TEST_P(AttributeRoutes, DatabaseFailuresAreLoggedAndAnsweredWithoutDetail)
 {
     LogCapture log;
     Run("DROP TABLE VL_PartAttributeGroups");
@@ -367,13 +360,15 @@ TEST_F(AttributeRoutes, DatabaseFailuresAreLoggedAndAnsweredWithoutDetail)
         {"adding", "editor", "POST", "/api/attributes", R"({"ownerTable":"parts","ownerId":"P1","name":"x"})", 500,
          "The attribute could not be stored."},
     });
-    EXPECT_TRUE(log.contains("listing attributes failed: no such table: VL_PartAttributes"));
+    // The database's own words, after the server's.
+    const QString listingFailed = log.matching("listing attributes failed: ").join('\n');
+    EXPECT_TRUE(listingFailed.contains(MissingTableText(GetParam(), "VL_PartAttributes"))) << listingFailed.toStdString();
     EXPECT_TRUE(log.contains("listing attribute names failed: "));
     EXPECT_TRUE(log.contains("loading attribute A1 failed: "));
     EXPECT_TRUE(log.contains("adding attribute "));
 }
 
-TEST_F(AttributeRoutes, NoDatabaseIsAnswered503AfterTheChecks)
+TEST_P(AttributeRoutes, NoDatabaseIsAnswered503AfterTheChecks)
 {
     Server.api().setDatabase(nullptr);
     RunCases({

@@ -6,8 +6,6 @@
 
 #include "server/api/requestlimits.h"
 #include "server/catalogue/imageroutes.h"
-#include "server/db/databasesettings.h"
-#include "server/db/schemabuild.h"
 #include "server/db/tables.h"
 
 #include <QJsonArray>
@@ -50,21 +48,19 @@ QJsonObject fileBody(const QString &ownerTable, const QString &ownerId, const QS
             {"mimeType", "application/pdf"}, {"data", base64(data)}};
 }
 
-// The real API over loopback HTTPS with a live SQLite database holding one record of each
+// The real API over loopback HTTPS with a live database holding one record of each
 // owner kind, the admin key and sessions of users with differing rights. Pictures and
 // files are small here, so the limits can be tried exactly.
-class MediaRoutes : public ::testing::Test
+class MediaRoutes : public ::testing::TestWithParam<testsupport::DbBackend>
 {
 protected:
     void SetUp() override
     {
+        VELLART_REQUIRE_BACKEND(GetParam());
         ASSERT_TRUE(testsupport::testCerts().ok) << testsupport::testCerts().error.toStdString();
-        CDatabaseSettings settings;
-        settings.DatabaseName = server.folder() + QStringLiteral("/media.sqlite");
-        db = CreateDatabaseConnection(settings);
         QString error;
-        ASSERT_TRUE(db->Open(error)) << error.toStdString();
-        ASSERT_TRUE(PrepareDatabaseSchema(*db, error)) << error.toStdString();
+        ASSERT_TRUE(server.useDatabase(GetParam(), &error)) << error.toStdString();
+        db = server.database();
         const struct
         {
             CDatabaseTableTemplate table;
@@ -108,7 +104,6 @@ protected:
         server.config().maxFileBytes = kMaxFile;
         server.config().maxBodyBytes = kMaxBody;
         server.api().setAccountDirectory(std::move(accounts));
-        server.api().setDatabase(db.get());
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
     }
 
@@ -141,8 +136,10 @@ protected:
     }
 
     testsupport::TestServer server;
-    std::unique_ptr<IDatabaseConnection> db;
+    IDatabaseConnection *db = nullptr; // the server's
 };
+INSTANTIATE_TEST_SUITE_P(Backends, MediaRoutes, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
 
 const QRegularExpression kUuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
 
@@ -179,7 +176,7 @@ TEST(UploadLimits, OnlyTheUploadRoutesTakeMoreThanMaxBodyBytes)
     EXPECT_EQ(requestLimitsFor(config).bodyLimitFor("POST", "/api/images"), 89740628);
 }
 
-TEST_F(MediaRoutes, PicturesComeBackByteForByte)
+TEST_P(MediaRoutes, PicturesComeBackByteForByte)
 {
     LogCapture log;
     const QByteArray picture = png(9000);
@@ -222,7 +219,7 @@ TEST_F(MediaRoutes, PicturesComeBackByteForByte)
     EXPECT_EQ(reply.json().value(QStringLiteral("images")).toArray().size(), 0);
 }
 
-TEST_F(MediaRoutes, PicturesAreRefusedWithTheirReason)
+TEST_P(MediaRoutes, PicturesAreRefusedWithTheirReason)
 {
     addPicture([] {
         QJsonObject body = pictureBody("parts", "P-1", png(), "image/png");
@@ -272,7 +269,7 @@ TEST_F(MediaRoutes, PicturesAreRefusedWithTheirReason)
     EXPECT_EQ(stored.json().value(QStringLiteral("byteCount")).toInt(), 600);
 }
 
-TEST_F(MediaRoutes, UploadBodiesAreCutOffAtTheirOwnLimit)
+TEST_P(MediaRoutes, UploadBodiesAreCutOffAtTheirOwnLimit)
 {
     const RequestLimits limits = server.api().requestLimits();
     const qint64 imageLimit = kMaxImage / 3 * 4 + 262144;
@@ -320,7 +317,7 @@ TEST_F(MediaRoutes, UploadBodiesAreCutOffAtTheirOwnLimit)
     EXPECT_EQ(change.errorMessage(), QStringLiteral("request body larger than %1 bytes").arg(kMaxBody));
 }
 
-TEST_F(MediaRoutes, IconsOfSeveralRecordsComeInOneCall)
+TEST_P(MediaRoutes, IconsOfSeveralRecordsComeInOneCall)
 {
     const QByteArray first = png(300);
     const QByteArray second = jpeg(310);
@@ -364,7 +361,7 @@ TEST_F(MediaRoutes, IconsOfSeveralRecordsComeInOneCall)
     }
 }
 
-TEST_F(MediaRoutes, PicturesAreChangedAndDeleted)
+TEST_P(MediaRoutes, PicturesAreChangedAndDeleted)
 {
     addPicture([] {
         QJsonObject body = pictureBody("products", "PR-1", png(), "image/png");
@@ -411,7 +408,7 @@ TEST_F(MediaRoutes, PicturesAreChangedAndDeleted)
     }
 }
 
-TEST_F(MediaRoutes, FilesKeepTheirContentAndWhoAddedThem)
+TEST_P(MediaRoutes, FilesKeepTheirContentAndWhoAddedThem)
 {
     LogCapture log;
     const QByteArray content = everyByte(5000);
@@ -458,7 +455,7 @@ TEST_F(MediaRoutes, FilesKeepTheirContentAndWhoAddedThem)
     EXPECT_EQ(reply.json().value(QStringLiteral("maxSize")).toString(), QStringLiteral("16 KB"));
 }
 
-TEST_F(MediaRoutes, FilesAreRefusedWithTheirReason)
+TEST_P(MediaRoutes, FilesAreRefusedWithTheirReason)
 {
     QJsonObject taken = fileBody("parts", "P-1", "taken.pdf", everyByte(10));
     taken.insert(QStringLiteral("fileId"), QStringLiteral("F-taken"));
@@ -505,7 +502,7 @@ TEST_F(MediaRoutes, FilesAreRefusedWithTheirReason)
     }
 }
 
-TEST_F(MediaRoutes, FilesAreRenamedAndDeleted)
+TEST_P(MediaRoutes, FilesAreRenamedAndDeleted)
 {
     QJsonObject body = fileBody("customers", "C-1", "plan.pdf", everyByte(100));
     body.insert(QStringLiteral("fileId"), QStringLiteral("F-1"));
@@ -536,7 +533,7 @@ TEST_F(MediaRoutes, FilesAreRenamedAndDeleted)
     EXPECT_EQ(reply.errorMessage(), QStringLiteral("There is no file F-1."));
 }
 
-TEST_F(MediaRoutes, RightsFollowTheOwner)
+TEST_P(MediaRoutes, RightsFollowTheOwner)
 {
     addPicture([] {
         QJsonObject body = pictureBody("productVariants", "V-1", png(), "image/png");

@@ -4,15 +4,15 @@
 
 #include "server/db/backupfiles.h"
 #include "server/db/backupmanager.h"
-#include "server/db/databasesettings.h"
-#include "server/db/schemabuild.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
 namespace {
 
+using testsupport::DbBackend;
 using testsupport::HttpCall;
 using testsupport::HttpReply;
 
@@ -20,32 +20,27 @@ const QByteArray kAdminToken = "session-of-ann";
 const QByteArray kUserToken = "session-of-bob";
 const QByteArray kAdminKey = "the-admin-key";
 
-// A database connection that is up but is no SQLite file.
-class FakePostgres : public FakeDatabase
-{
-public:
-    QString DriverName() const override { return QStringLiteral("QPSQL"); }
-};
-
-// The real API on loopback HTTPS with a live SQLite database, a backup manager, an
-// administrator session (ann), a session without that flag (bob) and the admin key.
-class BackupRoutes : public ::testing::Test
+// The real API on loopback HTTPS with a live database on the backend of the parameter, a
+// backup manager, an administrator session (ann), a session without that flag (bob) and the
+// admin key.
+class BackupRoutes : public ::testing::TestWithParam<DbBackend>
 {
 protected:
     void SetUp() override
     {
-        const QString dataFolder = server.folder() + QStringLiteral("/data");
-        CDatabaseSettings settings;
-        settings.DatabaseName = dataFolder + QStringLiteral("/live.sqlite");
-        db = CreateDatabaseConnection(settings);
+        VELLART_REQUIRE_BACKEND(GetParam());
         QString error;
-        ASSERT_TRUE(db->Open(error)) << error.toStdString();
-        ASSERT_TRUE(PrepareDatabaseSchema(*db, error)) << error.toStdString();
-        exec(QStringLiteral("CREATE TABLE Rows (ID INTEGER PRIMARY KEY, Label TEXT NOT NULL)"));
+        ASSERT_TRUE(server.useDatabase(GetParam(), &error)) << error.toStdString();
+        db = server.database();
+        const bool sqlite = GetParam() == DbBackend::Sqlite;
+        if (sqlite)
+            exec(QStringLiteral("CREATE TABLE Rows (ID INTEGER PRIMARY KEY, Label TEXT NOT NULL)"));
 
         folder = server.folder() + QStringLiteral("/backups");
-        fallback = dataFolder + QStringLiteral("/backups");
-        manager.setDatabase(db.get());
+        // Beside the database file; a database server has none, but the manager is told one all the same.
+        fallback = (sqlite ? QFileInfo(server.testDatabase()->Name()).absolutePath() : server.folder() + "/data")
+            + QStringLiteral("/backups");
+        manager.setDatabase(db);
         manager.setFolder(folder);
         manager.setFallbackFolder(fallback);
 
@@ -61,7 +56,6 @@ protected:
 
         server.config().authToken = QString::fromLatin1(kAdminKey);
         server.api().setAccountDirectory(std::move(fakeAccounts));
-        server.api().setDatabase(db.get());
         server.api().setBackups(&manager);
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
     }
@@ -111,14 +105,25 @@ protected:
     }
 
     testsupport::TestServer server;
-    std::unique_ptr<IDatabaseConnection> db;
+    IDatabaseConnection *db = nullptr; // the server's
     BackupManager manager;
     FakeAccounts *accounts = nullptr;
     QString folder;
     QString fallback;
 };
 
-TEST_F(BackupRoutes, AdministratorMakesACheckedCopyOfTheRowsWrittenBefore)
+// A backup is a copy of SQLite's database file, and only SQLite has one: the cases that make
+// copies run on SQLite alone. On PostgreSQL a backup is refused (BackupRoutesElsewhere).
+using BackupRoutesOfAFile = BackupRoutes;
+INSTANTIATE_TEST_SUITE_P(Sqlite, BackupRoutesOfAFile, ::testing::Values(DbBackend::Sqlite),
+                         testsupport::BackendTestName);
+INSTANTIATE_TEST_SUITE_P(Backends, BackupRoutes, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+using BackupRoutesElsewhere = BackupRoutes;
+INSTANTIATE_TEST_SUITE_P(Postgres, BackupRoutesElsewhere, ::testing::Values(DbBackend::Postgres),
+                         testsupport::BackendTestName);
+
+TEST_P(BackupRoutesOfAFile, AdministratorMakesACheckedCopyOfTheRowsWrittenBefore)
 {
     addRows(40);
     const HttpReply made = call("POST", kAdminToken);
@@ -161,7 +166,7 @@ TEST_F(BackupRoutes, AdministratorMakesACheckedCopyOfTheRowsWrittenBefore)
     EXPECT_EQ(json.value(QStringLiteral("keep")).toInt(), 14);
 }
 
-TEST_F(BackupRoutes, ScheduleIsCheckedStoredAuditedAndPrunesAtOnce)
+TEST_P(BackupRoutes, ScheduleIsCheckedStoredAndAudited)
 {
     struct Case
     {
@@ -190,22 +195,32 @@ TEST_F(BackupRoutes, ScheduleIsCheckedStoredAuditedAndPrunesAtOnce)
     EXPECT_EQ(accounts->audit.at(0).action, QStringLiteral("backup schedule changed"));
     EXPECT_EQ(accounts->audit.at(0).details, QStringLiteral("Every 24 hours; the newest 14 are kept."));
 
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(call("POST", kAdminToken).status, 201);
-    const QString newest = ListBackups(folder).first().name;
-
     reply = call("PUT", kAdminToken, R"({"periodHours": 0, "keep": 1})");
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
     const QJsonObject status = reply.json();
     EXPECT_EQ(status.value(QStringLiteral("periodHours")).toInt(), 0);
     EXPECT_EQ(status.value(QStringLiteral("keep")).toInt(), 1);
     EXPECT_EQ(status.value(QStringLiteral("nextBackup")).toString(), QString());
-    EXPECT_EQ(names(status), QStringList{newest});
-    EXPECT_EQ(filesIn(folder), QStringList{newest});
     EXPECT_EQ(accounts->audit.last().details, QStringLiteral("No automatic backups; the newest 1 are kept."));
+    // Read back from the database, not from the answer.
+    const QJsonObject stored = call("GET", kAdminToken).json();
+    EXPECT_EQ(stored.value(QStringLiteral("periodHours")).toInt(), 0);
+    EXPECT_EQ(stored.value(QStringLiteral("keep")).toInt(), 1);
 }
 
-TEST_F(BackupRoutes, OnlyAdministratorsGetIn)
+TEST_P(BackupRoutesOfAFile, KeepingFewerPrunesAtOnce)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(call("POST", kAdminToken).status, 201);
+    const QString newest = ListBackups(folder).first().name;
+
+    const HttpReply reply = call("PUT", kAdminToken, R"({"keep": 1})");
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_EQ(names(reply.json()), QStringList{newest});
+    EXPECT_EQ(filesIn(folder), QStringList{newest});
+}
+
+TEST_P(BackupRoutes, OnlyAdministratorsGetIn)
 {
     for (const QByteArray method : {"GET", "PUT", "POST"}) {
         const HttpReply refused = call(method, kUserToken, method == "PUT" ? QByteArray("{}") : QByteArray());
@@ -226,7 +241,7 @@ TEST_F(BackupRoutes, OnlyAdministratorsGetIn)
     EXPECT_EQ(none.errorMessage(), QStringLiteral("Backups are not available."));
 }
 
-TEST_F(BackupRoutes, UnwritableFolderSwitchesToTheFolderBesideTheDatabase)
+TEST_P(BackupRoutesOfAFile, UnwritableFolderSwitchesToTheFolderBesideTheDatabase)
 {
     const QString blocker = server.folder() + QStringLiteral("/blocker");
     ASSERT_FALSE(testsupport::writeFile(blocker, "x").isEmpty());
@@ -261,11 +276,8 @@ TEST_F(BackupRoutes, UnwritableFolderSwitchesToTheFolderBesideTheDatabase)
     EXPECT_EQ(filesIn(fallback).size(), 1);
 }
 
-TEST_F(BackupRoutes, ADatabaseThatIsNoSqliteFileIsRefused)
+TEST_P(BackupRoutesElsewhere, ADatabaseThatIsNoSqliteFileIsRefused)
 {
-    FakePostgres postgres;
-    manager.setDatabase(&postgres);
-    server.api().setDatabase(&postgres);
     const QString sentence = QStringLiteral("This server's database (QPSQL) is not a file the server can copy: back "
                                             "it up with the database's own tools.");
 
@@ -278,7 +290,7 @@ TEST_F(BackupRoutes, ADatabaseThatIsNoSqliteFileIsRefused)
     EXPECT_FALSE(status.json().value(QStringLiteral("supported")).toBool());
     EXPECT_EQ(status.json().value(QStringLiteral("reason")).toString(), sentence);
     EXPECT_FALSE(QDir(folder).exists());
-    server.api().setDatabase(db.get());
+    EXPECT_TRUE(accounts->audit.isEmpty());
 }
 
 } // namespace

@@ -78,7 +78,9 @@ protected:
 
 } // namespace
 
-TEST_F(ListRoute, EveryTypeListsItsRecordsInNameOrder)
+RECORDS_ON_EVERY_BACKEND(ListRoute);
+
+TEST_P(ListRoute, EveryTypeListsItsRecordsInNameOrder)
 {
     const QByteArray token = clerk();
     for (const RecordType &type : Types) {
@@ -102,7 +104,7 @@ TEST_F(ListRoute, EveryTypeListsItsRecordsInNameOrder)
     }
 }
 
-TEST_F(ListRoute, AnEmptyTableListsNothing)
+TEST_P(ListRoute, AnEmptyTableListsNothing)
 {
     const QByteArray token = clerk();
     EXPECT_EQ(get("/api/customers", token).json(), QJsonObject({{"customers", QJsonArray()}}));
@@ -110,7 +112,7 @@ TEST_F(ListRoute, AnEmptyTableListsNothing)
               QJsonObject({{"customers", QJsonArray()}, {"total", 0}, {"limit", 32}}));
 }
 
-TEST_F(ListRoute, TheWholeListStopsAtAThousand)
+TEST_P(ListRoute, TheWholeListStopsAtAThousand)
 {
     QString error;
     ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
@@ -137,7 +139,7 @@ TEST_F(ListRoute, TheWholeListStopsAtAThousand)
     EXPECT_EQ(page.json().value("limit").toInt(), 1000);
 }
 
-TEST_F(ListRoute, APagedListClampsItsLimit)
+TEST_P(ListRoute, APagedListClampsItsLimit)
 {
     for (int i = 0; i < 40; ++i)
         Types[7].storeOne(*db, named(Types[7], QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')),
@@ -172,7 +174,7 @@ TEST_F(ListRoute, APagedListClampsItsLimit)
     EXPECT_EQ(whole.value("customers").toArray().size(), 40);
 }
 
-TEST_F(ListRoute, SearchWordsMustAllMatchTakenLiterally)
+TEST_P(ListRoute, SearchWordsMustAllMatchTakenLiterally)
 {
     const struct
     {
@@ -215,7 +217,7 @@ TEST_F(ListRoute, SearchWordsMustAllMatchTakenLiterally)
     }
 }
 
-TEST_F(ListRoute, PartsShowHowTheyAreBoughtAndWhatTheyCost)
+TEST_P(ListRoute, PartsShowHowTheyAreBoughtAndWhatTheyCost)
 {
     store<CDBRecord_Supplier, CDBAccess_Suppliers>(*db, {{"id", "S1"}, {"name", "Acme Fasteners"}});
     store<CDBRecord_Supplier, CDBAccess_Suppliers>(*db, {{"id", "S2"}, {"name", "  "}});
@@ -275,7 +277,7 @@ TEST_F(ListRoute, PartsShowHowTheyAreBoughtAndWhatTheyCost)
                              + FailingConnection::injectedError()));
 }
 
-TEST_F(ListRoute, ProductsShowTheirStockByVariant)
+TEST_P(ListRoute, ProductsShowTheirStockByVariant)
 {
     storeProduct("PR1", "Jacket");
     storeProduct("PR2", "Mug");
@@ -328,7 +330,7 @@ TEST_F(ListRoute, ProductsShowTheirStockByVariant)
     EXPECT_EQ(scarf.value("stockByVariant"), QJsonValue(""));
 }
 
-TEST_F(ListRoute, ACallerWithoutTheReadRightIsRefused)
+TEST_P(ListRoute, ACallerWithoutTheReadRightIsRefused)
 {
     const QByteArray reader = userWith("reader", QJsonArray{rights("parts", true)});
     EXPECT_EQ(get("/api/parts", reader).status, 200);
@@ -343,7 +345,7 @@ TEST_F(ListRoute, ACallerWithoutTheReadRightIsRefused)
     EXPECT_EQ(get("/api/parts", QByteArray()).status, 401);
 }
 
-TEST_F(ListRoute, WithoutADatabaseTheListIsUnavailable)
+TEST_P(ListRoute, WithoutADatabaseTheListIsUnavailable)
 {
     const QByteArray token = clerk();
     ASSERT_EQ(get("/api/parts", token).status, 200);
@@ -353,7 +355,7 @@ TEST_F(ListRoute, WithoutADatabaseTheListIsUnavailable)
     EXPECT_EQ(reply.errorMessage(), QStringLiteral("no database is configured on this server"));
 }
 
-TEST_F(ListRoute, AFailedReadIsLoggedAndAnswered500)
+TEST_P(ListRoute, AFailedReadIsLoggedAndAnswered500)
 {
     const QByteArray token = clerk();
     for (const QByteArray &query : {QByteArray(), QByteArray("?search=bolt")}) {
@@ -368,7 +370,7 @@ TEST_F(ListRoute, AFailedReadIsLoggedAndAnswered500)
     }
 }
 
-TEST_F(ListRoute, OnlyTheListIsAtTheCollectionPath)
+TEST_P(ListRoute, OnlyTheListIsAtTheCollectionPath)
 {
     const QByteArray token = clerk();
     storePart({{"partId", "P-1"}, {"name", "Bolt"}});

@@ -49,9 +49,11 @@ Map Only(const Map &all, const QStringList &ids)
     return some;
 }
 
+RECORDS_ON_EVERY_BACKEND(PageFigures);
+
 } // namespace
 
-TEST_F(PageFigures, AreTheWholeReadsFiguresOfTheListedParts)
+TEST_P(PageFigures, AreTheWholeReadsFiguresOfTheListedParts)
 {
     PartAverageCosts allAverages;
     PackCostsByPart allPacks;
@@ -87,7 +89,7 @@ TEST_F(PageFigures, AreTheWholeReadsFiguresOfTheListedParts)
     }
 }
 
-TEST_F(PageFigures, AFailedReadIsReported)
+TEST_P(PageFigures, AFailedReadIsReported)
 {
     FailingConnection broken(*db);
     broken.failOn(QStringLiteral("VL_PartInventory"), 1, 1); // the second batch
@@ -106,7 +108,7 @@ TEST_F(PageFigures, AFailedReadIsReported)
     EXPECT_EQ(error, FailingConnection::injectedError());
 }
 
-TEST_F(PageFigures, SupplierNamesComeAsStoredForTheSuppliersThatExist)
+TEST_P(PageFigures, SupplierNamesComeAsStoredForTheSuppliersThatExist)
 {
     QStringList ids;
     QHash<QString, QString> expected;

@@ -1,7 +1,6 @@
 #include "recordserver.h"
 
 #include "server/api/apiserver.h"
-#include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
 
 #include <QJsonDocument>
@@ -29,12 +28,12 @@ CDBQueryResult FailingConnection::Exec(const QString &sql, const QVariantList &v
 
 void RecordsDbTest::SetUp()
 {
-    ASSERT_TRUE(folder.isValid());
-    CDatabaseSettings settings;
-    settings.DatabaseName = folder.filePath(QStringLiteral("records.sqlite"));
-    db = CreateDatabaseConnection(settings);
+    VELLART_REQUIRE_BACKEND(GetParam());
+    database = testsupport::CTestDatabase::Create(GetParam());
+    ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
     QString error;
-    ASSERT_TRUE(db->Open(error)) << error.toStdString();
+    db = database->Connect(error);
+    ASSERT_TRUE(db) << error.toStdString();
     ASSERT_TRUE(PrepareDatabaseSchema(*db, error)) << error.toStdString();
 }
 
@@ -54,7 +53,7 @@ QString RecordsDbTest::value(const QString &sql, const QVariantList &values)
 void RecordRoutesTest::SetUp()
 {
     RecordsDbTest::SetUp();
-    if (HasFatalFailure())
+    if (IsSkipped() || HasFatalFailure())
         return;
     faulty = std::make_unique<FailingConnection>(*db);
     server = std::make_unique<testsupport::TestServer>();

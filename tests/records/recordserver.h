@@ -2,13 +2,13 @@
 
 #include "server/db/databaseconnection.h"
 #include "support/httpsclient.h"
+#include "support/pgtestdb.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -62,8 +62,9 @@ private:
     int skipped = 0;
 };
 
-// A fresh SQLite file with the whole schema, thrown away after each test.
-class RecordsDbTest : public ::testing::Test
+// A fresh database with the whole schema on the backend of the parameter, thrown away after
+// each test. Suites run with RECORDS_ON_EVERY_BACKEND(fixture).
+class RecordsDbTest : public ::testing::TestWithParam<testsupport::DbBackend>
 {
 protected:
     void SetUp() override;
@@ -73,11 +74,15 @@ protected:
     // The first column of the first row, as text.
     QString value(const QString &sql, const QVariantList &values = {});
 
-    QTemporaryDir folder;
+    std::unique_ptr<testsupport::CTestDatabase> database;
     std::unique_ptr<IDatabaseConnection> db;
 };
 
-// The real API over HTTPS on a port the OS picks, on its own SQLite file reached through a
+#define RECORDS_ON_EVERY_BACKEND(fixture)                                                                    \
+    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),             \
+                             testsupport::BackendTestName)
+
+// The real API over HTTPS on a port the OS picks, on its own database reached through a
 // FailingConnection. Users and their rights are made through the account routes with the
 // admin key; tests act as those users.
 class RecordRoutesTest : public RecordsDbTest

@@ -27,7 +27,9 @@ protected:
 
 } // namespace
 
-TEST_F(StockFigures, AverageCostsWeighTheLotsByQuantity)
+RECORDS_ON_EVERY_BACKEND(StockFigures);
+
+TEST_P(StockFigures, AverageCostsWeighTheLotsByQuantity)
 {
     partLot("A", "3", "1.10");
     partLot("A", "1", "2.00");
@@ -44,7 +46,7 @@ TEST_F(StockFigures, AverageCostsWeighTheLotsByQuantity)
     EXPECT_EQ(costs, (PartAverageCosts{{"A", "1.325"}, {"B", "2"}, {"C", "0.333333"}}));
 }
 
-TEST_F(StockFigures, AverageCostsReportAFailedRead)
+TEST_P(StockFigures, AverageCostsReportAFailedRead)
 {
     FailingConnection broken(*db);
     broken.failOn(QStringLiteral("VL_PartInventory"));
@@ -55,7 +57,7 @@ TEST_F(StockFigures, AverageCostsReportAFailedRead)
     EXPECT_TRUE(costs.isEmpty());
 }
 
-TEST_F(StockFigures, ProductTotalsSumTheLots)
+TEST_P(StockFigures, ProductTotalsSumTheLots)
 {
     productLot("P1", 5, 2);
     productLot("P1", 3, 0);

@@ -102,7 +102,9 @@ protected:
 
 } // namespace
 
-TEST_F(WriteRoutes, AddAnswersTheStoredRecordWithTheServersDate)
+RECORDS_ON_EVERY_BACKEND(WriteRoutes);
+
+TEST_P(WriteRoutes, AddAnswersTheStoredRecordWithTheServersDate)
 {
     const QByteArray token = clerk();
     for (const WriteType &type : Types) {
@@ -124,7 +126,7 @@ TEST_F(WriteRoutes, AddAnswersTheStoredRecordWithTheServersDate)
     }
 }
 
-TEST_F(WriteRoutes, BodiesThatDoNotMakeARecordAreRefused)
+TEST_P(WriteRoutes, BodiesThatDoNotMakeARecordAreRefused)
 {
     const QByteArray token = clerk();
     for (const WriteType &type : Types) {
@@ -163,7 +165,7 @@ TEST_F(WriteRoutes, BodiesThatDoNotMakeARecordAreRefused)
     }
 }
 
-TEST_F(WriteRoutes, UpdateReplacesTheRecordButKeepsItsDate)
+TEST_P(WriteRoutes, UpdateReplacesTheRecordButKeepsItsDate)
 {
     const QByteArray token = clerk();
     for (const WriteType &type : Types) {
@@ -191,7 +193,7 @@ TEST_F(WriteRoutes, UpdateReplacesTheRecordButKeepsItsDate)
     }
 }
 
-TEST_F(WriteRoutes, TheRightComesBeforeTheBody)
+TEST_P(WriteRoutes, TheRightComesBeforeTheBody)
 {
     const QByteArray reader = userWith("reader", QJsonArray{rights("*", true)});
     for (const WriteType &type : Types) {
@@ -209,7 +211,7 @@ TEST_F(WriteRoutes, TheRightComesBeforeTheBody)
     EXPECT_EQ(post("/api/products", partsClerk, {{"id", "P1"}, {"name", "Bolt"}}).status, 403);
 }
 
-TEST_F(WriteRoutes, BodiesAreCheckedBeforeTheDatabase)
+TEST_P(WriteRoutes, BodiesAreCheckedBeforeTheDatabase)
 {
     const QByteArray token = clerk();
     ASSERT_EQ(get("/api/parts", token).status, 200);
@@ -225,7 +227,7 @@ TEST_F(WriteRoutes, BodiesAreCheckedBeforeTheDatabase)
     }
 }
 
-TEST_F(WriteRoutes, PartReferencesAreCheckedInOrder)
+TEST_P(WriteRoutes, PartReferencesAreCheckedInOrder)
 {
     const QByteArray token = clerk();
     ASSERT_EQ(post("/api/categories", token, {{"categoryId", "C1"}, {"categoryName", "Bolts"}}).status, 201);
@@ -282,7 +284,7 @@ TEST_F(WriteRoutes, PartReferencesAreCheckedInOrder)
     EXPECT_EQ(partColumn("Name", "P1"), QStringLiteral("Bolt M8"));
 }
 
-TEST_F(WriteRoutes, APartTakesTheAttributeNamesOfItsCategory)
+TEST_P(WriteRoutes, APartTakesTheAttributeNamesOfItsCategory)
 {
     const QByteArray token = clerk();
     for (const char *category : {"C1", "C2"})
@@ -329,7 +331,7 @@ TEST_F(WriteRoutes, APartTakesTheAttributeNamesOfItsCategory)
     EXPECT_EQ(value("SELECT COUNT(*) FROM VL_ProductAttributes"), QStringLiteral("0"));
 }
 
-TEST_F(WriteRoutes, APartKeepsItsMainSupplierUnlessTheBodySendsOne)
+TEST_P(WriteRoutes, APartKeepsItsMainSupplierUnlessTheBodySendsOne)
 {
     const QByteArray token = clerk();
     for (const char *supplier : {"S1", "S2"})
@@ -364,7 +366,7 @@ TEST_F(WriteRoutes, APartKeepsItsMainSupplierUnlessTheBodySendsOne)
     EXPECT_EQ(value(lines, {"S2"}), QStringLiteral("1"));
 }
 
-TEST_F(WriteRoutes, AnUnreadableMainSupplierChangesNothing)
+TEST_P(WriteRoutes, AnUnreadableMainSupplierChangesNothing)
 {
     const QByteArray token = clerk();
     ASSERT_EQ(post("/api/suppliers", token, {{"id", "S1"}, {"name", "Seller"}}).status, 201);
@@ -382,7 +384,7 @@ TEST_F(WriteRoutes, AnUnreadableMainSupplierChangesNothing)
     EXPECT_EQ(partColumn("SupplierID", "P1"), QStringLiteral("S1"));
 }
 
-TEST_F(WriteRoutes, DatabaseFailuresAreLoggedAndAnswered500)
+TEST_P(WriteRoutes, DatabaseFailuresAreLoggedAndAnswered500)
 {
     const QByteArray token = clerk();
     ASSERT_EQ(post("/api/customers", token, {{"id", "C1"}, {"name", "Kept"}}).status, 201);
@@ -428,7 +430,7 @@ TEST_F(WriteRoutes, DatabaseFailuresAreLoggedAndAnswered500)
     EXPECT_TRUE(isServerDate(added.json().value("dateAdded")));
 }
 
-TEST_F(WriteRoutes, TheAddressIdIsDecoded)
+TEST_P(WriteRoutes, TheAddressIdIsDecoded)
 {
     const QByteArray token = clerk();
     ASSERT_EQ(post("/api/parts", token, {{"partId", QString::fromUtf8("Bolt M8 \xc3\xa9")}, {"name", "Bolt"}}).status,

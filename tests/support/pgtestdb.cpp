@@ -218,4 +218,11 @@ QString QueryRows(IDatabaseConnection &db, const QString &sql, const QVariantLis
     return rows.join(QLatin1Char(';'));
 }
 
+QString MissingTableText(DbBackend backend, const QString &table)
+{
+    if (backend == DbBackend::Postgres)
+        return QStringLiteral("relation \"%1\" does not exist").arg(table.toLower());
+    return QStringLiteral("no such table: %1").arg(table);
+}
+
 } // namespace testsupport

@@ -116,6 +116,10 @@ private:
 // after "error: ".
 QString QueryRows(IDatabaseConnection &db, const QString &sql, const QVariantList &values = {});
 
+// What the database's error says of a statement on a table that is not there: SQLite's
+// "no such table: X", PostgreSQL's "relation "x" does not exist" (bare names fold to lower case).
+QString MissingTableText(DbBackend backend, const QString &table);
+
 inline void PrintTo(DbBackend backend, std::ostream *out)
 {
     *out << BackendName(backend);

@@ -57,6 +57,17 @@ void ServerProcess::writeDatabaseIni(const QByteArray &content)
     writeFile(filePath(QStringLiteral("VellartDB.ini")), content);
 }
 
+bool ServerProcess::useDatabase(DbBackend backend, QString *error, bool initializeSchema)
+{
+    ownDatabase = CTestDatabase::Create(backend);
+    if (error)
+        *error = ownDatabase->Error();
+    if (!ownDatabase->Ready())
+        return false;
+    writeDatabaseIni(ownDatabase->IniText(initializeSchema));
+    return true;
+}
+
 void ServerProcess::setInstanceName(const QString &instance)
 {
     name = instance;
@@ -70,6 +81,11 @@ QString ServerProcess::instanceName() const
 void ServerProcess::setLogToFile(bool on)
 {
     logToFile = on;
+}
+
+void ServerProcess::setLauncher(const QStringList &launcher)
+{
+    launcherCommand = launcher;
 }
 
 QString ServerProcess::logFilePath() const
@@ -87,7 +103,10 @@ bool ServerProcess::start(const QStringList &arguments)
     if (logToFile)
         all << QStringLiteral("--log-file") << logFilePath();
     all << arguments;
-    process.start(serverBinary(), all);
+    if (launcherCommand.isEmpty())
+        process.start(serverBinary(), all);
+    else
+        process.start(launcherCommand.first(), launcherCommand.mid(1) + QStringList{serverBinary()} + all);
     return process.waitForStarted(15000);
 }
 

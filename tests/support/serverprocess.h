@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/pgtestdb.h"
 #include "support/testsupport.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 namespace testsupport {
 
@@ -37,6 +39,10 @@ public:
 
     void writeServerIni(const QByteArray &content);
     void writeDatabaseIni(const QByteArray &content);
+    // A new database of its own on the backend, named in VellartDB.ini (the PostgreSQL password
+    // stays in the environment); dropped when this object goes. Call VELLART_REQUIRE_BACKEND first.
+    bool useDatabase(DbBackend backend, QString *error = nullptr, bool initializeSchema = true);
+    const CTestDatabase *testDatabase() const { return ownDatabase.get(); }
 
     // Empty: no --name is passed (the settings file or the default names the instance).
     void setInstanceName(const QString &name);
@@ -44,6 +50,10 @@ public:
     // Off: no --log-file is passed; in console mode the log then goes to standard error only.
     void setLogToFile(bool on);
     QString logFilePath() const;
+
+    // Runs the program through another one, such as {"ip", "netns", "exec", NAME}, which must
+    // end by executing it (so pid() and signals reach the server); empty runs it directly.
+    void setLauncher(const QStringList &launcher);
 
     // Starts the program with the default arguments followed by the given ones.
     bool start(const QStringList &arguments = QStringList());
@@ -76,8 +86,10 @@ private:
     void collect();
 
     QTemporaryDir dir;
+    std::unique_ptr<CTestDatabase> ownDatabase;
     QString name;
     bool logToFile = true;
+    QStringList launcherCommand;
     QProcess process;
     QByteArray out;
     QByteArray err;

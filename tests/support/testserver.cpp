@@ -2,6 +2,8 @@
 
 #include "support/testcerts.h"
 
+#include "server/db/schemabuild.h"
+
 namespace testsupport {
 
 TestServer::TestServer()
@@ -23,6 +25,26 @@ TestServer::TestServer()
 TestServer::~TestServer()
 {
     server.reset();
+    connection.reset();
+    ownDatabase.reset();
+}
+
+bool TestServer::useDatabase(DbBackend backend, QString *error, bool withSchema)
+{
+    QString problem;
+    ownDatabase = CTestDatabase::Create(backend);
+    if (ownDatabase->Ready())
+        connection = ownDatabase->Connect(problem);
+    else
+        problem = ownDatabase->Error();
+    if (connection && withSchema && !PrepareDatabaseSchema(*connection, problem))
+        connection.reset();
+    if (error)
+        *error = problem;
+    if (!connection)
+        return false;
+    server->setDatabase(connection.get());
+    return true;
 }
 
 void TestServer::enableHttp()

@@ -3,6 +3,7 @@
 #include "server/api/apiserver.h"
 #include "server/app/serverconfig.h"
 #include "support/httpsclient.h"
+#include "support/pgtestdb.h"
 
 #include <QTemporaryDir>
 
@@ -14,6 +15,12 @@ namespace testsupport {
 // RSA certificate chain (testCerts()), plain HTTP off, discovery off, no waiting for a
 // listen address, and a temporary folder. Change config() (and api()'s hand-overs)
 // before start(); the ports are known after it.
+//
+// End-to-end suites take their database from the backend parameter:
+//
+//     VELLART_REQUIRE_BACKEND(GetParam());
+//     ASSERT_TRUE(server.useDatabase(GetParam(), &error)) << error.toStdString();
+//     ... fixture rows through *server.database() ...
 class TestServer
 {
 public:
@@ -23,6 +30,14 @@ public:
     ServerConfig &config() { return settings; }
     ApiServer &api() { return *server; }
     QString folder() const { return dir.path(); }
+
+    // A new database of its own on the backend, with the server's whole schema unless
+    // withSchema is false, handed to api(); it goes with the server. A fixture that puts a
+    // wrapper in between hands that over afterwards.
+    bool useDatabase(DbBackend backend, QString *error = nullptr, bool withSchema = true);
+    // The connection to that database, for the test's own rows and checks; null before.
+    IDatabaseConnection *database() const { return connection.get(); }
+    const CTestDatabase *testDatabase() const { return ownDatabase.get(); }
 
     // Also turns on plain HTTP on 127.0.0.1 with a port the OS picks.
     void enableHttp();
@@ -45,6 +60,9 @@ public:
 private:
     QTemporaryDir dir;
     ServerConfig settings;
+    // The database outlives the server, and is dropped after its connection closed.
+    std::unique_ptr<CTestDatabase> ownDatabase;
+    std::unique_ptr<IDatabaseConnection> connection;
     std::unique_ptr<ApiServer> server;
 };
 
