@@ -16,6 +16,8 @@ protected:
     void SetUp() override
     {
         RecordsDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // More parts than one statement takes, with lots, lines and pack fields of every kind.
         run(QStringLiteral("BEGIN"));
         for (int i = 0; i < 1203; ++i) {
