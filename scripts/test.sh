@@ -6,3 +6,4 @@ scripts/install-deps.sh
 scripts/build.sh build
 cd build
 ctest --output-on-failure -j"$(nproc)"
+"$(git rev-parse --show-toplevel)"/scripts/test-sanitized.sh
