@@ -1,4 +1,5 @@
 #include "server/accounts/admintools.h"
+#include "server/accounts/accountroutes.h"
 
 #include "server/accounts/auditlog.h"
 #include "server/accounts/passwords.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QString kAdministrators = QStringLiteral("Administrators");
+const QString kAdministrators = administratorsGroupName();
 const QString kNothingChanged = QStringLiteral(" Nothing was changed.");
 
 // Opens the connection of the database settings file, or says why not.

@@ -1,5 +1,6 @@
 #include "server/api/apiserver.h"
 
+#include "server/accounts/storedaccounts.h"
 #include "server/api/apilog.h"
 #include "server/app/serverconfig.h"
 #include "server/db/databaseconnection.h"
@@ -73,7 +74,7 @@ void addSecurityHeaders(const ApiRequestView &request, HttpHeaderList &headers)
 }
 
 ApiServer::ApiServer(const ServerConfig &config, QObject *parent)
-    : QObject(parent), config(config), accounts(std::make_unique<NullAccountDirectory>())
+    : QObject(parent), config(config), accounts(std::make_unique<StoredAccountDirectory>(sessions))
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/accounts/sessionstore.h"
 #include "server/api/accountdirectory.h"
 #include "server/api/guards.h"
 #include "server/api/requestlimits.h"
@@ -36,9 +37,13 @@ QString methodName(const QByteArray &method);
 void addSecurityHeaders(const QString &scheme, HttpHeaderList &headers);
 void addSecurityHeaders(const ApiRequestView &request, HttpHeaderList &headers);
 
+// The API level the apps compare against what they were built for.
+constexpr int kApiLevel = 27;
+
 // The JSON REST API: the HTTP server, its HTTPS and HTTP listeners, the request guards,
 // the error answers and the headers and log line of every answer. Route families add
 // their registrars as members of this class.
+
 class ApiServer : public QObject
 {
     Q_OBJECT
@@ -54,6 +59,8 @@ public:
     void setSchemaInitializer(std::function<bool(QString &)> initializer);
     void setAccountDirectory(std::unique_ptr<IAccountDirectory> directory);
     IAccountDirectory &accountDirectory() { return *accounts; }
+    // The login sessions and throttles; the account directory made here works on it.
+    SessionStore &sessionStore() { return sessions; }
 
     // Registers every route and opens the configured listeners. False with the error
     // text when a listener cannot be opened; true when started, already started, or
@@ -109,6 +116,11 @@ public:
     void writeAudit(const ApiRequestView &request, const ApiCaller &caller, const QString &action,
                     const QString &subject, const QString &details);
 
+    // requireDatabase, then 503 while the account tables are missing.
+    GuardAnswer requireAccounts();
+    // Who the caller is and what it may do, with the server's name and the idle time.
+    QJsonObject sessionJson(const ApiCaller &caller);
+
 private:
     // Every route of the system, in the order the router tries them.
     void registerRoutes();
@@ -147,6 +159,21 @@ private:
     // The caller check of the backup routes: an administrator, and a backup manager.
     GuardAnswer backupAdministrator(const QHttpServerRequest &request, ApiCaller &caller);
 
+    // The account routes (server/accounts/accountroutes.cpp).
+    QHttpServerResponse getSession(const QHttpServerRequest &request);
+    QHttpServerResponse postLogin(const QHttpServerRequest &request);
+    QHttpServerResponse postLogout(const QHttpServerRequest &request);
+    QHttpServerResponse putPassword(const QHttpServerRequest &request);
+    QHttpServerResponse getAuditLog(const QHttpServerRequest &request);
+    QHttpServerResponse getUsers(const QHttpServerRequest &request);
+    QHttpServerResponse postUser(const QHttpServerRequest &request);
+    QHttpServerResponse putUser(const QString &name, const QHttpServerRequest &request);
+    QHttpServerResponse deleteUser(const QString &name, const QHttpServerRequest &request);
+    QHttpServerResponse getGroups(const QHttpServerRequest &request);
+    QHttpServerResponse postGroup(const QHttpServerRequest &request);
+    QHttpServerResponse putGroup(const QString &name, const QHttpServerRequest &request);
+    QHttpServerResponse deleteGroup(const QString &name, const QHttpServerRequest &request);
+
     void installCommonHandlers();
     void answerMissingRoute(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     QHttpServerResponse afterRequest(QHttpServerResponse &&response, const QHttpServerRequest &request);
@@ -163,6 +190,7 @@ private:
     BackupManager *backups = nullptr;
     std::function<bool(QString &)> schemaInitializer;
     std::unique_ptr<QHttpServer> httpServer;
+    SessionStore sessions; // before accounts, which works on it
     std::unique_ptr<IAccountDirectory> accounts;
     bool accountTablesFound = false;
     QStringList listeners;

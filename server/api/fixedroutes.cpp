@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int apiLevel = 27;
 
 QHttpServerResponse jsonAnswer(const QJsonObject &object)
 {
@@ -51,7 +50,7 @@ QJsonObject ApiServer::statusJson(bool detailed)
         {QStringLiteral("serverName"), serverDisplayName(config)},
         {QStringLiteral("version"), QLatin1String(VellartVersionText)},
         {QStringLiteral("built"), dateTimeText()},
-        {QStringLiteral("apiLevel"), apiLevel},
+        {QStringLiteral("apiLevel"), kApiLevel},
         {QStringLiteral("host"), QSysInfo::machineHostName()},
     };
     if (!detailed) {

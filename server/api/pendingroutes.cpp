@@ -11,7 +11,6 @@ void ApiServer::registerMainRecordRoutes() {}
 
 void ApiServer::registerImageRoutes() {}
 void ApiServer::registerFileRoutes() {}
-void ApiServer::registerAttributeRoutes() {}
 void ApiServer::registerInventoryRoutes() {}
 void ApiServer::registerContactRoutes() {}
 void ApiServer::registerMachineRoutes() {}
@@ -23,4 +22,3 @@ void ApiServer::registerCloneRoutes() {}
 void ApiServer::registerProductStockRoutes() {}
 void ApiServer::registerMoneyRoutes() {}
 void ApiServer::registerPlanRoutes() {}
-void ApiServer::registerAccountRoutes() {}

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QSqlDatabase>
 
 #include <cstdio>
 
@@ -118,9 +117,4 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
     core.stop();
     Platform::removeEventHandler();
     return result;
-}
-
-QStringList installedSqlDrivers()
-{
-    return QSqlDatabase::drivers();
 }

@@ -26,6 +26,3 @@ int performServiceAction(const ServerConfig &config);
 // One run of the server in any mode: the application, ServerCore, the platform events and the
 // event loop. Returns the run's exit code.
 int runServer(int &argc, char **argv, const ServerConfig &config, const StartReport &report);
-
-// The drivers Qt Sql can load in this installation (needs the application object).
-QStringList installedSqlDrivers();

@@ -4,6 +4,7 @@
 #include "server/app/log.h"
 #include "server/app/platform.h"
 #include "server/app/service.h"
+#include "server/db/databasesettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,7 +117,7 @@ int main(int argc, char **argv)
     switch (config.action) {
     case CommandAction::ListDbDrivers: {
         QCoreApplication app(argc, argv);
-        const QStringList drivers = installedSqlDrivers();
+        const QStringList drivers = AvailableSqlDrivers();
         if (drivers.isEmpty()) {
             printOut(QStringLiteral("No database drivers found. Deploy Qt's sqldrivers folder next to the executable "
                                     "(windeployqt does this)."));

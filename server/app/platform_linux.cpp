@@ -389,7 +389,7 @@ QString readPasswordFrom(int inputFd, int promptFd, const QString &prompt, bool 
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ICANON;
-        echoOff = ::tcsetattr(inputFd, TCSAFLUSH, &quiet) == 0;
+        echoOff = ::tcsetattr(inputFd, TCSANOW, &quiet) == 0;
     }
     char buffer[256];
     for (;;) {
@@ -407,7 +407,7 @@ QString readPasswordFrom(int inputFd, int promptFd, const QString &prompt, bool 
     }
     line.replace('\r', QByteArray());
     if (echoOff)
-        ::tcsetattr(inputFd, TCSAFLUSH, &saved);
+        ::tcsetattr(inputFd, TCSANOW, &saved);
     if (hide) {
         const ssize_t ignored = ::write(promptFd, "\n", 1);
         (void)ignored;

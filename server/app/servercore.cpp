@@ -1,11 +1,18 @@
 #include "server/app/servercore.h"
 
+#include "server/api/apiserver.h"
+#include "server/api/discoveryresponder.h"
+#include "server/api/listeners.h"
 #include "server/app/log.h"
+#include "server/app/platform.h"
 #include "server/app/serverconfig.h"
+#include "server/db/backupmanager.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <limits>
@@ -21,6 +28,9 @@ int heartbeatIntervalMs(int seconds)
 ServerCore::ServerCore(const ServerConfig &serverConfig, QObject *parent)
     : QObject(parent)
     , config(serverConfig)
+    , api(std::make_unique<ApiServer>(serverConfig))
+    , backups(std::make_unique<BackupManager>())
+    , discovery(std::make_unique<DiscoveryResponder>(serverConfig))
 {
     connect(&heartbeatTimer, &QTimer::timeout, this, &ServerCore::heartbeat);
 }
@@ -37,8 +47,21 @@ bool ServerCore::start(QString &error)
     uptime.start();
     if (!openDatabase(error))
         return false;
+    api->setDatabase(database.get());
+    api->setBackups(backups.get());
+    api->setSchemaInitializer([this](QString &schemaError) { return initializeSchema(schemaError); });
+    // While a listener waits for its address, a stop request must end the wait.
+    setPlatformListenHooks(nullptr, [] { return Platform::stopRequested(); });
+    if (!api->start(error)) {
+        api->setDatabase(nullptr);
+        backups->setDatabase(nullptr);
+        database.reset();
+        return false;
+    }
     if (config.heartbeatSeconds >= 1)
         heartbeatTimer.start(heartbeatIntervalMs(config.heartbeatSeconds));
+    backups->start();
+    discovery->start();
     started = true;
     qCInfo(lcCore) << "server started";
     return true;
@@ -49,6 +72,11 @@ void ServerCore::stop()
     if (!started)
         return;
     heartbeatTimer.stop();
+    backups->stop();
+    backups->setDatabase(nullptr);
+    discovery->stop();
+    api->stop();
+    api->setDatabase(nullptr);
     if (database) {
         database->Close();
         database.reset();
@@ -87,8 +115,17 @@ bool ServerCore::openDatabase(QString &error)
     database = CreateDatabaseConnection(settings);
     schemaPending = settings.InitializeSchema;
 
-    // Hook for the backups: the default folder ("backups" beside an SQLite file), the
-    // configured folder, and handing both and the connection to the backup manager.
+    // Backups of an SQLite file go beside it by default; an in-memory database has no folder.
+    QString defaultFolder;
+    if (database->DriverName() == QLatin1String("QSQLITE") && !settings.DatabaseName.isEmpty()
+        && !settings.DatabaseName.startsWith(QLatin1Char(':')))
+        defaultFolder = QFileInfo(settings.DatabaseName).absoluteDir().absoluteFilePath(QStringLiteral("backups"));
+    const QString backupFolder = config.backupFolder.isEmpty() ? defaultFolder : config.backupFolder;
+    backups->setDatabase(database.get());
+    backups->setFolder(backupFolder);
+    backups->setFallbackFolder(defaultFolder);
+    if (!backupFolder.isEmpty())
+        qCInfo(lcCore).noquote() << QStringLiteral("database backups go to %1").arg(QDir::toNativeSeparators(backupFolder));
 
     QString openError;
     if (database->Open(openError)) {
@@ -103,6 +140,7 @@ bool ServerCore::openDatabase(QString &error)
     }
     if (settings.Required) {
         error = openError;
+        backups->setDatabase(nullptr);
         database.reset();
         return false;
     }

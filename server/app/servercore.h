@@ -7,6 +7,9 @@
 
 #include <memory>
 
+class ApiServer;
+class BackupManager;
+class DiscoveryResponder;
 class IDatabaseConnection;
 struct ServerConfig;
 
@@ -41,6 +44,9 @@ private:
     // Null while no database is configured. Declared before the parts that hold plain
     // pointers to it, so it outlives them.
     std::unique_ptr<IDatabaseConnection> database;
+    std::unique_ptr<ApiServer> api;
+    std::unique_ptr<BackupManager> backups;
+    std::unique_ptr<DiscoveryResponder> discovery;
     QTimer heartbeatTimer;
     QElapsedTimer uptime;
     bool started = false;

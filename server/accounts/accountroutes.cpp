@@ -1,0 +1,680 @@
+#include "server/accounts/accountroutes.h"
+
+#include "server/accounts/auditlog.h"
+#include "server/accounts/passwords.h"
+#include "server/accounts/sessionstore.h"
+#include "server/accounts/userstore.h"
+#include "server/api/apiserver.h"
+#include "server/app/serverconfig.h"
+#include "server/db/backupmanager.h"
+#include "server/db/databaseconnection.h"
+
+#include <QDateTime>
+#include <QHttpServer>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QSysInfo>
+#include <QUrlQuery>
+
+Q_LOGGING_CATEGORY(lcAccounts, "vellart.accounts")
+
+namespace {
+
+constexpr int defaultAuditPage = 100;
+
+const QString throttledText = QStringLiteral("Too many wrong passwords. Wait half a minute and try again.");
+const QString wrongCurrentPasswordText = QStringLiteral("The current password is wrong.");
+const QString passwordNotChangedText = QStringLiteral("The password could not be changed.");
+
+QHttpServerResponse jsonAnswer(const QJsonObject &object,
+                               QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok)
+{
+    return QHttpServerResponse(object, status);
+}
+
+QHttpServerResponse created(const QJsonObject &object)
+{
+    return jsonAnswer(object, QHttpServerResponder::StatusCode::Created);
+}
+
+// Stored dates of users and groups: UTC to the second.
+QString nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QString remoteAddressText(const QHttpServerRequest &request)
+{
+    return addressText(request.remoteAddress());
+}
+
+// The currency table is not part of this server yet: the session names the empty entry
+// that an unknown currency code gives.
+QJsonObject sessionCurrencyJson()
+{
+    return QJsonObject{{QStringLiteral("code"), QString()},
+                       {QStringLiteral("name"), QString()},
+                       {QStringLiteral("symbol"), QString()},
+                       {QStringLiteral("symbolFirst"), true},
+                       {QStringLiteral("space"), false},
+                       {QStringLiteral("label"), QStringLiteral("No currency sign - plain numbers")}};
+}
+
+// Whether a change would leave no enabled administrator: 1 it would, 0 it would not,
+// -1 when the administrators could not be counted (error filled). A server without any
+// enabled administrator refuses nothing.
+int leavesNoAdministrator(IDatabaseConnection &connection, bool group, const QString &name, QString &error)
+{
+    const int total = CountEnabledAdminsExceptUser(connection, QString(), error);
+    if (total < 0)
+        return -1;
+    if (total == 0)
+        return 0;
+    const int others = group ? CountEnabledAdminsExceptGroup(connection, name, error)
+                             : CountEnabledAdminsExceptUser(connection, name, error);
+    if (others < 0)
+        return -1;
+    return others == 0 ? 1 : 0;
+}
+
+// The answer of the last-administrator rule, or nothing when the change may go on. Not
+// knowing the count refuses the change too: it might remove the last administrator.
+GuardAnswer lastAdministratorAnswer(IDatabaseConnection &connection, bool group, const QString &name,
+                                    const QString &failedText)
+{
+    QString error;
+    const int leaves = leavesNoAdministrator(connection, group, name, error);
+    if (leaves < 0) {
+        qCWarning(lcAccounts).noquote() << QStringLiteral("counting the administrators failed: %1").arg(error);
+        return errorResponse(500, failedText);
+    }
+    if (leaves == 0)
+        return std::nullopt;
+    return errorResponse(409, group ? QStringLiteral("The only administrators are in %1: this would leave nobody "
+                                                     "to manage users.")
+                                          .arg(name)
+                                    : QStringLiteral("%1 is the only administrator: this would leave nobody to "
+                                                     "manage users.")
+                                          .arg(name));
+}
+
+bool managesWithoutAdministrator(const ApiCaller &caller)
+{
+    return caller.adminKey || caller.localSetup;
+}
+
+} // namespace
+
+QString administratorsGroupName()
+{
+    return QStringLiteral("Administrators");
+}
+
+QString administratorsGroupDescription()
+{
+    return QStringLiteral("May do everything, and manage users and groups.");
+}
+
+bool groupsIncludeAdmin(IDatabaseConnection &connection, const QStringList &groupNames)
+{
+    for (const QString &name : groupNames) {
+        CDBRecord_UserGroup group;
+        QString error;
+        if (GetGroup(connection, name, group, error) == 0 && group.IsAdmin)
+            return true;
+    }
+    return false;
+}
+
+QString groupRightsText(const CDBRecord_UserGroup &group)
+{
+    if (group.IsAdmin)
+        return QStringLiteral("Administrators: may do everything.");
+    if (group.Permissions.isEmpty())
+        return QStringLiteral("No rights.");
+    QStringList areas;
+    for (const CDBGroupPermission &permission : group.Permissions)
+        areas.append(permission.TableName);
+    return QStringLiteral("Rights on: %1.").arg(areas.join(QStringLiteral(", ")));
+}
+
+QString userSummaryText(const CDBRecord_User &user, bool passwordReset)
+{
+    QStringList parts;
+    parts.append(user.Groups.isEmpty() ? QStringLiteral("In no group")
+                                       : QStringLiteral("Groups: %1").arg(user.Groups.join(QStringLiteral(", "))));
+    if (user.Disabled)
+        parts.append(QStringLiteral("disabled"));
+    if (passwordReset)
+        parts.append(QStringLiteral("password reset"));
+    return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+}
+
+void ApiServer::registerAccountRoutes()
+{
+    using Method = QHttpServerRequest::Method;
+    QHttpServer &http = *httpServer;
+
+    http.route(QStringLiteral("/api/session"), Method::Get,
+               [this](const QHttpServerRequest &request) { return getSession(request); });
+    http.route(QStringLiteral("/api/login"), Method::Post,
+               [this](const QHttpServerRequest &request) { return postLogin(request); });
+    http.route(QStringLiteral("/api/logout"), Method::Post,
+               [this](const QHttpServerRequest &request) { return postLogout(request); });
+    http.route(QStringLiteral("/api/password"), Method::Put,
+               [this](const QHttpServerRequest &request) { return putPassword(request); });
+    http.route(QStringLiteral("/api/audit-log"), Method::Get,
+               [this](const QHttpServerRequest &request) { return getAuditLog(request); });
+    http.route(QStringLiteral("/api/users"), Method::Get,
+               [this](const QHttpServerRequest &request) { return getUsers(request); });
+    http.route(QStringLiteral("/api/users"), Method::Post,
+               [this](const QHttpServerRequest &request) { return postUser(request); });
+    http.route(QStringLiteral("/api/users/<arg>"), Method::Put,
+               [this](const QString &name, const QHttpServerRequest &request) { return putUser(name, request); });
+    http.route(QStringLiteral("/api/users/<arg>"), Method::Delete,
+               [this](const QString &name, const QHttpServerRequest &request) { return deleteUser(name, request); });
+    http.route(QStringLiteral("/api/groups"), Method::Get,
+               [this](const QHttpServerRequest &request) { return getGroups(request); });
+    http.route(QStringLiteral("/api/groups"), Method::Post,
+               [this](const QHttpServerRequest &request) { return postGroup(request); });
+    http.route(QStringLiteral("/api/groups/<arg>"), Method::Put,
+               [this](const QString &name, const QHttpServerRequest &request) { return putGroup(name, request); });
+    http.route(QStringLiteral("/api/groups/<arg>"), Method::Delete,
+               [this](const QString &name, const QHttpServerRequest &request) { return deleteGroup(name, request); });
+}
+
+GuardAnswer ApiServer::requireAccounts()
+{
+    if (GuardAnswer notReady = requireDatabase())
+        return notReady;
+    if (!accountsSetUp())
+        return errorResponse(503, QStringLiteral("User accounts are not set up in this database. Set "
+                                                 "InitializeSchema=true in VellartDB.ini and restart the server."));
+    return std::nullopt;
+}
+
+QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
+{
+    QJsonObject answer = caller.rights.ToJson();
+    answer.insert(QStringLiteral("userName"), caller.userName);
+    answer.insert(QStringLiteral("displayName"), caller.displayName);
+    answer.insert(QStringLiteral("adminKey"), caller.adminKey);
+    answer.insert(QStringLiteral("open"), caller.localSetup);
+    answer.insert(QStringLiteral("accountsAvailable"), accountsSetUp());
+    answer.insert(QStringLiteral("idleSeconds"), sessions.idleMs() / 1000);
+    answer.insert(QStringLiteral("server"),
+                  QJsonObject{{QStringLiteral("name"), serverDisplayName(config)},
+                              {QStringLiteral("host"), QSysInfo::machineHostName()},
+                              {QStringLiteral("version"), QLatin1String(VellartVersionText)},
+                              {QStringLiteral("built"), dateTimeText()},
+                              {QStringLiteral("apiLevel"), kApiLevel}});
+    if (caller.rights.isAdmin && backups) {
+        const QString warning = backups->warningText();
+        if (!warning.isEmpty())
+            answer.insert(QStringLiteral("backupWarning"), warning);
+    }
+    answer.insert(QStringLiteral("currency"), sessionCurrencyJson());
+    return answer;
+}
+
+QHttpServerResponse ApiServer::getSession(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = authenticateCaller(request, caller))
+        return std::move(*refused);
+    return jsonAnswer(sessionJson(caller));
+}
+
+QHttpServerResponse ApiServer::postLogin(const QHttpServerRequest &request)
+{
+    QJsonObject body;
+    if (GuardAnswer refused = readJsonBody(request, body, 0))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireAccounts())
+        return std::move(*refused);
+
+    const QString userName = body.value(QStringLiteral("userName")).toString();
+    const QString password = body.value(QStringLiteral("password")).toString();
+    if (userName.trimmed().isEmpty() || password.isEmpty())
+        return errorResponse(400, QStringLiteral("User name and password are required."));
+
+    if (!hasUsers()) {
+        QJsonObject answer = errorJson(401, noLoginYetText());
+        answer.insert(QStringLiteral("loginAvailable"), false);
+        answer.insert(QStringLiteral("noLogins"), true);
+        return jsonAnswer(answer, QHttpServerResponder::StatusCode::Unauthorized);
+    }
+
+    LoginSession session;
+    QString error;
+    switch (sessions.login(*database, userName, password, remoteAddressText(request), session, error)) {
+    case SessionStore::LoggedIn:
+        break;
+    case SessionStore::WrongPassword:
+        qCWarning(lcAccounts) << "login refused: wrong user name or password";
+        return errorResponse(401, QStringLiteral("The user name or the password is wrong."));
+    case SessionStore::AccountDisabled:
+        return errorResponse(403, QStringLiteral("This account is disabled."));
+    case SessionStore::Throttled:
+        return errorResponse(429, throttledText);
+    default:
+        qCWarning(lcAccounts).noquote() << QStringLiteral("login failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The login could not be checked."));
+    }
+
+    ApiCaller caller;
+    caller.token = session.token;
+    caller.userName = session.userName;
+    caller.displayName = session.displayName;
+    caller.rights = session.rights;
+    qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 logged in").arg(caller.userName);
+    QJsonObject answer = sessionJson(caller);
+    answer.insert(QStringLiteral("token"), QString::fromLatin1(session.token));
+    return jsonAnswer(answer);
+}
+
+QHttpServerResponse ApiServer::postLogout(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = authenticate(request, caller))
+        return std::move(*refused);
+    if (!caller.token.isEmpty()) {
+        sessions.logout(caller.token);
+        qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 logged out").arg(caller.userName);
+    }
+    return jsonAnswer(QJsonObject{{QStringLiteral("loggedOut"), true}});
+}
+
+QHttpServerResponse ApiServer::putPassword(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = authenticateCaller(request, caller))
+        return std::move(*refused);
+    if (caller.userName.isEmpty())
+        return errorResponse(400, QStringLiteral("Only a logged-in user has a password to change."));
+    QJsonObject body;
+    if (GuardAnswer refused = readJsonBody(request, body, 0))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireAccounts())
+        return std::move(*refused);
+
+    const QString oldPassword = body.value(QStringLiteral("oldPassword")).toString();
+    const QString newPassword = body.value(QStringLiteral("newPassword")).toString();
+
+    // The old password is guessed here as at a login, so the login throttles count it.
+    const QString address = remoteAddressText(request);
+    if (sessions.passwordBlocked(caller.userName, address, sessions.now()))
+        return errorResponse(429, throttledText);
+
+    CDBRecord_User user;
+    QString error;
+    const int read = GetUser(*database, caller.userName, user, error);
+    if (read == 1)
+        return errorResponse(403, wrongCurrentPasswordText);
+    if (read != 0) {
+        qCWarning(lcAccounts).noquote()
+            << QStringLiteral("changing the password of %1 failed: %2").arg(caller.userName, error);
+        return errorResponse(500, passwordNotChangedText);
+    }
+    if (!verifyPassword(oldPassword, user.PasswordHash)) {
+        sessions.recordPasswordFailure(caller.userName, address);
+        return errorResponse(403, wrongCurrentPasswordText);
+    }
+    sessions.clearPasswordFailures(caller.userName, address);
+
+    QString ruleMessage;
+    if (!checkPasswordRules(newPassword, ruleMessage))
+        return errorResponse(400, ruleMessage);
+    if (SetUserPassword(*database, caller.userName, hashPassword(newPassword, kPasswordIterations), error) != 0) {
+        qCWarning(lcAccounts).noquote()
+            << QStringLiteral("changing the password of %1 failed: %2").arg(caller.userName, error);
+        return errorResponse(500, passwordNotChangedText);
+    }
+
+    sessions.dropSessions(caller.userName, caller.token);
+    qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 changed their password").arg(caller.userName);
+    writeAudit(request, caller, QStringLiteral("password changed"), caller.userName,
+               QStringLiteral("Their own; their other sessions were ended."));
+    return jsonAnswer(QJsonObject{{QStringLiteral("changed"), true}});
+}
+
+QHttpServerResponse ApiServer::getAuditLog(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = requireAdmin(request, caller))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireDatabase())
+        return std::move(*refused);
+
+    bool isNumber = false;
+    int limit = QUrlQuery(request.url()).queryItemValue(QStringLiteral("limit")).toInt(&isNumber, 10);
+    if (!isNumber)
+        limit = defaultAuditPage;
+
+    QList<CDBRecord_AuditEntry> entries;
+    int total = 0;
+    QString error;
+    if (!CDBAccess_AuditLog::ReadPage(*database, limit, entries, total, error)) {
+        qCWarning(lcAccounts).noquote() << QStringLiteral("reading the audit log failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The audit log could not be read."));
+    }
+    QJsonArray list;
+    for (const CDBRecord_AuditEntry &entry : entries)
+        list.append(entry.ToJson());
+    return jsonAnswer(QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("total"), total}});
+}
+
+QHttpServerResponse ApiServer::getUsers(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = requireAdmin(request, caller))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireAccounts())
+        return std::move(*refused);
+
+    QList<CDBRecord_User> users;
+    QString error;
+    if (ListUsers(*database, users, error) != 0) {
+        qCWarning(lcAccounts).noquote() << QStringLiteral("listing users failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The users could not be read."));
+    }
+    QJsonArray list;
+    for (const CDBRecord_User &user : users)
+        list.append(user.ToJson());
+    return jsonAnswer(QJsonObject{{QStringLiteral("users"), list}});
+}
+
+QHttpServerResponse ApiServer::postUser(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = requireAdmin(request, caller))
+        return std::move(*refused);
+    QJsonObject body;
+    if (GuardAnswer refused = readJsonBody(request, body, 0))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireAccounts())
+        return std::move(*refused);
+
+    CDBRecord_User user;
+    QString message;
+    if (!CDBRecord_User::FromJson(body, user, message) || !user.Validate(message))
+        return errorResponse(400, message);
+    const QString password = body.value(QStringLiteral("password")).toString();
+    if (!checkPasswordRules(password, message))
+        return errorResponse(400, message);
+    user.PasswordHash = hashPassword(password, kPasswordIterations);
+    user.DateAdded = nowText();
+
+    QString error;
+    const int userCount = CountUsers(*database, error);
+    if (userCount < 0)
+        return errorResponse(500, QStringLiteral("The users could not be read."));
+
+    // The first user must be able to manage the others.
+    if (userCount == 0 && !groupsIncludeAdmin(*database, user.Groups)) {
+        const QString adminsName = administratorsGroupName();
+        CDBRecord_UserGroup group;
+        int result = GetGroup(*database, adminsName, group, error);
+        if (result == 1) {
+            group = CDBRecord_UserGroup();
+            group.GroupName = adminsName;
+            group.Description = administratorsGroupDescription();
+            group.DateAdded = user.DateAdded;
+        }
+        if (result == 0 || result == 1) {
+            group.IsAdmin = true;
+            result = AddGroup(*database, group, error);
+            if (result == 2)
+                result = UpdateGroup(*database, group, error);
+        }
+        if (result != 0) {
+            qCWarning(lcAccounts).noquote()
+                << QStringLiteral("creating the %1 group failed: %2").arg(adminsName, error);
+            return errorResponse(500, QStringLiteral("The first user could not be made an administrator."));
+        }
+        if (!user.Groups.contains(adminsName))
+            user.Groups.append(adminsName);
+    }
+
+    const int added = AddUser(*database, user, error);
+    if (added == 1)
+        return errorResponse(400, error);
+    if (added == 2)
+        return errorResponse(409, QStringLiteral("There already is a user %1.").arg(user.UserName));
+    if (added != 0) {
+        qCWarning(lcAccounts).noquote() << QStringLiteral("adding user %1 failed: %2").arg(user.UserName, error);
+        return errorResponse(500, QStringLiteral("The user could not be stored."));
+    }
+
+    sessions.raiseChangeCount();
+    qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 added").arg(user.UserName);
+    writeAudit(request, caller, QStringLiteral("user added"), user.UserName, userSummaryText(user, false));
+    return created(user.ToJson());
+}
+
+QHttpServerResponse ApiServer::putUser(const QString &name, const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = requireAdmin(request, caller))
+        return std::move(*refused);
+    QJsonObject body;
+    if (GuardAnswer refused = readJsonBody(request, body, 0))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireAccounts())
+        return std::move(*refused);
+
+    CDBRecord_User user;
+    QString message;
+    if (!CDBRecord_User::FromJson(body, user, message))
+        return errorResponse(400, message);
+    user.UserName = name;
+    if (!user.Validate(message))
+        return errorResponse(400, message);
+    const QString password = body.value(QStringLiteral("password")).toString();
+    if (!password.isEmpty() && !checkPasswordRules(password, message))
+        return errorResponse(400, message);
+
+    // Only a change that takes this user out of the administrators can leave none.
+    if (!managesWithoutAdministrator(caller) && (user.Disabled || !groupsIncludeAdmin(*database, user.Groups))) {
+        if (GuardAnswer refused =
+                lastAdministratorAnswer(*database, false, name, QStringLiteral("The user could not be stored.")))
+            return std::move(*refused);
+    }
+
+    QString error;
+    const int updated = UpdateUser(*database, user, error);
+    if (updated == 1) {
+        if (error.isEmpty())
+            return errorResponse(404, QStringLiteral("There is no user %1.").arg(name));
+        return errorResponse(400, error);
+    }
+    if (updated != 0) {
+        qCWarning(lcAccounts).noquote() << QStringLiteral("updating user %1 failed: %2").arg(name, error);
+        return errorResponse(500, QStringLiteral("The user could not be stored."));
+    }
+
+    const bool passwordReset = !password.isEmpty();
+    if (passwordReset) {
+        if (SetUserPassword(*database, name, hashPassword(password, kPasswordIterations), error) != 0) {
+            qCWarning(lcAccounts).noquote()
+                << QStringLiteral("resetting the password of %1 failed: %2").arg(name, error);
+            // The rest of the change is stored; the user's sessions must see it.
+            sessions.raiseChangeCount();
+            return errorResponse(500, QStringLiteral("The user was stored, but the password could not be changed."));
+        }
+        qCInfo(lcAccounts).noquote() << QStringLiteral("password of user %1 reset").arg(name);
+    }
+    if (passwordReset || user.Disabled)
+        sessions.dropSessions(name, caller.token);
+
+    sessions.raiseChangeCount();
+    qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 updated").arg(name);
+    writeAudit(request, caller, QStringLiteral("user changed"), name, userSummaryText(user, passwordReset));
+
+    CDBRecord_User stored;
+    if (GetUser(*database, name, stored, error) != 0)
+        stored = user;
+    return jsonAnswer(stored.ToJson());
+}
+
+QHttpServerResponse ApiServer::deleteUser(const QString &name, const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = requireAdmin(request, caller))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireAccounts())
+        return std::move(*refused);
+
+    if (!managesWithoutAdministrator(caller)) {
+        if (GuardAnswer refused =
+                lastAdministratorAnswer(*database, false, name, QStringLiteral("The user could not be deleted.")))
+            return std::move(*refused);
+    }
+
+    QString error;
+    const int deleted = DeleteUser(*database, name, error);
+    if (deleted == 1)
+        return errorResponse(404, QStringLiteral("There is no user %1.").arg(name));
+    if (deleted != 0) {
+        qCWarning(lcAccounts).noquote() << QStringLiteral("deleting user %1 failed: %2").arg(name, error);
+        return errorResponse(500, QStringLiteral("The user could not be deleted."));
+    }
+
+    sessions.dropSessions(name, QByteArray());
+    sessions.raiseChangeCount();
+    qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 deleted").arg(name);
+    writeAudit(request, caller, QStringLiteral("user deleted"), name, QString());
+    return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), name}});
+}
+
+QHttpServerResponse ApiServer::getGroups(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = requireAdmin(request, caller))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireAccounts())
+        return std::move(*refused);
+
+    QList<CDBRecord_UserGroup> groups;
+    QString error;
+    if (ListGroups(*database, groups, error) != 0) {
+        qCWarning(lcAccounts).noquote() << QStringLiteral("listing groups failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The groups could not be read."));
+    }
+    QJsonArray list;
+    for (const CDBRecord_UserGroup &group : groups) {
+        QJsonObject entry = group.ToJson();
+        QStringList members;
+        if (ListGroupMembers(*database, group.GroupName, members, error) != 0)
+            members.clear();
+        entry.insert(QStringLiteral("members"), QJsonArray::fromStringList(members));
+        list.append(entry);
+    }
+    return jsonAnswer(QJsonObject{{QStringLiteral("groups"), list}});
+}
+
+QHttpServerResponse ApiServer::postGroup(const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = requireAdmin(request, caller))
+        return std::move(*refused);
+    QJsonObject body;
+    if (GuardAnswer refused = readJsonBody(request, body, 0))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireAccounts())
+        return std::move(*refused);
+
+    CDBRecord_UserGroup group;
+    QString message;
+    if (!CDBRecord_UserGroup::FromJson(body, group, message) || !group.Validate(message))
+        return errorResponse(400, message);
+    group.DateAdded = nowText();
+
+    QString error;
+    const int added = AddGroup(*database, group, error);
+    if (added == 2)
+        return errorResponse(409, QStringLiteral("There already is a group %1.").arg(group.GroupName));
+    if (added != 0) {
+        qCWarning(lcAccounts).noquote()
+            << QStringLiteral("adding group %1 failed: %2").arg(group.GroupName, error);
+        return errorResponse(500, QStringLiteral("The group could not be stored."));
+    }
+
+    sessions.raiseChangeCount();
+    qCInfo(lcAccounts).noquote() << QStringLiteral("group %1 added").arg(group.GroupName);
+    writeAudit(request, caller, QStringLiteral("group added"), group.GroupName, groupRightsText(group));
+    return created(group.ToJson());
+}
+
+QHttpServerResponse ApiServer::putGroup(const QString &name, const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = requireAdmin(request, caller))
+        return std::move(*refused);
+    QJsonObject body;
+    if (GuardAnswer refused = readJsonBody(request, body, 0))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireAccounts())
+        return std::move(*refused);
+
+    CDBRecord_UserGroup group;
+    QString message;
+    if (!CDBRecord_UserGroup::FromJson(body, group, message))
+        return errorResponse(400, message);
+    group.GroupName = name;
+    if (!group.Validate(message))
+        return errorResponse(400, message);
+
+    if (!group.IsAdmin && !managesWithoutAdministrator(caller)) {
+        if (GuardAnswer refused =
+                lastAdministratorAnswer(*database, true, name, QStringLiteral("The group could not be stored.")))
+            return std::move(*refused);
+    }
+
+    QString error;
+    const int updated = UpdateGroup(*database, group, error);
+    if (updated == 1)
+        return errorResponse(404, QStringLiteral("There is no group %1.").arg(name));
+    if (updated != 0) {
+        qCWarning(lcAccounts).noquote() << QStringLiteral("updating group %1 failed: %2").arg(name, error);
+        return errorResponse(500, QStringLiteral("The group could not be stored."));
+    }
+
+    sessions.raiseChangeCount();
+    qCInfo(lcAccounts).noquote() << QStringLiteral("group %1 updated").arg(name);
+    writeAudit(request, caller, QStringLiteral("group changed"), name, groupRightsText(group));
+
+    CDBRecord_UserGroup stored;
+    if (GetGroup(*database, name, stored, error) != 0)
+        stored = group;
+    return jsonAnswer(stored.ToJson());
+}
+
+QHttpServerResponse ApiServer::deleteGroup(const QString &name, const QHttpServerRequest &request)
+{
+    ApiCaller caller;
+    if (GuardAnswer refused = requireAdmin(request, caller))
+        return std::move(*refused);
+    if (GuardAnswer refused = requireAccounts())
+        return std::move(*refused);
+
+    if (!managesWithoutAdministrator(caller)) {
+        if (GuardAnswer refused =
+                lastAdministratorAnswer(*database, true, name, QStringLiteral("The group could not be deleted.")))
+            return std::move(*refused);
+    }
+
+    QString error;
+    const int deleted = DeleteGroup(*database, name, error);
+    if (deleted == 1)
+        return errorResponse(404, QStringLiteral("There is no group %1.").arg(name));
+    if (deleted != 0) {
+        qCWarning(lcAccounts).noquote() << QStringLiteral("deleting group %1 failed: %2").arg(name, error);
+        return errorResponse(500, QStringLiteral("The group could not be deleted."));
+    }
+
+    sessions.raiseChangeCount();
+    qCInfo(lcAccounts).noquote() << QStringLiteral("group %1 deleted").arg(name);
+    writeAudit(request, caller, QStringLiteral("group deleted"), name, QString());
+    return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), name}});
+}

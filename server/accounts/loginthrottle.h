@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+
+// The per-user key: the user name trimmed and lower-cased, U+001F, then the address text,
+// so spellings of one name from one address share a key.
+QString loginThrottleKey(const QString &userName, const QString &address);
+
+// Counts failed logins per key and says when a key must wait. Once a key reaches the limit
+// it stays blocked while its last failure is less than blockWindowMs old; every further
+// failure renews the block. Times are milliseconds since the epoch, given by the caller.
+class LoginThrottle
+{
+public:
+    static constexpr qint64 blockWindowMs = 30000;
+    static constexpr qint64 forgetAgeMs = 3600000;
+    static constexpr int tableSize = 10000;
+
+    explicit LoginThrottle(int limit);
+
+    bool isBlocked(const QString &key, qint64 nowMs) const;
+    // A new key in a full table pushes out the entry whose last failure is oldest: refusing
+    // new keys would let anybody switch the throttle off by filling the table.
+    void recordFailure(const QString &key, qint64 nowMs);
+    void clear(const QString &key);
+    // Forgets every entry whose last failure is more than forgetAgeMs old.
+    void prune(qint64 nowMs);
+
+    int limit() const { return maximumFailures; }
+    int size() const { return int(entries.size()); }
+    bool contains(const QString &key) const { return entries.contains(key); }
+    int failures(const QString &key) const { return entries.value(key).count; }
+
+private:
+    struct Entry
+    {
+        qint32 count = 0;
+        qint64 lastFailureMs = 0;
+    };
+
+    void dropOldest();
+
+    int maximumFailures;
+    QHash<QString, Entry> entries;
+};

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "server/catalogue/recordaccess.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// One row of VL_ProductVariants: one form in which a product comes, told apart from the
+// product's other variants by its attributes text (see variantattributes.h). The variant key
+// is no field: it is computed from the attributes whenever a row is written.
+struct CDBRecord_ProductVariant
+{
+    QString id;
+    QString ownerTable; // always "products" when read from the table
+    QString ownerId;    // the product
+    QString attributes;
+    QString partNumber;
+    QString retailPrice;
+    QString stockLevel;
+    QString notes;
+    QString dateAdded;
+
+    // Fills out only when every key was read. Attributes that parse are written back in
+    // their stored form, others only trimmed (Validate refuses them); the part number,
+    // price and stock level are trimmed.
+    static bool FromJson(const QJsonObject &json, CDBRecord_ProductVariant &out, QString &error);
+    // The fields, and "values": one member per attribute pair (empty when they do not parse).
+    QJsonObject ToJson() const;
+    // For adding: ID, owner table and owner, then ValidateValues.
+    bool Validate(QString &error) const;
+    // For adding and changing.
+    bool ValidateValues(QString &error) const;
+    // The owner tables a variant may name: only "products".
+    static const QStringList &OwnerTables();
+    static CDBRecord_ProductVariant ReadRow(const CDBQueryResult &result, int row);
+    // The key of the attributes; for attributes that do not parse, their trimmed text
+    // lower-cased.
+    QString ComputeKey() const;
+};
+
+// Stock of a product's own lots (those without a variant).
+struct CDBStockFigures
+{
+    qint64 InStock = 0;
+    qint64 Free = 0;
+};
+
+// The data access of VL_ProductVariants. Every operation takes the connection first and
+// an error text last; results 0 done or found, 1 not found, 2 already there (or refused
+// with a message, where said), 3 database error. Only DeleteWithImages, Generate and
+// ChangeInBulk open a transaction of their own.
+class CDBAccess_ProductVariants
+{
+public:
+    using Record = CDBRecord_ProductVariant;
+    static const QString Table;
+    static const QString Columns;
+
+    static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error);
+    // The variants of a product in their list order (attributes case-blind, then exactly,
+    // then ID); any owner table but "products" gives an empty list.
+    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                           QList<Record> &out, QString &error);
+    static int FindByKey(IDatabaseConnection &db, const QString &productId, const QString &key, Record &out,
+                         QString &error);
+    // Does not validate: callers run Validate first.
+    static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
+    // Never moves a variant to another product nor changes its date of adding.
+    static int Update(IDatabaseConnection &db, const Record &record, QString &error);
+    // Leaves the variant's pictures alone.
+    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
+    // The variant and its pictures, all or nothing.
+    static int DeleteWithImages(IDatabaseConnection &db, const QString &id, QString &error);
+    // A step of deleting a product, inside the caller's transaction.
+    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                             QString &error);
+    // -1 with the error text on failure.
+    static int CountForProduct(IDatabaseConnection &db, const QString &productId, QString &error);
+    static int CountImagesOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
+    // The attributes text of a variant; empty when there is none or the read fails.
+    static QString GetAttributes(IDatabaseConnection &db, const QString &id);
+    // The attribute names of all the product's variants, the first written form of each.
+    static bool AttributeNamesOfProduct(IDatabaseConnection &db, const QString &productId, QStringList &names,
+                                        QString &error);
+    // For the products list: per product its variants as JSON with "inStock" and "free",
+    // and per product the stock of its lots without a variant.
+    static bool ListWithStockByProduct(IDatabaseConnection &db, QMap<QString, QJsonArray> &variantsByProduct,
+                                       QMap<QString, CDBStockFigures> &productStock, QString &error);
+
+    // Makes every combination of the attributes in the specification (‘Colour: Red, Blue;
+    // Size: S, M’) that the product lacks, in one transaction. added gets the attributes
+    // texts made, alreadyThere the combinations the product had. 0 done, 1 no such product,
+    // 2 refused (error is the sentence), 3 database error.
+    static int Generate(IDatabaseConnection &db, const QString &productId, const QString &specification,
+                        const QString &dateAdded, QStringList &added, int &alreadyThere, QString &error);
+    // Sets "retailPrice" and/or "stockLevel" on the listed variants of one product: all of
+    // them or none. 0 done, 1 no such product, 2 refused (error is the sentence), 3.
+    static int ChangeInBulk(IDatabaseConnection &db, const QString &productId, const QStringList &variantIds,
+                            const QMap<QString, QString> &values, int &changed, QString &error);
+    // The variant a person means by ‘red L’ or ‘Colour=Red, Size=L’. Its own codes: 0 no text
+    // given (out untouched), 1 found, 2 not found or not clear (error is the sentence), 3.
+    static int FindByText(IDatabaseConnection &db, const QString &productId, const QString &text, Record &out,
+                          QString &error);
+    // Why the variant may not be deleted (reason empty when it may); false on a database error.
+    static bool CheckDeletable(IDatabaseConnection &db, const QString &id, QString &reason, QString &error);
+};
+
+// The product's name for messages, or the ID itself when it has none or cannot be read.
+QString ProductNameOf(IDatabaseConnection &db, const QString &productId);
+
+// ‘3 variants were added.’, ‘1 variant was added; 2 were there already.’ and the like.
+QString VariantsAddedText(int added, int alreadyThere);
+// ‘The retail price of 3 variants was set to 12.50.’ and the like.
+QString VariantsChangedText(const QMap<QString, QString> &values, int changed);

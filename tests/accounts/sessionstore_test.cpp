@@ -1,0 +1,274 @@
+#include "accountstestdb.h"
+
+#include "server/accounts/passwords.h"
+#include "server/accounts/sessionstore.h"
+#include "server/accounts/userstore.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using accountstest::FaultyConnection;
+using accountstest::TestDatabase;
+
+namespace {
+
+const QString address = QStringLiteral("192.0.2.10");
+const QString otherAddress = QStringLiteral("192.0.2.11");
+const QString password = QStringLiteral("correct horse");
+const QString wrongPassword = QStringLiteral("wrong horse!");
+
+// A session store on a fresh account database, with a clock the test moves.
+class Sessions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.createAccountTables();
+        store.setClock([this] { return clockMs; });
+        addGroup(QStringLiteral("staff"), false, {{QStringLiteral("parts"), CDBTableRights{true, true, false, false}}});
+        addGroup(QStringLiteral("readers"), false, {{QStringLiteral("parts"), CDBTableRights{true, false, false, false}}});
+        addUser(QStringLiteral("alice"), {QStringLiteral("staff")});
+    }
+
+    IDatabaseConnection &conn() { return *db.connection; }
+
+    void addGroup(const QString &name, bool admin, const QList<CDBGroupPermission> &permissions)
+    {
+        CDBRecord_UserGroup group;
+        group.GroupName = name;
+        group.IsAdmin = admin;
+        group.Permissions = permissions;
+        QString error;
+        ASSERT_EQ(AddGroup(conn(), group, error), 0) << error.toStdString();
+    }
+    void addUser(const QString &name, const QStringList &groups, bool disabled = false)
+    {
+        CDBRecord_User user;
+        user.UserName = name;
+        user.DisplayName = name + QStringLiteral(" shown");
+        user.PasswordHash = passwordHash();
+        user.Disabled = disabled;
+        user.Groups = groups;
+        QString error;
+        ASSERT_EQ(AddUser(conn(), user, error), 0) << error.toStdString();
+    }
+    void changeUser(const QString &name, const QStringList &groups, bool disabled)
+    {
+        CDBRecord_User user;
+        QString error;
+        ASSERT_EQ(GetUser(conn(), name, user, error), 0);
+        user.Groups = groups;
+        user.Disabled = disabled;
+        ASSERT_EQ(UpdateUser(conn(), user, error), 0) << error.toStdString();
+        store.raiseChangeCount();
+    }
+    // One hash for every user: each one costs a full derivation.
+    static const QString &passwordHash()
+    {
+        static const QString hash = hashPassword(password, kPasswordIterations);
+        return hash;
+    }
+
+    int login(const QString &name, const QString &typed, const QString &from = address)
+    {
+        QString error;
+        lastSession = LoginSession();
+        return store.login(conn(), name, typed, from, lastSession, error);
+    }
+
+    TestDatabase db;
+    SessionStore store;
+    qint64 clockMs = 1700000000000;
+    LoginSession lastSession;
+};
+
+} // namespace
+
+TEST_F(Sessions, LoginFindsTheStoredSpellingAndMakesIndependentTokens)
+{
+    ASSERT_EQ(login(QStringLiteral("  ALICE "), password), SessionStore::LoggedIn);
+    const LoginSession first = lastSession;
+    EXPECT_EQ(first.userName, QStringLiteral("alice"));
+    EXPECT_EQ(first.displayName, QStringLiteral("alice shown"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(QString::fromLatin1(first.token)).hasMatch());
+    EXPECT_TRUE(first.rights.Allows(QStringLiteral("parts"), CDBRightAdd));
+    EXPECT_EQ(first.createdMs, clockMs);
+
+    ASSERT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
+    EXPECT_NE(lastSession.token, first.token);
+    EXPECT_EQ(store.sessionCount(), 2);
+
+    store.logout(first.token);
+    EXPECT_FALSE(store.find(first.token, &conn()));
+    EXPECT_TRUE(store.find(lastSession.token, &conn()));
+}
+
+TEST_F(Sessions, ResultsOfWrongUnknownAndDisabled)
+{
+    addUser(QStringLiteral("bob"), {}, true);
+    struct Case
+    {
+        const char *what;
+        QString name;
+        QString typed;
+        int result;
+        bool counted; // the failure was counted, else the counts were cleared
+    };
+    const Case cases[] = {
+        {"wrong password", QStringLiteral("alice"), wrongPassword, SessionStore::WrongPassword, true},
+        {"unknown name", QStringLiteral("nobody"), password, SessionStore::WrongPassword, true},
+        {"disabled, wrong password", QStringLiteral("bob"), wrongPassword, SessionStore::WrongPassword, true},
+        {"disabled, right password", QStringLiteral("bob"), password, SessionStore::AccountDisabled, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionStore fresh;
+        QString error;
+        LoginSession session;
+        // One earlier failure, so a right password shows that it clears the counts.
+        fresh.recordPasswordFailure(c.name, address);
+        EXPECT_EQ(fresh.login(conn(), c.name, c.typed, address, session, error), c.result);
+        EXPECT_EQ(fresh.userThrottle().failures(loginThrottleKey(c.name, address)), c.counted ? 2 : 0);
+        EXPECT_EQ(fresh.addressThrottle().failures(address), c.counted ? 2 : 0);
+        EXPECT_EQ(fresh.sessionCount(), 0);
+    }
+}
+
+TEST_F(Sessions, FiveWrongPasswordsBlockTheNameAtThatAddressForHalfAMinute)
+{
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(login(QStringLiteral("alice"), wrongPassword), SessionStore::WrongPassword) << i;
+    clockMs += 29999;
+    EXPECT_EQ(login(QStringLiteral("Alice "), password), SessionStore::Throttled);
+    EXPECT_EQ(store.userThrottle().failures(loginThrottleKey(QStringLiteral("alice"), address)), 5)
+        << "a refused attempt counts nothing";
+    EXPECT_EQ(login(QStringLiteral("alice"), password, otherAddress), SessionStore::LoggedIn);
+
+    clockMs += 1;
+    EXPECT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
+    EXPECT_FALSE(store.userThrottle().contains(loginThrottleKey(QStringLiteral("alice"), address)));
+}
+
+TEST_F(Sessions, TwentyFailuresFromOneAddressBlockEveryName)
+{
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(login(QStringLiteral("guess%1").arg(i), password), SessionStore::WrongPassword);
+    EXPECT_EQ(login(QStringLiteral("alice"), password), SessionStore::Throttled);
+    clockMs += 30000;
+    EXPECT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
+    EXPECT_FALSE(store.addressThrottle().contains(address));
+}
+
+TEST_F(Sessions, LoginForgetsFailuresOlderThanAnHour)
+{
+    store.recordPasswordFailure(QStringLiteral("old"), otherAddress);
+    clockMs += 3600000;
+    store.recordPasswordFailure(QStringLiteral("edge"), QStringLiteral("192.0.2.12"));
+    clockMs += 1;
+    login(QStringLiteral("alice"), wrongPassword);
+    EXPECT_FALSE(store.addressThrottle().contains(otherAddress));
+    EXPECT_TRUE(store.addressThrottle().contains(QStringLiteral("192.0.2.12")));
+}
+
+TEST_F(Sessions, DatabaseErrorAnswersFourAndCountsNothing)
+{
+    FaultyConnection faulty(conn());
+    for (const char *statement : {"SELECT UserName FROM VL_Users", "SELECT UserName, DisplayName",
+                                  "SELECT GroupName FROM VL_UsersToGroups", "SELECT COUNT(*) FROM VL_UsersToGroups M",
+                                  "SELECT P.TableName"}) {
+        SCOPED_TRACE(statement);
+        SessionStore fresh;
+        faulty.failOn(QString::fromLatin1(statement));
+        QString error;
+        LoginSession session;
+        EXPECT_EQ(fresh.login(faulty, QStringLiteral("alice"), password, address, session, error),
+                  SessionStore::CheckFailed);
+        EXPECT_TRUE(faulty.failed());
+        EXPECT_EQ(error, FaultyConnection::injectedError());
+        EXPECT_EQ(fresh.userThrottle().size() + fresh.addressThrottle().size(), 0);
+        EXPECT_EQ(fresh.sessionCount(), 0);
+    }
+}
+
+TEST_F(Sessions, IdleAndAgeEndSessions)
+{
+    store.setIdleMs(60000);
+    ASSERT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
+    const QByteArray token = lastSession.token;
+
+    clockMs += 60000; // exactly the idle time: still alive
+    ASSERT_TRUE(store.find(token, &conn()));
+    // Used every minute, it still ends seven days after the login.
+    const qint64 loginMs = lastSession.createdMs;
+    while (clockMs + 60000 - loginMs <= SessionStore::maximumSessionAgeMs) {
+        clockMs += 60000;
+        ASSERT_TRUE(store.find(token, &conn())) << (clockMs - loginMs);
+    }
+    clockMs = loginMs + SessionStore::maximumSessionAgeMs + 1;
+    EXPECT_FALSE(store.find(token, &conn()));
+    EXPECT_EQ(store.sessionCount(), 0);
+
+    ASSERT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
+    clockMs += 60001;
+    EXPECT_FALSE(store.find(lastSession.token, &conn()));
+}
+
+TEST_F(Sessions, ChangesReachSessionsAtTheirNextUse)
+{
+    ASSERT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
+    const QByteArray token = lastSession.token;
+
+    changeUser(QStringLiteral("alice"), {QStringLiteral("readers")}, false);
+    std::optional<LoginSession> found = store.find(token, &conn());
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->rights.Allows(QStringLiteral("parts"), CDBRightRead));
+    EXPECT_FALSE(found->rights.Allows(QStringLiteral("parts"), CDBRightAdd));
+
+    // Without a connection a stale session cannot be brought up to date, so it ends.
+    store.raiseChangeCount();
+    EXPECT_FALSE(store.find(token, nullptr));
+
+    ASSERT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
+    changeUser(QStringLiteral("alice"), {QStringLiteral("readers")}, true);
+    EXPECT_FALSE(store.find(lastSession.token, &conn()));
+}
+
+TEST_F(Sessions, DropSessionsKeepsOnlyTheGivenToken)
+{
+    addUser(QStringLiteral("Alice2"), {});
+    ASSERT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
+    const QByteArray mine = lastSession.token;
+    ASSERT_EQ(login(QStringLiteral("alice"), password), SessionStore::LoggedIn);
+    const QByteArray other = lastSession.token;
+    ASSERT_EQ(login(QStringLiteral("alice2"), password), SessionStore::LoggedIn);
+    const QByteArray someoneElse = lastSession.token;
+
+    store.dropSessions(QStringLiteral("alice"), mine);
+    EXPECT_TRUE(store.find(mine, &conn()));
+    EXPECT_FALSE(store.find(other, &conn()));
+    EXPECT_TRUE(store.find(someoneElse, &conn()));
+
+    store.dropSessions(QString(), QByteArray());
+    EXPECT_EQ(store.sessionCount(), 0);
+}
+
+TEST_F(Sessions, UnknownNameCostsAboutAsMuchAsAWrongPassword)
+{
+    login(QStringLiteral("nobody"), password); // makes the stand-in hash once
+    QElapsedTimer timer;
+    timer.start();
+    login(QStringLiteral("alice"), wrongPassword);
+    const qint64 known = timer.restart();
+    login(QStringLiteral("nobody"), password);
+    const qint64 unknown = timer.elapsed();
+    EXPECT_GE(unknown * 4, known) << "known " << known << " ms, unknown " << unknown << " ms";
+}
+
+TEST(SessionToken, SixtyFourLowerCaseHexCharacters)
+{
+    const QByteArray a = SessionStore::newToken();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(QString::fromLatin1(a)).hasMatch());
+    EXPECT_NE(a, SessionStore::newToken());
+}

@@ -1,0 +1,416 @@
+// The products inside a product: the line's JSON form and whole-number quantity, the data
+// access with its variants, the used-in list, and the check that keeps a product from
+// containing itself anywhere below.
+
+#include "cataloguedb.h"
+
+#include "server/catalogue/component.h"
+#include "server/catalogue/containment.h"
+#include "server/catalogue/product.h"
+
+#include <QHash>
+#include <QJsonDocument>
+
+#include <vector>
+
+namespace {
+
+QJsonObject LineJson()
+{
+    return {{"id", "PC-1"},     {"ownerTable", "products"}, {"ownerId", "PR-1"},
+            {"componentId", "PR-2"}, {"variantId", ""},      {"variant", ""},
+            {"quantity", "2"},  {"notes", "Left and right"}, {"dateAdded", "2024-03-01T10:00:00Z"}};
+}
+
+CDBRecord_ProductComponent Line(const QJsonObject &changes = {})
+{
+    QJsonObject json = LineJson();
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        json[it.key()] = it.value();
+    CDBRecord_ProductComponent line;
+    QString error;
+    EXPECT_TRUE(CDBRecord_ProductComponent::FromJson(json, line, error)) << error.toStdString();
+    return line;
+}
+
+std::string Text(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+const QString WholeText = QStringLiteral("Quantity must be a whole number such as 1 or 12 (at most 6 digits).");
+const QString MoreText = QStringLiteral("Quantity must be more than 0.");
+const QString SelfText = QStringLiteral("A product cannot contain itself.");
+
+struct LineCase
+{
+    const char *name;
+    QJsonObject changes;
+    QString expected; // empty: accepted
+};
+
+} // namespace
+
+TEST(ProductComponentValidation, FirstFailingCheckGivesTheOneMessage)
+{
+    const std::vector<LineCase> cases = {
+        {"Sample", {}, {}},
+        {"QuantityOne", {{"quantity", "1"}}, {}},
+        {"QuantityLargest", {{"quantity", "999999"}}, {}},
+        {"QuantityLeadingZeros", {{"quantity", "000007"}}, {}},
+        {"QuantityBlanksAround", {{"quantity", " 12  "}}, {}},
+        {"QuantityZero", {{"quantity", "0"}}, MoreText},
+        {"QuantitySixZeros", {{"quantity", "000000"}}, MoreText},
+        {"QuantitySevenDigits", {{"quantity", "1234567"}}, WholeText},
+        {"QuantityPointZero", {{"quantity", "1.0"}}, WholeText},
+        {"QuantityFraction", {{"quantity", "1.5"}}, WholeText},
+        {"QuantitySign", {{"quantity", "-1"}}, WholeText},
+        {"QuantityPlus", {{"quantity", "+1"}}, WholeText},
+        {"QuantityInnerBlank", {{"quantity", "1 2"}}, WholeText},
+        {"QuantityExponent", {{"quantity", "1e3"}}, WholeText},
+        {"QuantityEmpty", {{"quantity", ""}}, WholeText},
+        {"NotesTooLong", {{"notes", QString(2049, QLatin1Char('n'))}},
+         QStringLiteral("Notes is 2049 characters; the limit is 2048.")},
+        {"IdBeforeOwner", {{"id", "a?b"}, {"ownerTable", "parts"}},
+         QStringLiteral("ID must not contain any of / \\ ? # %")},
+        {"OwnerCapitalised", {{"ownerTable", "Products"}},
+         QStringLiteral("A list of products belongs to a product (ownerTable: \"products\").")},
+        {"ComponentMissing", {{"componentId", ""}}, QStringLiteral("Choose the product.")},
+        {"ComponentMissingBeforeOwnerId", {{"componentId", ""}, {"ownerId", ""}}, QStringLiteral("Choose the product.")},
+        {"OwnerIdMissing", {{"ownerId", ""}}, QStringLiteral("Owner ID is required.")},
+        {"ComponentBlanks", {{"componentId", "  "}}, QStringLiteral("Product is required.")},
+        {"ItselfBeforeQuantity", {{"componentId", "PR-1"}, {"quantity", "0"}}, SelfText},
+        {"ItselfExactly", {{"componentId", "pr-1"}}, {}},
+        // The variant is the owned-record rules' to resolve.
+        {"VariantUnchecked", {{"variantId", "no such variant"}, {"variant", "Colour: none"}}, {}},
+    };
+    for (const LineCase &c : cases) {
+        QString error;
+        const bool accepted = Line(c.changes).Validate(error);
+        EXPECT_EQ(accepted, c.expected.isEmpty()) << c.name;
+        EXPECT_EQ(accepted ? QString() : error, c.expected) << c.name;
+    }
+
+    QString error;
+    EXPECT_TRUE(Line({{"componentId", "PR-1"}}).ValidateValues(error)) << error.toStdString();
+}
+
+TEST(ProductComponentJson, TrimsQuantityAndCutsTheVariantText)
+{
+    EXPECT_EQ(Text(Line().ToJson()), Text(LineJson()));
+
+    const QString variant = QStringLiteral("  ") + QString(1199, QLatin1Char('v')) + QStringLiteral("w  ");
+    const CDBRecord_ProductComponent line =
+        Line({{"quantity", " 000007 "}, {"variant", variant}, {"notes", " as is "}, {"variantId", " V-1 "}});
+    EXPECT_EQ(line.Quantity, QStringLiteral("000007"));
+    EXPECT_EQ(line.Variant, QString(1000, QLatin1Char('v')));
+    EXPECT_EQ(line.Notes, QStringLiteral(" as is "));
+    EXPECT_EQ(line.VariantID, QStringLiteral(" V-1 "));
+
+    CDBRecord_ProductComponent kept = Line();
+    QString error;
+    EXPECT_FALSE(CDBRecord_ProductComponent::FromJson({{"quantity", 2}}, kept, error));
+    EXPECT_EQ(error, QStringLiteral("\"quantity\" must be a string."));
+    EXPECT_EQ(Text(kept.ToJson()), Text(LineJson()));
+}
+
+class ProductComponentDb : public CatalogueDbTest
+{
+protected:
+    void AddProduct(const QString &id, const QString &name, const QString &partNumber = {})
+    {
+        CDBRecord_Product product;
+        product.ID = id;
+        product.Name = name;
+        product.PartNumber = partNumber;
+        QString error;
+        ASSERT_EQ(CDBAccess_Products::Insert(*Db, product, error), 0) << error.toStdString();
+    }
+
+    void AddLine(const QString &id, const QString &productId, const QString &componentId,
+                 const QString &variantId = {}, const QString &quantity = QStringLiteral("1"))
+    {
+        QString error;
+        ASSERT_EQ(CDBAccess_ProductComponents::Insert(*Db,
+                                                      Line({{"id", id},
+                                                            {"ownerId", productId},
+                                                            {"componentId", componentId},
+                                                            {"variantId", variantId},
+                                                            {"quantity", quantity}}),
+                                                      error),
+                  0)
+            << error.toStdString();
+    }
+
+    QStringList Listed(const QString &ownerTable, const QString &productId)
+    {
+        QList<CDBRecord_ProductComponent> lines = {Line({{"id", "stale"}})};
+        QString error;
+        EXPECT_EQ(CDBAccess_ProductComponents::ListByOwner(*Db, ownerTable, productId, lines, error), 0)
+            << error.toStdString();
+        QStringList ids;
+        for (const CDBRecord_ProductComponent &line : lines) {
+            EXPECT_EQ(line.OwnerTable, QStringLiteral("products"));
+            ids.append(line.ID);
+        }
+        return ids;
+    }
+
+    // PostgreSQL puts rows whose name is missing last, SQLite first.
+    bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
+};
+
+TEST_F(ProductComponentDb, InsertGetUpdateDelete)
+{
+    QString error;
+    CDBRecord_ProductComponent stored;
+    ASSERT_EQ(CDBAccess_ProductComponents::Insert(*Db, Line({{"variantId", QJsonValue::Null}}), error), 0)
+        << error.toStdString();
+    ASSERT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), stored, error), 0);
+    EXPECT_EQ(Text(stored.ToJson()), Text(LineJson()));
+    const CDBQueryResult variant =
+        Db->Exec(QStringLiteral("SELECT VariantID, Variant FROM VL_ProductComponents WHERE ID = 'PC-1'"));
+    ASSERT_TRUE(variant.Ok);
+    EXPECT_FALSE(variant.Value(0, 0).isNull()); // empty texts, not NULL
+    EXPECT_FALSE(variant.Value(0, 1).isNull());
+
+    EXPECT_EQ(CDBAccess_ProductComponents::Insert(*Db, Line({{"quantity", "9"}}), error), 2);
+    ASSERT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), stored, error), 0);
+    EXPECT_EQ(stored.Quantity, QStringLiteral("2"));
+
+    // Only the quantity and the notes change.
+    ASSERT_EQ(CDBAccess_ProductComponents::Update(*Db,
+                                                  Line({{"ownerId", "PR-8"}, {"componentId", "PR-9"},
+                                                        {"variantId", "V-1"}, {"variant", "Red"}, {"quantity", "5"},
+                                                        {"notes", "x"}, {"dateAdded", "2030-01-01T00:00:00Z"}}),
+                                                  error),
+              0)
+        << error.toStdString();
+    ASSERT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), stored, error), 0);
+    QJsonObject expected = LineJson();
+    expected["quantity"] = "5";
+    expected["notes"] = "x";
+    EXPECT_EQ(Text(stored.ToJson()), Text(expected));
+
+    EXPECT_EQ(CDBAccess_ProductComponents::Update(*Db, Line({{"id", "PC-9"}}), error), 1);
+    EXPECT_EQ(CDBAccess_ProductComponents::Delete(*Db, QStringLiteral("PC-9"), error), 1);
+    EXPECT_EQ(CDBAccess_ProductComponents::Delete(*Db, QStringLiteral("PC-1"), error), 0);
+    EXPECT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), stored, error), 1);
+}
+
+TEST_F(ProductComponentDb, FindTellsVariantsApartAndTakesNullAsNone)
+{
+    AddLine(QStringLiteral("L-v1"), QStringLiteral("PR-1"), QStringLiteral("PR-2"), QStringLiteral("V-1"));
+    AddLine(QStringLiteral("L-v2"), QStringLiteral("PR-1"), QStringLiteral("PR-2"), QStringLiteral("V-2"));
+    Run(QStringLiteral("INSERT INTO VL_ProductComponents (ID, ProductID, ComponentID, Quantity, Notes, DateAdded, "
+                       "VariantID, Variant) VALUES ('L-none', 'PR-1', 'PR-2', '3', '', '', NULL, NULL)"));
+
+    const struct
+    {
+        const char *variantId;
+        int result;
+        const char *line;
+    } cases[] = {{"", 0, "L-none"}, {"V-1", 0, "L-v1"}, {"V-2", 0, "L-v2"}, {"V-3", 1, ""}};
+    for (const auto &c : cases) {
+        CDBRecord_ProductComponent found;
+        QString error;
+        EXPECT_EQ(CDBAccess_ProductComponents::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("PR-2"),
+                                                    QLatin1String(c.variantId), found, error),
+                  c.result)
+            << c.variantId;
+        EXPECT_EQ(found.ID, QLatin1String(c.line)) << c.variantId;
+        if (c.result == 0 && QLatin1String(c.line) == QLatin1String("L-none")) {
+            EXPECT_FALSE(found.VariantID.isNull());
+            EXPECT_EQ(found.ToJson().value("variant"), QJsonValue(QString()));
+        }
+    }
+    CDBRecord_ProductComponent found;
+    QString error;
+    EXPECT_EQ(CDBAccess_ProductComponents::Find(*Db, QStringLiteral("PR-2"), QStringLiteral("PR-1"), {}, found, error),
+              1);
+}
+
+TEST_F(ProductComponentDb, ListSortsByComponentNameThenIdWithMissingProducts)
+{
+    AddProduct(QStringLiteral("PR-b"), QStringLiteral("wheel"));
+    AddProduct(QStringLiteral("PR-a"), QStringLiteral("Wheel"));
+    AddProduct(QStringLiteral("PR-c"), QStringLiteral("Frame"));
+    AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("PR-b"));
+    AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("PR-gone"));
+    AddLine(QStringLiteral("L3"), QStringLiteral("PR-1"), QStringLiteral("PR-a"));
+    AddLine(QStringLiteral("L4"), QStringLiteral("PR-1"), QStringLiteral("PR-c"), QStringLiteral("V-1"));
+    AddLine(QStringLiteral("L0"), QStringLiteral("PR-1"), QStringLiteral("PR-c"));
+    AddLine(QStringLiteral("L9"), QStringLiteral("PR-2"), QStringLiteral("PR-a"));
+
+    QStringList expected = {"L0", "L4", "L3", "L1"};
+    if (MissingNamesFirst())
+        expected.prepend(QStringLiteral("L2"));
+    else
+        expected.append(QStringLiteral("L2"));
+    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), expected);
+    EXPECT_EQ(Listed(QStringLiteral("parts"), QStringLiteral("PR-1")), QStringList());
+}
+
+TEST_F(ProductComponentDb, UsedInListKeepsLinesOfDeletedProducts)
+{
+    AddProduct(QStringLiteral("PR-1"), QStringLiteral("Trailer"), QStringLiteral("T-1"));
+    AddProduct(QStringLiteral("PR-2"), QStringLiteral("Bike"), QStringLiteral("B-1"));
+    AddProduct(QStringLiteral("PR-3"), QStringLiteral("Cart"));
+    AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("W"), QString(), QStringLiteral("2"));
+    AddLine(QStringLiteral("L2"), QStringLiteral("PR-2"), QStringLiteral("W"), QStringLiteral("V-1"),
+            QStringLiteral("1"));
+    AddLine(QStringLiteral("L3"), QStringLiteral("PR-2"), QStringLiteral("W"), QStringLiteral("V-2"),
+            QStringLiteral("1"));
+    AddLine(QStringLiteral("L4"), QStringLiteral("PR-3"), QStringLiteral("W"), QString(), QStringLiteral("4"));
+    AddLine(QStringLiteral("L5"), QStringLiteral("PR-3"), QStringLiteral("X"));
+    Run(QStringLiteral("DELETE FROM VL_Products WHERE ID = 'PR-3'"));
+
+    QList<CDBUsedInRow> rows;
+    QString error;
+    ASSERT_EQ(CDBAccess_ProductComponents::ListUsedIn(*Db, QStringLiteral("W"), rows, error), 0)
+        << error.toStdString();
+    QStringList texts;
+    for (const CDBUsedInRow &row : rows)
+        texts.append(QStringList{row.ID, row.ProductID, row.ProductName, row.ProductPartNumber, row.Quantity}.join(
+            QLatin1Char(':')));
+    QStringList expected = {"L2:PR-2:Bike:B-1:1", "L3:PR-2:Bike:B-1:1", "L1:PR-1:Trailer:T-1:2"};
+    if (MissingNamesFirst())
+        expected.prepend(QStringLiteral("L4:PR-3:::4"));
+    else
+        expected.append(QStringLiteral("L4:PR-3:::4"));
+    EXPECT_EQ(texts, expected);
+}
+
+TEST_F(ProductComponentDb, DeleteByOwnerAndByComponent)
+{
+    AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("PR-2"));
+    AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("PR-3"));
+    AddLine(QStringLiteral("L3"), QStringLiteral("PR-4"), QStringLiteral("PR-2"));
+    AddLine(QStringLiteral("L4"), QStringLiteral("PR-4"), QStringLiteral("PR-3"), QStringLiteral("V-1"));
+    QString error;
+
+    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("PR-1"), error),
+              0);
+    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList({"L1", "L2"}));
+    EXPECT_EQ(
+        CDBAccess_ProductComponents::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error), 0);
+    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList());
+    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-3"), error), 0);
+    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-none"), error), 0);
+    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-4")), QStringList({"L3"}));
+}
+
+TEST_F(ProductComponentDb, DatabaseFailuresAnswerThreeWithTheText)
+{
+    Run(QStringLiteral("DROP TABLE VL_ProductComponents"));
+    QString error;
+    CDBRecord_ProductComponent line = Line();
+    QList<CDBRecord_ProductComponent> lines = {line};
+    QList<CDBUsedInRow> rows = {CDBUsedInRow()};
+    EXPECT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), line, error), 3);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(CDBAccess_ProductComponents::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("PR-2"), {}, line, error),
+              3);
+    EXPECT_EQ(CDBAccess_ProductComponents::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), lines,
+                                                       error),
+              3);
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(CDBAccess_ProductComponents::ListUsedIn(*Db, QStringLiteral("PR-2"), rows, error), 3);
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_EQ(CDBAccess_ProductComponents::Insert(*Db, line, error), 3);
+    EXPECT_EQ(CDBAccess_ProductComponents::Update(*Db, line, error), 3);
+    EXPECT_EQ(CDBAccess_ProductComponents::Delete(*Db, QStringLiteral("PC-1"), error), 3);
+    EXPECT_EQ(
+        CDBAccess_ProductComponents::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error), 3);
+    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-2"), error), 3);
+
+    // The containment check answers 2 for a database failure, with an empty path.
+    QStringList path = {QStringLiteral("stale")};
+    error.clear();
+    EXPECT_EQ(CDBAccess_ProductComponents::FindContainmentPath(*Db, QStringLiteral("PR-1"), QStringLiteral("PR-2"),
+                                                               path, error),
+              2);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+struct ContainmentCase
+{
+    const char *name;
+    // Stored lines "holder>contained" (a third field names a variant), in insert order.
+    QStringList lines;
+    const char *product;   // the product that would get the new line
+    const char *component; // the product it would contain
+    int result;
+    QStringList path;
+};
+
+} // namespace
+
+TEST_F(ProductComponentDb, ContainmentPathFollowsStoredLinesBreadthFirst)
+{
+    const std::vector<ContainmentCase> cases = {
+        {"ItselfDirectly", {}, "A", "A", 1, {"A", "A"}},
+        {"ComponentHoldsProduct", {"B>A"}, "A", "B", 1, {"A", "B", "A"}},
+        {"TwoLevels", {"A>B", "B>C"}, "C", "A", 1, {"C", "A", "B", "C"}},
+        {"DeepLoopBesideBranchesAndCycles",
+         {"A>B", "B>X", "X>Y", "Y>X", "B>A", "B>C", "C>D", "D>B", "D>E"},
+         "E",
+         "A",
+         1,
+         {"E", "A", "B", "C", "D", "E"}},
+        {"ShortestPathWins", {"A>B", "B>C", "C>D", "D>P", "A>E", "E>P"}, "P", "A", 1, {"P", "A", "E", "P"}},
+        {"AnyVariantCounts", {"A>B>V-1"}, "B", "A", 1, {"B", "A", "B"}},
+        {"OtherDirectionIsFine", {"A>B", "B>C"}, "A", "C", 0, {}},
+        {"AlreadyHeldIsNoLoop", {"A>B"}, "A", "B", 0, {}},
+        {"StoredCycleElsewhere", {"A>X", "X>Y", "Y>X"}, "Q", "A", 0, {}},
+        {"StoredCycleThroughStart", {"A>B", "B>A", "B>B"}, "Q", "A", 0, {}},
+        {"NoLines", {}, "Q", "A", 0, {}},
+    };
+    for (const ContainmentCase &c : cases) {
+        Run(QStringLiteral("DELETE FROM VL_ProductComponents"));
+        int number = 0;
+        for (const QString &line : c.lines) {
+            const QStringList ends = line.split(QLatin1Char('>'));
+            AddLine(QStringLiteral("L%1").arg(++number), ends.at(0), ends.at(1), ends.value(2));
+        }
+        QStringList path = {QStringLiteral("stale")};
+        QString error;
+        EXPECT_EQ(CDBAccess_ProductComponents::FindContainmentPath(*Db, QLatin1String(c.product),
+                                                                   QLatin1String(c.component), path, error),
+                  c.result)
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(path, c.path) << c.name;
+    }
+}
+
+TEST(ContainmentSearch, ReadsEachProductOnceAndStopsAtTheFirstFailure)
+{
+    // Every product holds every other one, and itself: a store full of loops.
+    const QStringList products = {"A", "B", "C", "D"};
+    for (const QString &failing : {QString(), QStringLiteral("A"), QStringLiteral("C")}) {
+        QHash<QString, int> reads;
+        const CContainedProductsReader reader = [&](const QString &holder, QStringList &contained, QString &error) {
+            if (++reads[holder] > 1 || holder == failing) {
+                error = QStringLiteral("cannot read %1").arg(holder);
+                return false;
+            }
+            contained = products;
+            return true;
+        };
+        QStringList path = {QStringLiteral("stale")};
+        QString error;
+        const int result = SearchContainmentPath(QStringLiteral("Q"), QStringLiteral("A"), reader, path, error);
+        if (failing.isEmpty()) {
+            EXPECT_EQ(result, 0) << error.toStdString();
+            EXPECT_EQ(reads.keys().size(), products.size());
+        } else {
+            // A failure on the first level and one further down end the walk alike.
+            EXPECT_EQ(result, 2) << failing.toStdString();
+            EXPECT_EQ(error, QStringLiteral("cannot read %1").arg(failing));
+        }
+        EXPECT_TRUE(path.isEmpty());
+    }
+}

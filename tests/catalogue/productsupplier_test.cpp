@@ -1,0 +1,287 @@
+// The suppliers of a product: the line's JSON form, the checks of a new and a changed line
+// (owner, supplier, price forms) and the data access on a throwaway database.
+
+#include "cataloguedb.h"
+
+#include "server/catalogue/customer.h"
+#include "server/catalogue/productsupplier.h"
+
+#include <QJsonDocument>
+
+#include <vector>
+
+namespace {
+
+QString Chars(int count)
+{
+    return QString(count, QLatin1Char('x'));
+}
+
+QJsonObject LineJson()
+{
+    return {{"id", "PS-1"},           {"ownerTable", "products"}, {"ownerId", "PR-1"},
+            {"supplierId", "S-1"},    {"supplierPartNumber", "SN-7"}, {"price", "12.50"},
+            {"notes", "Net 30"},      {"dateAdded", "2024-03-01T10:00:00Z"}};
+}
+
+CDBRecord_ProductSupplier Line(const QJsonObject &changes = {})
+{
+    QJsonObject json = LineJson();
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        json[it.key()] = it.value();
+    CDBRecord_ProductSupplier line;
+    QString error;
+    EXPECT_TRUE(CDBRecord_ProductSupplier::FromJson(json, line, error)) << error.toStdString();
+    return line;
+}
+
+std::string Text(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+const QString OwnerText = QStringLiteral("A list of suppliers belongs to a product (ownerTable: \"products\").");
+const QString PriceText =
+    QStringLiteral("Price must be an amount such as 12.50 (digits, with at most two decimals).");
+
+QString LengthText(const char *label, int length, int limit)
+{
+    return QStringLiteral("%1 is %2 characters; the limit is %3.").arg(QLatin1String(label)).arg(length).arg(limit);
+}
+
+struct LineCase
+{
+    const char *name;
+    QJsonObject changes;
+    QString expected; // empty: accepted
+};
+
+} // namespace
+
+TEST(ProductSupplierValidation, FirstFailingCheckGivesTheOneMessage)
+{
+    const std::vector<LineCase> cases = {
+        {"Sample", {}, {}},
+        {"IdBlank", {{"id", "  "}}, QStringLiteral("ID is required.")},
+        {"IdBeforeOwner", {{"id", " x"}, {"ownerTable", "product"}}, QStringLiteral("ID must not start or end with a space.")},
+        {"OwnerSingular", {{"ownerTable", "product"}}, OwnerText},
+        {"OwnerCapitalised", {{"ownerTable", "Products"}}, OwnerText},
+        {"OwnerMissing", {{"ownerTable", QJsonValue::Null}}, OwnerText},
+        {"SupplierMissing", {{"supplierId", ""}}, QStringLiteral("Choose the supplier.")},
+        {"SupplierBeforeOwnerId", {{"supplierId", ""}, {"ownerId", ""}}, QStringLiteral("Choose the supplier.")},
+        {"OwnerIdMissing", {{"ownerId", ""}}, QStringLiteral("Owner ID is required.")},
+        {"SupplierBlanks", {{"supplierId", "  "}}, QStringLiteral("Supplier is required.")},
+        {"SupplierTooLong", {{"supplierId", Chars(201)}}, LengthText("Supplier", 201, 200)},
+        {"NumberAtLimit", {{"supplierPartNumber", Chars(200)}}, {}},
+        {"NumberTooLong", {{"supplierPartNumber", Chars(201)}}, LengthText("Supplier's number", 201, 200)},
+        {"NumberBeforePrice", {{"supplierPartNumber", Chars(201)}, {"price", "x"}},
+         LengthText("Supplier's number", 201, 200)},
+        {"PriceEmpty", {{"price", ""}}, {}},
+        {"PriceWhole", {{"price", "12"}}, {}},
+        {"PriceOneDecimal", {{"price", "12.5"}}, {}},
+        {"PriceLeadingZeros", {{"price", "0012.50"}}, {}},
+        {"PriceLargest", {{"price", "1234567890.99"}}, {}},
+        {"PriceBlanksAround", {{"price", "  12.50 "}}, {}},
+        {"PriceThreeDecimals", {{"price", "12.505"}}, PriceText},
+        {"PriceNoDecimalDigit", {{"price", "12."}}, PriceText},
+        {"PriceNoIntegerDigit", {{"price", ".5"}}, PriceText},
+        {"PriceSign", {{"price", "-1"}}, PriceText},
+        {"PriceComma", {{"price", "12,50"}}, PriceText},
+        {"PriceElevenDigits", {{"price", "12345678901"}}, PriceText},
+        {"PriceInnerBlank", {{"price", "1 2"}}, PriceText},
+        {"PriceBeforeNotes", {{"price", "x"}, {"notes", Chars(2049)}}, PriceText},
+        {"NotesAtLimit", {{"notes", Chars(2048)}}, {}},
+        {"NotesTooLong", {{"notes", Chars(2049)}}, LengthText("Notes", 2049, 2048)},
+    };
+    for (const LineCase &c : cases) {
+        QString error;
+        const bool accepted = Line(c.changes).Validate(error);
+        EXPECT_EQ(accepted, c.expected.isEmpty()) << c.name;
+        EXPECT_EQ(accepted ? QString() : error, c.expected) << c.name;
+    }
+}
+
+TEST(ProductSupplierValidation, ChangeChecksOnlyTheValues)
+{
+    CDBRecord_ProductSupplier line = Line({{"ownerTable", "parts"}, {"supplierId", ""}});
+    QString error;
+    EXPECT_TRUE(line.ValidateValues(error)) << error.toStdString();
+    line.Price = QStringLiteral("1.234");
+    EXPECT_FALSE(line.ValidateValues(error));
+    EXPECT_EQ(error, PriceText);
+}
+
+TEST(ProductSupplierJson, TrimsNumberAndPriceOnlyAndWantsStrings)
+{
+    EXPECT_EQ(Text(Line().ToJson()), Text(LineJson()));
+
+    const CDBRecord_ProductSupplier line =
+        Line({{"supplierPartNumber", "  SN-7 "}, {"price", " 12.50  "}, {"notes", " spaced "}});
+    EXPECT_EQ(line.SupplierPartNumber, QStringLiteral("SN-7"));
+    EXPECT_EQ(line.Price, QStringLiteral("12.50"));
+    EXPECT_EQ(line.Notes, QStringLiteral(" spaced "));
+
+    CDBRecord_ProductSupplier kept = Line();
+    QString error;
+    EXPECT_FALSE(CDBRecord_ProductSupplier::FromJson({{"price", 12.5}}, kept, error));
+    EXPECT_EQ(error, QStringLiteral("\"price\" must be a string."));
+    EXPECT_EQ(Text(kept.ToJson()), Text(LineJson()));
+
+    ASSERT_TRUE(CDBRecord_ProductSupplier::FromJson({}, kept, error));
+    for (const QJsonValue &value : kept.ToJson())
+        EXPECT_EQ(value, QJsonValue(QString()));
+}
+
+class ProductSupplierDb : public CatalogueDbTest
+{
+protected:
+    void AddSupplier(const QString &id, const QString &name)
+    {
+        CDBRecord_Supplier supplier;
+        supplier.ID = id;
+        supplier.Name = name;
+        QString error;
+        ASSERT_EQ(CDBAccess_Suppliers::Insert(*Db, supplier, error), 0) << error.toStdString();
+    }
+
+    void AddLine(const QString &id, const QString &productId, const QString &supplierId)
+    {
+        QString error;
+        ASSERT_EQ(CDBAccess_ProductSuppliers::Insert(
+                      *Db, Line({{"id", id}, {"ownerId", productId}, {"supplierId", supplierId}}), error),
+                  0)
+            << error.toStdString();
+    }
+
+    QStringList Listed(const QString &ownerTable, const QString &productId)
+    {
+        QList<CDBRecord_ProductSupplier> lines = {Line({{"id", "stale"}})};
+        QString error;
+        EXPECT_EQ(CDBAccess_ProductSuppliers::ListByOwner(*Db, ownerTable, productId, lines, error), 0)
+            << error.toStdString();
+        QStringList ids;
+        for (const CDBRecord_ProductSupplier &line : lines) {
+            EXPECT_EQ(line.OwnerTable, QStringLiteral("products"));
+            ids.append(line.ID);
+        }
+        return ids;
+    }
+
+    // PostgreSQL puts the lines of missing suppliers last, SQLite first.
+    bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
+};
+
+TEST_F(ProductSupplierDb, InsertGetUpdateDelete)
+{
+    QString error;
+    CDBRecord_ProductSupplier stored;
+    ASSERT_EQ(CDBAccess_ProductSuppliers::Insert(*Db, Line(), error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), stored, error), 0);
+    EXPECT_EQ(Text(stored.ToJson()), Text(LineJson()));
+
+    // The owner table is no column: whatever the record says, a stored line reads "products".
+    ASSERT_EQ(CDBAccess_ProductSuppliers::Insert(*Db, Line({{"id", "PS-2"}, {"ownerTable", "parts"}}), error), 0);
+    ASSERT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-2"), stored, error), 0);
+    EXPECT_EQ(stored.OwnerTable, QStringLiteral("products"));
+
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Insert(*Db, Line({{"price", "1.00"}}), error), 2);
+    ASSERT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), stored, error), 0);
+    EXPECT_EQ(stored.Price, QStringLiteral("12.50"));
+
+    // Another supplier in a change moves nothing: only number, price and notes are written.
+    const CDBRecord_ProductSupplier changed =
+        Line({{"ownerId", "PR-9"}, {"supplierId", "S-9"}, {"supplierPartNumber", "N2"}, {"price", ""},
+              {"notes", "none"}, {"dateAdded", "2030-01-01T00:00:00Z"}});
+    ASSERT_EQ(CDBAccess_ProductSuppliers::Update(*Db, changed, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), stored, error), 0);
+    QJsonObject expected = LineJson();
+    expected["supplierPartNumber"] = "N2";
+    expected["price"] = "";
+    expected["notes"] = "none";
+    EXPECT_EQ(Text(stored.ToJson()), Text(expected));
+
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Update(*Db, Line({{"id", "PS-9"}}), error), 1);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Delete(*Db, QStringLiteral("PS-9"), error), 1);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Delete(*Db, QStringLiteral("PS-1"), error), 0);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), stored, error), 1);
+}
+
+TEST_F(ProductSupplierDb, FindTheLineOfOneProductAndSupplier)
+{
+    AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("S-1"));
+    AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("S-2"));
+    AddLine(QStringLiteral("L3"), QStringLiteral("PR-2"), QStringLiteral("S-1"));
+    QString error;
+    CDBRecord_ProductSupplier found;
+    ASSERT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("S-2"), found, error), 0);
+    EXPECT_EQ(found.ID, QStringLiteral("L2"));
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-2"), QStringLiteral("S-2"), found, error), 1);
+    EXPECT_EQ(found.ID, QStringLiteral("L2"));
+}
+
+TEST_F(ProductSupplierDb, ListSortsBySupplierNameThenSupplierIdWithMissingSuppliers)
+{
+    AddSupplier(QStringLiteral("S-b"), QStringLiteral("acme"));
+    AddSupplier(QStringLiteral("S-a"), QStringLiteral("ACME"));
+    AddSupplier(QStringLiteral("S-z"), QStringLiteral("Zenith"));
+    AddSupplier(QStringLiteral("S-m"), QStringLiteral("Bolt & Co"));
+    AddLine(QStringLiteral("L5"), QStringLiteral("PR-1"), QStringLiteral("S-z"));
+    AddLine(QStringLiteral("L4"), QStringLiteral("PR-1"), QStringLiteral("S-b"));
+    AddLine(QStringLiteral("L3"), QStringLiteral("PR-1"), QStringLiteral("S-a"));
+    AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("S-gone"));
+    AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("S-m"));
+    AddLine(QStringLiteral("L0"), QStringLiteral("PR-1"), QStringLiteral("S-m"));
+    AddLine(QStringLiteral("L9"), QStringLiteral("PR-2"), QStringLiteral("S-a"));
+
+    // Names that differ only in case are told apart by the supplier ID; a line whose
+    // supplier has gone is still listed.
+    QStringList expected = {"L3", "L4", "L0", "L1", "L5"};
+    if (MissingNamesFirst())
+        expected.prepend(QStringLiteral("L2"));
+    else
+        expected.append(QStringLiteral("L2"));
+    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), expected);
+    EXPECT_EQ(Listed(QStringLiteral("parts"), QStringLiteral("PR-1")), QStringList());
+    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-3")), QStringList());
+}
+
+TEST_F(ProductSupplierDb, DeleteByOwnerAndBySupplier)
+{
+    AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("S-1"));
+    AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("S-2"));
+    AddLine(QStringLiteral("L3"), QStringLiteral("PR-2"), QStringLiteral("S-1"));
+    AddLine(QStringLiteral("L4"), QStringLiteral("PR-2"), QStringLiteral("S-2"));
+    QString error;
+
+    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("PR-1"), error), 0);
+    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList({"L1", "L2"}));
+
+    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error),
+              0);
+    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList());
+
+    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteBySupplier(*Db, QStringLiteral("S-1"), error), 0);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteBySupplier(*Db, QStringLiteral("S-none"), error), 0);
+    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-2")), QStringList({"L4"}));
+}
+
+TEST_F(ProductSupplierDb, DatabaseFailuresAnswerThreeWithTheText)
+{
+    Run(QStringLiteral("DROP TABLE VL_ProductSuppliers"));
+    QString error;
+    CDBRecord_ProductSupplier line = Line();
+    QList<CDBRecord_ProductSupplier> lines = {line};
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), line, error), 3);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("S-1"), line, error), 3);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), lines,
+                                                      error),
+              3);
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Insert(*Db, line, error), 3);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Update(*Db, line, error), 3);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Delete(*Db, QStringLiteral("PS-1"), error), 3);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error),
+              3);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteBySupplier(*Db, QStringLiteral("S-1"), error), 3);
+}
