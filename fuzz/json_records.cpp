@@ -8,17 +8,38 @@
 #include "server/api/apiserver.h"
 #include "server/app/serverconfig.h"
 #include "server/catalogue/address.h"
+#include "server/catalogue/attribute.h"
 #include "server/catalogue/attributegroup.h"
 #include "server/catalogue/category.h"
+#include "server/catalogue/component.h"
+#include "server/catalogue/contact.h"
 #include "server/catalogue/customer.h"
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/catalogue/product.h"
+#include "server/catalogue/productpart.h"
+#include "server/catalogue/productsupplier.h"
+#include "server/catalogue/productvariant.h"
 
 #include <QJsonDocument>
 
+#include <type_traits>
+#include <utility>
+
 namespace {
+
+// The check of the values a change may touch, for the types that have one apart from
+// the full check of a new record.
+template <typename R, typename = void>
+struct HasValueCheck : std::false_type
+{
+};
+template <typename R>
+struct HasValueCheck<R, std::void_t<decltype(std::declval<const R &>().ValidateValues(std::declval<QString &>()))>>
+    : std::true_type
+{
+};
 
 // A record read from JSON, written back and read again must come out the same, and a
 // record that passed its check must pass it again.
@@ -33,6 +54,13 @@ void checkRecord(const QJsonObject &json)
     }
     const bool valid = record.Validate(error);
     FUZZ_CHECK(valid || !error.isEmpty(), "a refused record has a message");
+    if constexpr (HasValueCheck<R>::value) {
+        QString valuesError;
+        const bool values = record.ValidateValues(valuesError);
+        FUZZ_CHECK(values || !valuesError.isEmpty(), "a refused change has a message");
+        // The full check of a new record includes the check of its values.
+        FUZZ_CHECK(!valid || values, valuesError);
+    }
 
     const QJsonObject written = record.ToJson();
     R again;
@@ -69,6 +97,12 @@ const Check checks[] = {
     &checkRecord<CDBRecord_User>,
     &checkRecord<CDBRecord_UserGroup>,
     &checkRights,
+    &checkRecord<CDBRecord_Attribute>,
+    &checkRecord<CDBRecord_ProductComponent>,
+    &checkRecord<CDBRecord_Contact>,
+    &checkRecord<CDBRecord_ProductPart>,
+    &checkRecord<CDBRecord_ProductSupplier>,
+    &checkRecord<CDBRecord_ProductVariant>,
 };
 constexpr int checkCount = int(sizeof(checks) / sizeof(checks[0]));
 

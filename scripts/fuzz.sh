@@ -46,7 +46,9 @@ run_target() {
     # New inputs go to the build folder; the seeds in the repository stay as they are.
     local corpus="$build_dir/corpus/$name"
     mkdir -p "$corpus"
-    "$build_dir/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    local dict=()
+    [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
+    "$build_dir/fuzz/fuzz_$name" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build_dir/artifacts/$name-" \
         "$corpus" "$root/fuzz/corpus/$name" >"$build_dir/logs/$name.log" 2>&1
 }

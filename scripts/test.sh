@@ -7,3 +7,4 @@ scripts/build.sh build
 cd build
 ctest --output-on-failure -j"$(nproc)"
 "$(git rev-parse --show-toplevel)"/scripts/test-sanitized.sh
+"$(git rev-parse --show-toplevel)"/scripts/fuzz.sh
