@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test.
+# Installs, builds and runs every test, with a PostgreSQL server of their own for the tests
+# that run on both databases (see scripts/with-postgres.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build
 cd build
-ctest --output-on-failure -j"$(nproc)"
+../scripts/with-postgres.sh ctest --output-on-failure -j"$(nproc)"
 "$(git rev-parse --show-toplevel)"/scripts/test-sanitized.sh
 "$(git rev-parse --show-toplevel)"/scripts/fuzz.sh

@@ -181,6 +181,10 @@ private:
 
     // Registrars of the route families, called by registerRoutes in this order.
     void registerMainRecordRoutes(); // the nineteen main record types
+    // The routes of one main record type, R its record class and A its data access
+    // (server/records/recordroutes.cpp).
+    template <typename R, typename A>
+    void registerRecordRoutes(const QString &path, const QString &jsonKey, const QString &singularName);
     void registerImageRoutes();
     void registerFileRoutes();
     void registerAttributeRoutes();

@@ -3,6 +3,9 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/app/serverconfig.h"
+#include "server/catalogue/base64field.h"
+#include "server/catalogue/fileroutes.h"
+#include "server/catalogue/imageroutes.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -13,12 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-// What a JSON body needs to carry n bytes as base64, with room for the other members.
-qint64 base64Room(qint64 n, qint64 extra)
-{
-    return (n / 3) * 4 + extra;
-}
 
 QByteArray reasonPhrase(int status)
 {
@@ -40,7 +37,10 @@ class ConnectionGate : public QObject
 public:
     ConnectionGate(QTcpSocket *socket, std::shared_ptr<RequestLimiter> limiter, bool tls)
         : QObject(socket), socket(socket), limiter(std::move(limiter)), tls(tls),
-          framer(this->limiter->limits().maxBodyBytes)
+          framer(this->limiter->limits().maxBodyBytes,
+                 [limiter = this->limiter](const HttpRequestFramer::Head &head) {
+                     return limiter->limits().bodyLimitFor(head.method, head.target);
+                 })
     {
         connect(socket, &QIODevice::readyRead, this, [this] { inspect(); });
         const int keepAliveMs = this->limiter->limits().keepAliveMs;
@@ -72,7 +72,7 @@ private:
         case HttpRequestFramer::Verdict::Pass:
             return;
         case HttpRequestFramer::Verdict::BodyTooLarge:
-            refuse(413, QStringLiteral("request body larger than %1 bytes").arg(limiter->limits().maxBodyBytes));
+            refuse(413, QStringLiteral("request body larger than %1 bytes").arg(framer.head().bodyLimit));
             return;
         case HttpRequestFramer::Verdict::Refused:
             refuse(429, QStringLiteral("too many requests - try again in a moment"));
@@ -127,17 +127,33 @@ private:
 
 } // namespace
 
+qint64 RequestLimits::bodyLimitFor(const QByteArray &method, const QByteArray &target) const
+{
+    // The path as the router matches it: percent-decoded, without the query.
+    const QByteArray key = method + ' ' + QUrl::fromEncoded(target).path().toUtf8();
+    const auto own = routeBodyBytes.constFind(key);
+    if (own != routeBodyBytes.cend())
+        return own.value();
+    return defaultBodyBytes > 0 ? defaultBodyBytes : maxBodyBytes;
+}
+
 RequestLimits requestLimitsFor(const ServerConfig &config)
 {
     RequestLimits limits;
-    limits.maxBodyBytes = std::max({qint64(config.maxBodyBytes), base64Room(config.maxImageBytes, 262144),
-                                base64Room(config.maxFileBytes, 65536)});
+    limits.maxBodyBytes = std::max({qint64(config.maxBodyBytes), qint64(config.maxImageBytes / 3) * 4 + 262144,
+                                    base64BodyBytes(config.maxFileBytes)});
+    limits.defaultBodyBytes = config.maxBodyBytes;
+    limits.routeBodyBytes.insert("POST " + ImageRoutes::path().toUtf8(), imageUploadBodyBytes(config.maxImageBytes));
+    limits.routeBodyBytes.insert("POST " + FileRoutes::path().toUtf8(), fileUploadBodyBytes(config.maxFileBytes));
     limits.requestsPerSecond = config.requestsPerSecond < 1 ? 0 : config.requestsPerSecond;
     limits.keepAliveMs = 15000;
     return limits;
 }
 
-HttpRequestFramer::HttpRequestFramer(qint64 maxBodyBytes) : maxBody(maxBodyBytes) {}
+HttpRequestFramer::HttpRequestFramer(qint64 maxBodyBytes, std::function<qint64(const Head &)> limitOf)
+    : maxBody(maxBodyBytes), limitOf(std::move(limitOf))
+{
+}
 
 bool HttpRequestFramer::takeLine(QByteArrayView &data, QByteArray &line)
 {
@@ -235,7 +251,8 @@ HttpRequestFramer::Verdict HttpRequestFramer::feed(QByteArrayView data,
                 state = State::Spent;
                 return Verdict::Refused;
             }
-            if (maxBody > 0 && current.contentLength > maxBody) {
+            current.bodyLimit = limitOf ? limitOf(current) : maxBody;
+            if (current.bodyLimit > 0 && current.contentLength > current.bodyLimit) {
                 state = State::Spent;
                 return Verdict::BodyTooLarge;
             }
@@ -277,7 +294,7 @@ HttpRequestFramer::Verdict HttpRequestFramer::feed(QByteArrayView data,
                 break;
             }
             bodyTotal += size;
-            if (maxBody > 0 && bodyTotal > maxBody) {
+            if (current.bodyLimit > 0 && bodyTotal > current.bodyLimit) {
                 state = State::Spent;
                 return Verdict::BodyTooLarge;
             }

@@ -20,12 +20,20 @@ class QTcpSocket;
 struct RequestLimits
 {
     qint64 maxBodyBytes = 0;   // a larger body is answered 413 before it arrives; 0: no limit
+    // The limit of requests that have none of their own in routeBodyBytes; 0: maxBodyBytes.
+    qint64 defaultBodyBytes = 0;
+    // Routes that take larger bodies (the base64 uploads), keyed "METHOD /path".
+    QHash<QByteArray, qint64> routeBodyBytes;
     int requestsPerSecond = 0; // per remote address, beyond it 429; 0: no limit
     int keepAliveMs = 15000;   // a connection idle this long is closed; 0: never
+
+    // The body limit of one request, by its method and request target.
+    qint64 bodyLimitFor(const QByteArray &method, const QByteArray &target) const;
 };
 
-// The body limit is the largest of [Api] MaxBodyBytes and what a base64 image or file of
-// the configured sizes needs in a JSON body.
+// The overall body limit is the largest of [Api] MaxBodyBytes and what a base64 image or
+// file of the configured sizes needs in a JSON body; only the upload routes get more than
+// MaxBodyBytes, so no other route has a larger body buffered.
 RequestLimits requestLimitsFor(const ServerConfig &config);
 
 // Follows the request stream of one connection (heads, Content-Length and chunked bodies)
@@ -39,11 +47,13 @@ public:
         QByteArray target;
         qint64 contentLength = 0;
         bool chunked = false;
+        qint64 bodyLimit = 0; // the limit applied to this request's body; 0: none
     };
 
     enum class Verdict { Pass, BodyTooLarge, Refused, Malformed };
 
-    explicit HttpRequestFramer(qint64 maxBodyBytes);
+    // limitOf, when given, chooses the body limit of each request from its head.
+    explicit HttpRequestFramer(qint64 maxBodyBytes, std::function<qint64(const Head &)> limitOf = {});
 
     // Reads the next bytes of the stream. admit is asked once per complete request head;
     // its false answer stops with Refused. After any verdict but Pass the framer is spent.
@@ -62,6 +72,7 @@ private:
     bool parseHead(const QByteArray &text);
 
     qint64 maxBody;
+    std::function<qint64(const Head &)> limitOf;
     State state = State::Head;
     QByteArray pending;  // the unfinished line
     QByteArray headText; // the lines of the head so far

@@ -52,11 +52,26 @@ CPackCost EffectivePackCost(const QString &supplierPackQuantity, const QString &
 
 QString CDBAccess_PartSuppliers::GetMainSupplier(IDatabaseConnection &db, const QString &partId)
 {
+    QString supplierId;
+    QString error;
+    GetMainSupplier(db, partId, supplierId, error);
+    return supplierId;
+}
+
+int CDBAccess_PartSuppliers::GetMainSupplier(IDatabaseConnection &db, const QString &partId, QString &supplierId,
+                                             QString &error)
+{
+    supplierId = QStringLiteral("");
     const CDBQueryResult result =
         db.Exec(QStringLiteral("SELECT SupplierID FROM VL_Parts WHERE PartID = ?"), {BindText(partId)});
-    if (!result.Ok || result.Rows.isEmpty())
-        return QStringLiteral("");
-    return RowText(result, 0, 0);
+    if (!result.Ok) {
+        error = result.Error;
+        return 3;
+    }
+    if (result.Rows.isEmpty())
+        return 1;
+    supplierId = RowText(result, 0, 0);
+    return 0;
 }
 
 bool CDBAccess_PartSuppliers::SetMainSupplierIfNone(IDatabaseConnection &db, const QString &partId,

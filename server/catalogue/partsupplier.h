@@ -81,6 +81,9 @@ public:
 
     // The part's main supplier; empty when none, no such part, or a failed read.
     static QString GetMainSupplier(IDatabaseConnection &db, const QString &partId);
+    // The same for callers that must tell a failed read from none: 0 read (empty when the
+    // part has none), 1 no such part, 3 database error.
+    static int GetMainSupplier(IDatabaseConnection &db, const QString &partId, QString &supplierId, QString &error);
     // Names the supplier as main supplier when the part has none yet; adds no line.
     static bool SetMainSupplierIfNone(IDatabaseConnection &db, const QString &partId, const QString &supplierId,
                                       QString &error);

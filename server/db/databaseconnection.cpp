@@ -92,6 +92,7 @@ public:
         }
         QSqlDatabase::removeDatabase(ConnectionName);
         Connected = false;
+        InTransaction = false;
     }
 
     bool IsOpen() const override
@@ -131,19 +132,19 @@ public:
 
     CDBQueryResult Exec(const QString &sql, const QVariantList &values) override
     {
-        return Run(sql, [&values](QSqlQuery &query) {
+        return Run(sql, values.isEmpty(), [this, &values](QSqlQuery &query) {
             for (const QVariant &value : values)
-                query.addBindValue(value);
+                query.addBindValue(BindableValue(value));
         });
     }
 
     CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) override
     {
-        return Run(sql, [&values](QSqlQuery &query) {
+        return Run(sql, values.isEmpty(), [this, &values](QSqlQuery &query) {
             for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
                 const QString name =
                     it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
-                query.bindValue(name, it.value());
+                query.bindValue(name, BindableValue(it.value()));
             }
         });
     }
@@ -158,17 +159,33 @@ public:
 
     bool BeginTransaction(QString &error) override
     {
-        return RunTransactionStep(error, [](QSqlDatabase &db) { return db.transaction(); });
+        // PostgreSQL only warns on a BEGIN inside a transaction; refuse it as SQLite does, so
+        // that an inner guard can never commit or roll back its caller's work.
+        if (Connected && IsPostgres() && InTransaction) {
+            error = QStringLiteral("there is already a transaction in progress");
+            return false;
+        }
+        const bool begun = RunTransactionStep(error, [](QSqlDatabase &db) { return db.transaction(); });
+        if (begun)
+            InTransaction = true;
+        return begun;
     }
 
     bool Commit(QString &error) override
     {
-        return RunTransactionStep(error, [](QSqlDatabase &db) { return db.commit(); });
+        const bool committed = RunTransactionStep(error, [](QSqlDatabase &db) { return db.commit(); });
+        // A failed commit may still leave the transaction open: the guard rolls it back.
+        if (committed)
+            InTransaction = false;
+        return committed;
     }
 
     bool Rollback(QString &error) override
     {
-        return RunTransactionStep(error, [](QSqlDatabase &db) { return db.rollback(); });
+        const bool rolledBack = RunTransactionStep(error, [](QSqlDatabase &db) { return db.rollback(); });
+        if (rolledBack)
+            InTransaction = false;
+        return rolledBack;
     }
 
     QStringList Tables() const override
@@ -184,8 +201,19 @@ private:
         return Settings.PingSql.isEmpty() ? DefaultPingSql(Settings.Driver) : Settings.PingSql;
     }
 
+    bool IsPostgres() const { return Settings.Driver == QLatin1String("QPSQL"); }
+
+    // Flags are integer columns. SQLite stores a bound bool as 0 or 1; PostgreSQL has no
+    // implicit cast from boolean to integer, so it gets the number.
+    QVariant BindableValue(const QVariant &value) const
+    {
+        if (IsPostgres() && value.typeId() == QMetaType::Bool)
+            return QVariant(value.toBool() ? 1 : 0);
+        return value;
+    }
+
     template <typename Binder>
-    CDBQueryResult Run(const QString &sql, Binder bind)
+    CDBQueryResult Run(const QString &sql, bool noValues, Binder bind)
     {
         CDBQueryResult result;
         if (!Connected) {
@@ -199,14 +227,23 @@ private:
         }
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!query.prepare(sql)) {
-            result.Error = DatabaseErrorText(query.lastError());
-            return result;
-        }
-        bind(query);
-        if (!query.exec()) {
-            result.Error = DatabaseErrorText(query.lastError());
-            return result;
+        if (noValues && IsPostgres()) {
+            // PostgreSQL prepares only queries and row changes, so a statement without
+            // values (CREATE TABLE, ALTER TABLE, ...) is sent as it is.
+            if (!query.exec(sql)) {
+                result.Error = DatabaseErrorText(query.lastError());
+                return result;
+            }
+        } else {
+            if (!query.prepare(sql)) {
+                result.Error = DatabaseErrorText(query.lastError());
+                return result;
+            }
+            bind(query);
+            if (!query.exec()) {
+                result.Error = DatabaseErrorText(query.lastError());
+                return result;
+            }
         }
         if (query.isSelect()) {
             const QSqlRecord record = query.record();
@@ -227,7 +264,10 @@ private:
             }
         } else {
             result.RowsAffected = query.numRowsAffected();
-            result.LastInsertId = query.lastInsertId();
+            // PostgreSQL's driver asks "SELECT lastval()", which fails where no sequence was
+            // used (no table here has one) and so aborts the caller's transaction.
+            if (!IsPostgres())
+                result.LastInsertId = query.lastInsertId();
         }
         result.Ok = true;
         return result;
@@ -251,6 +291,7 @@ private:
     const CDatabaseSettings Settings;
     const QString ConnectionName;
     bool Connected = false;
+    bool InTransaction = false; // begun through this object and not yet ended
 };
 
 } // namespace

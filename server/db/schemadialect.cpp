@@ -8,14 +8,11 @@ CSchemaDialect::~CSchemaDialect() = default;
 
 namespace {
 
-class CSqliteSchemaDialect final : public CSchemaDialect
+// The statements both dialects share; they differ in how a name is quoted and in the column
+// texts.
+class CQuotingSchemaDialect : public CSchemaDialect
 {
 public:
-    QString ColumnDefinition(const CDatabaseTableColumn &column) const override
-    {
-        return column.SqlDefinition();
-    }
-
     QString CreateTable(const CDatabaseTableTemplate &table, bool multiLine) const override
     {
         const QString separator = multiLine ? QStringLiteral("\r\n") : QStringLiteral(" ");
@@ -23,7 +20,7 @@ public:
         columns.reserve(table.Columns.size());
         for (const CDatabaseTableColumn &column : table.Columns)
             columns.append(ColumnDefinition(column));
-        return QStringLiteral("CREATE TABLE [") + table.Name + QStringLiteral("] ") + separator + QStringLiteral("(")
+        return QStringLiteral("CREATE TABLE ") + Q(table.Name) + QStringLiteral(" ") + separator + QStringLiteral("(")
                + separator + columns.join(QStringLiteral(",") + separator) + separator + QStringLiteral(");")
                + separator;
     }
@@ -32,60 +29,65 @@ public:
     {
         if (table.UniqueKey.isEmpty())
             return QString();
-        return QStringLiteral("CREATE UNIQUE INDEX [") + table.Name + QStringLiteral("_Key] ON [") + table.Name
-               + QStringLiteral("] ([") + table.UniqueKey.join(QStringLiteral("], [")) + QStringLiteral("])");
+        QStringList keys;
+        for (const QString &column : table.UniqueKey)
+            keys.append(Q(column));
+        return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+            .arg(Q(table.Name + QStringLiteral("_Key")), Q(table.Name), keys.join(QStringLiteral(", ")));
     }
 
     QString ColumnProbe(const QString &table, const QString &column) const override
     {
-        return QStringLiteral("SELECT [%1] FROM [%2] WHERE 1 = 0").arg(column, table);
+        return QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(Q(column), Q(table));
     }
 
     QString AddColumn(const QString &table, const CDatabaseTableColumn &column) const override
     {
-        return QStringLiteral("ALTER TABLE [%1] ADD COLUMN ").arg(table) + ColumnDefinition(column);
+        return QStringLiteral("ALTER TABLE %1 ADD COLUMN ").arg(Q(table)) + ColumnDefinition(column);
     }
 
     QString RenameColumn(const QString &table, const QString &oldName, const QString &newName) const override
     {
-        return QStringLiteral("ALTER TABLE [%1] RENAME COLUMN [%2] TO [%3]").arg(table, oldName, newName);
+        return QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(Q(table), Q(oldName), Q(newName));
     }
 
     QString RenameTable(const QString &oldName, const QString &newName) const override
     {
-        return QStringLiteral("ALTER TABLE [%1] RENAME TO [%2]").arg(oldName, newName);
+        return QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Q(oldName), Q(newName));
     }
 
     QString DropUniqueIndex(const QString &table) const override
     {
-        return QStringLiteral("DROP INDEX IF EXISTS [%1_Key]").arg(table);
+        return QStringLiteral("DROP INDEX IF EXISTS %1").arg(Q(table + QStringLiteral("_Key")));
     }
 
     QString DropTable(const QString &table) const override
     {
-        return QStringLiteral("DROP TABLE [%1]").arg(table);
+        return QStringLiteral("DROP TABLE %1").arg(Q(table));
     }
 
     QString ReadTableVersion(const QString &versionTable) const override
     {
-        return QStringLiteral("SELECT MAX([Version]) FROM [%1] WHERE [TableName] = ?").arg(versionTable);
+        return QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ?")
+            .arg(Q(QStringLiteral("Version")), Q(versionTable), Q(QStringLiteral("TableName")));
     }
 
     QString InsertVersionRow(const QString &versionTable) const override
     {
-        return QStringLiteral("INSERT INTO %1 ([TableName], [Version], [Description], [DateApplied]) "
-                              "VALUES (?, ?, ?, ?)")
-            .arg(versionTable);
+        return QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
+            .arg(versionTable, Q(QStringLiteral("TableName")), Q(QStringLiteral("Version")),
+                 Q(QStringLiteral("Description")), Q(QStringLiteral("DateApplied")));
     }
 
     QString RenameVersionRows(const QString &versionTable) const override
     {
-        return QStringLiteral("UPDATE %1 SET [TableName] = ? WHERE [TableName] = ?").arg(versionTable);
+        const QString column = Q(QStringLiteral("TableName"));
+        return QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(versionTable, column);
     }
 
     QString DeleteVersionRows(const QString &versionTable) const override
     {
-        return QStringLiteral("DELETE FROM [%1] WHERE [TableName] = ?").arg(versionTable);
+        return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Q(versionTable), Q(QStringLiteral("TableName")));
     }
 
     QString CountRowsWithWord(const QString &table, const QString &column) const override
@@ -161,6 +163,61 @@ public:
             "M.Description, '', '', COALESCE(M.URL, ''), M.DateAdded FROM VL_Manufacturers M WHERE M.ID IN "
             "(SELECT SupplierID FROM VL_PurchaseOrders) AND M.ID NOT IN (SELECT ID FROM VL_Suppliers)");
     }
+
+protected:
+    // A table or column name as this dialect writes it.
+    virtual QString Q(const QString &name) const = 0;
+};
+
+class CSqliteSchemaDialect final : public CQuotingSchemaDialect
+{
+public:
+    QString ColumnDefinition(const CDatabaseTableColumn &column) const override
+    {
+        return column.SqlDefinition();
+    }
+
+protected:
+    QString Q(const QString &name) const override
+    {
+        return QLatin1Char('[') + name + QLatin1Char(']');
+    }
+};
+
+// PostgreSQL folds unquoted names to lower case; the data layer writes its names bare, so
+// the schema must too. Square brackets are no quotes there.
+class CPostgresSchemaDialect final : public CQuotingSchemaDialect
+{
+public:
+    QString ColumnDefinition(const CDatabaseTableColumn &column) const override
+    {
+        QString text = column.Name + QLatin1Char(' ');
+        const qint32 code = column.Type;
+        // SQLite's INTEGER and REAL hold 64 bits; PostgreSQL's words for that width.
+        if (code >= 1 && code <= 4)
+            text += QStringLiteral("BIGINT ");
+        else if (code == 11)
+            text += QStringLiteral("DOUBLE PRECISION ");
+        else if (code >= 21 && code <= 23)
+            text += QStringLiteral("BYTEA ");
+        else
+            text += QStringLiteral("TEXT ");
+        if (column.KeyPosition == 0) {
+            // A key is never NULL; PostgreSQL refuses "PRIMARY KEY NULL" outright.
+            text += QStringLiteral("PRIMARY KEY NOT NULL ");
+        } else {
+            text += column.Nullable ? QStringLiteral("NULL ") : QStringLiteral("NOT NULL ");
+        }
+        if (!column.Default.isEmpty())
+            text += column.Default;
+        return text;
+    }
+
+protected:
+    QString Q(const QString &name) const override
+    {
+        return name;
+    }
 };
 
 } // namespace
@@ -171,10 +228,16 @@ const CSchemaDialect &SqliteSchemaDialect()
     return dialect;
 }
 
+const CSchemaDialect &PostgresSchemaDialect()
+{
+    static const CPostgresSchemaDialect dialect;
+    return dialect;
+}
+
 const CSchemaDialect &SchemaDialectFor(const QString &driverName)
 {
-    // Until another dialect is added every driver gets the bracket-quoted texts, which
-    // SQLite (and SQL Server) understand.
-    Q_UNUSED(driverName);
+    if (driverName == QLatin1String("QPSQL"))
+        return PostgresSchemaDialect();
+    // Every other driver gets the bracket-quoted texts, which SQLite (and SQL Server) understand.
     return SqliteSchemaDialect();
 }

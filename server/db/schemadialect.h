@@ -58,7 +58,10 @@ public:
     virtual QString SuppliersFromOrderedManufacturers() const = 0;
 };
 
-// The dialect of a Qt driver name.
+// The dialect of a Qt driver name: PostgreSQL's for "QPSQL", else SQLite's.
 const CSchemaDialect &SchemaDialectFor(const QString &driverName);
 // The dialect of the bracket-quoted SQL that SQLite runs.
 const CSchemaDialect &SqliteSchemaDialect();
+// PostgreSQL's: names unquoted, so that they fold to lower case as in every other statement
+// of the data layer, which writes them bare; its own column types.
+const CSchemaDialect &PostgresSchemaDialect();

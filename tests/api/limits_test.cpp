@@ -125,8 +125,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(testCerts().ok) << testCerts().error.toStdString();
-        // The smallest limit the settings allow: 262144 bytes.
-        server.config().maxBodyBytes = 1000;
+        // Routes other than the uploads take bodies of up to MaxBodyBytes.
+        server.config().maxBodyBytes = 262144;
         server.config().maxImageBytes = 0;
         server.config().maxFileBytes = 0;
         server.api().setTestRoutes([this](ApiServer &, QHttpServer &http) {

@@ -55,9 +55,11 @@ struct Case
 
 void runCases(TestServer &server, const QList<Case> &cases)
 {
-    auto client = server.httpsClient();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // A connection of its own: a body over the limit is refused before it arrives, and
+        // the connection is closed with that answer.
+        auto client = server.httpsClient();
         const HttpReply reply = client->request(guarded(c.authorization, c.contentType, c.body));
         ASSERT_EQ(reply.status, c.status) << reply.error.toStdString() << reply.body.toStdString();
         EXPECT_TRUE(reply.errorMessage().startsWith(c.message)) << reply.errorMessage().toStdString();

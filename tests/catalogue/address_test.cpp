@@ -120,7 +120,7 @@ protected:
     }
 };
 
-TEST_F(AddressAccess, StoresAsGivenAndStaysWithItsOwner)
+TEST_P(AddressAccess, StoresAsGivenAndStaysWithItsOwner)
 {
     CDBRecord_Address address = Address(QStringLiteral("A-1"));
     address.label = QStringLiteral(" Office ");
@@ -162,7 +162,7 @@ TEST_F(AddressAccess, StoresAsGivenAndStaysWithItsOwner)
     EXPECT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 1);
 }
 
-TEST_F(AddressAccess, ListsOneOwnerSortedWithoutRegardToCase)
+TEST_P(AddressAccess, ListsOneOwnerSortedWithoutRegardToCase)
 {
     struct Row
     {
@@ -188,7 +188,7 @@ TEST_F(AddressAccess, ListsOneOwnerSortedWithoutRegardToCase)
     EXPECT_EQ(IdsOf(QStringLiteral("suppliers"), QStringLiteral("CU-1")), QStringList{"A-0"});
 }
 
-TEST_F(AddressAccess, RowsFromBeforeTheFacilityColumnReadEmpty)
+TEST_P(AddressAccess, RowsFromBeforeTheFacilityColumnReadEmpty)
 {
     Run(QStringLiteral("INSERT INTO VL_Addresses (ID, OwnerTable, OwnerID, Label, Line1, Line2, City, Region, "
                        "PostalCode, Country, Notes, DateAdded, FacilityName) "
@@ -200,7 +200,7 @@ TEST_F(AddressAccess, RowsFromBeforeTheFacilityColumnReadEmpty)
     EXPECT_FALSE(read.facilityName.isNull());
 }
 
-TEST_F(AddressAccess, DeleteByOwnerTakesOnlyThatOwners)
+TEST_P(AddressAccess, DeleteByOwnerTakesOnlyThatOwners)
 {
     Insert(Address(QStringLiteral("A-1")));
     Insert(Address(QStringLiteral("A-2")));
@@ -224,5 +224,7 @@ TEST_F(AddressAccess, DeleteByOwnerTakesOnlyThatOwners)
     EXPECT_EQ(CDBAccess_Addresses::ListByOwner(*Db, address.ownerTable, address.ownerId, addresses, error), 3);
     EXPECT_EQ(CDBAccess_Addresses::DeleteByOwner(*Db, address.ownerTable, address.ownerId, error), 3);
 }
+
+CATALOGUE_ON_EVERY_BACKEND(AddressAccess);
 
 } // namespace

@@ -102,7 +102,7 @@ protected:
     }
 };
 
-TEST_F(AttributeAccess, AnIdIsFoundInEitherTable)
+TEST_P(AttributeAccess, AnIdIsFoundInEitherTable)
 {
     Add(Attribute("A1", "products", "PR1", "Colour"));
     CDBRecord_Attribute found;
@@ -123,7 +123,7 @@ TEST_F(AttributeAccess, AnIdIsFoundInEitherTable)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VL_PartAttributes WHERE GroupID = ''"), 1);
 }
 
-TEST_F(AttributeAccess, UpdateAndDeleteUseTheStoredTable)
+TEST_P(AttributeAccess, UpdateAndDeleteUseTheStoredTable)
 {
     Add(Attribute("A1", "parts", "P1", "Colour"));
     CDBRecord_Attribute change = Attribute("A1", "products", "PR9", "Shade", "G1");
@@ -138,7 +138,7 @@ TEST_F(AttributeAccess, UpdateAndDeleteUseTheStoredTable)
     EXPECT_TRUE(Names("parts", "P1").isEmpty());
 }
 
-TEST_F(AttributeAccess, ListsClearsAndDeletesByOwnerAndGroup)
+TEST_P(AttributeAccess, ListsClearsAndDeletesByOwnerAndGroup)
 {
     Add(Attribute("A3", "parts", "P1", "beta", "G1"));
     Add(Attribute("A2", "parts", "P1", "alpha", "G1"));
@@ -162,7 +162,7 @@ TEST_F(AttributeAccess, ListsClearsAndDeletesByOwnerAndGroup)
     EXPECT_EQ(Names("parts", "P2").size(), 1);
 }
 
-TEST_F(AttributeAccess, DistinctNamesKeepOneWrittenFormEach)
+TEST_P(AttributeAccess, DistinctNamesKeepOneWrittenFormEach)
 {
     Add(Attribute("A1", "parts", "P1", "colour", "G1"));
     Add(Attribute("A2", "parts", "P2", "Colour ", "G2"));
@@ -185,7 +185,7 @@ TEST_F(AttributeAccess, DistinctNamesKeepOneWrittenFormEach)
     EXPECT_TRUE(names.isEmpty());
 }
 
-TEST_F(AttributeAccess, CategoryAttributesAreHandedOn)
+TEST_P(AttributeAccess, CategoryAttributesAreHandedOn)
 {
     InsertFixtureRow(*Db, "VL_Parts", {{"PartID", "P1"}, {"CategoryID", "C1"}});
     InsertFixtureRow(*Db, "VL_Parts", {{"PartID", "P2"}, {"CategoryID", "C1"}});
@@ -215,3 +215,5 @@ TEST_F(AttributeAccess, CategoryAttributesAreHandedOn)
     ASSERT_EQ(CDBAccess_Attributes::AddCategoryAttributes(*Db, "P4", "", "d", count, error), 0);
     EXPECT_EQ(count, 0);
 }
+
+CATALOGUE_ON_EVERY_BACKEND(AttributeAccess);

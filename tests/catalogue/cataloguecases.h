@@ -7,9 +7,13 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 
+#include "support/pgtestdb.h"
+
 #include <QJsonObject>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <string>
 
 // One row per main catalogue type for the typed tests: its record and access classes, its
 // table, the JSON keys of its ID, name and description, and a valid record as JSON holding
@@ -165,6 +169,37 @@ using CatalogueCases =
     ::testing::Types<PartsCase, ProductsCase, CategoriesCase, ManufacturersCase, ManufacturerPartNumbersCase,
                      CustomersCase, SuppliersCase, PartAttributeGroupsCase, ProductAttributeGroupsCase,
                      MachineAttributeGroupsCase>;
+
+// A case on one database backend (testsupport::SqliteBackend or PostgresBackend).
+template <typename Case, typename BackendType>
+struct OnBackend : Case
+{
+    static constexpr testsupport::DbBackend Backend = BackendType::Value;
+};
+
+template <typename... Cases>
+struct OnEveryBackend;
+template <typename... Cases>
+struct OnEveryBackend<::testing::Types<Cases...>>
+{
+    using type = ::testing::Types<OnBackend<Cases, testsupport::SqliteBackend>...,
+                                  OnBackend<Cases, testsupport::PostgresBackend>...>;
+    static constexpr int Count = sizeof...(Cases);
+};
+
+// Every main catalogue type on every backend.
+using CatalogueCasesOnBackends = OnEveryBackend<CatalogueCases>::type;
+
+// Typed-test names: the backend and the case's place in CatalogueCases (names are made
+// before the cases' static texts exist).
+struct CatalogueCaseName
+{
+    template <typename C>
+    static std::string GetName(int index)
+    {
+        return testsupport::BackendName(C::Backend) + "_" + std::to_string(index % OnEveryBackend<CatalogueCases>::Count);
+    }
+};
 
 // Reads JSON into a fresh record, failing the test when it does not read.
 template <typename R>

@@ -1,26 +1,47 @@
 #include "cataloguedb.h"
 
-#include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
 
-void CatalogueDbTest::SetUp()
+void CatalogueDatabase::MakeDatabase(testsupport::DbBackend backend)
 {
-    ASSERT_TRUE(Folder.isValid());
-    CDatabaseSettings settings;
-    settings.DatabaseName = Folder.filePath(QStringLiteral("catalogue.sqlite"));
-    Db = CreateDatabaseConnection(settings);
+    VELLART_REQUIRE_BACKEND(backend);
+    Backend = backend;
+    Database = testsupport::CTestDatabase::Create(backend);
+    ASSERT_TRUE(Database->Ready()) << Database->Error().toStdString();
     QString error;
-    ASSERT_TRUE(Db->Open(error)) << error.toStdString();
+    Db = Database->Connect(error);
+    ASSERT_TRUE(Db) << error.toStdString();
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error)) << error.toStdString();
 }
 
-void CatalogueDbTest::TearDown()
-{
-    Db.reset();
-}
-
-void CatalogueDbTest::Run(const QString &sql, const QVariantList &values)
+void CatalogueDatabase::RunSql(const QString &sql, const QVariantList &values)
 {
     const CDBQueryResult result = Db->Exec(sql, values);
     ASSERT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
+}
+
+void CatalogueDatabase::RefuseWrites(const QString &table)
+{
+    FailRows(QStringLiteral("refuse_writes"), QStringLiteral("INSERT OR UPDATE OR DELETE"), table, QString(),
+             QStringLiteral("refused"));
+}
+
+void CatalogueDatabase::FailRows(const QString &name, const QString &event, const QString &table,
+                                 const QString &condition, const QString &message)
+{
+    if (Backend == testsupport::DbBackend::Postgres) {
+        RunSql(QStringLiteral("CREATE FUNCTION %1_fail() RETURNS trigger LANGUAGE plpgsql AS "
+                              "$$ BEGIN RAISE EXCEPTION '%2'; END $$")
+                   .arg(name, message));
+        RunSql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW %4EXECUTE FUNCTION %1_fail()")
+                   .arg(name, event, table,
+                        condition.isEmpty() ? QString() : QStringLiteral("WHEN (%1) ").arg(condition)));
+        return;
+    }
+    // SQLite's trigger has one event; each gets its own.
+    for (const QString &one : event.split(QStringLiteral(" OR "))) {
+        RunSql(QStringLiteral("CREATE TRIGGER %1_%2 BEFORE %2 ON %3 %4BEGIN SELECT RAISE(ABORT, '%5'); END")
+                   .arg(name, one, table, condition.isEmpty() ? QString() : QStringLiteral("WHEN %1 ").arg(condition),
+                        message));
+    }
 }

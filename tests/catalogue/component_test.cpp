@@ -160,7 +160,7 @@ protected:
     bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
 };
 
-TEST_F(ProductComponentDb, InsertGetUpdateDelete)
+TEST_P(ProductComponentDb, InsertGetUpdateDelete)
 {
     QString error;
     CDBRecord_ProductComponent stored;
@@ -198,7 +198,7 @@ TEST_F(ProductComponentDb, InsertGetUpdateDelete)
     EXPECT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), stored, error), 1);
 }
 
-TEST_F(ProductComponentDb, FindTellsVariantsApartAndTakesNullAsNone)
+TEST_P(ProductComponentDb, FindTellsVariantsApartAndTakesNullAsNone)
 {
     AddLine(QStringLiteral("L-v1"), QStringLiteral("PR-1"), QStringLiteral("PR-2"), QStringLiteral("V-1"));
     AddLine(QStringLiteral("L-v2"), QStringLiteral("PR-1"), QStringLiteral("PR-2"), QStringLiteral("V-2"));
@@ -230,7 +230,7 @@ TEST_F(ProductComponentDb, FindTellsVariantsApartAndTakesNullAsNone)
               1);
 }
 
-TEST_F(ProductComponentDb, ListSortsByComponentNameThenIdWithMissingProducts)
+TEST_P(ProductComponentDb, ListSortsByComponentNameThenIdWithMissingProducts)
 {
     AddProduct(QStringLiteral("PR-b"), QStringLiteral("wheel"));
     AddProduct(QStringLiteral("PR-a"), QStringLiteral("Wheel"));
@@ -251,7 +251,7 @@ TEST_F(ProductComponentDb, ListSortsByComponentNameThenIdWithMissingProducts)
     EXPECT_EQ(Listed(QStringLiteral("parts"), QStringLiteral("PR-1")), QStringList());
 }
 
-TEST_F(ProductComponentDb, UsedInListKeepsLinesOfDeletedProducts)
+TEST_P(ProductComponentDb, UsedInListKeepsLinesOfDeletedProducts)
 {
     AddProduct(QStringLiteral("PR-1"), QStringLiteral("Trailer"), QStringLiteral("T-1"));
     AddProduct(QStringLiteral("PR-2"), QStringLiteral("Bike"), QStringLiteral("B-1"));
@@ -281,7 +281,7 @@ TEST_F(ProductComponentDb, UsedInListKeepsLinesOfDeletedProducts)
     EXPECT_EQ(texts, expected);
 }
 
-TEST_F(ProductComponentDb, DeleteByOwnerAndByComponent)
+TEST_P(ProductComponentDb, DeleteByOwnerAndByComponent)
 {
     AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("PR-2"));
     AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("PR-3"));
@@ -300,7 +300,7 @@ TEST_F(ProductComponentDb, DeleteByOwnerAndByComponent)
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-4")), QStringList({"L3"}));
 }
 
-TEST_F(ProductComponentDb, DatabaseFailuresAnswerThreeWithTheText)
+TEST_P(ProductComponentDb, DatabaseFailuresAnswerThreeWithTheText)
 {
     Run(QStringLiteral("DROP TABLE VL_ProductComponents"));
     QString error;
@@ -349,7 +349,7 @@ struct ContainmentCase
 
 } // namespace
 
-TEST_F(ProductComponentDb, ContainmentPathFollowsStoredLinesBreadthFirst)
+TEST_P(ProductComponentDb, ContainmentPathFollowsStoredLinesBreadthFirst)
 {
     const std::vector<ContainmentCase> cases = {
         {"ItselfDirectly", {}, "A", "A", 1, {"A", "A"}},
@@ -414,3 +414,5 @@ TEST(ContainmentSearch, ReadsEachProductOnceAndStopsAtTheFirstFailure)
         EXPECT_TRUE(path.isEmpty());
     }
 }
+
+CATALOGUE_ON_EVERY_BACKEND(ProductComponentDb);

@@ -159,7 +159,7 @@ protected:
     }
 };
 
-TEST_F(ContactDb, InsertGetUpdateDelete)
+TEST_P(ContactDb, InsertGetUpdateDelete)
 {
     QString error;
     CDBRecord_Contact stored;
@@ -194,7 +194,7 @@ TEST_F(ContactDb, InsertGetUpdateDelete)
     EXPECT_EQ(CDBAccess_Contacts::Get(*Db, QStringLiteral("CT-1"), stored, error), 1);
 }
 
-TEST_F(ContactDb, ListByOwnerSortsByFoldedNameThenNameThenId)
+TEST_P(ContactDb, ListByOwnerSortsByFoldedNameThenNameThenId)
 {
     Add(QStringLiteral("k4"), QStringLiteral("Carl"));
     Add(QStringLiteral("k3"), QStringLiteral("Same"));
@@ -209,7 +209,7 @@ TEST_F(ContactDb, ListByOwnerSortsByFoldedNameThenNameThenId)
     EXPECT_EQ(Listed(QStringLiteral("customers"), QStringLiteral("CU-3")), QStringList());
 }
 
-TEST_F(ContactDb, RoleStoredAsNullReadsAsEmpty)
+TEST_P(ContactDb, RoleStoredAsNullReadsAsEmpty)
 {
     Run(QStringLiteral("INSERT INTO VL_Contacts (ID, OwnerTable, OwnerID, Name, Title, Email, Phone, Mobile, Notes, "
                        "DateAdded, Role) VALUES ('old', 'customers', 'CU-1', 'Old', '', '', '', '', '', '', NULL)"));
@@ -226,7 +226,7 @@ TEST_F(ContactDb, RoleStoredAsNullReadsAsEmpty)
     EXPECT_FALSE(role.Value(0, 0).isNull());
 }
 
-TEST_F(ContactDb, DeleteByOwnerTakesOnlyThatOwnersContacts)
+TEST_P(ContactDb, DeleteByOwnerTakesOnlyThatOwnersContacts)
 {
     Add(QStringLiteral("k1"), QStringLiteral("A"));
     Add(QStringLiteral("k2"), QStringLiteral("B"), QStringLiteral("CU-2"));
@@ -238,7 +238,7 @@ TEST_F(ContactDb, DeleteByOwnerTakesOnlyThatOwnersContacts)
     EXPECT_EQ(Listed(QStringLiteral("customers"), QStringLiteral("CU-2")), QStringList({"k2"}));
 }
 
-TEST_F(ContactDb, DatabaseFailuresAnswerThreeWithTheText)
+TEST_P(ContactDb, DatabaseFailuresAnswerThreeWithTheText)
 {
     Run(QStringLiteral("DROP TABLE VL_Contacts"));
     QString error;
@@ -257,3 +257,5 @@ TEST_F(ContactDb, DatabaseFailuresAnswerThreeWithTheText)
     EXPECT_EQ(CDBAccess_Contacts::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("CU-1"), error), 3);
     EXPECT_FALSE(error.isEmpty());
 }
+
+CATALOGUE_ON_EVERY_BACKEND(ContactDb);

@@ -44,6 +44,8 @@ protected:
     void SetUp() override
     {
         CatalogueDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         AddSupplier("S-A", "Alpha");
         AddSupplier("S-b", "beta");
     }
@@ -98,7 +100,7 @@ protected:
     int LineCount = 0;
 };
 
-TEST_F(MainSupplier, ReplacedByTheFirstNameOrByNone)
+TEST_P(MainSupplier, ReplacedByTheFirstNameOrByNone)
 {
     struct Row
     {
@@ -131,7 +133,7 @@ TEST_F(MainSupplier, ReplacedByTheFirstNameOrByNone)
     }
 }
 
-TEST_F(MainSupplier, FilledOnlyWhenThePartHasNone)
+TEST_P(MainSupplier, FilledOnlyWhenThePartHasNone)
 {
     const std::pair<QVariant, QString> rows[] = {{Null, "S-1"}, {"", "S-1"}, {"S-2", "S-2"}};
     int n = 0;
@@ -147,7 +149,7 @@ TEST_F(MainSupplier, FilledOnlyWhenThePartHasNone)
     EXPECT_EQ(CDBAccess_PartSuppliers::GetMainSupplier(*Db, QStringLiteral("no such part")), QString());
 }
 
-TEST_F(MainSupplier, SetAddsTheMissingLineFirst)
+TEST_P(MainSupplier, SetAddsTheMissingLineFirst)
 {
     AddPart(QStringLiteral("P-1"), Null);
     AddLine(QStringLiteral("P-1"), QStringLiteral("S-b"), QStringLiteral("5"));
@@ -177,7 +179,7 @@ TEST_F(MainSupplier, SetAddsTheMissingLineFirst)
     EXPECT_EQ(SuppliersOf(QStringLiteral("P-1")).size(), 2);
 }
 
-TEST_F(MainSupplier, AddIfMissingAddsOnce)
+TEST_P(MainSupplier, AddIfMissingAddsOnce)
 {
     AddPart(QStringLiteral("P-1"), Null);
     QString error;
@@ -195,7 +197,7 @@ TEST_F(MainSupplier, AddIfMissingAddsOnce)
 
 // The schema build gives every part whose main supplier has no line that line, and says
 // how many it added.
-TEST_F(MainSupplier, StartUpAddsTheMissingLinesAndCountsThem)
+TEST_P(MainSupplier, StartUpAddsTheMissingLinesAndCountsThem)
 {
     AddPart(QStringLiteral("P-1"), "S-A");
     AddPart(QStringLiteral("P-2"), "");
@@ -238,7 +240,7 @@ TEST_F(MainSupplier, StartUpAddsTheMissingLinesAndCountsThem)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(MainSupplier, DeletingASupplierChoosesAgainForEveryPartItWasOn)
+TEST_P(MainSupplier, DeletingASupplierChoosesAgainForEveryPartItWasOn)
 {
     AddSupplier("S-c", "Carol");
     AddPart(QStringLiteral("P-1"), "S-A"); // main with a line, other lines left
@@ -267,7 +269,7 @@ TEST_F(MainSupplier, DeletingASupplierChoosesAgainForEveryPartItWasOn)
     }
 }
 
-TEST_F(MainSupplier, PackCostsThroughTheMainSupplierOrTheSuppliersLine)
+TEST_P(MainSupplier, PackCostsThroughTheMainSupplierOrTheSuppliersLine)
 {
     AddPart(QStringLiteral("P-1"), "S-A", QStringLiteral("3"), QStringLiteral("12"));
     AddLine(QStringLiteral("P-1"), QStringLiteral("S-A"), QStringLiteral("10"), QStringLiteral("25"));
@@ -302,7 +304,7 @@ TEST_F(MainSupplier, PackCostsThroughTheMainSupplierOrTheSuppliersLine)
 
 // What a part update does with the main supplier: a body without "supplierId" keeps the
 // stored one; a body that names one gets that supplier, with a line put on its list.
-TEST_F(MainSupplier, PartUpdateKeepsOrReplacesTheMainSupplier)
+TEST_P(MainSupplier, PartUpdateKeepsOrReplacesTheMainSupplier)
 {
     struct Row
     {
@@ -337,7 +339,7 @@ TEST_F(MainSupplier, PartUpdateKeepsOrReplacesTheMainSupplier)
     }
 }
 
-TEST_F(MainSupplier, DatabaseFailuresAreFalseWithTheirText)
+TEST_P(MainSupplier, DatabaseFailuresAreFalseWithTheirText)
 {
     AddPart(QStringLiteral("P-1"), "S-A");
     Db->Close();
@@ -356,5 +358,7 @@ TEST_F(MainSupplier, DatabaseFailuresAreFalseWithTheirText)
     // The main supplier cannot be read, so it is taken as not the one going.
     EXPECT_TRUE(CDBAccess_PartSuppliers::ReplaceMainSupplier(*Db, "P-1", "S-A", error));
 }
+
+CATALOGUE_ON_EVERY_BACKEND(MainSupplier);
 
 } // namespace

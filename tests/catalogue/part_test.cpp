@@ -76,7 +76,7 @@ protected:
     }
 };
 
-TEST_F(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
+TEST_P(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
 {
     CDBRecord_Part part = Part(QStringLiteral("P-1"));
     part.AverageCost = QStringLiteral("7.5");
@@ -113,7 +113,7 @@ TEST_F(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
     EXPECT_EQ(stored.PackUnitCost(), QStringLiteral("2.5"));
 }
 
-TEST_F(PartAccess, NullColumnsReadAsDefaults)
+TEST_P(PartAccess, NullColumnsReadAsDefaults)
 {
     Run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
                        "VALUES ('P-1', 'Old', '', '', '')"));
@@ -131,7 +131,7 @@ TEST_F(PartAccess, NullColumnsReadAsDefaults)
     EXPECT_FALSE(Column(QStringLiteral("PackPrice"), part.PartID).isNull());
 }
 
-TEST_F(PartAccess, ClearCategoryAndManufacturerDetachOnlyTheirParts)
+TEST_P(PartAccess, ClearCategoryAndManufacturerDetachOnlyTheirParts)
 {
     QString error;
     for (const auto &[id, category, manufacturer] :
@@ -157,7 +157,7 @@ TEST_F(PartAccess, ClearCategoryAndManufacturerDetachOnlyTheirParts)
     EXPECT_EQ(CDBAccess_Parts::ClearManufacturer(*Db, QStringLiteral("M-2"), error), 3);
 }
 
-TEST_F(CatalogueDbTest, CategoryValueIsWrittenEmpty)
+TEST_P(CatalogueDbTest, CategoryValueIsWrittenEmpty)
 {
     const CDBRecord_Category category = RecordFromJson<CDBRecord_Category>(
         {{"categoryId", "C-1"}, {"categoryName", "Bolts"}, {"categoryValue", "ignored"}});
@@ -169,7 +169,7 @@ TEST_F(CatalogueDbTest, CategoryValueIsWrittenEmpty)
     EXPECT_FALSE(result.Value(0, 0).isNull());
 }
 
-TEST_F(CatalogueDbTest, ProductStockLevelIsStoredTrimmedAndNeverNull)
+TEST_P(CatalogueDbTest, ProductStockLevelIsStoredTrimmedAndNeverNull)
 {
     QString error;
     for (const auto &[id, level, stored] : {std::tuple{"PR-1", " 12 ", "12"}, std::tuple{"PR-2", "", ""}}) {
@@ -185,7 +185,7 @@ TEST_F(CatalogueDbTest, ProductStockLevelIsStoredTrimmedAndNeverNull)
 }
 
 // Each attribute-group kind reads and writes its own table only.
-TEST_F(CatalogueDbTest, AttributeGroupKindsKeepToTheirTables)
+TEST_P(CatalogueDbTest, AttributeGroupKindsKeepToTheirTables)
 {
     QString error;
     const auto group = RecordFromJson<CDBRecord_PartAttributeGroup>({{"id", "G-1"}, {"name", "Size"}});
@@ -201,5 +201,8 @@ TEST_F(CatalogueDbTest, AttributeGroupKindsKeepToTheirTables)
     EXPECT_EQ(row.Name, QStringLiteral("Size"));
     EXPECT_EQ(CDBAccess_AttributeGroups::Get(*Db, QStringLiteral("VL_ProductAttributeGroups"), "G-1", row, error), 1);
 }
+
+CATALOGUE_ON_EVERY_BACKEND(PartAccess);
+CATALOGUE_ON_EVERY_BACKEND(CatalogueDbTest);
 
 } // namespace

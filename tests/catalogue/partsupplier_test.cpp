@@ -215,7 +215,7 @@ protected:
     }
 };
 
-TEST_F(PartSupplierAccess, WritesReadsAndKeepsPartSupplierAndDate)
+TEST_P(PartSupplierAccess, WritesReadsAndKeepsPartSupplierAndDate)
 {
     CDBRecord_PartSupplier line = Line("L-1", "P-1", "S-1");
     line.PackQuantity = QStringLiteral(" 2.5 ");
@@ -264,7 +264,7 @@ TEST_F(PartSupplierAccess, WritesReadsAndKeepsPartSupplierAndDate)
     EXPECT_EQ(CDBAccess_PartSuppliers::Get(*Db, QStringLiteral("L-1"), read, error), 1);
 }
 
-TEST_F(PartSupplierAccess, ListsBySupplierNameWhateverTheCase)
+TEST_P(PartSupplierAccess, ListsBySupplierNameWhateverTheCase)
 {
     AddSupplier("S-b", "beta");
     AddSupplier("S-A", "Alpha");
@@ -295,7 +295,7 @@ TEST_F(PartSupplierAccess, ListsBySupplierNameWhateverTheCase)
     EXPECT_EQ(CDBAccess_PartSuppliers::CountForPart(*Db, QStringLiteral("P-2"), error), 1);
 }
 
-TEST_F(PartSupplierAccess, PartNamesOfSupplierFallBackToThePartId)
+TEST_P(PartSupplierAccess, PartNamesOfSupplierFallBackToThePartId)
 {
     AddPart("P-1", "Washer");
     AddPart("P-2", "Bolt");
@@ -309,7 +309,7 @@ TEST_F(PartSupplierAccess, PartNamesOfSupplierFallBackToThePartId)
     EXPECT_EQ(names, (QStringList{"Bolt", "P-0gone", "Washer"}));
 }
 
-TEST_F(PartSupplierAccess, DatabaseFailuresComeBackWithTheirText)
+TEST_P(PartSupplierAccess, DatabaseFailuresComeBackWithTheirText)
 {
     Db->Close();
     QString error;
@@ -326,5 +326,7 @@ TEST_F(PartSupplierAccess, DatabaseFailuresComeBackWithTheirText)
     EXPECT_EQ(CDBAccess_PartSuppliers::CountForPart(*Db, line.OwnerID, error), -1);
     EXPECT_FALSE(CDBAccess_PartSuppliers::PartNamesOfSupplier(*Db, line.SupplierID, names, error));
 }
+
+CATALOGUE_ON_EVERY_BACKEND(PartSupplierAccess);
 
 } // namespace

@@ -186,7 +186,7 @@ protected:
     bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
 };
 
-TEST_F(ProductPartDb, InsertGetUpdateDelete)
+TEST_P(ProductPartDb, InsertGetUpdateDelete)
 {
     QString error;
     CDBRecord_ProductPart stored;
@@ -222,7 +222,7 @@ TEST_F(ProductPartDb, InsertGetUpdateDelete)
     EXPECT_EQ(CDBAccess_ProductParts::Get(*Db, QStringLiteral("PP-1"), stored, error), 1);
 }
 
-TEST_F(ProductPartDb, FindReturnsOneOfTwoLinesOfTheSamePart)
+TEST_P(ProductPartDb, FindReturnsOneOfTwoLinesOfTheSamePart)
 {
     AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("P-1"));
     AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("P-1"));
@@ -236,7 +236,7 @@ TEST_F(ProductPartDb, FindReturnsOneOfTwoLinesOfTheSamePart)
     EXPECT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-2"), QStringLiteral("P-1"), found, error), 1);
 }
 
-TEST_F(ProductPartDb, ListSortsByPartNameThenPartIdWithMissingParts)
+TEST_P(ProductPartDb, ListSortsByPartNameThenPartIdWithMissingParts)
 {
     AddPart(QStringLiteral("P-b"), QStringLiteral("nut"));
     AddPart(QStringLiteral("P-a"), QStringLiteral("Nut"));
@@ -258,7 +258,7 @@ TEST_F(ProductPartDb, ListSortsByPartNameThenPartIdWithMissingParts)
     EXPECT_EQ(Listed(QStringLiteral("parts"), QStringLiteral("PR-1")), QStringList());
 }
 
-TEST_F(ProductPartDb, UsedInListKeepsLinesOfDeletedProducts)
+TEST_P(ProductPartDb, UsedInListKeepsLinesOfDeletedProducts)
 {
     AddProduct(QStringLiteral("PR-1"), QStringLiteral("Wagon"), QStringLiteral("W-1"));
     AddProduct(QStringLiteral("PR-2"), QStringLiteral("bike"), QStringLiteral("B-1"));
@@ -281,7 +281,7 @@ TEST_F(ProductPartDb, UsedInListKeepsLinesOfDeletedProducts)
     EXPECT_EQ(UsedIn(QStringLiteral("P-9")), QStringList());
 }
 
-TEST_F(ProductPartDb, DeleteByOwnerAndByPart)
+TEST_P(ProductPartDb, DeleteByOwnerAndByPart)
 {
     AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("P-1"));
     AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("P-2"));
@@ -298,7 +298,7 @@ TEST_F(ProductPartDb, DeleteByOwnerAndByPart)
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-2")), QStringList({"L4"}));
 }
 
-TEST_F(ProductPartDb, DatabaseFailuresAnswerThreeWithTheText)
+TEST_P(ProductPartDb, DatabaseFailuresAnswerThreeWithTheText)
 {
     Run(QStringLiteral("DROP TABLE VL_ProductParts"));
     QString error;
@@ -320,3 +320,5 @@ TEST_F(ProductPartDb, DatabaseFailuresAnswerThreeWithTheText)
     EXPECT_EQ(CDBAccess_ProductParts::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error), 3);
     EXPECT_EQ(CDBAccess_ProductParts::DeleteByPart(*Db, QStringLiteral("P-1"), error), 3);
 }
+
+CATALOGUE_ON_EVERY_BACKEND(ProductPartDb);

@@ -171,7 +171,7 @@ protected:
     bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
 };
 
-TEST_F(ProductSupplierDb, InsertGetUpdateDelete)
+TEST_P(ProductSupplierDb, InsertGetUpdateDelete)
 {
     QString error;
     CDBRecord_ProductSupplier stored;
@@ -206,7 +206,7 @@ TEST_F(ProductSupplierDb, InsertGetUpdateDelete)
     EXPECT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), stored, error), 1);
 }
 
-TEST_F(ProductSupplierDb, FindTheLineOfOneProductAndSupplier)
+TEST_P(ProductSupplierDb, FindTheLineOfOneProductAndSupplier)
 {
     AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("S-1"));
     AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("S-2"));
@@ -219,7 +219,7 @@ TEST_F(ProductSupplierDb, FindTheLineOfOneProductAndSupplier)
     EXPECT_EQ(found.ID, QStringLiteral("L2"));
 }
 
-TEST_F(ProductSupplierDb, ListSortsBySupplierNameThenSupplierIdWithMissingSuppliers)
+TEST_P(ProductSupplierDb, ListSortsBySupplierNameThenSupplierIdWithMissingSuppliers)
 {
     AddSupplier(QStringLiteral("S-b"), QStringLiteral("acme"));
     AddSupplier(QStringLiteral("S-a"), QStringLiteral("ACME"));
@@ -245,7 +245,7 @@ TEST_F(ProductSupplierDb, ListSortsBySupplierNameThenSupplierIdWithMissingSuppli
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-3")), QStringList());
 }
 
-TEST_F(ProductSupplierDb, DeleteByOwnerAndBySupplier)
+TEST_P(ProductSupplierDb, DeleteByOwnerAndBySupplier)
 {
     AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("S-1"));
     AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("S-2"));
@@ -265,7 +265,7 @@ TEST_F(ProductSupplierDb, DeleteByOwnerAndBySupplier)
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-2")), QStringList({"L4"}));
 }
 
-TEST_F(ProductSupplierDb, DatabaseFailuresAnswerThreeWithTheText)
+TEST_P(ProductSupplierDb, DatabaseFailuresAnswerThreeWithTheText)
 {
     Run(QStringLiteral("DROP TABLE VL_ProductSuppliers"));
     QString error;
@@ -285,3 +285,5 @@ TEST_F(ProductSupplierDb, DatabaseFailuresAnswerThreeWithTheText)
               3);
     EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteBySupplier(*Db, QStringLiteral("S-1"), error), 3);
 }
+
+CATALOGUE_ON_EVERY_BACKEND(ProductSupplierDb);

@@ -1,5 +1,5 @@
 // The uniform shape of every main catalogue type: JSON form, and the data access with its
-// result codes, order, limits and search, on a throwaway SQLite database.
+// result codes, order, limits and search, on a throwaway database of each backend.
 
 #include "cataloguecases.h"
 #include "cataloguedb.h"
@@ -105,9 +105,11 @@ TYPED_TEST(RecordJson, WrongTypeStopsReadingAndKeepsTheRecord)
 }
 
 template <typename C>
-class RecordAccess : public CatalogueDbTest
+class RecordAccess : public ::testing::Test, protected CatalogueDatabase
 {
 protected:
+    void SetUp() override { this->MakeDatabase(C::Backend); }
+
     using R = typename C::Record;
     using A = typename C::Access;
 
@@ -125,7 +127,7 @@ protected:
         return record;
     }
 };
-TYPED_TEST_SUITE(RecordAccess, CatalogueCases);
+TYPED_TEST_SUITE(RecordAccess, CatalogueCasesOnBackends, CatalogueCaseName);
 
 TYPED_TEST(RecordAccess, InsertGetUpdateDelete)
 {
@@ -234,9 +236,7 @@ TYPED_TEST(RecordAccess, DatabaseFailuresAnswerThreeWithTheText)
     this->Insert(sample);
 
     // The existence read passes, the write itself is refused.
-    for (const char *event : {"INSERT", "UPDATE", "DELETE"})
-        this->Run(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                      .arg(QLatin1String(event), C::Table));
+    this->RefuseWrites(C::Table);
     QString error;
     EXPECT_EQ(A::Insert(*this->Db, Sample<C>(QStringLiteral("new"), QStringLiteral("New")), error), 3);
     EXPECT_TRUE(error.contains(QLatin1String("refused"))) << error.toStdString();

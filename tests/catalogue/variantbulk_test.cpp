@@ -70,6 +70,8 @@ protected:
     void SetUp() override
     {
         CatalogueDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         AddProduct("P1", "Bike");
         AddProduct("P2", "Trike");
     }
@@ -118,7 +120,7 @@ protected:
     }
 };
 
-TEST_F(VariantBulk, GenerationMakesCombinationsLikeAnOdometer)
+TEST_P(VariantBulk, GenerationMakesCombinationsLikeAnOdometer)
 {
     QStringList added;
     int there = -1;
@@ -136,7 +138,7 @@ TEST_F(VariantBulk, GenerationMakesCombinationsLikeAnOdometer)
     EXPECT_EQ(AttributesOf("P1").size(), 4);
 }
 
-TEST_F(VariantBulk, GenerationKnowsVariantsWrittenInAnotherOrderAndCase)
+TEST_P(VariantBulk, GenerationKnowsVariantsWrittenInAnotherOrderAndCase)
 {
     AddVariant("V1", "P1", "size=s, colour=red");
     QStringList added;
@@ -155,7 +157,7 @@ TEST_F(VariantBulk, GenerationKnowsVariantsWrittenInAnotherOrderAndCase)
     EXPECT_EQ(row.Value(0, 2).toString().size(), 36);
 }
 
-TEST_F(VariantBulk, GenerationRefusalsWriteNothing)
+TEST_P(VariantBulk, GenerationRefusalsWriteNothing)
 {
     const struct
     {
@@ -198,7 +200,7 @@ TEST_F(VariantBulk, GenerationRefusalsWriteNothing)
     }
 }
 
-TEST_F(VariantBulk, GenerationSeparatorsAndTheLargestRun)
+TEST_P(VariantBulk, GenerationSeparatorsAndTheLargestRun)
 {
     QStringList added;
     int there = 0;
@@ -218,11 +220,10 @@ TEST_F(VariantBulk, GenerationSeparatorsAndTheLargestRun)
     EXPECT_EQ(added.at(1), "Width=W0, Depth=D1");
 }
 
-TEST_F(VariantBulk, AFailedGenerationLeavesNoVariant)
+TEST_P(VariantBulk, AFailedGenerationLeavesNoVariant)
 {
     // The third insert fails: the two before it are rolled back.
-    Run("CREATE TRIGGER FailThird BEFORE INSERT ON VL_ProductVariants WHEN NEW.Attributes = 'Colour=Blue, Size=S' "
-        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    FailRows("FailThird", "INSERT", "VL_ProductVariants", "NEW.Attributes = 'Colour=Blue, Size=S'", "disk full");
     QStringList added;
     int there = 0;
     QString error;
@@ -232,7 +233,7 @@ TEST_F(VariantBulk, AFailedGenerationLeavesNoVariant)
     EXPECT_TRUE(AttributesOf("P1").isEmpty());
 }
 
-TEST_F(VariantBulk, ChangeInBulkSetsEveryListedVariant)
+TEST_P(VariantBulk, ChangeInBulkSetsEveryListedVariant)
 {
     AddVariant("V1", "P1", "Size=S", "1.00");
     AddVariant("V2", "P1", "Size=M", "2.00");
@@ -255,7 +256,7 @@ TEST_F(VariantBulk, ChangeInBulkSetsEveryListedVariant)
     EXPECT_EQ(Field("V1", "RetailPrice"), "12.50"); // what is not named stays
 }
 
-TEST_F(VariantBulk, ChangeInBulkIsRolledBackWholeOnARefusalOrFailure)
+TEST_P(VariantBulk, ChangeInBulkIsRolledBackWholeOnARefusalOrFailure)
 {
     AddVariant("V1", "P1", "Size=S", "1.00");
     AddVariant("V2", "P1", "Size=M", "2.00");
@@ -317,8 +318,7 @@ TEST_F(VariantBulk, ChangeInBulkIsRolledBackWholeOnARefusalOrFailure)
     EXPECT_EQ(changed, 1);
 
     // A failed write of the last variant takes back the ones before it.
-    Run("CREATE TRIGGER FailV3 BEFORE UPDATE ON VL_ProductVariants WHEN NEW.ID = 'V3' "
-        "BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    FailRows("FailV3", "UPDATE", "VL_ProductVariants", "NEW.ID = 'V3'", "locked");
     EXPECT_EQ(CDBAccess_ProductVariants::ChangeInBulk(*Db, "P1", {"V1", "V3"}, {{"retailPrice", "8.00"}}, changed,
                                                       error),
               3);
@@ -326,7 +326,7 @@ TEST_F(VariantBulk, ChangeInBulkIsRolledBackWholeOnARefusalOrFailure)
     EXPECT_EQ(Field("V1", "RetailPrice"), "1.00");
 }
 
-TEST_F(VariantBulk, FindByText)
+TEST_P(VariantBulk, FindByText)
 {
     AddVariant("V1", "P1", "Colour=Red, Size=S");
     AddVariant("V2", "P1", "Colour=Red, Size=M");
@@ -368,7 +368,7 @@ TEST_F(VariantBulk, FindByText)
     }
 }
 
-TEST_F(VariantBulk, FindByTextListsAtMostEightVariants)
+TEST_P(VariantBulk, FindByTextListsAtMostEightVariants)
 {
     for (int i = 0; i < 10; ++i)
         AddVariant(QStringLiteral("V%1").arg(i), "P1", QStringLiteral("N=%1").arg(i));
@@ -378,7 +378,7 @@ TEST_F(VariantBulk, FindByTextListsAtMostEightVariants)
     EXPECT_EQ(Show(error), "Bike has no variant N=x. It has: N=0; N=1; N=2; N=3; N=4; N=5; N=6; N=7; and 2 more.");
 }
 
-TEST_F(VariantBulk, DeleteCheckGivesTheFirstReasonThatApplies)
+TEST_P(VariantBulk, DeleteCheckGivesTheFirstReasonThatApplies)
 {
     AddVariant("V1", "P1", "Size=S");
     // Rows that do not count: a shipped order, received and closed purchases, an empty lot.
@@ -432,5 +432,8 @@ TEST_F(VariantBulk, DeleteCheckGivesTheFirstReasonThatApplies)
     Run("DELETE FROM VL_ProductComponents");
     Run("DELETE FROM VL_AssemblyTemplates");
     EXPECT_FALSE(CDBAccess_ProductVariants::CheckDeletable(*Db, "V1", why, error));
-    EXPECT_TRUE(error.contains("VL_PurchaseOrderLines")) << Show(error);
+    // PostgreSQL names the table in lower case.
+    EXPECT_TRUE(error.contains("VL_PurchaseOrderLines", Qt::CaseInsensitive)) << Show(error);
 }
+
+CATALOGUE_ON_EVERY_BACKEND(VariantBulk);

@@ -164,7 +164,7 @@ protected:
     }
 };
 
-TEST_F(VariantAccess, InsertUpdateDeleteAndTheirCodes)
+TEST_P(VariantAccess, InsertUpdateDeleteAndTheirCodes)
 {
     CDBRecord_ProductVariant variant = Variant("V1", "P1", "Size=M, Colour=Red");
     Add(variant);
@@ -199,7 +199,7 @@ TEST_F(VariantAccess, InsertUpdateDeleteAndTheirCodes)
     EXPECT_EQ(CDBAccess_ProductVariants::Get(*Db, "V1", stored, error), 1);
 }
 
-TEST_F(VariantAccess, ReadsNullColumnsAsEmptyText)
+TEST_P(VariantAccess, ReadsNullColumnsAsEmptyText)
 {
     Run("INSERT INTO VL_ProductVariants (ID, ProductID, Attributes, VariantKey, PartNumber, RetailPrice, Notes, "
         "DateAdded) VALUES ('V1', 'P1', 'A=1', 'a=1', '', '', '', '')");
@@ -210,7 +210,7 @@ TEST_F(VariantAccess, ReadsNullColumnsAsEmptyText)
     EXPECT_TRUE(stored.stockLevel.isEmpty());
 }
 
-TEST_F(VariantAccess, ListOrderAndOwnerTables)
+TEST_P(VariantAccess, ListOrderAndOwnerTables)
 {
     Add(Variant("V3", "P1", "size=m"));
     Add(Variant("V2", "P1", "Size=M"));
@@ -231,7 +231,7 @@ TEST_F(VariantAccess, ListOrderAndOwnerTables)
     EXPECT_EQ(names, (QStringList{"Colour", "SIZE", "Fit"}));
 }
 
-TEST_F(VariantAccess, PicturesGoWithTheirVariantOrProduct)
+TEST_P(VariantAccess, PicturesGoWithTheirVariantOrProduct)
 {
     Add(Variant("V1", "P1", "A=1"));
     Add(Variant("V2", "P1", "A=2"));
@@ -253,17 +253,17 @@ TEST_F(VariantAccess, PicturesGoWithTheirVariantOrProduct)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VL_Images"), 2); // I3 and I4
 }
 
-TEST_F(VariantAccess, DeleteWithImagesIsAllOrNothing)
+TEST_P(VariantAccess, DeleteWithImagesIsAllOrNothing)
 {
     Add(Variant("V1", "P1", "A=1"));
     AddImage("I1", "productVariants", "V1");
-    Run("CREATE TRIGGER KeepVariants BEFORE DELETE ON VL_ProductVariants BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    FailRows("KeepVariants", "DELETE", "VL_ProductVariants", "", "kept");
     QString error;
     EXPECT_EQ(CDBAccess_ProductVariants::DeleteWithImages(*Db, "V1", error), 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VL_Images WHERE ImageID = 'I1'"), 1);
 }
 
-TEST_F(VariantAccess, AttributesTextAndProductName)
+TEST_P(VariantAccess, AttributesTextAndProductName)
 {
     Add(Variant("V1", "P1", "Colour=Red"));
     AddProduct("P1", "Bike");
@@ -279,7 +279,7 @@ TEST_F(VariantAccess, AttributesTextAndProductName)
     EXPECT_EQ(ProductNameOf(*Db, "P9"), "P9");
 }
 
-TEST_F(VariantAccess, ListWithStockByProduct)
+TEST_P(VariantAccess, ListWithStockByProduct)
 {
     Add(Variant("V1", "P1", "Size=M"));
     Add(Variant("V2", "P1", "Colour=Red"));
@@ -306,3 +306,5 @@ TEST_F(VariantAccess, ListWithStockByProduct)
     EXPECT_EQ(own.value("P1").Free, 6);
     EXPECT_EQ(own.value("P3").Free, 0);
 }
+
+CATALOGUE_ON_EVERY_BACKEND(VariantAccess);

@@ -8,19 +8,32 @@
 // not name is filled with '' (0 for whole-number columns), so a row says only what matters.
 inline void InsertFixtureRow(IDatabaseConnection &db, const QString &table, const QVariantMap &values)
 {
-    const CDBQueryResult columns = db.Exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    // Name, type and NOT NULL flag of each column, in order (PostgreSQL names in lower case).
+    const bool postgres = db.DriverName() == QLatin1String("QPSQL");
+    const CDBQueryResult columns = db.Exec(
+        postgres ? QStringLiteral("SELECT attname, format_type(atttypid, NULL), CASE WHEN attnotnull THEN 1 ELSE 0 END "
+                                  "FROM pg_attribute WHERE attrelid = LOWER('%1')::regclass AND attnum > 0 AND NOT "
+                                  "attisdropped ORDER BY attnum")
+                       .arg(table)
+                 : QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info('%1') ORDER BY cid").arg(table));
     ASSERT_TRUE(columns.Ok) << columns.Error.toStdString();
     QStringList names;
     QVariantList bound;
     int named = 0;
     for (int row = 0; row < columns.Rows.size(); ++row) {
-        const QString name = columns.Value(row, 1).toString();
-        const bool notNull = columns.Value(row, 3).toInt() != 0;
+        QString name = columns.Value(row, 0).toString();
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                name = it.key();
+        }
+        const bool notNull = columns.Value(row, 2).toInt() != 0;
         if (values.contains(name)) {
             bound.append(values.value(name));
             ++named;
         } else if (notNull) {
-            const bool whole = columns.Value(row, 2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            const QString type = columns.Value(row, 1).toString();
+            const bool whole = type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
+                               || type.compare(QLatin1String("BIGINT"), Qt::CaseInsensitive) == 0;
             bound.append(whole ? QVariant(0) : QVariant(QStringLiteral("")));
         } else {
             continue;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include "support/pgtestdb.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,21 +21,29 @@ CDatabaseSettings SqliteSettings(const QString &file)
     return settings;
 }
 
-class SqliteConnection : public ::testing::Test
+// An open connection to a new database of its own, with one table T.
+class Connection : public ::testing::TestWithParam<testsupport::DbBackend>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        connection = CreateDatabaseConnection(SqliteSettings(dir.filePath(QStringLiteral("test.sqlite"))));
+        VELLART_REQUIRE_BACKEND(GetParam());
+        database = testsupport::CTestDatabase::Create(GetParam());
+        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
         QString error;
-        ASSERT_TRUE(connection->Open(error)) << error.toStdString();
-        ASSERT_TRUE(connection->Exec(QStringLiteral("CREATE TABLE T (ID TEXT PRIMARY KEY, Name TEXT)")).Ok);
+        connection = database->Connect(error);
+        ASSERT_TRUE(connection) << error.toStdString();
+        ASSERT_TRUE(connection->Exec(QStringLiteral("CREATE TABLE T (ID TEXT PRIMARY KEY, Name TEXT, N INTEGER)")).Ok);
     }
 
-    QTemporaryDir dir;
+    bool IsPostgres() const { return GetParam() == testsupport::DbBackend::Postgres; }
+
+    std::unique_ptr<testsupport::CTestDatabase> database;
     std::unique_ptr<IDatabaseConnection> connection;
 };
+
+INSTANTIATE_TEST_SUITE_P(Backends, Connection, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
 
 TEST(DatabaseConnection, ClosedConnectionRunsNothing)
 {
@@ -161,7 +171,7 @@ TEST(DatabaseConnection, EachObjectHasItsOwnConnection)
     EXPECT_TRUE(QSqlDatabase::connectionNames().filter(QStringLiteral("vellart-db-")).isEmpty());
 }
 
-TEST_F(SqliteConnection, StatementResults)
+TEST_P(Connection, StatementResults)
 {
     CDBQueryResult insert = connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, ?)"),
                                              {QStringLiteral("a"), QStringLiteral("Bolt")});
@@ -169,11 +179,18 @@ TEST_F(SqliteConnection, StatementResults)
     EXPECT_EQ(insert.RowsAffected, 1);
     EXPECT_TRUE(insert.Columns.isEmpty());
     EXPECT_TRUE(insert.Rows.isEmpty());
-    EXPECT_EQ(insert.LastInsertId.toLongLong(), 1);
+    // PostgreSQL's tables here have no sequence, so there is no ID to tell.
+    if (IsPostgres())
+        EXPECT_FALSE(insert.LastInsertId.isValid());
+    else
+        EXPECT_EQ(insert.LastInsertId.toLongLong(), 1);
 
     const CDBQueryResult empty = connection->Exec(QStringLiteral("SELECT ID, Name FROM T WHERE ID = ?"), {42});
-    ASSERT_TRUE(empty.Ok);
-    EXPECT_EQ(empty.Columns, (QStringList{QStringLiteral("ID"), QStringLiteral("Name")}));
+    ASSERT_TRUE(empty.Ok) << empty.Error.toStdString();
+    // PostgreSQL folds bare names to lower case.
+    const QStringList columns = IsPostgres() ? QStringList{QStringLiteral("id"), QStringLiteral("name")}
+                                             : QStringList{QStringLiteral("ID"), QStringLiteral("Name")};
+    EXPECT_EQ(empty.Columns, columns);
     EXPECT_TRUE(empty.Rows.isEmpty());
     EXPECT_EQ(empty.RowsAffected, -1);
 
@@ -184,11 +201,48 @@ TEST_F(SqliteConnection, StatementResults)
     ASSERT_EQ(named.Rows.size(), 1);
     EXPECT_EQ(named.Value(0, 1).toString(), QStringLiteral("Bolt"));
 
-    EXPECT_EQ(connection->Tables(), QStringList{QStringLiteral("T")});
+    EXPECT_EQ(connection->Tables(), QStringList{IsPostgres() ? QStringLiteral("t") : QStringLiteral("T")});
     EXPECT_TRUE(connection->SupportsTransactions());
+    EXPECT_TRUE(connection->Ping());
 }
 
-TEST_F(SqliteConnection, NullAndEmptyTextsStayApart)
+// Flags are integer columns; a bound bool is stored as 1 or 0 on every database.
+TEST_P(Connection, BoolBindsAsANumber)
+{
+    for (const bool flag : {true, false}) {
+        const QString id = flag ? QStringLiteral("yes") : QStringLiteral("no");
+        const CDBQueryResult insert =
+            connection->Exec(QStringLiteral("INSERT INTO T (ID, Name, N) VALUES (?, '', ?)"), {id, flag});
+        ASSERT_TRUE(insert.Ok) << insert.Error.toStdString();
+        const CDBQueryResult read = connection->ExecNamed(QStringLiteral("SELECT N FROM T WHERE ID = :id AND N = :n"),
+                                                          {{QStringLiteral("id"), id}, {QStringLiteral("n"), flag}});
+        ASSERT_TRUE(read.Ok) << read.Error.toStdString();
+        EXPECT_EQ(read.Value(0, 0).toInt(), flag ? 1 : 0);
+    }
+}
+
+TEST(PostgresConnection, DescriptionAndUnreachableServer)
+{
+    CDatabaseSettings settings;
+    settings.Driver = QStringLiteral("QPSQL");
+    settings.HostName = QStringLiteral("127.0.0.1");
+    settings.Port = 1; // nothing listens there
+    settings.UserName = QStringLiteral("vellart");
+    settings.Password = QStringLiteral("secret");
+    settings.DatabaseName = QStringLiteral("stock");
+    auto connection = CreateDatabaseConnection(settings);
+    EXPECT_EQ(connection->Description(), QStringLiteral("QPSQL vellart@127.0.0.1:1/stock"));
+    EXPECT_EQ(connection->LimitQuery(QStringLiteral("SELECT ID FROM T"), 5), QStringLiteral("SELECT ID FROM T LIMIT 5"));
+    if (!QSqlDatabase::isDriverAvailable(settings.Driver))
+        GTEST_SKIP() << "Qt's QPSQL driver is not installed";
+    QString error;
+    EXPECT_FALSE(connection->Open(error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("cannot connect to QPSQL vellart@127.0.0.1:1/stock: "))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("secret")));
+    EXPECT_FALSE(connection->IsOpen());
+}
+
+TEST_P(Connection, NullAndEmptyTextsStayApart)
 {
     ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('n', ?)"), {QString()}).Ok);
     ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('e', ?)"), {QStringLiteral("")}).Ok);
@@ -202,19 +256,26 @@ TEST_F(SqliteConnection, NullAndEmptyTextsStayApart)
     EXPECT_TRUE(result.Value(1, 2).isNull());
 }
 
-TEST_F(SqliteConnection, FailedStatementsFollowTheErrorRule)
+TEST_P(Connection, FailedStatementsFollowTheErrorRule)
 {
     ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'x')")).Ok);
-    const CDBQueryResult duplicate = connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'y')"));
-    EXPECT_FALSE(duplicate.Ok);
-    EXPECT_TRUE(duplicate.Error.endsWith(QStringLiteral(" (code 1555)")) ||
-                duplicate.Error.endsWith(QStringLiteral(" (code 19)")))
-        << duplicate.Error.toStdString();
-    EXPECT_EQ(duplicate.Error, duplicate.Error.trimmed());
+    for (const QVariantList &values : {QVariantList{}, QVariantList{QStringLiteral("y")}}) {
+        const CDBQueryResult duplicate = connection->Exec(
+            values.isEmpty() ? QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'y')")
+                             : QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', ?)"),
+            values);
+        EXPECT_FALSE(duplicate.Ok);
+        // The native code: SQLite's extended or primary one, PostgreSQL's SQLSTATE.
+        EXPECT_TRUE(duplicate.Error.endsWith(QStringLiteral(" (code 1555)"))
+                    || duplicate.Error.endsWith(QStringLiteral(" (code 19)"))
+                    || duplicate.Error.endsWith(QStringLiteral(" (code 23505)")))
+            << duplicate.Error.toStdString();
+        EXPECT_EQ(duplicate.Error, duplicate.Error.trimmed());
+    }
 
     const CDBQueryResult missing = connection->Exec(QStringLiteral("SELECT X FROM Missing"));
     EXPECT_FALSE(missing.Ok);
-    EXPECT_TRUE(missing.Error.startsWith(QStringLiteral("no such table: Missing"))) << missing.Error.toStdString();
+    EXPECT_TRUE(missing.Error.contains(QStringLiteral("Missing"), Qt::CaseInsensitive)) << missing.Error.toStdString();
 }
 
 TEST(DatabaseErrorText, TrimsAndAddsTheNativeCode)
@@ -266,7 +327,7 @@ TEST(LimitQuery, EachDialectHasItsForm)
     }
 }
 
-TEST_F(SqliteConnection, LimitQueryRunsOnTheOpenDatabase)
+TEST_P(Connection, LimitQueryRunsOnTheOpenDatabase)
 {
     EXPECT_EQ(connection->LimitQuery(QStringLiteral("SELECT ID FROM T"), -5), QStringLiteral("SELECT ID FROM T LIMIT 0"));
     for (const char *id : {"a", "b", "c"})
@@ -286,7 +347,7 @@ TEST(DefaultPingSql, ByDriverName)
     EXPECT_EQ(DefaultPingSql(QStringLiteral("qoci")), QStringLiteral("SELECT 1"));
 }
 
-TEST_F(SqliteConnection, FailingPingMakesEnsureOpenReconnect)
+TEST(DatabaseConnection, FailingPingMakesEnsureOpenReconnect)
 {
     QTemporaryDir other;
     CDatabaseSettings settings = SqliteSettings(other.filePath(QStringLiteral("p.sqlite")));

@@ -3,6 +3,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 
+#include "support/pgtestdb.h"
 #include "support/serverprocess.h"
 #include "support/testsupport.h"
 
@@ -142,28 +143,49 @@ TEST(DatabaseServer, LostDatabaseIsReportedThenReconnected)
     StopServer(server);
 }
 
-TEST(DatabaseServer, SchemaIsBuiltOnceThenFoundUpToDate)
+// The real program on each database: the first start builds every table, a restart finds
+// them up to date.
+class DatabaseServerSchema : public ::testing::TestWithParam<testsupport::DbBackend>
 {
-    const QByteArray databaseIni = "[Database]\nDatabaseName=stock.sqlite\nInitializeSchema=true\n";
-    ServerProcess first;
-    first.writeServerIni(PlainServer);
-    first.writeDatabaseIni(databaseIni);
-    ASSERT_TRUE(first.start());
-    ASSERT_TRUE(first.waitForLog(QStringLiteral("server started"))) << first.allText().toStdString();
-    EXPECT_TRUE(first.logText().contains(QStringLiteral("[INFO ] database schema step applied - ")));
-    EXPECT_FALSE(first.logText().contains(QStringLiteral("database schema is up to date")));
-    StopServer(first);
+};
 
-    // A second run on the same file finds nothing to do.
-    ServerProcess second;
-    second.writeServerIni(PlainServer);
-    second.writeDatabaseIni("[Database]\nDatabaseName=" + first.filePath(QStringLiteral("stock.sqlite")).toUtf8() +
-                            "\nInitializeSchema=true\n");
-    ASSERT_TRUE(second.start());
-    ASSERT_TRUE(second.waitForLog(QStringLiteral("server started"))) << second.allText().toStdString();
-    EXPECT_TRUE(second.logText().contains(QStringLiteral("[INFO ] database schema is up to date\n")));
-    EXPECT_FALSE(second.logText().contains(QStringLiteral("database schema step applied")));
-    StopServer(second);
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseServerSchema, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_P(DatabaseServerSchema, SchemaIsBuiltOnceThenFoundUpToDate)
+{
+    VELLART_REQUIRE_BACKEND(GetParam());
+    const auto database = testsupport::CTestDatabase::Create(GetParam());
+    ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
+    for (const bool firstRun : {true, false}) {
+        SCOPED_TRACE(firstRun);
+        ServerProcess server;
+        server.writeServerIni(PlainServer);
+        server.writeDatabaseIni(database->IniText());
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(server.waitForLog(QStringLiteral("server started"))) << server.allText().toStdString();
+        const QString log = server.logText();
+        EXPECT_TRUE(log.contains(QStringLiteral("database connected: %1 ").arg(testsupport::BackendDriver(GetParam()))))
+            << log.toStdString();
+        if (firstRun) {
+            EXPECT_TRUE(log.contains(QStringLiteral("[INFO ] database schema step applied - ")));
+            EXPECT_FALSE(log.contains(QStringLiteral("database schema is up to date")));
+        } else {
+            EXPECT_TRUE(log.contains(QStringLiteral("[INFO ] database schema is up to date\n")));
+            EXPECT_FALSE(log.contains(QStringLiteral("database schema step applied")));
+        }
+        StopServer(server);
+    }
+    QString error;
+    const auto connection = database->Connect(error);
+    ASSERT_TRUE(connection) << error.toStdString();
+    EXPECT_EQ(testsupport::QueryRows(*connection, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT TableName), MIN(Version), "
+                                                                 "MAX(Version) FROM VL_Vellart_Schema_Version")),
+              QStringLiteral("69|69|1|1"));
+    // The password of a PostgreSQL database reaches the server through the environment only.
+    if (GetParam() == testsupport::DbBackend::Postgres) {
+        EXPECT_FALSE(database->IniText().contains(qEnvironmentVariable("VELLART_TEST_PG_PASSWORD").toUtf8()));
+    }
 }
 
 } // namespace

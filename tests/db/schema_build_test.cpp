@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using schematest::TempDatabase;
+using testsupport::DbBackend;
 
 namespace {
 
@@ -131,40 +132,90 @@ QStringList ExpectedTableNames()
     return names;
 }
 
-// Everything a run could change: the tables' statements and every version row.
-QString SchemaSnapshot(TempDatabase &db)
+// The shape TempDatabase::ColumnsOf reads back, with the backend's type words.
+QString ExpectedColumns(const ExpectedTable &table, const TempDatabase &db)
 {
-    return db.Rows(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY rowid")) + QStringLiteral("#")
-           + db.Rows(QStringLiteral("SELECT TableName, Version, Description, DateApplied FROM VL_Vellart_Schema_Version "
-                                    "ORDER BY rowid"));
+    QStringList columns;
+    const QStringList words = QString::fromLatin1(table.Columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString word : words) {
+        const bool nullable = word.endsWith(QLatin1Char('?'));
+        if (nullable)
+            word.chop(1);
+        QString type = QStringLiteral("text");
+        if (word.endsWith(QLatin1String(":I")))
+            type = db.Pick(QStringLiteral("integer"), QStringLiteral("bigint"));
+        else if (word.endsWith(QLatin1String(":B")))
+            type = db.Pick(QStringLiteral("blob"), QStringLiteral("bytea"));
+        const bool key = word.endsWith(QLatin1String(":K"));
+        word = word.section(QLatin1Char(':'), 0, 0).toLower();
+        columns.append(word + QLatin1Char(' ') + type + (nullable ? QStringLiteral(" null") : QString())
+                       + (key ? QStringLiteral(" key") : QString()));
+    }
+    return columns.join(QStringLiteral(", "));
 }
 
-TEST(SchemaBuild, EmptyDatabaseGetsEveryTableWithItsColumns)
+class SchemaBuild : public ::testing::TestWithParam<DbBackend>
 {
-    TempDatabase db;
+protected:
+    void SetUp() override
+    {
+        VELLART_REQUIRE_BACKEND(GetParam());
+        db = std::make_unique<TempDatabase>(GetParam());
+        ASSERT_TRUE(db->Opened);
+    }
+
+    // Everything a run could change: each table's columns, the unique indexes and every
+    // version row.
+    QString SchemaSnapshot()
+    {
+        QStringList parts;
+        for (const QString &table : db->TablesInOrder())
+            parts.append(table + QLatin1Char(':') + db->ColumnsOf(table));
+        parts.append(db->UniqueIndexes());
+        parts.append(db->Rows(QStringLiteral("SELECT TableName, Version, Description, DateApplied FROM "
+                                             "VL_Vellart_Schema_Version ORDER BY %1")
+                                  .arg(db->InsertionOrder())));
+        return parts.join(QLatin1Char('#'));
+    }
+
+    std::unique_ptr<TempDatabase> db;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, SchemaBuild, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_P(SchemaBuild, EmptyDatabaseGetsEveryTableWithItsColumns)
+{
     QString error;
     QStringList messages;
-    ASSERT_TRUE(PrepareDatabaseSchema(db.Db(), error, &messages)) << error.toStdString();
+    ASSERT_TRUE(PrepareDatabaseSchema(db->Db(), error, &messages)) << error.toStdString();
 
     const QStringList names = ExpectedTableNames();
     ASSERT_EQ(names.size(), 69);
-    EXPECT_EQ(schematest::Str(db.TablesInOrder()), schematest::Str(names));
-    for (const ExpectedTable &table : ExpectedTables) {
-        // SQLite keeps the CREATE statement as it was given (without its closing blank after ";").
-        const QString stored = db.Rows(
-            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(QLatin1String(table.Name)));
-        QString expected = ExpectedCreateStatement(table);
-        expected.chop(2);
-        EXPECT_EQ(schematest::Str(stored), schematest::Str(expected)) << table.Name;
+    EXPECT_EQ(schematest::Str(db->TablesInOrder()), schematest::Str(names.join(QLatin1Char('\n')).toLower()));
+    for (const ExpectedTable &table : ExpectedTables)
+        EXPECT_EQ(schematest::Str(db->ColumnsOf(QLatin1String(table.Name))), schematest::Str(ExpectedColumns(table, *db)))
+            << table.Name;
+    EXPECT_EQ(schematest::Str(db->UniqueIndexes()),
+              "vl_usergrouppermissions_key;vl_userstogroups_key;vl_vellart_schema_version_key");
+    if (!db->IsPostgres()) {
+        // SQLite keeps each statement as it was given (without the closing blank after ";").
+        for (const ExpectedTable &table : ExpectedTables) {
+            const QString stored = db->Rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                                                .arg(QLatin1String(table.Name)));
+            QString expected = ExpectedCreateStatement(table);
+            expected.chop(2);
+            EXPECT_EQ(schematest::Str(stored), schematest::Str(expected)) << table.Name;
+        }
+        EXPECT_EQ(schematest::Str(db->Rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                                                          "sql IS NOT NULL ORDER BY rowid"))),
+                  schematest::Str(QStringLiteral("VL_Vellart_Schema_Version_Key|CREATE UNIQUE INDEX [VL_Vellart_Schema_Version_Key] ON "
+                                 "[VL_Vellart_Schema_Version] ([TableName], [Version]);"
+                                 "VL_UsersToGroups_Key|CREATE UNIQUE INDEX [VL_UsersToGroups_Key] ON [VL_UsersToGroups] "
+                                 "([UserName], [GroupName]);"
+                                 "VL_UserGroupPermissions_Key|CREATE UNIQUE INDEX [VL_UserGroupPermissions_Key] ON "
+                                 "[VL_UserGroupPermissions] ([GroupName], [TableName])")));
     }
-    EXPECT_EQ(schematest::Str(db.Rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                     "ORDER BY rowid"))),
-              schematest::Str(QStringLiteral("VL_Vellart_Schema_Version_Key|CREATE UNIQUE INDEX [VL_Vellart_Schema_Version_Key] ON "
-                             "[VL_Vellart_Schema_Version] ([TableName], [Version]);"
-                             "VL_UsersToGroups_Key|CREATE UNIQUE INDEX [VL_UsersToGroups_Key] ON [VL_UsersToGroups] "
-                             "([UserName], [GroupName]);"
-                             "VL_UserGroupPermissions_Key|CREATE UNIQUE INDEX [VL_UserGroupPermissions_Key] ON "
-                             "[VL_UserGroupPermissions] ([GroupName], [TableName])")));
 
     QStringList expectedRows;
     QStringList expectedMessages;
@@ -172,63 +223,66 @@ TEST(SchemaBuild, EmptyDatabaseGetsEveryTableWithItsColumns)
         expectedRows.append(QStringLiteral("%1|1|create %1 table").arg(name));
         expectedMessages.append(QStringLiteral("1: create %1 table").arg(name));
     }
-    EXPECT_EQ(schematest::Str(db.Rows(QStringLiteral("SELECT TableName, Version, Description FROM VL_Vellart_Schema_Version ORDER BY rowid"))),
+    EXPECT_EQ(schematest::Str(db->Rows(QStringLiteral("SELECT TableName, Version, Description FROM VL_Vellart_Schema_Version "
+                                                      "ORDER BY %1").arg(db->InsertionOrder()))),
               schematest::Str(expectedRows.join(QLatin1Char(';'))));
     EXPECT_EQ(schematest::Str(messages), schematest::Str(expectedMessages));
-    EXPECT_EQ(schematest::Str(db.Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version WHERE DateApplied NOT LIKE '____-__-__T__:__:__Z'"))),
-              schematest::Str(QStringLiteral("0")));
-    EXPECT_FALSE(TableExists(db.Db(), QStringLiteral("VL_Attributes")));
+    EXPECT_EQ(schematest::Str(db->Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version WHERE DateApplied NOT LIKE '____-__-__T__:__:__Z'"))),
+              "0");
+    // The version table holds one row per table and version.
+    EXPECT_FALSE(db->Db().Exec(QStringLiteral("INSERT INTO VL_Vellart_Schema_Version VALUES ('VL_Parts', 1, 'again', 'now')")).Ok);
+    EXPECT_FALSE(TableExists(db->Db(), QStringLiteral("VL_Attributes")));
 }
 
-TEST(SchemaBuild, SecondRunChangesNothing)
+// A restart finds the database up to date.
+TEST_P(SchemaBuild, SecondRunChangesNothing)
 {
-    TempDatabase db;
     QString error;
-    ASSERT_TRUE(PrepareDatabaseSchema(db.Db(), error)) << error.toStdString();
-    const QString before = SchemaSnapshot(db);
+    ASSERT_TRUE(PrepareDatabaseSchema(db->Db(), error)) << error.toStdString();
+    const QString before = SchemaSnapshot();
 
+    QString reopenError;
+    db->Db().Close();
+    ASSERT_TRUE(db->Db().Open(reopenError)) << reopenError.toStdString();
     QStringList messages;
-    EXPECT_TRUE(PrepareDatabaseSchema(db.Db(), error, &messages)) << error.toStdString();
+    EXPECT_TRUE(PrepareDatabaseSchema(db->Db(), error, &messages)) << error.toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(schematest::Str(SchemaSnapshot(db)), schematest::Str(before));
+    EXPECT_EQ(schematest::Str(SchemaSnapshot()), schematest::Str(before));
 }
 
-TEST(SchemaBuild, RunWithoutMessageListMakesTheSameTables)
+TEST_P(SchemaBuild, RunWithoutMessageListMakesTheSameTables)
 {
-    TempDatabase db;
     QString error;
-    ASSERT_TRUE(PrepareDatabaseSchema(db.Db(), error, nullptr)) << error.toStdString();
-    EXPECT_EQ(schematest::Str(db.TablesInOrder()), schematest::Str(ExpectedTableNames()));
-    EXPECT_EQ(schematest::Str(db.Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version"))), schematest::Str(QStringLiteral("69")));
+    ASSERT_TRUE(PrepareDatabaseSchema(db->Db(), error, nullptr)) << error.toStdString();
+    EXPECT_EQ(schematest::Str(db->TablesInOrder()), schematest::Str(ExpectedTableNames().join(QLatin1Char('\n')).toLower()));
+    EXPECT_EQ(schematest::Str(db->Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version"))), "69");
 }
 
-TEST(SchemaBuild, ClosedDatabaseFailsAtTheFirstStep)
+TEST_P(SchemaBuild, ClosedDatabaseFailsAtTheFirstStep)
 {
-    TempDatabase db;
-    db.Db().Close();
+    db->Db().Close();
     QString error;
     QStringList messages;
-    EXPECT_FALSE(PrepareDatabaseSchema(db.Db(), error, &messages));
-    EXPECT_EQ(schematest::Str(error), schematest::Str(QStringLiteral("the database is not connected")));
+    EXPECT_FALSE(PrepareDatabaseSchema(db->Db(), error, &messages));
+    EXPECT_EQ(schematest::Str(error), "the database is not connected");
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST(SchemaBuild, TableMadeByHandStopsItsCreateStep)
+TEST_P(SchemaBuild, TableMadeByHandStopsItsCreateStep)
 {
-    TempDatabase db;
-    db.Run({QStringLiteral("CREATE TABLE VL_Categories (CategoryID TEXT)")});
+    db->Run({QStringLiteral("CREATE TABLE VL_Categories (CategoryID TEXT)")});
     QString error;
     QStringList messages;
-    EXPECT_FALSE(PrepareDatabaseSchema(db.Db(), error, &messages));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("schema step 1 (create VL_Categories table): \"CREATE TABLE "
-                                                "[VL_Categories]  ( [CategoryID] TEXT PRIMARY KEY NOT NULL , ")))
+    EXPECT_FALSE(PrepareDatabaseSchema(db->Db(), error, &messages));
+    const QString statement = db->Pick(QStringLiteral("CREATE TABLE [VL_Categories]  ( [CategoryID] TEXT PRIMARY KEY NOT NULL , "),
+                                       QStringLiteral("CREATE TABLE VL_Categories  ( CategoryID TEXT PRIMARY KEY NOT NULL , "));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("schema step 1 (create VL_Categories table): \"") + statement))
         << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("\" failed: "))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("already exists"))) << error.toStdString();
     // The steps before it stay done, none after it ran.
     EXPECT_EQ(schematest::Str(messages), schematest::Str(QStringList{QStringLiteral("1: create VL_Vellart_Schema_Version table")}));
-    EXPECT_EQ(schematest::Str(db.TablesInOrder()), schematest::Str((QStringList{QStringLiteral("VL_Categories"),
-                                               QStringLiteral("VL_Vellart_Schema_Version")})));
+    EXPECT_EQ(schematest::Str(db->TablesInOrder()), "vl_categories\nvl_vellart_schema_version");
 }
 
 } // namespace

@@ -2,14 +2,17 @@
 
 #include "server/db/schema.h"
 #include "server/db/schemabuild.h"
+#include "server/db/schemadialect.h"
 #include "server/db/tables.h"
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 using schematest::CInjectingConnection;
 using schematest::TempDatabase;
+using testsupport::DbBackend;
 
 namespace {
 
@@ -21,11 +24,14 @@ QString VersionRow(const QString &table)
         .arg(table, Then);
 }
 
+// The statements of the backend the case runs on.
+const CSchemaDialect *Dialect = &SqliteSchemaDialect();
+
 // The version table as an earlier run made it.
 QStringList VersionTable()
 {
     const CDatabaseTableTemplate table = SchemaVersionTableTemplate();
-    return {CreateTableSql(table, false), UniqueIndexSql(table), VersionRow(table.Name)};
+    return {Dialect->CreateTable(table, false), Dialect->CreateUniqueIndex(table), VersionRow(table.Name)};
 }
 
 // A table of an older shape that an earlier run made and recorded.
@@ -38,17 +44,38 @@ QStringList Recorded(const QString &table, const QString &createSql)
 QStringList Current(CDatabaseTableTemplate (*builder)())
 {
     const CDatabaseTableTemplate table = builder();
-    QStringList statements{CreateTableSql(table, false), VersionRow(table.Name)};
+    QStringList statements{Dialect->CreateTable(table, false), VersionRow(table.Name)};
     if (!table.UniqueKey.isEmpty())
-        statements.append(UniqueIndexSql(table));
+        statements.append(Dialect->CreateUniqueIndex(table));
     return statements;
 }
 
+// A query, or one of the looks at the schema: "tables:A,B" (those of the tables that exist),
+// "columns:T" (TempDatabase::ColumnsOf, with %INT% for the backend's integer type) and
+// "indexes:" (TempDatabase::UniqueIndexes).
 struct Check
 {
     QString Query;
     QString Rows; // as TempDatabase::Rows gives them
 };
+
+QString Look(TempDatabase &db, const Check &check)
+{
+    const QString what = check.Query.section(QLatin1Char(':'), 1);
+    if (check.Query.startsWith(QLatin1String("tables:"))) {
+        QStringList found;
+        for (const QString &table : what.split(QLatin1Char(','))) {
+            if (TableExists(db.Db(), table))
+                found.append(table);
+        }
+        return found.join(QLatin1Char(';'));
+    }
+    if (check.Query.startsWith(QLatin1String("columns:")))
+        return db.ColumnsOf(what);
+    if (check.Query.startsWith(QLatin1String("indexes:")))
+        return db.UniqueIndexes();
+    return db.Rows(check.Query);
+}
 
 struct UpgradeCase
 {
@@ -70,8 +97,8 @@ std::vector<UpgradeCase> UpgradeCases()
                                     "CREATE TABLE VL_GroupPermissions (GroupName TEXT NOT NULL, TableName TEXT NOT NULL, "
                                     "CanRead INTEGER NOT NULL, CanAdd INTEGER NOT NULL, CanChange INTEGER NOT NULL, "
                                     "CanDelete INTEGER NOT NULL, DateAdded TEXT NOT NULL)")
-                         + QStringList{"CREATE UNIQUE INDEX [VL_GroupPermissions_Key] ON [VL_GroupPermissions] "
-                                       "([GroupName], [TableName])",
+                         + QStringList{"CREATE UNIQUE INDEX VL_GroupPermissions_Key ON VL_GroupPermissions "
+                                       "(GroupName, TableName)",
                                        "INSERT INTO VL_Groups VALUES ('Admins', '', 1, '" + Then + "')",
                                        "INSERT INTO VL_GroupPermissions VALUES ('Admins', 'parts', 1, 1, 1, 1, '" + Then + "')"},
                      {"renamed VL_Groups table to VL_UserGroups",
@@ -81,9 +108,8 @@ std::vector<UpgradeCase> UpgradeCases()
                       {"SELECT TableName, Version FROM VL_Vellart_Schema_Version WHERE TableName IN ('VL_Groups', "
                        "'VL_GroupPermissions', 'VL_UserGroups', 'VL_UserGroupPermissions') ORDER BY TableName",
                        "VL_UserGroupPermissions|1;VL_UserGroups|1"},
-                      {"SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '%Permissions_Key'",
-                       "VL_UserGroupPermissions_Key"},
-                      {"SELECT name FROM sqlite_master WHERE name IN ('VL_Groups', 'VL_GroupPermissions')", ""}}});
+                      {"indexes:", "vl_usergrouppermissions_key;vl_userstogroups_key;vl_vellart_schema_version_key"},
+                      {"tables:VL_Groups,VL_GroupPermissions,VL_UserGroups", "VL_UserGroups"}}});
 
     cases.push_back({"OldAndNewJobTablesBothStay",
                      VersionTable()
@@ -128,13 +154,11 @@ std::vector<UpgradeCase> UpgradeCases()
                       "added column ReorderLevel to VL_Parts table", "added column SupplierID to VL_Parts table",
                       "added column PackQuantity to VL_Parts table", "added column PackPrice to VL_Parts table"},
                      {{"SELECT PartID, Unit, WholeUnits, PackPrice FROM VL_Parts", "P1|NULL|NULL|NULL"},
-                      // SQLite drops the closing blank of each added column text as it stores it.
-                      {"SELECT sql FROM sqlite_master WHERE name = 'VL_Parts'",
-                       "CREATE TABLE VL_Parts (PartID TEXT PRIMARY KEY NOT NULL, Name TEXT NOT NULL, Description TEXT "
-                       "NOT NULL, PartNumber TEXT NOT NULL, DateAdded TEXT NOT NULL, [CategoryID] TEXT NULL, [Unit] "
-                       "TEXT NULL, [WholeUnits] INTEGER NULL, [ManufacturerID] TEXT NULL, [AverageCost] TEXT NULL, "
-                       "[SplitLots] INTEGER NULL, [ReorderLevel] TEXT NULL, [SupplierID] TEXT NULL, [PackQuantity] "
-                       "TEXT NULL, [PackPrice] TEXT NULL)"}}});
+                      {"columns:VL_Parts",
+                       "partid text key, name text, description text, partnumber text, dateadded text, categoryid text "
+                       "null, unit text null, wholeunits %INT% null, manufacturerid text null, averagecost text null, "
+                       "splitlots %INT% null, reorderlevel text null, supplierid text null, packquantity text null, "
+                       "packprice text null"}}});
 
     cases.push_back({"PartsGetALineOfTheirMainSupplier",
                      VersionTable() + Current(PartsTableTemplate) + Current(PartSuppliersTableTemplate)
@@ -199,7 +223,7 @@ std::vector<UpgradeCase> UpgradeCases()
                       {"SELECT ID, ProductID, GroupID, Name, Value, Description, DateAdded LIKE '____-__-__T__:__:__Z' "
                        "FROM VL_ProductAttributes",
                        "A2|X1||Size|||1"},
-                      {"SELECT name FROM sqlite_master WHERE name = 'VL_Attributes'", ""},
+                      {"tables:VL_Attributes", ""},
                       {"SELECT COUNT(*) FROM VL_Vellart_Schema_Version WHERE TableName = 'VL_Attributes'", "0"}}});
 
     cases.push_back({"LegacyAttributesOfOtherOwnersStay",
@@ -246,44 +270,58 @@ std::vector<UpgradeCase> UpgradeCases()
     return cases;
 }
 
-void PrintTo(const UpgradeCase &upgrade, std::ostream *out)
-{
-    *out << upgrade.Name;
-}
+using UpgradeParam = std::tuple<int, DbBackend>;
 
-class SchemaUpgrade : public ::testing::TestWithParam<UpgradeCase>
+class SchemaUpgrade : public ::testing::TestWithParam<UpgradeParam>
 {
+protected:
+    void SetUp() override
+    {
+        VELLART_REQUIRE_BACKEND(std::get<1>(GetParam()));
+        db = std::make_unique<TempDatabase>(std::get<1>(GetParam()));
+        ASSERT_TRUE(db->Opened);
+    }
+
+    std::unique_ptr<TempDatabase> db;
 };
 
 TEST_P(SchemaUpgrade, OlderDatabaseIsBroughtUpToDate)
 {
-    const UpgradeCase &upgrade = GetParam();
-    TempDatabase db;
-    db.Run(upgrade.Setup);
+    Dialect = &SchemaDialectFor(db->Db().DriverName());
+    const UpgradeCase upgrade = UpgradeCases().at(std::get<0>(GetParam()));
+    db->Run(upgrade.Setup);
 
     QString error;
     QStringList messages;
-    ASSERT_TRUE(PrepareDatabaseSchema(db.Db(), error, &messages)) << error.toStdString();
+    ASSERT_TRUE(PrepareDatabaseSchema(db->Db(), error, &messages)) << error.toStdString();
     QStringList notes;
     for (const QString &message : messages) {
         if (!message.startsWith(QStringLiteral("1: create ")))
             notes.append(message);
     }
     EXPECT_EQ(schematest::Str(notes), schematest::Str(upgrade.Notes));
-    for (const Check &check : upgrade.Checks)
-        EXPECT_EQ(schematest::Str(db.Rows(check.Query)), schematest::Str(check.Rows)) << check.Query.toStdString();
+    for (const Check &check : upgrade.Checks) {
+        QString expected = check.Rows;
+        expected.replace(QLatin1String("%INT%"), db->Pick(QStringLiteral("integer"), QStringLiteral("bigint")));
+        EXPECT_EQ(schematest::Str(Look(*db, check)), schematest::Str(expected)) << check.Query.toStdString();
+    }
     // Every table of the present schema is there and recorded once.
-    EXPECT_EQ(schematest::Str(db.Rows(QStringLiteral("SELECT COUNT(DISTINCT TableName), COUNT(*) FROM VL_Vellart_Schema_Version "
+    EXPECT_EQ(schematest::Str(db->Rows(QStringLiteral("SELECT COUNT(DISTINCT TableName), COUNT(*) FROM VL_Vellart_Schema_Version "
                                      "WHERE TableName NOT IN ('VL_Attributes', 'VL_AssemblyBatches')"))),
               schematest::Str(QStringLiteral("69|69")));
 
     QStringList secondRun;
-    EXPECT_TRUE(PrepareDatabaseSchema(db.Db(), error, &secondRun)) << error.toStdString();
+    EXPECT_TRUE(PrepareDatabaseSchema(db->Db(), error, &secondRun)) << error.toStdString();
     EXPECT_TRUE(secondRun.isEmpty()) << secondRun.join(QLatin1Char('\n')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, SchemaUpgrade, ::testing::ValuesIn(UpgradeCases()),
-                         [](const ::testing::TestParamInfo<UpgradeCase> &info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Shapes, SchemaUpgrade,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(UpgradeCases().size())),
+                                            ::testing::ValuesIn(testsupport::AllBackends())),
+                         [](const ::testing::TestParamInfo<UpgradeParam> &info) {
+                             return UpgradeCases().at(std::get<0>(info.param)).Name + "_"
+                                    + testsupport::BackendName(std::get<1>(info.param));
+                         });
 
 // A failing step leaves nothing of itself, stops the build with its message, and no later
 // step runs.
@@ -311,17 +349,39 @@ const FailingStep FailingSteps[] = {
      "VL_Attributes"},
 };
 
-TEST(SchemaBuildFailure, FailingStepRollsBackAndStops)
+class SchemaBuildFailure : public ::testing::TestWithParam<DbBackend>
+{
+protected:
+    void SetUp() override
+    {
+        VELLART_REQUIRE_BACKEND(GetParam());
+        Dialect = &SchemaDialectFor(testsupport::BackendDriver(GetParam()));
+    }
+
+    // The texts above are SQLite's; PostgreSQL's are the same without square brackets.
+    QString ForBackend(const char *text) const
+    {
+        QString sql = QString::fromLatin1(text);
+        if (GetParam() == DbBackend::Postgres)
+            sql.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        return sql;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, SchemaBuildFailure, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_P(SchemaBuildFailure, FailingStepRollsBackAndStops)
 {
     for (const FailingStep &step : FailingSteps) {
         SCOPED_TRACE(step.FailWhen);
-        TempDatabase db;
+        TempDatabase db(GetParam());
         CInjectingConnection connection(db.Db());
-        connection.FailWhen = QString::fromLatin1(step.FailWhen);
+        connection.FailWhen = ForBackend(step.FailWhen);
         QString error;
         QStringList messages;
         EXPECT_FALSE(PrepareDatabaseSchema(connection, error, &messages));
-        EXPECT_EQ(schematest::Str(error), schematest::Str(QString::fromLatin1(step.ErrorStart)));
+        EXPECT_EQ(schematest::Str(error), schematest::Str(ForBackend(step.ErrorStart)));
         EXPECT_FALSE(TableExists(db.Db(), QString::fromLatin1(step.NotMade)));
         EXPECT_FALSE(messages.contains(QStringLiteral("1: create %1 table").arg(QLatin1String(step.NotMade))));
 
@@ -332,9 +392,9 @@ TEST(SchemaBuildFailure, FailingStepRollsBackAndStops)
     }
 }
 
-TEST(SchemaBuildFailure, FailedAttributeMoveRollsBackBothKinds)
+TEST_P(SchemaBuildFailure, FailedAttributeMoveRollsBackBothKinds)
 {
-    TempDatabase db;
+    TempDatabase db(GetParam());
     db.Run(VersionTable() + Current(AttributesTableTemplate)
            + QStringList{"INSERT INTO VL_Attributes VALUES ('A1', 'parts', 'P1', NULL, 'Colour', 'Red', '', '" + Then
                          + "'), ('A2', 'products', 'X1', NULL, 'Size', 'L', '', '" + Then + "')"});

@@ -14,51 +14,57 @@ using schematest::TempDatabase;
 
 namespace {
 
-class SettingsStore : public ::testing::Test
+class SettingsStore : public ::testing::TestWithParam<testsupport::DbBackend>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(CreateTableStep(db.Db(), SchemaVersionTableTemplate(), error, nullptr)) << Str(error);
-        ASSERT_TRUE(CreateTableStep(db.Db(), SettingsTableTemplate(), error, nullptr)) << Str(error);
+        VELLART_REQUIRE_BACKEND(GetParam());
+        db = std::make_unique<TempDatabase>(GetParam());
+        ASSERT_TRUE(db->Opened);
+        ASSERT_TRUE(CreateTableStep(db->Db(), SchemaVersionTableTemplate(), error, nullptr)) << Str(error);
+        ASSERT_TRUE(CreateTableStep(db->Db(), SettingsTableTemplate(), error, nullptr)) << Str(error);
     }
 
-    TempDatabase db;
+    std::unique_ptr<TempDatabase> db;
     QString error;
 };
 
-TEST_F(SettingsStore, WriteAddsThenUpdatesTheOneRow)
+INSTANTIATE_TEST_SUITE_P(Backends, SettingsStore, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_P(SettingsStore, WriteAddsThenUpdatesTheOneRow)
 {
     QString value = QStringLiteral("kept");
-    EXPECT_EQ(ReadSetting(db.Db(), QStringLiteral("currency"), value, error), 1);
+    EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("currency"), value, error), 1);
     EXPECT_EQ(Str(value), "kept");
 
-    EXPECT_EQ(WriteSetting(db.Db(), QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("2025-03-01T10:20:30Z"),
+    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("2025-03-01T10:20:30Z"),
                            error),
               0);
-    EXPECT_EQ(ReadSetting(db.Db(), QStringLiteral("currency"), value, error), 0);
+    EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("currency"), value, error), 0);
     EXPECT_EQ(Str(value), "EUR");
 
-    EXPECT_EQ(WriteSetting(db.Db(), QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("2025-03-02T00:00:00Z"),
+    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("2025-03-02T00:00:00Z"),
                            error),
               0);
-    EXPECT_EQ(WriteSetting(db.Db(), QStringLiteral("currency"), QStringLiteral("CHF"), QStringLiteral("2025-03-03T00:00:00Z"),
+    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("CHF"), QStringLiteral("2025-03-03T00:00:00Z"),
                            error),
               0);
-    EXPECT_EQ(Str(db.Rows(QStringLiteral("SELECT Name, Value, DateChanged FROM VL_Settings"))),
+    EXPECT_EQ(Str(db->Rows(QStringLiteral("SELECT Name, Value, DateChanged FROM VL_Settings"))),
               "currency|CHF|2025-03-03T00:00:00Z");
 
     // An unset value is stored as an empty text, not as NULL.
-    EXPECT_EQ(WriteSetting(db.Db(), QStringLiteral("blank"), QString(), QStringLiteral("2025-03-03T00:00:00Z"), error), 0);
+    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("blank"), QString(), QStringLiteral("2025-03-03T00:00:00Z"), error), 0);
     value = QStringLiteral("x");
-    EXPECT_EQ(ReadSetting(db.Db(), QStringLiteral("blank"), value, error), 0);
+    EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("blank"), value, error), 0);
     EXPECT_TRUE(value.isEmpty());
     EXPECT_FALSE(value.isNull());
 }
 
-TEST_F(SettingsStore, DatabaseErrorsAreCodeTwo)
+TEST_P(SettingsStore, DatabaseErrorsAreCodeTwo)
 {
-    CInjectingConnection connection(db.Db());
+    CInjectingConnection connection(db->Db());
     connection.FailWhen = QStringLiteral("SELECT Value FROM VL_Settings");
     QString value = QStringLiteral("kept");
     EXPECT_EQ(ReadSetting(connection, QStringLiteral("currency"), value, error), 2);
@@ -75,8 +81,8 @@ TEST_F(SettingsStore, DatabaseErrorsAreCodeTwo)
     EXPECT_EQ(WriteSetting(connection, QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error), 2);
     EXPECT_EQ(Str(error), "injected failure");
 
-    db.Db().Close();
-    EXPECT_EQ(WriteSetting(db.Db(), QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error), 2);
+    db->Db().Close();
+    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error), 2);
     EXPECT_EQ(Str(error), "the database is not connected");
 }
 

@@ -2,6 +2,8 @@
 #include "server/db/databasesettings.h"
 #include "server/db/sqlhelpers.h"
 
+#include "support/pgtestdb.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,16 +103,17 @@ TEST(BindText, NeverNull)
     EXPECT_EQ(BindText(QStringLiteral("x")), QStringLiteral("x"));
 }
 
-class SqlHelpers : public ::testing::Test
+class SqlHelpers : public ::testing::TestWithParam<testsupport::DbBackend>
 {
 protected:
     void SetUp() override
     {
-        CDatabaseSettings settings;
-        settings.DatabaseName = dir.filePath(QStringLiteral("h.sqlite"));
-        connection = CreateDatabaseConnection(settings);
+        VELLART_REQUIRE_BACKEND(GetParam());
+        database = testsupport::CTestDatabase::Create(GetParam());
+        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
         QString error;
-        ASSERT_TRUE(connection->Open(error)) << error.toStdString();
+        connection = database->Connect(error);
+        ASSERT_TRUE(connection) << error.toStdString();
         ASSERT_TRUE(connection->Exec(QStringLiteral("CREATE TABLE VL_Things (ID TEXT NOT NULL, Name TEXT NOT NULL, "
                                                     "Notes TEXT NOT NULL, Qty TEXT)")).Ok);
     }
@@ -121,11 +124,20 @@ protected:
         return QueryInt(*connection, QStringLiteral("SELECT COUNT(*) FROM VL_Things"), {}, error);
     }
 
-    QTemporaryDir dir;
+    std::unique_ptr<testsupport::CTestDatabase> database;
     std::unique_ptr<IDatabaseConnection> connection;
 };
 
-TEST_F(SqlHelpers, QueryIntAndExecStatement)
+INSTANTIATE_TEST_SUITE_P(Backends, SqlHelpers, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+// The database's words for a missing table name it (PostgreSQL in lower case).
+bool NamesMissingTable(const QString &error, const QString &table)
+{
+    return !error.isEmpty() && error.contains(table, Qt::CaseInsensitive);
+}
+
+TEST_P(SqlHelpers, QueryIntAndExecStatement)
 {
     QString error = QStringLiteral("kept");
     EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT 7 WHERE 1 = ?"), {1}, error), 7);
@@ -133,16 +145,16 @@ TEST_F(SqlHelpers, QueryIntAndExecStatement)
     EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT NULL"), {}, error), 0);
     EXPECT_EQ(error, QStringLiteral("kept"));
     EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT COUNT(*) FROM Missing"), {}, error), -1);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("no such table: Missing")));
+    EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("Missing"))) << error.toStdString();
 
     error = QStringLiteral("kept");
     EXPECT_EQ(ExecStatement(*connection, QStringLiteral("SELECT 1"), {}, error), 0);
     EXPECT_EQ(error, QStringLiteral("kept"));
     EXPECT_EQ(ExecWrite(*connection, QStringLiteral("UPDATE Missing SET X = 1"), {}, error), 3);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("no such table: Missing")));
+    EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("Missing"))) << error.toStdString();
 }
 
-TEST_F(SqlHelpers, InsertExistsAndDeleteById)
+TEST_P(SqlHelpers, InsertExistsAndDeleteById)
 {
     const char *columns = "ID, Name, Notes, Qty";
     QString error = QStringLiteral("kept");
@@ -175,10 +187,10 @@ TEST_F(SqlHelpers, InsertExistsAndDeleteById)
 
     error = QStringLiteral("kept");
     EXPECT_EQ(ExistsById(*connection, "VL_Missing", QStringLiteral("x"), error), 3);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("no such table: VL_Missing")));
+    EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("VL_Missing"))) << error.toStdString();
     error = QStringLiteral("kept");
     EXPECT_EQ(DeleteById(*connection, "VL_Missing", QStringLiteral("x"), error), 3);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("no such table: VL_Missing")));
+    EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("VL_Missing"))) << error.toStdString();
 }
 
 } // namespace

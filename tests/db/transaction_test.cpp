@@ -3,6 +3,8 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
 
+#include "support/pgtestdb.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -117,16 +119,17 @@ TEST(TransactionGuard, BeginIfSupportedAndCommitIfActive)
     EXPECT_EQ(failingCommit.calls, (QStringList{"begin", "commit", "rollback"}));
 }
 
-class SqliteTransactions : public ::testing::Test
+class Transactions : public ::testing::TestWithParam<testsupport::DbBackend>
 {
 protected:
     void SetUp() override
     {
-        CDatabaseSettings settings;
-        settings.DatabaseName = dir.filePath(QStringLiteral("t.sqlite"));
-        connection = CreateDatabaseConnection(settings);
+        VELLART_REQUIRE_BACKEND(GetParam());
+        database = testsupport::CTestDatabase::Create(GetParam());
+        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
         QString error;
-        ASSERT_TRUE(connection->Open(error)) << error.toStdString();
+        connection = database->Connect(error);
+        ASSERT_TRUE(connection) << error.toStdString();
         ASSERT_TRUE(connection->Exec(QStringLiteral("CREATE TABLE T (ID TEXT, Name TEXT)")).Ok);
     }
 
@@ -136,11 +139,14 @@ protected:
         return QueryInt(*connection, QStringLiteral("SELECT COUNT(*) FROM T"), {}, error);
     }
 
-    QTemporaryDir dir;
+    std::unique_ptr<testsupport::CTestDatabase> database;
     std::unique_ptr<IDatabaseConnection> connection;
 };
 
-TEST_F(SqliteTransactions, UncommittedWorkIsRolledBack)
+INSTANTIATE_TEST_SUITE_P(Backends, Transactions, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_P(Transactions, UncommittedWorkIsRolledBack)
 {
     QString error;
     {
@@ -158,17 +164,28 @@ TEST_F(SqliteTransactions, UncommittedWorkIsRolledBack)
     }
     EXPECT_EQ(Count(), 1);
 
-    // A nested begin fails in the driver and the outer work is unaffected.
+    // A nested begin fails and cannot end the outer transaction: the inner guard neither
+    // commits nor rolls back the outer work.
     {
         CDBTransaction outer(*connection);
-        CDBTransaction inner(*connection);
-        EXPECT_FALSE(inner.Active);
-        EXPECT_FALSE(inner.Error.isEmpty());
-        EXPECT_TRUE(outer.Commit());
+        ASSERT_EQ(ExecWrite(*connection, QStringLiteral("INSERT INTO T VALUES ('c', 'z')"), {}, error), 0);
+        {
+            CDBTransaction inner(*connection);
+            EXPECT_FALSE(inner.Active);
+            EXPECT_FALSE(inner.Error.isEmpty());
+            EXPECT_FALSE(inner.Commit());
+        }
+        EXPECT_EQ(Count(), 2);
+        EXPECT_TRUE(outer.Commit()) << outer.Error.toStdString();
     }
+    EXPECT_EQ(Count(), 2);
+
+    // After the outer one ended, a new one begins.
+    CDBTransaction next(*connection);
+    EXPECT_TRUE(next.Active) << next.Error.toStdString();
 }
 
-TEST_F(SqliteTransactions, ClosedConnectionCannotBegin)
+TEST_P(Transactions, ClosedConnectionCannotBegin)
 {
     connection->Close();
     std::optional<CDBTransaction> slot;

@@ -4,7 +4,9 @@
 #include "server/accounts/passwords.h"
 #include "server/accounts/userstore.h"
 #include "server/api/discoveryresponder.h"
+#include "server/catalogue/attachedfile.h"
 #include "server/catalogue/attribute.h"
+#include "server/catalogue/image.h"
 #include "server/catalogue/part.h"
 #include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
@@ -70,6 +72,21 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/attributes"), R"({"ownerTable":"parts","ownerId":"P1","name":"Size","value":"M4"})"}},
         {QStringLiteral("PUT /api/attributes/<arg>"), {QStringLiteral("/api/attributes/A1"), R"({"value":"M5"})"}},
         {QStringLiteral("DELETE /api/attributes/<arg>"), {QStringLiteral("/api/attributes/A1"), {}}},
+        {QStringLiteral("GET /api/images"), {QStringLiteral("/api/images?table=parts&key=P1"), {}}},
+        {QStringLiteral("POST /api/images/icons"), {QStringLiteral("/api/images/icons"), R"({"table":"parts","keys":["P1"]})"}},
+        {QStringLiteral("GET /api/images/<arg>"), {QStringLiteral("/api/images/I1"), {}}},
+        {QStringLiteral("POST /api/images"),
+         {QStringLiteral("/api/images"),
+          R"({"ownerTable":"parts","ownerId":"P1","name":"Photo","mimeType":"image/png","data":"iVBORw0KGgoAAAAN"})"}},
+        {QStringLiteral("PUT /api/images/<arg>"), {QStringLiteral("/api/images/I1"), R"({"name":"Side"})"}},
+        {QStringLiteral("DELETE /api/images/<arg>"), {QStringLiteral("/api/images/I1"), {}}},
+        {QStringLiteral("GET /api/files"), {QStringLiteral("/api/files?table=parts&key=P1"), {}}},
+        {QStringLiteral("GET /api/files/<arg>"), {QStringLiteral("/api/files/F1"), {}}},
+        {QStringLiteral("POST /api/files"),
+         {QStringLiteral("/api/files"),
+          R"({"ownerTable":"parts","ownerId":"P1","name":"notes.txt","mimeType":"text/plain","data":"aGVsbG8="})"}},
+        {QStringLiteral("PUT /api/files/<arg>"), {QStringLiteral("/api/files/F1"), R"({"name":"other.txt"})"}},
+        {QStringLiteral("DELETE /api/files/<arg>"), {QStringLiteral("/api/files/F1"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
@@ -151,6 +168,24 @@ protected:
         attribute.Name = QStringLiteral("Size");
         attribute.DateAdded = part.DateAdded;
         ASSERT_EQ(CDBAccess_Attributes::Insert(*db, attribute, error), 0) << error.toStdString();
+        CDBRecord_Image image;
+        image.ImageID = QStringLiteral("I1");
+        image.OwnerTable = QStringLiteral("parts");
+        image.OwnerID = QStringLiteral("P1");
+        image.Name = QStringLiteral("Front");
+        image.MimeType = QStringLiteral("image/png");
+        image.Data = QByteArray::fromBase64("iVBORw0KGgoAAAAN");
+        image.DateAdded = part.DateAdded;
+        ASSERT_EQ(CDBAccess_Images::Insert(*db, image, error), 0) << error.toStdString();
+        CDBRecord_File file;
+        file.FileID = QStringLiteral("F1");
+        file.OwnerTable = QStringLiteral("parts");
+        file.OwnerID = QStringLiteral("P1");
+        file.Name = QStringLiteral("drawing.txt");
+        file.MimeType = QStringLiteral("text/plain");
+        file.Data = "drawing";
+        file.DateAdded = part.DateAdded;
+        ASSERT_EQ(CDBAccess_Files::Insert(*db, file, error), 0) << error.toStdString();
 
         // A non-administrator who may do everything else: administrators' routes refuse them.
         addUser(QStringLiteral("everything"), {{QStringLiteral("*"), rightsWith(true, true, true, true)}});

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "server/catalogue/recordaccess.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The file-name rules: names must be usable as file names on the apps' PCs (Windows ones
+// included), so the characters and device names that Windows keeps are refused.
+
+// Below 32, 127, or one of \ / : * ? " < > |.
+bool HasForbiddenFileNameChar(QChar c);
+// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, whatever the case, before the first dot.
+bool IsReservedDeviceName(const QString &name);
+// The first rule the name breaks, as a sentence for people; empty when the name is fine.
+QString CheckFileName(const QString &name);
+// "1 byte", "%1 bytes", "%1 KB" (rounded) or "%1 MB" with one decimal.
+QString ByteSizeText(qint64 bytes);
+// The type of a file sent without one.
+QString DefaultFileMimeType();
+
+// One row of VL_Files: a file of any kind attached to a part, a product, a customer or a
+// manufacturer. Its type is what the client says; the server never looks inside.
+struct CDBRecord_File
+{
+    QString FileID;
+    QString OwnerTable;
+    QString OwnerID;
+    QString Name;
+    QString Description;
+    QString MimeType;
+    int ByteCount = 0;
+    QString UserName;
+    QByteArray Data;
+    QString DateAdded;
+
+    static constexpr int MaxNameLength = 200;
+
+    // "parts", "products", "customers", "manufacturers" (compared exactly).
+    static const QStringList &OwnerTables();
+
+    // Fills out only when every key was read. ByteCount becomes the size of the decoded
+    // content; byteCount, size and userName in the JSON are not read.
+    static bool FromJson(const QJsonObject &json, CDBRecord_File &out, QString &error);
+    // With size (ByteSizeText of ByteCount) and, when asked, the content as base64.
+    QJsonObject ToJson(bool withData) const;
+    // The checks every stored file passes: IDs, owner table, name, description.
+    bool ValidateValues(QString &error) const;
+    // The full check of a new file: ValidateValues, then its type, content and size.
+    bool Validate(QString &error, int maxBytes) const;
+    // Columns as CDBAccess_Files selects them; Data is column 9 when withData.
+    static CDBRecord_File ReadRow(const CDBQueryResult &result, int row, bool withData);
+};
+
+// The attached files in VL_Files. Every operation takes the connection first and the error
+// text last and answers 0 done or found, 1 not found, 2 already there, 3 database error.
+// Only Get with data reads the Data column.
+class CDBAccess_Files
+{
+public:
+    static int Get(IDatabaseConnection &db, const QString &fileId, bool withData, CDBRecord_File &out,
+                   QString &error);
+    // The first limit files of the owner by name (case-blind, then exact, then FileID), without Data.
+    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                           QList<CDBRecord_File> &out, QString &error, int limit);
+    // The stored ByteCount is the size of Data, whatever the record's field says.
+    static int Insert(IDatabaseConnection &db, const CDBRecord_File &file, QString &error);
+    // Writes Name and Description only.
+    static int Update(IDatabaseConnection &db, const CDBRecord_File &file, QString &error);
+    static int Delete(IDatabaseConnection &db, const QString &fileId, QString &error);
+    // 0 also when the owner had none.
+    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                             QString &error);
+};

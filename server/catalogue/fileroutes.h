@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QString>
+
+class ApiServer;
+class IDatabaseConnection;
+struct ServerConfig;
+
+// The attached-file routes, registered by ApiServer::registerFileRoutes in this order:
+//   GET    /api/files?table=&key=   the files of one record, without content,
+//                                   with the size limit as maxBytes and maxSize  (view)
+//   GET    /api/files/<id>          one file with its content                    (view)
+//   POST   /api/files               add a file                                   (change)
+//   PUT    /api/files/<id>          change its name and description              (change)
+//   DELETE /api/files/<id>          delete it                                    (change)
+// Rights are those of the owner table itself.
+class FileRoutes
+{
+public:
+    FileRoutes(ApiServer &api, const ServerConfig &config) : api(api), config(config) {}
+
+    QHttpServerResponse getFiles(const QHttpServerRequest &request);
+    QHttpServerResponse getFile(const QString &id, const QHttpServerRequest &request);
+    QHttpServerResponse postFile(const QHttpServerRequest &request);
+    QHttpServerResponse putFile(const QString &id, const QHttpServerRequest &request);
+    QHttpServerResponse deleteFile(const QString &id, const QHttpServerRequest &request);
+
+    // The collection path, where files are uploaded.
+    static QString path() { return QStringLiteral("/api/files"); }
+    // Files per list.
+    static constexpr int MaxListed = 1000;
+    // The longest user name stored with a file.
+    static constexpr int MaxUserName = 200;
+
+private:
+    ApiServer &api;
+    const ServerConfig &config;
+};
+
+// The largest upload body: base64BodyBytes(maxFileBytes), at most 2147483647.
+qint64 fileUploadBodyBytes(int maxFileBytes);
+
+// 0 the owner exists, 1 it does not or the owner table is none of the four, 3 database
+// error (error set).
+int fileOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error);

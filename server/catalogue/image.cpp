@@ -1,0 +1,343 @@
+#include "server/catalogue/image.h"
+
+#include "server/catalogue/base64field.h"
+#include "server/catalogue/jsonkeys.h"
+#include "server/db/validators.h"
+
+#include <QJsonValue>
+#include <QSet>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString KeyImageId = QStringLiteral("imageId");
+const QString KeyOwnerTable = QStringLiteral("ownerTable");
+const QString KeyOwnerId = QStringLiteral("ownerId");
+const QString KeyMimeType = QStringLiteral("mimeType");
+const QString KeyWidth = QStringLiteral("width");
+const QString KeyHeight = QStringLiteral("height");
+const QString KeyByteCount = QStringLiteral("byteCount");
+const QString KeyThumbnail = QStringLiteral("thumbnail");
+const QString KeyData = QStringLiteral("data");
+
+const QString Jpeg = QStringLiteral("image/jpeg");
+const QString Png = QStringLiteral("image/png");
+
+// Data is never part of it: a read that wants the picture appends ", Data".
+const QString Columns = QStringLiteral(
+    "ImageID, OwnerTable, OwnerID, Name, Description, MimeType, Width, Height, ByteCount, DateAdded, Thumbnail");
+
+// Owners looked up per statement, so the statements stay within every driver's limits.
+constexpr int BatchSize = 100;
+
+// A whole number within 32 bits; anything else (a text, a fraction, a bool) reads as 0.
+int WholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(number);
+}
+
+int RowInt(const CDBQueryResult &result, int row, int column)
+{
+    bool ok = false;
+    const int value = result.Value(row, column).toInt(&ok);
+    return ok ? value : 0;
+}
+
+// A null byte array would be bound as NULL.
+QByteArray BindBytes(const QByteArray &bytes)
+{
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
+QString Placeholders(qsizetype count)
+{
+    QStringList marks;
+    marks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString SniffImageType(const QByteArray &bytes)
+{
+    static const QByteArray jpegPrefix("\xFF\xD8\xFF", 3);
+    static const QByteArray pngPrefix("\x89PNG\r\n\x1A\n", 8);
+    if (bytes.startsWith(jpegPrefix))
+        return Jpeg;
+    if (bytes.startsWith(pngPrefix))
+        return Png;
+    return QString();
+}
+
+const QStringList &CDBRecord_Image::OwnerTables()
+{
+    static const QStringList tables = {QStringLiteral("parts"), QStringLiteral("products"),
+                                       QStringLiteral("productVariants"), QStringLiteral("assemblyTemplates")};
+    return tables;
+}
+
+const QStringList &CDBRecord_Image::IconOwnerTables()
+{
+    static const QStringList tables = {QStringLiteral("parts"), QStringLiteral("products"),
+                                       QStringLiteral("assemblyTemplates"), QStringLiteral("assemblies")};
+    return tables;
+}
+
+bool CDBRecord_Image::FromJson(const QJsonObject &json, CDBRecord_Image &out, QString &error)
+{
+    CDBRecord_Image read;
+    if (!ReadOptionalString(json, KeyImageId, read.ImageID, error)
+        || !ReadOptionalString(json, KeyOwnerTable, read.OwnerTable, error)
+        || !ReadOptionalString(json, KeyOwnerId, read.OwnerID, error)
+        || !ReadOptionalString(json, CatalogueKeys::Name, read.Name, error)
+        || !ReadOptionalString(json, CatalogueKeys::Description, read.Description, error)
+        || !ReadOptionalString(json, KeyMimeType, read.MimeType, error)
+        || !ReadOptionalString(json, CatalogueKeys::DateAdded, read.DateAdded, error)
+        || !DecodeBase64Field(json, KeyThumbnail, read.Thumbnail, error)
+        || !DecodeBase64Field(json, KeyData, read.Data, error))
+        return false;
+    read.Width = WholeNumber(json.value(KeyWidth));
+    read.Height = WholeNumber(json.value(KeyHeight));
+    read.ByteCount = static_cast<int>(read.Data.size());
+    out = read;
+    return true;
+}
+
+QJsonObject CDBRecord_Image::ToJson(bool withData) const
+{
+    QJsonObject json{
+        {KeyImageId, ImageID},
+        {KeyOwnerTable, OwnerTable},
+        {KeyOwnerId, OwnerID},
+        {CatalogueKeys::Name, Name},
+        {CatalogueKeys::Description, Description},
+        {KeyMimeType, MimeType},
+        {KeyWidth, Width},
+        {KeyHeight, Height},
+        {KeyByteCount, ByteCount},
+        {CatalogueKeys::DateAdded, DateAdded},
+        {KeyThumbnail, EncodeBase64(Thumbnail)},
+    };
+    if (withData)
+        json.insert(KeyData, EncodeBase64(Data));
+    return json;
+}
+
+bool CDBRecord_Image::ValidateValues(QString &error) const
+{
+    if (!CheckNameText(ImageID, QStringLiteral("Image ID"), CatalogueLimits::Id, error))
+        return false;
+    if (!OwnerTables().contains(OwnerTable)) {
+        error = QStringLiteral("An image belongs to a part, a product, a variant of a product or an assembly template "
+                               "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").");
+        return false;
+    }
+    return CheckNameText(OwnerID, QStringLiteral("Owner ID"), CatalogueLimits::Id, error)
+        && CheckRequired(Name, QStringLiteral("Name"), error)
+        && CheckMaxLength(Name, QStringLiteral("Name"), CatalogueLimits::Name, error)
+        && CheckMaxLength(Description, QStringLiteral("Description"), CatalogueLimits::Description, error);
+}
+
+bool CDBRecord_Image::Validate(QString &error, int maxBytes) const
+{
+    if (!ValidateValues(error))
+        return false;
+    if (Data.isEmpty()) {
+        error = QStringLiteral("The image has no picture.");
+        return false;
+    }
+    if (Data.size() > maxBytes) {
+        error = QStringLiteral("The picture is %1 KB; the limit is %2 KB.")
+                    .arg(QString::number(Data.size() / 1024), QString::number(maxBytes / 1024));
+        return false;
+    }
+    const QString type = SniffImageType(Data);
+    if (type.isEmpty()) {
+        error = QStringLiteral("The picture is neither a JPEG nor a PNG file.");
+        return false;
+    }
+    if (type != MimeType) {
+        error = QStringLiteral("The picture is %1, not %2.")
+                    .arg(type, MimeType.isEmpty() ? QStringLiteral("(no type given)") : MimeType);
+        return false;
+    }
+    if (Thumbnail.size() > MaxThumbnailBytes) {
+        error = QStringLiteral("The thumbnail is %1 KB; the limit is %2 KB.")
+                    .arg(QString::number(Thumbnail.size() / 1024), QString::number(MaxThumbnailBytes / 1024));
+        return false;
+    }
+    if (!Thumbnail.isEmpty() && SniffImageType(Thumbnail).isEmpty()) {
+        error = QStringLiteral("The thumbnail is neither a JPEG nor a PNG file.");
+        return false;
+    }
+    if (Width < 0 || Width > MaxDimension || Height < 0 || Height > MaxDimension) {
+        error = QStringLiteral("The picture's width and height are not plausible.");
+        return false;
+    }
+    return true;
+}
+
+CDBRecord_Image CDBRecord_Image::ReadRow(const CDBQueryResult &result, int row, bool withData)
+{
+    CDBRecord_Image image;
+    image.ImageID = RowText(result, row, 0);
+    image.OwnerTable = RowText(result, row, 1);
+    image.OwnerID = RowText(result, row, 2);
+    image.Name = RowText(result, row, 3);
+    image.Description = RowText(result, row, 4);
+    image.MimeType = RowText(result, row, 5);
+    image.Width = RowInt(result, row, 6);
+    image.Height = RowInt(result, row, 7);
+    image.ByteCount = RowInt(result, row, 8);
+    image.DateAdded = RowText(result, row, 9);
+    image.Thumbnail = result.Value(row, 10).toByteArray();
+    if (withData)
+        image.Data = result.Value(row, 11).toByteArray();
+    return image;
+}
+
+int CDBAccess_Images::Get(IDatabaseConnection &db, const QString &imageId, bool withData, CDBRecord_Image &out,
+                          QString &error)
+{
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral("SELECT %1%2 FROM VL_Images WHERE ImageID = ?")
+                    .arg(Columns, withData ? QStringLiteral(", Data") : QString()),
+                {BindText(imageId)});
+    return result.ReadFirst(
+        out, [withData](const CDBQueryResult &r, int row) { return CDBRecord_Image::ReadRow(r, row, withData); },
+        error);
+}
+
+int CDBAccess_Images::ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                  QList<CDBRecord_Image> &out, QString &error, int limit)
+{
+    out.clear();
+    const CDBQueryResult result = db.Exec(
+        QStringLiteral("SELECT %1 FROM VL_Images WHERE OwnerTable = ? AND OwnerID = ? ORDER BY DateAdded, ImageID")
+            .arg(Columns),
+        {BindText(ownerTable), BindText(ownerId)});
+    return result.ReadAll(
+        out, limit, [](const CDBQueryResult &r, int row) { return CDBRecord_Image::ReadRow(r, row, false); },
+        error);
+}
+
+int CDBAccess_Images::ThumbnailsOfOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &keys,
+                                         QHash<QString, QByteArray> &out, QString &error)
+{
+    out.clear();
+    if (!CDBRecord_Image::IconOwnerTables().contains(ownerTable))
+        return 0;
+
+    // Which requested keys show the picture of which owner.
+    QHash<QString, QStringList> keysOfOwner;
+    QStringList owners;
+    const auto addKey = [&](const QString &ownerId, const QString &key) {
+        auto it = keysOfOwner.find(ownerId);
+        if (it == keysOfOwner.end()) {
+            owners.append(ownerId);
+            it = keysOfOwner.insert(ownerId, QStringList());
+        }
+        it->append(key);
+    };
+
+    QString lookedUpTable = ownerTable;
+    if (ownerTable == QLatin1String("assemblies")) {
+        lookedUpTable = QStringLiteral("assemblyTemplates");
+        for (qsizetype start = 0; start < keys.size(); start += BatchSize) {
+            const QStringList batch = keys.mid(start, BatchSize);
+            QVariantList values;
+            for (const QString &key : batch)
+                values.append(BindText(key));
+            const CDBQueryResult result = db.Exec(
+                QStringLiteral("SELECT ID, TemplateID FROM VL_Assemblies WHERE ID IN (%1)").arg(Placeholders(batch.size())),
+                values);
+            if (!result.Ok) {
+                error = result.Error;
+                return 3;
+            }
+            for (int row = 0; row < result.Rows.size(); ++row) {
+                const QString templateId = RowText(result, row, 1);
+                if (!templateId.isEmpty())
+                    addKey(templateId, RowText(result, row, 0));
+            }
+        }
+    } else {
+        for (const QString &key : keys)
+            addKey(key, key);
+    }
+
+    for (qsizetype start = 0; start < owners.size(); start += BatchSize) {
+        const QStringList batch = owners.mid(start, BatchSize);
+        QVariantList values{BindText(lookedUpTable)};
+        for (const QString &ownerId : batch)
+            values.append(BindText(ownerId));
+        const CDBQueryResult result =
+            db.Exec(QStringLiteral("SELECT OwnerID, Thumbnail FROM VL_Images WHERE OwnerTable = ? AND OwnerID IN (%1) "
+                                   "ORDER BY DateAdded, ImageID")
+                        .arg(Placeholders(batch.size())),
+                    values);
+        if (!result.Ok) {
+            error = result.Error;
+            return 3;
+        }
+        // The oldest picture with a thumbnail serves its owner; older ones without are passed over.
+        QSet<QString> served;
+        for (int row = 0; row < result.Rows.size(); ++row) {
+            const QString ownerId = RowText(result, row, 0);
+            const QByteArray thumbnail = result.Value(row, 1).toByteArray();
+            if (served.contains(ownerId) || thumbnail.isEmpty())
+                continue;
+            served.insert(ownerId);
+            for (const QString &key : keysOfOwner.value(ownerId))
+                out.insert(key, thumbnail);
+        }
+    }
+    return 0;
+}
+
+int CDBAccess_Images::Insert(IDatabaseConnection &db, const CDBRecord_Image &image, QString &error)
+{
+    CDBRecord_Image existing;
+    const int found = Get(db, image.ImageID, false, existing, error);
+    return CatalogueAccess::InsertWhenAbsent(
+        found, db,
+        QStringLiteral("INSERT INTO VL_Images (%1, Data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
+        {BindText(image.ImageID), BindText(image.OwnerTable), BindText(image.OwnerID), BindText(image.Name), BindText(image.Description),
+         BindText(image.MimeType), image.Width, image.Height, static_cast<int>(image.Data.size()),
+         BindText(image.DateAdded), BindBytes(image.Thumbnail), BindBytes(image.Data)},
+        error);
+}
+
+int CDBAccess_Images::Update(IDatabaseConnection &db, const CDBRecord_Image &image, QString &error)
+{
+    CDBRecord_Image existing;
+    const int found = Get(db, image.ImageID, false, existing, error);
+    return CatalogueAccess::WriteWhenPresent(
+        found, db, QStringLiteral("UPDATE VL_Images SET Name = ?, Description = ? WHERE ImageID = ?"),
+        {BindText(image.Name), BindText(image.Description), BindText(image.ImageID)}, error);
+}
+
+int CDBAccess_Images::Delete(IDatabaseConnection &db, const QString &imageId, QString &error)
+{
+    CDBRecord_Image existing;
+    const int found = Get(db, imageId, false, existing, error);
+    return CatalogueAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_Images WHERE ImageID = ?"),
+                                             {BindText(imageId)}, error);
+}
+
+int CDBAccess_Images::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                    QString &error)
+{
+    return ExecStatement(db, QStringLiteral("DELETE FROM VL_Images WHERE OwnerTable = ? AND OwnerID = ?"),
+                         {BindText(ownerTable), BindText(ownerId)}, error);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QString>
+
+class ApiServer;
+class IDatabaseConnection;
+struct ServerConfig;
+
+// The picture routes, registered by ApiServer::registerImageRoutes in this order:
+//   GET    /api/images?table=&key=   the pictures of one record, without data   (view)
+//   POST   /api/images/icons         {"table", "keys"}: a thumbnail per record  (view the table)
+//   GET    /api/images/<id>          one picture with its data                   (view)
+//   POST   /api/images               add a picture                               (change)
+//   PUT    /api/images/<id>          change its name and description             (change)
+//   DELETE /api/images/<id>          delete it                                   (change)
+// Rights are those of imagePermissionArea(owner table), except on the icons route.
+class ImageRoutes
+{
+public:
+    ImageRoutes(ApiServer &api, const ServerConfig &config) : api(api), config(config) {}
+
+    QHttpServerResponse getImages(const QHttpServerRequest &request);
+    QHttpServerResponse postImageIcons(const QHttpServerRequest &request);
+    QHttpServerResponse getImage(const QString &id, const QHttpServerRequest &request);
+    QHttpServerResponse postImage(const QHttpServerRequest &request);
+    QHttpServerResponse putImage(const QString &id, const QHttpServerRequest &request);
+    QHttpServerResponse deleteImage(const QString &id, const QHttpServerRequest &request);
+
+    // The collection path, where pictures are uploaded.
+    static QString path() { return QStringLiteral("/api/images"); }
+    // Records per icons request.
+    static constexpr int MaxIconKeys = 500;
+    // Pictures per list.
+    static constexpr int MaxListed = 1000;
+
+private:
+    ApiServer &api;
+    const ServerConfig &config;
+};
+
+// The largest upload body: room for the base64 text of a picture of maxImageBytes and its
+// thumbnail, (maxImageBytes / 3) * 4 + 262144, at most 2147483647.
+qint64 imageUploadBodyBytes(int maxImageBytes);
+
+// "products" for "productVariants" (variants go with their product's rights), else the
+// owner table itself.
+QString imagePermissionArea(const QString &ownerTable);
+
+// 0 the owner exists, 1 it does not or the owner table is none of the four, 3 database
+// error (error set).
+int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error);

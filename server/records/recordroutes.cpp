@@ -1,0 +1,256 @@
+#include "server/records/recordroutes.h"
+
+#include "server/api/apiserver.h"
+#include "server/db/databaseconnection.h"
+#include "server/records/recordlog.h"
+#include "server/records/recordtypes.h"
+
+#include <QHttpServer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+
+Q_LOGGING_CATEGORY(lcRecords, "vellart.records")
+
+namespace {
+
+const QString KeyTotal = QStringLiteral("total");
+const QString KeyLimit = QStringLiteral("limit");
+
+// GET <path>: the records of one type, whole (at most 1000) or as the first page of a search.
+template <typename R, typename A>
+QHttpServerResponse listRecords(ApiServer &api, const QHttpServerRequest &request, const QString &jsonKey,
+                                const QString &singularName)
+{
+    if (GuardAnswer refused = api.authorize(request, jsonKey, PermissionVerb::Read))
+        return std::move(*refused);
+    if (GuardAnswer notReady = api.requireDatabase())
+        return std::move(*notReady);
+    IDatabaseConnection &db = *api.databaseConnection();
+
+    QString search;
+    int limit = DefaultListLimit;
+    const bool paged = readListQuery(request, search, limit);
+
+    QList<R> records;
+    int total = 0;
+    QString error;
+    const int result = paged ? A::Search(db, search, limit, records, total, error)
+                             : A::List(db, records, error, MaxUnpagedRecords);
+    if (result != 0) {
+        qCWarning(lcRecords).noquote() << QStringLiteral("listing %1 records failed: %2").arg(singularName, error);
+        return errorResponse(500, QStringLiteral("the records could not be read"));
+    }
+
+    QJsonArray array;
+    for (const R &record : records)
+        array.append(record.ToJson());
+    CRecordType<R>::decorate(db, array);
+
+    QJsonObject answer{{jsonKey, array}};
+    if (paged) {
+        answer.insert(KeyTotal, total);
+        answer.insert(KeyLimit, limit);
+    }
+    return QHttpServerResponse(answer);
+}
+
+const QString NotSaved = QStringLiteral("the record could not be saved");
+
+using ReferenceCheck = QString (*)(IDatabaseConnection &, const QString &, bool &);
+
+// 400 for a named record that is missing, 500 when the look-up failed.
+GuardAnswer refuseReference(IDatabaseConnection &db, ReferenceCheck check, const QString &id)
+{
+    bool dbFailed = false;
+    const QString message = check(db, id, dbFailed);
+    if (message.isEmpty())
+        return std::nullopt;
+    return errorResponse(dbFailed ? 500 : 400, message);
+}
+
+// POST <path>: one new record with the ID the caller chose and the server's date added.
+template <typename R, typename A>
+QHttpServerResponse addRecord(ApiServer &api, const QHttpServerRequest &request, const QString &jsonKey,
+                              const QString &singularName)
+{
+    using Type = CRecordType<R>;
+    if (GuardAnswer refused = api.authorize(request, jsonKey, PermissionVerb::Add))
+        return std::move(*refused);
+    QJsonObject body;
+    if (GuardAnswer unreadable = api.readJsonBody(request, body, 0))
+        return std::move(*unreadable);
+    R record;
+    QString error;
+    if (!R::FromJson(body, record, error) || !record.Validate(error))
+        return errorResponse(400, error);
+    Type::dateAddedOf(record) = utcNowText();
+    if (GuardAnswer notReady = api.requireDatabase())
+        return std::move(*notReady);
+    IDatabaseConnection &db = *api.databaseConnection();
+    const QString id = Type::idOf(record);
+
+    const CRecordReferences references = Type::referencesOf(record);
+    if (GuardAnswer refused = refuseReference(db, checkCategoryReference, references.category))
+        return std::move(*refused);
+    if (GuardAnswer refused = refuseReference(db, checkManufacturerReference, references.manufacturer))
+        return std::move(*refused);
+
+    int status = 400;
+    const QString refusal = Type::checkWrite(db, record, true, status);
+    if (!refusal.isEmpty())
+        return errorResponse(status, refusal);
+
+    const int inserted = A::Insert(db, record, error);
+    if (inserted == 2)
+        return errorResponse(409, QStringLiteral("a %1 with ID %2 already exists").arg(singularName, id));
+    if (inserted != 0) {
+        qCWarning(lcRecords).noquote() << QStringLiteral("adding %1 %2 failed: %3").arg(singularName, id, error);
+        return errorResponse(500, NotSaved);
+    }
+
+    copyCategoryAttributes(db, jsonKey, id, references.category);
+
+    const QString afterMessage = Type::afterWrite(db, record, true, status);
+    if (!afterMessage.isEmpty())
+        return errorResponse(status, afterMessage);
+
+    R stored;
+    if (A::Get(db, id, stored, error) != 0)
+        stored = record;
+    return QHttpServerResponse(recordAnswer(db, stored), QHttpServerResponder::StatusCode::Created);
+}
+
+// PUT <path>/<id>: the record of that ID replaced by the body; keys the body leaves out
+// store their defaults.
+template <typename R, typename A>
+QHttpServerResponse updateRecord(ApiServer &api, const QString &addressId, const QHttpServerRequest &request,
+                                 const QString &jsonKey, const QString &singularName)
+{
+    using Type = CRecordType<R>;
+    if (GuardAnswer refused = api.authorize(request, jsonKey, PermissionVerb::Change))
+        return std::move(*refused);
+    QJsonObject body;
+    if (GuardAnswer unreadable = api.readJsonBody(request, body, 0))
+        return std::move(*unreadable);
+    R record;
+    QString error;
+    if (!R::FromJson(body, record, error))
+        return errorResponse(400, error);
+    QString &id = Type::idOf(record);
+    if (!id.isEmpty() && id != addressId)
+        return errorResponse(400, QStringLiteral("the ID in the body does not match the address"));
+    id = addressId;
+    if (!record.Validate(error))
+        return errorResponse(400, error);
+    if (GuardAnswer notReady = api.requireDatabase())
+        return std::move(*notReady);
+    IDatabaseConnection &db = *api.databaseConnection();
+
+    if (!Type::keepUnsent(db, body, record))
+        return errorResponse(500, NotSaved);
+
+    // Only a reference that the body changes is looked up: one that stays may name a
+    // record that has gone since.
+    const CRecordReferences sent = Type::referencesOf(record);
+    bool categoryChanged = false;
+    if (!sent.category.isEmpty() || !sent.manufacturer.isEmpty()) {
+        R stored;
+        QString readError;
+        const bool storedRead = A::Get(db, addressId, stored, readError) == 0;
+        const CRecordReferences kept = storedRead ? Type::referencesOf(stored) : CRecordReferences();
+        const auto changed = [storedRead](const QString &value, const QString &keptValue) {
+            return !value.isEmpty() && (!storedRead || value != keptValue);
+        };
+        if (changed(sent.manufacturer, kept.manufacturer)) {
+            if (GuardAnswer refused = refuseReference(db, checkManufacturerReference, sent.manufacturer))
+                return std::move(*refused);
+        }
+        categoryChanged = changed(sent.category, kept.category);
+        if (categoryChanged) {
+            if (GuardAnswer refused = refuseReference(db, checkCategoryReference, sent.category))
+                return std::move(*refused);
+        }
+    }
+
+    int status = 400;
+    const QString refusal = Type::checkWrite(db, record, false, status);
+    if (!refusal.isEmpty())
+        return errorResponse(status, refusal);
+
+    const int updated = A::Update(db, record, error);
+    if (updated == 1)
+        return errorResponse(404, QStringLiteral("no %1 with ID %2").arg(singularName, addressId));
+    if (updated != 0) {
+        qCWarning(lcRecords).noquote()
+            << QStringLiteral("updating %1 %2 failed: %3").arg(singularName, addressId, error);
+        return errorResponse(500, NotSaved);
+    }
+
+    if (categoryChanged)
+        copyCategoryAttributes(db, jsonKey, addressId, sent.category);
+
+    const QString afterMessage = Type::afterWrite(db, record, false, status);
+    if (!afterMessage.isEmpty())
+        return errorResponse(status, afterMessage);
+
+    R stored;
+    if (A::Get(db, addressId, stored, error) != 0)
+        stored = record;
+    return QHttpServerResponse(recordAnswer(db, stored));
+}
+
+} // namespace
+
+template <typename R, typename A>
+void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey, const QString &singularName)
+{
+    using Method = QHttpServerRequest::Method;
+
+    addRoute(path, Method::Get, RouteAccess::right(jsonKey, PermissionVerb::Read),
+             [this, jsonKey, singularName](const QHttpServerRequest &request) {
+                 return listRecords<R, A>(*this, request, jsonKey, singularName);
+             });
+    addRoute(path, Method::Post, RouteAccess::right(jsonKey, PermissionVerb::Add),
+             [this, jsonKey, singularName](const QHttpServerRequest &request) {
+                 return addRecord<R, A>(*this, request, jsonKey, singularName);
+             });
+    addRoute(path + QStringLiteral("/<arg>"), Method::Put, RouteAccess::right(jsonKey, PermissionVerb::Change),
+             [this, jsonKey, singularName](const QString &id, const QHttpServerRequest &request) {
+                 return updateRecord<R, A>(*this, id, request, jsonKey, singularName);
+             });
+}
+
+void ApiServer::registerMainRecordRoutes()
+{
+    using PartGroups = CDBAccess_AttributeGroupsOf<CDBRecord_PartAttributeGroup>;
+    using ProductGroups = CDBAccess_AttributeGroupsOf<CDBRecord_ProductAttributeGroup>;
+    using MachineGroups = CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>;
+
+    registerRecordRoutes<CDBRecord_Part, CDBAccess_Parts>(QStringLiteral("/api/parts"), QStringLiteral("parts"),
+                                                          QStringLiteral("part"));
+    registerRecordRoutes<CDBRecord_Category, CDBAccess_Categories>(
+        QStringLiteral("/api/categories"), QStringLiteral("categories"), QStringLiteral("category"));
+    registerRecordRoutes<CDBRecord_PartAttributeGroup, PartGroups>(QStringLiteral("/api/part-attribute-groups"),
+                                                                   QStringLiteral("partAttributeGroups"),
+                                                                   QStringLiteral("part attribute group"));
+    registerRecordRoutes<CDBRecord_ProductAttributeGroup, ProductGroups>(
+        QStringLiteral("/api/product-attribute-groups"), QStringLiteral("productAttributeGroups"),
+        QStringLiteral("product attribute group"));
+    registerRecordRoutes<CDBRecord_MachineAttributeGroup, MachineGroups>(
+        QStringLiteral("/api/machine-attribute-groups"), QStringLiteral("machineAttributeGroups"),
+        QStringLiteral("machine attribute group"));
+    registerRecordRoutes<CDBRecord_ManufacturerPartNumber, CDBAccess_ManufacturerPartNumbers>(
+        QStringLiteral("/api/manufacturer-part-numbers"), QStringLiteral("manufacturerPartNumbers"),
+        QStringLiteral("manufacturer part number"));
+    registerRecordRoutes<CDBRecord_Manufacturer, CDBAccess_Manufacturers>(
+        QStringLiteral("/api/manufacturers"), QStringLiteral("manufacturers"), QStringLiteral("manufacturer"));
+    registerRecordRoutes<CDBRecord_Customer, CDBAccess_Customers>(
+        QStringLiteral("/api/customers"), QStringLiteral("customers"), QStringLiteral("customer"));
+    registerRecordRoutes<CDBRecord_Supplier, CDBAccess_Suppliers>(
+        QStringLiteral("/api/suppliers"), QStringLiteral("suppliers"), QStringLiteral("supplier"));
+    // Machine groups, machines, the orders, waste types and the production types come
+    // between suppliers and products, in that order, as their areas are built.
+    registerRecordRoutes<CDBRecord_Product, CDBAccess_Products>(
+        QStringLiteral("/api/products"), QStringLiteral("products"), QStringLiteral("product"));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The routes of the main record types, registered by ApiServer::registerRecordRoutes once
+// per type on its collection path (such as "/api/parts"), in this order per type:
+//   GET  <path>          the records, unpaged (at most 1000) or, with ?search= or ?limit=,
+//                        the first page of the matches with "total" and "limit"   (read)
+//   POST <path>          adds one record; 201 with the stored record              (add)
+//   PUT  <path>/<id>     replaces the record of that ID; 200 with it              (change)
+// The permission area of every route is the type's JSON key ("parts").
+//
+// The types, in the order ApiServer::registerMainRecordRoutes registers them:
+//   /api/parts                          parts                    part
+//   /api/categories                     categories               category
+//   /api/part-attribute-groups          partAttributeGroups      part attribute group
+//   /api/product-attribute-groups       productAttributeGroups   product attribute group
+//   /api/machine-attribute-groups       machineAttributeGroups   machine attribute group
+//   /api/manufacturer-part-numbers      manufacturerPartNumbers  manufacturer part number
+//   /api/manufacturers                  manufacturers            manufacturer
+//   /api/customers                      customers                customer
+//   /api/suppliers                      suppliers                supplier
+//   /api/products                       products                 product
+
+#include <QString>
+
+class QHttpServerRequest;
+class QUrl;
+
+// The page size of a list that asks for a search or a limit but names no usable limit.
+constexpr int DefaultListLimit = 32;
+// The most records an unpaged list answers.
+constexpr int MaxUnpagedRecords = 1000;
+
+// The list query of a collection route: true (paged) when the URL query has a "limit" or a
+// "search" item, whatever their values. Then search is the decoded, trimmed "search" value
+// (empty when absent) and limit the "limit" value clamped to 1..1000, or 32 when absent or
+// no 32-bit decimal integer. Without either item nothing is written.
+bool readListQuery(const QUrl &url, QString &search, int &limit);
+bool readListQuery(const QHttpServerRequest &request, QString &search, int &limit);

@@ -1,0 +1,119 @@
+#include "server/records/recordrules.h"
+
+#include "server/catalogue/attribute.h"
+#include "server/catalogue/category.h"
+#include "server/catalogue/customer.h"
+#include "server/catalogue/manufacturer.h"
+#include "server/catalogue/part.h"
+#include "server/catalogue/partsupplier.h"
+#include "server/records/recordlog.h"
+#include "server/records/recordtypes.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString NotSaved = QStringLiteral("the record could not be saved");
+const QString PartsCollection = QStringLiteral("parts");
+
+// The reference check of one access class: missing is the sentence for a record that is
+// not there, failed the warning for a failed look-up.
+template <typename A>
+QString checkReference(IDatabaseConnection &db, const QString &id, const QString &missing, const QString &failed,
+                       bool &dbFailed)
+{
+    dbFailed = false;
+    if (id.isEmpty())
+        return QString();
+    typename A::Record record;
+    QString error;
+    const int found = A::Get(db, id, record, error);
+    if (found == 0)
+        return QString();
+    if (found == 1)
+        return missing.arg(id);
+    qCWarning(lcRecords).noquote() << failed.arg(id, error);
+    dbFailed = true;
+    return NotSaved;
+}
+
+} // namespace
+
+QString utcNowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QString checkCategoryReference(IDatabaseConnection &db, const QString &categoryId, bool &dbFailed)
+{
+    return checkReference<CDBAccess_Categories>(db, categoryId, QStringLiteral("There is no category %1."),
+                                                QStringLiteral("looking up category %1 failed: %2"), dbFailed);
+}
+
+QString checkManufacturerReference(IDatabaseConnection &db, const QString &manufacturerId, bool &dbFailed)
+{
+    return checkReference<CDBAccess_Manufacturers>(db, manufacturerId, QStringLiteral("There is no manufacturer %1."),
+                                                   QStringLiteral("looking up manufacturer %1 failed: %2"), dbFailed);
+}
+
+void copyCategoryAttributes(IDatabaseConnection &db, const QString &collectionKey, const QString &partId,
+                            const QString &categoryId)
+{
+    if (categoryId.isEmpty() || collectionKey != PartsCollection)
+        return;
+    int count = 0;
+    QString error;
+    if (CDBAccess_Attributes::AddCategoryAttributes(db, partId, categoryId, utcNowText(), count, error) != 0) {
+        qCWarning(lcRecords).noquote() << QStringLiteral("adding the attributes of category %1 to %2 %3 failed: %4")
+                                              .arg(categoryId, collectionKey, partId, error);
+        return;
+    }
+    if (count > 0)
+        qCInfo(lcRecords).noquote() << QStringLiteral("%1 attribute(s) of category %2 added to %3 %4")
+                                           .arg(QString::number(count), categoryId, collectionKey, partId);
+}
+
+QString checkPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool, int &status)
+{
+    if (part.SupplierID.isEmpty())
+        return QString();
+    CDBRecord_Supplier supplier;
+    QString error;
+    const int found = CDBAccess_Suppliers::Get(db, part.SupplierID, supplier, error);
+    if (found == 0)
+        return QString();
+    if (found == 1) {
+        status = 400;
+        return QStringLiteral("There is no supplier %1.").arg(part.SupplierID);
+    }
+    qCWarning(lcRecords).noquote() << QStringLiteral("looking up supplier %1 failed: %2").arg(part.SupplierID, error);
+    status = 500;
+    return NotSaved;
+}
+
+QString afterPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool, int &)
+{
+    if (part.SupplierID.isEmpty())
+        return QString();
+    bool added = false;
+    QString error;
+    if (!CDBAccess_PartSuppliers::AddIfMissing(db, part.PartID, part.SupplierID, utcNowText(), added, error))
+        qCWarning(lcRecords).noquote() << QStringLiteral("putting supplier %1 on the list of part %2 failed: %3")
+                                              .arg(part.SupplierID, part.PartID, error);
+    return QString();
+}
+
+bool CRecordType<CDBRecord_Part>::keepUnsent(IDatabaseConnection &db, const QJsonObject &body, CDBRecord_Part &part)
+{
+    // A null "supplierId" is sent: it clears the supplier.
+    if (body.contains(QStringLiteral("supplierId")))
+        return true;
+    QString error;
+    // A failed read must not pass for "no supplier", which the update would then store.
+    if (CDBAccess_PartSuppliers::GetMainSupplier(db, part.PartID, part.SupplierID, error) == 3) {
+        qCWarning(lcRecords).noquote()
+            << QStringLiteral("reading the main supplier of part %1 failed: %2").arg(part.PartID, error);
+        return false;
+    }
+    return true;
+}

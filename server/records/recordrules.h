@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class IDatabaseConnection;
+struct CDBRecord_Part;
+
+// The shared and per-type rules that the add and update routes run around a write.
+// A check answers an empty text when the write may go ahead, else the sentence to refuse
+// with; nothing here opens a transaction.
+
+// The current UTC time as ISO 8601 with seconds and a trailing Z, as dates added are kept.
+QString utcNowText();
+
+// Whether the named record exists. An empty ID passes without a read. dbFailed is set only
+// when the look-up failed in the database (answer 500, else 400).
+QString checkCategoryReference(IDatabaseConnection &db, const QString &categoryId, bool &dbFailed);
+QString checkManufacturerReference(IDatabaseConnection &db, const QString &manufacturerId, bool &dbFailed);
+
+// Gives a part of the collection "parts" the attribute names that the other parts of the
+// category carry, with empty values. Does nothing for another collection or without a
+// category; failures only reach the log.
+void copyCategoryAttributes(IDatabaseConnection &db, const QString &collectionKey, const QString &partId,
+                            const QString &categoryId);
+
+// A part's supplier must exist. status is set with every refusal: 400 missing, 500 database.
+QString checkPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool adding, int &status);
+// Puts the part's supplier on its list of suppliers; never refuses.
+QString afterPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool adding, int &status);

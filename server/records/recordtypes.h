@@ -1,0 +1,99 @@
+#pragma once
+
+#include "server/catalogue/attributegroup.h"
+#include "server/catalogue/category.h"
+#include "server/catalogue/customer.h"
+#include "server/catalogue/manufacturer.h"
+#include "server/catalogue/part.h"
+#include "server/catalogue/product.h"
+#include "server/records/decorations.h"
+#include "server/records/recordrules.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+class IDatabaseConnection;
+
+// The records that a record names by ID and that must exist when it is written; empty
+// where the type names none.
+struct CRecordReferences
+{
+    QString category;
+    QString manufacturer;
+};
+
+// What sets the main record types apart in the generic record routes. Every type gets
+// these defaults; a type with rules of its own specialises CRecordType and hides the
+// members that differ. The routes call each member for every type, so a type without a
+// rule behaves as if its rule had passed.
+template <typename R>
+struct CRecordTypeDefaults
+{
+    // The record's ID and date-added fields.
+    static QString &idOf(R &record) { return record.ID; }
+    static QString &dateAddedOf(R &record) { return record.DateAdded; }
+
+    // Adds figures that are no columns of the type's table to its records' JSON.
+    static void decorate(IDatabaseConnection &, QJsonArray &) {}
+
+    static CRecordReferences referencesOf(const R &) { return CRecordReferences(); }
+
+    // Before an update: takes from the stored record what a body may keep by leaving it out.
+    // False (logged) when that cannot be read.
+    static bool keepUnsent(IDatabaseConnection &, const QJsonObject &, R &) { return true; }
+
+    // The type's own rule before a write and its update of dependent data after one: an
+    // empty text goes on, else the message with the status they set (400 preset).
+    static QString checkWrite(IDatabaseConnection &, const R &, bool, int &) { return QString(); }
+    static QString afterWrite(IDatabaseConnection &, const R &, bool, int &) { return QString(); }
+};
+
+template <typename R>
+struct CRecordType : CRecordTypeDefaults<R>
+{
+};
+
+template <>
+struct CRecordType<CDBRecord_Part> : CRecordTypeDefaults<CDBRecord_Part>
+{
+    static QString &idOf(CDBRecord_Part &record) { return record.PartID; }
+    static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateParts(db, records); }
+    static CRecordReferences referencesOf(const CDBRecord_Part &part)
+    {
+        return CRecordReferences{part.CategoryID, part.ManufacturerID};
+    }
+    // A body without "supplierId" keeps the part's main supplier.
+    static bool keepUnsent(IDatabaseConnection &db, const QJsonObject &body, CDBRecord_Part &part);
+    static QString checkWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool adding, int &status)
+    {
+        return checkPartWrite(db, part, adding, status);
+    }
+    static QString afterWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool adding, int &status)
+    {
+        return afterPartWrite(db, part, adding, status);
+    }
+};
+
+template <>
+struct CRecordType<CDBRecord_Category> : CRecordTypeDefaults<CDBRecord_Category>
+{
+    static QString &idOf(CDBRecord_Category &record) { return record.CategoryID; }
+    static QString &dateAddedOf(CDBRecord_Category &record) { return record.CategoryDateAdded; }
+};
+
+template <>
+struct CRecordType<CDBRecord_Product> : CRecordTypeDefaults<CDBRecord_Product>
+{
+    static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateProducts(db, records); }
+};
+
+// One record as the add and update routes answer it: its JSON with the same figures as
+// its entry in the type's list.
+template <typename R>
+QJsonObject recordAnswer(IDatabaseConnection &db, const R &record)
+{
+    QJsonArray one{record.ToJson()};
+    CRecordType<R>::decorate(db, one);
+    return one.at(0).toObject();
+}

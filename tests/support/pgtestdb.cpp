@@ -1,0 +1,221 @@
+#include "pgtestdb.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace testsupport {
+
+namespace {
+
+QString Env(const char *name)
+{
+    return qEnvironmentVariable(name).trimmed();
+}
+
+// The server the PostgreSQL cases use, from the environment.
+CDatabaseSettings PostgresServer(const QString &database)
+{
+    CDatabaseSettings settings;
+    settings.Driver = QStringLiteral("QPSQL");
+    settings.HostName = Env("VELLART_TEST_PG_HOST");
+    settings.Port = Env("VELLART_TEST_PG_PORT").toInt();
+    settings.UserName = Env("VELLART_TEST_PG_USER");
+    settings.Password = qEnvironmentVariable("VELLART_TEST_PG_PASSWORD");
+    settings.DatabaseName = database;
+    settings.InitSql.clear();
+    return settings;
+}
+
+QString AdminDatabase()
+{
+    const QString name = Env("VELLART_TEST_PG_DB");
+    return name.isEmpty() ? QStringLiteral("postgres") : name;
+}
+
+// Runs one statement on the server's admin database.
+bool RunOnServer(const QString &sql, QString &error)
+{
+    std::unique_ptr<IDatabaseConnection> admin = CreateDatabaseConnection(PostgresServer(AdminDatabase()));
+    if (!admin->Open(error))
+        return false;
+    const CDBQueryResult result = admin->Exec(sql);
+    if (!result.Ok) {
+        error = QStringLiteral("\"%1\" failed: %2").arg(sql, result.Error);
+        return false;
+    }
+    return true;
+}
+
+QString NewDatabaseName()
+{
+    static QAtomicInt counter;
+    // Lower case, as PostgreSQL folds bare names; unique across parallel test programs.
+    return QStringLiteral("vellart_test_%1_%2_%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(counter.fetchAndAddRelaxed(1) + 1)
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+const std::vector<DbBackend> &AllBackends()
+{
+    static const std::vector<DbBackend> backends{DbBackend::Sqlite, DbBackend::Postgres};
+    return backends;
+}
+
+std::string BackendName(DbBackend backend)
+{
+    return backend == DbBackend::Postgres ? "Postgres" : "Sqlite";
+}
+
+std::string BackendTestName(const ::testing::TestParamInfo<DbBackend> &info)
+{
+    return BackendName(info.param);
+}
+
+QString BackendDriver(DbBackend backend)
+{
+    return backend == DbBackend::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+}
+
+QString BackendUnavailable(DbBackend backend)
+{
+    if (backend == DbBackend::Sqlite)
+        return QString();
+    if (Env("VELLART_TEST_PG_HOST").isEmpty()) {
+        return QStringLiteral("PostgreSQL not configured: set VELLART_TEST_PG_HOST, VELLART_TEST_PG_PORT, "
+                              "VELLART_TEST_PG_USER, VELLART_TEST_PG_PASSWORD (or run the tests through "
+                              "scripts/with-postgres.sh)");
+    }
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return QStringLiteral("PostgreSQL: Qt's QPSQL driver is not installed (libqt6sql6-psql)");
+    return QString();
+}
+
+bool PostgresRequired()
+{
+    return Env("VELLART_TEST_PG_REQUIRED") == QLatin1String("1");
+}
+
+std::unique_ptr<CTestDatabase> CTestDatabase::Create(DbBackend backend)
+{
+    return std::unique_ptr<CTestDatabase>(new CTestDatabase(backend));
+}
+
+CTestDatabase::CTestDatabase(DbBackend backend) : Kind(backend)
+{
+    Problem = BackendUnavailable(backend);
+    if (!Problem.isEmpty())
+        return;
+    if (backend == DbBackend::Sqlite) {
+        Folder = std::make_unique<QTemporaryDir>();
+        Made = Folder->isValid();
+        if (!Made)
+            Problem = QStringLiteral("no temporary folder: %1").arg(Folder->errorString());
+        return;
+    }
+    const QString name = NewDatabaseName();
+    // Template0 with the C locale: a clean start, and texts sort and fold as on SQLite.
+    Made = RunOnServer(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                      "LC_COLLATE 'C' LC_CTYPE 'C'")
+                           .arg(name),
+                       Problem);
+    if (Made)
+        DatabaseName = name;
+}
+
+CTestDatabase::~CTestDatabase()
+{
+    if (Kind == DbBackend::Postgres && !DatabaseName.isEmpty()) {
+        QString error;
+        if (!RunOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(DatabaseName), error))
+            ADD_FAILURE() << "dropping the test database: " << error.toStdString();
+    }
+}
+
+QString CTestDatabase::Name() const
+{
+    if (Kind == DbBackend::Postgres)
+        return DatabaseName;
+    return Folder ? Folder->filePath(QStringLiteral("test.sqlite")) : QString();
+}
+
+CDatabaseSettings CTestDatabase::Settings() const
+{
+    if (Kind == DbBackend::Postgres)
+        return PostgresServer(DatabaseName);
+    CDatabaseSettings settings;
+    settings.Driver = QStringLiteral("QSQLITE");
+    settings.DatabaseName = Name();
+    return settings;
+}
+
+std::unique_ptr<IDatabaseConnection> CTestDatabase::Connect(QString &error) const
+{
+    if (!Made) {
+        error = Problem;
+        return nullptr;
+    }
+    std::unique_ptr<IDatabaseConnection> connection = CreateDatabaseConnection(Settings());
+    if (!connection->Open(error))
+        return nullptr;
+    return connection;
+}
+
+QByteArray CTestDatabase::IniText(bool initializeSchema) const
+{
+    const CDatabaseSettings settings = Settings();
+    QStringList lines{QStringLiteral("[Database]"), QStringLiteral("Driver=%1").arg(settings.Driver),
+                      QStringLiteral("DatabaseName=%1").arg(settings.DatabaseName)};
+    if (Kind == DbBackend::Postgres) {
+        lines << QStringLiteral("HostName=%1").arg(settings.HostName)
+              << QStringLiteral("Port=%1").arg(settings.Port)
+              << QStringLiteral("UserName=%1").arg(settings.UserName)
+              << QStringLiteral("PasswordEnv=VELLART_TEST_PG_PASSWORD");
+    }
+    lines << QStringLiteral("InitializeSchema=%1").arg(initializeSchema ? QStringLiteral("true") : QStringLiteral("false"))
+          << QStringLiteral("Required=true");
+    return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+}
+
+bool CTestDatabase::Clear(QString &error)
+{
+    std::unique_ptr<IDatabaseConnection> connection = Connect(error);
+    if (!connection)
+        return false;
+    for (const QString &table : connection->Tables()) {
+        const CDBQueryResult dropped = connection->Exec(QStringLiteral("DROP TABLE %1").arg(table));
+        if (!dropped.Ok) {
+            error = QStringLiteral("dropping %1: %2").arg(table, dropped.Error);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString QueryRows(IDatabaseConnection &db, const QString &sql, const QVariantList &values)
+{
+    const CDBQueryResult result = db.Exec(sql, values);
+    if (!result.Ok)
+        return QStringLiteral("error: ") + result.Error;
+    QStringList rows;
+    for (const QVariantList &row : result.Rows) {
+        QStringList texts;
+        for (const QVariant &value : row) {
+            if (value.isNull())
+                texts.append(QStringLiteral("NULL"));
+            else if (value.typeId() == QMetaType::Bool)
+                texts.append(value.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+            else
+                texts.append(value.toString());
+        }
+        rows.append(texts.join(QLatin1Char('|')));
+    }
+    return rows.join(QLatin1Char(';'));
+}
+
+} // namespace testsupport
