@@ -205,7 +205,7 @@ protected:
     }
 };
 
-TEST_F(FileStorage, KeepsTheContentAndWhoAddedIt)
+TEST_P(FileStorage, KeepsTheContentAndWhoAddedIt)
 {
     CDBRecord_File file = sampleFile();
     file.ByteCount = 1;
@@ -245,7 +245,7 @@ TEST_F(FileStorage, KeepsTheContentAndWhoAddedIt)
     EXPECT_EQ(CDBAccess_Files::Get(*Db, QStringLiteral("F-1"), false, read, error), 1);
 }
 
-TEST_F(FileStorage, ListsByNameCaseBlindThenExactlyThenById)
+TEST_P(FileStorage, ListsByNameCaseBlindThenExactlyThenById)
 {
     add(QStringLiteral("3"), QStringLiteral("b.pdf"));
     add(QStringLiteral("2"), QStringLiteral("A.pdf"));
@@ -262,3 +262,5 @@ TEST_F(FileStorage, ListsByNameCaseBlindThenExactlyThenById)
     EXPECT_TRUE(listed(1000).isEmpty());
     EXPECT_EQ(CDBAccess_Files::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("C-1"), error), 0);
 }
+
+CATALOGUE_ON_EVERY_BACKEND(FileStorage);

@@ -283,7 +283,7 @@ protected:
     }
 };
 
-TEST_F(ImageStorage, KeepsTheBytesAndCountsThemItself)
+TEST_P(ImageStorage, KeepsTheBytesAndCountsThemItself)
 {
     CDBRecord_Image image = samplePicture();
     image.ByteCount = 5;
@@ -323,7 +323,7 @@ TEST_F(ImageStorage, KeepsTheBytesAndCountsThemItself)
     EXPECT_EQ(read.ByteCount, 0);
 }
 
-TEST_F(ImageStorage, ChangesNameAndDescriptionOnly)
+TEST_P(ImageStorage, ChangesNameAndDescriptionOnly)
 {
     add(samplePicture());
     CDBRecord_Image changed = samplePicture();
@@ -353,7 +353,7 @@ TEST_F(ImageStorage, ChangesNameAndDescriptionOnly)
     EXPECT_EQ(CDBAccess_Images::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("P-1"), error), 0);
 }
 
-TEST_F(ImageStorage, ListsTheOldestPicturesOfOneOwner)
+TEST_P(ImageStorage, ListsTheOldestPicturesOfOneOwner)
 {
     add(picture(QStringLiteral("c"), QStringLiteral("P-1"), QStringLiteral("2024-03-02T00:00:00Z"), {}));
     add(picture(QStringLiteral("b"), QStringLiteral("P-1"), QStringLiteral("2024-03-01T00:00:00Z"), {}));
@@ -376,7 +376,7 @@ TEST_F(ImageStorage, ListsTheOldestPicturesOfOneOwner)
     EXPECT_TRUE(list.isEmpty());
 }
 
-TEST_F(ImageStorage, ThumbnailsOfSeveralOwnersComeInOneCall)
+TEST_P(ImageStorage, ThumbnailsOfSeveralOwnersComeInOneCall)
 {
     const QByteArray first = png(100);
     const QByteArray second = jpeg(120);
@@ -414,7 +414,7 @@ TEST_F(ImageStorage, ThumbnailsOfSeveralOwnersComeInOneCall)
     EXPECT_TRUE(counted.statements.isEmpty());
 }
 
-TEST_F(ImageStorage, AssembliesShowTheirTemplatesThumbnail)
+TEST_P(ImageStorage, AssembliesShowTheirTemplatesThumbnail)
 {
     const QByteArray icon = png(90);
     CDBRecord_Image templatePicture = picture(QStringLiteral("t"), QStringLiteral("T-1"),
@@ -448,7 +448,7 @@ TEST_F(ImageStorage, AssembliesShowTheirTemplatesThumbnail)
     EXPECT_EQ(icons.value(QStringLiteral("A-2")), icon);
 }
 
-TEST_F(ImageStorage, ManyOwnersAreReadAHundredAtATime)
+TEST_P(ImageStorage, ManyOwnersAreReadAHundredAtATime)
 {
     QString error;
     ASSERT_TRUE(Db->BeginTransaction(error)) << error.toStdString();
@@ -487,3 +487,5 @@ TEST_F(ImageStorage, ManyOwnersAreReadAHundredAtATime)
     EXPECT_EQ(counted.count(QStringLiteral("SELECT ID, TemplateID")), 3);
     EXPECT_EQ(counted.count(QStringLiteral("SELECT OwnerID, Thumbnail")), 3);
 }
+
+CATALOGUE_ON_EVERY_BACKEND(ImageStorage);
