@@ -1,16 +1,15 @@
 // The real program killed with SIGKILL while it takes a stream of writes over HTTPS: after
-// a restart the database is sound and every write that was answered 201 is there.
-#include "server/db/databaseconnection.h"
-#include "server/db/databasesettings.h"
-
+// a restart the database is sound and every write that was answered 201 is there. On
+// SQLite and on PostgreSQL.
 #include "support/httpsclient.h"
+#include "support/pgtestdb.h"
 #include "support/serverprocess.h"
 #include "support/testcerts.h"
 #include "support/testsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
+#include <QList>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 
 namespace {
 
+using testsupport::DbBackend;
 using testsupport::HttpCall;
 using testsupport::HttpReply;
 using testsupport::HttpsClient;
@@ -31,7 +31,14 @@ constexpr int kClients = 4;
 constexpr int kBatchesPerRun = 5;
 constexpr int kKills = 3;
 
-// A group with two permission rows: one write changes two tables and the audit log.
+// The writes of the stream take turns: a group with two permission rows (one write changes
+// two tables and the audit log) and a category (a main record type).
+struct Write
+{
+    bool group = false;
+    QString id;
+};
+
 QByteArray groupBody(const QString &name)
 {
     const QJsonObject group{
@@ -46,11 +53,22 @@ QByteArray groupBody(const QString &name)
     return QJsonDocument(group).toJson(QJsonDocument::Compact);
 }
 
-class CrashSafety : public ::testing::Test
+QByteArray categoryBody(const QString &id)
+{
+    const QJsonObject category{{QStringLiteral("categoryId"), id},
+                               {QStringLiteral("categoryName"), QStringLiteral("Category ") + id},
+                               {QStringLiteral("categoryDescription"), QStringLiteral("written before a crash")}};
+    return QJsonDocument(category).toJson(QJsonDocument::Compact);
+}
+
+class CrashSafety : public ::testing::TestWithParam<DbBackend>
 {
 protected:
     void SetUp() override
     {
+        VELLART_REQUIRE_BACKEND(GetParam());
+        database = testsupport::CTestDatabase::Create(GetParam());
+        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
         const auto &certs = testsupport::testCerts();
         ASSERT_TRUE(certs.ok) << certs.error.toStdString();
         port = testsupport::freeTcpPort();
@@ -61,8 +79,7 @@ protected:
                               + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
                               + "\n[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nAuthToken=" + adminKey
                               + "\n");
-        server.writeDatabaseIni("[Database]\nDriver=QSQLITE\nDatabaseName=crash.sqlite\nInitializeSchema=true\n"
-                                "Required=true\n");
+        server.writeDatabaseIni(database->IniText(true));
     }
 
     // Starts the program and waits for its API; runs counts the starts so far.
@@ -83,12 +100,17 @@ protected:
         return https;
     }
 
-    HttpCall writeCall(const QString &name) const
+    HttpCall writeCall(const Write &write) const
     {
-        return HttpCall{"POST", "/api/groups", {}, {}, true}.bearer(adminKey).json(groupBody(name));
+        HttpCall call{"POST", write.group ? "/api/groups" : "/api/categories", {}, {}, true};
+        return call.bearer(adminKey).json(write.group ? groupBody(write.id) : categoryBody(write.id));
     }
 
-    QString nextName() { return QStringLiteral("crash-%1").arg(++written, 4, 10, QLatin1Char('0')); }
+    Write nextWrite()
+    {
+        ++written;
+        return Write{written % 2 == 1, QStringLiteral("crash-%1").arg(written, 4, 10, QLatin1Char('0'))};
+    }
 
     // Batches of writes, all answered; then one more write on every connection, and the
     // program is killed as soon as the first of them is answered, with the rest in flight.
@@ -100,41 +122,42 @@ protected:
             ASSERT_TRUE(clients.back()->connectToServer()) << clients.back()->lastError().toStdString() << server.allText().toStdString();
         }
         for (int batch = 0; batch < kBatchesPerRun; ++batch) {
-            QStringList names;
+            QList<Write> writes;
             for (auto &https : clients) {
-                names << nextName();
-                ASSERT_TRUE(https->sendHead(writeCall(names.last()), writeCall(names.last()).body));
+                writes << nextWrite();
+                const HttpCall call = writeCall(writes.last());
+                ASSERT_TRUE(https->sendHead(call, call.body));
             }
             for (int i = 0; i < kClients; ++i) {
                 const HttpReply reply = clients[size_t(i)]->readReply();
                 ASSERT_EQ(reply.status, 201) << reply.error.toStdString() << reply.body.toStdString();
-                answered << names[i];
+                answered << writes[i];
             }
         }
 
-        QString first;
+        QList<Write> inFlight;
         for (auto &https : clients) {
-            const QString name = nextName();
-            if (first.isEmpty())
-                first = name;
-            ASSERT_TRUE(https->sendHead(writeCall(name), writeCall(name).body));
+            inFlight << nextWrite();
+            const HttpCall call = writeCall(inFlight.last());
+            ASSERT_TRUE(https->sendHead(call, call.body));
         }
         const HttpReply reply = clients.front()->readReply();
         server.sendSignal(SIGKILL);
         ASSERT_EQ(reply.status, 201) << reply.error.toStdString();
-        answered << first;
+        answered << inFlight.first();
         ASSERT_TRUE(server.waitForExit());
     }
 
+    std::unique_ptr<testsupport::CTestDatabase> database;
     ServerProcess server;
     quint16 port = 0;
     QByteArray adminKey;
     int runs = 0;
     int written = 0;
-    QStringList answered;
+    QList<Write> answered;
 };
 
-TEST_F(CrashSafety, AnsweredWritesSurviveSigkillAndTheDatabaseStaysSound)
+TEST_P(CrashSafety, AnsweredWritesSurviveSigkillAndTheDatabaseStaysSound)
 {
     for (int kill = 0; kill < kKills; ++kill) {
         startServer();
@@ -145,46 +168,47 @@ TEST_F(CrashSafety, AnsweredWritesSurviveSigkillAndTheDatabaseStaysSound)
             return;
     }
 
-    // The program starts on what the kills left behind: no stale lock, socket or journal stops it.
+    // The program starts on what the kills left behind: no stale lock, socket or journal
+    // stops it, and it goes on taking writes.
     startServer();
     ASSERT_FALSE(HasFatalFailure());
     auto https = client();
-    const HttpReply list = https->get("/api/groups", {{"Authorization", "Bearer " + adminKey}});
-    ASSERT_EQ(list.status, 200) << list.body.toStdString();
-    QSet<QString> listed;
-    for (const QJsonValue &entry : list.json().value(QStringLiteral("groups")).toArray()) {
-        const QJsonObject group = entry.toObject();
-        const QString name = group.value(QStringLiteral("groupName")).toString();
-        listed.insert(name);
-        if (answered.contains(name)) {
-            EXPECT_EQ(group.value(QStringLiteral("permissions")).toArray().size(), 2) << name.toStdString();
-        }
-    }
-    for (const QString &name : answered)
-        EXPECT_TRUE(listed.contains(name)) << name.toStdString() << " was answered 201 but is gone";
-    // One more write after the kills works as any other.
-    const HttpReply after = https->request(writeCall(nextName()));
-    EXPECT_EQ(after.status, 201) << after.body.toStdString();
-
+    const Write after = nextWrite();
+    const HttpReply reply = https->request(writeCall(after));
+    EXPECT_EQ(reply.status, 201) << reply.body.toStdString();
+    answered << after;
     const auto stop = server.requestStop();
     EXPECT_EQ(stop.exitCode, 0) << stop.err.toStdString();
     ASSERT_TRUE(server.waitForExit());
 
-    CDatabaseSettings settings;
-    settings.DatabaseName = server.filePath(QStringLiteral("crash.sqlite"));
-    auto connection = CreateDatabaseConnection(settings);
     QString error;
-    ASSERT_TRUE(connection->Open(error)) << error.toStdString();
-    const CDBQueryResult check = connection->Exec(QStringLiteral("PRAGMA integrity_check"));
-    ASSERT_TRUE(check.Ok) << check.Error.toStdString();
-    ASSERT_EQ(check.Rows.size(), 1);
-    EXPECT_EQ(check.Rows.first().value(0).toString(), QStringLiteral("ok"));
-    // Every stored group has both of its permission rows: no write is half there.
-    const CDBQueryResult halves = connection->Exec(QStringLiteral(
-        "SELECT COUNT(*) FROM VL_UserGroups g WHERE g.GroupName LIKE 'crash-%' AND "
-        "(SELECT COUNT(*) FROM VL_UserGroupPermissions p WHERE p.GroupName = g.GroupName) <> 2"));
-    ASSERT_TRUE(halves.Ok) << halves.Error.toStdString();
-    EXPECT_EQ(halves.Rows.first().value(0).toInt(), 0);
+    const auto connection = database->Connect(error);
+    ASSERT_TRUE(connection) << error.toStdString();
+    if (GetParam() == DbBackend::Sqlite) {
+        EXPECT_EQ(testsupport::QueryRows(*connection, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+    for (const Write &write : answered) {
+        // A group is there with both of its permission rows; a category with its name.
+        const QString stored =
+            write.group
+                ? testsupport::QueryRows(*connection,
+                                         QStringLiteral("SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE GroupName = ?"),
+                                         {write.id})
+                : testsupport::QueryRows(*connection,
+                                         QStringLiteral("SELECT CategoryName FROM VL_Categories WHERE CategoryID = ?"),
+                                         {write.id});
+        EXPECT_EQ(stored, write.group ? QStringLiteral("2") : QStringLiteral("Category ") + write.id)
+            << write.id.toStdString() << " was answered 201";
+    }
+    // No write is half there: every stored group has both permission rows.
+    EXPECT_EQ(testsupport::QueryRows(*connection,
+                                     QStringLiteral("SELECT COUNT(*) FROM VL_UserGroups g WHERE g.GroupName LIKE 'crash-%' "
+                                                    "AND (SELECT COUNT(*) FROM VL_UserGroupPermissions p "
+                                                    "WHERE p.GroupName = g.GroupName) <> 2")),
+              QStringLiteral("0"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, CrashSafety, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
 
 } // namespace
