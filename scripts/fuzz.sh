@@ -2,12 +2,13 @@
 # Builds the libFuzzer targets (clang, ASan and UBSan) into build-fuzz/ and runs each for
 # FUZZ_SECONDS seconds (default 30), as many at once as there are cores. Fails on a crash,
 # a leak, a time-out or a sanitizer report; what made a target fail is kept in
-# build-fuzz/artifacts/. Arguments name targets to run (default: all), e.g. scripts/fuzz.sh ssdp.
-# FUZZ_JOBS sets how many run at once.
+# <build folder>/artifacts/. Arguments name targets to run (default: all), e.g.
+# scripts/fuzz.sh ssdp. FUZZ_JOBS sets how many run at once; FUZZ_BUILD_DIR another build
+# folder, such as build-asan, whose fuzz targets scripts/test-sanitized.sh already built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-build_dir="$root/build-fuzz"
+build_dir="$root/${FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
@@ -23,8 +24,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
 fi
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DVELLART_FUZZ=ON -DVELLART_BUILD_TESTS=OFF
+if ! grep -qs '^VELLART_FUZZ:BOOL=ON' "$build_dir/CMakeCache.txt"; then
+    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+        -DCMAKE_CXX_COMPILER=clang++-14 -DVELLART_FUZZ=ON -DVELLART_BUILD_TESTS=OFF
+fi
 if [ $# -gt 0 ]; then
     targets=("$@")
 else

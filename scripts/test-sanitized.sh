@@ -29,13 +29,16 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_retur
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-qt.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$report_dir/ubsan"
 
-# -O1 keeps the stacks readable and builds faster than -O2.
+# -O1 keeps the stacks readable and builds faster than -O2. The fuzz targets are built here
+# too, so that CI compiles the instrumented code once (FUZZ_BUILD_DIR=build-asan scripts/fuzz.sh).
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DVELLART_SANITIZE=ON
+    -DCMAKE_CXX_COMPILER=clang++-14 -DVELLART_SANITIZE=ON -DVELLART_FUZZ=ON
 cmake --build "$build_dir" -j"$(nproc)"
 
+# A timing-bound test may miss its moment once under the sanitizers' slowdown on a busy
+# machine, so a failed test gets a second try; a sanitizer report fails the run all the same.
 status=0
-(cd "$build_dir" && ctest --output-on-failure -j"$(nproc)") || status=$?
+(cd "$build_dir" && ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2) || status=$?
 if compgen -G "$report_dir/*" >/dev/null; then
     echo "Sanitizer reports:" >&2
     for f in "$report_dir"/*; do

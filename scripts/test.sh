@@ -8,4 +8,4 @@ scripts/build.sh build
 cd build
 ../scripts/with-postgres.sh ctest --output-on-failure -j"$(nproc)"
 "$(git rev-parse --show-toplevel)"/scripts/test-sanitized.sh
-"$(git rev-parse --show-toplevel)"/scripts/fuzz.sh
+FUZZ_BUILD_DIR=build-asan "$(git rev-parse --show-toplevel)"/scripts/fuzz.sh
