@@ -7,3 +7,5 @@ scripts/install-deps.sh
 scripts/build.sh build
 cd build
 ../scripts/with-postgres.sh ctest --output-on-failure -j"$(nproc)"
+"$(git rev-parse --show-toplevel)"/scripts/test-sanitized.sh
+FUZZ_BUILD_DIR=build-asan "$(git rev-parse --show-toplevel)"/scripts/fuzz.sh
