@@ -7,13 +7,28 @@
 
 #include <QHttpServer>
 #include <QJsonDocument>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcApi, "vellart.api")
 
 void logRequestLine(const QHostAddress &remoteAddress, const QString &method, const QString &path, int status)
 {
-    qCInfo(lcApi).noquote() << QStringLiteral("%1 %2 %3 -> %4")
-                                   .arg(addressText(remoteAddress), method, path, QString::number(status));
+    if (!lcApi().isInfoEnabled())
+        return;
+    // Every request writes this line, so it goes to the message handler as one finished
+    // text; a QDebug stream around it cost more than the rest of the line.
+    const QString address = addressText(remoteAddress);
+    const QString code = QString::number(status);
+    QString line;
+    line.reserve(address.size() + method.size() + path.size() + code.size() + 6);
+    line += address;
+    line += QLatin1Char(' ');
+    line += method;
+    line += QLatin1Char(' ');
+    line += path;
+    line += QLatin1String(" -> ");
+    line += code;
+    qt_message_output(QtInfoMsg, QMessageLogContext(nullptr, 0, nullptr, lcApi().categoryName()), line);
 }
 
 QJsonObject errorJson(int status, const QString &message)
@@ -62,10 +77,12 @@ QString methodName(const QByteArray &method)
 
 void addSecurityHeaders(const QString &scheme, HttpHeaderList &headers)
 {
-    headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")});
-    headers.append({QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")});
-    if (scheme == QLatin1String("https"))
-        headers.append({QByteArrayLiteral("Strict-Transport-Security"), QByteArrayLiteral("max-age=31536000")});
+    // Made once: every answer carries them.
+    static const HttpHeaderList plain{{QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
+                                      {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")}};
+    static const HttpHeaderList secure =
+        plain + HttpHeaderList{{QByteArrayLiteral("Strict-Transport-Security"), QByteArrayLiteral("max-age=31536000")}};
+    headers.append(scheme == QLatin1String("https") ? secure : plain);
 }
 
 void addSecurityHeaders(const ApiRequestView &request, HttpHeaderList &headers)
@@ -173,7 +190,14 @@ void ApiServer::answerMissingRoute(const QHttpServerRequest &request, QHttpServe
 
 QHttpServerResponse ApiServer::afterRequest(QHttpServerResponse &&response, const QHttpServerRequest &request)
 {
-    const ApiRequestView view = ApiRequestView::fromRequest(request);
+    // Only what the headers and the log line read: the request's headers and body are not
+    // copied again for every answer.
+    ApiRequestView view;
+    view.method = request.method();
+    const QUrl url = request.url();
+    view.path = url.path(QUrl::FullyDecoded);
+    view.scheme = url.scheme();
+    view.remoteAddress = request.remoteAddress();
     HttpHeaderList headers;
     addSecurityHeaders(view, headers);
     for (const auto &h : headers)

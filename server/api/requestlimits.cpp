@@ -7,6 +7,7 @@
 #include "server/catalogue/fileroutes.h"
 #include "server/catalogue/imageroutes.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTcpSocket>
@@ -29,6 +30,47 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+// The blanks of QByteArray::simplified() and trimmed().
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+QByteArrayView trimmedView(QByteArrayView text)
+{
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// lower is lower-case ASCII.
+bool sameAsciiNoCase(QByteArrayView text, QByteArrayView lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (asciiLower(text.at(i)) != lower.at(i))
+            return false;
+    }
+    return true;
+}
+
+bool containsAsciiNoCase(QByteArrayView text, QByteArrayView lower)
+{
+    for (qsizetype i = 0; i + lower.size() <= text.size(); ++i) {
+        if (sameAsciiNoCase(text.sliced(i, lower.size()), lower))
+            return true;
+    }
+    return false;
+}
+
 // Watches one connection: reads along with QHttpServer (its slot runs first, because it
 // was connected before the socket was handed on) and cuts a request off before QHttpServer
 // has buffered it.
@@ -43,21 +85,33 @@ public:
                  })
     {
         connect(socket, &QIODevice::readyRead, this, [this] { inspect(); });
-        const int keepAliveMs = this->limiter->limits().keepAliveMs;
+        keepAliveMs = this->limiter->limits().keepAliveMs;
         if (keepAliveMs > 0) {
+            // Traffic only notes its time; the timer, when it fires early, waits out the
+            // rest. Restarting a timer on every read and write cost more than the rest of
+            // the gate.
             idle.setSingleShot(true);
-            idle.setInterval(keepAliveMs);
-            connect(&idle, &QTimer::timeout, this, [this] { closeIdle(); });
-            connect(socket, &QIODevice::bytesWritten, this, [this] { idle.start(); });
-            idle.start();
+            connect(&idle, &QTimer::timeout, this, [this] { checkIdle(); });
+            connect(socket, &QIODevice::bytesWritten, this, [this] { lastTraffic.start(); });
+            lastTraffic.start();
+            idle.start(keepAliveMs);
         }
     }
 
 private:
+    void checkIdle()
+    {
+        const qint64 quiet = lastTraffic.elapsed();
+        if (quiet >= keepAliveMs)
+            closeIdle();
+        else
+            idle.start(int(keepAliveMs - quiet));
+    }
+
     void inspect()
     {
-        if (idle.interval() > 0)
-            idle.start();
+        if (keepAliveMs > 0)
+            lastTraffic.start();
         if (spent) {
             socket->skip(socket->bytesAvailable());
             return;
@@ -122,6 +176,8 @@ private:
     bool tls;
     HttpRequestFramer framer;
     QTimer idle;
+    QElapsedTimer lastTraffic;
+    int keepAliveMs = 0;
     bool spent = false;
 };
 
@@ -172,41 +228,61 @@ bool HttpRequestFramer::takeLine(QByteArrayView &data, QByteArray &line)
     return true;
 }
 
+// The head is read in place, without copies of its lines: every request passes here.
 bool HttpRequestFramer::parseHead(const QByteArray &text)
 {
     current = Head();
-    const QList<QByteArray> lines = text.split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).simplified().split(' ');
-    if (requestLine.size() < 2 || requestLine.at(0).isEmpty())
+    const QByteArrayView all(text);
+    const qsizetype firstEnd = all.indexOf('\n');
+    const QByteArrayView requestLine = firstEnd < 0 ? all : all.first(firstEnd);
+    // The first two words, however many blanks stand around them.
+    QByteArrayView words[2];
+    int count = 0;
+    for (qsizetype i = 0; count < 2;) {
+        while (i < requestLine.size() && isBlank(requestLine.at(i)))
+            ++i;
+        if (i == requestLine.size())
+            break;
+        const qsizetype start = i;
+        while (i < requestLine.size() && !isBlank(requestLine.at(i)))
+            ++i;
+        words[count++] = requestLine.sliced(start, i - start);
+    }
+    if (count < 2)
         return false;
-    current.method = requestLine.at(0);
-    current.target = requestLine.at(1);
+    current.method = words[0].toByteArray();
+    current.target = words[1].toByteArray();
     bool lengthSeen = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
+    for (qsizetype pos = firstEnd + 1; firstEnd >= 0;) {
+        const qsizetype end = all.indexOf('\n', pos);
+        const QByteArrayView line = end < 0 ? all.sliced(pos) : all.sliced(pos, end - pos);
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             return false;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length") {
+        const QByteArrayView name = trimmedView(line.first(colon));
+        const QByteArrayView value = trimmedView(line.sliced(colon + 1));
+        if (sameAsciiNoCase(name, "content-length")) {
             if (value.isEmpty() || value.size() > 18)
                 return false;
+            qint64 length = 0;
             for (char c : value) {
                 if (c < '0' || c > '9')
                     return false;
+                length = length * 10 + (c - '0');
             }
-            const qint64 length = value.toLongLong();
             if (lengthSeen && length != current.contentLength)
                 return false;
             lengthSeen = true;
             current.contentLength = length;
-        } else if (name == "transfer-encoding") {
+        } else if (sameAsciiNoCase(name, "transfer-encoding")) {
             // Any other coding without "chunked" leaves the body's end unknown.
-            if (!value.toLower().contains("chunked"))
+            if (!containsAsciiNoCase(value, "chunked"))
                 return false;
             current.chunked = true;
         }
+        if (end < 0)
+            break;
+        pos = end + 1;
     }
     if (current.chunked)
         current.contentLength = 0;
@@ -222,19 +298,34 @@ HttpRequestFramer::Verdict HttpRequestFramer::feed(QByteArrayView data,
         case State::Spent:
             return Verdict::Malformed;
         case State::Head: {
-            if (!takeLine(data, line)) {
+            // A line that came whole is read where it stands, without a copy of its own.
+            const qsizetype end = data.indexOf('\n');
+            if (end < 0) {
+                pending.append(data.data(), data.size());
+                data = QByteArrayView();
                 if (headText.size() + pending.size() > maxHeadBytes) {
                     state = State::Spent;
                     return Verdict::Malformed;
                 }
                 break;
             }
-            if (!line.isEmpty() || headText.isEmpty()) {
-                if (!line.isEmpty()) {
-                    if (!headText.isEmpty())
-                        headText.append('\n');
-                    headText.append(line);
-                }
+            if (!pending.isEmpty()) {
+                pending.append(data.data(), end);
+                line = pending;
+                pending.clear();
+            }
+            QByteArrayView text = line.isEmpty() ? data.first(end) : QByteArrayView(line);
+            data = data.sliced(end + 1);
+            if (text.endsWith('\r'))
+                text.chop(1);
+            const bool blank = text.isEmpty();
+            if (!blank) {
+                if (!headText.isEmpty())
+                    headText.append('\n');
+                headText.append(text.data(), text.size());
+            }
+            line.clear();
+            if (!blank || headText.isEmpty()) {
                 if (headText.size() > maxHeadBytes) {
                     state = State::Spent;
                     return Verdict::Malformed;

@@ -46,5 +46,18 @@ QHostAddress plainAddress(const QHostAddress &address)
 
 QString addressText(const QHostAddress &address)
 {
-    return plainAddress(address).toString();
+    // Each request counts and logs its caller by this text; callers come back again and
+    // again, so the text of the last address is kept (per thread) instead of made anew.
+    thread_local QHostAddress lastAddress;
+    thread_local QString lastScope;
+    thread_local QString lastText;
+    thread_local bool known = false;
+    if (known && address == lastAddress && address.protocol() == lastAddress.protocol()
+        && address.scopeId() == lastScope)
+        return lastText;
+    lastText = plainAddress(address).toString();
+    lastAddress = address;
+    lastScope = address.scopeId();
+    known = true;
+    return lastText;
 }

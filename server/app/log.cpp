@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -38,7 +39,8 @@ bool openFile(QString &error)
         return true;
     QDir().mkpath(QFileInfo(log.path).absolutePath());
     auto file = std::make_unique<QFile>(log.path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    // Unbuffered: every line is written at once anyway, so Qt's buffer would only add a copy.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
         error = QStringLiteral("cannot open log file %1: %2").arg(log.path, file->errorString());
         return false;
     }
@@ -61,6 +63,38 @@ const char *levelWord(QtMsgType type)
         return "FATAL";
     }
     return "?    ";
+}
+
+// The local time as "yyyy-MM-dd HH:mm:ss.zzz". The text up to the seconds is made once per
+// second: QDateTime's formatting and time-zone look-up cost more than the rest of a request's
+// log line, and a local time changes its offset only at a whole second. Caller holds the log
+// mutex.
+QByteArray localTimeText()
+{
+    static qint64 cachedSecond = -1;
+    static QByteArray cachedText;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now / 1000;
+    if (second != cachedSecond) {
+        cachedText = QDateTime::fromMSecsSinceEpoch(second * 1000)
+                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         .toLatin1();
+        cachedSecond = second;
+    }
+    const int millis = int(now % 1000);
+    QByteArray text;
+    text.reserve(cachedText.size() + 4);
+    text += cachedText;
+    text += '.';
+    text += char('0' + millis / 100);
+    text += char('0' + millis / 10 % 10);
+    text += char('0' + millis % 10);
+    return text;
+}
+
+bool needsEscape(char16_t u)
+{
+    return u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
 } // namespace
@@ -118,16 +152,16 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
     QMutexLocker locker(&log.mutex);
     if (!log.console && !log.file)
         return;
-    const QString line = QStringLiteral("%1 [%2] %3\n")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-                                  QLatin1String(levelWord(type)), escaped);
+    // The time and the level are ASCII: only the message needs converting.
+    const QByteArray time = localTimeText();
+    const QByteArray head = time + " [" + levelWord(type) + "] ";
     if (log.console) {
-        const QByteArray bytes = line.toLocal8Bit();
+        const QByteArray bytes = head + escaped.toLocal8Bit() + '\n';
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         std::fflush(stderr);
     }
     if (log.file) {
-        log.file->write(line.toUtf8());
+        log.file->write(head + escaped.toUtf8() + '\n');
         log.file->flush();
     }
 }
@@ -136,6 +170,9 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
 
 QString escapeLogText(const QString &text)
 {
+    // Nearly every line has nothing to escape: it is then passed on without a copy.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return needsEscape(c.unicode()); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
@@ -153,7 +190,7 @@ QString escapeLogText(const QString &text)
         default:
             break;
         }
-        if (u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
+        if (needsEscape(u))
             out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
         else
             out += c;

@@ -11,6 +11,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
+#include "server/db/tables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -174,6 +175,11 @@ bool ServerCore::runSchemaBuild(QString &error)
     schemaPending = false;
     if (applied.isEmpty())
         qCInfo(lcCore) << "database schema is up to date";
+    // The indexes only speed the statements up: without them every answer is the same, so a
+    // failure is reported and the server goes on.
+    QString indexError;
+    if (!CreateSecondaryIndexes(*database, indexError))
+        qCWarning(lcCore).noquote() << QStringLiteral("making the database indexes failed: %1").arg(indexError);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "server/catalogue/recordaccess.h"
 
+#include <QHash>
+
 #include <QJsonObject>
 #include <QString>
 
@@ -73,4 +75,9 @@ class CDBAccess_Customers : public CDBRecordAccess<CDBTable_Customers>
 
 class CDBAccess_Suppliers : public CDBRecordAccess<CDBTable_Suppliers>
 {
+public:
+    // The stored name of each supplier of ids that exists (absent ones have no entry), read
+    // in one go for a whole list; false with the database error text.
+    static bool NamesOf(IDatabaseConnection &db, const QStringList &ids, QHash<QString, QString> &names,
+                        QString &error);
 };

@@ -91,6 +91,30 @@ inline int WriteWhenPresent(int found, IDatabaseConnection &db, const QString &s
     return ExecStatement(db, sql, values, error);
 }
 
+// Runs read(marks, values) for the distinct IDs in batches: marks is "?, ?, ..." for an
+// "IN (%1)" and values the batch's IDs bound in that order. Batches keep each statement
+// within what every database accepts, and small: Qt hands SQLite its "?" as named values,
+// whose look-up grows with the square of their number. Stops at the first read that returns
+// false.
+template <typename Read>
+bool ForIdBatches(const QStringList &ids, Read read)
+{
+    constexpr qsizetype Batch = 100;
+    QStringList distinct = ids;
+    distinct.removeDuplicates();
+    for (qsizetype from = 0; from < distinct.size(); from += Batch) {
+        QStringList marks;
+        QVariantList values;
+        for (const QString &id : distinct.mid(from, Batch)) {
+            marks.append(QStringLiteral("?"));
+            values.append(BindText(id));
+        }
+        if (!read(marks.join(QStringLiteral(", ")), values))
+            return false;
+    }
+    return true;
+}
+
 // A look-up as the owner checks of pictures, files and attributes answer it: 0 found,
 // 1 not found, 3 for anything else.
 inline int OwnerLookUpResult(int found)
@@ -128,8 +152,11 @@ public:
 
     static int List(IDatabaseConnection &db, QList<Record> &out, QString &error, int limit)
     {
+        // The database stops at the limit: rows past it would be read only to be dropped.
         return CatalogueAccess::ListRecords(
-            db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(Table::Columns, Table::Name, Table::OrderBy),
+            db,
+            db.LimitQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(Table::Columns, Table::Name, Table::OrderBy),
+                          qMax(limit, 0)),
             out, error, limit);
     }
 

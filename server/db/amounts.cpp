@@ -4,28 +4,33 @@ namespace {
 
 constexpr int kMaxScaledDigits = 18;
 
-// The digits of a decimal text before and after its one optional '.'.
+// The digits of a decimal text before and after its one optional '.', as views into the
+// text (amounts are parsed for every row of some lists, so no copies are made).
 struct DecimalParts
 {
     bool valid = false;
-    QString integerDigits;
-    QString fractionDigits;
+    QStringView integerDigits;
+    QStringView fractionDigits;
 };
 
 DecimalParts SplitDecimal(const QString &text)
 {
     DecimalParts parts;
-    bool seenPoint = false;
-    for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            (seenPoint ? parts.fractionDigits : parts.integerDigits).append(c);
-        } else if (c == QLatin1Char('.') && !seenPoint) {
-            seenPoint = true;
-        } else {
-            return parts;
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            continue;
+        if (c == QLatin1Char('.') && point < 0) {
+            point = i;
+            continue;
         }
+        return parts;
     }
-    parts.valid = !parts.integerDigits.isEmpty() && (!seenPoint || !parts.fractionDigits.isEmpty());
+    const QStringView all(text);
+    parts.integerDigits = point < 0 ? all : all.first(point);
+    parts.fractionDigits = point < 0 ? QStringView() : all.sliced(point + 1);
+    parts.valid = !parts.integerDigits.isEmpty() && (point < 0 || !parts.fractionDigits.isEmpty());
     return parts;
 }
 
@@ -46,12 +51,13 @@ bool ParseFixedDecimal(const QString &text, int scale, qint64 &value)
         return false;
     if (parts.fractionDigits.size() > scale || parts.integerDigits.size() + scale > kMaxScaledDigits)
         return false;
-    const QString digits = parts.integerDigits + parts.fractionDigits.leftJustified(scale, QLatin1Char('0'));
-    bool ok = false;
-    const qint64 parsed = digits.toLongLong(&ok, 10);
-    if (!ok)
-        return false;
-    value = parsed;
+    // At most kMaxScaledDigits digits: the value fits.
+    qint64 parsed = 0;
+    for (const QChar c : parts.integerDigits)
+        parsed = parsed * 10 + (c.unicode() - '0');
+    for (const QChar c : parts.fractionDigits)
+        parsed = parsed * 10 + (c.unicode() - '0');
+    value = parsed * PowerOfTen(scale - int(parts.fractionDigits.size()));
     return true;
 }
 

@@ -70,6 +70,12 @@ public:
         }
         Connected = true;
 
+        // SQLite keeps 2 MB of the file in memory by default, too little for lists that read
+        // thousands of rows of a large catalogue: their pages were read from the file again
+        // at every request. A size in InitSql, run next, still wins.
+        if (Settings.Driver == QLatin1String("QSQLITE"))
+            Exec(QStringLiteral("PRAGMA cache_size = -32768"), {});
+
         for (const QString &statement : Settings.InitSql) {
             const CDBQueryResult result = Exec(statement, {});
             if (!result.Ok) {

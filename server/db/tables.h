@@ -86,3 +86,24 @@ CDatabaseTableTemplate PurchaseOrdersTableTemplate();
 CDatabaseTableTemplate PurchaseOrderLinesTableTemplate();
 CDatabaseTableTemplate PurchaseReceiptsTableTemplate();
 CDatabaseTableTemplate PurchaseReceiptLinesTableTemplate();
+
+// Secondary indexes: the sort keys of the lists and the columns rows are looked up or
+// counted by. They change no answer, only how fast it comes, so they stand outside the
+// versioned build sequence and are made after it on every start (existing ones are kept).
+// A subsystem that adds a table adds its indexes to this one list. An index whose columns
+// change needs a new name: one that exists under the old name is kept as it is.
+struct CDatabaseIndex
+{
+    QString Name;
+    QString Table;
+    QString Columns; // the indexed columns and expressions, as SQL text
+};
+
+const QList<CDatabaseIndex> &SecondaryIndexes();
+// The statement that makes the index when it is missing.
+QString CreateIndexSql(const CDatabaseIndex &index);
+
+class IDatabaseConnection;
+// Makes every missing index of SecondaryIndexes(); stops at the first failure (error names
+// the index). Needs the tables of the build sequence.
+bool CreateSecondaryIndexes(IDatabaseConnection &connection, QString &error);

@@ -22,18 +22,13 @@ bool AddChecked(qint64 &sum, qint64 value)
     return true;
 }
 
-} // namespace
-
-bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, PartAverageCosts &costs, QString &error)
+// Adds the rows of (part ID, quantity, unit cost) to the sums of their parts.
+bool AddLots(const CDBQueryResult &lots, QHash<QString, CostedStock> &stock, QString &error)
 {
-    costs.clear();
-    const CDBQueryResult lots = db.Exec(QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory"));
     if (!lots.Ok) {
         error = lots.Error;
         return false;
     }
-
-    QHash<QString, CostedStock> stock;
     for (int row = 0; row < lots.Rows.size(); ++row) {
         const QString quantity = RowText(lots, row, 1).trimmed();
         const QString unitCost = RowText(lots, row, 2).trimmed();
@@ -46,7 +41,11 @@ bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, PartAverage
         if (!AddChecked(sums.thousandths, thousandths) || !AddChecked(sums.cents, cents))
             sums.overflowed = true;
     }
+    return true;
+}
 
+void AveragesOf(const QHash<QString, CostedStock> &stock, PartAverageCosts &costs)
+{
     constexpr qint64 Scale = 10000000; // cents per thousandth to millionths per unit
     constexpr qint64 Max = std::numeric_limits<qint64>::max();
     for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
@@ -58,5 +57,34 @@ bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, PartAverage
             continue;
         costs.insert(it.key(), FormatFixedDecimal((scaled + sums.thousandths / 2) / sums.thousandths, 6));
     }
+}
+
+} // namespace
+
+bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, PartAverageCosts &costs, QString &error)
+{
+    costs.clear();
+    QHash<QString, CostedStock> stock;
+    if (!AddLots(db.Exec(QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory")), stock, error))
+        return false;
+    AveragesOf(stock, costs);
+    return true;
+}
+
+bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, const QStringList &partIds,
+                                            PartAverageCosts &costs, QString &error)
+{
+    costs.clear();
+    QHash<QString, CostedStock> stock;
+    const bool read = CatalogueAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
+        return AddLots(db.Exec(QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory "
+                                              "WHERE PartID IN (%1)")
+                                   .arg(marks),
+                               values),
+                       stock, error);
+    });
+    if (!read)
+        return false;
+    AveragesOf(stock, costs);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class IDatabaseConnection;
 
@@ -17,4 +18,7 @@ public:
     // and a quantity above 0; a part without such lots is absent. False with the database
     // error text.
     static bool AveragePartCosts(IDatabaseConnection &db, PartAverageCosts &costs, QString &error);
+    // The same for the listed parts only (a list answer reads the lots of its own parts).
+    static bool AveragePartCosts(IDatabaseConnection &db, const QStringList &partIds, PartAverageCosts &costs,
+                                 QString &error);
 };

@@ -28,15 +28,30 @@ const QString KeyVariants = QStringLiteral("variants");
 const QString KeyStockByVariant = QStringLiteral("stockByVariant");
 const QString KeyAttributes = QStringLiteral("attributes");
 
-// The supplier's name as the part list shows it: its ID when the name is blank, an empty
-// text when it is gone or cannot be read.
-QString SupplierNameFor(IDatabaseConnection &db, const QString &supplierId)
+// The supplier names as the part list shows them, for every supplier the parts name, read
+// in one go: a name as stored, the ID when the name is blank, an empty text when the supplier
+// is gone or cannot be read.
+QHash<QString, QString> SupplierNamesFor(IDatabaseConnection &db, const QJsonArray &parts)
 {
-    CDBRecord_Supplier supplier;
+    QStringList ids;
+    for (const QJsonValue &part : parts) {
+        const QString id = part.toObject().value(KeySupplierId).toString();
+        if (!id.isEmpty())
+            ids.append(id);
+    }
+    QHash<QString, QString> stored;
     QString error;
-    if (CDBAccess_Suppliers::Get(db, supplierId, supplier, error) != 0)
-        return QStringLiteral("");
-    return supplier.Name.trimmed().isEmpty() ? supplierId : supplier.Name;
+    if (!CDBAccess_Suppliers::NamesOf(db, ids, stored, error))
+        stored.clear();
+    QHash<QString, QString> shown;
+    for (const QString &id : std::as_const(ids)) {
+        const auto found = stored.constFind(id);
+        if (found == stored.cend())
+            shown.insert(id, QStringLiteral(""));
+        else
+            shown.insert(id, found->trimmed().isEmpty() ? id : *found);
+    }
+    return shown;
 }
 
 // "Red M" for "Colour=Red, Size=M"; empty when the text does not parse.
@@ -56,26 +71,31 @@ QString VariantValuesText(const QString &attributes)
 
 void decorateParts(IDatabaseConnection &db, QJsonArray &parts)
 {
+    // The figures of the listed parts only: reading every part's lots and supplier line for
+    // one page cost far more than the page itself.
+    QStringList partIds;
+    partIds.reserve(parts.size());
+    for (const QJsonValue &part : std::as_const(parts))
+        partIds.append(part.toObject().value(KeyPartId).toString());
+
     QString error;
     PartAverageCosts averages;
-    if (!CDBAccess_Assemblies::AveragePartCosts(db, averages, error)) {
+    if (!CDBAccess_Assemblies::AveragePartCosts(db, partIds, averages, error)) {
         qCWarning(lcRecords).noquote() << QStringLiteral("working out the parts' average costs failed: %1").arg(error);
         return;
     }
     PackCostsByPart packs;
-    if (!CDBAccess_PartSuppliers::MainPackUnitCosts(db, packs, error)) {
+    if (!CDBAccess_PartSuppliers::MainPackUnitCosts(db, partIds, packs, error)) {
         qCWarning(lcRecords).noquote() << QStringLiteral("reading how the parts are bought failed: %1").arg(error);
         packs.clear();
     }
 
-    QHash<QString, QString> supplierNames;
+    const QHash<QString, QString> supplierNames = SupplierNamesFor(db, parts);
     for (int i = 0; i < parts.size(); ++i) {
         QJsonObject part = parts.at(i).toObject();
         const QString partId = part.value(KeyPartId).toString();
         const QString supplierId = part.value(KeySupplierId).toString();
 
-        if (!supplierId.isEmpty() && !supplierNames.contains(supplierId))
-            supplierNames.insert(supplierId, SupplierNameFor(db, supplierId));
         part.insert(KeyPreferredSupplier,
                     supplierId.isEmpty() ? QStringLiteral("") : supplierNames.value(supplierId));
 

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Side-by-side benchmark: VellartServer against a bare Qt HTTP server (bench/floor.cpp) that
+# runs the same statements on the same SQLite file, both over TLS on loopback, measured
+# with wrk. Prints requests/s and p99 latency of both per case, their ratio, and the
+# server's peak memory.
+#
+#   bench/run.sh
+#
+# Settings (environment): PARTS (100000), SEED (1), DURATION (10s), WARMUP (2s),
+# CONNECTIONS (8), THREADS (2), BUILD_DIR (build-bench), SEARCH_WORD (washer),
+# KEEP=1 keeps the work folder.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+parts="${PARTS:-100000}"
+seed="${SEED:-1}"
+duration="${DURATION:-10s}"
+warmup="${WARMUP:-2s}"
+connections="${CONNECTIONS:-8}"
+threads="${THREADS:-2}"
+build="${BUILD_DIR:-$root/build-bench}"
+word="${SEARCH_WORD:-washer}"
+
+# wrk belongs to the benchmark only, not to what the tests need.
+if ! command -v wrk >/dev/null 2>&1; then
+    echo "bench: installing wrk" >&2
+    if [ "$(id -u)" -eq 0 ]; then
+        apt-get install -y wrk >/dev/null
+    else
+        sudo apt-get install -y wrk >/dev/null
+    fi
+fi
+for tool in curl openssl cmake; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "bench: $tool is needed" >&2; exit 1; }
+done
+
+echo "bench: building into $build" >&2
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLART_BENCH=ON -DVELLART_BUILD_TESTS=OFF \
+    >/dev/null
+cmake --build "$build" -j"$(nproc)" --target VellartServer bench_seed bench_floor >/dev/null
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/vellart-bench.XXXXXX")"
+server_pid=""
+floor_pid=""
+cleanup() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    [ -n "$floor_pid" ] && kill "$floor_pid" 2>/dev/null && wait "$floor_pid" 2>/dev/null
+    if [ "${KEEP:-0}" = 1 ]; then echo "bench: work folder kept: $work" >&2; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+free_port() {
+    local port
+    while :; do
+        port=$((20000 + RANDOM % 40000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "$port"
+            return
+        fi
+    done
+}
+
+# Waits up to 60 s for a text in a file.
+wait_for() {
+    local file="$1" text="$2" i
+    for i in $(seq 600); do
+        grep -q -- "$text" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "bench: no '$text' in $file" >&2
+    cat "$file" >&2 || true
+    exit 1
+}
+
+echo "bench: seeding $parts parts (seed $seed)" >&2
+db="$work/bench.sqlite"
+"$build/bench/bench_seed" "$db" --parts "$parts" --seed "$seed"
+
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" -keyout "$work/key.pem" \
+    -out "$work/cert.pem" >/dev/null 2>&1
+
+server_port="$(free_port)"
+# The request limit is raised, not switched off, so its check still runs on every request.
+cat >"$work/VellartServer.ini" <<EOF
+[Server]
+Name=vellart-bench
+[Https]
+Enabled=true
+Address=127.0.0.1
+Port=$server_port
+Certificate=$work/cert.pem
+PrivateKey=$work/key.pem
+[Http]
+Enabled=false
+[Api]
+RequestsPerSecond=100000
+[Discovery]
+Enabled=false
+[Database]
+ConfigFile=$work/VellartDB.ini
+EOF
+cat >"$work/VellartDB.ini" <<EOF
+[Database]
+Driver=sqlite
+DatabaseName=$db
+InitializeSchema=true
+Required=true
+EOF
+
+user="bench"
+password="Bench-$(openssl rand -hex 8)-Pw1!"
+login_body="{\"userName\":\"$user\",\"password\":\"$password\"}"
+printf '%s\n%s\n' "$password" "$password" |
+    "$build/VellartServer" --config "$work/VellartServer.ini" --log-file "$work/admin.log" --add-admin "$user" \
+        >/dev/null
+
+"$build/VellartServer" --config "$work/VellartServer.ini" --hidden --name "vellart-bench-$$" \
+    --log-file "$work/server.log" >/dev/null 2>&1 &
+server_pid=$!
+wait_for "$work/server.log" "JSON API listening"
+
+floor_port="$(free_port)"
+"$build/bench/bench_floor" --db "$db" --cert "$work/cert.pem" --key "$work/key.pem" --port "$floor_port" \
+    >"$work/floor.out" 2>&1 &
+floor_pid=$!
+wait_for "$work/floor.out" "listening on"
+
+token="$(curl -sk -X POST -H 'Content-Type: application/json' -d "$login_body" \
+    "https://127.0.0.1:$server_port/api/login" | grep -o '"token" *: *"[0-9a-f]*"' | grep -o '[0-9a-f]\{64\}' || true)"
+[ -n "$token" ] || { echo "bench: the server gave no login token" >&2; exit 1; }
+
+cases=(
+    "GET /api/health|/api/health"
+    "GET /api/parts?limit=32|/api/parts?limit=32"
+    "GET /api/parts?search=$word&limit=32|/api/parts?search=$word&limit=32"
+    "GET /api/parts (1000 rows)|/api/parts"
+    "POST /api/login|/api/login"
+)
+
+# wrk's latency in milliseconds.
+to_ms() {
+    awk -v v="$1" 'BEGIN {
+        n = v + 0; u = v; sub(/^[0-9.]+/, "", u);
+        if (u == "us") n /= 1000; else if (u == "s") n *= 1000; else if (u == "m") n *= 60000;
+        printf "%.2f", n }'
+}
+
+# The CPU time a process has used, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# Runs wrk against the process pid on port; prints "requests/s p99-ms non-2xx cpu-us-per-request".
+measure() {
+    local pid="$1" port="$2" path="$3" out
+    local args=(-t"$threads" -c"$connections" --latency -H "Authorization: Bearer $token")
+    [ "$path" = /api/login ] && args+=(-s "$root/bench/login.lua")
+    BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$warmup" "https://127.0.0.1:$port$path" >/dev/null
+    local before after
+    before="$(cpu_ticks "$pid")"
+    out="$(BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$duration" "https://127.0.0.1:$port$path")"
+    after="$(cpu_ticks "$pid")"
+    local rps p99 bad count cpu
+    rps="$(echo "$out" | awk '/^Requests\/sec:/ {print $2}')"
+    p99="$(echo "$out" | awk '$1 == "99%" {print $2}')"
+    bad="$(echo "$out" | awk '/Non-2xx or 3xx responses:/ {print $5}')"
+    count="$(echo "$out" | awk '/requests in/ {print $1}')"
+    cpu="$(awk -v t="$((after - before))" -v hz="$ticks_per_second" -v n="${count:-0}" \
+        'BEGIN { if (n > 0) printf "%.1f", t * 1000000 / hz / n; else print "-" }')"
+    echo "${rps:-0} $(to_ms "${p99:-0}") ${bad:-0} $cpu"
+}
+
+status_of() {
+    local port="$1" path="$2"
+    if [ "$path" = /api/login ]; then
+        curl -sk -o /dev/null -w '%{http_code}' -X POST -H 'Content-Type: application/json' -d "$login_body" \
+            "https://127.0.0.1:$port$path"
+    else
+        curl -sk -o /dev/null -w '%{http_code}' -H "Authorization: Bearer $token" "https://127.0.0.1:$port$path"
+    fi
+}
+
+ticks_per_second="$(getconf CLK_TCK)"
+
+echo >&2
+echo "$parts parts, wrk -t$threads -c$connections -d$duration over TLS on loopback ($(nproc) CPUs)"
+echo "ratio: server requests/s over the floor's; cpu ratio: the floor's CPU time per request over the server's"
+printf '%-38s %10s %8s %8s | %10s %8s %8s | %6s %6s\n' "case" "server r/s" "p99 ms" "cpu us" \
+    "floor r/s" "p99 ms" "cpu us" "ratio" "cpu"
+for entry in "${cases[@]}"; do
+    label="${entry%%|*}"
+    path="${entry#*|}"
+    if [ "$(status_of "$server_port" "$path")" != 200 ]; then
+        printf '%-38s %s\n' "$label" "not measured: the server answers $(status_of "$server_port" "$path")"
+        continue
+    fi
+    read -r s_rps s_p99 s_bad s_cpu <<<"$(measure "$server_pid" "$server_port" "$path")"
+    read -r f_rps f_p99 f_bad f_cpu <<<"$(measure "$floor_pid" "$floor_port" "$path")"
+    ratio="$(awk -v s="$s_rps" -v f="$f_rps" 'BEGIN { if (f > 0) printf "%.2f", s / f; else print "-" }')"
+    cpu_ratio="$(awk -v s="$s_cpu" -v f="$f_cpu" 'BEGIN { if (s > 0) printf "%.2f", f / s; else print "-" }')"
+    printf '%-38s %10.1f %8s %8s | %10.1f %8s %8s | %6s %6s\n' "$label" "$s_rps" "$s_p99" "$s_cpu" "$f_rps" \
+        "$f_p99" "$f_cpu" "$ratio" "$cpu_ratio"
+    [ "$s_bad" = 0 ] || echo "  server: $s_bad answers were not 2xx"
+    [ "$f_bad" = 0 ] || echo "  floor: $f_bad answers were not 2xx"
+done
+
+peak() { awk '/^VmHWM:/ {printf "%.1f MB", $2 / 1024}' "/proc/$1/status"; }
+echo "peak memory: server $(peak "$server_pid"), floor $(peak "$floor_pid")"

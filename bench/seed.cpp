@@ -1,0 +1,212 @@
+// Fills a new SQLite file for the side-by-side benchmark: the server's own schema build,
+// then parts with categories, manufacturers, suppliers, supplier lines and a few lots each,
+// written directly through SQL from a fixed seed, so every run measures the same rows.
+//
+//   bench_seed FILE [--parts N] [--seed S]
+//
+// Automatic backups are switched off in the file, so none lands in a measurement.
+#include "server/db/backupschedule.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/databasesettings.h"
+#include "server/db/schemabuild.h"
+#include "server/db/tables.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+const char *const kAdjectives[] = {"Hex",   "Flat",  "Round",  "Square", "Long",  "Short",      "Heavy",    "Light",
+                                   "Steel", "Brass", "Nylon",  "Copper", "Zinc",  "Galvanised", "Stainless", "Black"};
+const char *const kNouns[] = {"Bolt",   "Nut",    "Washer",  "Screw",    "Bracket", "Hinge",     "Spring",
+                              "Bearing", "Gasket", "Clamp",   "Pin",      "Rivet",   "Bushing",   "Spacer",
+                              "Valve",  "Fitting", "Cable",  "Connector", "Switch", "Relay"};
+const char *const kUses[] = {"frames", "housings", "pumps", "doors", "panels", "motors", "carts", "racks"};
+const char *const kPlaces[] = {"Hall A", "Hall B", "Store", "Yard", "Cage"};
+
+class Random
+{
+public:
+    explicit Random(quint32 seed) : engine(seed) {}
+    // 0 .. n-1; the engine's sequence is fixed by the standard, so is this.
+    int below(int n) { return int(engine() % quint32(n)); }
+    template <typename T, size_t N>
+    const char *pick(const T (&list)[N])
+    {
+        return list[below(int(N))];
+    }
+
+private:
+    std::mt19937 engine;
+};
+
+QString number(const char *format, int value)
+{
+    return QString::asprintf(format, value);
+}
+
+QString dateText(int index)
+{
+    return QStringLiteral("2023-%1-%2T%3:%4:%5Z")
+        .arg(1 + index % 12, 2, 10, QLatin1Char('0'))
+        .arg(1 + index % 28, 2, 10, QLatin1Char('0'))
+        .arg(index % 24, 2, 10, QLatin1Char('0'))
+        .arg(index % 60, 2, 10, QLatin1Char('0'))
+        .arg((index / 60) % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString money(int cents)
+{
+    return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+bool insert(QSqlQuery &query, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (query.exec())
+        return true;
+    std::fprintf(stderr, "bench_seed: %s\n", qPrintable(query.lastError().text()));
+    return false;
+}
+
+bool seedRows(QSqlDatabase &db, int partCount, quint32 seed)
+{
+    Random random(seed);
+    const int categories = 40, manufacturers = 30, suppliers = 200;
+    QSqlQuery category(db), manufacturer(db), supplier(db), part(db), line(db), lot(db);
+    category.prepare(QStringLiteral("INSERT INTO VL_Categories (CategoryID, CategoryName, CategoryValue, "
+                                    "CategoryDescription, CategoryDateAdded) VALUES (?, ?, ?, ?, ?)"));
+    manufacturer.prepare(QStringLiteral("INSERT INTO VL_Manufacturers (ID, Name, Description, DateAdded, URL) "
+                                        "VALUES (?, ?, ?, ?, ?)"));
+    supplier.prepare(QStringLiteral("INSERT INTO VL_Suppliers (ID, Name, Description, Phone, Email, URL, DateAdded) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    part.prepare(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, CategoryID, "
+                                "Unit, WholeUnits, ManufacturerID, AverageCost, SplitLots, ReorderLevel, SupplierID, "
+                                "PackQuantity, PackPrice) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    line.prepare(QStringLiteral("INSERT INTO VL_PartSuppliers (ID, PartID, SupplierID, SupplierPartNumber, "
+                                "PackQuantity, PackPrice, Notes, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    lot.prepare(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                               "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString empty = QLatin1String("");
+
+    for (int i = 1; i <= categories; ++i) {
+        if (!insert(category, {number("CAT-%03d", i), QStringLiteral("%1 %2s").arg(random.pick(kAdjectives),
+                                                                                    random.pick(kNouns)),
+                               empty, QStringLiteral("Parts of group %1").arg(i), dateText(i)}))
+            return false;
+    }
+    for (int i = 1; i <= manufacturers; ++i) {
+        if (!insert(manufacturer, {number("MFR-%03d", i), number("Maker %03d Ltd", i), empty, dateText(i),
+                                   number("https://maker%d.example", i)}))
+            return false;
+    }
+    for (int i = 1; i <= suppliers; ++i) {
+        if (!insert(supplier, {number("SUP-%03d", i), number("Supplier %03d", i), empty, number("+44 20 7946 %04d", i),
+                               number("sales%d@supplier.example", i), empty, dateText(i)}))
+            return false;
+    }
+    int lotNumber = 0;
+    int lineNumber = 0;
+    for (int i = 1; i <= partCount; ++i) {
+        const QString partId = number("P-%06d", i);
+        const QString noun = QLatin1String(random.pick(kNouns));
+        const QString adjective = QLatin1String(random.pick(kAdjectives));
+        const int size = 3 + random.below(22);
+        const int length = 5 * (1 + random.below(40));
+        const QString mainSupplier = number("SUP-%03d", 1 + random.below(suppliers));
+        const int packQuantity = 10 * (1 + random.below(20));
+        const QString packPrice = money(100 + random.below(20000));
+        if (!insert(part, {partId, QStringLiteral("%1 %2 M%3 x %4").arg(adjective, noun).arg(size).arg(length),
+                           QStringLiteral("%1 %2 for %3, pack of %4").arg(adjective, noun.toLower(),
+                                                                          QLatin1String(random.pick(kUses)))
+                               .arg(packQuantity),
+                           number("PN-%06d", 500000 + i), dateText(i), number("CAT-%03d", 1 + random.below(categories)),
+                           QStringLiteral("pcs"), 1, number("MFR-%03d", 1 + random.below(manufacturers)), empty, 1,
+                           QString::number(10 * random.below(10)), mainSupplier, QString::number(packQuantity),
+                           packPrice}))
+            return false;
+        if (!insert(line, {number("PS-%07d", ++lineNumber), partId, mainSupplier, number("S-%06d", i), QString::number(packQuantity), packPrice, empty,
+                           dateText(i)}))
+            return false;
+        if (random.below(3) == 0
+            && !insert(line, {number("PS-%07d", ++lineNumber), partId, number("SUP-%03d", 1 + random.below(suppliers)), number("T-%06d", i),
+                              QString::number(packQuantity * 2), money(200 + random.below(40000)), empty,
+                              dateText(i)}))
+            return false;
+        const int lots = 1 + random.below(4);
+        for (int l = 0; l < lots; ++l) {
+            ++lotNumber;
+            if (!insert(lot, {number("L-%07d", lotNumber), partId, QLatin1String(random.pick(kPlaces)),
+                              number("Rack %d", 1 + random.below(30)), number("Shelf %d", 1 + random.below(8)),
+                              empty, QString::number(1 + random.below(500)), QStringLiteral("0"),
+                              money(5 + random.below(5000)), empty, dateText(i + l)}))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption partsOption(QStringLiteral("parts"), QStringLiteral("number of parts"),
+                                         QStringLiteral("n"), QStringLiteral("100000"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("s"),
+                                        QStringLiteral("1"));
+    parser.addOptions({partsOption, seedOption});
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("the new SQLite file"));
+    parser.addHelpOption();
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    const QString file = parser.positionalArguments().constFirst();
+    QFile::remove(file);
+
+    CDatabaseSettings settings;
+    settings.Driver = QStringLiteral("QSQLITE");
+    settings.DatabaseName = file;
+    QString error;
+    {
+        auto connection = CreateDatabaseConnection(settings);
+        if (!connection->Open(error) || !PrepareDatabaseSchema(*connection, error)) {
+            std::fprintf(stderr, "bench_seed: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+        db.setDatabaseName(file);
+        if (!db.open() || !db.transaction()) {
+            std::fprintf(stderr, "bench_seed: %s\n", qPrintable(db.lastError().text()));
+            return 1;
+        }
+        if (!seedRows(db, parser.value(partsOption).toInt(), parser.value(seedOption).toUInt()) || !db.commit())
+            return 1;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+
+    // Indexes after the rows: one sort each instead of an update per row.
+    auto connection = CreateDatabaseConnection(settings);
+    BackupSettings noBackups;
+    noBackups.periodHours = 0;
+    if (!connection->Open(error) || !CreateSecondaryIndexes(*connection, error)
+        || !WriteBackupSettings(*connection, noBackups, QStringLiteral("2023-01-01T00:00:00Z"), error)) {
+        std::fprintf(stderr, "bench_seed: %s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
