@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build
-cd build
+# Unoptimised and without debug tables: the tests need no speed, and this halves the build.
+scripts/build.sh build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0
+cd build-test
 ../scripts/with-postgres.sh ctest --output-on-failure -j"$(nproc)"
+"$(git rev-parse --show-toplevel)"/scripts/test-sanitized.sh
+FUZZ_BUILD_DIR=build-asan "$(git rev-parse --show-toplevel)"/scripts/fuzz.sh

@@ -254,34 +254,32 @@ QString userSummaryText(const CDBRecord_User &user, bool passwordReset)
 void ApiServer::registerAccountRoutes()
 {
     using Method = QHttpServerRequest::Method;
-    QHttpServer &http = *httpServer;
-
-    http.route(QStringLiteral("/api/session"), Method::Get,
-               [this](const QHttpServerRequest &request) { return getSession(request); });
-    http.route(QStringLiteral("/api/login"), Method::Post,
-               [this](const QHttpServerRequest &request) { return postLogin(request); });
-    http.route(QStringLiteral("/api/logout"), Method::Post,
-               [this](const QHttpServerRequest &request) { return postLogout(request); });
-    http.route(QStringLiteral("/api/password"), Method::Put,
-               [this](const QHttpServerRequest &request) { return putPassword(request); });
-    http.route(QStringLiteral("/api/audit-log"), Method::Get,
-               [this](const QHttpServerRequest &request) { return getAuditLog(request); });
-    http.route(QStringLiteral("/api/users"), Method::Get,
-               [this](const QHttpServerRequest &request) { return getUsers(request); });
-    http.route(QStringLiteral("/api/users"), Method::Post,
-               [this](const QHttpServerRequest &request) { return postUser(request); });
-    http.route(QStringLiteral("/api/users/<arg>"), Method::Put,
-               [this](const QString &name, const QHttpServerRequest &request) { return putUser(name, request); });
-    http.route(QStringLiteral("/api/users/<arg>"), Method::Delete,
-               [this](const QString &name, const QHttpServerRequest &request) { return deleteUser(name, request); });
-    http.route(QStringLiteral("/api/groups"), Method::Get,
-               [this](const QHttpServerRequest &request) { return getGroups(request); });
-    http.route(QStringLiteral("/api/groups"), Method::Post,
-               [this](const QHttpServerRequest &request) { return postGroup(request); });
-    http.route(QStringLiteral("/api/groups/<arg>"), Method::Put,
-               [this](const QString &name, const QHttpServerRequest &request) { return putGroup(name, request); });
-    http.route(QStringLiteral("/api/groups/<arg>"), Method::Delete,
-               [this](const QString &name, const QHttpServerRequest &request) { return deleteGroup(name, request); });
+    addRoute(QStringLiteral("/api/session"), Method::Get, RouteAccess::loggedIn(),
+             [this](const QHttpServerRequest &request) { return getSession(request); });
+    addRoute(QStringLiteral("/api/login"), Method::Post, RouteAccess::anybody(),
+             [this](const QHttpServerRequest &request) { return postLogin(request); });
+    addRoute(QStringLiteral("/api/logout"), Method::Post, RouteAccess::loggedIn(),
+             [this](const QHttpServerRequest &request) { return postLogout(request); });
+    addRoute(QStringLiteral("/api/password"), Method::Put, RouteAccess::loggedIn(),
+             [this](const QHttpServerRequest &request) { return putPassword(request); });
+    addRoute(QStringLiteral("/api/audit-log"), Method::Get, RouteAccess::administrators(),
+             [this](const QHttpServerRequest &request) { return getAuditLog(request); });
+    addRoute(QStringLiteral("/api/users"), Method::Get, RouteAccess::administrators(),
+             [this](const QHttpServerRequest &request) { return getUsers(request); });
+    addRoute(QStringLiteral("/api/users"), Method::Post, RouteAccess::administrators(),
+             [this](const QHttpServerRequest &request) { return postUser(request); });
+    addRoute(QStringLiteral("/api/users/<arg>"), Method::Put, RouteAccess::administrators(),
+             [this](const QString &name, const QHttpServerRequest &request) { return putUser(name, request); });
+    addRoute(QStringLiteral("/api/users/<arg>"), Method::Delete, RouteAccess::administrators(),
+             [this](const QString &name, const QHttpServerRequest &request) { return deleteUser(name, request); });
+    addRoute(QStringLiteral("/api/groups"), Method::Get, RouteAccess::administrators(),
+             [this](const QHttpServerRequest &request) { return getGroups(request); });
+    addRoute(QStringLiteral("/api/groups"), Method::Post, RouteAccess::administrators(),
+             [this](const QHttpServerRequest &request) { return postGroup(request); });
+    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Put, RouteAccess::administrators(),
+             [this](const QString &name, const QHttpServerRequest &request) { return putGroup(name, request); });
+    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Delete, RouteAccess::administrators(),
+             [this](const QString &name, const QHttpServerRequest &request) { return deleteGroup(name, request); });
 }
 
 GuardAnswer ApiServer::requireAccounts()

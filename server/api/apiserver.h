@@ -40,6 +40,36 @@ void addSecurityHeaders(const ApiRequestView &request, HttpHeaderList &headers);
 // The API level the apps compare against what they were built for.
 constexpr int kApiLevel = 27;
 
+// Who may call a route, as its registrar declares it.
+struct RouteAccess
+{
+    enum Kind {
+        Public, // anybody, without a token
+        Login,  // any caller who proves who they are
+        Admin,  // administrators only
+        Right   // callers whose rights allow verb on area
+    };
+    Kind kind = Right;
+    // Right only. A route whose area the request names (an owner table) lists the areas it
+    // may name, joined by '|'.
+    QString area;
+    PermissionVerb verb = PermissionVerb::Read;
+
+    static RouteAccess anybody() { return {Public, QString(), PermissionVerb::Read}; }
+    static RouteAccess loggedIn() { return {Login, QString(), PermissionVerb::Read}; }
+    static RouteAccess administrators() { return {Admin, QString(), PermissionVerb::Read}; }
+    static RouteAccess right(const QString &area, PermissionVerb verb) { return {Right, area, verb}; }
+};
+
+// One route as registered: its method, its path pattern ("<arg>" stands for one path
+// segment) and who may call it.
+struct RegisteredRoute
+{
+    QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
+    QString path;
+    RouteAccess access;
+};
+
 // The JSON REST API: the HTTP server, its HTTPS and HTTP listeners, the request guards,
 // the error answers and the headers and log line of every answer. Route families add
 // their registrars as members of this class.
@@ -81,6 +111,22 @@ public:
 
     // Lets a test put routes of its own on each new HTTP server, after the real ones.
     void setTestRoutes(std::function<void(ApiServer &, QHttpServer &)> hook);
+
+    // Route handlers without and with path arguments.
+    using RouteHandler = std::function<QHttpServerResponse(const QHttpServerRequest &)>;
+    using RouteHandler1 = std::function<QHttpServerResponse(const QString &, const QHttpServerRequest &)>;
+    using RouteHandler2 =
+        std::function<QHttpServerResponse(const QString &, const QString &, const QHttpServerRequest &)>;
+    // Adds a route to the router and to routes(). Registrars add routes only through these
+    // (server/api/routeregistry.cpp), so that routes() is the whole API.
+    void addRoute(const QString &path, QHttpServerRequest::Method method, const RouteAccess &access,
+                  RouteHandler handler);
+    void addRoute(const QString &path, QHttpServerRequest::Method method, const RouteAccess &access,
+                  RouteHandler1 handler);
+    void addRoute(const QString &path, QHttpServerRequest::Method method, const RouteAccess &access,
+                  RouteHandler2 handler);
+    // Every route of the running server, in the order the router tries them.
+    const QList<RegisteredRoute> &routes() const { return registeredRoutes; }
 
     bool accountsSetUp();
     // Whether users exist; a failed count counts as "users exist", so it grants nothing.
@@ -207,4 +253,5 @@ private:
     RequestLimits limits;
     std::shared_ptr<RequestLimiter> limiter;
     std::function<void(ApiServer &, QHttpServer &)> testRoutes;
+    QList<RegisteredRoute> registeredRoutes;
 };

@@ -9,22 +9,22 @@
 void ApiServer::registerRoutes()
 {
     using Method = QHttpServerRequest::Method;
-    QHttpServer &http = *httpServer;
+    registeredRoutes.clear();
 
-    http.route(QStringLiteral("/api/health"), Method::Get,
-               [this](const QHttpServerRequest &request) { return getHealth(request); });
+    addRoute(QStringLiteral("/api/health"), Method::Get, RouteAccess::anybody(),
+             [this](const QHttpServerRequest &request) { return getHealth(request); });
     if (config.discoveryEnabled) {
-        http.route(DiscoveryResponder::descriptionPath(), Method::Get,
-                   [this](const QHttpServerRequest &request) { return getDeviceDescription(request); });
+        addRoute(DiscoveryResponder::descriptionPath(), Method::Get, RouteAccess::anybody(),
+                 [this](const QHttpServerRequest &request) { return getDeviceDescription(request); });
     }
-    http.route(QStringLiteral("/api/status"), Method::Get,
-               [this](const QHttpServerRequest &request) { return getStatus(request); });
-    http.route(QStringLiteral("/api/pairing"), Method::Get,
-               [this](const QHttpServerRequest &request) { return getPairing(request); });
-    http.route(QStringLiteral("/api/echo"), Method::Post,
-               [this](const QHttpServerRequest &request) { return postEcho(request); });
-    http.route(QStringLiteral("/api/db/status"), Method::Get,
-               [this](const QHttpServerRequest &request) { return getDatabaseStatus(request); });
+    addRoute(QStringLiteral("/api/status"), Method::Get, RouteAccess::loggedIn(),
+             [this](const QHttpServerRequest &request) { return getStatus(request); });
+    addRoute(QStringLiteral("/api/pairing"), Method::Get, RouteAccess::loggedIn(),
+             [this](const QHttpServerRequest &request) { return getPairing(request); });
+    addRoute(QStringLiteral("/api/echo"), Method::Post, RouteAccess::loggedIn(),
+             [this](const QHttpServerRequest &request) { return postEcho(request); });
+    addRoute(QStringLiteral("/api/db/status"), Method::Get, RouteAccess::administrators(),
+             [this](const QHttpServerRequest &request) { return getDatabaseStatus(request); });
 
     registerMainRecordRoutes();
 

@@ -289,17 +289,20 @@ QJsonObject attributeJsonWithGroupName(const CDBRecord_Attribute &attribute, con
 void ApiServer::registerAttributeRoutes()
 {
     using Method = QHttpServerRequest::Method;
-    QHttpServer &http = *httpServer;
-    http.route(QStringLiteral("/api/attributes"), Method::Get,
-               [this](const QHttpServerRequest &request) { return getAttributes(*this, request); });
-    http.route(QStringLiteral("/api/attribute-names"), Method::Get,
-               [this](const QHttpServerRequest &request) { return getAttributeNames(*this, request); });
-    http.route(QStringLiteral("/api/attributes"), Method::Post,
-               [this](const QHttpServerRequest &request) { return postAttribute(*this, request); });
-    http.route(QStringLiteral("/api/attributes/<arg>"), Method::Put,
-               [this](const QString &id, const QHttpServerRequest &request) { return putAttribute(*this, id, request); });
-    http.route(QStringLiteral("/api/attributes/<arg>"), Method::Delete,
-               [this](const QString &id, const QHttpServerRequest &request) {
-                   return deleteAttribute(*this, id, request);
-               });
+    // The owner table that the request names decides the area.
+    const QString owners = CDBRecord_Attribute::OwnerTables().join(QLatin1Char('|'));
+    const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
+    addRoute(QStringLiteral("/api/attributes"), Method::Get, read,
+             [this](const QHttpServerRequest &request) { return getAttributes(*this, request); });
+    addRoute(QStringLiteral("/api/attribute-names"), Method::Get, read,
+             [this](const QHttpServerRequest &request) { return getAttributeNames(*this, request); });
+    addRoute(QStringLiteral("/api/attributes"), Method::Post, change,
+             [this](const QHttpServerRequest &request) { return postAttribute(*this, request); });
+    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Put, change,
+             [this](const QString &id, const QHttpServerRequest &request) { return putAttribute(*this, id, request); });
+    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Delete, change,
+             [this](const QString &id, const QHttpServerRequest &request) {
+                 return deleteAttribute(*this, id, request);
+             });
 }

@@ -84,21 +84,24 @@ int fileOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QS
 void ApiServer::registerFileRoutes()
 {
     using Method = QHttpServerRequest::Method;
-    QHttpServer &http = *httpServer;
     const QString collection = FileRoutes::path();
     const QString one = collection + QStringLiteral("/<arg>");
+    // The owner table that the request (or the stored file) names decides the area.
+    const QString owners = CDBRecord_File::OwnerTables().join(QLatin1Char('|'));
+    const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
 
-    http.route(collection, Method::Get,
-               [this](const QHttpServerRequest &request) { return FileRoutes(*this, config).getFiles(request); });
-    http.route(one, Method::Get, [this](const QString &id, const QHttpServerRequest &request) {
+    addRoute(collection, Method::Get, read,
+             [this](const QHttpServerRequest &request) { return FileRoutes(*this, config).getFiles(request); });
+    addRoute(one, Method::Get, read, [this](const QString &id, const QHttpServerRequest &request) {
         return FileRoutes(*this, config).getFile(id, request);
     });
-    http.route(collection, Method::Post,
-               [this](const QHttpServerRequest &request) { return FileRoutes(*this, config).postFile(request); });
-    http.route(one, Method::Put, [this](const QString &id, const QHttpServerRequest &request) {
+    addRoute(collection, Method::Post, change,
+             [this](const QHttpServerRequest &request) { return FileRoutes(*this, config).postFile(request); });
+    addRoute(one, Method::Put, change, [this](const QString &id, const QHttpServerRequest &request) {
         return FileRoutes(*this, config).putFile(id, request);
     });
-    http.route(one, Method::Delete, [this](const QString &id, const QHttpServerRequest &request) {
+    addRoute(one, Method::Delete, change, [this](const QString &id, const QHttpServerRequest &request) {
         return FileRoutes(*this, config).deleteFile(id, request);
     });
 }

@@ -89,24 +89,34 @@ int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const Q
 void ApiServer::registerImageRoutes()
 {
     using Method = QHttpServerRequest::Method;
-    QHttpServer &http = *httpServer;
     const QString collection = ImageRoutes::path();
     const QString one = collection + QStringLiteral("/<arg>");
+    // The owner table that the request (or the stored picture) names decides the area; a
+    // variant's pictures are its product's.
+    QStringList areas;
+    for (const QString &table : CDBRecord_Image::OwnerTables()) {
+        if (!areas.contains(imagePermissionArea(table)))
+            areas.append(imagePermissionArea(table));
+    }
+    const RouteAccess read = RouteAccess::right(areas.join(QLatin1Char('|')), PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(areas.join(QLatin1Char('|')), PermissionVerb::Change);
+    const RouteAccess readIcons =
+        RouteAccess::right(CDBRecord_Image::IconOwnerTables().join(QLatin1Char('|')), PermissionVerb::Read);
 
-    http.route(collection, Method::Get,
-               [this](const QHttpServerRequest &request) { return ImageRoutes(*this, config).getImages(request); });
-    http.route(collection + QStringLiteral("/icons"), Method::Post, [this](const QHttpServerRequest &request) {
+    addRoute(collection, Method::Get, read,
+             [this](const QHttpServerRequest &request) { return ImageRoutes(*this, config).getImages(request); });
+    addRoute(collection + QStringLiteral("/icons"), Method::Post, readIcons, [this](const QHttpServerRequest &request) {
         return ImageRoutes(*this, config).postImageIcons(request);
     });
-    http.route(one, Method::Get, [this](const QString &id, const QHttpServerRequest &request) {
+    addRoute(one, Method::Get, read, [this](const QString &id, const QHttpServerRequest &request) {
         return ImageRoutes(*this, config).getImage(id, request);
     });
-    http.route(collection, Method::Post,
-               [this](const QHttpServerRequest &request) { return ImageRoutes(*this, config).postImage(request); });
-    http.route(one, Method::Put, [this](const QString &id, const QHttpServerRequest &request) {
+    addRoute(collection, Method::Post, change,
+             [this](const QHttpServerRequest &request) { return ImageRoutes(*this, config).postImage(request); });
+    addRoute(one, Method::Put, change, [this](const QString &id, const QHttpServerRequest &request) {
         return ImageRoutes(*this, config).putImage(id, request);
     });
-    http.route(one, Method::Delete, [this](const QString &id, const QHttpServerRequest &request) {
+    addRoute(one, Method::Delete, change, [this](const QString &id, const QHttpServerRequest &request) {
         return ImageRoutes(*this, config).deleteImage(id, request);
     });
 }

@@ -19,13 +19,12 @@ QString who(const ApiCaller &caller)
 
 void ApiServer::registerBackupRoutes()
 {
-    QHttpServer &server = *httpServer;
-    server.route(kBackupPath, QHttpServerRequest::Method::Get,
-                 [this](const QHttpServerRequest &request) { return getBackup(request); });
-    server.route(kBackupPath, QHttpServerRequest::Method::Put,
-                 [this](const QHttpServerRequest &request) { return putBackup(request); });
-    server.route(kBackupPath, QHttpServerRequest::Method::Post,
-                 [this](const QHttpServerRequest &request) { return postBackup(request); });
+    addRoute(kBackupPath, QHttpServerRequest::Method::Get, RouteAccess::administrators(),
+             [this](const QHttpServerRequest &request) { return getBackup(request); });
+    addRoute(kBackupPath, QHttpServerRequest::Method::Put, RouteAccess::administrators(),
+             [this](const QHttpServerRequest &request) { return putBackup(request); });
+    addRoute(kBackupPath, QHttpServerRequest::Method::Post, RouteAccess::administrators(),
+             [this](const QHttpServerRequest &request) { return postBackup(request); });
 }
 
 GuardAnswer ApiServer::backupAdministrator(const QHttpServerRequest &request, ApiCaller &caller)

@@ -217,18 +217,19 @@ template <typename R, typename A>
 void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey, const QString &singularName)
 {
     using Method = QHttpServerRequest::Method;
-    QHttpServer &http = *httpServer;
 
-    http.route(path, Method::Get, [this, jsonKey, singularName](const QHttpServerRequest &request) {
-        return listRecords<R, A>(*this, request, jsonKey, singularName);
-    });
-    http.route(path, Method::Post, [this, jsonKey, singularName](const QHttpServerRequest &request) {
-        return addRecord<R, A>(*this, request, jsonKey, singularName);
-    });
-    http.route(path + QStringLiteral("/<arg>"), Method::Put,
-               [this, jsonKey, singularName](const QString &id, const QHttpServerRequest &request) {
-                   return updateRecord<R, A>(*this, id, request, jsonKey, singularName);
-               });
+    addRoute(path, Method::Get, RouteAccess::right(jsonKey, PermissionVerb::Read),
+             [this, jsonKey, singularName](const QHttpServerRequest &request) {
+                 return listRecords<R, A>(*this, request, jsonKey, singularName);
+             });
+    addRoute(path, Method::Post, RouteAccess::right(jsonKey, PermissionVerb::Add),
+             [this, jsonKey, singularName](const QHttpServerRequest &request) {
+                 return addRecord<R, A>(*this, request, jsonKey, singularName);
+             });
+    addRoute(path + QStringLiteral("/<arg>"), Method::Put, RouteAccess::right(jsonKey, PermissionVerb::Change),
+             [this, jsonKey, singularName](const QString &id, const QHttpServerRequest &request) {
+                 return updateRecord<R, A>(*this, id, request, jsonKey, singularName);
+             });
 }
 
 void ApiServer::registerMainRecordRoutes()

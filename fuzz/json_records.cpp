@@ -1,0 +1,140 @@
+// A request body as the writing routes read it: the JSON body guard, then the JSON reader
+// and the check of one record type, chosen by the first byte (its top bit picks the
+// Content-Type spelling).
+#include "fuzz/fuzzsupport.h"
+
+#include "server/accounts/userrecords.h"
+#include "server/accounts/userrights.h"
+#include "server/api/apiserver.h"
+#include "server/app/serverconfig.h"
+#include "server/catalogue/address.h"
+#include "server/catalogue/attribute.h"
+#include "server/catalogue/attributegroup.h"
+#include "server/catalogue/category.h"
+#include "server/catalogue/component.h"
+#include "server/catalogue/contact.h"
+#include "server/catalogue/customer.h"
+#include "server/catalogue/manufacturer.h"
+#include "server/catalogue/part.h"
+#include "server/catalogue/partsupplier.h"
+#include "server/catalogue/product.h"
+#include "server/catalogue/productpart.h"
+#include "server/catalogue/productsupplier.h"
+#include "server/catalogue/productvariant.h"
+
+#include <QJsonDocument>
+
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// The check of the values a change may touch, for the types that have one apart from
+// the full check of a new record.
+template <typename R, typename = void>
+struct HasValueCheck : std::false_type
+{
+};
+template <typename R>
+struct HasValueCheck<R, std::void_t<decltype(std::declval<const R &>().ValidateValues(std::declval<QString &>()))>>
+    : std::true_type
+{
+};
+
+// A record read from JSON, written back and read again must come out the same, and a
+// record that passed its check must pass it again.
+template <typename R>
+void checkRecord(const QJsonObject &json)
+{
+    R record;
+    QString error;
+    if (!R::FromJson(json, record, error)) {
+        FUZZ_CHECK(!error.isEmpty(), "a refused body has a message");
+        return;
+    }
+    const bool valid = record.Validate(error);
+    FUZZ_CHECK(valid || !error.isEmpty(), "a refused record has a message");
+    if constexpr (HasValueCheck<R>::value) {
+        QString valuesError;
+        const bool values = record.ValidateValues(valuesError);
+        FUZZ_CHECK(values || !valuesError.isEmpty(), "a refused change has a message");
+        // The full check of a new record includes the check of its values.
+        FUZZ_CHECK(!valid || values, valuesError);
+    }
+
+    const QJsonObject written = record.ToJson();
+    R again;
+    QString againError;
+    FUZZ_CHECK(R::FromJson(written, again, againError), againError);
+    FUZZ_CHECK(again.ToJson() == written, QJsonDocument(written).toJson(QJsonDocument::Compact));
+    if (valid) {
+        FUZZ_CHECK(again.Validate(againError), againError);
+    }
+}
+
+void checkRights(const QJsonObject &json)
+{
+    const CDBTableRights rights = CDBTableRights::FromJson(json);
+    FUZZ_CHECK(CDBTableRights::FromJson(rights.ToJson()).ToJson() == rights.ToJson(), "rights round trip");
+    for (int action = -1; action <= 4; ++action)
+        rights.Allows(action);
+}
+
+using Check = void (*)(const QJsonObject &);
+const Check checks[] = {
+    &checkRecord<CDBRecord_Part>,
+    &checkRecord<CDBRecord_Product>,
+    &checkRecord<CDBRecord_Category>,
+    &checkRecord<CDBRecord_Manufacturer>,
+    &checkRecord<CDBRecord_ManufacturerPartNumber>,
+    &checkRecord<CDBRecord_Customer>,
+    &checkRecord<CDBRecord_Supplier>,
+    &checkRecord<CDBRecord_PartAttributeGroup>,
+    &checkRecord<CDBRecord_ProductAttributeGroup>,
+    &checkRecord<CDBRecord_MachineAttributeGroup>,
+    &checkRecord<CDBRecord_Address>,
+    &checkRecord<CDBRecord_PartSupplier>,
+    &checkRecord<CDBRecord_User>,
+    &checkRecord<CDBRecord_UserGroup>,
+    &checkRights,
+    &checkRecord<CDBRecord_Attribute>,
+    &checkRecord<CDBRecord_ProductComponent>,
+    &checkRecord<CDBRecord_Contact>,
+    &checkRecord<CDBRecord_ProductPart>,
+    &checkRecord<CDBRecord_ProductSupplier>,
+    &checkRecord<CDBRecord_ProductVariant>,
+};
+constexpr int checkCount = int(sizeof(checks) / sizeof(checks[0]));
+
+ApiServer &apiServer()
+{
+    static ServerConfig config;
+    static ApiServer server(config);
+    return server;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    ApiRequestView request;
+    request.method = QHttpServerRequest::Method::Post;
+    request.path = QStringLiteral("/api/records");
+    request.scheme = QStringLiteral("https");
+    request.headers.append({QByteArrayLiteral("Content-Type"),
+                            (data[0] & 0x80) ? QByteArrayLiteral("Application/JSON; charset=utf-8")
+                                             : QByteArrayLiteral("application/json")});
+    request.body = fuzzBytes(data + 1, size - 1);
+
+    QJsonObject body;
+    const GuardAnswer answer = apiServer().readJsonBody(request, body, 0);
+    if (answer) {
+        const int status = int(answer->statusCode());
+        FUZZ_CHECK(status == 400 || status == 413, QString::number(status));
+        return 0;
+    }
+    checks[(data[0] & 0x7f) % checkCount](body);
+    return 0;
+}

@@ -1,0 +1,351 @@
+// Every route that ApiServer registers, taken from its own list of routes: without a token
+// it answers 401 (except the few routes open to anybody), and a caller who lacks exactly
+// the route's right gets 403, while a caller who has it does not.
+#include "server/accounts/passwords.h"
+#include "server/accounts/userstore.h"
+#include "server/api/discoveryresponder.h"
+#include "server/catalogue/attachedfile.h"
+#include "server/catalogue/attribute.h"
+#include "server/catalogue/image.h"
+#include "server/catalogue/part.h"
+#include "server/db/databasesettings.h"
+#include "server/db/schemabuild.h"
+
+#include "support/testcerts.h"
+#include "support/testserver.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+const QByteArray AdminKey = "rights-matrix-admin-key";
+const QString Password = QStringLiteral("a password of the matrix");
+// What stands for a path argument when a route needs nothing particular there.
+const QString AnyArgument = QStringLiteral("rights-matrix");
+
+QString routeName(const RegisteredRoute &route)
+{
+    return methodName(route.method) + QLatin1Char(' ') + route.path;
+}
+
+// The routes that anybody may call, without a token.
+const QSet<QString> &openRoutes()
+{
+    static const QSet<QString> routes = {
+        QStringLiteral("GET /api/health"),
+        QStringLiteral("GET ") + DiscoveryResponder::descriptionPath(),
+        QStringLiteral("POST /api/login"),
+    };
+    return routes;
+}
+
+// A request that gets as far as the right check. Most routes check the right before they
+// look at anything else; these need to be told which area they work on (the owner table
+// in the query or body), or a stored record whose owner decides it, or a body that keeps
+// a route's own 403 answers out of the way.
+struct Example
+{
+    QString target; // path and query
+    QByteArray body;
+};
+
+const QHash<QString, Example> &examples()
+{
+    static const QHash<QString, Example> table = {
+        {QStringLiteral("GET /api/attributes"), {QStringLiteral("/api/attributes?table=parts&key=P1"), {}}},
+        {QStringLiteral("GET /api/attribute-names"), {QStringLiteral("/api/attribute-names?table=parts"), {}}},
+        {QStringLiteral("POST /api/attributes"),
+         {QStringLiteral("/api/attributes"), R"({"ownerTable":"parts","ownerId":"P1","name":"Size","value":"M4"})"}},
+        {QStringLiteral("PUT /api/attributes/<arg>"), {QStringLiteral("/api/attributes/A1"), R"({"value":"M5"})"}},
+        {QStringLiteral("DELETE /api/attributes/<arg>"), {QStringLiteral("/api/attributes/A1"), {}}},
+        {QStringLiteral("GET /api/images"), {QStringLiteral("/api/images?table=parts&key=P1"), {}}},
+        {QStringLiteral("POST /api/images/icons"), {QStringLiteral("/api/images/icons"), R"({"table":"parts","keys":["P1"]})"}},
+        {QStringLiteral("GET /api/images/<arg>"), {QStringLiteral("/api/images/I1"), {}}},
+        {QStringLiteral("POST /api/images"),
+         {QStringLiteral("/api/images"),
+          R"({"ownerTable":"parts","ownerId":"P1","name":"Photo","mimeType":"image/png","data":"iVBORw0KGgoAAAAN"})"}},
+        {QStringLiteral("PUT /api/images/<arg>"), {QStringLiteral("/api/images/I1"), R"({"name":"Side"})"}},
+        {QStringLiteral("DELETE /api/images/<arg>"), {QStringLiteral("/api/images/I1"), {}}},
+        {QStringLiteral("GET /api/files"), {QStringLiteral("/api/files?table=parts&key=P1"), {}}},
+        {QStringLiteral("GET /api/files/<arg>"), {QStringLiteral("/api/files/F1"), {}}},
+        {QStringLiteral("POST /api/files"),
+         {QStringLiteral("/api/files"),
+          R"({"ownerTable":"parts","ownerId":"P1","name":"notes.txt","mimeType":"text/plain","data":"aGVsbG8="})"}},
+        {QStringLiteral("PUT /api/files/<arg>"), {QStringLiteral("/api/files/F1"), R"({"name":"other.txt"})"}},
+        {QStringLiteral("DELETE /api/files/<arg>"), {QStringLiteral("/api/files/F1"), {}}},
+        // A wrong current password is answered 403 too: the right one, with a new password
+        // that the rules refuse, changes nothing.
+        {QStringLiteral("PUT /api/password"),
+         {QStringLiteral("/api/password"),
+          QJsonDocument(QJsonObject{{QStringLiteral("oldPassword"), Password}, {QStringLiteral("newPassword"), QString()}})
+              .toJson(QJsonDocument::Compact)}},
+    };
+    return table;
+}
+
+HttpCall callFor(const RegisteredRoute &route)
+{
+    Example example = examples().value(routeName(route));
+    if (example.target.isEmpty()) {
+        example.target = QString(route.path).replace(QStringLiteral("<arg>"), AnyArgument);
+        if (route.method == QHttpServerRequest::Method::Post || route.method == QHttpServerRequest::Method::Put)
+            example.body = "{}";
+    }
+    HttpCall call;
+    call.method = methodName(route.method).toLatin1();
+    call.path = example.target.toUtf8();
+    if (!example.body.isNull())
+        call.json(example.body);
+    return call;
+}
+
+QStringList areasOf(const RouteAccess &access)
+{
+    return access.area.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+}
+
+CDBTableRights rightsWith(bool read, bool add, bool change, bool remove)
+{
+    CDBTableRights rights;
+    rights.CanRead = read;
+    rights.CanAdd = add;
+    rights.CanChange = change;
+    rights.CanDelete = remove;
+    return rights;
+}
+
+CDBTableRights onlyVerb(PermissionVerb verb)
+{
+    return rightsWith(verb == PermissionVerb::Read, verb == PermissionVerb::Add, verb == PermissionVerb::Change,
+                      verb == PermissionVerb::Delete);
+}
+
+CDBTableRights allButVerb(PermissionVerb verb)
+{
+    return rightsWith(verb != PermissionVerb::Read, verb != PermissionVerb::Add, verb != PermissionVerb::Change,
+                      verb != PermissionVerb::Delete);
+}
+
+} // namespace
+
+class RightsMatrix : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testCerts().ok) << testCerts().error.toStdString();
+        ASSERT_TRUE(folder.isValid());
+        CDatabaseSettings settings;
+        settings.DatabaseName = folder.filePath(QStringLiteral("matrix.sqlite"));
+        db = CreateDatabaseConnection(settings);
+        QString error;
+        ASSERT_TRUE(db->Open(error)) << error.toStdString();
+        ASSERT_TRUE(PrepareDatabaseSchema(*db, error)) << error.toStdString();
+
+        CDBRecord_Part part;
+        part.PartID = QStringLiteral("P1");
+        part.Name = QStringLiteral("Bolt");
+        part.DateAdded = QStringLiteral("2024-03-01T10:00:00Z");
+        ASSERT_EQ(CDBAccess_Parts::Insert(*db, part, error), 0) << error.toStdString();
+        CDBRecord_Attribute attribute;
+        attribute.ID = QStringLiteral("A1");
+        attribute.OwnerTable = QStringLiteral("parts");
+        attribute.OwnerID = QStringLiteral("P1");
+        attribute.Name = QStringLiteral("Size");
+        attribute.DateAdded = part.DateAdded;
+        ASSERT_EQ(CDBAccess_Attributes::Insert(*db, attribute, error), 0) << error.toStdString();
+        CDBRecord_Image image;
+        image.ImageID = QStringLiteral("I1");
+        image.OwnerTable = QStringLiteral("parts");
+        image.OwnerID = QStringLiteral("P1");
+        image.Name = QStringLiteral("Front");
+        image.MimeType = QStringLiteral("image/png");
+        image.Data = QByteArray::fromBase64("iVBORw0KGgoAAAAN");
+        image.DateAdded = part.DateAdded;
+        ASSERT_EQ(CDBAccess_Images::Insert(*db, image, error), 0) << error.toStdString();
+        CDBRecord_File file;
+        file.FileID = QStringLiteral("F1");
+        file.OwnerTable = QStringLiteral("parts");
+        file.OwnerID = QStringLiteral("P1");
+        file.Name = QStringLiteral("drawing.txt");
+        file.MimeType = QStringLiteral("text/plain");
+        file.Data = "drawing";
+        file.DateAdded = part.DateAdded;
+        ASSERT_EQ(CDBAccess_Files::Insert(*db, file, error), 0) << error.toStdString();
+
+        // A non-administrator who may do everything else: administrators' routes refuse them.
+        addUser(QStringLiteral("everything"), {{QStringLiteral("*"), rightsWith(true, true, true, true)}});
+        users.insert(QStringLiteral("everything"));
+
+        server.config().authToken = QString::fromLatin1(AdminKey);
+        server.config().discoveryEnabled = true; // so that the description route is registered
+        server.api().setDatabase(db.get());
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+        client = server.httpsClient();
+    }
+
+    void addUser(const QString &name, const QList<CDBGroupPermission> &permissions)
+    {
+        QString error;
+        CDBRecord_UserGroup group;
+        group.GroupName = name + QStringLiteral("-group");
+        group.Permissions = permissions;
+        ASSERT_EQ(::AddGroup(*db, group, error), 0) << error.toStdString();
+        CDBRecord_User user;
+        user.UserName = name;
+        user.DisplayName = name;
+        user.PasswordHash = hashPassword(Password, 1000);
+        user.Groups.append(group.GroupName);
+        ASSERT_EQ(::AddUser(*db, user, error), 0) << error.toStdString();
+    }
+
+    // A user whose groups give the rights on each of the areas, made on first use; a fresh
+    // session each time, since some routes end the caller's session.
+    QByteArray tokenFor(const QString &name, const QStringList &areas, const CDBTableRights &rights)
+    {
+        if (!users.contains(name)) {
+            QList<CDBGroupPermission> permissions;
+            for (const QString &area : areas)
+                permissions.append(CDBGroupPermission{area, rights});
+            addUser(name, permissions);
+            users.insert(name);
+        }
+        const QJsonObject body{{QStringLiteral("userName"), name}, {QStringLiteral("password"), Password}};
+        HttpCall login;
+        login.method = "POST";
+        login.path = "/api/login";
+        login.json(QJsonDocument(body).toJson(QJsonDocument::Compact));
+        const HttpReply reply = client->request(login);
+        EXPECT_EQ(reply.status, 200) << name.toStdString() << ": " << reply.body.toStdString();
+        return reply.json().value(QStringLiteral("token")).toString().toLatin1();
+    }
+
+    static QString userName(const QString &prefix, const RouteAccess &access)
+    {
+        return QStringLiteral("%1-%2-%3").arg(prefix).arg(int(access.verb)).arg(QString(access.area).replace('|', '+'));
+    }
+
+    HttpReply send(HttpCall call, const QByteArray &token)
+    {
+        if (!token.isEmpty())
+            call.bearer(token);
+        return client->request(call);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<IDatabaseConnection> db;
+    TestServer server;
+    std::unique_ptr<HttpsClient> client;
+    QSet<QString> users;
+};
+
+TEST_F(RightsMatrix, EveryRouteDeclaresWhoMayCallIt)
+{
+    const QList<RegisteredRoute> &routes = server.api().routes();
+    ASSERT_FALSE(routes.isEmpty());
+    QSet<QString> seen;
+    QSet<QString> open;
+    for (const RegisteredRoute &route : routes) {
+        const QString name = routeName(route);
+        EXPECT_FALSE(seen.contains(name)) << name.toStdString() << " is registered twice";
+        seen.insert(name);
+        if (route.access.kind == RouteAccess::Public)
+            open.insert(name);
+        if (route.access.kind == RouteAccess::Right) {
+            EXPECT_FALSE(areasOf(route.access).isEmpty()) << name.toStdString() << " names no area";
+            EXPECT_FALSE(route.access.area.contains(QLatin1Char('*'))) << name.toStdString();
+        }
+    }
+    // A route open to anybody is a decision of the API, not of its registrar alone.
+    EXPECT_EQ(open, openRoutes());
+    for (const QString &name : {QStringLiteral("GET /api/status"), QStringLiteral("GET /api/users"),
+                                QStringLiteral("PUT /api/backup"), QStringLiteral("POST /api/attributes")})
+        EXPECT_TRUE(seen.contains(name)) << name.toStdString();
+}
+
+TEST_F(RightsMatrix, WithoutAValidTokenEveryGuardedRouteAnswers401)
+{
+    for (const RegisteredRoute &route : server.api().routes()) {
+        if (route.access.kind == RouteAccess::Public)
+            continue;
+        const QString name = routeName(route);
+        for (const QByteArray &token : {QByteArray(), QByteArray("not-a-session")}) {
+            const HttpReply reply = send(callFor(route), token);
+            EXPECT_EQ(reply.status, 401) << name.toStdString() << (token.isEmpty() ? " without a token: " : " with a wrong token: ")
+                                         << reply.body.toStdString();
+        }
+    }
+}
+
+TEST_F(RightsMatrix, ACallerWithoutTheRouteRightGets403AndOneWithItDoesNot)
+{
+    for (const RegisteredRoute &route : server.api().routes()) {
+        const QString name = routeName(route);
+        const RouteAccess &access = route.access;
+        QByteArray refused;
+        QByteArray allowed;
+        switch (access.kind) {
+        case RouteAccess::Public:
+            continue;
+        case RouteAccess::Login:
+            allowed = tokenFor(QStringLiteral("no-rights"), {}, {});
+            break;
+        case RouteAccess::Admin:
+            refused = tokenFor(QStringLiteral("everything"), {}, {});
+            allowed = AdminKey;
+            break;
+        case RouteAccess::Right:
+            // Every other action on the area, but not this one; then this one alone.
+            refused = tokenFor(userName(QStringLiteral("lacks"), access), areasOf(access), allButVerb(access.verb));
+            allowed = tokenFor(userName(QStringLiteral("only"), access), areasOf(access), onlyVerb(access.verb));
+            break;
+        }
+        if (!refused.isEmpty()) {
+            const HttpReply reply = send(callFor(route), refused);
+            EXPECT_EQ(reply.status, 403) << name.toStdString() << ": " << reply.body.toStdString();
+        }
+        const HttpReply reply = send(callFor(route), allowed);
+        EXPECT_NE(reply.status, 401) << name.toStdString() << ": " << reply.body.toStdString();
+        EXPECT_NE(reply.status, 403) << name.toStdString() << ": " << reply.body.toStdString();
+    }
+}
+
+// A route handed to the router directly would be missing from the list above.
+TEST(RouteRegistry, RoutesReachTheRouterOnlyThroughTheRegistry)
+{
+    const QDir sourceRoot = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../.."));
+    const QString serverFolder = sourceRoot.filePath(QStringLiteral("server"));
+    ASSERT_TRUE(QFileInfo(serverFolder).isDir()) << serverFolder.toStdString();
+    const QRegularExpression routeCall(QStringLiteral(R"((\.|->)\s*route\s*(<[^>]*>)?\s*\()"));
+    int files = 0;
+    QDirIterator it(serverFolder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++files;
+        if (path.endsWith(QLatin1String("/server/api/routeregistry.cpp")))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        const QRegularExpressionMatch match = routeCall.match(text);
+        EXPECT_FALSE(match.hasMatch()) << path.toStdString() << " line "
+                                       << text.left(match.capturedStart()).count(QLatin1Char('\n')) + 1
+                                       << ": add routes with ApiServer::addRoute";
+    }
+    EXPECT_GT(files, 10);
+}
