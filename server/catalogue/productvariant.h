@@ -91,7 +91,7 @@ public:
     static bool ListWithStockByProduct(IDatabaseConnection &db, QMap<QString, QJsonArray> &variantsByProduct,
                                        QMap<QString, CDBStockFigures> &productStock, QString &error);
 
-    // Makes every combination of the attributes in the specification (‘Colour: Red, Blue;
+    // Makes every combination of the attributes in the given list (‘Colour: Red, Blue;
     // Size: S, M’) that the product lacks, in one transaction. added gets the attributes
     // texts made, alreadyThere the combinations the product had. 0 done, 1 no such product,
     // 2 refused (error is the sentence), 3 database error.
