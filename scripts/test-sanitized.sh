@@ -29,9 +29,9 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_retur
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-qt.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$report_dir/ubsan"
 
-# -O1 with line tables keeps the stacks readable and builds faster than -O2 -g. The fuzz targets are built here
+# Unoptimised with line tables only: readable stacks, and about half the build time of -O1 -g. The fuzz targets are built here
 # too, so that CI compiles the instrumented code once (FUZZ_BUILD_DIR=build-asan scripts/fuzz.sh).
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
     -DCMAKE_CXX_COMPILER=clang++-14 -DVELLART_SANITIZE=ON -DVELLART_FUZZ=ON
 cmake --build "$build_dir" -j"$(nproc)"
 
