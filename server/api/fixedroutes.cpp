@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -69,7 +70,10 @@ QJsonObject ApiServer::statusJson(bool detailed)
 
 QHttpServerResponse ApiServer::getHealth(const QHttpServerRequest &)
 {
-    return jsonAnswer(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
+    // The same bytes every time, and the route monitors call most: written once.
+    static const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}}).toJson(QJsonDocument::Compact);
+    return QHttpServerResponse(QByteArrayLiteral("application/json"), body, QHttpServerResponse::StatusCode::Ok);
 }
 
 QHttpServerResponse ApiServer::getDeviceDescription(const QHttpServerRequest &)

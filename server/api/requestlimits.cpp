@@ -185,12 +185,18 @@ private:
 
 qint64 RequestLimits::bodyLimitFor(const QByteArray &method, const QByteArray &target) const
 {
+    const qint64 fallback = defaultBodyBytes > 0 ? defaultBodyBytes : maxBodyBytes;
+    // Only the upload routes have limits of their own: the path of any other method's
+    // request is not worth decoding (this runs for every request).
+    const bool methodHasOwn = std::any_of(routeBodyBytes.keyBegin(), routeBodyBytes.keyEnd(), [&](const QByteArray &key) {
+        return key.size() > method.size() && key.startsWith(method) && key.at(method.size()) == ' ';
+    });
+    if (!methodHasOwn)
+        return fallback;
     // The path as the router matches it: percent-decoded, without the query.
     const QByteArray key = method + ' ' + QUrl::fromEncoded(target).path().toUtf8();
     const auto own = routeBodyBytes.constFind(key);
-    if (own != routeBodyBytes.cend())
-        return own.value();
-    return defaultBodyBytes > 0 ? defaultBodyBytes : maxBodyBytes;
+    return own != routeBodyBytes.cend() ? own.value() : fallback;
 }
 
 RequestLimits requestLimitsFor(const ServerConfig &config)

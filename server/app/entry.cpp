@@ -87,6 +87,10 @@ int performServiceAction(const ServerConfig &config)
 
 int runServer(int &argc, char **argv, const ServerConfig &config, const StartReport &report)
 {
+    // No GUI here: Qt's own poll loop wakes once per pass where the GLib loop writes a
+    // wake-up for every queued call, which is several per answered request.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     ServerCore core(config);
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -154,14 +155,21 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
         return;
     // The time and the level are ASCII: only the message needs converting.
     const QByteArray time = localTimeText();
-    const QByteArray head = time + " [" + levelWord(type) + "] ";
+    const char *const level = levelWord(type);
+    // One buffer per line: the request log writes a line for every answer.
+    const auto line = [&](const QByteArray &text) {
+        QByteArray bytes;
+        bytes.reserve(time.size() + qsizetype(std::strlen(level)) + text.size() + 5);
+        bytes.append(time).append(" [").append(level).append("] ").append(text).append('\n');
+        return bytes;
+    };
     if (log.console) {
-        const QByteArray bytes = head + escaped.toLocal8Bit() + '\n';
+        const QByteArray bytes = line(escaped.toLocal8Bit());
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         std::fflush(stderr);
     }
     if (log.file) {
-        log.file->write(head + escaped.toUtf8() + '\n');
+        log.file->write(line(escaped.toUtf8()));
         log.file->flush();
     }
 }

@@ -74,19 +74,3 @@ QVariantList CustomerLayoutUpdateValues(const CDBCustomerLayout &record)
             BindText(record.Email), BindText(record.URL),         BindText(record.ID)};
 }
 
-bool CDBAccess_Suppliers::NamesOf(IDatabaseConnection &db, const QStringList &ids, QHash<QString, QString> &names,
-                                  QString &error)
-{
-    names.clear();
-    return CatalogueAccess::ForIdBatches(ids, [&](const QString &marks, const QVariantList &values) {
-        const CDBQueryResult result =
-            db.Exec(QStringLiteral("SELECT ID, Name FROM VL_Suppliers WHERE ID IN (%1)").arg(marks), values);
-        if (!result.Ok) {
-            error = result.Error;
-            return false;
-        }
-        for (int row = 0; row < result.Rows.size(); ++row)
-            names.insert(RowText(result, row, 0), RowText(result, row, 1));
-        return true;
-    });
-}

@@ -75,9 +75,4 @@ class CDBAccess_Customers : public CDBRecordAccess<CDBTable_Customers>
 
 class CDBAccess_Suppliers : public CDBRecordAccess<CDBTable_Suppliers>
 {
-public:
-    // The stored name of each supplier of ids that exists (absent ones have no entry), read
-    // in one go for a whole list; false with the database error text.
-    static bool NamesOf(IDatabaseConnection &db, const QStringList &ids, QHash<QString, QString> &names,
-                        QString &error);
 };

@@ -185,21 +185,6 @@ bool CDBAccess_PartSuppliers::MainPackUnitCosts(IDatabaseConnection &db, PackCos
         costs, error);
 }
 
-bool CDBAccess_PartSuppliers::MainPackUnitCosts(IDatabaseConnection &db, const QStringList &partIds,
-                                                PackCostsByPart &costs, QString &error)
-{
-    costs.clear();
-    return CatalogueAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
-        return ReadPackCosts(db.Exec(QStringLiteral("SELECT P.PartID, P.PackQuantity, P.PackPrice, L.PackQuantity, "
-                                                    "L.PackPrice FROM VL_Parts P LEFT JOIN VL_PartSuppliers L ON "
-                                                    "L.PartID = P.PartID AND L.SupplierID = P.SupplierID AND "
-                                                    "P.SupplierID <> '' WHERE P.PartID IN (%1)")
-                                         .arg(marks),
-                                     values),
-                             costs, error);
-    });
-}
-
 bool CDBAccess_PartSuppliers::PackUnitCostsOfSupplier(IDatabaseConnection &db, const QString &supplierId,
                                                       PackCostsByPart &costs, QString &error)
 {

@@ -107,9 +107,6 @@ public:
     static bool DeleteBySupplier(IDatabaseConnection &db, const QString &supplierId, QString &error);
     // Every part's pack cost through its main supplier's line (or its own pack fields).
     static bool MainPackUnitCosts(IDatabaseConnection &db, PackCostsByPart &costs, QString &error);
-    // The same for the listed parts only (a list answer reads its own parts, not all).
-    static bool MainPackUnitCosts(IDatabaseConnection &db, const QStringList &partIds, PackCostsByPart &costs,
-                                  QString &error);
     // The pack cost of every part the supplier has a line on, through that line.
     static bool PackUnitCostsOfSupplier(IDatabaseConnection &db, const QString &supplierId, PackCostsByPart &costs,
                                         QString &error);

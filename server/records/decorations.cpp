@@ -1,6 +1,7 @@
 #include "server/records/decorations.h"
 
-#include "server/catalogue/customer.h"
+#include "server/api/jsontext.h"
+#include "server/catalogue/partlist.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/variantattributes.h"
@@ -9,13 +10,13 @@
 #include "server/stock/stocktotals.h"
 
 #include <QHash>
+#include <QJsonDocument>
 #include <QMap>
 #include <QStringList>
 
 namespace {
 
 const QString KeyPartId = QStringLiteral("partId");
-const QString KeySupplierId = QStringLiteral("supplierId");
 const QString KeyAverageCost = QStringLiteral("averageCost");
 const QString KeyPreferredSupplier = QStringLiteral("preferredSupplier");
 const QString KeyBuyQuantity = QStringLiteral("buyQuantity");
@@ -28,30 +29,36 @@ const QString KeyVariants = QStringLiteral("variants");
 const QString KeyStockByVariant = QStringLiteral("stockByVariant");
 const QString KeyAttributes = QStringLiteral("attributes");
 
-// The supplier names as the part list shows them, for every supplier the parts name, read
-// in one go: a name as stored, the ID when the name is blank, an empty text when the supplier
-// is gone or cannot be read.
-QHash<QString, QString> SupplierNamesFor(IDatabaseConnection &db, const QJsonArray &parts)
+// The supplier's name as the part list shows it: as stored, the ID when the name is blank,
+// an empty text when the supplier is gone or the part names none.
+QString PreferredSupplierText(const CPartListEntry &entry)
 {
-    QStringList ids;
-    for (const QJsonValue &part : parts) {
-        const QString id = part.toObject().value(KeySupplierId).toString();
-        if (!id.isEmpty())
-            ids.append(id);
-    }
-    QHash<QString, QString> stored;
+    const QString &supplierId = entry.Part.SupplierID;
+    if (supplierId.isEmpty() || !entry.SupplierFound)
+        return QStringLiteral("");
+    return entry.SupplierName.trimmed().isEmpty() ? supplierId : entry.SupplierName;
+}
+
+// The figures of one part added to its JSON. A stored average cost is the production
+// code's; only a blank one is filled in from the lots.
+void AddPartFigures(QJsonObject &part, const CPartListEntry &entry, const PartAverageCosts &averages)
+{
+    part.insert(KeyPreferredSupplier, PreferredSupplierText(entry));
+    const QString average = averages.value(entry.Part.PartID);
+    if (!average.isEmpty() && part.value(KeyAverageCost).toString().trimmed().isEmpty())
+        part.insert(KeyAverageCost, average);
+    part.insert(KeyBuyQuantity, BindText(entry.Pack.PackQuantity));
+    part.insert(KeyBuyUnitCost, BindText(entry.Pack.PackUnitCost));
+}
+
+// The average costs of the given parts; false (logged) when the lots cannot be read.
+bool ReadAverageCosts(IDatabaseConnection &db, const QStringList &partIds, PartAverageCosts &averages)
+{
     QString error;
-    if (!CDBAccess_Suppliers::NamesOf(db, ids, stored, error))
-        stored.clear();
-    QHash<QString, QString> shown;
-    for (const QString &id : std::as_const(ids)) {
-        const auto found = stored.constFind(id);
-        if (found == stored.cend())
-            shown.insert(id, QStringLiteral(""));
-        else
-            shown.insert(id, found->trimmed().isEmpty() ? id : *found);
-    }
-    return shown;
+    if (CDBAccess_Assemblies::AveragePartCosts(db, partIds, averages, error))
+        return true;
+    qCWarning(lcRecords).noquote() << QStringLiteral("working out the parts' average costs failed: %1").arg(error);
+    return false;
 }
 
 // "Red M" for "Colour=Red, Size=M"; empty when the text does not parse.
@@ -71,44 +78,141 @@ QString VariantValuesText(const QString &attributes)
 
 void decorateParts(IDatabaseConnection &db, QJsonArray &parts)
 {
-    // The figures of the listed parts only: reading every part's lots and supplier line for
-    // one page cost far more than the page itself.
     QStringList partIds;
     partIds.reserve(parts.size());
     for (const QJsonValue &part : std::as_const(parts))
         partIds.append(part.toObject().value(KeyPartId).toString());
 
-    QString error;
+    // Without the lots no part gets any figure.
     PartAverageCosts averages;
-    if (!CDBAccess_Assemblies::AveragePartCosts(db, partIds, averages, error)) {
-        qCWarning(lcRecords).noquote() << QStringLiteral("working out the parts' average costs failed: %1").arg(error);
+    if (!ReadAverageCosts(db, partIds, averages))
         return;
-    }
-    PackCostsByPart packs;
-    if (!CDBAccess_PartSuppliers::MainPackUnitCosts(db, partIds, packs, error)) {
-        qCWarning(lcRecords).noquote() << QStringLiteral("reading how the parts are bought failed: %1").arg(error);
-        packs.clear();
-    }
 
-    const QHash<QString, QString> supplierNames = SupplierNamesFor(db, parts);
+    // The other figures come from the stored parts, read as the list reads them.
+    QList<CPartListEntry> entries;
+    QString error;
+    if (CDBAccess_PartList::Read(db, partIds, entries, error) != 0) {
+        qCWarning(lcRecords).noquote() << QStringLiteral("reading how the parts are bought failed: %1").arg(error);
+        entries.clear();
+    }
+    QHash<QString, CPartListEntry> byId;
+    for (const CPartListEntry &entry : std::as_const(entries))
+        byId.insert(entry.Part.PartID, entry);
+
     for (int i = 0; i < parts.size(); ++i) {
         QJsonObject part = parts.at(i).toObject();
-        const QString partId = part.value(KeyPartId).toString();
-        const QString supplierId = part.value(KeySupplierId).toString();
-
-        part.insert(KeyPreferredSupplier,
-                    supplierId.isEmpty() ? QStringLiteral("") : supplierNames.value(supplierId));
-
-        // A stored average cost is the production code's; only a blank one is filled in.
-        const QString average = averages.value(partId);
-        if (!average.isEmpty() && part.value(KeyAverageCost).toString().trimmed().isEmpty())
-            part.insert(KeyAverageCost, average);
-
-        const CPackCost pack = packs.value(partId);
-        part.insert(KeyBuyQuantity, BindText(pack.PackQuantity));
-        part.insert(KeyBuyUnitCost, BindText(pack.PackUnitCost));
+        CPartListEntry entry = byId.value(partIds.at(i));
+        entry.Part.PartID = partIds.at(i);
+        AddPartFigures(part, entry, averages);
         parts.replace(i, part);
     }
+}
+
+namespace {
+
+// One part of the list with its figures, as ToJson and AddPartFigures would give it, in
+// the sorted key order QJsonDocument writes.
+void WritePart(CJsonText &json, const CPartListEntry &entry, const PartAverageCosts &averages, bool figures)
+{
+    const CDBRecord_Part &part = entry.Part;
+    const auto text = [&json](const char *key, const QString &value) {
+        json.key(QLatin1StringView(key));
+        json.string(value);
+    };
+    const auto flag = [&json](const char *key, bool value) {
+        json.key(QLatin1StringView(key));
+        json.boolean(value);
+    };
+    QString averageCost = part.AverageCost;
+    if (figures && part.AverageCost.trimmed().isEmpty()) {
+        const QString average = averages.value(part.PartID);
+        if (!average.isEmpty())
+            averageCost = average;
+    }
+    json.beginObject();
+    text("averageCost", averageCost);
+    if (figures) {
+        text("buyQuantity", BindText(entry.Pack.PackQuantity));
+        text("buyUnitCost", BindText(entry.Pack.PackUnitCost));
+    }
+    text("categoryId", part.CategoryID);
+    text("dateAdded", part.DateAdded);
+    text("description", part.Description);
+    text("manufacturerId", part.ManufacturerID);
+    text("name", part.Name);
+    text("packPrice", part.PackPrice);
+    text("packQuantity", part.PackQuantity);
+    text("packUnitCost", part.PackUnitCost());
+    text("partId", part.PartID);
+    text("partNumber", part.PartNumber);
+    if (figures)
+        text("preferredSupplier", PreferredSupplierText(entry));
+    text("reorderLevel", part.ReorderLevel);
+    flag("splitLots", part.SplitLots);
+    text("supplierId", part.SupplierID);
+    text("unit", part.Unit);
+    flag("wholeUnits", part.WholeUnits);
+    json.endObject();
+}
+
+} // namespace
+
+int listPartsAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search, int limit,
+                    QByteArray &body, QString &error)
+{
+    QList<CPartListEntry> entries;
+    int total = 0;
+    const int read = paged ? CDBAccess_PartList::Search(db, search, limit, entries, total, error)
+                           : CDBAccess_PartList::List(db, entries, error, limit);
+    if (read != 0) {
+        // The figures never fail a list: the parts alone, decorated as far as their
+        // figures can still be read (and the failures logged there).
+        QList<CDBRecord_Part> records;
+        error.clear();
+        const int plain = paged ? CDBAccess_Parts::Search(db, search, limit, records, total, error)
+                                : CDBAccess_Parts::List(db, records, error, limit);
+        if (plain != 0)
+            return plain;
+        QJsonArray parts;
+        for (const CDBRecord_Part &record : std::as_const(records))
+            parts.append(record.ToJson());
+        decorateParts(db, parts);
+        QJsonObject answer{{jsonKey, parts}};
+        if (paged) {
+            answer.insert(QStringLiteral("total"), total);
+            answer.insert(QStringLiteral("limit"), limit);
+        }
+        body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        return 0;
+    }
+
+    QStringList partIds;
+    partIds.reserve(entries.size());
+    for (const CPartListEntry &entry : std::as_const(entries))
+        partIds.append(entry.Part.PartID);
+    PartAverageCosts averages;
+    const bool figures = ReadAverageCosts(db, partIds, averages);
+
+    // Written straight as text: building the objects first cost as much as reading them.
+    CJsonText json;
+    json.reserve(512 * (entries.size() + 1));
+    json.beginObject();
+    if (paged) {
+        json.key(QLatin1StringView("limit"));
+        json.integer(limit);
+    }
+    json.key(QLatin1StringView(jsonKey.toLatin1()));
+    json.beginArray();
+    for (const CPartListEntry &entry : std::as_const(entries))
+        WritePart(json, entry, averages, figures);
+    json.endArray();
+    if (paged) {
+        json.key(QLatin1StringView("total"));
+        json.integer(total);
+    }
+    json.endObject();
+    body = json.take();
+    return 0;
 }
 
 void decorateProducts(IDatabaseConnection &db, QJsonArray &products)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QString>
 
 class IDatabaseConnection;
 
@@ -12,6 +14,12 @@ class IDatabaseConnection;
 // "preferredSupplier" (the supplier's name), "buyQuantity" and "buyUnitCost" (through the
 // main supplier's pack); a blank "averageCost" replaced by the average over the part's lots.
 void decorateParts(IDatabaseConnection &db, QJsonArray &parts);
+// The answer of the part list (the parts under jsonKey) with those figures, read with the
+// parts themselves: the whole list (at most limit parts) or, when paged, the first page of
+// the search with "total" and "limit". 0 done, 3 with the database's error text when the
+// parts cannot be read.
+int listPartsAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search, int limit,
+                    QByteArray &body, QString &error);
 // "inStock" and "free" (decimal texts), "variants" (each with its stock) and
 // "stockByVariant" ("Red M: 5, no variant: 2").
 void decorateProducts(IDatabaseConnection &db, QJsonArray &products);

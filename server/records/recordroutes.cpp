@@ -7,6 +7,7 @@
 
 #include <QHttpServer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 
@@ -16,6 +17,41 @@ namespace {
 
 const QString KeyTotal = QStringLiteral("total");
 const QString KeyLimit = QStringLiteral("limit");
+
+// The answer of a list: the records under jsonKey with the type's figures, whole (at most
+// MaxUnpagedRecords) or the first page of a search with "total" and "limit". 0, or 3 with
+// the error text.
+template <typename R, typename A>
+int writeListAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search, int limit,
+                    QByteArray &body, QString &error)
+{
+    QList<R> records;
+    int total = 0;
+    const int result = paged ? A::Search(db, search, limit, records, total, error)
+                             : A::List(db, records, error, MaxUnpagedRecords);
+    if (result != 0)
+        return result;
+    QJsonArray array;
+    for (const R &record : records)
+        array.append(record.ToJson());
+    CRecordType<R>::decorate(db, array);
+    QJsonObject answer{{jsonKey, array}};
+    if (paged) {
+        answer.insert(KeyTotal, total);
+        answer.insert(KeyLimit, limit);
+    }
+    body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    return 0;
+}
+
+// Parts read their figures in the statement that reads them.
+template <>
+int writeListAnswer<CDBRecord_Part, CDBAccess_Parts>(IDatabaseConnection &db, const QString &jsonKey, bool paged,
+                                                     const QString &search, int limit, QByteArray &body,
+                                                     QString &error)
+{
+    return listPartsAnswer(db, jsonKey, paged, search, paged ? limit : MaxUnpagedRecords, body, error);
+}
 
 // GET <path>: the records of one type, whole (at most 1000) or as the first page of a search.
 template <typename R, typename A>
@@ -32,27 +68,13 @@ QHttpServerResponse listRecords(ApiServer &api, const QHttpServerRequest &reques
     int limit = DefaultListLimit;
     const bool paged = readListQuery(request, search, limit);
 
-    QList<R> records;
-    int total = 0;
+    QByteArray body;
     QString error;
-    const int result = paged ? A::Search(db, search, limit, records, total, error)
-                             : A::List(db, records, error, MaxUnpagedRecords);
-    if (result != 0) {
+    if (writeListAnswer<R, A>(db, jsonKey, paged, search, limit, body, error) != 0) {
         qCWarning(lcRecords).noquote() << QStringLiteral("listing %1 records failed: %2").arg(singularName, error);
         return errorResponse(500, QStringLiteral("the records could not be read"));
     }
-
-    QJsonArray array;
-    for (const R &record : records)
-        array.append(record.ToJson());
-    CRecordType<R>::decorate(db, array);
-
-    QJsonObject answer{{jsonKey, array}};
-    if (paged) {
-        answer.insert(KeyTotal, total);
-        answer.insert(KeyLimit, limit);
-    }
-    return QHttpServerResponse(answer);
+    return QHttpServerResponse(QByteArrayLiteral("application/json"), body);
 }
 
 const QString NotSaved = QStringLiteral("the record could not be saved");

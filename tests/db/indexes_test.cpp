@@ -1,6 +1,7 @@
 // The secondary indexes: made after the schema build, kept by later runs, and used by the
 // statements they are there for.
 #include "server/catalogue/part.h"
+#include "server/catalogue/partlist.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/production/averagecosts.h"
 #include "server/db/databaseconnection.h"
@@ -322,15 +323,17 @@ TEST_F(Indexes, ThePartListFiguresReadOnlyIndexes)
     RecordingConnection recording(*Db);
     const QStringList parts{QStringLiteral("P-1"), QStringLiteral("P-2")};
     PartAverageCosts averages;
-    PackCostsByPart packs;
+    QList<CPartListEntry> entries;
     QString error;
     ASSERT_TRUE(CDBAccess_Assemblies::AveragePartCosts(recording, parts, averages, error)) << error.toStdString();
-    ASSERT_TRUE(CDBAccess_PartSuppliers::MainPackUnitCosts(recording, parts, packs, error)) << error.toStdString();
+    ASSERT_EQ(CDBAccess_PartList::List(recording, entries, error, 32), 0) << error.toStdString();
     ASSERT_EQ(recording.Statements.size(), 2);
     const QString lots = Plan(recording.Statements.at(0).Sql, recording.Statements.at(0).Values);
     EXPECT_TRUE(lots.contains(QStringLiteral("COVERING INDEX VL_PartInventory_PartCost"))) << lots.toStdString();
-    const QString lines = Plan(recording.Statements.at(1).Sql, recording.Statements.at(1).Values);
-    EXPECT_TRUE(lines.contains(QStringLiteral("COVERING INDEX VL_PartSuppliers_PartPack"))) << lines.toStdString();
+    const QString list = Plan(recording.Statements.at(1).Sql, recording.Statements.at(1).Values);
+    EXPECT_TRUE(list.contains(QStringLiteral("COVERING INDEX VL_PartSuppliers_PartPack"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("SCAN VL_Parts USING INDEX VL_Parts_Name"))) << list.toStdString();
+    EXPECT_FALSE(list.contains(QStringLiteral("TEMP B-TREE"))) << list.toStdString();
 }
 
 } // namespace

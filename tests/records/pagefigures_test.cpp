@@ -1,10 +1,13 @@
-// The part figures a list page reads for its own parts only must be the figures the whole
-// read gives for those parts.
+// The part figures a list reads with its own parts must be the figures the whole reads give
+// for those parts.
 #include "recordserver.h"
 
-#include "server/catalogue/customer.h"
+#include "server/catalogue/partlist.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/production/averagecosts.h"
+#include "server/records/decorations.h"
+
+#include <QJsonDocument>
 
 using namespace recordstest;
 
@@ -36,8 +39,33 @@ protected:
                     {QStringLiteral("I-%1-%2").arg(i).arg(lot), part, QString::number(lot + i % 3),
                      lot == 2 ? QString(QLatin1String("")) : QStringLiteral("%1.25").arg(lot + i % 6)});
         }
+        // S-5 does not exist; S-3 has a blank name.
+        for (int i = 0; i < 7; ++i) {
+            if (i != 5)
+                run(QStringLiteral("INSERT INTO VL_Suppliers (ID, Name, Description, Phone, Email, URL, DateAdded) "
+                                   "VALUES (?, ?, '', '', '', '', '')"),
+                    {QStringLiteral("S-%1").arg(i), i == 3 ? QStringLiteral("  ") : QStringLiteral(" Maker %1").arg(i)});
+        }
         run(QStringLiteral("COMMIT"));
     }
+
+    // Every entry's pack is the whole read's and its supplier name the stored one.
+    void expectWholeReadFigures(const QList<CPartListEntry> &entries)
+    {
+        for (const CPartListEntry &entry : entries) {
+            SCOPED_TRACE(entry.Part.PartID.toStdString());
+            EXPECT_EQ(entry.Pack, allPacks.value(entry.Part.PartID));
+            const QString supplier = entry.Part.SupplierID;
+            const bool exists = !supplier.isEmpty() && supplier != QLatin1String("S-5");
+            EXPECT_EQ(entry.SupplierFound, exists);
+            const QString stored = supplier == QLatin1String("S-3")
+                                       ? QStringLiteral("  ")
+                                       : QStringLiteral(" Maker %1").arg(supplier.mid(2));
+            EXPECT_EQ(entry.SupplierName, exists ? stored : QString());
+        }
+    }
+
+    PackCostsByPart allPacks;
 };
 
 template <typename Map>
@@ -58,7 +86,6 @@ RECORDS_ON_EVERY_BACKEND(PageFigures);
 TEST_P(PageFigures, AreTheWholeReadsFiguresOfTheListedParts)
 {
     PartAverageCosts allAverages;
-    PackCostsByPart allPacks;
     QString error;
     ASSERT_TRUE(CDBAccess_Assemblies::AveragePartCosts(*db, allAverages, error)) << error.toStdString();
     ASSERT_TRUE(CDBAccess_PartSuppliers::MainPackUnitCosts(*db, allPacks, error)) << error.toStdString();
@@ -75,19 +102,61 @@ TEST_P(PageFigures, AreTheWholeReadsFiguresOfTheListedParts)
     {
         const char *label;
         QStringList ids;
+        int found;
     } pages[] = {
-        {"one page", all.mid(100, 32)},
-        {"more than one statement takes, twice over, and unknown parts", all + all + QStringList{"nobody", "p-1"}},
-        {"nothing listed", {}},
+        {"one page", all.mid(100, 32), 32},
+        {"more than one statement takes, twice over, and unknown parts", all + all + QStringList{"nobody", "p-1"},
+         1203},
+        {"nothing listed", {}, 0},
     };
     for (const auto &page : pages) {
         SCOPED_TRACE(page.label);
         PartAverageCosts averages{{QStringLiteral("stale"), QStringLiteral("1")}};
-        PackCostsByPart packs{{QStringLiteral("stale"), {}}};
         ASSERT_TRUE(CDBAccess_Assemblies::AveragePartCosts(*db, page.ids, averages, error)) << error.toStdString();
-        ASSERT_TRUE(CDBAccess_PartSuppliers::MainPackUnitCosts(*db, page.ids, packs, error)) << error.toStdString();
         EXPECT_EQ(averages, Only(allAverages, page.ids));
-        EXPECT_EQ(packs, Only(allPacks, page.ids));
+
+        QList<CPartListEntry> entries;
+        ASSERT_EQ(CDBAccess_PartList::Read(*db, page.ids, entries, error), 0) << error.toStdString();
+        EXPECT_EQ(entries.size(), page.found);
+        expectWholeReadFigures(entries);
+    }
+}
+
+// The whole list and a search page carry the same figures, in the order and with the total
+// of the plain part reads.
+TEST_P(PageFigures, ListsAndSearchesReadTheirFiguresWithTheParts)
+{
+    QString error;
+    ASSERT_TRUE(CDBAccess_PartSuppliers::MainPackUnitCosts(*db, allPacks, error)) << error.toStdString();
+
+    const auto idsOf = [](const auto &list, auto id) {
+        QStringList ids;
+        for (const auto &item : list)
+            ids.append(id(item));
+        return ids;
+    };
+    const auto entryId = [](const CPartListEntry &entry) { return entry.Part.PartID; };
+    const auto partId = [](const CDBRecord_Part &part) { return part.PartID; };
+
+    QList<CPartListEntry> entries;
+    QList<CDBRecord_Part> parts;
+    ASSERT_EQ(CDBAccess_PartList::List(*db, entries, error, 1000), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Parts::List(*db, parts, error, 1000), 0) << error.toStdString();
+    EXPECT_EQ(entries.size(), 1000);
+    EXPECT_EQ(idsOf(entries, entryId), idsOf(parts, partId));
+    expectWholeReadFigures(entries);
+
+    for (const char *search : {"", "p-11", "P-4 2", "nothing"}) {
+        SCOPED_TRACE(search);
+        int total = -1;
+        int plainTotal = -2;
+        ASSERT_EQ(CDBAccess_PartList::Search(*db, QLatin1String(search), 32, entries, total, error), 0)
+            << error.toStdString();
+        ASSERT_EQ(CDBAccess_Parts::Search(*db, QLatin1String(search), 32, parts, plainTotal, error), 0)
+            << error.toStdString();
+        EXPECT_EQ(total, plainTotal);
+        EXPECT_EQ(idsOf(entries, entryId), idsOf(parts, partId));
+        expectWholeReadFigures(entries);
     }
 }
 
@@ -103,34 +172,145 @@ TEST_P(PageFigures, AFailedReadIsReported)
     EXPECT_FALSE(CDBAccess_Assemblies::AveragePartCosts(broken, ids, averages, error));
     EXPECT_EQ(error, FailingConnection::injectedError());
 
+    QList<CPartListEntry> entries;
+    int total = 0;
+    for (int skip : {0, 1}) {
+        broken.failOn(QStringLiteral("VL_PartSuppliers"), 1, skip);
+        error.clear();
+        EXPECT_EQ(CDBAccess_PartList::Read(broken, ids, entries, error), 3);
+        EXPECT_EQ(error, FailingConnection::injectedError());
+    }
     broken.failOn(QStringLiteral("VL_PartSuppliers"));
-    PackCostsByPart packs;
     error.clear();
-    EXPECT_FALSE(CDBAccess_PartSuppliers::MainPackUnitCosts(broken, ids, packs, error));
+    EXPECT_EQ(CDBAccess_PartList::List(broken, entries, error, 10), 3);
+    EXPECT_EQ(error, FailingConnection::injectedError());
+    error.clear();
+    EXPECT_EQ(CDBAccess_PartList::Search(broken, QStringLiteral("p"), 10, entries, total, error), 3);
     EXPECT_EQ(error, FailingConnection::injectedError());
 }
 
-TEST_P(PageFigures, SupplierNamesComeAsStoredForTheSuppliersThatExist)
+// Of two lines for a part's main supplier, every read shows the same one.
+TEST_P(PageFigures, TwoLinesForTheMainSupplierGiveOneEntry)
 {
-    QStringList ids;
-    QHash<QString, QString> expected;
-    for (int i = 0; i < 620; ++i) {
-        const QString id = QStringLiteral("S-%1").arg(i);
-        const QString name = i % 10 == 0 ? QStringLiteral("  ") : QStringLiteral(" Supplier %1").arg(i);
-        run(QStringLiteral("INSERT INTO VL_Suppliers (ID, Name, Description, Phone, Email, URL, DateAdded) "
-                           "VALUES (?, ?, '', '', '', '', '')"),
-            {id, name});
-        ids.append(id);
-        expected.insert(id, name);
-    }
-    QHash<QString, QString> names{{QStringLiteral("stale"), QStringLiteral("x")}};
+    run(QStringLiteral("INSERT INTO VL_PartSuppliers (ID, PartID, SupplierID, SupplierPartNumber, PackQuantity, "
+                       "PackPrice, Notes, DateAdded) VALUES ('L-extra', 'P-1', 'S-1', '', '9', '4.5', '', '')"));
     QString error;
-    ASSERT_TRUE(CDBAccess_Suppliers::NamesOf(*db, ids + ids + QStringList{"gone", "s-1"}, names, error))
+    ASSERT_TRUE(CDBAccess_PartSuppliers::MainPackUnitCosts(*db, allPacks, error)) << error.toStdString();
+    QList<CPartListEntry> byId;
+    ASSERT_EQ(CDBAccess_PartList::Read(*db, {QStringLiteral("P-1")}, byId, error), 0) << error.toStdString();
+    QList<CPartListEntry> searched;
+    int total = 0;
+    ASSERT_EQ(CDBAccess_PartList::Search(*db, QStringLiteral("P-1"), 1000, searched, total, error), 0)
         << error.toStdString();
-    EXPECT_EQ(names, expected);
+    ASSERT_EQ(byId.size(), 1);
+    const auto same = std::find_if(searched.cbegin(), searched.cend(),
+                                   [](const CPartListEntry &entry) { return entry.Part.PartID == "P-1"; });
+    ASSERT_NE(same, searched.cend());
+    EXPECT_EQ(std::count_if(searched.cbegin(), searched.cend(),
+                            [](const CPartListEntry &entry) { return entry.Part.PartID == "P-1"; }),
+              1);
+    EXPECT_EQ(byId.first().Pack, same->Pack);
+    // P-1's own line has pack 1 at 1; the larger pack is the one shown.
+    EXPECT_EQ(byId.first().Pack.PackQuantity, QStringLiteral("9"));
+}
 
-    FailingConnection broken(*db);
-    broken.failOn(QStringLiteral("VL_Suppliers"));
-    EXPECT_FALSE(CDBAccess_Suppliers::NamesOf(broken, ids, names, error));
+namespace {
+
+// The part list answer as the generic record list builds it: ToJson, the decoration, and
+// QJsonDocument's text.
+QByteArray BuiltAnswer(IDatabaseConnection &db, bool paged, const QString &search, int limit)
+{
+    QList<CDBRecord_Part> records;
+    int total = 0;
+    QString error;
+    const int read = paged ? CDBAccess_Parts::Search(db, search, limit, records, total, error)
+                           : CDBAccess_Parts::List(db, records, error, limit);
+    EXPECT_EQ(read, 0) << error.toStdString();
+    QJsonArray parts;
+    for (const CDBRecord_Part &record : records)
+        parts.append(record.ToJson());
+    decorateParts(db, parts);
+    QJsonObject answer{{QStringLiteral("parts"), parts}};
+    if (paged) {
+        answer.insert(QStringLiteral("total"), total);
+        answer.insert(QStringLiteral("limit"), limit);
+    }
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+// The list answer is written as text; it must be the bytes the object-built answer gives,
+// with texts that need escaping, stored averages, blank names and failing figure reads.
+TEST_P(PageFigures, TheWrittenListIsTheBuiltOne)
+{
+    run(QStringLiteral("UPDATE VL_Parts SET Name = ?, Description = ?, AverageCost = '7.25', WholeUnits = 0, "
+                       "SplitLots = 0 WHERE PartID = 'P-7'"),
+        {QString::fromUtf16(u"Bolt \"M6\" \\ \t\u00e9\u20ac\U0001F600 \x01"), QStringLiteral("line\nbreak")});
+    run(QStringLiteral("UPDATE VL_Parts SET AverageCost = '  ' WHERE PartID = 'P-2'"));
+
+    const struct
+    {
+        bool paged;
+        const char *search;
+        int limit;
+    } lists[] = {{false, "", 1000}, {true, "", 32}, {true, "p-7", 5}, {true, "bolt", 32}, {true, "nothing", 32}};
+    FailingConnection faulty(*db);
+    for (const char *failing : {"", "VL_PartInventory"}) {
+        faulty.failOn(QLatin1String(failing));
+        if (!*failing)
+            faulty.heal();
+        for (const auto &list : lists) {
+            SCOPED_TRACE(std::string(list.search) + (list.paged ? " paged" : " whole") + " failing: " + failing);
+            QByteArray written;
+            QString error;
+            ASSERT_EQ(listPartsAnswer(faulty, QStringLiteral("parts"), list.paged, QLatin1String(list.search),
+                                      list.limit, written, error),
+                      0)
+                << error.toStdString();
+            faulty.heal();
+            const QByteArray built = BuiltAnswer(*db, list.paged, QLatin1String(list.search), list.limit);
+            faulty.failOn(QLatin1String(failing));
+            if (!*failing) {
+                EXPECT_EQ(written, built);
+            } else {
+                // Without the lots no part has figures: the built answer without them.
+                QJsonObject answer = QJsonDocument::fromJson(built).object();
+                QJsonArray parts = answer.value(QStringLiteral("parts")).toArray();
+                for (int i = 0; i < parts.size(); ++i) {
+                    QJsonObject part = parts.at(i).toObject();
+                    for (const char *key : {"preferredSupplier", "buyQuantity", "buyUnitCost"})
+                        part.remove(QLatin1String(key));
+                    const QString id = part.value(QStringLiteral("partId")).toString();
+                    part.insert(QStringLiteral("averageCost"),
+                                value(QStringLiteral("SELECT AverageCost FROM VL_Parts WHERE PartID = ?"), {id}));
+                    parts.replace(i, part);
+                }
+                answer.insert(QStringLiteral("parts"), parts);
+                EXPECT_EQ(written, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+            }
+        }
+    }
+}
+
+// When the figures cannot be read with the parts, the list is the parts with the figures
+// read apart, as far as they can be.
+TEST_P(PageFigures, AListWhoseFiguresFailIsStillWritten)
+{
+    FailingConnection faulty(*db);
+    faulty.failOn(QStringLiteral("VL_PartSuppliers"));
+    QByteArray written;
+    QString error;
+    ASSERT_EQ(listPartsAnswer(faulty, QStringLiteral("parts"), true, QString(), 32, written, error), 0)
+        << error.toStdString();
+    const QJsonArray parts = QJsonDocument::fromJson(written).object().value(QStringLiteral("parts")).toArray();
+    ASSERT_EQ(parts.size(), 32);
+    for (const QJsonValue &part : parts) {
+        EXPECT_EQ(part.toObject().value(QStringLiteral("buyQuantity")), QJsonValue(QString()));
+        EXPECT_EQ(part.toObject().value(QStringLiteral("preferredSupplier")), QJsonValue(QString()));
+    }
+
+    faulty.failOn(QStringLiteral("FROM VL_Parts"));
+    EXPECT_EQ(listPartsAnswer(faulty, QStringLiteral("parts"), true, QString(), 32, written, error), 3);
     EXPECT_EQ(error, FailingConnection::injectedError());
 }

@@ -1,0 +1,80 @@
+#include "server/catalogue/partlist.h"
+
+#include "server/catalogue/recordaccess.h"
+#include "server/db/databaseconnection.h"
+#include "server/records/pagedsearch.h"
+
+namespace {
+
+// The part's columns, then its main supplier line's pack quantity and price and the
+// supplier's name (NULL when the supplier does not exist). The subqueries run for the rows
+// read only. Of several lines for one supplier, both take the one with the largest pack
+// quantity and price.
+const QString &ListColumns()
+{
+    static const QString mainLine =
+        QStringLiteral("FROM VL_PartSuppliers L WHERE L.PartID = VL_Parts.PartID AND L.SupplierID = "
+                       "VL_Parts.SupplierID AND VL_Parts.SupplierID <> '' ORDER BY L.PackQuantity DESC, "
+                       "L.PackPrice DESC LIMIT 1");
+    static const QString columns =
+        CDBTable_Parts::Columns
+        + QStringLiteral(", (SELECT L.PackQuantity %1), (SELECT L.PackPrice %1), "
+                         "(SELECT COALESCE(S.Name, '') FROM VL_Suppliers S WHERE S.ID = VL_Parts.SupplierID)")
+              .arg(mainLine);
+    return columns;
+}
+constexpr int FirstFigure = 15; // after the part's own columns
+
+int ReadEntries(const CDBQueryResult &result, int limit, QList<CPartListEntry> &out, QString &error)
+{
+    if (!result.Ok) {
+        error = result.Error;
+        return 3;
+    }
+    const int count = int(qMin<qsizetype>(result.Rows.size(), qMax(limit, 0)));
+    out.reserve(out.size() + count);
+    for (int row = 0; row < count; ++row) {
+        CPartListEntry entry;
+        entry.Part = CDBRecord_Part::ReadRow(result, row);
+        entry.Pack = EffectivePackCost(RowText(result, row, FirstFigure), RowText(result, row, FirstFigure + 1),
+                                       entry.Part.PackQuantity, entry.Part.PackPrice);
+        entry.SupplierFound = !result.Value(row, FirstFigure + 2).isNull();
+        entry.SupplierName = RowText(result, row, FirstFigure + 2);
+        out.append(std::move(entry));
+    }
+    return 0;
+}
+
+} // namespace
+
+int CDBAccess_PartList::List(IDatabaseConnection &db, QList<CPartListEntry> &out, QString &error, int limit)
+{
+    out.clear();
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                            .arg(ListColumns(), CDBTable_Parts::Name, CDBTable_Parts::OrderBy);
+    return ReadEntries(db.Exec(db.LimitQuery(sql, qMax(limit, 0))), limit, out, error);
+}
+
+int CDBAccess_PartList::Search(IDatabaseConnection &db, const QString &search, int limit,
+                               QList<CPartListEntry> &out, int &total, QString &error)
+{
+    out.clear();
+    CDBQueryResult page;
+    if (!SearchRecords(db, ListColumns(), CDBTable_Parts::Name, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy,
+                       search, limit, page, total, error))
+        return 3;
+    return ReadEntries(page, ClampPageSize(limit), out, error);
+}
+
+int CDBAccess_PartList::Read(IDatabaseConnection &db, const QStringList &partIds, QList<CPartListEntry> &out,
+                             QString &error)
+{
+    out.clear();
+    const bool read = CatalogueAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
+        const CDBQueryResult result = db.Exec(
+            QStringLiteral("SELECT %1 FROM %2 WHERE PartID IN (%3)").arg(ListColumns(), CDBTable_Parts::Name, marks),
+            values);
+        return ReadEntries(result, int(result.Rows.size()), out, error) == 0;
+    });
+    return read ? 0 : 3;
+}
