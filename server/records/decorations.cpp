@@ -164,27 +164,8 @@ int listPartsAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged,
     int total = 0;
     const int read = paged ? CDBAccess_PartList::Search(db, search, limit, entries, total, error)
                            : CDBAccess_PartList::List(db, entries, error, limit);
-    if (read != 0) {
-        // The figures never fail a list: the parts alone, decorated as far as their
-        // figures can still be read (and the failures logged there).
-        QList<CDBRecord_Part> records;
-        error.clear();
-        const int plain = paged ? CDBAccess_Parts::Search(db, search, limit, records, total, error)
-                                : CDBAccess_Parts::List(db, records, error, limit);
-        if (plain != 0)
-            return plain;
-        QJsonArray parts;
-        for (const CDBRecord_Part &record : std::as_const(records))
-            parts.append(record.ToJson());
-        decorateParts(db, parts);
-        QJsonObject answer{{jsonKey, parts}};
-        if (paged) {
-            answer.insert(QStringLiteral("total"), total);
-            answer.insert(QStringLiteral("limit"), limit);
-        }
-        body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
-        return 0;
-    }
+    if (read != 0)
+        return read;
 
     QStringList partIds;
     partIds.reserve(entries.size());

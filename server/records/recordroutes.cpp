@@ -22,7 +22,7 @@ const QString KeyLimit = QStringLiteral("limit");
 // MaxUnpagedRecords) or the first page of a search with "total" and "limit". 0, or 3 with
 // the error text.
 template <typename R, typename A>
-int writeListAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search, int limit,
+int writeRecordList(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search, int limit,
                     QByteArray &body, QString &error)
 {
     QList<R> records;
@@ -44,13 +44,25 @@ int writeListAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged,
     return 0;
 }
 
-// Parts read their figures in the statement that reads them.
+template <typename R, typename A>
+int writeListAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search, int limit,
+                    QByteArray &body, QString &error)
+{
+    return writeRecordList<R, A>(db, jsonKey, paged, search, limit, body, error);
+}
+
+// Parts read their figures in the statement that reads them. The figures never fail a
+// list: when that statement fails, the parts alone, decorated as far as their figures can
+// still be read (and the failures logged there).
 template <>
 int writeListAnswer<CDBRecord_Part, CDBAccess_Parts>(IDatabaseConnection &db, const QString &jsonKey, bool paged,
                                                      const QString &search, int limit, QByteArray &body,
                                                      QString &error)
 {
-    return listPartsAnswer(db, jsonKey, paged, search, paged ? limit : MaxUnpagedRecords, body, error);
+    if (listPartsAnswer(db, jsonKey, paged, search, paged ? limit : MaxUnpagedRecords, body, error) == 0)
+        return 0;
+    error.clear();
+    return writeRecordList<CDBRecord_Part, CDBAccess_Parts>(db, jsonKey, paged, search, limit, body, error);
 }
 
 // GET <path>: the records of one type, whole (at most 1000) or as the first page of a search.

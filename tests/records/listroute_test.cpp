@@ -275,6 +275,25 @@ TEST_P(ListRoute, PartsShowHowTheyAreBoughtAndWhatTheyCost)
     EXPECT_EQ(part.value("averageCost"), QJsonValue(""));
     EXPECT_TRUE(log.contains(QStringLiteral("working out the parts' average costs failed: ")
                              + FailingConnection::injectedError()));
+
+    // Without the supplier lines the parts come with empty pack figures, whole or paged.
+    faulty->failOn(QStringLiteral("FROM VL_PartSuppliers"));
+    for (const char *path : {"/api/parts", "/api/parts?limit=2"}) {
+        SCOPED_TRACE(path);
+        const HttpReply plain = get(path, token);
+        ASSERT_EQ(plain.status, 200);
+        const QJsonArray parts = plain.json().value("parts").toArray();
+        ASSERT_FALSE(parts.isEmpty());
+        const QJsonObject first = parts.first().toObject();
+        EXPECT_EQ(first.value("partId"), QJsonValue("P1"));
+        EXPECT_EQ(first.value("averageCost"), QJsonValue("2"));
+        EXPECT_EQ(first.value("buyQuantity"), QJsonValue(""));
+        EXPECT_EQ(first.value("buyUnitCost"), QJsonValue(""));
+        EXPECT_EQ(first.value("preferredSupplier"), QJsonValue(""));
+    }
+    EXPECT_EQ(get("/api/parts?limit=2", token).json().value("total"), QJsonValue(4));
+    EXPECT_TRUE(log.contains(QStringLiteral("reading how the parts are bought failed: ")
+                             + FailingConnection::injectedError()));
 }
 
 TEST_P(ListRoute, ProductsShowTheirStockByVariant)

@@ -292,25 +292,3 @@ TEST_P(PageFigures, TheWrittenListIsTheBuiltOne)
         }
     }
 }
-
-// When the figures cannot be read with the parts, the list is the parts with the figures
-// read apart, as far as they can be.
-TEST_P(PageFigures, AListWhoseFiguresFailIsStillWritten)
-{
-    FailingConnection faulty(*db);
-    faulty.failOn(QStringLiteral("VL_PartSuppliers"));
-    QByteArray written;
-    QString error;
-    ASSERT_EQ(listPartsAnswer(faulty, QStringLiteral("parts"), true, QString(), 32, written, error), 0)
-        << error.toStdString();
-    const QJsonArray parts = QJsonDocument::fromJson(written).object().value(QStringLiteral("parts")).toArray();
-    ASSERT_EQ(parts.size(), 32);
-    for (const QJsonValue &part : parts) {
-        EXPECT_EQ(part.toObject().value(QStringLiteral("buyQuantity")), QJsonValue(QString()));
-        EXPECT_EQ(part.toObject().value(QStringLiteral("preferredSupplier")), QJsonValue(QString()));
-    }
-
-    faulty.failOn(QStringLiteral("FROM VL_Parts"));
-    EXPECT_EQ(listPartsAnswer(faulty, QStringLiteral("parts"), true, QString(), 32, written, error), 3);
-    EXPECT_EQ(error, FailingConnection::injectedError());
-}
