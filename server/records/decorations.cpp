@@ -39,14 +39,24 @@ QString PreferredSupplierText(const CPartListEntry &entry)
     return entry.SupplierName.trimmed().isEmpty() ? supplierId : entry.SupplierName;
 }
 
-// The figures of one part added to its JSON. A stored average cost is the production
-// code's; only a blank one is filled in from the lots.
+// The average cost a part shows: a stored one is the production code's; only a blank one
+// is filled in from the lots.
+QString ShownAverageCost(const QString &stored, const QString &partId, const PartAverageCosts &averages)
+{
+    if (!stored.trimmed().isEmpty())
+        return stored;
+    const QString average = averages.value(partId);
+    return average.isEmpty() ? stored : average;
+}
+
+// The figures of one part added to its JSON.
 void AddPartFigures(QJsonObject &part, const CPartListEntry &entry, const PartAverageCosts &averages)
 {
     part.insert(KeyPreferredSupplier, PreferredSupplierText(entry));
-    const QString average = averages.value(entry.Part.PartID);
-    if (!average.isEmpty() && part.value(KeyAverageCost).toString().trimmed().isEmpty())
-        part.insert(KeyAverageCost, average);
+    const QString stored = part.value(KeyAverageCost).toString();
+    const QString shown = ShownAverageCost(stored, entry.Part.PartID, averages);
+    if (shown != stored)
+        part.insert(KeyAverageCost, shown);
     part.insert(KeyBuyQuantity, BindText(entry.Pack.PackQuantity));
     part.insert(KeyBuyUnitCost, BindText(entry.Pack.PackUnitCost));
 }
@@ -123,14 +133,8 @@ void WritePart(CJsonText &json, const CPartListEntry &entry, const PartAverageCo
         json.key(QLatin1StringView(key));
         json.boolean(value);
     };
-    QString averageCost = part.AverageCost;
-    if (figures && part.AverageCost.trimmed().isEmpty()) {
-        const QString average = averages.value(part.PartID);
-        if (!average.isEmpty())
-            averageCost = average;
-    }
     json.beginObject();
-    text("averageCost", averageCost);
+    text("averageCost", figures ? ShownAverageCost(part.AverageCost, part.PartID, averages) : part.AverageCost);
     if (figures) {
         text("buyQuantity", BindText(entry.Pack.PackQuantity));
         text("buyUnitCost", BindText(entry.Pack.PackUnitCost));
