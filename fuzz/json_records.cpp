@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     ApiRequestView request;
-    request.method = QHttpServerRequest::Method::Post;
+    request.method = HttpMethod::Post;
     request.path = QStringLiteral("/api/records");
     request.scheme = QStringLiteral("https");
     request.headers.append({QByteArrayLiteral("Content-Type"),

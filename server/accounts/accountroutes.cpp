@@ -43,7 +43,7 @@ QString nowText()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
-QString remoteAddressText(const QHttpServerRequest &request)
+QString remoteAddressText(const HttpRequest &request)
 {
     return addressText(request.remoteAddress());
 }
@@ -113,7 +113,7 @@ QHttpServerResponse changeFailed(const AccountKind &kind, AccountChange change, 
 
 // After a stored change: every session reads its rights again, and the change is logged
 // and audited.
-void changeDone(ApiServer &server, const QHttpServerRequest &request, const ApiCaller &caller,
+void changeDone(ApiServer &server, const HttpRequest &request, const ApiCaller &caller,
                 const AccountKind &kind, AccountChange change, const QString &name, const QString &details)
 {
     static const char *const logged[] = {"added", "updated", "deleted"};
@@ -153,7 +153,7 @@ bool managesWithoutAdministrator(const ApiCaller &caller)
 
 // The guards of the user and group routes that take a body: an administrator, a JSON body,
 // and the account tables.
-GuardAnswer accountWriteGuards(ApiServer &server, const QHttpServerRequest &request, ApiCaller &caller,
+GuardAnswer accountWriteGuards(ApiServer &server, const HttpRequest &request, ApiCaller &caller,
                                QJsonObject &body)
 {
     if (GuardAnswer refused = server.requireAdmin(request, caller))
@@ -176,7 +176,7 @@ bool readNamedAccount(const QJsonObject &body, QString R::*nameField, const QStr
 
 // DELETE /api/users/<name> and /api/groups/<name>.
 QHttpServerResponse deleteAccount(ApiServer &server, const AccountKind &kind, const QString &name,
-                                  const QHttpServerRequest &request)
+                                  const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = server.requireAdmin(request, caller))
@@ -253,33 +253,33 @@ QString userSummaryText(const CDBRecord_User &user, bool passwordReset)
 
 void ApiServer::registerAccountRoutes()
 {
-    using Method = QHttpServerRequest::Method;
+    using Method = HttpMethod;
     addRoute(QStringLiteral("/api/session"), Method::Get, RouteAccess::loggedIn(),
-             [this](const QHttpServerRequest &request) { return getSession(request); });
+             [this](const HttpRequest &request) { return getSession(request); });
     addRoute(QStringLiteral("/api/login"), Method::Post, RouteAccess::anybody(),
-             [this](const QHttpServerRequest &request) { return postLogin(request); });
+             [this](const HttpRequest &request) { return postLogin(request); });
     addRoute(QStringLiteral("/api/logout"), Method::Post, RouteAccess::loggedIn(),
-             [this](const QHttpServerRequest &request) { return postLogout(request); });
+             [this](const HttpRequest &request) { return postLogout(request); });
     addRoute(QStringLiteral("/api/password"), Method::Put, RouteAccess::loggedIn(),
-             [this](const QHttpServerRequest &request) { return putPassword(request); });
+             [this](const HttpRequest &request) { return putPassword(request); });
     addRoute(QStringLiteral("/api/audit-log"), Method::Get, RouteAccess::administrators(),
-             [this](const QHttpServerRequest &request) { return getAuditLog(request); });
+             [this](const HttpRequest &request) { return getAuditLog(request); });
     addRoute(QStringLiteral("/api/users"), Method::Get, RouteAccess::administrators(),
-             [this](const QHttpServerRequest &request) { return getUsers(request); });
+             [this](const HttpRequest &request) { return getUsers(request); });
     addRoute(QStringLiteral("/api/users"), Method::Post, RouteAccess::administrators(),
-             [this](const QHttpServerRequest &request) { return postUser(request); });
+             [this](const HttpRequest &request) { return postUser(request); });
     addRoute(QStringLiteral("/api/users/<arg>"), Method::Put, RouteAccess::administrators(),
-             [this](const QString &name, const QHttpServerRequest &request) { return putUser(name, request); });
+             [this](const QString &name, const HttpRequest &request) { return putUser(name, request); });
     addRoute(QStringLiteral("/api/users/<arg>"), Method::Delete, RouteAccess::administrators(),
-             [this](const QString &name, const QHttpServerRequest &request) { return deleteUser(name, request); });
+             [this](const QString &name, const HttpRequest &request) { return deleteUser(name, request); });
     addRoute(QStringLiteral("/api/groups"), Method::Get, RouteAccess::administrators(),
-             [this](const QHttpServerRequest &request) { return getGroups(request); });
+             [this](const HttpRequest &request) { return getGroups(request); });
     addRoute(QStringLiteral("/api/groups"), Method::Post, RouteAccess::administrators(),
-             [this](const QHttpServerRequest &request) { return postGroup(request); });
+             [this](const HttpRequest &request) { return postGroup(request); });
     addRoute(QStringLiteral("/api/groups/<arg>"), Method::Put, RouteAccess::administrators(),
-             [this](const QString &name, const QHttpServerRequest &request) { return putGroup(name, request); });
+             [this](const QString &name, const HttpRequest &request) { return putGroup(name, request); });
     addRoute(QStringLiteral("/api/groups/<arg>"), Method::Delete, RouteAccess::administrators(),
-             [this](const QString &name, const QHttpServerRequest &request) { return deleteGroup(name, request); });
+             [this](const QString &name, const HttpRequest &request) { return deleteGroup(name, request); });
 }
 
 GuardAnswer ApiServer::requireAccounts()
@@ -316,7 +316,7 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
     return answer;
 }
 
-QHttpServerResponse ApiServer::getSession(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::getSession(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = authenticateCaller(request, caller))
@@ -324,7 +324,7 @@ QHttpServerResponse ApiServer::getSession(const QHttpServerRequest &request)
     return jsonAnswer(sessionJson(caller));
 }
 
-QHttpServerResponse ApiServer::postLogin(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::postLogin(const HttpRequest &request)
 {
     QJsonObject body;
     if (GuardAnswer refused = readJsonBody(request, body, 0))
@@ -372,7 +372,7 @@ QHttpServerResponse ApiServer::postLogin(const QHttpServerRequest &request)
     return jsonAnswer(answer);
 }
 
-QHttpServerResponse ApiServer::postLogout(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::postLogout(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = authenticate(request, caller))
@@ -384,7 +384,7 @@ QHttpServerResponse ApiServer::postLogout(const QHttpServerRequest &request)
     return jsonAnswer(QJsonObject{{QStringLiteral("loggedOut"), true}});
 }
 
-QHttpServerResponse ApiServer::putPassword(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::putPassword(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = authenticateCaller(request, caller))
@@ -437,7 +437,7 @@ QHttpServerResponse ApiServer::putPassword(const QHttpServerRequest &request)
     return jsonAnswer(QJsonObject{{QStringLiteral("changed"), true}});
 }
 
-QHttpServerResponse ApiServer::getAuditLog(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::getAuditLog(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = requireAdmin(request, caller))
@@ -463,7 +463,7 @@ QHttpServerResponse ApiServer::getAuditLog(const QHttpServerRequest &request)
     return jsonAnswer(QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("total"), total}});
 }
 
-QHttpServerResponse ApiServer::getUsers(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::getUsers(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = requireAdmin(request, caller))
@@ -483,7 +483,7 @@ QHttpServerResponse ApiServer::getUsers(const QHttpServerRequest &request)
     return jsonAnswer(QJsonObject{{QStringLiteral("users"), list}});
 }
 
-QHttpServerResponse ApiServer::postUser(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::postUser(const HttpRequest &request)
 {
     ApiCaller caller;
     QJsonObject body;
@@ -543,7 +543,7 @@ QHttpServerResponse ApiServer::postUser(const QHttpServerRequest &request)
     return created(user.ToJson());
 }
 
-QHttpServerResponse ApiServer::putUser(const QString &name, const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::putUser(const QString &name, const HttpRequest &request)
 {
     ApiCaller caller;
     QJsonObject body;
@@ -596,12 +596,12 @@ QHttpServerResponse ApiServer::putUser(const QString &name, const QHttpServerReq
     return jsonAnswer(stored.ToJson());
 }
 
-QHttpServerResponse ApiServer::deleteUser(const QString &name, const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::deleteUser(const QString &name, const HttpRequest &request)
 {
     return deleteAccount(*this, UserKind, name, request);
 }
 
-QHttpServerResponse ApiServer::getGroups(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::getGroups(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = requireAdmin(request, caller))
@@ -627,7 +627,7 @@ QHttpServerResponse ApiServer::getGroups(const QHttpServerRequest &request)
     return jsonAnswer(QJsonObject{{QStringLiteral("groups"), list}});
 }
 
-QHttpServerResponse ApiServer::postGroup(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::postGroup(const HttpRequest &request)
 {
     ApiCaller caller;
     QJsonObject body;
@@ -651,7 +651,7 @@ QHttpServerResponse ApiServer::postGroup(const QHttpServerRequest &request)
     return created(group.ToJson());
 }
 
-QHttpServerResponse ApiServer::putGroup(const QString &name, const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::putGroup(const QString &name, const HttpRequest &request)
 {
     ApiCaller caller;
     QJsonObject body;
@@ -683,7 +683,7 @@ QHttpServerResponse ApiServer::putGroup(const QString &name, const QHttpServerRe
     return jsonAnswer(stored.ToJson());
 }
 
-QHttpServerResponse ApiServer::deleteGroup(const QString &name, const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::deleteGroup(const QString &name, const HttpRequest &request)
 {
     return deleteAccount(*this, GroupKind, name, request);
 }

@@ -42,9 +42,9 @@ QHttpServerResponse errorResponse(int status, const QString &message)
     return QHttpServerResponse(errorJson(status, message), static_cast<QHttpServerResponder::StatusCode>(status));
 }
 
-QString methodName(QHttpServerRequest::Method method)
+QString methodName(HttpMethod method)
 {
-    using M = QHttpServerRequest::Method;
+    using M = HttpMethod;
     switch (method) {
     case M::Get:
         return QStringLiteral("GET");
@@ -121,7 +121,7 @@ void ApiServer::setAccountDirectory(std::unique_ptr<IAccountDirectory> directory
         accounts = std::move(directory);
 }
 
-void ApiServer::setTestRoutes(std::function<void(ApiServer &, QHttpServer &)> hook)
+void ApiServer::setTestRoutes(std::function<void(ApiServer &)> hook)
 {
     testRoutes = std::move(hook);
 }
@@ -166,15 +166,15 @@ void ApiServer::logRequest(const ApiRequestView &request, int status)
 // log line of every other answer.
 void ApiServer::installCommonHandlers()
 {
-    httpServer->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    httpServer->setMissingHandler([this](const HttpRequest &request, QHttpServerResponder &&responder) {
         answerMissingRoute(request, std::move(responder));
     });
-    httpServer->afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
+    httpServer->afterRequest([this](QHttpServerResponse &&response, const HttpRequest &request) {
         return afterRequest(std::move(response), request);
     });
 }
 
-void ApiServer::answerMissingRoute(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+void ApiServer::answerMissingRoute(const HttpRequest &request, QHttpServerResponder &&responder)
 {
     const ApiRequestView view = ApiRequestView::fromRequest(request);
     // The after-request handler does not see this answer, so it gets its headers here.
@@ -188,7 +188,7 @@ void ApiServer::answerMissingRoute(const QHttpServerRequest &request, QHttpServe
     logRequest(view, 404);
 }
 
-QHttpServerResponse ApiServer::afterRequest(QHttpServerResponse &&response, const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::afterRequest(QHttpServerResponse &&response, const HttpRequest &request)
 {
     // Only what the headers and the log line read: the request's headers and body are not
     // copied again for every answer.

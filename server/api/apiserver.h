@@ -8,7 +8,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHttpServerRequest>
+#include "server/api/httprequest.h"
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QJsonObject>
@@ -29,7 +29,7 @@ QJsonObject errorJson(int status, const QString &message);
 QHttpServerResponse errorResponse(int status, const QString &message);
 
 // "GET", "PUT", "DELETE", "POST", "HEAD", "OPTIONS", "PATCH", else "OTHER".
-QString methodName(QHttpServerRequest::Method method);
+QString methodName(HttpMethod method);
 // The same for a method as it stands in the request line.
 QString methodName(const QByteArray &method);
 
@@ -65,7 +65,7 @@ struct RouteAccess
 // segment) and who may call it.
 struct RegisteredRoute
 {
-    QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
+    HttpMethod method = HttpMethod::Unknown;
     QString path;
     RouteAccess access;
 };
@@ -110,20 +110,20 @@ public:
     RequestLimits requestLimits() const { return limits; }
 
     // Lets a test put routes of its own on each new HTTP server, after the real ones.
-    void setTestRoutes(std::function<void(ApiServer &, QHttpServer &)> hook);
+    void setTestRoutes(std::function<void(ApiServer &)> hook);
 
     // Route handlers without and with path arguments.
-    using RouteHandler = std::function<QHttpServerResponse(const QHttpServerRequest &)>;
-    using RouteHandler1 = std::function<QHttpServerResponse(const QString &, const QHttpServerRequest &)>;
+    using RouteHandler = std::function<QHttpServerResponse(const HttpRequest &)>;
+    using RouteHandler1 = std::function<QHttpServerResponse(const QString &, const HttpRequest &)>;
     using RouteHandler2 =
-        std::function<QHttpServerResponse(const QString &, const QString &, const QHttpServerRequest &)>;
+        std::function<QHttpServerResponse(const QString &, const QString &, const HttpRequest &)>;
     // Adds a route to the router and to routes(). Registrars add routes only through these
     // (server/api/routeregistry.cpp), so that routes() is the whole API.
-    void addRoute(const QString &path, QHttpServerRequest::Method method, const RouteAccess &access,
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
                   RouteHandler handler);
-    void addRoute(const QString &path, QHttpServerRequest::Method method, const RouteAccess &access,
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
                   RouteHandler1 handler);
-    void addRoute(const QString &path, QHttpServerRequest::Method method, const RouteAccess &access,
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
                   RouteHandler2 handler);
     // Every route of the running server, in the order the router tries them.
     const QList<RegisteredRoute> &routes() const { return registeredRoutes; }
@@ -133,31 +133,31 @@ public:
     bool hasUsers();
 
     // Request guards: nothing means go on, else answer exactly that.
-    GuardAnswer authenticate(const QHttpServerRequest &request, ApiCaller &caller);
+    GuardAnswer authenticate(const HttpRequest &request, ApiCaller &caller);
     GuardAnswer authenticate(const ApiRequestView &request, ApiCaller &caller);
-    GuardAnswer authenticateCaller(const QHttpServerRequest &request, ApiCaller &caller);
+    GuardAnswer authenticateCaller(const HttpRequest &request, ApiCaller &caller);
     GuardAnswer authenticateCaller(const ApiRequestView &request, ApiCaller &caller);
-    GuardAnswer checkPermission(const QHttpServerRequest &request, const QString &area, PermissionVerb verb,
+    GuardAnswer checkPermission(const HttpRequest &request, const QString &area, PermissionVerb verb,
                                 ApiCaller &caller);
     GuardAnswer checkPermission(const ApiRequestView &request, const QString &area, PermissionVerb verb,
                                 ApiCaller &caller);
-    GuardAnswer authorize(const QHttpServerRequest &request, const QString &area, PermissionVerb verb);
+    GuardAnswer authorize(const HttpRequest &request, const QString &area, PermissionVerb verb);
     GuardAnswer authorize(const ApiRequestView &request, const QString &area, PermissionVerb verb);
-    GuardAnswer requireLogin(const QHttpServerRequest &request);
+    GuardAnswer requireLogin(const HttpRequest &request);
     GuardAnswer requireLogin(const ApiRequestView &request);
     // limit below 1 means [Api] MaxBodyBytes.
-    GuardAnswer readJsonBody(const QHttpServerRequest &request, QJsonObject &body, int limit);
+    GuardAnswer readJsonBody(const HttpRequest &request, QJsonObject &body, int limit);
     GuardAnswer readJsonBody(const ApiRequestView &request, QJsonObject &body, int limit);
     GuardAnswer requireDatabase();
     // authenticateCaller, then 403 unless the caller's rights are administrator.
-    GuardAnswer requireAdmin(const QHttpServerRequest &request, ApiCaller &caller);
+    GuardAnswer requireAdmin(const HttpRequest &request, ApiCaller &caller);
     GuardAnswer requireAdmin(const ApiRequestView &request, ApiCaller &caller);
 
     // The status document: the short form for everybody, the detailed one for administrators.
     QJsonObject statusJson(bool detailed);
     QJsonObject databaseStatusJson();
 
-    void writeAudit(const QHttpServerRequest &request, const ApiCaller &caller, const QString &action,
+    void writeAudit(const HttpRequest &request, const ApiCaller &caller, const QString &action,
                     const QString &subject, const QString &details);
     void writeAudit(const ApiRequestView &request, const ApiCaller &caller, const QString &action,
                     const QString &subject, const QString &details);
@@ -172,12 +172,12 @@ private:
     void registerRoutes();
 
     // The server's own routes.
-    QHttpServerResponse getHealth(const QHttpServerRequest &request);
-    QHttpServerResponse getDeviceDescription(const QHttpServerRequest &request);
-    QHttpServerResponse getStatus(const QHttpServerRequest &request);
-    QHttpServerResponse getPairing(const QHttpServerRequest &request);
-    QHttpServerResponse postEcho(const QHttpServerRequest &request);
-    QHttpServerResponse getDatabaseStatus(const QHttpServerRequest &request);
+    QHttpServerResponse getHealth(const HttpRequest &request);
+    QHttpServerResponse getDeviceDescription(const HttpRequest &request);
+    QHttpServerResponse getStatus(const HttpRequest &request);
+    QHttpServerResponse getPairing(const HttpRequest &request);
+    QHttpServerResponse postEcho(const HttpRequest &request);
+    QHttpServerResponse getDatabaseStatus(const HttpRequest &request);
 
     // Registrars of the route families, called by registerRoutes in this order.
     void registerMainRecordRoutes(); // the nineteen main record types
@@ -203,30 +203,30 @@ private:
     void registerAccountRoutes();
 
     // GET, PUT and POST /api/backup (server/db/backuproutes.cpp).
-    QHttpServerResponse getBackup(const QHttpServerRequest &request);
-    QHttpServerResponse putBackup(const QHttpServerRequest &request);
-    QHttpServerResponse postBackup(const QHttpServerRequest &request);
+    QHttpServerResponse getBackup(const HttpRequest &request);
+    QHttpServerResponse putBackup(const HttpRequest &request);
+    QHttpServerResponse postBackup(const HttpRequest &request);
     // The caller check of the backup routes: an administrator, and a backup manager.
-    GuardAnswer backupAdministrator(const QHttpServerRequest &request, ApiCaller &caller);
+    GuardAnswer backupAdministrator(const HttpRequest &request, ApiCaller &caller);
 
     // The account routes (server/accounts/accountroutes.cpp).
-    QHttpServerResponse getSession(const QHttpServerRequest &request);
-    QHttpServerResponse postLogin(const QHttpServerRequest &request);
-    QHttpServerResponse postLogout(const QHttpServerRequest &request);
-    QHttpServerResponse putPassword(const QHttpServerRequest &request);
-    QHttpServerResponse getAuditLog(const QHttpServerRequest &request);
-    QHttpServerResponse getUsers(const QHttpServerRequest &request);
-    QHttpServerResponse postUser(const QHttpServerRequest &request);
-    QHttpServerResponse putUser(const QString &name, const QHttpServerRequest &request);
-    QHttpServerResponse deleteUser(const QString &name, const QHttpServerRequest &request);
-    QHttpServerResponse getGroups(const QHttpServerRequest &request);
-    QHttpServerResponse postGroup(const QHttpServerRequest &request);
-    QHttpServerResponse putGroup(const QString &name, const QHttpServerRequest &request);
-    QHttpServerResponse deleteGroup(const QString &name, const QHttpServerRequest &request);
+    QHttpServerResponse getSession(const HttpRequest &request);
+    QHttpServerResponse postLogin(const HttpRequest &request);
+    QHttpServerResponse postLogout(const HttpRequest &request);
+    QHttpServerResponse putPassword(const HttpRequest &request);
+    QHttpServerResponse getAuditLog(const HttpRequest &request);
+    QHttpServerResponse getUsers(const HttpRequest &request);
+    QHttpServerResponse postUser(const HttpRequest &request);
+    QHttpServerResponse putUser(const QString &name, const HttpRequest &request);
+    QHttpServerResponse deleteUser(const QString &name, const HttpRequest &request);
+    QHttpServerResponse getGroups(const HttpRequest &request);
+    QHttpServerResponse postGroup(const HttpRequest &request);
+    QHttpServerResponse putGroup(const QString &name, const HttpRequest &request);
+    QHttpServerResponse deleteGroup(const QString &name, const HttpRequest &request);
 
     void installCommonHandlers();
-    void answerMissingRoute(const QHttpServerRequest &request, QHttpServerResponder &&responder);
-    QHttpServerResponse afterRequest(QHttpServerResponse &&response, const QHttpServerRequest &request);
+    void answerMissingRoute(const HttpRequest &request, QHttpServerResponder &&responder);
+    QHttpServerResponse afterRequest(QHttpServerResponse &&response, const HttpRequest &request);
     void logRequest(const ApiRequestView &request, int status);
     // The number of users, 0 without account tables, -1 with the error text on a failure.
     int userCount(QString &error);
@@ -252,6 +252,6 @@ private:
     QElapsedTimer uptime;
     RequestLimits limits;
     std::shared_ptr<RequestLimiter> limiter;
-    std::function<void(ApiServer &, QHttpServer &)> testRoutes;
+    std::function<void(ApiServer &)> testRoutes;
     QList<RegisteredRoute> registeredRoutes;
 };

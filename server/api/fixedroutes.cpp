@@ -21,7 +21,7 @@ QHttpServerResponse jsonAnswer(const QJsonObject &object)
 
 } // namespace
 
-GuardAnswer ApiServer::requireAdmin(const QHttpServerRequest &request, ApiCaller &caller)
+GuardAnswer ApiServer::requireAdmin(const HttpRequest &request, ApiCaller &caller)
 {
     return requireAdmin(ApiRequestView::fromRequest(request), caller);
 }
@@ -68,7 +68,7 @@ QJsonObject ApiServer::statusJson(bool detailed)
     return status;
 }
 
-QHttpServerResponse ApiServer::getHealth(const QHttpServerRequest &)
+QHttpServerResponse ApiServer::getHealth(const HttpRequest &)
 {
     // The same bytes every time, and the route monitors call most: written once.
     static const QByteArray body =
@@ -76,7 +76,7 @@ QHttpServerResponse ApiServer::getHealth(const QHttpServerRequest &)
     return QHttpServerResponse(QByteArrayLiteral("application/json"), body, QHttpServerResponse::StatusCode::Ok);
 }
 
-QHttpServerResponse ApiServer::getDeviceDescription(const QHttpServerRequest &)
+QHttpServerResponse ApiServer::getDeviceDescription(const HttpRequest &)
 {
     const SsdpDeviceInfo info{QString(), deviceUuid(config.name), serverDisplayName(config),
                               QLatin1String(VellartVersionText)};
@@ -84,7 +84,7 @@ QHttpServerResponse ApiServer::getDeviceDescription(const QHttpServerRequest &)
                                QHttpServerResponse::StatusCode::Ok);
 }
 
-QHttpServerResponse ApiServer::getStatus(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::getStatus(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = authenticate(request, caller))
@@ -92,7 +92,7 @@ QHttpServerResponse ApiServer::getStatus(const QHttpServerRequest &request)
     return jsonAnswer(statusJson(caller.rights.isAdmin));
 }
 
-QHttpServerResponse ApiServer::getPairing(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::getPairing(const HttpRequest &request)
 {
     if (GuardAnswer refused = requireLogin(request))
         return std::move(*refused);
@@ -100,7 +100,7 @@ QHttpServerResponse ApiServer::getPairing(const QHttpServerRequest &request)
                                     httpsListenPort, certificateFingerprint, usableAddresses()));
 }
 
-QHttpServerResponse ApiServer::postEcho(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::postEcho(const HttpRequest &request)
 {
     if (GuardAnswer refused = requireLogin(request))
         return std::move(*refused);
@@ -110,7 +110,7 @@ QHttpServerResponse ApiServer::postEcho(const QHttpServerRequest &request)
     return jsonAnswer(QJsonObject{{QStringLiteral("received"), body}});
 }
 
-QHttpServerResponse ApiServer::getDatabaseStatus(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::getDatabaseStatus(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = requireAdmin(request, caller))

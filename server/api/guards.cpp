@@ -63,7 +63,7 @@ void clientKindFromHeaders(const ApiRequestView &request, QString &device, QStri
         device = QStringLiteral("address:") + addressText(request.remoteAddress);
 }
 
-void clientKindFromHeaders(const QHttpServerRequest &request, QString &device, QString &kind)
+void clientKindFromHeaders(const HttpRequest &request, QString &device, QString &kind)
 {
     clientKindFromHeaders(ApiRequestView::fromRequest(request), device, kind);
 }
@@ -81,7 +81,7 @@ bool matchesAdminKey(const QByteArray &authorization, const QString &authToken)
     return mismatch == 0;
 }
 
-GuardAnswer ApiServer::authenticate(const QHttpServerRequest &request, ApiCaller &caller)
+GuardAnswer ApiServer::authenticate(const HttpRequest &request, ApiCaller &caller)
 {
     return authenticate(ApiRequestView::fromRequest(request), caller);
 }
@@ -152,7 +152,7 @@ GuardAnswer ApiServer::authenticate(const ApiRequestView &request, ApiCaller &ca
     return unauthorized(noLoginYetText(), false, noLogins, true);
 }
 
-GuardAnswer ApiServer::authenticateCaller(const QHttpServerRequest &request, ApiCaller &caller)
+GuardAnswer ApiServer::authenticateCaller(const HttpRequest &request, ApiCaller &caller)
 {
     return authenticate(request, caller);
 }
@@ -162,7 +162,7 @@ GuardAnswer ApiServer::authenticateCaller(const ApiRequestView &request, ApiCall
     return authenticate(request, caller);
 }
 
-GuardAnswer ApiServer::checkPermission(const QHttpServerRequest &request, const QString &area, PermissionVerb verb,
+GuardAnswer ApiServer::checkPermission(const HttpRequest &request, const QString &area, PermissionVerb verb,
                                        ApiCaller &caller)
 {
     return checkPermission(ApiRequestView::fromRequest(request), area, verb, caller);
@@ -179,7 +179,7 @@ GuardAnswer ApiServer::checkPermission(const ApiRequestView &request, const QStr
                          QStringLiteral("%1 may not %2 %3.").arg(caller.userName, permissionVerbWord(verb), area));
 }
 
-GuardAnswer ApiServer::authorize(const QHttpServerRequest &request, const QString &area, PermissionVerb verb)
+GuardAnswer ApiServer::authorize(const HttpRequest &request, const QString &area, PermissionVerb verb)
 {
     ApiCaller caller;
     return checkPermission(request, area, verb, caller);
@@ -191,7 +191,7 @@ GuardAnswer ApiServer::authorize(const ApiRequestView &request, const QString &a
     return checkPermission(request, area, verb, caller);
 }
 
-GuardAnswer ApiServer::requireLogin(const QHttpServerRequest &request)
+GuardAnswer ApiServer::requireLogin(const HttpRequest &request)
 {
     ApiCaller caller;
     return authenticate(request, caller);
@@ -203,7 +203,7 @@ GuardAnswer ApiServer::requireLogin(const ApiRequestView &request)
     return authenticate(request, caller);
 }
 
-GuardAnswer ApiServer::readJsonBody(const QHttpServerRequest &request, QJsonObject &body, int limit)
+GuardAnswer ApiServer::readJsonBody(const HttpRequest &request, QJsonObject &body, int limit)
 {
     return readJsonBody(ApiRequestView::fromRequest(request), body, limit);
 }
@@ -247,7 +247,7 @@ GuardAnswer ApiServer::requireDatabase()
     return std::nullopt;
 }
 
-void ApiServer::writeAudit(const QHttpServerRequest &request, const ApiCaller &caller, const QString &action,
+void ApiServer::writeAudit(const HttpRequest &request, const ApiCaller &caller, const QString &action,
                            const QString &subject, const QString &details)
 {
     writeAudit(ApiRequestView::fromRequest(request), caller, action, subject, details);

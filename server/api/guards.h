@@ -32,7 +32,7 @@ QString permissionVerbWord(PermissionVerb verb);
 
 // The client kind ("desktop", "phone" or "other") and the device name of a request.
 void clientKindFromHeaders(const ApiRequestView &request, QString &device, QString &kind);
-void clientKindFromHeaders(const QHttpServerRequest &request, QString &device, QString &kind);
+void clientKindFromHeaders(const HttpRequest &request, QString &device, QString &kind);
 
 QString noLoginYetText();
 

@@ -122,7 +122,7 @@ bool ApiServer::start(QString &error)
 
     registerRoutes();
     if (testRoutes)
-        testRoutes(*this, *httpServer);
+        testRoutes(*this);
 
     if ((config.httpsEnabled && !listenHttps(error)) || (config.httpEnabled && !listenHttp(error))) {
         httpServer.reset();

@@ -20,7 +20,7 @@ bool ApiRequestView::hasHeader(const QByteArray &name) const
     return false;
 }
 
-ApiRequestView ApiRequestView::fromRequest(const QHttpServerRequest &request)
+ApiRequestView ApiRequestView::fromRequest(const HttpRequest &request)
 {
     ApiRequestView view;
     view.method = request.method();

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
-#include <QHttpServerRequest>
+#include "server/api/httprequest.h"
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -10,10 +10,10 @@
 using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // The parts of one request that the guards, the error answers and the request log read.
-// Tests build it directly; routes take it from the QHttpServerRequest.
+// Tests build it directly; routes take it from the HttpRequest.
 struct ApiRequestView
 {
-    QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
+    HttpMethod method = HttpMethod::Unknown;
     QString path; // fully decoded
     QString scheme; // "https" on the TLS listener, "http" on the plain one
     QHostAddress remoteAddress;
@@ -24,7 +24,7 @@ struct ApiRequestView
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;
 
-    static ApiRequestView fromRequest(const QHttpServerRequest &request);
+    static ApiRequestView fromRequest(const HttpRequest &request);
 };
 
 // An IPv4-mapped IPv6 address as the IPv4 address it stands for; others unchanged.

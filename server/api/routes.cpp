@@ -8,23 +8,23 @@
 // this order is part of the API.
 void ApiServer::registerRoutes()
 {
-    using Method = QHttpServerRequest::Method;
+    using Method = HttpMethod;
     registeredRoutes.clear();
 
     addRoute(QStringLiteral("/api/health"), Method::Get, RouteAccess::anybody(),
-             [this](const QHttpServerRequest &request) { return getHealth(request); });
+             [this](const HttpRequest &request) { return getHealth(request); });
     if (config.discoveryEnabled) {
         addRoute(DiscoveryResponder::descriptionPath(), Method::Get, RouteAccess::anybody(),
-                 [this](const QHttpServerRequest &request) { return getDeviceDescription(request); });
+                 [this](const HttpRequest &request) { return getDeviceDescription(request); });
     }
     addRoute(QStringLiteral("/api/status"), Method::Get, RouteAccess::loggedIn(),
-             [this](const QHttpServerRequest &request) { return getStatus(request); });
+             [this](const HttpRequest &request) { return getStatus(request); });
     addRoute(QStringLiteral("/api/pairing"), Method::Get, RouteAccess::loggedIn(),
-             [this](const QHttpServerRequest &request) { return getPairing(request); });
+             [this](const HttpRequest &request) { return getPairing(request); });
     addRoute(QStringLiteral("/api/echo"), Method::Post, RouteAccess::loggedIn(),
-             [this](const QHttpServerRequest &request) { return postEcho(request); });
+             [this](const HttpRequest &request) { return postEcho(request); });
     addRoute(QStringLiteral("/api/db/status"), Method::Get, RouteAccess::administrators(),
-             [this](const QHttpServerRequest &request) { return getDatabaseStatus(request); });
+             [this](const HttpRequest &request) { return getDatabaseStatus(request); });
 
     registerMainRecordRoutes();
 

@@ -25,7 +25,7 @@ const QString KeyGroupId = QStringLiteral("groupId");
 const QString NotStored = QStringLiteral("The attribute could not be stored.");
 const QString NotRead = QStringLiteral("The attribute could not be read.");
 
-QString queryItem(const QHttpServerRequest &request, const QString &key)
+QString queryItem(const HttpRequest &request, const QString &key)
 {
     return QUrlQuery(request.url()).queryItemValue(key, QUrl::FullyDecoded);
 }
@@ -43,7 +43,7 @@ bool isAttributeOwnerTable(const QString &table)
 
 // Loads the attribute of a path for PUT and DELETE, once the caller may change its owner's
 // attributes; an answer when it cannot be had.
-GuardAnswer loadAttribute(ApiServer &api, const QHttpServerRequest &request, const QString &id,
+GuardAnswer loadAttribute(ApiServer &api, const HttpRequest &request, const QString &id,
                           CDBRecord_Attribute &stored)
 {
     if (GuardAnswer refused = api.requireDatabase())
@@ -80,7 +80,7 @@ GuardAnswer lookUpGroup(IDatabaseConnection &db, const CDBRecord_Attribute &attr
     return std::nullopt;
 }
 
-QHttpServerResponse getAttributes(ApiServer &api, const QHttpServerRequest &request)
+QHttpServerResponse getAttributes(ApiServer &api, const HttpRequest &request)
 {
     const QString table = queryItem(request, QStringLiteral("table"));
     const QString key = queryItem(request, QStringLiteral("key"));
@@ -120,7 +120,7 @@ QHttpServerResponse getAttributes(ApiServer &api, const QHttpServerRequest &requ
     return jsonAnswer(QJsonObject{{QStringLiteral("attributes"), list}});
 }
 
-QHttpServerResponse getAttributeNames(ApiServer &api, const QHttpServerRequest &request)
+QHttpServerResponse getAttributeNames(ApiServer &api, const HttpRequest &request)
 {
     const QString table = queryItem(request, QStringLiteral("table"));
     const QString group = queryItem(request, QStringLiteral("group"));
@@ -142,7 +142,7 @@ QHttpServerResponse getAttributeNames(ApiServer &api, const QHttpServerRequest &
     return jsonAnswer(QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(names)}});
 }
 
-QHttpServerResponse postAttribute(ApiServer &api, const QHttpServerRequest &request)
+QHttpServerResponse postAttribute(ApiServer &api, const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
@@ -187,7 +187,7 @@ QHttpServerResponse postAttribute(ApiServer &api, const QHttpServerRequest &requ
     return errorResponse(500, NotStored);
 }
 
-QHttpServerResponse putAttribute(ApiServer &api, const QString &id, const QHttpServerRequest &request)
+QHttpServerResponse putAttribute(ApiServer &api, const QString &id, const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
@@ -228,7 +228,7 @@ QHttpServerResponse putAttribute(ApiServer &api, const QString &id, const QHttpS
     return jsonAnswer(attributeJsonWithGroupName(attribute, groupName));
 }
 
-QHttpServerResponse deleteAttribute(ApiServer &api, const QString &id, const QHttpServerRequest &request)
+QHttpServerResponse deleteAttribute(ApiServer &api, const QString &id, const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
@@ -288,21 +288,21 @@ QJsonObject attributeJsonWithGroupName(const CDBRecord_Attribute &attribute, con
 
 void ApiServer::registerAttributeRoutes()
 {
-    using Method = QHttpServerRequest::Method;
+    using Method = HttpMethod;
     // The owner table that the request names decides the area.
     const QString owners = CDBRecord_Attribute::OwnerTables().join(QLatin1Char('|'));
     const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
     addRoute(QStringLiteral("/api/attributes"), Method::Get, read,
-             [this](const QHttpServerRequest &request) { return getAttributes(*this, request); });
+             [this](const HttpRequest &request) { return getAttributes(*this, request); });
     addRoute(QStringLiteral("/api/attribute-names"), Method::Get, read,
-             [this](const QHttpServerRequest &request) { return getAttributeNames(*this, request); });
+             [this](const HttpRequest &request) { return getAttributeNames(*this, request); });
     addRoute(QStringLiteral("/api/attributes"), Method::Post, change,
-             [this](const QHttpServerRequest &request) { return postAttribute(*this, request); });
+             [this](const HttpRequest &request) { return postAttribute(*this, request); });
     addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Put, change,
-             [this](const QString &id, const QHttpServerRequest &request) { return putAttribute(*this, id, request); });
+             [this](const QString &id, const HttpRequest &request) { return putAttribute(*this, id, request); });
     addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Delete, change,
-             [this](const QString &id, const QHttpServerRequest &request) {
+             [this](const QString &id, const HttpRequest &request) {
                  return deleteAttribute(*this, id, request);
              });
 }

@@ -44,7 +44,7 @@ void warnLoadFailed(const QString &id, const QString &error)
 // Loads a file without its content for a route that names it in the path, once the caller
 // may see or change it by the rights on its owner: 503 without a database, 404 when there is
 // none, 500 (after the warning) when it cannot be read.
-GuardAnswer loadFile(ApiServer &api, const QHttpServerRequest &request, const QString &id, PermissionVerb verb,
+GuardAnswer loadFile(ApiServer &api, const HttpRequest &request, const QString &id, PermissionVerb verb,
                      CDBRecord_File &file)
 {
     if (GuardAnswer refused = api.requireDatabase())
@@ -83,7 +83,7 @@ int fileOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QS
 
 void ApiServer::registerFileRoutes()
 {
-    using Method = QHttpServerRequest::Method;
+    using Method = HttpMethod;
     const QString collection = FileRoutes::path();
     const QString one = collection + QStringLiteral("/<arg>");
     // The owner table that the request (or the stored file) names decides the area.
@@ -92,21 +92,21 @@ void ApiServer::registerFileRoutes()
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
 
     addRoute(collection, Method::Get, read,
-             [this](const QHttpServerRequest &request) { return FileRoutes(*this, config).getFiles(request); });
-    addRoute(one, Method::Get, read, [this](const QString &id, const QHttpServerRequest &request) {
+             [this](const HttpRequest &request) { return FileRoutes(*this, config).getFiles(request); });
+    addRoute(one, Method::Get, read, [this](const QString &id, const HttpRequest &request) {
         return FileRoutes(*this, config).getFile(id, request);
     });
     addRoute(collection, Method::Post, change,
-             [this](const QHttpServerRequest &request) { return FileRoutes(*this, config).postFile(request); });
-    addRoute(one, Method::Put, change, [this](const QString &id, const QHttpServerRequest &request) {
+             [this](const HttpRequest &request) { return FileRoutes(*this, config).postFile(request); });
+    addRoute(one, Method::Put, change, [this](const QString &id, const HttpRequest &request) {
         return FileRoutes(*this, config).putFile(id, request);
     });
-    addRoute(one, Method::Delete, change, [this](const QString &id, const QHttpServerRequest &request) {
+    addRoute(one, Method::Delete, change, [this](const QString &id, const HttpRequest &request) {
         return FileRoutes(*this, config).deleteFile(id, request);
     });
 }
 
-QHttpServerResponse FileRoutes::getFiles(const QHttpServerRequest &request)
+QHttpServerResponse FileRoutes::getFiles(const HttpRequest &request)
 {
     const QUrlQuery query = request.query();
     const QString table = query.queryItemValue(KeyTable, QUrl::FullyDecoded);
@@ -135,7 +135,7 @@ QHttpServerResponse FileRoutes::getFiles(const QHttpServerRequest &request)
                                            {QStringLiteral("maxSize"), ByteSizeText(config.maxFileBytes)}});
 }
 
-QHttpServerResponse FileRoutes::getFile(const QString &id, const QHttpServerRequest &request)
+QHttpServerResponse FileRoutes::getFile(const QString &id, const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
@@ -151,7 +151,7 @@ QHttpServerResponse FileRoutes::getFile(const QString &id, const QHttpServerRequ
     return QHttpServerResponse(file.ToJson(true));
 }
 
-QHttpServerResponse FileRoutes::postFile(const QHttpServerRequest &request)
+QHttpServerResponse FileRoutes::postFile(const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
@@ -204,7 +204,7 @@ QHttpServerResponse FileRoutes::postFile(const QHttpServerRequest &request)
     }
 }
 
-QHttpServerResponse FileRoutes::putFile(const QString &id, const QHttpServerRequest &request)
+QHttpServerResponse FileRoutes::putFile(const QString &id, const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
@@ -233,7 +233,7 @@ QHttpServerResponse FileRoutes::putFile(const QString &id, const QHttpServerRequ
     return QHttpServerResponse(file.ToJson(false));
 }
 
-QHttpServerResponse FileRoutes::deleteFile(const QString &id, const QHttpServerRequest &request)
+QHttpServerResponse FileRoutes::deleteFile(const QString &id, const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);

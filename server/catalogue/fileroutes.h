@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHttpServerRequest>
+#include "server/api/httprequest.h"
 #include <QHttpServerResponse>
 #include <QString>
 
@@ -21,11 +21,11 @@ class FileRoutes
 public:
     FileRoutes(ApiServer &api, const ServerConfig &config) : api(api), config(config) {}
 
-    QHttpServerResponse getFiles(const QHttpServerRequest &request);
-    QHttpServerResponse getFile(const QString &id, const QHttpServerRequest &request);
-    QHttpServerResponse postFile(const QHttpServerRequest &request);
-    QHttpServerResponse putFile(const QString &id, const QHttpServerRequest &request);
-    QHttpServerResponse deleteFile(const QString &id, const QHttpServerRequest &request);
+    QHttpServerResponse getFiles(const HttpRequest &request);
+    QHttpServerResponse getFile(const QString &id, const HttpRequest &request);
+    QHttpServerResponse postFile(const HttpRequest &request);
+    QHttpServerResponse putFile(const QString &id, const HttpRequest &request);
+    QHttpServerResponse deleteFile(const QString &id, const HttpRequest &request);
 
     // The collection path, where files are uploaded.
     static QString path() { return QStringLiteral("/api/files"); }

@@ -41,7 +41,7 @@ QHttpServerResponse created(const QJsonObject &json)
 // Loads a picture for a route that names it in the path, once the caller may see or change
 // it by the rights of imagePermissionArea: 503 without a database, 404 when there is none,
 // 500 (after the warning) when it cannot be read.
-GuardAnswer loadImage(ApiServer &api, const QHttpServerRequest &request, const QString &id, bool withData,
+GuardAnswer loadImage(ApiServer &api, const HttpRequest &request, const QString &id, bool withData,
                       PermissionVerb verb, CDBRecord_Image &image)
 {
     if (GuardAnswer refused = api.requireDatabase())
@@ -88,7 +88,7 @@ int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const Q
 
 void ApiServer::registerImageRoutes()
 {
-    using Method = QHttpServerRequest::Method;
+    using Method = HttpMethod;
     const QString collection = ImageRoutes::path();
     const QString one = collection + QStringLiteral("/<arg>");
     // The owner table that the request (or the stored picture) names decides the area; a
@@ -104,24 +104,24 @@ void ApiServer::registerImageRoutes()
         RouteAccess::right(CDBRecord_Image::IconOwnerTables().join(QLatin1Char('|')), PermissionVerb::Read);
 
     addRoute(collection, Method::Get, read,
-             [this](const QHttpServerRequest &request) { return ImageRoutes(*this, config).getImages(request); });
-    addRoute(collection + QStringLiteral("/icons"), Method::Post, readIcons, [this](const QHttpServerRequest &request) {
+             [this](const HttpRequest &request) { return ImageRoutes(*this, config).getImages(request); });
+    addRoute(collection + QStringLiteral("/icons"), Method::Post, readIcons, [this](const HttpRequest &request) {
         return ImageRoutes(*this, config).postImageIcons(request);
     });
-    addRoute(one, Method::Get, read, [this](const QString &id, const QHttpServerRequest &request) {
+    addRoute(one, Method::Get, read, [this](const QString &id, const HttpRequest &request) {
         return ImageRoutes(*this, config).getImage(id, request);
     });
     addRoute(collection, Method::Post, change,
-             [this](const QHttpServerRequest &request) { return ImageRoutes(*this, config).postImage(request); });
-    addRoute(one, Method::Put, change, [this](const QString &id, const QHttpServerRequest &request) {
+             [this](const HttpRequest &request) { return ImageRoutes(*this, config).postImage(request); });
+    addRoute(one, Method::Put, change, [this](const QString &id, const HttpRequest &request) {
         return ImageRoutes(*this, config).putImage(id, request);
     });
-    addRoute(one, Method::Delete, change, [this](const QString &id, const QHttpServerRequest &request) {
+    addRoute(one, Method::Delete, change, [this](const QString &id, const HttpRequest &request) {
         return ImageRoutes(*this, config).deleteImage(id, request);
     });
 }
 
-QHttpServerResponse ImageRoutes::getImages(const QHttpServerRequest &request)
+QHttpServerResponse ImageRoutes::getImages(const HttpRequest &request)
 {
     const QUrlQuery query = request.query();
     const QString table = query.queryItemValue(KeyTable, QUrl::FullyDecoded);
@@ -148,7 +148,7 @@ QHttpServerResponse ImageRoutes::getImages(const QHttpServerRequest &request)
     return QHttpServerResponse(QJsonObject{{QStringLiteral("images"), list}});
 }
 
-QHttpServerResponse ImageRoutes::postImageIcons(const QHttpServerRequest &request)
+QHttpServerResponse ImageRoutes::postImageIcons(const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
@@ -188,7 +188,7 @@ QHttpServerResponse ImageRoutes::postImageIcons(const QHttpServerRequest &reques
     return QHttpServerResponse(QJsonObject{{QStringLiteral("icons"), icons}});
 }
 
-QHttpServerResponse ImageRoutes::getImage(const QString &id, const QHttpServerRequest &request)
+QHttpServerResponse ImageRoutes::getImage(const QString &id, const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
@@ -198,7 +198,7 @@ QHttpServerResponse ImageRoutes::getImage(const QString &id, const QHttpServerRe
     return QHttpServerResponse(image.ToJson(true));
 }
 
-QHttpServerResponse ImageRoutes::postImage(const QHttpServerRequest &request)
+QHttpServerResponse ImageRoutes::postImage(const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
@@ -246,7 +246,7 @@ QHttpServerResponse ImageRoutes::postImage(const QHttpServerRequest &request)
     }
 }
 
-QHttpServerResponse ImageRoutes::putImage(const QString &id, const QHttpServerRequest &request)
+QHttpServerResponse ImageRoutes::putImage(const QString &id, const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);
@@ -275,7 +275,7 @@ QHttpServerResponse ImageRoutes::putImage(const QString &id, const QHttpServerRe
     return QHttpServerResponse(image.ToJson(false));
 }
 
-QHttpServerResponse ImageRoutes::deleteImage(const QString &id, const QHttpServerRequest &request)
+QHttpServerResponse ImageRoutes::deleteImage(const QString &id, const HttpRequest &request)
 {
     if (GuardAnswer refused = api.requireLogin(request))
         return std::move(*refused);

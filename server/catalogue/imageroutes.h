@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHttpServerRequest>
+#include "server/api/httprequest.h"
 #include <QHttpServerResponse>
 #include <QString>
 
@@ -21,12 +21,12 @@ class ImageRoutes
 public:
     ImageRoutes(ApiServer &api, const ServerConfig &config) : api(api), config(config) {}
 
-    QHttpServerResponse getImages(const QHttpServerRequest &request);
-    QHttpServerResponse postImageIcons(const QHttpServerRequest &request);
-    QHttpServerResponse getImage(const QString &id, const QHttpServerRequest &request);
-    QHttpServerResponse postImage(const QHttpServerRequest &request);
-    QHttpServerResponse putImage(const QString &id, const QHttpServerRequest &request);
-    QHttpServerResponse deleteImage(const QString &id, const QHttpServerRequest &request);
+    QHttpServerResponse getImages(const HttpRequest &request);
+    QHttpServerResponse postImageIcons(const HttpRequest &request);
+    QHttpServerResponse getImage(const QString &id, const HttpRequest &request);
+    QHttpServerResponse postImage(const HttpRequest &request);
+    QHttpServerResponse putImage(const QString &id, const HttpRequest &request);
+    QHttpServerResponse deleteImage(const QString &id, const HttpRequest &request);
 
     // The collection path, where pictures are uploaded.
     static QString path() { return QStringLiteral("/api/images"); }

@@ -19,15 +19,15 @@ QString who(const ApiCaller &caller)
 
 void ApiServer::registerBackupRoutes()
 {
-    addRoute(kBackupPath, QHttpServerRequest::Method::Get, RouteAccess::administrators(),
-             [this](const QHttpServerRequest &request) { return getBackup(request); });
-    addRoute(kBackupPath, QHttpServerRequest::Method::Put, RouteAccess::administrators(),
-             [this](const QHttpServerRequest &request) { return putBackup(request); });
-    addRoute(kBackupPath, QHttpServerRequest::Method::Post, RouteAccess::administrators(),
-             [this](const QHttpServerRequest &request) { return postBackup(request); });
+    addRoute(kBackupPath, HttpMethod::Get, RouteAccess::administrators(),
+             [this](const HttpRequest &request) { return getBackup(request); });
+    addRoute(kBackupPath, HttpMethod::Put, RouteAccess::administrators(),
+             [this](const HttpRequest &request) { return putBackup(request); });
+    addRoute(kBackupPath, HttpMethod::Post, RouteAccess::administrators(),
+             [this](const HttpRequest &request) { return postBackup(request); });
 }
 
-GuardAnswer ApiServer::backupAdministrator(const QHttpServerRequest &request, ApiCaller &caller)
+GuardAnswer ApiServer::backupAdministrator(const HttpRequest &request, ApiCaller &caller)
 {
     if (GuardAnswer refused = authenticateCaller(request, caller))
         return refused;
@@ -38,7 +38,7 @@ GuardAnswer ApiServer::backupAdministrator(const QHttpServerRequest &request, Ap
     return std::nullopt;
 }
 
-QHttpServerResponse ApiServer::getBackup(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::getBackup(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = backupAdministrator(request, caller))
@@ -46,7 +46,7 @@ QHttpServerResponse ApiServer::getBackup(const QHttpServerRequest &request)
     return QHttpServerResponse(backups->statusJson());
 }
 
-QHttpServerResponse ApiServer::putBackup(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::putBackup(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = backupAdministrator(request, caller))
@@ -78,7 +78,7 @@ QHttpServerResponse ApiServer::putBackup(const QHttpServerRequest &request)
     return QHttpServerResponse(status);
 }
 
-QHttpServerResponse ApiServer::postBackup(const QHttpServerRequest &request)
+QHttpServerResponse ApiServer::postBackup(const HttpRequest &request)
 {
     ApiCaller caller;
     if (GuardAnswer refused = backupAdministrator(request, caller))

@@ -2,7 +2,7 @@
 
 #include "server/records/pagedsearch.h"
 
-#include <QHttpServerRequest>
+#include "server/api/httprequest.h"
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -31,7 +31,7 @@ bool readListQuery(const QUrl &url, QString &search, int &limit)
     return true;
 }
 
-bool readListQuery(const QHttpServerRequest &request, QString &search, int &limit)
+bool readListQuery(const HttpRequest &request, QString &search, int &limit)
 {
     return readListQuery(request.url(), search, limit);
 }

@@ -67,7 +67,7 @@ int writeListAnswer<CDBRecord_Part, CDBAccess_Parts>(IDatabaseConnection &db, co
 
 // GET <path>: the records of one type, whole (at most 1000) or as the first page of a search.
 template <typename R, typename A>
-QHttpServerResponse listRecords(ApiServer &api, const QHttpServerRequest &request, const QString &jsonKey,
+QHttpServerResponse listRecords(ApiServer &api, const HttpRequest &request, const QString &jsonKey,
                                 const QString &singularName)
 {
     if (GuardAnswer refused = api.authorize(request, jsonKey, PermissionVerb::Read))
@@ -134,7 +134,7 @@ QHttpServerResponse answerWritten(IDatabaseConnection &db, const R &record, cons
 
 // POST <path>: one new record with the ID the caller chose and the server's date added.
 template <typename R, typename A>
-QHttpServerResponse addRecord(ApiServer &api, const QHttpServerRequest &request, const QString &jsonKey,
+QHttpServerResponse addRecord(ApiServer &api, const HttpRequest &request, const QString &jsonKey,
                               const QString &singularName)
 {
     using Type = CRecordType<R>;
@@ -178,7 +178,7 @@ QHttpServerResponse addRecord(ApiServer &api, const QHttpServerRequest &request,
 // PUT <path>/<id>: the record of that ID replaced by the body; keys the body leaves out
 // store their defaults.
 template <typename R, typename A>
-QHttpServerResponse updateRecord(ApiServer &api, const QString &addressId, const QHttpServerRequest &request,
+QHttpServerResponse updateRecord(ApiServer &api, const QString &addressId, const HttpRequest &request,
                                  const QString &jsonKey, const QString &singularName)
 {
     using Type = CRecordType<R>;
@@ -250,18 +250,18 @@ QHttpServerResponse updateRecord(ApiServer &api, const QString &addressId, const
 template <typename R, typename A>
 void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey, const QString &singularName)
 {
-    using Method = QHttpServerRequest::Method;
+    using Method = HttpMethod;
 
     addRoute(path, Method::Get, RouteAccess::right(jsonKey, PermissionVerb::Read),
-             [this, jsonKey, singularName](const QHttpServerRequest &request) {
+             [this, jsonKey, singularName](const HttpRequest &request) {
                  return listRecords<R, A>(*this, request, jsonKey, singularName);
              });
     addRoute(path, Method::Post, RouteAccess::right(jsonKey, PermissionVerb::Add),
-             [this, jsonKey, singularName](const QHttpServerRequest &request) {
+             [this, jsonKey, singularName](const HttpRequest &request) {
                  return addRecord<R, A>(*this, request, jsonKey, singularName);
              });
     addRoute(path + QStringLiteral("/<arg>"), Method::Put, RouteAccess::right(jsonKey, PermissionVerb::Change),
-             [this, jsonKey, singularName](const QString &id, const QHttpServerRequest &request) {
+             [this, jsonKey, singularName](const QString &id, const HttpRequest &request) {
                  return updateRecord<R, A>(*this, id, request, jsonKey, singularName);
              });
 }

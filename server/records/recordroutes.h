@@ -22,7 +22,7 @@
 
 #include <QString>
 
-class QHttpServerRequest;
+#include "server/api/httprequest.h"
 class QUrl;
 
 // The page size of a list that asks for a search or a limit but names no usable limit.
@@ -35,4 +35,4 @@ constexpr int MaxUnpagedRecords = 1000;
 // (empty when absent) and limit the "limit" value clamped to 1..1000, or 32 when absent or
 // no 32-bit decimal integer. Without either item nothing is written.
 bool readListQuery(const QUrl &url, QString &search, int &limit);
-bool readListQuery(const QHttpServerRequest &request, QString &search, int &limit);
+bool readListQuery(const HttpRequest &request, QString &search, int &limit);

@@ -17,7 +17,7 @@ enum class Db { None, NotReady, Ready };
 ApiRequestView requestFrom(const char *remote, const QByteArray &authorization = QByteArray())
 {
     ApiRequestView view;
-    view.method = QHttpServerRequest::Method::Get;
+    view.method = HttpMethod::Get;
     view.path = QStringLiteral("/api/things");
     view.scheme = QStringLiteral("https");
     view.remoteAddress = QHostAddress(QString::fromLatin1(remote));
@@ -416,7 +416,7 @@ TEST(ErrorAnswers, JsonShapeMethodNamesAndHeaders)
     EXPECT_EQ(response.mimeType(), QByteArray("application/json"));
     EXPECT_EQ(QJsonDocument::fromJson(response.data()).object(), errorJson(409, QStringLiteral("taken")));
 
-    using M = QHttpServerRequest::Method;
+    using M = HttpMethod;
     const QPair<M, const char *> names[] = {{M::Get, "GET"},         {M::Put, "PUT"},     {M::Delete, "DELETE"},
                                             {M::Post, "POST"},       {M::Head, "HEAD"},   {M::Options, "OPTIONS"},
                                             {M::Patch, "PATCH"},     {M::Connect, "OTHER"}, {M::Trace, "OTHER"},

@@ -4,7 +4,6 @@
 #include "support/testserver.h"
 
 #include <QElapsedTimer>
-#include <QHttpServer>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
@@ -129,12 +128,12 @@ protected:
         server.config().maxBodyBytes = 262144;
         server.config().maxImageBytes = 0;
         server.config().maxFileBytes = 0;
-        server.api().setTestRoutes([this](ApiServer &, QHttpServer &http) {
-            http.route(QStringLiteral("/test/size"), QHttpServerRequest::Method::Post,
-                       [this](const QHttpServerRequest &request) {
+        server.api().setTestRoutes([this](ApiServer &api) {
+            api.addRoute(QStringLiteral("/test/size"), HttpMethod::Post, RouteAccess::anybody(),
+                       ApiServer::RouteHandler([this](const HttpRequest &request) {
                            ++handled;
                            return QHttpServerResponse(QJsonObject{{QStringLiteral("size"), request.body().size()}});
-                       });
+                       }));
         });
     }
 

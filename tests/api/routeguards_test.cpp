@@ -4,7 +4,6 @@
 #include "support/testcerts.h"
 #include "support/testserver.h"
 
-#include <QHttpServer>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
@@ -15,9 +14,9 @@ namespace {
 // A test-only route that runs the guards in the order every writing route does.
 void addGuardedRoute(TestServer &server)
 {
-    server.api().setTestRoutes([](ApiServer &api, QHttpServer &http) {
-        http.route(QStringLiteral("/test/guarded"), QHttpServerRequest::Method::Post,
-                   [&api](const QHttpServerRequest &request) {
+    server.api().setTestRoutes([](ApiServer &api) {
+        api.addRoute(QStringLiteral("/test/guarded"), HttpMethod::Post, RouteAccess::anybody(),
+                   ApiServer::RouteHandler([&api](const HttpRequest &request) {
                        if (GuardAnswer refused = api.authorize(request, QStringLiteral("parts"), PermissionVerb::Add))
                            return std::move(*refused);
                        QJsonObject body;
@@ -26,7 +25,7 @@ void addGuardedRoute(TestServer &server)
                        if (GuardAnswer refused = api.requireDatabase())
                            return std::move(*refused);
                        return QHttpServerResponse(QJsonObject{{QStringLiteral("received"), body}});
-                   });
+                   }));
     });
 }
 

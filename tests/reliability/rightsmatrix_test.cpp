@@ -102,7 +102,7 @@ HttpCall callFor(const RegisteredRoute &route)
     Example example = examples().value(routeName(route));
     if (example.target.isEmpty()) {
         example.target = QString(route.path).replace(QStringLiteral("<arg>"), AnyArgument);
-        if (route.method == QHttpServerRequest::Method::Post || route.method == QHttpServerRequest::Method::Put)
+        if (route.method == HttpMethod::Post || route.method == HttpMethod::Put)
             example.body = "{}";
     }
     HttpCall call;
