@@ -8,6 +8,7 @@
 #include "server/app/serverconfig.h"
 #include "server/db/backupmanager.h"
 #include "server/db/databaseconnection.h"
+#include "server/sales/currency.h"
 
 #include <QDateTime>
 #include <QHttpServer>
@@ -46,18 +47,6 @@ QString nowText()
 QString remoteAddressText(const HttpRequest &request)
 {
     return addressText(request.remoteAddress());
-}
-
-// The currency table is not part of this server yet: the session names the empty entry
-// that an unknown currency code gives.
-QJsonObject sessionCurrencyJson()
-{
-    return QJsonObject{{QStringLiteral("code"), QString()},
-                       {QStringLiteral("name"), QString()},
-                       {QStringLiteral("symbol"), QString()},
-                       {QStringLiteral("symbolFirst"), true},
-                       {QStringLiteral("space"), false},
-                       {QStringLiteral("label"), QStringLiteral("No currency sign - plain numbers")}};
 }
 
 // Whether a change would leave no enabled administrator: 1 it would, 0 it would not,
@@ -312,7 +301,10 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
         if (!warning.isEmpty())
             answer.insert(QStringLiteral("backupWarning"), warning);
     }
-    answer.insert(QStringLiteral("currency"), sessionCurrencyJson());
+    // An unknown code gives the entry with empty texts.
+    CurrencyInfo currency;
+    FindCurrency(currentCurrency(), currency);
+    answer.insert(QStringLiteral("currency"), CurrencyToJson(currency));
     return answer;
 }
 

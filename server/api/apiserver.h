@@ -167,6 +167,10 @@ public:
     // Who the caller is and what it may do, with the server's name and the idle time.
     QJsonObject sessionJson(const ApiCaller &caller);
 
+    // The currency code in use: the stored choice when it names a known currency, else the
+    // system locale's (server/sales/moneyroutes.cpp).
+    QString currentCurrency();
+
 private:
     // Every route of the system, in the order the router tries them.
     void registerRoutes();
@@ -208,6 +212,11 @@ private:
     QHttpServerResponse postBackup(const HttpRequest &request);
     // The caller check of the backup routes: an administrator, and a backup manager.
     GuardAnswer backupAdministrator(const HttpRequest &request, ApiCaller &caller);
+
+    // GET and PUT /api/currency (server/sales/moneyroutes.cpp).
+    QHttpServerResponse getCurrency(const HttpRequest &request);
+    QHttpServerResponse putCurrency(const HttpRequest &request);
+    QJsonObject currencyJson();
 
     // The account routes (server/accounts/accountroutes.cpp).
     QHttpServerResponse getSession(const HttpRequest &request);

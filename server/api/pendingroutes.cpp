@@ -12,5 +12,4 @@ void ApiServer::registerPurchaseRoutes() {}
 void ApiServer::registerScheduleRoutes() {}
 void ApiServer::registerCloneRoutes() {}
 void ApiServer::registerProductStockRoutes() {}
-void ApiServer::registerMoneyRoutes() {}
 void ApiServer::registerPlanRoutes() {}
