@@ -2,7 +2,7 @@
 # Installs what building, running and testing need on Debian 12; skips what is there.
 set -euo pipefail
 packages=(cmake g++ ccache qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
-          libqt6sql6-psql libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl sqlite3 iproute2
+          libqt6sql6-psql libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl sslscan sqlite3 iproute2
           postgresql)
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 #include "server/app/serverconfig.h"
 #include "server/db/databaseconnection.h"
 
-#include <QHttpServer>
+#include "server/api/httpserver.h"
 #include <QJsonDocument>
 #include <QUrl>
 
@@ -162,47 +162,84 @@ void ApiServer::logRequest(const ApiRequestView &request, int status)
     logRequestLine(request.remoteAddress, methodName(request.method), request.path, status);
 }
 
-// Installed after every route: the answer to a path without a route, and the headers and
-// log line of every other answer.
-void ApiServer::installCommonHandlers()
+RouteMatch ApiServer::routeOf(const HttpRequest &request) const
 {
-    httpServer->setMissingHandler([this](const HttpRequest &request, QHttpServerResponder &&responder) {
-        answerMissingRoute(request, std::move(responder));
-    });
-    httpServer->afterRequest([this](QHttpServerResponse &&response, const HttpRequest &request) {
-        return afterRequest(std::move(response), request);
-    });
+    RouteMatch match = matchRoute(request.method(), request.url().path());
+    if (match.bodyLimit <= 0)
+        match.bodyLimit = config.maxBodyBytes;
+    return match;
 }
 
-void ApiServer::answerMissingRoute(const HttpRequest &request, QHttpServerResponder &&responder)
+bool ApiServer::callerKnown(const HttpRequest &request)
 {
-    const ApiRequestView view = ApiRequestView::fromRequest(request);
-    // The after-request handler does not see this answer, so it gets its headers here.
-    HttpHeaderList headers;
-    addSecurityHeaders(view, headers);
+    const QByteArray authorization = request.value(QByteArrayLiteral("Authorization"));
+    if (matchesAdminKey(authorization, config.authToken))
+        return true;
+    static const QByteArray bearer = QByteArrayLiteral("Bearer ");
+    if (!authorization.startsWith(bearer))
+        return false;
+    const QByteArray token = authorization.mid(bearer.size()).trimmed();
+    ApiSession session;
+    IDatabaseConnection *openDatabase = (database && database->IsOpen()) ? database : nullptr;
+    return !token.isEmpty() && accounts->findSession(token, openDatabase, session);
+}
+
+QHttpServerResponse ApiServer::answer(const HttpRequest &request, const RouteMatch &match)
+{
+    if (request.method() == HttpMethod::Unknown) {
+        QHttpServerResponse response = errorResponse(501, methodNotSupportedText());
+        logRequestLine(request.remoteAddress(), methodName(request.method()), request.url().path(QUrl::FullyDecoded),
+                       501);
+        return response;
+    }
+    if (match.route < 0 || match.route >= rules.size())
+        return answerMissingRoute(request);
+    const RouteRule &rule = rules.at(match.route);
+    QHttpServerResponse response = rule.handler0 ? rule.handler0(request)
+        : rule.handler1                         ? rule.handler1(match.arguments[0], request)
+                                                : rule.handler2(match.arguments[0], match.arguments[1], request);
+    return afterRequest(std::move(response), request);
+}
+
+QHttpServerResponse ApiServer::answerMissingRoute(const HttpRequest &request)
+{
+    const QString path = request.url().path(QUrl::FullyDecoded);
     QHttpServerResponse response =
-        errorResponse(404, QStringLiteral("no endpoint %1 %2").arg(methodName(view.method), view.path));
-    for (const auto &h : headers)
-        response.addHeader(h.first, h.second);
-    response.write(std::move(responder));
-    logRequest(view, 404);
+        errorResponse(404, QStringLiteral("no endpoint %1 %2").arg(methodName(request.method()), path));
+    // The HTTP layer adds the security headers to every answer it writes.
+    logRequestLine(request.remoteAddress(), methodName(request.method()), path, 404);
+    return response;
 }
 
 QHttpServerResponse ApiServer::afterRequest(QHttpServerResponse &&response, const HttpRequest &request)
 {
-    // Only what the headers and the log line read: the request's headers and body are not
-    // copied again for every answer.
-    ApiRequestView view;
-    view.method = request.method();
-    const QUrl url = request.url();
-    view.path = url.path(QUrl::FullyDecoded);
-    view.scheme = url.scheme();
-    view.remoteAddress = request.remoteAddress();
-    HttpHeaderList headers;
-    addSecurityHeaders(view, headers);
-    for (const auto &h : headers)
-        response.addHeader(h.first, h.second);
-    logRequest(view, static_cast<int>(response.statusCode()));
+    // The security headers are written by the HTTP layer with every answer (refusals of
+    // the layer itself too), so only the log line is left here.
+    logRequestLine(request.remoteAddress(), methodName(request.method()), request.url().path(QUrl::FullyDecoded),
+                   static_cast<int>(response.statusCode()));
     return std::move(response);
 }
 
+void ApiServer::setLimitAdjuster(std::function<void(RequestLimits &)> adjust)
+{
+    limitAdjuster = std::move(adjust);
+}
+
+RequestLimits ApiServer::limitsOfRoutes()
+{
+    if (registeredRoutes.isEmpty())
+        registerRoutes();
+    RequestLimits result;
+    result.defaultBodyBytes = config.maxBodyBytes;
+    result.maxBodyBytes = config.maxBodyBytes;
+    for (const RegisteredRoute &route : std::as_const(registeredRoutes)) {
+        if (route.bodyLimit <= 0)
+            continue;
+        result.maxBodyBytes = qMax(result.maxBodyBytes, route.bodyLimit);
+        result.routeBodyBytes.insert(methodName(route.method).toLatin1() + ' ' + route.path.toUtf8(), route.bodyLimit);
+    }
+    result.requestsPerSecond = config.requestsPerSecond < 1 ? 0 : config.requestsPerSecond;
+    result.keepAliveMs = 15000;
+    result.maxBufferedBodyBytes = qMax(result.maxBufferedBodyBytes, 4 * result.maxBodyBytes);
+    return result;
+}

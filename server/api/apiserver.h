@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include "server/api/httprequest.h"
-#include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QJsonObject>
 #include <QObject>
@@ -22,7 +21,8 @@
 struct ServerConfig;
 class BackupManager;
 class IDatabaseConnection;
-class QHttpServer;
+class HttpServer;
+struct RouteMatch;
 
 // The error answer of every route: {"error": {"status": n, "message": text}}.
 QJsonObject errorJson(int status, const QString &message);
@@ -68,6 +68,7 @@ struct RegisteredRoute
     HttpMethod method = HttpMethod::Unknown;
     QString path;
     RouteAccess access;
+    qint64 bodyLimit = 0; // the largest body it takes; 0: [Api] MaxBodyBytes
 };
 
 // The JSON REST API: the HTTP server, its HTTPS and HTTP listeners, the request guards,
@@ -108,9 +109,16 @@ public:
     QDateTime startTime() const { return startedAt; }
     qint64 uptimeMs() const { return uptime.isValid() ? uptime.elapsed() : 0; }
     RequestLimits requestLimits() const { return limits; }
+    // The limits a start would give: the settings' and the routes' own body limits.
+    // Registers the routes when none are registered yet.
+    RequestLimits limitsOfRoutes();
 
     // Lets a test put routes of its own on each new HTTP server, after the real ones.
     void setTestRoutes(std::function<void(ApiServer &)> hook);
+    // Lets a test lower the HTTP layer's bounds (deadlines, connection caps) before start.
+    void setLimitAdjuster(std::function<void(RequestLimits &)> adjust);
+    // The HTTP server while started; null while stopped.
+    HttpServer *http() const { return httpServer.get(); }
 
     // Route handlers without and with path arguments.
     using RouteHandler = std::function<QHttpServerResponse(const HttpRequest &)>;
@@ -118,13 +126,17 @@ public:
     using RouteHandler2 =
         std::function<QHttpServerResponse(const QString &, const QString &, const HttpRequest &)>;
     // Adds a route to the router and to routes(). Registrars add routes only through these
-    // (server/api/routeregistry.cpp), so that routes() is the whole API.
+    // (server/api/routeregistry.cpp), so that routes() is the whole API. bodyLimit: the
+    // largest body the route takes; 0 means [Api] MaxBodyBytes.
     void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                  RouteHandler handler);
+                  RouteHandler handler, qint64 bodyLimit = 0);
     void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                  RouteHandler1 handler);
+                  RouteHandler1 handler, qint64 bodyLimit = 0);
     void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                  RouteHandler2 handler);
+                  RouteHandler2 handler, qint64 bodyLimit = 0);
+    // The route of a path and method, as the router tries them: in the order they were
+    // added, "<arg>" matching one path segment. HEAD is answered by the GET route.
+    RouteMatch matchRoute(HttpMethod method, const QString &path) const;
     // Every route of the running server, in the order the router tries them.
     const QList<RegisteredRoute> &routes() const { return registeredRoutes; }
 
@@ -233,8 +245,26 @@ private:
     QHttpServerResponse putGroup(const QString &name, const HttpRequest &request);
     QHttpServerResponse deleteGroup(const QString &name, const HttpRequest &request);
 
-    void installCommonHandlers();
-    void answerMissingRoute(const HttpRequest &request, QHttpServerResponder &&responder);
+    // A route as the router keeps it: the path split at its "<arg>" places.
+    struct RouteRule
+    {
+        HttpMethod method = HttpMethod::Unknown;
+        QStringList pieces; // literal texts; an argument stands between two neighbours
+        qint64 bodyLimit = 0;
+        RouteHandler handler0;
+        RouteHandler1 handler1;
+        RouteHandler2 handler2;
+    };
+    void addRule(const QString &path, HttpMethod method, const RouteAccess &access, qint64 bodyLimit,
+                 RouteRule rule);
+    static bool matchRule(const RouteRule &rule, const QString &path, RouteMatch &match);
+
+    // The HTTP layer's calls: the route of a head, whether its caller is known, the answer.
+    RouteMatch routeOf(const HttpRequest &request) const;
+    bool callerKnown(const HttpRequest &request);
+    QHttpServerResponse answer(const HttpRequest &request, const RouteMatch &match);
+
+    QHttpServerResponse answerMissingRoute(const HttpRequest &request);
     QHttpServerResponse afterRequest(QHttpServerResponse &&response, const HttpRequest &request);
     void logRequest(const ApiRequestView &request, int status);
     // The number of users, 0 without account tables, -1 with the error text on a failure.
@@ -248,7 +278,7 @@ private:
     IDatabaseConnection *database = nullptr;
     BackupManager *backups = nullptr;
     std::function<bool(QString &)> schemaInitializer;
-    std::unique_ptr<QHttpServer> httpServer;
+    std::unique_ptr<HttpServer> httpServer;
     SessionStore sessions; // before accounts, which works on it
     std::unique_ptr<IAccountDirectory> accounts;
     bool accountTablesFound = false;
@@ -260,7 +290,8 @@ private:
     QDateTime startedAt;
     QElapsedTimer uptime;
     RequestLimits limits;
-    std::shared_ptr<RequestLimiter> limiter;
     std::function<void(ApiServer &)> testRoutes;
+    std::function<void(RequestLimits &)> limitAdjuster;
     QList<RegisteredRoute> registeredRoutes;
+    QList<RouteRule> rules; // in step with registeredRoutes
 };

@@ -7,7 +7,8 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QHttpServer>
+#include "server/api/httpserver.h"
+#include "server/api/tlschannel.h"
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QThread>
@@ -111,10 +112,6 @@ bool ApiServer::start(QString &error)
         return true;
     }
 
-    httpServer = std::make_unique<QHttpServer>();
-    limits = requestLimitsFor(config);
-    limiter = std::make_shared<RequestLimiter>(limits);
-
     listeners.clear();
     httpsListenHost.clear();
     certificateFingerprint.clear();
@@ -123,10 +120,18 @@ bool ApiServer::start(QString &error)
     registerRoutes();
     if (testRoutes)
         testRoutes(*this);
+    limits = limitsOfRoutes();
+    if (limitAdjuster)
+        limitAdjuster(limits);
+
+    HttpHandlers handlers;
+    handlers.match = [this](const HttpRequest &request) { return routeOf(request); };
+    handlers.callerKnown = [this](const HttpRequest &request) { return callerKnown(request); };
+    handlers.answer = [this](const HttpRequest &request, const RouteMatch &match) { return answer(request, match); };
+    httpServer = std::make_unique<HttpServer>(limits, std::move(handlers));
 
     if ((config.httpsEnabled && !listenHttps(error)) || (config.httpEnabled && !listenHttp(error))) {
         httpServer.reset();
-        limiter.reset();
         listeners.clear();
         return false;
     }
@@ -154,7 +159,6 @@ void ApiServer::closeDown()
 {
     // Deleting the HTTP server closes its listeners and their connections.
     httpServer.reset();
-    limiter.reset();
     accounts->dropSessions(QString(), QByteArray());
     qCInfo(lcApi) << "JSON API stopped";
     listeners.clear();
@@ -192,12 +196,14 @@ bool ApiServer::listenHttps(QString &error)
         return false;
     }
 
-    auto server = std::make_unique<LimitedSslServer>(limiter);
-    server->setSslConfiguration(tls);
-    connect(server.get(), &QSslServer::errorOccurred, this,
-            [](QSslSocket *socket, QAbstractSocket::SocketError socketError) {
-                logTlsHandshakeError(socket, socketError);
-            });
+    // One context for the listener: TLS sessions resume on any of its connections.
+    QString contextError;
+    std::shared_ptr<TlsServerContext> context = TlsServerContext::create(tls, contextError);
+    if (!context) {
+        error = contextError;
+        return false;
+    }
+    auto server = std::make_unique<HttpListener>(*httpServer, std::move(context));
     QString listenError;
     if (!listenWaiting(*server, address, static_cast<quint16>(config.httpsPort), config.waitForAddressSeconds,
                        listenError)) {
@@ -205,13 +211,12 @@ bool ApiServer::listenHttps(QString &error)
                     .arg(config.httpsAddress, QString::number(config.httpsPort), listenError);
         return false;
     }
-    // bind() only warns about a server that does not listen, so that is checked first.
     if (!server->isListening()) {
         error = QStringLiteral("cannot attach the HTTPS listener to the HTTP server");
         return false;
     }
-    QSslServer *bound = server.release();
-    httpServer->bind(bound); // the HTTP server owns it from here on
+    HttpListener *bound = server.get();
+    httpServer->addListener(std::move(server)); // the HTTP server owns it from here on
 
     listeners.append(QStringLiteral("https://%1:%2").arg(config.httpsAddress).arg(bound->serverPort()));
     const QHostAddress::SpecialAddress any[] = {QHostAddress::Any, QHostAddress::AnyIPv4, QHostAddress::AnyIPv6};
@@ -235,7 +240,7 @@ bool ApiServer::listenHttp(QString &error)
         error = QStringLiteral("invalid [Http] Address '%1'").arg(config.httpAddress);
         return false;
     }
-    auto server = std::make_unique<LimitedTcpServer>(limiter);
+    auto server = std::make_unique<HttpListener>(*httpServer, nullptr);
     QString listenError;
     if (!listenWaiting(*server, address, static_cast<quint16>(config.httpPort), config.waitForAddressSeconds,
                        listenError)) {
@@ -247,8 +252,8 @@ bool ApiServer::listenHttp(QString &error)
         error = QStringLiteral("cannot attach the HTTP listener to the HTTP server");
         return false;
     }
-    QTcpServer *bound = server.release();
-    httpServer->bind(bound);
+    HttpListener *bound = server.get();
+    httpServer->addListener(std::move(server));
 
     if (!address.isLoopback())
         qCWarning(lcApi).noquote()

@@ -1,42 +1,42 @@
 #include "server/api/requestlimits.h"
 
-#include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/app/serverconfig.h"
-#include "server/catalogue/base64field.h"
-#include "server/catalogue/fileroutes.h"
-#include "server/catalogue/imageroutes.h"
 
-#include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QPointer>
-#include <QTcpSocket>
-#include <QTimer>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace {
 
-QByteArray reasonPhrase(int status)
+constexpr qsizetype maxChunkLineBytes = 4096;
+
+// RFC 9110 token characters.
+bool isTokenChar(unsigned char c)
 {
-    switch (status) {
-    case 413:
-        return QByteArrayLiteral("Payload Too Large");
-    case 429:
-        return QByteArrayLiteral("Too Many Requests");
+    if (c >= '0' && c <= '9')
+        return true;
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+        return true;
+    switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-': case '.':
+    case '^': case '_': case '`': case '|': case '~':
+        return true;
     default:
-        return QByteArrayLiteral("Error");
+        return false;
     }
 }
 
-// The blanks of QByteArray::simplified() and trimmed().
-bool isBlank(char c)
+// Field values: visible characters, blanks and bytes past ASCII; no control character.
+bool isValueChar(unsigned char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == '\t' || (c >= 0x20 && c != 0x7f);
 }
 
-QByteArrayView trimmedView(QByteArrayView text)
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView trimmedBlanks(QByteArrayView text)
 {
     while (!text.isEmpty() && isBlank(text.front()))
         text = text.sliced(1);
@@ -45,155 +45,67 @@ QByteArrayView trimmedView(QByteArrayView text)
     return text;
 }
 
-char asciiLower(char c)
+bool parseLength(QByteArrayView digits, qint64 &length)
 {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// lower is lower-case ASCII.
-bool sameAsciiNoCase(QByteArrayView text, QByteArrayView lower)
-{
-    if (text.size() != lower.size())
+    if (digits.isEmpty() || digits.size() > 18)
         return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (asciiLower(text.at(i)) != lower.at(i))
+    length = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
             return false;
+        length = length * 10 + (c - '0');
     }
     return true;
 }
 
-bool containsAsciiNoCase(QByteArrayView text, QByteArrayView lower)
+} // namespace
+
+QString malformedRequestText()
 {
-    for (qsizetype i = 0; i + lower.size() <= text.size(); ++i) {
-        if (sameAsciiNoCase(text.sliced(i, lower.size()), lower))
-            return true;
-    }
-    return false;
+    return QStringLiteral("malformed request");
 }
 
-// Watches one connection: reads along with QHttpServer (its slot runs first, because it
-// was connected before the socket was handed on) and cuts a request off before QHttpServer
-// has buffered it.
-class ConnectionGate : public QObject
+QString headTooLargeText()
 {
-public:
-    ConnectionGate(QTcpSocket *socket, std::shared_ptr<RequestLimiter> limiter, bool tls)
-        : QObject(socket), socket(socket), limiter(std::move(limiter)), tls(tls),
-          framer(this->limiter->limits().maxBodyBytes,
-                 [limiter = this->limiter](const HttpRequestFramer::Head &head) {
-                     return limiter->limits().bodyLimitFor(head.method, head.target);
-                 })
-    {
-        connect(socket, &QIODevice::readyRead, this, [this] { inspect(); });
-        keepAliveMs = this->limiter->limits().keepAliveMs;
-        if (keepAliveMs > 0) {
-            // Traffic only notes its time; the timer, when it fires early, waits out the
-            // rest. Restarting a timer on every read and write cost more than the rest of
-            // the gate.
-            idle.setSingleShot(true);
-            connect(&idle, &QTimer::timeout, this, [this] { checkIdle(); });
-            connect(socket, &QIODevice::bytesWritten, this, [this] { lastTraffic.start(); });
-            lastTraffic.start();
-            idle.start(keepAliveMs);
-        }
-    }
+    return QStringLiteral("request head larger than %1 bytes").arg(HttpRequestFramer::maxHeadBytes);
+}
 
-private:
-    void checkIdle()
-    {
-        const qint64 quiet = lastTraffic.elapsed();
-        if (quiet >= keepAliveMs)
-            closeIdle();
-        else
-            idle.start(int(keepAliveMs - quiet));
-    }
+QString bodyTooLargeText(qint64 limit)
+{
+    return QStringLiteral("request body larger than %1 bytes").arg(limit);
+}
 
-    void inspect()
-    {
-        if (keepAliveMs > 0)
-            lastTraffic.start();
-        if (spent) {
-            socket->skip(socket->bytesAvailable());
-            return;
-        }
-        // QHttpServer reads everything that is buffered each time, so what is buffered now
-        // is exactly what arrived since the last time.
-        const QByteArray fresh = socket->peek(socket->bytesAvailable());
-        const auto verdict = framer.feed(fresh, [this](const HttpRequestFramer::Head &) {
-            return limiter->admit(socket->peerAddress());
-        });
-        switch (verdict) {
-        case HttpRequestFramer::Verdict::Pass:
-            return;
-        case HttpRequestFramer::Verdict::BodyTooLarge:
-            refuse(413, QStringLiteral("request body larger than %1 bytes").arg(framer.head().bodyLimit));
-            return;
-        case HttpRequestFramer::Verdict::Refused:
-            refuse(429, QStringLiteral("too many requests - try again in a moment"));
-            return;
-        case HttpRequestFramer::Verdict::Malformed:
-            qCDebug(lcApi).noquote()
-                << QStringLiteral("closing the connection from %1: malformed request").arg(addressText(socket->peerAddress()));
-            spent = true;
-            socket->skip(socket->bytesAvailable());
-            socket->disconnectFromHost();
-            return;
-        }
-    }
+QString tooManyRequestsText()
+{
+    return QStringLiteral("too many requests - try again in a moment");
+}
 
-    void refuse(int status, const QString &message)
-    {
-        spent = true;
-        // Taken away before QHttpServer's slot runs, so it never sees this request's bytes.
-        socket->skip(socket->bytesAvailable());
-        const QByteArray body = QJsonDocument(errorJson(status, message)).toJson(QJsonDocument::Compact);
-        HttpHeaderList headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-                               {QByteArrayLiteral("Content-Length"), QByteArray::number(body.size())},
-                               {QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}};
-        addSecurityHeaders(tls ? QStringLiteral("https") : QStringLiteral("http"), headers);
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-        for (const auto &h : headers)
-            answer += h.first + ": " + h.second + "\r\n";
-        answer += "\r\n" + body;
-        socket->write(answer);
+QString serverBusyText()
+{
+    return QStringLiteral("the server is busy - try again in a moment");
+}
 
-        const HttpRequestFramer::Head &head = framer.head();
-        const qsizetype query = head.target.indexOf('?');
-        const QByteArray target = query < 0 ? head.target : head.target.left(query);
-        logRequestLine(socket->peerAddress(), methodName(head.method), QUrl::fromPercentEncoding(target), status);
-        socket->disconnectFromHost();
-    }
+QString tooSlowText()
+{
+    return QStringLiteral("the request took too long");
+}
 
-    void closeIdle()
-    {
-        qCDebug(lcApi).noquote()
-            << QStringLiteral("closing the idle connection from %1").arg(addressText(socket->peerAddress()));
-        socket->disconnectFromHost();
-    }
+QString methodNotSupportedText()
+{
+    return QStringLiteral("method not supported");
+}
 
-    QTcpSocket *socket;
-    std::shared_ptr<RequestLimiter> limiter;
-    bool tls;
-    HttpRequestFramer framer;
-    QTimer idle;
-    QElapsedTimer lastTraffic;
-    int keepAliveMs = 0;
-    bool spent = false;
-};
-
-} // namespace
+QString notLoggedInText()
+{
+    return QStringLiteral("You are not logged in.");
+}
 
 qint64 RequestLimits::bodyLimitFor(const QByteArray &method, const QByteArray &target) const
 {
     const qint64 fallback = defaultBodyBytes > 0 ? defaultBodyBytes : maxBodyBytes;
-    // Only the upload routes have limits of their own: the path of any other method's
-    // request is not worth decoding (this runs for every request).
-    const bool methodHasOwn = std::any_of(routeBodyBytes.keyBegin(), routeBodyBytes.keyEnd(), [&](const QByteArray &key) {
-        return key.size() > method.size() && key.startsWith(method) && key.at(method.size()) == ' ';
-    });
-    if (!methodHasOwn)
+    if (routeBodyBytes.isEmpty())
         return fallback;
-    // The path as the router matches it: percent-decoded, without the query.
+    // The path as the router matches it: without the query, %xx of unreserved characters decoded.
     const QByteArray key = method + ' ' + QUrl::fromEncoded(target).path().toUtf8();
     const auto own = routeBodyBytes.constFind(key);
     return own != routeBodyBytes.cend() ? own.value() : fallback;
@@ -201,227 +113,373 @@ qint64 RequestLimits::bodyLimitFor(const QByteArray &method, const QByteArray &t
 
 RequestLimits requestLimitsFor(const ServerConfig &config)
 {
-    RequestLimits limits;
-    limits.maxBodyBytes = std::max({qint64(config.maxBodyBytes), qint64(config.maxImageBytes / 3) * 4 + 262144,
-                                    base64BodyBytes(config.maxFileBytes)});
-    limits.defaultBodyBytes = config.maxBodyBytes;
-    limits.routeBodyBytes.insert("POST " + ImageRoutes::path().toUtf8(), imageUploadBodyBytes(config.maxImageBytes));
-    limits.routeBodyBytes.insert("POST " + FileRoutes::path().toUtf8(), fileUploadBodyBytes(config.maxFileBytes));
-    limits.requestsPerSecond = config.requestsPerSecond < 1 ? 0 : config.requestsPerSecond;
-    limits.keepAliveMs = 15000;
-    return limits;
+    // The routes declare their own limits: an API object that is never started registers
+    // them, and opens nothing.
+    ApiServer probe(config);
+    return probe.limitsOfRoutes();
 }
 
-HttpRequestFramer::HttpRequestFramer(qint64 maxBodyBytes, std::function<qint64(const Head &)> limitOf)
-    : maxBody(maxBodyBytes), limitOf(std::move(limitOf))
+QByteArrayView HttpRequestFramer::Head::value(QByteArrayView name) const
 {
+    const QByteArrayView all(text);
+    for (const HttpHeaderField &f : fields) {
+        if (sameTextNoCase(all.sliced(f.nameAt, f.nameSize), name))
+            return all.sliced(f.valueAt, f.valueSize);
+    }
+    return QByteArrayView();
 }
 
-bool HttpRequestFramer::takeLine(QByteArrayView &data, QByteArray &line)
+HttpRequestFramer::Event HttpRequestFramer::refuse(int status)
 {
-    const qsizetype end = data.indexOf('\n');
+    state = State::Spent;
+    refusal = status;
+    return Event::Refused;
+}
+
+void HttpRequestFramer::compact()
+{
+    if (pos == 0)
+        return;
+    if (pos >= buffer.size()) {
+        buffer.resize(0); // keeps the allocation for the next request
+        pos = 0;
+    } else if (pos > 65536 || pos * 2 > buffer.size()) {
+        buffer.remove(0, pos);
+        pos = 0;
+    }
+}
+
+bool HttpRequestFramer::takeLine(QByteArrayView &line, bool &failed)
+{
+    const qsizetype maxLine = state == State::Trailer ? maxHeadBytes : maxChunkLineBytes;
+    const qsizetype end = buffer.indexOf('\n', pos);
     if (end < 0) {
-        pending.append(data.data(), data.size());
-        data = QByteArrayView();
+        failed = buffer.size() - pos > maxLine;
         return false;
     }
-    pending.append(data.data(), end);
-    data = data.sliced(end + 1);
-    if (pending.endsWith('\r'))
-        pending.chop(1);
-    line = pending;
-    pending.clear();
+    if (end == pos || buffer.at(end - 1) != '\r' || end - pos > maxLine) {
+        failed = true;
+        return false;
+    }
+    line = QByteArrayView(buffer).sliced(pos, end - 1 - pos);
+    for (char c : line) {
+        if (!isValueChar(static_cast<unsigned char>(c))) {
+            failed = true;
+            return false;
+        }
+    }
+    pos = end + 1;
     return true;
 }
 
-// The head is read in place, without copies of its lines: every request passes here.
-bool HttpRequestFramer::parseHead(const QByteArray &text)
+HttpRequestFramer::Event HttpRequestFramer::nextHead()
+{
+    compact();
+    // Empty lines before a request line are passed over (some clients end a body with one).
+    while (scanned == 0 && buffer.size() - pos >= 2 && buffer.at(pos) == '\r' && buffer.at(pos + 1) == '\n')
+        pos += 2;
+    if (pos == buffer.size() || (buffer.size() - pos == 1 && buffer.at(pos) == '\r'))
+        return Event::NeedMore;
+    const char *data = buffer.constData() + pos;
+    const qsizetype available = buffer.size() - pos;
+    // Only the first maxHeadBytes are searched, so the verdict does not hang on how much
+    // of a too long head has come.
+    const qsizetype searchEnd = qMin(available, maxHeadBytes);
+    qsizetype end = -1;
+    for (qsizetype i = scanned; i < searchEnd; ++i) {
+        const void *hit = memchr(data + i, '\n', size_t(searchEnd - i));
+        if (!hit)
+            break;
+        i = static_cast<const char *>(hit) - data;
+        if (i == 0 || data[i - 1] != '\r') {
+            current = Head();
+            return refuse(400);
+        }
+        if (i >= 3 && data[i - 2] == '\n' && data[i - 3] == '\r') {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0) {
+        scanned = searchEnd;
+        if (available >= maxHeadBytes) {
+            current = Head();
+            return refuse(431);
+        }
+        return Event::NeedMore;
+    }
+    scanned = 0;
+    const qsizetype headSize = end + 1;
+    const bool parsed = parseHead(QByteArrayView(data, headSize - 4));
+    pos += headSize;
+    if (!parsed)
+        return refuse(400);
+    state = State::AwaitBody;
+    return Event::Head;
+}
+
+bool HttpRequestFramer::parseHead(QByteArrayView text)
 {
     current = Head();
-    const QByteArrayView all(text);
-    const qsizetype firstEnd = all.indexOf('\n');
-    const QByteArrayView requestLine = firstEnd < 0 ? all : all.first(firstEnd);
-    // The first two words, however many blanks stand around them.
-    QByteArrayView words[2];
-    int count = 0;
-    for (qsizetype i = 0; count < 2;) {
-        while (i < requestLine.size() && isBlank(requestLine.at(i)))
+    current.text = text.toByteArray();
+    const QByteArrayView all(current.text);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        // Line ends are CRLF pairs; every other control character, a lone CR included, is refused.
+        const auto u = static_cast<unsigned char>(all.at(i));
+        if (isValueChar(u))
+            continue;
+        if (u == '\r' && i + 1 < all.size() && all.at(i + 1) == '\n') {
             ++i;
-        if (i == requestLine.size())
-            break;
-        const qsizetype start = i;
-        while (i < requestLine.size() && !isBlank(requestLine.at(i)))
-            ++i;
-        words[count++] = requestLine.sliced(start, i - start);
-    }
-    if (count < 2)
+            continue;
+        }
         return false;
-    current.method = words[0].toByteArray();
-    current.target = words[1].toByteArray();
-    bool lengthSeen = false;
-    for (qsizetype pos = firstEnd + 1; firstEnd >= 0;) {
-        const qsizetype end = all.indexOf('\n', pos);
-        const QByteArrayView line = end < 0 ? all.sliced(pos) : all.sliced(pos, end - pos);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
+    }
+    qsizetype lineEnd = all.indexOf("\r\n");
+    const QByteArrayView requestLine = lineEnd < 0 ? all : all.first(lineEnd);
+    // method SP target SP HTTP/1.x, one blank each.
+    const qsizetype firstBlank = requestLine.indexOf(' ');
+    if (firstBlank <= 0)
+        return false;
+    const qsizetype secondBlank = requestLine.indexOf(' ', firstBlank + 1);
+    if (secondBlank < 0 || secondBlank == firstBlank + 1)
+        return false;
+    current.method = requestLine.first(firstBlank);
+    for (char c : current.method) {
+        if (!isTokenChar(static_cast<unsigned char>(c)))
             return false;
-        const QByteArrayView name = trimmedView(line.first(colon));
-        const QByteArrayView value = trimmedView(line.sliced(colon + 1));
-        if (sameAsciiNoCase(name, "content-length")) {
-            if (value.isEmpty() || value.size() > 18)
-                return false;
-            qint64 length = 0;
-            for (char c : value) {
-                if (c < '0' || c > '9')
-                    return false;
-                length = length * 10 + (c - '0');
-            }
-            if (lengthSeen && length != current.contentLength)
+    }
+    current.target = requestLine.sliced(firstBlank + 1, secondBlank - firstBlank - 1);
+    for (char c : current.target) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f)
+            return false;
+    }
+    const QByteArrayView version = requestLine.sliced(secondBlank + 1);
+    if (version == QByteArrayView("HTTP/1.1"))
+        current.minorVersion = 1;
+    else if (version == QByteArrayView("HTTP/1.0"))
+        current.minorVersion = 0;
+    else
+        return false;
+
+    bool lengthSeen = false;
+    bool codingSeen = false;
+    bool close = false;
+    bool keepAlive = false;
+    bool hostSeen = false;
+    while (lineEnd >= 0) {
+        const qsizetype start = lineEnd + 2;
+        lineEnd = all.indexOf("\r\n", start);
+        const QByteArrayView line = lineEnd < 0 ? all.sliced(start) : all.sliced(start, lineEnd - start);
+        if (line.isEmpty() || isBlank(line.front()))
+            return false; // an empty line inside the head, or a folded one
+        qsizetype colon = 0;
+        while (colon < line.size() && isTokenChar(static_cast<unsigned char>(line.at(colon))))
+            ++colon;
+        if (colon == 0 || colon == line.size() || line.at(colon) != ':')
+            return false;
+        const QByteArrayView name = line.first(colon);
+        const QByteArrayView value = trimmedBlanks(line.sliced(colon + 1));
+        HttpHeaderField field;
+        field.nameAt = start;
+        field.nameSize = colon;
+        field.valueAt = value.isEmpty() ? start + line.size() : value.data() - all.data();
+        field.valueSize = value.size();
+        current.fields.append(field);
+
+        if (sameTextNoCase(name, "content-length")) {
+            if (lengthSeen || !parseLength(value, current.contentLength))
                 return false;
             lengthSeen = true;
-            current.contentLength = length;
-        } else if (sameAsciiNoCase(name, "transfer-encoding")) {
-            // Any other coding without "chunked" leaves the body's end unknown.
-            if (!containsAsciiNoCase(value, "chunked"))
+        } else if (sameTextNoCase(name, "transfer-encoding")) {
+            if (codingSeen || !sameTextNoCase(value, "chunked"))
                 return false;
+            codingSeen = true;
             current.chunked = true;
+        } else if (sameTextNoCase(name, "connection")) {
+            for (QByteArrayView rest = value; !rest.isEmpty();) {
+                const qsizetype comma = rest.indexOf(',');
+                const QByteArrayView option = trimmedBlanks(comma < 0 ? rest : rest.first(comma));
+                close = close || sameTextNoCase(option, "close");
+                keepAlive = keepAlive || sameTextNoCase(option, "keep-alive");
+                rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
+            }
+        } else if (sameTextNoCase(name, "expect")) {
+            if (sameTextNoCase(value, "100-continue"))
+                current.expectContinue = true;
+            else
+                current.expectOther = true;
+        } else if (!hostSeen && sameTextNoCase(name, "host")) {
+            hostSeen = true;
+            current.host = value;
         }
-        if (end < 0)
-            break;
-        pos = end + 1;
     }
-    if (current.chunked)
-        current.contentLength = 0;
+    if (lengthSeen && codingSeen)
+        return false;
+    current.closeAfter = close || (current.minorVersion == 0 && !keepAlive);
+    // A client of HTTP/1.0 does not know "100 Continue" and sends its body anyway.
+    if (current.minorVersion == 0)
+        current.expectContinue = false;
     return true;
 }
 
-HttpRequestFramer::Verdict HttpRequestFramer::feed(QByteArrayView data,
-                                                   const std::function<bool(const Head &)> &admit)
+void HttpRequestFramer::readBody(qint64 bodyLimit)
 {
-    QByteArray line;
-    while (!data.isEmpty()) {
+    if (state != State::AwaitBody)
+        return;
+    limit = bodyLimit;
+    body = QByteArray();
+    remaining = current.contentLength;
+    if (current.chunked) {
+        state = State::ChunkSize;
+    } else {
+        if (remaining > 0 && limit > 0 && remaining <= limit)
+            body.reserve(qsizetype(remaining));
+        state = State::Body;
+    }
+}
+
+HttpRequestFramer::Event HttpRequestFramer::next()
+{
+    for (;;) {
         switch (state) {
         case State::Spent:
-            return Verdict::Malformed;
-        case State::Head: {
-            // A line that came whole is read where it stands, without a copy of its own.
-            const qsizetype end = data.indexOf('\n');
-            if (end < 0) {
-                pending.append(data.data(), data.size());
-                data = QByteArrayView();
-                if (headText.size() + pending.size() > maxHeadBytes) {
-                    state = State::Spent;
-                    return Verdict::Malformed;
-                }
-                break;
-            }
-            if (!pending.isEmpty()) {
-                pending.append(data.data(), end);
-                line = pending;
-                pending.clear();
-            }
-            QByteArrayView text = line.isEmpty() ? data.first(end) : QByteArrayView(line);
-            data = data.sliced(end + 1);
-            if (text.endsWith('\r'))
-                text.chop(1);
-            const bool blank = text.isEmpty();
-            if (!blank) {
-                if (!headText.isEmpty())
-                    headText.append('\n');
-                headText.append(text.data(), text.size());
-            }
-            line.clear();
-            if (!blank || headText.isEmpty()) {
-                if (headText.size() > maxHeadBytes) {
-                    state = State::Spent;
-                    return Verdict::Malformed;
-                }
-                break;
-            }
-            const bool parsed = parseHead(headText);
-            headText.clear();
-            if (!parsed) {
-                state = State::Spent;
-                return Verdict::Malformed;
-            }
-            if (admit && !admit(current)) {
-                state = State::Spent;
-                return Verdict::Refused;
-            }
-            current.bodyLimit = limitOf ? limitOf(current) : maxBody;
-            if (current.bodyLimit > 0 && current.contentLength > current.bodyLimit) {
-                state = State::Spent;
-                return Verdict::BodyTooLarge;
-            }
-            bodyTotal = 0;
-            remaining = current.contentLength;
-            state = current.chunked ? State::ChunkSize : (remaining > 0 ? State::Body : State::Head);
-            break;
-        }
+            return Event::Refused;
+        case State::AwaitBody:
+            return Event::NeedMore;
+        case State::Head:
+            return nextHead();
         case State::Body:
         case State::ChunkData: {
-            const qsizetype n = qsizetype(qMin<qint64>(remaining, data.size()));
-            data = data.sliced(n);
+            const qsizetype n = qsizetype(qMin<qint64>(remaining, buffer.size() - pos));
+            body.append(buffer.constData() + pos, n);
+            pos += n;
             remaining -= n;
-            if (remaining == 0)
-                state = state == State::Body ? State::Head : State::ChunkEnd;
+            if (remaining > 0) {
+                compact();
+                return Event::NeedMore;
+            }
+            if (state == State::Body) {
+                state = State::Head;
+                return Event::Request;
+            }
+            state = State::ChunkEnd;
             break;
         }
+        case State::ChunkEnd:
+            if (buffer.size() - pos < 2)
+                return Event::NeedMore;
+            if (buffer.at(pos) != '\r' || buffer.at(pos + 1) != '\n')
+                return refuse(400);
+            pos += 2;
+            state = State::ChunkSize;
+            break;
         case State::ChunkSize: {
-            if (!takeLine(data, line)) {
-                if (pending.size() > maxHeadBytes) {
-                    state = State::Spent;
-                    return Verdict::Malformed;
-                }
-                break;
+            QByteArrayView line;
+            bool failed = false;
+            if (!takeLine(line, failed)) {
+                if (failed)
+                    return refuse(400);
+                compact();
+                return Event::NeedMore;
             }
-            QByteArray digits = line;
-            const qsizetype semicolon = digits.indexOf(';');
-            if (semicolon >= 0)
-                digits.truncate(semicolon);
-            digits = digits.trimmed();
-            bool ok = false;
-            const qint64 size = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : -1;
-            if (!ok || size < 0) {
-                state = State::Spent;
-                return Verdict::Malformed;
+            qsizetype digits = 0;
+            qint64 size = 0;
+            while (digits < line.size()) {
+                const char c = line.at(digits);
+                const int v = (c >= '0' && c <= '9') ? c - '0'
+                    : ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') ? (c | 0x20) - 'a' + 10
+                                                             : -1;
+                if (v < 0)
+                    break;
+                size = size * 16 + v;
+                ++digits;
             }
+            if (digits == 0 || digits > 15)
+                return refuse(400);
+            // After the size only chunk extensions: ";name=value", maybe after blanks.
+            const QByteArrayView rest = trimmedBlanks(line.sliced(digits));
+            if (!rest.isEmpty() && rest.front() != ';')
+                return refuse(400);
             if (size == 0) {
                 state = State::Trailer;
+                trailerBytes = 0;
                 break;
             }
-            bodyTotal += size;
-            if (current.bodyLimit > 0 && bodyTotal > current.bodyLimit) {
-                state = State::Spent;
-                return Verdict::BodyTooLarge;
-            }
+            if (limit > 0 && qint64(body.size()) + size > limit)
+                return refuse(413);
             remaining = size;
             state = State::ChunkData;
             break;
         }
-        case State::ChunkEnd:
-            if (!takeLine(data, line))
-                break;
-            if (!line.isEmpty()) {
-                state = State::Spent;
-                return Verdict::Malformed;
+        case State::Trailer: {
+            QByteArrayView line;
+            bool failed = false;
+            const qsizetype before = pos;
+            if (!takeLine(line, failed)) {
+                if (failed || trailerBytes + (buffer.size() - pos) > maxHeadBytes)
+                    return refuse(400);
+                return Event::NeedMore;
             }
-            state = State::ChunkSize;
-            break;
-        case State::Trailer:
-            if (!takeLine(data, line)) {
-                if (pending.size() > maxHeadBytes) {
-                    state = State::Spent;
-                    return Verdict::Malformed;
-                }
-                break;
-            }
-            if (line.isEmpty())
+            trailerBytes += pos - before;
+            if (trailerBytes > maxHeadBytes)
+                return refuse(400);
+            if (line.isEmpty()) {
                 state = State::Head;
+                return Event::Request;
+            }
+            // Trailer fields are read over and dropped; they must still be fields.
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0 || isBlank(line.front()))
+                return refuse(400);
+            for (char c : line.first(colon)) {
+                if (!isTokenChar(static_cast<unsigned char>(c)))
+                    return refuse(400);
+            }
             break;
         }
+        }
     }
-    return Verdict::Pass;
+}
+
+HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qint64 plainBodyLimit,
+                      const std::function<bool()> &rateAdmits, const std::function<bool()> &callerKnown,
+                      const std::function<bool(qint64)> &reserve)
+{
+    HeadVerdict verdict;
+    if (rateAdmits && !rateAdmits()) {
+        verdict.status = 429;
+        verdict.message = tooManyRequestsText();
+        return verdict;
+    }
+    if (head.expectOther) {
+        verdict.status = 417;
+        verdict.message = QStringLiteral("only the expectation 100-continue is supported");
+        return verdict;
+    }
+    if (bodyLimit > 0 && head.contentLength > bodyLimit) {
+        verdict.status = 413;
+        verdict.message = bodyTooLargeText(bodyLimit);
+        return verdict;
+    }
+    // Only the upload routes take more than [Api] MaxBodyBytes; a stranger may not make the
+    // server hold that much.
+    const bool large = plainBodyLimit > 0 && bodyLimit > plainBodyLimit
+        && (head.chunked || head.contentLength > plainBodyLimit);
+    if (large && callerKnown && !callerKnown()) {
+        verdict.status = 401;
+        verdict.message = notLoggedInText();
+        return verdict;
+    }
+    // A chunked body may grow up to its limit, so that much is set aside for it.
+    const qint64 held = head.chunked ? bodyLimit : head.contentLength;
+    if (held > 0 && reserve && !reserve(held)) {
+        verdict.status = 503;
+        verdict.message = serverBusyText();
+        return verdict;
+    }
+    verdict.sendContinue = head.expectContinue && (head.chunked || head.contentLength > 0);
+    return verdict;
 }
 
 RequestRateCounter::RequestRateCounter(int perSecond) : perSecond(perSecond) {}
@@ -448,44 +506,4 @@ bool RequestRateCounter::admit(const QString &address, qint64 nowMs)
         return false;
     ++window.count;
     return true;
-}
-
-RequestLimiter::RequestLimiter(const RequestLimits &limits) : configured(limits), counter(limits.requestsPerSecond)
-{
-    clock.start();
-}
-
-bool RequestLimiter::admit(const QHostAddress &address)
-{
-    return counter.admit(addressText(address), clock.elapsed());
-}
-
-void RequestLimiter::watch(QTcpSocket *socket, const std::shared_ptr<RequestLimiter> &limiter, bool tls)
-{
-    if (socket && limiter)
-        new ConnectionGate(socket, limiter, tls); // a child of the socket
-}
-
-LimitedTcpServer::LimitedTcpServer(std::shared_ptr<RequestLimiter> limiter, QObject *parent)
-    : QTcpServer(parent), limiter(std::move(limiter))
-{
-}
-
-QTcpSocket *LimitedTcpServer::nextPendingConnection()
-{
-    QTcpSocket *socket = QTcpServer::nextPendingConnection();
-    RequestLimiter::watch(socket, limiter, false);
-    return socket;
-}
-
-LimitedSslServer::LimitedSslServer(std::shared_ptr<RequestLimiter> limiter, QObject *parent)
-    : QSslServer(parent), limiter(std::move(limiter))
-{
-}
-
-QTcpSocket *LimitedSslServer::nextPendingConnection()
-{
-    QTcpSocket *socket = QSslServer::nextPendingConnection();
-    RequestLimiter::watch(socket, limiter, true);
-    return socket;
 }

@@ -1,85 +1,147 @@
 #pragma once
 
+#include "server/api/httprequest.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QElapsedTimer>
 #include <QHash>
-#include <QHostAddress>
-#include <QSslServer>
 #include <QString>
-#include <QTcpServer>
 
 #include <functional>
-#include <memory>
 
 struct ServerConfig;
-class QTcpSocket;
 
-// The limits our listeners hold every connection to before QHttpServer reads it
-// (Qt 6.4's HTTP server buffers whole bodies and has no limits of its own).
+// The limits every connection is held to. The bounds are named here so that in-process
+// tests can lower them; the rest follows the settings.
 struct RequestLimits
 {
-    qint64 maxBodyBytes = 0;   // a larger body is answered 413 before it arrives; 0: no limit
-    // The limit of requests that have none of their own in routeBodyBytes; 0: maxBodyBytes.
-    qint64 defaultBodyBytes = 0;
-    // Routes that take larger bodies (the base64 uploads), keyed "METHOD /path".
+    qint64 maxBodyBytes = 0;     // the largest body any route takes
+    qint64 defaultBodyBytes = 0; // the body limit of routes without their own ([Api] MaxBodyBytes)
+    // Routes that take larger bodies (the uploads), keyed "METHOD /path".
     QHash<QByteArray, qint64> routeBodyBytes;
     int requestsPerSecond = 0; // per remote address, beyond it 429; 0: no limit
-    int keepAliveMs = 15000;   // a connection idle this long is closed; 0: never
+    int keepAliveMs = 15000;   // idle time between requests on one connection
+
+    // A head must be complete this long after its first byte (after the accept for a new
+    // connection, so a TLS handshake counts).
+    int headTimeoutMs = 10000;
+    // A body must be complete this long after its head, plus bodyMsPer64KiB for each 64 KiB.
+    int bodyTimeoutMs = 10000;
+    int bodyMsPer64KiB = 1000;
+    int maxConnectionsPerAddress = 64;
+    int maxConnections = 1024;
+    // Descriptors kept free for the database, logs and backups.
+    int descriptorReserve = 64;
+    // Body bytes buffered at once over all connections: 64 MiB, or 4 times maxBodyBytes
+    // when that is more.
+    qint64 maxBufferedBodyBytes = 64 * 1024 * 1024;
 
     // The body limit of one request, by its method and request target.
     qint64 bodyLimitFor(const QByteArray &method, const QByteArray &target) const;
+    qint64 bodyTimeoutFor(qint64 bodyBytes) const { return bodyTimeoutMs + bodyMsPer64KiB * (bodyBytes / 65536); }
 };
 
-// The overall body limit is the largest of [Api] MaxBodyBytes and what a base64 image or
-// file of the configured sizes needs in a JSON body; only the upload routes get more than
-// MaxBodyBytes, so no other route has a larger body buffered.
+// The limits of a server started with this configuration: every route registers its own
+// body limit, the largest of them is the overall one.
 RequestLimits requestLimitsFor(const ServerConfig &config);
 
-// Follows the request stream of one connection (heads, Content-Length and chunked bodies)
-// without keeping the bodies, so limits are applied as the bytes arrive.
+// Frames the request stream of one connection: strict HTTP/1.1 heads (CRLF line ends, no
+// folded lines, no blank before a header's colon, one framing of the body), then
+// Content-Length or chunked bodies, de-chunked. The only reader of a connection's bytes.
 class HttpRequestFramer
 {
 public:
-    struct Head
-    {
-        QByteArray method;
-        QByteArray target;
-        qint64 contentLength = 0;
-        bool chunked = false;
-        qint64 bodyLimit = 0; // the limit applied to this request's body; 0: none
-    };
-
-    enum class Verdict { Pass, BodyTooLarge, Refused, Malformed };
-
-    // limitOf, when given, chooses the body limit of each request from its head.
-    explicit HttpRequestFramer(qint64 maxBodyBytes, std::function<qint64(const Head &)> limitOf = {});
-
-    // Reads the next bytes of the stream. admit is asked once per complete request head;
-    // its false answer stops with Refused. After any verdict but Pass the framer is spent.
-    Verdict feed(QByteArrayView data, const std::function<bool(const Head &)> &admit);
-
-    // The head of the request being read (or the last one).
-    const Head &head() const { return current; }
-
-    // Longer request heads are malformed (QHttpServer's parser refuses them too).
     static constexpr qsizetype maxHeadBytes = 81920;
 
+    struct Head
+    {
+        QByteArray text; // the head as it came, without the blank line
+        QByteArrayView method;
+        QByteArrayView target;
+        int minorVersion = 1; // HTTP/1.0 or HTTP/1.1
+        HttpHeaderFields fields;
+        qint64 contentLength = 0;
+        bool chunked = false;
+        bool closeAfter = false;     // Connection: close, or HTTP/1.0 without keep-alive
+        bool expectContinue = false; // Expect: 100-continue
+        bool expectOther = false;    // any other Expect
+        QByteArrayView host;
+
+        // The first header of that name (any case); empty when absent.
+        QByteArrayView value(QByteArrayView name) const;
+    };
+
+    enum class Event {
+        NeedMore, // everything buffered was used
+        Head,     // a head is ready: head(); then readBody() or give up the connection
+        Request,  // the body of the last head is complete: takeBody()
+        Refused   // the stream is broken: refusalStatus(); the framer is spent
+    };
+
+    void append(QByteArrayView bytes) { buffer.append(bytes.data(), bytes.size()); }
+    Event next();
+
+    const Head &head() const { return current; }
+    // After Head: read the body, refusing a chunked one past limit (0: no limit).
+    void readBody(qint64 limit);
+    QByteArray takeBody() { return std::exchange(body, QByteArray()); }
+
+    // 400 for a malformed stream, 431 for a head too long, 413 for chunks past the limit.
+    int refusalStatus() const { return refusal; }
+    qint64 bodyLimit() const { return limit; }
+    // Whether bytes of a head that is not complete yet have come.
+    bool headStarted() const { return state == State::Head && buffer.size() > pos; }
+    // Bytes buffered but not framed yet.
+    qsizetype buffered() const { return buffer.size() - pos; }
+
 private:
-    enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Spent };
+    enum class State { Head, AwaitBody, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Spent };
 
-    bool takeLine(QByteArrayView &data, QByteArray &line);
-    bool parseHead(const QByteArray &text);
+    Event refuse(int status);
+    Event nextHead();
+    bool parseHead(QByteArrayView text);
+    // A whole CRLF line at pos (without its CRLF); false when it has not come yet.
+    // Sets failed on a bare CR or LF.
+    bool takeLine(QByteArrayView &line, bool &failed);
+    void compact();
 
-    qint64 maxBody;
-    std::function<qint64(const Head &)> limitOf;
     State state = State::Head;
-    QByteArray pending;  // the unfinished line
-    QByteArray headText; // the lines of the head so far
+    QByteArray buffer;
+    qsizetype pos = 0;      // first byte not framed yet
+    qsizetype scanned = 0;  // how far a head was searched for its end, from pos
     Head current;
-    qint64 remaining = 0; // body or chunk bytes still to come
-    qint64 bodyTotal = 0; // chunked bytes of this request so far
+    QByteArray body;
+    qint64 remaining = 0;
+    qint64 limit = 0;
+    qsizetype trailerBytes = 0;
+    int refusal = 0;
 };
+
+// What a connection answers to a complete head before it reads the body.
+struct HeadVerdict
+{
+    int status = 0; // 0: read the body
+    QString message;
+    bool sendContinue = false; // write "100 Continue" first
+};
+
+// The checks of a head, in order: requests per second (429), the Expect header (417), the
+// body limit (413), a body past [Api] MaxBodyBytes only for a known caller (401), the
+// buffered-body budget (503); then whether the client waits for "100 Continue".
+// rateAdmits, callerKnown and reserve are asked only when their check is reached.
+HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qint64 plainBodyLimit,
+                      const std::function<bool()> &rateAdmits, const std::function<bool()> &callerKnown,
+                      const std::function<bool(qint64)> &reserve);
+
+// The refusal texts of the HTTP layer.
+QString malformedRequestText();
+QString headTooLargeText();
+QString bodyTooLargeText(qint64 limit);
+QString tooManyRequestsText();
+QString serverBusyText();
+QString tooSlowText();
+QString methodNotSupportedText();
+QString notLoggedInText();
 
 // Counts requests per remote address in one-second windows.
 class RequestRateCounter
@@ -97,43 +159,4 @@ private:
     };
     int perSecond;
     QHash<QString, Window> windows;
-};
-
-// The limits and the shared request counter of one HTTP server's listeners.
-class RequestLimiter
-{
-public:
-    explicit RequestLimiter(const RequestLimits &limits);
-
-    const RequestLimits &limits() const { return configured; }
-    bool admit(const QHostAddress &address);
-
-    // Watches a connection from now on: applies the limits to every request on it.
-    static void watch(QTcpSocket *socket, const std::shared_ptr<RequestLimiter> &limiter, bool tls);
-
-private:
-    RequestLimits configured;
-    RequestRateCounter counter;
-    QElapsedTimer clock;
-};
-
-// Listeners that put every connection under the limiter before handing it on.
-class LimitedTcpServer : public QTcpServer
-{
-public:
-    explicit LimitedTcpServer(std::shared_ptr<RequestLimiter> limiter, QObject *parent = nullptr);
-    QTcpSocket *nextPendingConnection() override;
-
-private:
-    std::shared_ptr<RequestLimiter> limiter;
-};
-
-class LimitedSslServer : public QSslServer
-{
-public:
-    explicit LimitedSslServer(std::shared_ptr<RequestLimiter> limiter, QObject *parent = nullptr);
-    QTcpSocket *nextPendingConnection() override;
-
-private:
-    std::shared_ptr<RequestLimiter> limiter;
 };

@@ -7,8 +7,6 @@
 #include <QPair>
 #include <QString>
 
-using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
-
 // The parts of one request that the guards, the error answers and the request log read.
 // Tests build it directly; routes take it from the HttpRequest.
 struct ApiRequestView

@@ -2,7 +2,6 @@
 #include "server/api/discoveryresponder.h"
 #include "server/app/serverconfig.h"
 
-#include <QHttpServer>
 
 // The router tries rules in the order they were added and the first match answers, so
 // this order is part of the API.
@@ -10,6 +9,7 @@ void ApiServer::registerRoutes()
 {
     using Method = HttpMethod;
     registeredRoutes.clear();
+    rules.clear();
 
     addRoute(QStringLiteral("/api/health"), Method::Get, RouteAccess::anybody(),
              [this](const HttpRequest &request) { return getHealth(request); });
@@ -44,6 +44,4 @@ void ApiServer::registerRoutes()
     registerMoneyRoutes();
     registerPlanRoutes();
     registerAccountRoutes();
-
-    installCommonHandlers();
 }

@@ -67,12 +67,9 @@ void warnCertificateValidity(const QSslCertificate &certificate)
             << QStringLiteral("TLS certificate '%1' is not valid until %2").arg(name, effective.toString(Qt::ISODate));
 }
 
-void logTlsHandshakeError(QSslSocket *socket, QAbstractSocket::SocketError)
+void logTlsHandshakeError(const QHostAddress &peer, const QString &errorText)
 {
-    if (!socket)
-        return;
-    qCDebug(lcApi).noquote() << QStringLiteral("TLS connection from %1 failed: %2")
-                                    .arg(socket->peerAddress().toString(), socket->errorString());
+    qCDebug(lcApi).noquote() << QStringLiteral("TLS connection from %1 failed: %2").arg(peer.toString(), errorText);
 }
 
 QString schannelKeyProblem(const QSslKey &key, const QString &backend)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSocket>
+#include <QHostAddress>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -19,7 +20,8 @@ bool loadTlsConfiguration(const ServerConfig &config, QSslConfiguration &configu
 
 // Warnings for a certificate that expired, expires within 30 days or is not valid yet.
 void warnCertificateValidity(const QSslCertificate &certificate);
-void logTlsHandshakeError(QSslSocket *socket, QAbstractSocket::SocketError error);
+// The debug line of a TLS handshake that failed: the peer's address and the TLS error.
+void logTlsHandshakeError(const QHostAddress &peer, const QString &errorText);
 
 // The server certificate (the first that is no CA certificate) first, then the others in order.
 QList<QSslCertificate> serverCertificateFirst(const QList<QSslCertificate> &certificates);

@@ -59,7 +59,11 @@ public:
     bool handshakeDone() const;
     bool peerClosed() const;
     bool sessionReused() const;
+    // Why the last call failed: OpenSSL's reasons; empty after a call that worked.
     QString errorText() const;
+    // What the handshake agreed on ("TLSv1.3", "ECDHE-RSA-AES128-GCM-SHA256"); empty before.
+    QString protocol() const;
+    QString cipher() const;
 
 private:
     std::unique_ptr<TlsChannelData> d;

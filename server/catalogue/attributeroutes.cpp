@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QHttpServer>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QUrlQuery>

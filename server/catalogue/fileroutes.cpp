@@ -11,7 +11,6 @@
 #include "server/catalogue/product.h"
 
 #include <QDateTime>
-#include <QHttpServer>
 #include <QJsonArray>
 #include <QUrlQuery>
 #include <QUuid>
@@ -96,8 +95,10 @@ void ApiServer::registerFileRoutes()
     addRoute(one, Method::Get, read, [this](const QString &id, const HttpRequest &request) {
         return FileRoutes(*this, config).getFile(id, request);
     });
-    addRoute(collection, Method::Post, change,
-             [this](const HttpRequest &request) { return FileRoutes(*this, config).postFile(request); });
+    // The upload takes the base64 text of the largest file the settings allow.
+    addRoute(
+        collection, Method::Post, change,
+        [this](const HttpRequest &request) { return FileRoutes(*this, config).postFile(request); }, fileUploadBodyBytes(config.maxFileBytes));
     addRoute(one, Method::Put, change, [this](const QString &id, const HttpRequest &request) {
         return FileRoutes(*this, config).putFile(id, request);
     });

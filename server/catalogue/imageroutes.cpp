@@ -11,7 +11,6 @@
 #include "server/db/sqlhelpers.h"
 
 #include <QDateTime>
-#include <QHttpServer>
 #include <QJsonArray>
 #include <QSet>
 #include <QUrlQuery>
@@ -111,8 +110,10 @@ void ApiServer::registerImageRoutes()
     addRoute(one, Method::Get, read, [this](const QString &id, const HttpRequest &request) {
         return ImageRoutes(*this, config).getImage(id, request);
     });
-    addRoute(collection, Method::Post, change,
-             [this](const HttpRequest &request) { return ImageRoutes(*this, config).postImage(request); });
+    // The upload takes the base64 text of the largest picture the settings allow.
+    addRoute(
+        collection, Method::Post, change,
+        [this](const HttpRequest &request) { return ImageRoutes(*this, config).postImage(request); }, imageUploadBodyBytes(config.maxImageBytes));
     addRoute(one, Method::Put, change, [this](const QString &id, const HttpRequest &request) {
         return ImageRoutes(*this, config).putImage(id, request);
     });

@@ -5,7 +5,6 @@
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
 
-#include <QHttpServer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

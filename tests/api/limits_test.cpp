@@ -1,89 +1,313 @@
 #include "server/api/requestlimits.h"
+#include "server/app/serverconfig.h"
 #include "support/logcapture.h"
 #include "support/testcerts.h"
 #include "support/testserver.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+
+#include <QByteArray>
+#include <QList>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
-using Verdict = HttpRequestFramer::Verdict;
 
 namespace {
 
-struct Fed
+// One request as the framer handed it over, or the refusal that ended the stream.
+struct Framed
 {
-    Verdict verdict = Verdict::Pass;
-    QList<HttpRequestFramer::Head> heads;
+    QByteArray method;
+    QByteArray target;
+    HttpHeaderList headers;
+    QByteArray body;
+    int refusal = 0;
+
+    bool operator==(const Framed &o) const
+    {
+        return method == o.method && target == o.target && headers == o.headers && body == o.body
+            && refusal == o.refusal;
+    }
 };
 
-// Feeds the stream in pieces of the given size (0: all at once).
-Fed feed(HttpRequestFramer &framer, const QByteArray &stream, qsizetype piece = 0, bool admit = true)
+// Frames the stream as a connection would, fed in pieces that end at the given places: a
+// Content-Length past bodyLimit is refused with 413 before its body.
+QList<Framed> frameCut(const QByteArray &stream, const QList<qsizetype> &cuts, qint64 bodyLimit = 1024)
 {
-    Fed fed;
-    const qsizetype step = piece > 0 ? piece : qMax<qsizetype>(stream.size(), 1);
-    for (qsizetype at = 0; at < stream.size() && fed.verdict == Verdict::Pass; at += step) {
-        fed.verdict = framer.feed(QByteArrayView(stream).sliced(at, qMin(step, stream.size() - at)),
-                                  [&](const HttpRequestFramer::Head &head) {
-                                      fed.heads.append(head);
-                                      return admit;
-                                  });
+    HttpRequestFramer framer;
+    QList<Framed> out;
+    qsizetype from = 0;
+    QList<qsizetype> ends = cuts;
+    ends.append(stream.size());
+    for (qsizetype end : ends) {
+        framer.append(QByteArrayView(stream).sliced(from, end - from));
+        from = end;
+        for (;;) {
+            const auto event = framer.next();
+            if (event == HttpRequestFramer::Event::NeedMore)
+                break;
+            if (event == HttpRequestFramer::Event::Refused) {
+                Framed refused;
+                refused.refusal = framer.refusalStatus();
+                out.append(refused);
+                return out;
+            }
+            if (event == HttpRequestFramer::Event::Head) {
+                const HttpRequestFramer::Head &head = framer.head();
+                Framed f;
+                f.method = head.method.toByteArray();
+                f.target = head.target.toByteArray();
+                const HttpRequest request(HttpMethod::Unknown, head.text, head.fields, QUrl(), QHostAddress());
+                f.headers = request.headers();
+                out.append(f);
+                if (!head.chunked && head.contentLength > bodyLimit) {
+                    Framed refused;
+                    refused.refusal = 413;
+                    out.append(refused);
+                    return out;
+                }
+                framer.readBody(bodyLimit);
+                continue;
+            }
+            out.last().body = framer.takeBody();
+        }
     }
-    return fed;
+    return out;
 }
+
+// The same in pieces of one size (0: whole).
+QList<Framed> frame(const QByteArray &stream, qsizetype piece = 0, qint64 bodyLimit = 1024)
+{
+    QList<qsizetype> cuts;
+    for (qsizetype at = piece; piece > 0 && at < stream.size(); at += piece)
+        cuts.append(at);
+    return frameCut(stream, cuts, bodyLimit);
+}
+
+HttpRequestFramer::Head headOf(const QByteArray &text)
+{
+    HttpRequestFramer framer;
+    framer.append(text);
+    EXPECT_EQ(framer.next(), HttpRequestFramer::Event::Head) << text.toStdString();
+    return framer.head();
+}
+
+const QByteArray mixedStream = "GET /api/a?x=1 HTTP/1.1\r\nHost: h\r\n\r\n"
+                               "POST /api/b HTTP/1.1\r\ncontent-length: 5\r\nX-Empty:\r\n\r\nhello"
+                               "PUT /api/c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               "3;ext=1\r\nabc\r\n2\r\nde\r\n0\r\nX-Trailer: t\r\n\r\n"
+                               "\r\nDELETE /api/d HTTP/1.0\r\nContent-Length: 0\r\nA:  b  c \r\n\r\n";
 
 } // namespace
 
 TEST(RequestFramer, FollowsHeadsAndBodiesInAnyPieces)
 {
-    const QByteArray stream = "GET /api/a?x=1 HTTP/1.1\r\nHost: h\r\n\r\n"
-                              "POST /api/b HTTP/1.1\r\ncontent-length: 5\r\n\r\nhello"
-                              "PUT /api/c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
-                              "3;ext=1\r\nabc\r\n2\r\nde\r\n0\r\nX-Trailer: t\r\n\r\n"
-                              "\r\nDELETE /api/d HTTP/1.1\nContent-Length: 0\n\n";
-    for (qsizetype piece : {0, 1, 7}) {
+    const QList<Framed> whole = frame(mixedStream);
+    ASSERT_EQ(whole.size(), 4);
+    EXPECT_EQ(whole[0].method, "GET");
+    EXPECT_EQ(whole[0].target, "/api/a?x=1");
+    EXPECT_EQ(whole[0].headers, (HttpHeaderList{{"Host", "h"}}));
+    EXPECT_EQ(whole[1].body, "hello");
+    EXPECT_EQ(whole[1].headers.value(1), (QPair<QByteArray, QByteArray>("X-Empty", "")));
+    EXPECT_EQ(whole[2].body, "abcde");
+    EXPECT_EQ(whole[3].method, "DELETE");
+    EXPECT_EQ(whole[3].headers.value(1).second, "b  c");
+    for (const Framed &f : whole) {
+        EXPECT_EQ(f.refusal, 0);
+    }
+    for (qsizetype piece : {1, 2, 7, 64}) {
         SCOPED_TRACE(piece);
-        HttpRequestFramer framer(5);
-        const Fed fed = feed(framer, stream, piece);
-        EXPECT_EQ(fed.verdict, Verdict::Pass);
-        ASSERT_EQ(fed.heads.size(), 4);
-        EXPECT_EQ(fed.heads[0].method, "GET");
-        EXPECT_EQ(fed.heads[0].target, "/api/a?x=1");
-        EXPECT_EQ(fed.heads[1].contentLength, 5);
-        EXPECT_TRUE(fed.heads[2].chunked);
-        EXPECT_EQ(fed.heads[3].method, "DELETE");
+        EXPECT_EQ(frame(mixedStream, piece), whole);
     }
 }
 
-TEST(RequestFramer, StopsAtTheFirstBreach)
+TEST(RequestFramer, SplitPointsDoNotChangeTheFraming)
+{
+    // Every place of one split, for a stream that is framed and for ones that are refused.
+    const QByteArray streams[] = {
+        mixedStream,
+        "GET / HTTP/1.1\r\nA: b\r\n\r\nGET / HTTP/1.1\nA: b\r\n\r\n",
+        "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n1x\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcdGET / HTTP/1.1\r\nX : y\r\n\r\n",
+        "GET / HTTP/1.1\r\nA: b\rc\r\n\r\n",
+    };
+    for (const QByteArray &stream : streams) {
+        SCOPED_TRACE(stream.toStdString());
+        const QList<Framed> whole = frame(stream);
+        for (qsizetype at = 1; at < stream.size(); ++at)
+            ASSERT_EQ(frameCut(stream, {at}), whole) << "split at " << at;
+        for (qsizetype at = 1; at + 1 < stream.size(); at += 3)
+            ASSERT_EQ(frameCut(stream, {at, at + 1}), whole) << "one byte alone at " << at;
+    }
+}
+
+TEST(RequestFramer, RefusesEveryUnclearForm)
 {
     struct Case
     {
         const char *name;
         QByteArray stream;
-        Verdict verdict;
+        int status;
     };
+    const QByteArray longHead = "GET / HTTP/1.1\r\nX: " + QByteArray(HttpRequestFramer::maxHeadBytes, 'a') + "\r\n\r\n";
     const Case cases[] = {
-        {"length at the limit", "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789", Verdict::Pass},
-        {"length over the limit, before any body", "POST / HTTP/1.1\r\nContent-Length: 11\r\n\r\n", Verdict::BodyTooLarge},
-        {"chunks over the limit", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n5\r\n", Verdict::BodyTooLarge},
-        {"chunks at the limit", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n4\r\n0123\r\n0\r\n\r\n", Verdict::Pass},
-        {"letters in the length", "POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", Verdict::Malformed},
-        {"two different lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", Verdict::Malformed},
-        {"a coding without chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", Verdict::Malformed},
-        {"a bad chunk size", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", Verdict::Malformed},
-        {"chunk data too long", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", Verdict::Malformed},
-        {"a header line without a colon", "GET / HTTP/1.1\r\nnonsense\r\n\r\n", Verdict::Malformed},
-        {"an endless head", "GET / HTTP/1.1\r\nX: " + QByteArray(HttpRequestFramer::maxHeadBytes, 'a'), Verdict::Malformed},
+        {"a blank before the colon", "POST / HTTP/1.1\r\nContent-Length : 5\r\n\r\nhello", 400},
+        {"a tab before the colon", "GET / HTTP/1.1\r\nHost\t: h\r\n\r\n", 400},
+        {"a folded line", "GET / HTTP/1.1\r\nX-A: b\r\n c\r\n\r\n", 400},
+        {"a folded line with a tab", "GET / HTTP/1.1\r\nX-A: b\r\n\tc\r\n\r\n", 400},
+        {"a line without a colon", "GET / HTTP/1.1\r\nnonsense\r\n\r\n", 400},
+        {"an empty header name", "GET / HTTP/1.1\r\n: x\r\n\r\n", 400},
+        {"the same length twice", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx", 400},
+        {"two different lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
+        {"a list of lengths", "POST / HTTP/1.1\r\nContent-Length: 1, 1\r\n\r\n", 400},
+        {"letters in the length", "POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", 400},
+        {"a negative length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
+        {"chunked and a length", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n", 400},
+        {"a coding other than chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 400},
+        {"chunked after another coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 400},
+        {"two coding headers", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"a bare LF", "GET / HTTP/1.1\nHost: h\n\n", 400},
+        {"a bare LF in a header", "GET / HTTP/1.1\r\nHost: h\nX: y\r\n\r\n", 400},
+        {"a bare CR", "GET / HTTP/1.1\r\nHost: h\rX: y\r\n\r\n", 400},
+        {"a NUL", QByteArray("GET / HTTP/1.1\r\nHost: h\0\r\n\r\n", 28), 400},
+        {"an escape character", "GET / HTTP/1.1\r\nHost: \x1b\r\n\r\n", 400},
+        {"a DEL", "GET / HTTP/1.1\r\nHost: \x7f\r\n\r\n", 400},
+        {"a request line without a version", "GET /\r\n\r\n", 400},
+        {"two blanks in the request line", "GET  / HTTP/1.1\r\n\r\n", 400},
+        {"HTTP/2.0", "GET / HTTP/2.0\r\n\r\n", 400},
+        {"HTTP/1.2", "GET / HTTP/1.2\r\n\r\n", 400},
+        {"lower-case http", "GET / http/1.1\r\n\r\n", 400},
+        {"a bad chunk size", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+        {"a chunk size too long", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000001\r\n", 400},
+        {"chunk data too long", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", 400},
+        {"a chunk size with a bare LF", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\nab\r\n", 400},
+        {"a head too long", longHead, 431},
+        {"a head that does not end", "GET / HTTP/1.1\r\nX: " + QByteArray(HttpRequestFramer::maxHeadBytes, 'a'), 431},
+        {"a length past the limit", "POST / HTTP/1.1\r\nContent-Length: 11\r\n\r\n", 413},
+        {"chunks past the limit", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n012345\r\n5\r\n", 413},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        HttpRequestFramer framer(10);
-        EXPECT_EQ(feed(framer, c.stream, 3).verdict, c.verdict);
+        for (qsizetype piece : {0, 3}) {
+            const QList<Framed> framed = frame(c.stream, piece, 10);
+            ASSERT_FALSE(framed.isEmpty());
+            EXPECT_EQ(framed.last().refusal, c.status);
+        }
     }
-    HttpRequestFramer refusing(10);
-    EXPECT_EQ(feed(refusing, "GET / HTTP/1.1\r\n\r\n", 0, false).verdict, Verdict::Refused);
+
+    struct Passing
+    {
+        const char *name;
+        QByteArray stream;
+        QByteArray body;
+    };
+    const Passing passing[] = {
+        {"a length at the limit", "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789", "0123456789"},
+        {"chunks at the limit", "POST / HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n6\r\n012345\r\n4 ;a=b\r\n6789\r\n0\r\n\r\n",
+         "0123456789"},
+        {"a head of exactly the limit",
+         "GET / HTTP/1.1\r\nX: " + QByteArray(HttpRequestFramer::maxHeadBytes - 23, 'a') + "\r\n\r\n", ""},
+        {"bytes past ASCII in a value", "GET / HTTP/1.1\r\nX: caf\xc3\xa9\r\n\r\n", ""},
+    };
+    for (const Passing &c : passing) {
+        SCOPED_TRACE(c.name);
+        const QList<Framed> framed = frame(c.stream, 5, 10);
+        ASSERT_EQ(framed.size(), 1);
+        EXPECT_EQ(framed[0].refusal, 0);
+        EXPECT_EQ(framed[0].body, c.body);
+    }
+}
+
+TEST(RequestFramer, PipelinedHeadsComeOneAtATime)
+{
+    HttpRequestFramer framer;
+    framer.append("GET /1 HTTP/1.1\r\n\r\nGET /2 HTTP/1.1\r\n\r\nGET /3 HTTP/1.1\r\nConnection: close\r\n\r\nGET /4");
+    for (const char *target : {"/1", "/2", "/3"}) {
+        ASSERT_EQ(framer.next(), HttpRequestFramer::Event::Head);
+        EXPECT_EQ(framer.head().target, QByteArrayView(target));
+        // Until the body is asked for, nothing further is framed.
+        EXPECT_EQ(framer.next(), HttpRequestFramer::Event::NeedMore);
+        framer.readBody(0);
+        ASSERT_EQ(framer.next(), HttpRequestFramer::Event::Request);
+    }
+    EXPECT_TRUE(framer.head().closeAfter);
+    EXPECT_EQ(framer.next(), HttpRequestFramer::Event::NeedMore);
+    EXPECT_TRUE(framer.headStarted());
+}
+
+TEST(RequestFramer, ReadsWhetherTheConnectionStays)
+{
+    struct Case
+    {
+        QByteArray head;
+        bool closeAfter;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.1\r\n\r\n", false},
+        {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nConnection: Keep-Alive, CLOSE\r\n\r\n", true},
+        {"GET / HTTP/1.0\r\n\r\n", true},
+        {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.head.toStdString());
+        EXPECT_EQ(headOf(c.head).closeAfter, c.closeAfter);
+    }
+}
+
+TEST(HeadChecks, DecideBeforeTheBodyIsRead)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray head;
+        qint64 bodyLimit;
+        bool rate;
+        bool caller;
+        bool room;
+        int status;
+        bool sendContinue;
+    };
+    const QByteArray expecting = "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2000\r\n\r\n";
+    const QByteArray expectingChunks = "POST / HTTP/1.1\r\nExpect: 100-Continue\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const Case cases[] = {
+        {"100-continue", expecting, 1000000, true, true, true, 0, true},
+        {"100-continue, chunked", expectingChunks, 1000, true, true, true, 0, true},
+        {"100-continue without a body", "GET / HTTP/1.1\r\nExpect: 100-continue\r\n\r\n", 1000, true, true, true, 0, false},
+        {"100-continue from HTTP/1.0", "POST / HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", 1000,
+         true, true, true, 0, false},
+        {"another expectation", "POST / HTTP/1.1\r\nExpect: something\r\nContent-Length: 5\r\n\r\n", 1000, true, true,
+         true, 417, false},
+        {"too many requests first", expecting, 10, false, false, false, 429, false},
+        {"past the route's limit", expecting, 1999, true, true, true, 413, false},
+        {"large, from a stranger", expecting, 1000000, true, false, true, 401, false},
+        {"large chunks, from a stranger", expectingChunks, 1000000, true, false, true, 401, false},
+        {"small, from a stranger", "POST / HTTP/1.1\r\nContent-Length: 1000\r\n\r\n", 1000000, true, false, true, 0,
+         false},
+        {"no room for the body", expecting, 1000000, true, true, false, 503, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 reserved = 0;
+        const HeadVerdict verdict = judgeHead(
+            headOf(c.head), c.bodyLimit, 1000, [&] { return c.rate; }, [&] { return c.caller; },
+            [&](qint64 bytes) {
+                if (c.room)
+                    reserved = bytes;
+                return c.room;
+            });
+        EXPECT_EQ(verdict.status, c.status);
+        EXPECT_EQ(verdict.sendContinue, c.sendContinue);
+        if (c.status != 0) {
+            EXPECT_FALSE(verdict.message.isEmpty());
+        }
+        if (c.status == 0 && c.head.contains("Content-Length: 2000")) {
+            EXPECT_EQ(reserved, 2000);
+        }
+    }
+    EXPECT_EQ(judgeHead(headOf(expecting), 1999, 1000, {}, {}, {}).message,
+              QStringLiteral("request body larger than 1999 bytes"));
 }
 
 TEST(RequestRate, CountsPerAddressAndSecond)
@@ -116,6 +340,14 @@ TEST(RequestLimitValues, FollowTheSettings)
     EXPECT_EQ(requestLimitsFor(config).requestsPerSecond, 0);
     config.requestsPerSecond = -5;
     EXPECT_EQ(requestLimitsFor(config).requestsPerSecond, 0);
+    const RequestLimits limits = requestLimitsFor(config);
+    EXPECT_EQ(limits.keepAliveMs, 15000);
+    EXPECT_EQ(limits.headTimeoutMs, 10000);
+    EXPECT_EQ(limits.bodyTimeoutFor(10 * 65536), 20000);
+    EXPECT_EQ(limits.maxConnectionsPerAddress, 64);
+    EXPECT_EQ(limits.maxConnections, 1024);
+    EXPECT_EQ(limits.maxBufferedBodyBytes, 64 * 1024 * 1024);
+    EXPECT_EQ(requestLimitsFor(ServerConfig()).maxBufferedBodyBytes, 4 * 28027560);
 }
 
 class Limits : public ::testing::Test
@@ -249,18 +481,18 @@ TEST_F(Limits, TooManyRequestsPerSecond)
 
 TEST(IdleConnections, AreClosedAfterTheKeepAliveTime)
 {
-    RequestLimits limits;
-    limits.keepAliveMs = 200;
-    LimitedTcpServer listener(std::make_shared<RequestLimiter>(limits));
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&listener, &QTcpServer::pendingConnectionAvailable, &listener,
-                     [&listener] { listener.nextPendingConnection(); });
+    TestServer server;
+    server.config().httpsEnabled = false;
+    server.enableHttp();
+    server.api().setLimitAdjuster([](RequestLimits &limits) { limits.keepAliveMs = 200; });
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
 
-    HttpsClient client(listener.serverPort(), false);
-    ASSERT_TRUE(client.connectToServer());
+    auto client = server.httpClient();
+    ASSERT_TRUE(client->connectToServer());
+    EXPECT_EQ(client->get("/api/nothing").status, 404);
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(client.sendRaw("GET / HTTP/1.1\r\n")); // activity restarts the clock
-    EXPECT_TRUE(client.waitForClosed(5000));
+    EXPECT_TRUE(client->waitForClosed(5000));
     EXPECT_GE(timer.elapsed(), 150);
 }

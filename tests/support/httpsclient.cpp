@@ -205,7 +205,9 @@ QByteArray HttpsClient::headBytes(const HttpCall &call)
     bool hasLength = false;
     for (const auto &h : call.headers) {
         hasHost = hasHost || h.first.compare("Host", Qt::CaseInsensitive) == 0;
-        hasLength = hasLength || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        // A chunked body has no length: a request with both is refused as ambiguous.
+        hasLength = hasLength || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0
+            || h.first.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0;
         head += h.first + ": " + h.second + "\r\n";
     }
     if (!hasHost)

@@ -1,0 +1,605 @@
+#include "server/api/httpserver.h"
+
+#include "server/api/apilog.h"
+#include "server/api/apiserver.h"
+#include "server/api/tls.h"
+#include "server/api/tlschannel.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <ctime>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+// Past this many unsent answer bytes a connection reads no further requests until the
+// client has taken them.
+constexpr qint64 maxUnsentBytes = 1024 * 1024;
+// How long a connection that is closing may take to hand over its last answer.
+constexpr int closingGraceMs = 5000;
+
+// The descriptors this process may open. The soft limit is raised to the hard one first,
+// once: the default soft limit of 1024 would be below the connection cap.
+int descriptorLimit()
+{
+#ifdef Q_OS_UNIX
+    static const int limit = [] {
+        rlimit r{};
+        if (getrlimit(RLIMIT_NOFILE, &r) != 0)
+            return 1024;
+        if (r.rlim_cur < r.rlim_max) {
+            rlimit raised = r;
+            raised.rlim_cur = r.rlim_max;
+            if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                r = raised;
+        }
+        return r.rlim_cur == RLIM_INFINITY || r.rlim_cur > 1 << 30 ? 1 << 30 : int(r.rlim_cur);
+    }();
+    return limit;
+#else
+    return 1 << 30;
+#endif
+}
+
+struct StandardHeaders
+{
+    QByteArray plain;
+    QByteArray secure;
+};
+
+const StandardHeaders &securityHeaderText()
+{
+    static const StandardHeaders text = [] {
+        StandardHeaders t;
+        HttpHeaderList plain;
+        addSecurityHeaders(QStringLiteral("http"), plain);
+        for (const auto &h : plain)
+            t.plain += h.first + ": " + h.second + "\r\n";
+        HttpHeaderList secure;
+        addSecurityHeaders(QStringLiteral("https"), secure);
+        for (const auto &h : secure)
+            t.secure += h.first + ": " + h.second + "\r\n";
+        return t;
+    }();
+    return text;
+}
+
+// QHttpServerResponse cannot list its headers; these are the ones our routes set.
+const char *const routeHeaderNames[] = {"WWW-Authenticate", "Content-Disposition", "Retry-After", "Location",
+                                         "ETag", "Last-Modified", "Allow"};
+
+void appendNumber(QByteArray &out, qint64 n)
+{
+    char digits[24];
+    int at = int(sizeof digits);
+    do {
+        digits[--at] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    out.append(digits + at, int(sizeof digits) - at);
+}
+
+} // namespace
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 100: return QByteArrayLiteral("Continue");
+    case 200: return QByteArrayLiteral("OK");
+    case 201: return QByteArrayLiteral("Created");
+    case 202: return QByteArrayLiteral("Accepted");
+    case 204: return QByteArrayLiteral("No Content");
+    case 206: return QByteArrayLiteral("Partial Content");
+    case 301: return QByteArrayLiteral("Moved Permanently");
+    case 302: return QByteArrayLiteral("Found");
+    case 304: return QByteArrayLiteral("Not Modified");
+    case 400: return QByteArrayLiteral("Bad Request");
+    case 401: return QByteArrayLiteral("Unauthorized");
+    case 403: return QByteArrayLiteral("Forbidden");
+    case 404: return QByteArrayLiteral("Not Found");
+    case 405: return QByteArrayLiteral("Method Not Allowed");
+    case 408: return QByteArrayLiteral("Request Timeout");
+    case 409: return QByteArrayLiteral("Conflict");
+    case 410: return QByteArrayLiteral("Gone");
+    case 411: return QByteArrayLiteral("Length Required");
+    case 412: return QByteArrayLiteral("Precondition Failed");
+    case 413: return QByteArrayLiteral("Payload Too Large");
+    case 415: return QByteArrayLiteral("Unsupported Media Type");
+    case 417: return QByteArrayLiteral("Expectation Failed");
+    case 422: return QByteArrayLiteral("Unprocessable Entity");
+    case 423: return QByteArrayLiteral("Locked");
+    case 428: return QByteArrayLiteral("Precondition Required");
+    case 429: return QByteArrayLiteral("Too Many Requests");
+    case 431: return QByteArrayLiteral("Request Header Fields Too Large");
+    case 500: return QByteArrayLiteral("Internal Server Error");
+    case 501: return QByteArrayLiteral("Not Implemented");
+    case 502: return QByteArrayLiteral("Bad Gateway");
+    case 503: return QByteArrayLiteral("Service Unavailable");
+    case 504: return QByteArrayLiteral("Gateway Timeout");
+    case 507: return QByteArrayLiteral("Insufficient Storage");
+    default: return QByteArrayLiteral("Status");
+    }
+}
+
+QByteArray httpDate()
+{
+    // The text changes once a second; every answer carries it.
+    thread_local std::time_t cachedSecond = -1;
+    thread_local QByteArray cached;
+    const std::time_t now = std::time(nullptr);
+    if (now != cachedSecond) {
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        char text[40];
+        std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday], utc.tm_mday,
+                      months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        cached = QByteArray(text);
+        cachedSecond = now;
+    }
+    return cached;
+}
+
+QByteArray serializeAnswer(const QHttpServerResponse &response, bool https, bool headOnly, bool close)
+{
+    const int status = int(response.statusCode());
+    const QByteArray data = response.data();
+    const QByteArray mimeType = response.mimeType();
+    QByteArray out;
+    out.reserve(256 + (headOnly ? 0 : data.size()));
+    out += "HTTP/1.1 ";
+    appendNumber(out, status);
+    out += ' ';
+    out += reasonPhrase(status);
+    out += "\r\n";
+    if (!mimeType.isEmpty()) {
+        out += "Content-Type: ";
+        out += mimeType;
+        out += "\r\n";
+    }
+    for (const char *name : routeHeaderNames) {
+        const QList<QByteArray> values = response.headers(QByteArray::fromRawData(name, qsizetype(strlen(name))));
+        for (const QByteArray &value : values) {
+            out += name;
+            out += ": ";
+            out += value;
+            out += "\r\n";
+        }
+    }
+    const StandardHeaders &standard = securityHeaderText();
+    out += https ? standard.secure : standard.plain;
+    out += "Content-Length: ";
+    appendNumber(out, data.size());
+    out += "\r\nDate: ";
+    out += httpDate();
+    out += "\r\n";
+    if (close)
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    if (!headOnly)
+        out += data;
+    return out;
+}
+
+// One accepted socket: the only reader of its bytes. Reads one request at a time, answers
+// it, then reads the next (pipelined requests are answered in order).
+class HttpConnection : public QObject
+{
+public:
+    HttpConnection(HttpServer &server, QTcpSocket *accepted, const QString &address,
+                   const std::shared_ptr<TlsServerContext> &tlsContext)
+        : server(server), socket(accepted), address(address), peer(plainAddress(accepted->peerAddress())),
+          https(tlsContext != nullptr), limits(server.limits())
+    {
+        socket->setParent(this);
+        if (tlsContext)
+            tls = std::make_unique<TlsChannel>(tlsContext);
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::CoarseTimer);
+        connect(&timer, &QTimer::timeout, this, [this] { checkDeadline(); });
+        connect(socket, &QIODevice::readyRead, this, [this] { readSocket(); });
+        connect(socket, &QIODevice::bytesWritten, this, [this] {
+            if (phase == Phase::Closing) {
+                if (socket->bytesToWrite() == 0)
+                    halfClose();
+                return;
+            }
+            if (waitingForWrite && socket->bytesToWrite() < maxUnsentBytes / 2) {
+                waitingForWrite = false;
+                process();
+            }
+        });
+        connect(socket, &QAbstractSocket::disconnected, this, [this] { finish(); });
+        connect(socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+            if (socket->state() != QAbstractSocket::ConnectedState)
+                finish();
+        });
+        // A new connection's first head counts from the accept, so a TLS handshake does too.
+        setDeadline(server.now() + limits.headTimeoutMs, Phase::Head);
+        if (socket->bytesAvailable() > 0)
+            readSocket();
+    }
+
+    ~HttpConnection() override
+    {
+        if (reserved > 0)
+            server.releaseBody(reserved);
+    }
+
+    void closeNow()
+    {
+        socket->abort();
+    }
+
+private:
+    enum class Phase { Idle, Head, Body, Closing };
+
+    void setDeadline(qint64 at, Phase next)
+    {
+        phase = next;
+        deadline = at;
+        // The timer is only moved earlier; when it fires early it waits out the rest. This
+        // keeps the cost of a request to no timer restart in the common case.
+        const qint64 wait = qMax<qint64>(0, at - server.now());
+        if (!timer.isActive() || timer.remainingTime() > wait)
+            timer.start(int(qMin<qint64>(wait, INT_MAX)));
+    }
+
+    void checkDeadline()
+    {
+        const qint64 now = server.now();
+        if (now < deadline) {
+            timer.start(int(qMin<qint64>(deadline - now, INT_MAX)));
+            return;
+        }
+        switch (phase) {
+        case Phase::Closing:
+            socket->abort();
+            return;
+        case Phase::Idle:
+            qCDebug(lcApi).noquote() << QStringLiteral("closing the idle connection from %1").arg(address);
+            close();
+            return;
+        case Phase::Head:
+        case Phase::Body:
+            qCDebug(lcApi).noquote() << QStringLiteral("closing the connection from %1: the request took too long")
+                                            .arg(address);
+            if (phase == Phase::Body || framer.headStarted())
+                refuse(408, tooSlowText());
+            else
+                close();
+            return;
+        }
+    }
+
+    void readSocket()
+    {
+        if (finished)
+            return;
+        const QByteArray bytes = socket->readAll();
+        if (phase == Phase::Closing)
+            return; // what comes after the last answer is not read
+        if (tls) {
+            QByteArray plain;
+            const bool ok = tls->receive(bytes, plain);
+            flushTls();
+            if (!ok) {
+                if (!tls->handshakeDone())
+                    logTlsHandshakeError(peer, tls->errorText());
+                else
+                    qCDebug(lcApi).noquote()
+                        << QStringLiteral("TLS connection from %1 broke: %2").arg(address, tls->errorText());
+                socket->abort();
+                return;
+            }
+            if (!plain.isEmpty())
+                framer.append(plain);
+            if (tls->peerClosed()) {
+                process();
+                close();
+                return;
+            }
+        } else {
+            framer.append(bytes);
+        }
+        if (phase == Phase::Idle && framer.buffered() > 0)
+            setDeadline(server.now() + limits.headTimeoutMs, Phase::Head);
+        process();
+    }
+
+    void process()
+    {
+        while (phase != Phase::Closing && !finished) {
+            if (socket->bytesToWrite() > maxUnsentBytes) {
+                waitingForWrite = true;
+                return;
+            }
+            switch (framer.next()) {
+            case HttpRequestFramer::Event::NeedMore:
+                return;
+            case HttpRequestFramer::Event::Refused: {
+                const int status = framer.refusalStatus();
+                refuse(status, status == 431   ? headTooLargeText()
+                               : status == 413 ? bodyTooLargeText(framer.bodyLimit())
+                                               : malformedRequestText());
+                return;
+            }
+            case HttpRequestFramer::Event::Head:
+                if (!startRequest())
+                    return;
+                break;
+            case HttpRequestFramer::Event::Request:
+                finishRequest();
+                break;
+            }
+        }
+    }
+
+    QUrl urlOf(const HttpRequestFramer::Head &head) const
+    {
+        QUrl url = QUrl::fromEncoded(head.target.toByteArray());
+        url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+        if (!head.host.isEmpty()) {
+            const QUrl host(QLatin1String("http://") + QString::fromLatin1(head.host));
+            url.setHost(host.host());
+            url.setPort(host.port(-1));
+        }
+        return url;
+    }
+
+    bool startRequest()
+    {
+        const HttpRequestFramer::Head &head = framer.head();
+        request = HttpRequest(httpMethodFromName(head.method), head.text, head.fields, urlOf(head), peer);
+        const HttpHandlers &handlers = server.handlers();
+        match = handlers.match ? handlers.match(request) : RouteMatch();
+        const qint64 plainLimit = limits.defaultBodyBytes > 0 ? limits.defaultBodyBytes : limits.maxBodyBytes;
+        const qint64 bodyLimit = match.bodyLimit > 0 ? match.bodyLimit : plainLimit;
+        qint64 held = 0;
+        const HeadVerdict verdict = judgeHead(
+            head, bodyLimit, plainLimit, [this] { return server.admitRequest(address); },
+            [this, &handlers] { return !handlers.callerKnown || handlers.callerKnown(request); },
+            [this, &held](qint64 bytes) {
+                if (!server.reserveBody(bytes))
+                    return false;
+                held = bytes;
+                return true;
+            });
+        if (verdict.status != 0) {
+            refuse(verdict.status, verdict.message);
+            return false;
+        }
+        reserved = held;
+        closeAfter = head.closeAfter;
+        if (verdict.sendContinue)
+            send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
+        framer.readBody(bodyLimit);
+        const qint64 bodySize = head.chunked ? bodyLimit : head.contentLength;
+        setDeadline(server.now() + limits.bodyTimeoutFor(bodySize), Phase::Body);
+        return true;
+    }
+
+    void finishRequest()
+    {
+        request.setBody(framer.takeBody());
+        const HttpHandlers &handlers = server.handlers();
+        const QHttpServerResponse response =
+            handlers.answer ? handlers.answer(request, match) : errorResponse(404, QString());
+        const bool headOnly = request.method() == HttpMethod::Head;
+        request = HttpRequest();
+        if (reserved > 0) {
+            server.releaseBody(reserved);
+            reserved = 0;
+        }
+        send(serializeAnswer(response, https, headOnly, closeAfter));
+        if (closeAfter) {
+            close();
+            return;
+        }
+        if (framer.buffered() > 0)
+            setDeadline(server.now() + limits.headTimeoutMs, Phase::Head);
+        else
+            setDeadline(server.now() + limits.keepAliveMs, Phase::Idle);
+    }
+
+    // An error answer that ends the connection; its request line is logged like any other.
+    void refuse(int status, const QString &message)
+    {
+        const HttpRequestFramer::Head &head = framer.head();
+        const QString path = head.target.isEmpty()
+            ? QString()
+            : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
+        const bool headOnly = head.method == QByteArrayView("HEAD");
+        send(serializeAnswer(errorResponse(status, message), https, headOnly, true));
+        logRequestLine(peer, methodName(head.method.toByteArray()), path, status);
+        close();
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        if (tls) {
+            tls->send(bytes);
+            flushTls();
+        } else {
+            socket->write(bytes);
+        }
+    }
+
+    void flushTls()
+    {
+        const QByteArray out = tls->takeOutgoing();
+        if (!out.isEmpty())
+            socket->write(out);
+    }
+
+    // Closes once what was written has gone; a client that does not take it is cut off.
+    void close()
+    {
+        if (phase == Phase::Closing || finished)
+            return;
+        if (tls) {
+            tls->shutdown();
+            flushTls();
+        }
+        setDeadline(server.now() + qMin(closingGraceMs, limits.headTimeoutMs), Phase::Closing);
+        if (socket->bytesToWrite() == 0)
+            halfClose();
+    }
+
+    // Ends our side only: the client reads the last answer and closes. Closing both sides
+    // while its request bytes still come would reset the connection and lose that answer.
+    void halfClose()
+    {
+        if (halfClosed)
+            return;
+        halfClosed = true;
+#ifdef Q_OS_UNIX
+        if (::shutdown(int(socket->socketDescriptor()), SHUT_WR) == 0)
+            return;
+#endif
+        socket->disconnectFromHost();
+    }
+
+    void finish()
+    {
+        if (finished)
+            return;
+        finished = true;
+        timer.stop();
+        server.forget(this, address);
+        deleteLater();
+    }
+
+    HttpServer &server;
+    QTcpSocket *socket; // a child
+    const QString address;
+    const QHostAddress peer;
+    const bool https;
+    const RequestLimits &limits;
+    std::unique_ptr<TlsChannel> tls;
+    HttpRequestFramer framer;
+    HttpRequest request;
+    RouteMatch match;
+    QTimer timer;
+    Phase phase = Phase::Head;
+    qint64 deadline = 0;
+    qint64 reserved = 0;
+    bool closeAfter = false;
+    bool waitingForWrite = false;
+    bool halfClosed = false;
+    bool finished = false;
+};
+
+HttpListener::HttpListener(HttpServer &server, std::shared_ptr<TlsServerContext> tls)
+    : server(server), tls(std::move(tls))
+{
+    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) { acceptFailed(error); });
+}
+
+void HttpListener::incomingConnection(qintptr descriptor)
+{
+    if (pausedForDescriptors) {
+        pausedForDescriptors = false;
+        qCInfo(lcApi).noquote() << QStringLiteral("accepting connections again on port %1").arg(serverPort());
+    }
+    server.accept(descriptor, tls);
+}
+
+void HttpListener::acceptFailed(QAbstractSocket::SocketError error)
+{
+    // QTcpServer stops accepting after a failed accept; without descriptors the next try
+    // would fail at once, so it waits a little instead of spinning.
+    pauseAccepting();
+    if (error == QAbstractSocket::SocketResourceError && !pausedForDescriptors) {
+        pausedForDescriptors = true;
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("no file descriptor is free for a new connection on port %1: accepting again in 200 ms")
+                   .arg(serverPort());
+    }
+    QTimer::singleShot(200, this, [this] { resumeAccepting(); });
+}
+
+HttpServer::HttpServer(const RequestLimits &limits, HttpHandlers handlers, QObject *parent)
+    : QObject(parent), configured(limits), callbacks(std::move(handlers)), rate(limits.requestsPerSecond)
+{
+    clock.start();
+    totalCap = qMax(1, qMin(configured.maxConnections, descriptorLimit() - configured.descriptorReserve));
+}
+
+HttpServer::~HttpServer()
+{
+    // The connections reach back into this object while they go.
+    const QSet<HttpConnection *> open = connections;
+    for (HttpConnection *connection : open) {
+        connection->disconnect();
+        delete connection;
+    }
+    connections.clear();
+    qDeleteAll(listeners);
+}
+
+void HttpServer::addListener(std::unique_ptr<HttpListener> listener)
+{
+    listener->setParent(this);
+    listeners.append(listener.release());
+}
+
+void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerContext> &tls)
+{
+    auto *socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    const QString address = addressText(socket->peerAddress());
+    int &count = perAddress[address];
+    if (int(connections.size()) >= totalCap || count >= configured.maxConnectionsPerAddress) {
+        qCDebug(lcApi).noquote() << QStringLiteral("closing the connection from %1: too many connections (%2 from it, %3 in all)")
+                                        .arg(address)
+                                        .arg(count)
+                                        .arg(connections.size());
+        if (count == 0)
+            perAddress.remove(address);
+        socket->abort();
+        delete socket;
+        return;
+    }
+    ++count;
+    connections.insert(new HttpConnection(*this, socket, address, tls));
+}
+
+void HttpServer::forget(HttpConnection *connection, const QString &address)
+{
+    if (!connections.remove(connection))
+        return;
+    auto it = perAddress.find(address);
+    if (it != perAddress.end() && --it.value() <= 0)
+        perAddress.erase(it);
+}
+
+bool HttpServer::admitRequest(const QString &address)
+{
+    return rate.admit(address, clock.elapsed());
+}
+
+bool HttpServer::reserveBody(qint64 bytes)
+{
+    if (bufferedBodies + bytes > configured.maxBufferedBodyBytes)
+        return false;
+    bufferedBodies += bytes;
+    return true;
+}
+
+void HttpServer::releaseBody(qint64 bytes)
+{
+    bufferedBodies = qMax<qint64>(0, bufferedBodies - bytes);
+}

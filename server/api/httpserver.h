@@ -1,0 +1,105 @@
+#pragma once
+
+#include "server/api/httprequest.h"
+#include "server/api/requestlimits.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHttpServerResponse>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+#include <memory>
+
+class HttpConnection;
+class HttpServer;
+class TlsServerContext;
+
+// The route a request goes to, chosen once its head is read.
+struct RouteMatch
+{
+    int route = -1; // index into the router's rules; -1: none
+    QString arguments[2];
+    int argumentCount = 0;
+    qint64 bodyLimit = 0; // the body limit of that route (or the default)
+};
+
+// What the HTTP layer asks of the API above it.
+struct HttpHandlers
+{
+    // The route of a request whose head is complete.
+    std::function<RouteMatch(const HttpRequest &)> match;
+    // Whether the head carries the admin key or a live session token.
+    std::function<bool(const HttpRequest &)> callerKnown;
+    // The answer of a complete request; writes its request log line.
+    std::function<QHttpServerResponse(const HttpRequest &, const RouteMatch &)> answer;
+};
+
+// The answer as it goes on the wire: status line, Content-Type, the response's headers,
+// the security headers, Content-Length, Date and, when the connection closes after it,
+// Connection: close. headOnly leaves the body out (HEAD) but keeps its length.
+QByteArray serializeAnswer(const QHttpServerResponse &response, bool https, bool headOnly, bool close);
+// The Date header's value now, in IMF-fixdate form.
+QByteArray httpDate();
+QByteArray reasonPhrase(int status);
+
+// A listener whose every accepted socket becomes a connection at once: no pending queue,
+// nothing waits on a handshake.
+class HttpListener : public QTcpServer
+{
+public:
+    HttpListener(HttpServer &server, std::shared_ptr<TlsServerContext> tls);
+    bool isTls() const { return tls != nullptr; }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    void acceptFailed(QAbstractSocket::SocketError error);
+
+    HttpServer &server;
+    std::shared_ptr<TlsServerContext> tls;
+    bool pausedForDescriptors = false;
+};
+
+// Our HTTP/1.1 server: its listeners, every open connection and the bounds over all of
+// them (connections per address and in total, body bytes buffered at once).
+class HttpServer : public QObject
+{
+public:
+    HttpServer(const RequestLimits &limits, HttpHandlers handlers, QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    const RequestLimits &limits() const { return configured; }
+    const HttpHandlers &handlers() const { return callbacks; }
+    // Takes over a listening listener.
+    void addListener(std::unique_ptr<HttpListener> listener);
+
+    int connectionCount() const { return int(connections.size()); }
+    // The cap of open connections: the configured one, and never near the descriptor limit.
+    int connectionCap() const { return totalCap; }
+
+    // Milliseconds of the server's monotonic clock.
+    qint64 now() const { return clock.elapsed(); }
+
+    // Used by the listeners and the connections.
+    void accept(qintptr descriptor, const std::shared_ptr<TlsServerContext> &tls);
+    void forget(HttpConnection *connection, const QString &address);
+    bool admitRequest(const QString &address);
+    bool reserveBody(qint64 bytes);
+    void releaseBody(qint64 bytes);
+
+private:
+    RequestLimits configured;
+    HttpHandlers callbacks;
+    QElapsedTimer clock;
+    RequestRateCounter rate;
+    QList<HttpListener *> listeners; // children
+    QSet<HttpConnection *> connections;
+    QHash<QString, int> perAddress;
+    int totalCap = 0;
+    qint64 bufferedBodies = 0;
+};

@@ -1,0 +1,386 @@
+#include "server/api/apiserver.h"
+#include "server/api/httpserver.h"
+#include "support/logcapture.h"
+#include "support/testserver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+// A plain socket that reads what the server writes, byte for byte, running the event loop
+// while it waits (the server answers in this thread).
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        waitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+
+    bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    void send(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+    // Waits until what came contains text; false at the deadline.
+    bool waitForText(const QByteArray &text, int ms = 5000)
+    {
+        return waitFor([&] { return received.contains(text); }, ms);
+    }
+    bool waitForAnswers(int count, int ms = 5000)
+    {
+        return waitFor([&] { return answers().size() >= count; }, ms);
+    }
+    bool waitForClosed(int ms = 5000)
+    {
+        return waitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; }, ms);
+    }
+    // The status lines so far.
+    QStringList answers() const
+    {
+        QStringList lines;
+        static const QRegularExpression statusLine(QStringLiteral("HTTP/1\\.1 (\\d{3})[^\\r]*\\r\\n"));
+        auto it = statusLine.globalMatch(QString::fromLatin1(received));
+        while (it.hasNext())
+            lines.append(it.next().captured(1));
+        return lines;
+    }
+
+    QByteArray received;
+
+private:
+    bool waitFor(const std::function<bool()> &done, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            received += socket.readAll();
+        }
+        return true;
+    }
+
+    QTcpSocket socket;
+};
+
+QByteArray headerOf(const QByteArray &answer, const QByteArray &name)
+{
+    for (const QByteArray &line : answer.left(answer.indexOf("\r\n\r\n")).split('\n')) {
+        if (line.toLower().startsWith(name.toLower() + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return QByteArray();
+}
+
+class HttpLayer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.config().httpsEnabled = false;
+        server.enableHttp();
+        server.config().authToken = QStringLiteral("secret-key");
+        server.config().maxBodyBytes = 1000;
+        server.api().setTestRoutes([this](ApiServer &api) {
+            api.addRoute(QStringLiteral("/test/echo"), HttpMethod::Post, RouteAccess::anybody(),
+                         ApiServer::RouteHandler([this](const HttpRequest &request) {
+                             ++handled;
+                             return QHttpServerResponse(QByteArray("text/plain"), request.body());
+                         }));
+            api.addRoute(QStringLiteral("/test/upload"), HttpMethod::Post, RouteAccess::anybody(),
+                         ApiServer::RouteHandler([this](const HttpRequest &request) {
+                             ++handled;
+                             return QHttpServerResponse(QJsonObject{{QStringLiteral("size"), request.body().size()}});
+                         }),
+                         100000);
+            api.addRoute(QStringLiteral("/test/<arg>"), HttpMethod::Get, RouteAccess::anybody(),
+                         ApiServer::RouteHandler1([](const QString &name, const HttpRequest &) {
+                             return QHttpServerResponse(QJsonObject{{QStringLiteral("name"), name}});
+                         }));
+        });
+    }
+
+    void start(std::function<void(RequestLimits &)> adjust = {})
+    {
+        if (adjust)
+            server.api().setLimitAdjuster(std::move(adjust));
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    }
+
+    TestServer server;
+    int handled = 0;
+};
+
+} // namespace
+
+TEST_F(HttpLayer, AnswersPipelinedRequestsInOrder)
+{
+    start();
+    RawClient client(server.httpPort());
+    client.send("GET /test/one HTTP/1.1\r\nHost: x\r\n\r\n"
+                "POST /test/echo HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"
+                "GET /test/three HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.waitForAnswers(3)) << client.received.toStdString();
+    EXPECT_EQ(client.answers(), (QStringList{"200", "200", "200"}));
+    const qsizetype one = client.received.indexOf("\"one\"");
+    const qsizetype abc = client.received.indexOf("abc");
+    const qsizetype three = client.received.indexOf("\"three\"");
+    EXPECT_TRUE(one >= 0 && one < abc && abc < three) << client.received.toStdString();
+    EXPECT_TRUE(client.connected());
+}
+
+TEST_F(HttpLayer, EveryAnswerHasADateAndClosesWhenAsked)
+{
+    start();
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1", "GET /test/a HTTP/1.1\r\n\r\n", false},
+        {"Connection: close", "GET /test/a HTTP/1.1\r\nConnection: close\r\n\r\n", true},
+        {"HTTP/1.0", "GET /test/a HTTP/1.0\r\n\r\n", true},
+        {"HTTP/1.0 keep-alive", "GET /test/a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false},
+    };
+    static const QRegularExpression imfFixdate(
+        QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                       "\\d{4} \\d\\d:\\d\\d:\\d\\d GMT$"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(server.httpPort());
+        client.send(c.request);
+        ASSERT_TRUE(client.waitForAnswers(1));
+        ASSERT_TRUE(client.waitForText("}"));
+        EXPECT_TRUE(imfFixdate.match(QString::fromLatin1(headerOf(client.received, "Date"))).hasMatch())
+            << client.received.toStdString();
+        EXPECT_EQ(headerOf(client.received, "Connection") == "close", c.closes);
+        EXPECT_EQ(client.waitForClosed(c.closes ? 5000 : 300), c.closes);
+    }
+}
+
+TEST_F(HttpLayer, HeadAnswersWithoutABody)
+{
+    start();
+    RawClient client(server.httpPort());
+    client.send("GET /test/abc HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.waitForText("}"));
+    const QByteArray getLength = headerOf(client.received, "Content-Length");
+    client.received.clear();
+    client.send("HEAD /test/abc HTTP/1.1\r\n\r\nHEAD /api/nothing HTTP/1.1\r\n\r\nGET /test/z HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.waitForAnswers(3));
+    ASSERT_TRUE(client.waitForText("\"z\""));
+    EXPECT_EQ(client.answers(), (QStringList{"200", "404", "200"}));
+    EXPECT_EQ(headerOf(client.received, "Content-Length"), getLength);
+    // The first body that came is the GET's.
+    EXPECT_EQ(client.received.count('{'), 1) << client.received.toStdString();
+}
+
+TEST_F(HttpLayer, RefusalsAreAnsweredAndLogged)
+{
+    start();
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        QByteArray status;
+        QString message;
+        QString logged;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"a blank before the colon", "POST /test/echo HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc", "400",
+         QStringLiteral("malformed request"), QStringLiteral("127.0.0.1 POST /test/echo -> 400"), true},
+        {"a folded line", "GET /test/a HTTP/1.1\r\nX: a\r\n b\r\n\r\n", "400", QStringLiteral("malformed request"),
+         QStringLiteral("127.0.0.1 GET /test/a -> 400"), true},
+        {"a head too long", "GET /test/a HTTP/1.1\r\nX: " + QByteArray(90000, 'a') + "\r\n\r\n", "431",
+         QStringLiteral("request head larger than 81920 bytes"), QStringLiteral("127.0.0.1 OTHER  -> 431"), true},
+        {"an unknown method", "BREW /test/a HTTP/1.1\r\nContent-Length: 2\r\n\r\nxx", "501",
+         QStringLiteral("method not supported"), QStringLiteral("127.0.0.1 OTHER /test/a -> 501"), false},
+        {"another expectation", "POST /test/echo HTTP/1.1\r\nExpect: tea\r\nContent-Length: 2\r\n\r\n", "417",
+         QString(), QStringLiteral("127.0.0.1 POST /test/echo -> 417"), true},
+        {"a body past the route's limit", "POST /test/echo HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", "413",
+         QStringLiteral("request body larger than 1000 bytes"), QStringLiteral("127.0.0.1 POST /test/echo -> 413"),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        RawClient client(server.httpPort());
+        client.send(c.request);
+        ASSERT_TRUE(client.waitForAnswers(1));
+        ASSERT_TRUE(client.waitForText("}}"));
+        EXPECT_EQ(client.answers().value(0), c.status);
+        if (!c.message.isEmpty()) {
+            EXPECT_TRUE(client.received.contains("\"message\":\"" + c.message.toUtf8() + '"'))
+                << client.received.toStdString();
+        }
+        EXPECT_EQ(headerOf(client.received, "Cache-Control"), "no-store");
+        EXPECT_EQ(log.matching(QStringLiteral(" -> ")), QStringList{c.logged});
+        EXPECT_EQ(client.waitForClosed(c.closes ? 5000 : 300), c.closes);
+    }
+    EXPECT_EQ(handled, 0);
+}
+
+TEST_F(HttpLayer, ContinueComesBeforeTheBodyOnlyForAHeadThatPasses)
+{
+    start();
+    RawClient client(server.httpPort());
+    client.send("POST /test/upload HTTP/1.1\r\nAuthorization: Bearer secret-key\r\nExpect: 100-continue\r\n"
+                "Content-Length: 5000\r\n\r\n");
+    ASSERT_TRUE(client.waitForText("HTTP/1.1 100 Continue\r\n\r\n")) << client.received.toStdString();
+    client.send(QByteArray(5000, 'x'));
+    ASSERT_TRUE(client.waitForText("{\"size\":5000}")) << client.received.toStdString();
+
+    // A stranger's large upload is refused before its body, without "100 Continue".
+    LogCapture log;
+    RawClient stranger(server.httpPort());
+    stranger.send("POST /test/upload HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5000\r\n\r\n");
+    ASSERT_TRUE(stranger.waitForText("}}"));
+    EXPECT_EQ(stranger.answers(), QStringList{"401"});
+    EXPECT_TRUE(stranger.received.contains(R"({"error":{"message":"You are not logged in.","status":401}})"))
+        << stranger.received.toStdString();
+    EXPECT_TRUE(stranger.waitForClosed());
+    EXPECT_EQ(log.matching(QStringLiteral(" -> ")), QStringList{QStringLiteral("127.0.0.1 POST /test/upload -> 401")});
+    EXPECT_EQ(handled, 1);
+}
+
+TEST_F(HttpLayer, SlowRequestsAreCutOff)
+{
+    start([](RequestLimits &limits) {
+        limits.headTimeoutMs = 300;
+        limits.bodyTimeoutMs = 300;
+    });
+    // A head that does not finish in time.
+    RawClient slowHead(server.httpPort());
+    slowHead.send("GET /test/a HTTP/1.1\r\n");
+    ASSERT_TRUE(slowHead.waitForClosed());
+    EXPECT_EQ(slowHead.answers(), QStringList{"408"});
+    EXPECT_TRUE(slowHead.received.contains("the request took too long"));
+
+    // A body that does not come.
+    RawClient slowBody(server.httpPort());
+    slowBody.send("POST /test/echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
+    ASSERT_TRUE(slowBody.waitForClosed());
+    EXPECT_EQ(slowBody.answers(), QStringList{"408"});
+
+    // A connection that never says anything is closed without an answer.
+    RawClient silent(server.httpPort());
+    ASSERT_TRUE(silent.waitForClosed());
+    EXPECT_TRUE(silent.received.isEmpty());
+    EXPECT_EQ(handled, 0);
+}
+
+TEST_F(HttpLayer, ConnectionsOverTheCapAreClosedAtOnce)
+{
+    start([](RequestLimits &limits) { limits.maxConnectionsPerAddress = 2; });
+    RawClient first(server.httpPort());
+    RawClient second(server.httpPort());
+    RawClient third(server.httpPort());
+    EXPECT_TRUE(third.waitForClosed());
+    first.send("GET /test/a HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(first.waitForAnswers(1));
+    // A place that was given up is free again.
+    second.send("GET /test/a HTTP/1.1\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(second.waitForClosed());
+    QDeadlineTimer deadline(5000);
+    while (server.api().http()->connectionCount() > 1 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    RawClient fourth(server.httpPort());
+    fourth.send("GET /test/b HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(fourth.waitForAnswers(1));
+}
+
+TEST_F(HttpLayer, BufferedBodiesHaveACeiling)
+{
+    start([](RequestLimits &limits) {
+        limits.maxBufferedBodyBytes = 400000;
+    });
+    const QByteArray head = "POST /test/upload HTTP/1.1\r\nAuthorization: Bearer secret-key\r\n"
+                            "Content-Length: 100000\r\n\r\n";
+    std::vector<std::unique_ptr<RawClient>> holding;
+    for (int i = 0; i < 4; ++i) {
+        holding.push_back(std::make_unique<RawClient>(server.httpPort()));
+        holding.back()->send(head + "x");
+    }
+    RawClient over(server.httpPort());
+    over.send(head);
+    ASSERT_TRUE(over.waitForText("}}"));
+    EXPECT_EQ(over.answers(), QStringList{"503"});
+    EXPECT_TRUE(over.received.contains("the server is busy - try again in a moment"));
+    // One of the bodies ends: its share is free again.
+    holding.front()->send(QByteArray(99999, 'x'));
+    ASSERT_TRUE(holding.front()->waitForText("{\"size\":100000}"));
+    RawClient after(server.httpPort());
+    after.send(head + QByteArray(100000, 'y'));
+    EXPECT_TRUE(after.waitForText("{\"size\":100000}"));
+}
+
+TEST(Router, TriesRoutesInOrderWithArgumentsOfOneSegment)
+{
+    ServerConfig config;
+    ApiServer api(config);
+    const auto none = [](const HttpRequest &) { return QHttpServerResponse(QHttpServerResponse::StatusCode::Ok); };
+    const auto one = [](const QString &, const HttpRequest &) {
+        return QHttpServerResponse(QHttpServerResponse::StatusCode::Ok);
+    };
+    const auto two = [](const QString &, const QString &, const HttpRequest &) {
+        return QHttpServerResponse(QHttpServerResponse::StatusCode::Ok);
+    };
+    api.addRoute(QStringLiteral("/r/<arg>"), HttpMethod::Get, RouteAccess::anybody(), ApiServer::RouteHandler1(one));
+    api.addRoute(QStringLiteral("/r/fixed"), HttpMethod::Get, RouteAccess::anybody(), ApiServer::RouteHandler(none));
+    api.addRoute(QStringLiteral("/r/fixed"), HttpMethod::Post, RouteAccess::anybody(), ApiServer::RouteHandler(none),
+                 5000);
+    api.addRoute(QStringLiteral("/r/<arg>/x/<arg>"), HttpMethod::Get, RouteAccess::anybody(),
+                 ApiServer::RouteHandler2(two));
+    struct Case
+    {
+        HttpMethod method;
+        QByteArray target;
+        int route;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {HttpMethod::Get, "/r/fixed", 0, {"fixed"}}, // the first rule that matches answers
+        {HttpMethod::Head, "/r/fixed", 0, {"fixed"}},
+        {HttpMethod::Post, "/r/fixed", 2, {}},
+        {HttpMethod::Put, "/r/fixed", -1, {}},
+        {HttpMethod::Get, "/r/a%20b", 0, {"a b"}},
+        {HttpMethod::Get, "/r/%25", 0, {"%"}},
+        {HttpMethod::Get, "/r/a%2Fb", -1, {}}, // decoded to two segments, as Qt's router saw it
+        {HttpMethod::Get, "/r/a/x/b?q=1", 3, {"a", "b"}},
+        {HttpMethod::Get, "/r/", -1, {}},
+        {HttpMethod::Get, "/r/a/", -1, {}},
+        {HttpMethod::Get, "/R/a", -1, {}},
+        {HttpMethod::Unknown, "/r/a", -1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        const RouteMatch match = api.matchRoute(c.method, QUrl::fromEncoded(c.target).path());
+        EXPECT_EQ(match.route, c.route);
+        for (int i = 0; i < c.arguments.size(); ++i) {
+            EXPECT_EQ(match.arguments[i], c.arguments.at(i));
+        }
+        if (c.route >= 0) {
+            EXPECT_EQ(match.argumentCount, c.arguments.size());
+        }
+    }
+    EXPECT_EQ(api.matchRoute(HttpMethod::Post, QStringLiteral("/r/fixed")).bodyLimit, 5000);
+    EXPECT_EQ(api.routes().at(2).bodyLimit, 5000);
+}
