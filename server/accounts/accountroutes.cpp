@@ -336,6 +336,13 @@ QHttpServerResponse ApiServer::postLogin(const HttpRequest &request)
         return jsonAnswer(answer, QHttpServerResponder::StatusCode::Unauthorized);
     }
 
+    // Before any password is derived: every attempt costs one derivation.
+    if (!sessions.loginAttemptAllowed(remoteAddressText(request))) {
+        qCWarning(lcAccounts).noquote()
+            << QStringLiteral("login refused: too many logins from %1").arg(remoteAddressText(request));
+        return errorResponse(429, throttledText);
+    }
+
     LoginSession session;
     QString error;
     switch (sessions.login(*database, userName, password, remoteAddressText(request), session, error)) {

@@ -57,3 +57,48 @@ void LoginThrottle::dropOldest()
     if (oldest != entries.end())
         entries.erase(oldest);
 }
+
+LoginAttemptLimit::LoginAttemptLimit(int limit, qint64 windowMs)
+    : maximumAttempts(limit)
+    , window(windowMs)
+{
+}
+
+bool LoginAttemptLimit::allow(const QString &address, qint64 nowMs)
+{
+    auto it = entries.find(address);
+    if (it == entries.end()) {
+        if (entries.size() >= tableSize)
+            prune(nowMs);
+        while (entries.size() >= tableSize)
+            dropOldest();
+        it = entries.insert(address, Entry{0, nowMs});
+    } else if (nowMs - it->windowStartMs >= window || nowMs < it->windowStartMs) {
+        *it = Entry{0, nowMs};
+    }
+    if (it->count >= maximumAttempts)
+        return false;
+    ++it->count;
+    return true;
+}
+
+void LoginAttemptLimit::prune(qint64 nowMs)
+{
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (nowMs - it->windowStartMs >= window)
+            it = entries.erase(it);
+        else
+            ++it;
+    }
+}
+
+void LoginAttemptLimit::dropOldest()
+{
+    auto oldest = entries.begin();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->windowStartMs < oldest->windowStartMs)
+            oldest = it;
+    }
+    if (oldest != entries.end())
+        entries.erase(oldest);
+}

@@ -45,3 +45,43 @@ private:
     int maximumFailures;
     QHash<QString, Entry> entries;
 };
+
+// Counts login attempts of any outcome per address in windows of windowMs that start at an
+// address's first attempt. Every attempt costs one password derivation on the server's only
+// thread, so a few clients looping even a valid login would slow every other caller down.
+// Ten logins in ten seconds from one address is far more than the people of an office, who
+// log in a few times a day, or a program that keeps its token, ever make.
+class LoginAttemptLimit
+{
+public:
+    static constexpr int defaultLimit = 10;
+    static constexpr qint64 defaultWindowMs = 10000;
+    static constexpr int tableSize = 10000;
+
+    explicit LoginAttemptLimit(int limit = defaultLimit, qint64 windowMs = defaultWindowMs);
+
+    // Counts an attempt from the address; false (and not counted) when the address has made
+    // limit attempts in its current window. A new address in a full table first drops the
+    // ended windows, then the oldest one.
+    bool allow(const QString &address, qint64 nowMs);
+    // Forgets the addresses whose window has ended.
+    void prune(qint64 nowMs);
+
+    int limit() const { return maximumAttempts; }
+    qint64 windowMs() const { return window; }
+    int size() const { return int(entries.size()); }
+    bool contains(const QString &address) const { return entries.contains(address); }
+
+private:
+    struct Entry
+    {
+        qint32 count = 0;
+        qint64 windowStartMs = 0;
+    };
+
+    void dropOldest();
+
+    int maximumAttempts;
+    qint64 window;
+    QHash<QString, Entry> entries;
+};

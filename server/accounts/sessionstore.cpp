@@ -167,6 +167,11 @@ void SessionStore::dropSessions(const QString &userName, const QByteArray &keepT
     }
 }
 
+bool SessionStore::loginAttemptAllowed(const QString &address)
+{
+    return attempts.allow(address, now());
+}
+
 void SessionStore::purge(qint64 nowMs)
 {
     for (auto it = sessions.begin(); it != sessions.end();) {
@@ -177,4 +182,5 @@ void SessionStore::purge(qint64 nowMs)
     }
     perUser.prune(nowMs);
     perAddress.prune(nowMs);
+    attempts.prune(nowMs);
 }

@@ -65,6 +65,10 @@ public:
     void recordPasswordFailure(const QString &userName, const QString &address);
     void clearPasswordFailures(const QString &userName, const QString &address);
 
+    // Counts a login attempt from the address; false when it must wait (see LoginAttemptLimit).
+    bool loginAttemptAllowed(const QString &address);
+    LoginAttemptLimit &attemptLimit() { return attempts; }
+
     qint64 idleMs() const { return idleTimeMs; }
     void setIdleMs(qint64 ms) { idleTimeMs = ms; }
     qint32 changeCount() const { return changes; }
@@ -84,6 +88,7 @@ private:
     QHash<QByteArray, LoginSession> sessions;
     LoginThrottle perUser;
     LoginThrottle perAddress;
+    LoginAttemptLimit attempts;
     qint64 idleTimeMs;
     qint32 changes = 0;
     std::function<qint64()> clock;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QUrl>
 
 namespace {
 
@@ -28,7 +29,78 @@ void makeAdministrator(ApiCaller &caller)
     caller.rights = CDBUserRights::Administrator();
 }
 
+// A host name or address without port or brackets.
+bool isLoopbackName(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(host))
+        return false;
+    return plainAddress(address).isLoopback();
+}
+
 } // namespace
+
+bool isLoopbackHostHeader(const QByteArray &host)
+{
+    const QString text = QString::fromLatin1(host.trimmed());
+    QString name = text;
+    QString port;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        name = text.mid(1, close - 1);
+        const QString rest = text.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return false;
+            port = rest.mid(1);
+        }
+        // Only an IPv6 address stands in brackets.
+        if (!name.contains(QLatin1Char(':')))
+            return false;
+    } else if (text.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        name = text.left(colon);
+        port = text.mid(colon + 1);
+    }
+    for (const QChar c : port) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return !name.isEmpty() && isLoopbackName(name);
+}
+
+bool isLoopbackOrigin(const QByteArray &origin)
+{
+    const QUrl url(QString::fromLatin1(origin.trimmed()), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return false;
+    if (!url.userInfo().isEmpty() || !(url.path().isEmpty() || url.path() == QLatin1String("/")))
+        return false;
+    return isLoopbackName(url.host());
+}
+
+// A web page that a rebound DNS name points at this PC reaches the loopback listener from
+// the user's own browser, but the browser still sends the page's name as Host and Origin.
+// A request without Host never comes from a browser (every browser sends one), so it is a
+// program on this PC and keeps being served.
+bool localSetupHostsAllowed(const ApiRequestView &request)
+{
+    if (request.hasHeader(QByteArrayLiteral("Host")) && !isLoopbackHostHeader(request.header(QByteArrayLiteral("Host"))))
+        return false;
+    if (request.hasHeader(QByteArrayLiteral("Origin")) && !isLoopbackOrigin(request.header(QByteArrayLiteral("Origin"))))
+        return false;
+    return true;
+}
+
+QString localSetupRefusedText()
+{
+    return QStringLiteral("Setting up this server without a login is open only to a browser or program on this PC "
+                          "that names it as localhost.");
+}
 
 QString permissionVerbWord(PermissionVerb verb)
 {
@@ -145,6 +217,13 @@ GuardAnswer ApiServer::authenticate(const ApiRequestView &request, ApiCaller &ca
     }
 
     if (plainAddress(request.remoteAddress).isLoopback()) {
+        if (!localSetupHostsAllowed(request)) {
+            qCWarning(lcApi).noquote() << QStringLiteral("local set-up refused to %1: Host \"%2\", Origin \"%3\"")
+                                              .arg(addressText(request.remoteAddress),
+                                                   QString::fromLatin1(request.header(QByteArrayLiteral("Host"))).left(100),
+                                                   QString::fromLatin1(request.header(QByteArrayLiteral("Origin"))).left(100));
+            return errorResponse(403, localSetupRefusedText());
+        }
         caller.localSetup = true;
         makeAdministrator(caller);
         return std::nullopt;

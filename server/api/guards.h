@@ -38,3 +38,12 @@ QString noLoginYetText();
 
 // Compares the whole Authorization value with "Bearer " + token in constant time.
 bool matchesAdminKey(const QByteArray &authorization, const QString &authToken);
+
+// Whether a host as written in a Host header or an Origin names this PC: "localhost",
+// 127.0.0.0/8 or ::1 ("[::1]"), any case, with or without a port.
+bool isLoopbackHostHeader(const QByteArray &host);
+bool isLoopbackOrigin(const QByteArray &origin);
+// Whether a request may be served as the local set-up caller: its Host is absent or names
+// this PC, and any Origin it carries names this PC too.
+bool localSetupHostsAllowed(const ApiRequestView &request);
+QString localSetupRefusedText();

@@ -1,5 +1,7 @@
 #include "server/app/log.h"
 
+#include "server/db/privatefiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -38,13 +40,17 @@ bool openFile(QString &error)
     log.file.reset();
     if (log.path.isEmpty())
         return true;
-    QDir().mkpath(QFileInfo(log.path).absolutePath());
+    MakePrivateFolder(QFileInfo(log.path).absolutePath());
     auto file = std::make_unique<QFile>(log.path);
     // Unbuffered: every line is written at once anyway, so Qt's buffer would only add a copy.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
+    // A new log is readable by the server's account only: its lines name users and records.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         error = QStringLiteral("cannot open log file %1: %2").arg(log.path, file->errorString());
         return false;
     }
+    // A log made by an earlier version may be readable by others.
+    MakeFilePrivate(log.path);
     log.file = std::move(file);
     return true;
 }
@@ -93,9 +99,12 @@ QByteArray localTimeText()
     return text;
 }
 
-bool needsEscape(char16_t u)
+// Control characters, and the invisible and direction-changing format characters (Unicode
+// category Cf), which could make a line read differently from what it holds.
+bool needsEscape(char32_t u)
 {
-    return u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029;
+    return u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029
+        || (u >= 0xad && QChar::category(u) == QChar::Other_Format);
 }
 
 } // namespace
@@ -178,12 +187,15 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
 
 QString escapeLogText(const QString &text)
 {
-    // Nearly every line has nothing to escape: it is then passed on without a copy.
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return needsEscape(c.unicode()); }))
+    // Nearly every line has nothing to escape: it is then passed on without a copy. A
+    // surrogate may start a format character beyond the first plane.
+    if (std::none_of(text.cbegin(), text.cend(),
+                     [](QChar c) { return c.isSurrogate() || needsEscape(c.unicode()); }))
         return text;
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         const char16_t u = c.unicode();
         switch (u) {
         case u'\t':
@@ -198,10 +210,17 @@ QString escapeLogText(const QString &text)
         default:
             break;
         }
-        if (needsEscape(u))
-            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        char32_t point = u;
+        qsizetype units = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(c, text.at(i + 1));
+            units = 2;
+        }
+        if (needsEscape(point))
+            out += QStringLiteral("\\x%1").arg(uint(point), 2, 16, QLatin1Char('0'));
         else
-            out += c;
+            out += text.mid(i, units);
+        i += units - 1;
     }
     return out;
 }

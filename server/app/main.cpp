@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcMain, "vellart.main")
 
 namespace {
@@ -95,6 +99,11 @@ int runAsService(int &argc, char **argv, const ServerConfig &config, const QStri
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_UNIX
+    // Everything the server makes (database, journals, backups, log, certificates, its
+    // folders) holds business records or secrets: none of it is for other local accounts.
+    umask(077);
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("VellartServer"));
     QCoreApplication::setApplicationVersion(QLatin1String(VellartVersionText));
     const QString programPath = Platform::executablePath();

@@ -55,6 +55,8 @@ QString CheckFileName(const QString &name)
         if (HasForbiddenFileNameChar(c))
             return QStringLiteral("A file's name cannot have \\ / : * ? \" < > | or a control character in it.");
     }
+    if (HasFormatCharacter(name))
+        return QStringLiteral("A file's name cannot have an invisible or direction-changing character in it.");
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("\"%1\" is no name for a file.").arg(name);
     if (name.endsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))

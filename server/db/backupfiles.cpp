@@ -2,6 +2,7 @@
 
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
+#include "server/db/privatefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,7 @@ QString BackupFolderProblem(const QString &folder)
                 .arg(drive);
     }
 
-    if (!QDir().mkpath(trimmed))
+    if (!MakePrivateFolder(trimmed))
         return QStringLiteral("The folder %1 could not be made.").arg(nativeAbsolute(trimmed))
             + BackupShareAdvice(trimmed);
 
@@ -207,7 +208,7 @@ bool BackupInto(IDatabaseConnection &connection, const QString &folder, const QD
         error = QStringLiteral("there is no folder for backups");
         return false;
     }
-    if (!QDir().mkpath(folder)) {
+    if (!MakePrivateFolder(folder)) {
         error = QStringLiteral("the folder %1 could not be made").arg(nativeAbsolute(folder));
         return false;
     }
@@ -217,8 +218,10 @@ bool BackupInto(IDatabaseConnection &connection, const QString &folder, const QD
 
     const QString finalPath = dir.absoluteFilePath(name);
     const QString workPath = finalPath + QLatin1String(kBackupPartSuffix);
-    // VACUUM INTO refuses a target that exists, and a stale one is of no use.
+    // VACUUM INTO refuses a target that exists, and a stale one is of no use. It writes into
+    // an empty file, made first so that the copy is never readable by other accounts.
     QFile::remove(workPath);
+    CreatePrivateFile(workPath);
 
     const CDBQueryResult copied =
         connection.Exec(QStringLiteral("VACUUM INTO ?"), {QDir::toNativeSeparators(workPath)});
@@ -237,6 +240,8 @@ bool BackupInto(IDatabaseConnection &connection, const QString &folder, const QD
         QFile::remove(workPath);
         return false;
     }
+
+    MakeFilePrivate(finalPath);
 
     entry.name = name;
     entry.path = finalPath;

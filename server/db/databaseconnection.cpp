@@ -1,6 +1,8 @@
 #include "server/db/databaseconnection.h"
 
 #include "server/db/databasesettings.h"
+#include "server/db/privatefiles.h"
+#include "server/db/reconnectgate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,10 +44,14 @@ public:
             return false;
         }
 
-        // SQLite makes the file but not its folder.
+        // SQLite makes the file but not its folder. The file is made here first, readable by
+        // the server's account only; SQLite gives its -wal and -journal files the mode of
+        // the database file.
         if (Settings.Driver == QLatin1String("QSQLITE") && Settings.DatabaseName != QLatin1String(":memory:")
-            && !Settings.DatabaseName.startsWith(QLatin1String("file:"))) {
-            QDir().mkpath(QFileInfo(Settings.DatabaseName).absolutePath());
+            && !Settings.DatabaseName.startsWith(QLatin1String("file:")) && !Settings.DatabaseName.isEmpty()) {
+            MakePrivateFolder(QFileInfo(Settings.DatabaseName).absolutePath());
+            if (CreatePrivateFile(Settings.DatabaseName))
+                MakeFilePrivate(Settings.DatabaseName);
         }
 
         {
@@ -59,8 +65,9 @@ public:
                 db.setUserName(Settings.UserName);
             if (!Settings.Password.isEmpty())
                 db.setPassword(Settings.Password);
-            if (!Settings.ConnectOptions.isEmpty())
-                db.setConnectOptions(Settings.ConnectOptions);
+            const QString options = EffectiveConnectOptions(Settings.Driver, Settings.ConnectOptions);
+            if (!options.isEmpty())
+                db.setConnectOptions(options);
             if (!db.open()) {
                 error = QStringLiteral("cannot connect to %1: %2").arg(Description(), DatabaseErrorText(db.lastError()));
                 db = QSqlDatabase();
@@ -117,10 +124,29 @@ public:
 
     bool EnsureOpen(QString &error) override
     {
-        if (IsOpen() && Exec(PingStatement(), {}).Ok)
+        if (IsOpen() && Exec(PingStatement(), {}).Ok) {
+            Gate.Reset();
             return true;
-        return Open(error);
+        }
+        QString host;
+        quint16 port = 0;
+        if (!NetworkEndpoint(host, port))
+            return Open(error);
+        QString reason;
+        if (!Gate.MayOpen(host, port, reason)) {
+            Close();
+            error = QStringLiteral("cannot connect to %1: %2").arg(Description(), reason);
+            return false;
+        }
+        if (Open(error)) {
+            Gate.Reset();
+            return true;
+        }
+        Gate.OpenFailed();
+        return false;
     }
+
+    void SetReconnectClock(std::function<qint64()> clock) override { Gate.SetClock(std::move(clock)); }
 
     QString DriverName() const override { return Settings.Driver; }
 
@@ -208,6 +234,22 @@ private:
     }
 
     bool IsPostgres() const { return Settings.Driver == QLatin1String("QPSQL"); }
+
+    // The host and port of a database reached over TCP; false for a file, or for a server
+    // on this PC reached through a local socket (no host name, or a socket folder).
+    bool NetworkEndpoint(QString &host, quint16 &port) const
+    {
+        quint16 defaultPort = 0;
+        if (Settings.Driver == QLatin1String("QPSQL"))
+            defaultPort = 5432;
+        else if (Settings.Driver == QLatin1String("QMYSQL") || Settings.Driver == QLatin1String("QMARIADB"))
+            defaultPort = 3306;
+        if (defaultPort == 0 || Settings.HostName.isEmpty() || Settings.HostName.startsWith(QLatin1Char('/')))
+            return false;
+        host = Settings.HostName;
+        port = Settings.Port > 0 && Settings.Port <= 65535 ? quint16(Settings.Port) : defaultPort;
+        return true;
+    }
 
     // Flags are integer columns. SQLite stores a bound bool as 0 or 1; PostgreSQL has no
     // implicit cast from boolean to integer, so it gets the number.
@@ -297,6 +339,7 @@ private:
     const CDatabaseSettings Settings;
     const QString ConnectionName;
     bool Connected = false;
+    CReconnectGate Gate;
     bool InTransaction = false; // begun through this object and not yet ended
 };
 
@@ -305,6 +348,14 @@ private:
 std::unique_ptr<IDatabaseConnection> CreateDatabaseConnection(const CDatabaseSettings &settings)
 {
     return std::make_unique<CQtDatabaseConnection>(settings);
+}
+
+QString EffectiveConnectOptions(const QString &driverName, const QString &options)
+{
+    if (driverName != QLatin1String("QPSQL") || options.contains(QLatin1String("connect_timeout"), Qt::CaseInsensitive))
+        return options;
+    const QString timeout = QStringLiteral("connect_timeout=%1").arg(kPostgresConnectTimeoutSeconds);
+    return options.trimmed().isEmpty() ? timeout : options + QLatin1Char(';') + timeout;
 }
 
 QString DatabaseErrorText(const QSqlError &error)

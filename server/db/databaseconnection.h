@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QSqlError;
@@ -40,7 +41,16 @@ public:
     virtual bool Rollback(QString &error) = 0;
     // The user tables; empty while the connection is closed.
     virtual QStringList Tables() const = 0;
+    // The steady clock (milliseconds) by which EnsureOpen spaces its reconnects to a
+    // database on another host; tests put in one of their own.
+    virtual void SetReconnectClock(std::function<qint64()>) {}
 };
+
+// Seconds a PostgreSQL connect waits for the host, unless the settings' options name a
+// connect_timeout: the server's one thread waits that long for a host that does not answer.
+constexpr int kPostgresConnectTimeoutSeconds = 2;
+// The connection options as given, with connect_timeout added for PostgreSQL.
+QString EffectiveConnectOptions(const QString &driverName, const QString &options);
 
 // A new, unopened connection over Qt Sql. Destroying it closes it.
 std::unique_ptr<IDatabaseConnection> CreateDatabaseConnection(const CDatabaseSettings &settings);

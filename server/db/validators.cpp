@@ -41,7 +41,26 @@ bool CheckNameText(const QString &value, const QString &label, int limit, QStrin
             return false;
         }
     }
+    // Such a character makes two different names look alike, or a name read backwards.
+    if (HasFormatCharacter(value)) {
+        error = QStringLiteral("%1 must not contain invisible or direction-changing characters").arg(label);
+        return false;
+    }
     return true;
+}
+
+bool HasFormatCharacter(const QString &value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char32_t point = value.at(i).unicode();
+        if (value.at(i).isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(value.at(i), value.at(i + 1));
+            ++i;
+        }
+        if (QChar::category(point) == QChar::Other_Format)
+            return true;
+    }
+    return false;
 }
 
 bool CheckMaxLength(const QString &value, const QString &label, int limit, QString &error)

@@ -6,8 +6,12 @@
 // Validators shared by every record type. Each answers true when the value is accepted;
 // on refusal it writes one sentence for people into error and leaves everything else.
 
+// Whether the text holds an invisible or direction-changing character (Unicode category
+// Cf, such as U+200B to U+200F, U+202A to U+202E and U+2066 to U+2069).
+bool HasFormatCharacter(const QString &value);
+
 // IDs and names: required, at most limit UTF-16 units, no blanks at the ends, no control
-// characters and none of / \ ? # %.
+// characters, no format characters and none of / \ ? # %.
 bool CheckNameText(const QString &value, const QString &label, int limit, QString &error);
 bool CheckMaxLength(const QString &value, const QString &label, int limit, QString &error);
 bool CheckRequired(const QString &value, const QString &label, QString &error);

@@ -126,3 +126,51 @@ TEST(LoginThrottle, FullTableMakesRoomByDroppingTheOldestEntry)
     EXPECT_TRUE(throttle.contains(QStringLiteral("filler1")));
     EXPECT_TRUE(throttle.isBlocked(key, later + 4));
 }
+
+TEST(LoginAttemptLimit, CountsEveryAttemptPerAddressInItsWindow)
+{
+    LoginAttemptLimit limit(3, 1000);
+    const qint64 start = 50000;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(limit.allow(QStringLiteral("192.0.2.1"), start + i * 100)) << i;
+    EXPECT_FALSE(limit.allow(QStringLiteral("192.0.2.1"), start + 300));
+    // Refusals do not stretch the window, and other addresses have their own.
+    EXPECT_FALSE(limit.allow(QStringLiteral("192.0.2.1"), start + 999));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(limit.allow(QStringLiteral("192.0.2.2"), start + 999)) << i;
+    EXPECT_FALSE(limit.allow(QStringLiteral("192.0.2.2"), start + 999));
+    // The window starts at the first attempt; after it the address starts afresh.
+    EXPECT_TRUE(limit.allow(QStringLiteral("192.0.2.1"), start + 1000));
+    EXPECT_TRUE(limit.allow(QStringLiteral("192.0.2.1"), start + 1001));
+    EXPECT_TRUE(limit.allow(QStringLiteral("192.0.2.1"), start + 1002));
+    EXPECT_FALSE(limit.allow(QStringLiteral("192.0.2.1"), start + 1003));
+
+    limit.prune(start + 1500);
+    EXPECT_TRUE(limit.contains(QStringLiteral("192.0.2.1")));
+    EXPECT_FALSE(limit.contains(QStringLiteral("192.0.2.2")));
+    EXPECT_EQ(limit.size(), 1);
+}
+
+TEST(LoginAttemptLimit, AFullTableDropsEndedWindowsThenTheOldest)
+{
+    LoginAttemptLimit limit(1, 1000);
+    const int size = LoginAttemptLimit::tableSize;
+    // Half the table in windows that have ended, half in live ones ("live 0" the oldest).
+    for (int i = 0; i < size / 2; ++i)
+        ASSERT_TRUE(limit.allow(QStringLiteral("old %1").arg(i), 0));
+    for (int i = 0; i < size / 2; ++i)
+        ASSERT_TRUE(limit.allow(QStringLiteral("live %1").arg(i), i == 0 ? 4999 : 5000 + i / 10));
+    ASSERT_EQ(limit.size(), size);
+    EXPECT_TRUE(limit.allow(QStringLiteral("new"), 5900));
+    EXPECT_EQ(limit.size(), size / 2 + 1);
+    EXPECT_FALSE(limit.contains(QStringLiteral("old 0")));
+    EXPECT_FALSE(limit.allow(QStringLiteral("live 0"), 5900)); // still counted
+
+    // With only live windows left, a new address pushes out the oldest one.
+    for (int i = 0; limit.size() < size; ++i)
+        ASSERT_TRUE(limit.allow(QStringLiteral("more %1").arg(i), 5950));
+    EXPECT_TRUE(limit.allow(QStringLiteral("newest"), 5960));
+    EXPECT_EQ(limit.size(), size);
+    EXPECT_FALSE(limit.contains(QStringLiteral("live 0")));
+    EXPECT_TRUE(limit.contains(QStringLiteral("live 1")));
+}

@@ -2,6 +2,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -26,6 +27,12 @@ TEST(LogEscape, EveryMessageStaysOnOneLine)
          QStringLiteral("\\x00\\x0b\\x0c\\x1f\\x7f")},
         {QString(QChar(0x85)) + QChar(0x2028) + QChar(0x2029), QStringLiteral("\\x85\\x2028\\x2029")},
         {QStringLiteral("ä€") + QChar(0xa0), QStringLiteral("ä€") + QChar(0xa0)},
+        // Invisible and direction-changing characters would make a line read as it is not.
+        {QStringLiteral("user ") + QChar(0x202e) + QStringLiteral("gpj.exe"), QStringLiteral("user \\x202egpj.exe")},
+        {QString(QChar(0x200b)) + QChar(0x200f) + QChar(0x2066) + QChar(0x2069) + QChar(0xfeff),
+         QStringLiteral("\\x200b\\x200f\\x2066\\x2069\\xfeff")},
+        {QStringLiteral("tag ") + QString::fromUcs4(U"\U000E0041"), QStringLiteral("tag \\xe0041")},
+        {QString::fromUcs4(U"emoji \U0001F600 kept"), QString::fromUcs4(U"emoji \U0001F600 kept")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(escapeLogText(c.in), c.out) << c.in.toStdString();
@@ -64,6 +71,19 @@ TEST_F(LogFile, WritesOneLinePerMessageWithTimeAndLevel)
         EXPECT_EQ(match.captured(1), QString::fromUtf8(expected[i].level));
         EXPECT_EQ(match.captured(2), QString::fromUtf8(expected[i].text));
     }
+}
+
+TEST_F(LogFile, IsReadableByTheServersAccountOnlyAndEscapesFormatCharacters)
+{
+    install(QStringLiteral("made/server.log"));
+    qWarning().noquote() << QStringLiteral("name ") + QChar(0x202e) + QStringLiteral("cba");
+    EXPECT_TRUE(readText(path).endsWith(QStringLiteral("] name \\x202ecba\n")));
+    const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & everyone, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("made"))).permissions() & everyone,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(LogFile, AppendsToAnExistingFile)

@@ -166,6 +166,24 @@ TEST_P(BackupRoutesOfAFile, AdministratorMakesACheckedCopyOfTheRowsWrittenBefore
     EXPECT_EQ(json.value(QStringLiteral("keep")).toInt(), 14);
 }
 
+// The database and its copies hold every record: no other account of the PC may read them.
+TEST_P(BackupRoutesOfAFile, TheDatabaseAndItsBackupsAreTheServersOwn)
+{
+    addRows(3);
+    const HttpReply made = call("POST", kAdminToken);
+    ASSERT_EQ(made.status, 201) << made.body.toStdString();
+    const QStringList made1 = names(made.json());
+    ASSERT_EQ(made1.size(), 1);
+    const QFileDevice::Permissions ownerRw = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(folder + QLatin1Char('/') + made1.at(0)).permissions() & everyone, ownerRw);
+    EXPECT_EQ(QFileInfo(server.testDatabase()->Name()).permissions() & everyone, ownerRw);
+    // The backup folder was made by the server.
+    EXPECT_EQ(QFileInfo(folder).permissions() & everyone, ownerRw | QFileDevice::ExeOwner);
+}
+
 TEST_P(BackupRoutes, ScheduleIsCheckedStoredAndAudited)
 {
     struct Case

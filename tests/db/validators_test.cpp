@@ -48,6 +48,38 @@ TEST(CheckNameText, FirstFailingRuleDecides)
     }
 }
 
+// Invisible and direction-changing characters make two names look alike or a name read
+// backwards; letters of every kind and emoji stay allowed.
+TEST(CheckNameText, FormatCharactersAreRefused)
+{
+    const QString refused = QStringLiteral("User name must not contain invisible or direction-changing characters");
+    struct Case
+    {
+        QString value;
+        bool accepted;
+    };
+    QList<Case> cases;
+    for (char16_t u = 0x200b; u <= 0x200f; ++u)
+        cases.append({QStringLiteral("ann") + QChar(u) + QStringLiteral("e"), false});
+    for (char16_t u = 0x202a; u <= 0x202e; ++u)
+        cases.append({QStringLiteral("ann") + QChar(u) + QStringLiteral("e"), false});
+    for (char16_t u = 0x2066; u <= 0x2069; ++u)
+        cases.append({QStringLiteral("ann") + QChar(u) + QStringLiteral("e"), false});
+    cases.append({QString(QChar(0xfeff)) + QStringLiteral("anne"), false});
+    cases.append({QStringLiteral("anne") + QString::fromUcs4(U"\U000E0041"), false}); // a tag character
+    cases.append({QStringLiteral("Anne-Émilie Åström"), true});
+    cases.append({QStringLiteral("Jürgen Çelik"), true});
+    cases.append({QString::fromUcs4(U"party \U0001F389 team \U0001F44D\U0001F3FD"), true});
+    cases.append({QStringLiteral("שלום עליכם"), true});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        QString error = kUntouched;
+        EXPECT_EQ(CheckNameText(c.value, QStringLiteral("User name"), 200, error), c.accepted);
+        EXPECT_EQ(error, c.accepted ? kUntouched : refused);
+        EXPECT_EQ(HasFormatCharacter(c.value), !c.accepted);
+    }
+}
+
 TEST(SimpleValidators, LengthRequiredAndAmount)
 {
     QString error = kUntouched;

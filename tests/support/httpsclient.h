@@ -68,6 +68,9 @@ public:
     // Certificate errors to accept (such as an expired certificate).
     void setAcceptedErrors(const QList<QSslError::SslError> &errors);
     void setTimeoutMs(int ms);
+    // The address the client connects from (another loopback address such as 127.0.0.2
+    // stands for a second PC); the system's choice unless set.
+    void setLocalAddress(const QHostAddress &address);
 
     // Connects (and finishes the TLS handshake) unless connected.
     bool connectToServer();
@@ -105,6 +108,7 @@ private:
     QString verifyName;
     QList<QSslError::SslError> accepted;
     int timeoutMs = 10000;
+    QHostAddress localAddress;
     std::unique_ptr<QTcpSocket> socket;
     QByteArray buffer;
     bool closed = false;
