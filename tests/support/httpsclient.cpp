@@ -80,6 +80,11 @@ void HttpsClient::setTimeoutMs(int ms)
     timeoutMs = ms;
 }
 
+void HttpsClient::setLocalAddress(const QHostAddress &address)
+{
+    localAddress = address;
+}
+
 bool HttpsClient::waitFor(const std::function<bool()> &done, int ms)
 {
     // done() may consume what it looks at, so it is asked once per event and its
@@ -145,6 +150,8 @@ bool HttpsClient::connectToServer()
             if (ignore.size() == errors.size())
                 ssl->ignoreSslErrors(ignore);
         });
+        if (!localAddress.isNull())
+            ssl->bind(localAddress);
         ssl->connectToHostEncrypted(host.toString(), port, verifyName.isEmpty() ? host.toString() : verifyName);
         const bool done = waitFor([ssl] { return ssl->isEncrypted() || ssl->state() == QAbstractSocket::UnconnectedState; },
                                   timeoutMs);
@@ -157,6 +164,8 @@ bool HttpsClient::connectToServer()
         }
     } else {
         socket = std::make_unique<QTcpSocket>();
+        if (!localAddress.isNull())
+            socket->bind(localAddress);
         socket->connectToHost(host, port);
         QTcpSocket *s = socket.get();
         const bool done = waitFor([s] { return s->state() == QAbstractSocket::ConnectedState

@@ -68,6 +68,8 @@ public:
     // Certificate errors to accept (such as an expired certificate).
     void setAcceptedErrors(const QList<QSslError::SslError> &errors);
     void setTimeoutMs(int ms);
+    // The source address the connection is made from (any when null).
+    void setLocalAddress(const QHostAddress &address);
 
     // Connects (and finishes the TLS handshake) unless connected.
     bool connectToServer();
@@ -101,6 +103,7 @@ private:
     quint16 port;
     bool tls;
     QHostAddress host;
+    QHostAddress localAddress;
     QList<QSslCertificate> caCertificates;
     QString verifyName;
     QList<QSslError::SslError> accepted;
