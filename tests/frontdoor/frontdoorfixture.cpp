@@ -43,6 +43,16 @@ void FrontDoorTest::SetUpTestSuite()
         + "\nMaxBodyBytes=" + QByteArray::number(kMaxBodyBytes) + "\nMaxImageBytes="
         + QByteArray::number(kMaxImageBytes) + "\nRequestsPerSecond=0\n");
     running->process.writeDatabaseIni("[Database]\nDriver=sqlite\nDatabaseName=data/stock.sqlite\nInitializeSchema=true\n");
+    // A user exists, so a request without a login hears "You are not logged in." and not
+    // how to make the first login.
+    const QString settings = running->process.filePath(QStringLiteral("VellartServer.ini"));
+    const testsupport::ProcessResult added = running->process.runProgram(
+        {QStringLiteral("--config"), settings, QStringLiteral("--add-admin"), QStringLiteral("chief")},
+        "front-door-1\nfront-door-1\n");
+    if (!added.finished || added.exitCode != 0) {
+        running->error = QStringLiteral("--add-admin failed: ") + QString::fromLocal8Bit(added.out + added.err);
+        return;
+    }
     if (!running->process.start()) {
         running->error = QStringLiteral("the program did not start");
         return;

@@ -32,6 +32,7 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
 
+public:
     static testsupport::ServerProcess &server();
     static quint16 port();
     static QByteArray adminKey();

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSslSocket>
 #include <gtest/gtest.h>
 
@@ -18,9 +19,12 @@ using testsupport::HttpReply;
 
 constexpr qint64 kMemoryCeiling = 100 * 1024 * 1024;
 
-QJsonDocument jsonOf(const QByteArray &text)
+// JSON text in one form (keys sorted, compact), so equal documents compare equal and
+// failures print readably; text that is no JSON stays as it is.
+std::string jsonOf(const QByteArray &text)
 {
-    return QJsonDocument::fromJson(text);
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    return (document.isNull() ? text : document.toJson(QJsonDocument::Compact)).toStdString();
 }
 
 class FrontDoorReading : public FrontDoorTest
@@ -206,13 +210,17 @@ TEST_F(FrontDoorUpload, UploadsWithoutLoginAreRefusedBeforeTheirBodies)
     highestRss = qMax(highestRss, serverRssBytes());
     EXPECT_LT(highestRss, kMemoryCeiling);
 
-    const QJsonDocument expected =
-        jsonOf(R"({"error":{"status":401,"message":"You are not logged in."}})");
+    // The error is the one of every request without a login (the answer may say more
+    // beside it, such as whether logins exist).
+    const std::string expected = jsonOf(R"({"status":401,"message":"You are not logged in."})");
     for (int i = 0; i < kConnections; ++i) {
         const QByteArray &answer = answers[size_t(i)];
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 401 ")) << i << ": " << answer.left(300).toStdString();
         const qsizetype headEnd = answer.indexOf("\r\n\r\n");
-        EXPECT_EQ(jsonOf(answer.mid(headEnd + 4)), expected) << i << ": " << answer.left(300).toStdString();
+        const QJsonObject error =
+            QJsonDocument::fromJson(answer.mid(headEnd + 4)).object().value(QStringLiteral("error")).toObject();
+        EXPECT_EQ(QJsonDocument(error).toJson(QJsonDocument::Compact).toStdString(), expected)
+            << i << ": " << answer.left(300).toStdString();
     }
 }
 
