@@ -9,10 +9,12 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -117,9 +119,42 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     constexpr qint64 kHeadDeadlineMs = 10000;
     ASSERT_TRUE(raiseOpenFileLimit(kSlow + 1024)) << "cannot open enough files";
 
-    auto probe = https(5000, QHostAddress(QStringLiteral("127.0.0.2")));
-    ASSERT_TRUE(probe->connectToServer()) << "no connection from 127.0.0.2: " << probe->lastError().toStdString();
-    ASSERT_EQ(probe->get("/api/health").status, 200);
+    // The probe runs on a thread of its own, so the work of this thread on 2,000 sockets does
+    // not count in its times.
+    std::atomic<bool> probeReady{false};
+    std::atomic<bool> stopProbe{false};
+    std::vector<qint64> probeMs;
+    QString probeError;
+    std::unique_ptr<QThread> probeThread(QThread::create([&] {
+        auto probe = https(5000, QHostAddress(QStringLiteral("127.0.0.2")));
+        if (!probe->connectToServer() || probe->get("/api/health").status != 200) {
+            probeError = QStringLiteral("no keep-alive connection from 127.0.0.2: ") + probe->lastError();
+            probeReady = true;
+            return;
+        }
+        probeReady = true;
+        QElapsedTimer since;
+        since.start();
+        while (!stopProbe) {
+            QElapsedTimer took;
+            took.start();
+            const HttpReply reply = probe->get("/api/health");
+            probeMs.push_back(took.elapsed());
+            if (reply.status != 200 || !probe->isConnected()) {
+                probeError = QStringLiteral("answer %1 at %2 ms: %3 %4")
+                                 .arg(probeMs.size())
+                                 .arg(since.elapsed())
+                                 .arg(reply.status)
+                                 .arg(reply.error);
+                return;
+            }
+            // One request every 200 ms.
+            waitUntil([&] { return stopProbe.load(); }, 200);
+        }
+    }));
+    probeThread->start();
+    ASSERT_TRUE(waitUntil([&] { return probeReady.load(); }, 10000));
+    ASSERT_TRUE(probeError.isEmpty()) << probeError.toStdString();
 
     struct Slow
     {
@@ -165,8 +200,6 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     trickle.start();
 
     int mostOpen = 0;
-    std::vector<qint64> probeMs;
-    QString probeError;
     auto allClosed = [&] {
         int open = 0;
         bool all = true;
@@ -180,26 +213,11 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
         mostOpen = qMax(mostOpen, open);
         return all;
     };
-    // Until every slow connection is closed, at most 60 s; the probe asks every 200 ms.
-    QElapsedTimer sinceProbe;
-    sinceProbe.start();
-    bool closed = false;
-    while (!(closed = allClosed()) && clock.elapsed() < 60000) {
-        if (sinceProbe.elapsed() >= 200 && probeError.isEmpty()) {
-            sinceProbe.restart();
-            QElapsedTimer took;
-            took.start();
-            const HttpReply reply = probe->get("/api/health");
-            probeMs.push_back(took.elapsed());
-            if (reply.status != 200)
-                probeError = QStringLiteral("answer %1 at %2 ms: %3 %4")
-                                 .arg(probeMs.size())
-                                 .arg(clock.elapsed())
-                                 .arg(reply.status)
-                                 .arg(reply.error);
-        }
-        waitUntil([] { return false; }, 20);
-    }
+    // Until every slow connection is closed, at most 60 s.
+    const bool closed = waitUntil(allClosed, 60000);
+    const qint64 end = clock.elapsed();
+    stopProbe = true;
+    ASSERT_TRUE(probeThread->wait(15000)) << "the probe did not stop";
     trickle.stop();
 
     EXPECT_TRUE(closed) << "slow connections still open after 60 s";
@@ -210,8 +228,7 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
         if (c.encryptedAt < 0)
             continue;
         ++admitted;
-        if (c.closedAt >= 0)
-            longestLife = qMax(longestLife, c.closedAt - c.encryptedAt);
+        longestLife = qMax(longestLife, (c.closedAt >= 0 ? c.closedAt : end) - c.encryptedAt);
     }
     EXPECT_GT(admitted, 0);
     // The deadline runs from the accept, which is before the handshake ends.
