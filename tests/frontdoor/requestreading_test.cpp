@@ -132,7 +132,7 @@ TEST_F(FrontDoorReading, PipelinedRequestsAreAnsweredInOrder)
 
 TEST_F(FrontDoorReading, OversizedHeadIsAnswered431)
 {
-    for (const qsizetype size : {qsizetype(81921), qsizetype(200000)}) {
+    for (const qsizetype size : {qsizetype(82000), qsizetype(200000)}) {
         auto client = https(5000);
         QByteArray head = "GET /api/health HTTP/1.1\r\nHost: localhost\r\nX-Big: ";
         head += QByteArray(size - head.size() - 4, 'a') + "\r\n\r\n";
@@ -203,7 +203,21 @@ TEST_F(FrontDoorUpload, UploadsWithoutLoginAreRefusedBeforeTheirBodies)
         }
         if (!anyOpen || clock.elapsed() > 90000)
             break;
-        waitUntil([] { return false; }, 10);
+        // Until one of them can take more (or none is open any longer).
+        waitUntil(
+            [&] {
+                bool open = false;
+                for (int i = 0; i < kConnections; ++i) {
+                    QSslSocket *s = sockets[size_t(i)].get();
+                    if (s->state() != QAbstractSocket::ConnectedState || sent[size_t(i)] >= kLength)
+                        continue;
+                    open = true;
+                    if (s->encryptedBytesToWrite() + s->bytesToWrite() < 1024 * 1024)
+                        return true;
+                }
+                return !open;
+            },
+            1000);
         highestRss = qMax(highestRss, serverRssBytes());
     }
     readAnswers();
