@@ -118,12 +118,16 @@ TEST_F(FrontDoorReading, FoldedContentLengthBodyIsNeitherReadNorKept)
 TEST_F(FrontDoorReading, PipelinedRequestsAreAnsweredInOrder)
 {
     auto client = https(5000);
-    const QByteArray one = "GET /api/health HTTP/1.1\r\nHost: localhost\r\n\r\n";
-    ASSERT_TRUE(client->sendRaw(one + one + one)) << client->lastError().toStdString();
+    // Three different answers, so their order shows.
+    const QByteArray health = "GET /api/health HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    const QByteArray missing = "GET /api/no-such-route HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    const QByteArray echo = "POST /api/echo HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                            "Content-Length: 2\r\n\r\n{}";
+    ASSERT_TRUE(client->sendRaw(health + missing + echo)) << client->lastError().toStdString();
+    const int expected[] = {200, 404, 401};
     for (int i = 0; i < 3; ++i) {
         const HttpReply reply = client->readReply();
-        ASSERT_EQ(reply.status, 200) << "answer " << i + 1 << ": " << reply.error.toStdString();
-        EXPECT_EQ(reply.json().value(QStringLiteral("status")).toString(), QStringLiteral("ok")) << i + 1;
+        ASSERT_EQ(reply.status, expected[i]) << "answer " << i + 1 << ": " << reply.error.toStdString();
     }
     // And the connection goes on taking requests.
     const HttpReply after = client->get("/api/health");
