@@ -2,8 +2,8 @@
 # Installs what building, running and testing need on Debian 12; skips what is there.
 set -euo pipefail
 packages=(cmake g++ ccache qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
-          libqt6sql6-psql libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl sslscan sqlite3 iproute2
-          postgresql)
+          libqt6sql6-psql libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl sqlite3 iproute2
+          postgresql curl apache2-utils sslscan python3)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

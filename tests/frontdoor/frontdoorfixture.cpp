@@ -1,0 +1,178 @@
+#include "frontdoor/frontdoorfixture.h"
+
+#include "support/testcerts.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUuid>
+
+#include <sys/resource.h>
+
+namespace frontdoor {
+
+struct FrontDoorTest::Running
+{
+    testsupport::ServerProcess process;
+    quint16 port = 0;
+    QByteArray adminKey;
+    QString error; // why the program did not come up
+};
+
+std::unique_ptr<FrontDoorTest::Running> FrontDoorTest::running;
+
+void FrontDoorTest::SetUpTestSuite()
+{
+    running = std::make_unique<Running>();
+    // Thousands of sockets in some tests, on both ends; the program inherits the limit.
+    raiseOpenFileLimit(8192);
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    if (!certs.ok) {
+        running->error = QStringLiteral("no test certificates: ") + certs.error;
+        return;
+    }
+    running->port = testsupport::freeTcpPort();
+    running->adminKey = QUuid::createUuid().toString(QUuid::Id128).toLatin1()
+        + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    running->process.writeServerIni(
+        "[Https]\nEnabled=true\nAddress=127.0.0.1\nPort=" + QByteArray::number(running->port)
+        + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+        + "\n[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nAuthToken=" + running->adminKey
+        + "\nMaxBodyBytes=" + QByteArray::number(kMaxBodyBytes) + "\nMaxImageBytes="
+        + QByteArray::number(kMaxImageBytes) + "\nRequestsPerSecond=0\n");
+    running->process.writeDatabaseIni("[Database]\nDriver=sqlite\nDatabaseName=data/stock.sqlite\nInitializeSchema=true\n");
+    // A user exists, so a request without a login hears "You are not logged in." and not
+    // how to make the first login.
+    const QString settings = running->process.filePath(QStringLiteral("VellartServer.ini"));
+    const testsupport::ProcessResult added = running->process.runProgram(
+        {QStringLiteral("--config"), settings, QStringLiteral("--add-admin"), QStringLiteral("chief")},
+        "front-door-1\nfront-door-1\n");
+    if (!added.finished || added.exitCode != 0) {
+        running->error = QStringLiteral("--add-admin failed: ") + QString::fromLocal8Bit(added.out + added.err);
+        return;
+    }
+    if (!running->process.start()) {
+        running->error = QStringLiteral("the program did not start");
+        return;
+    }
+    if (!running->process.waitForLog(QStringLiteral("] server started"), 30000))
+        running->error = QStringLiteral("the program did not come up:\n") + running->process.allText();
+}
+
+void FrontDoorTest::TearDownTestSuite()
+{
+    running.reset(); // kills the program
+}
+
+void FrontDoorTest::SetUp()
+{
+    ASSERT_TRUE(running && running->error.isEmpty()) << (running ? running->error.toStdString() : std::string());
+    ASSERT_TRUE(running->process.isRunning()) << "the program has ended:\n" << running->process.allText().toStdString();
+}
+
+testsupport::ServerProcess &FrontDoorTest::server()
+{
+    return running->process;
+}
+
+quint16 FrontDoorTest::port()
+{
+    return running->port;
+}
+
+QByteArray FrontDoorTest::adminKey()
+{
+    return running->adminKey;
+}
+
+QString FrontDoorTest::rootCaPath()
+{
+    return testsupport::testCerts().rootCa;
+}
+
+std::unique_ptr<testsupport::HttpsClient> FrontDoorTest::https(int timeoutMs, const QHostAddress &source)
+{
+    auto client = std::make_unique<testsupport::HttpsClient>(port());
+    client->setCaCertificates(testsupport::testCerts().rootCertificates());
+    client->setTimeoutMs(timeoutMs);
+    if (!source.isNull())
+        client->setLocalAddress(source);
+    return client;
+}
+
+std::unique_ptr<QSslSocket> FrontDoorTest::openTls(int timeoutMs, const QHostAddress &source)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(testsupport::testCerts().rootCertificates());
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket->setSslConfiguration(configuration);
+    if (!source.isNull())
+        socket->bind(source);
+    socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
+    QSslSocket *s = socket.get();
+    if (!waitUntil([s] { return s->isEncrypted() || s->state() == QAbstractSocket::UnconnectedState; }, timeoutMs)
+        || !s->isEncrypted())
+        return nullptr;
+    return socket;
+}
+
+qint64 FrontDoorTest::serverRssBytes()
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(server().pid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+testsupport::ProcessResult FrontDoorTest::runClient(const QString &program, const QStringList &arguments,
+                                                    int timeoutMs, const QByteArray &input)
+{
+    return testsupport::runProgram(program, arguments, server().folder(), input, timeoutMs);
+}
+
+bool FrontDoorTest::waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    // Sockets of many kinds are watched, so the condition is looked at on a short tick.
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    tick.start();
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        loop.exec();
+    }
+}
+
+QByteArray malformedBody()
+{
+    return QByteArrayLiteral(R"({"error":{"status":400,"message":"malformed request"}})");
+}
+
+bool raiseOpenFileLimit(quint64 wanted)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur >= wanted)
+        return true;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+        return false;
+    limit.rlim_cur = wanted;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+} // namespace frontdoor

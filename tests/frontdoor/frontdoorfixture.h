@@ -1,0 +1,69 @@
+#pragma once
+
+// The real VellartServer program as an outsider meets it: one run per test suite over HTTPS
+// on loopback, with a SQLite database in its temporary folder and an administrator key, and
+// the tools the tests of its front door use (raw sockets, its memory, outside clients).
+#include "support/httpsclient.h"
+#include "support/serverprocess.h"
+#include "support/testsupport.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QSslSocket>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace frontdoor {
+
+// Upload bodies up to about 32 MiB (the 28 MB heads of the upload tests stay under the limit)
+// and 4 MiB JSON bodies elsewhere; no request rate limit, so the load tests measure the door
+// and not the limiter.
+constexpr int kMaxBodyBytes = 4 * 1024 * 1024;
+constexpr int kMaxImageBytes = 24 * 1024 * 1024;
+
+class FrontDoorTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+public:
+    static testsupport::ServerProcess &server();
+    static quint16 port();
+    static QByteArray adminKey();
+    static QString rootCaPath();
+
+    // A client over TLS that trusts the test root; from the given source address when set.
+    static std::unique_ptr<testsupport::HttpsClient> https(int timeoutMs = 10000,
+                                                           const QHostAddress &source = QHostAddress());
+    // A TLS connection, handshake done, or null at the deadline.
+    static std::unique_ptr<QSslSocket> openTls(int timeoutMs = 10000, const QHostAddress &source = QHostAddress());
+
+    // The server program's resident memory in bytes (VmRSS); -1 when it cannot be read.
+    static qint64 serverRssBytes();
+
+    // Runs an outside program to its end with a deadline, in the server's folder.
+    static testsupport::ProcessResult runClient(const QString &program, const QStringList &arguments,
+                                                int timeoutMs, const QByteArray &input = QByteArray());
+
+    // Runs the event loop until the condition holds or the deadline passes.
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMs);
+
+private:
+    struct Running;
+    static std::unique_ptr<Running> running;
+};
+
+// The answer every malformed request gets.
+QByteArray malformedBody();
+
+// Raises the soft limit of open files to at least the given count (up to the hard limit);
+// false when that is not possible.
+bool raiseOpenFileLimit(quint64 wanted);
+
+} // namespace frontdoor

@@ -1,0 +1,243 @@
+// How the real program takes connections: ones that go away before or during the TLS
+// handshake do not stall the listener, and slow connections from one address are capped and
+// timed out while others are served without delay.
+#include "frontdoor/frontdoorfixture.h"
+
+#include "support/testcerts.h"
+
+#include <QElapsedTimer>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace frontdoor {
+namespace {
+
+using testsupport::HttpReply;
+
+// The first TLS record a Qt client sends (its ClientHello), caught by a listener of our own.
+QByteArray capturedClientHello()
+{
+    QTcpServer catcher;
+    if (!catcher.listen(QHostAddress::LocalHost, 0))
+        return QByteArray();
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), catcher.serverPort());
+    QTcpSocket *peer = nullptr;
+    QByteArray hello;
+    // A TLS record: 5 bytes of header, the last two its length.
+    auto whole = [&] {
+        return hello.size() >= 5 && hello.size() >= 5 + ((uchar(hello[3]) << 8) | uchar(hello[4]));
+    };
+    FrontDoorTest::waitUntil(
+        [&] {
+            if (!peer && catcher.hasPendingConnections())
+                peer = catcher.nextPendingConnection();
+            if (peer)
+                hello += peer->readAll();
+            return whole();
+        },
+        5000);
+    client.abort();
+    return whole() ? hello.left(5 + ((uchar(hello[3]) << 8) | uchar(hello[4]))) : QByteArray();
+}
+
+class FrontDoorListener : public FrontDoorTest
+{
+};
+
+TEST_F(FrontDoorListener, ConnectionsDroppedBeforeOrDuringTheHandshakeDoNotStallIt)
+{
+    const QByteArray hello = capturedClientHello();
+    ASSERT_GT(hello.size(), 50) << "no ClientHello caught";
+    const QByteArray halfHello = hello.left(hello.size() / 2);
+
+    for (const bool sendHalfHello : {false, true}) {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < 100; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, port());
+        }
+        const bool connected = waitUntil(
+            [&] {
+                for (const auto &s : sockets)
+                    if (s->state() != QAbstractSocket::ConnectedState)
+                        return false;
+                return true;
+            },
+            10000);
+        EXPECT_TRUE(connected) << "not all 100 connected";
+        if (sendHalfHello) {
+            for (const auto &s : sockets)
+                s->write(halfHello);
+            waitUntil(
+                [&] {
+                    for (const auto &s : sockets)
+                        if (s->bytesToWrite() > 0 && s->state() == QAbstractSocket::ConnectedState)
+                            return false;
+                    return true;
+                },
+                5000);
+        }
+        for (const auto &s : sockets)
+            s->close();
+        sockets.clear();
+
+        // A new client is served at once.
+        QElapsedTimer clock;
+        clock.start();
+        auto client = https(5000);
+        const HttpReply reply = client->get("/api/health");
+        const qint64 took = clock.elapsed();
+        EXPECT_EQ(reply.status, 200) << (sendHalfHello ? "after half ClientHellos: " : "after bare connections: ")
+                                     << reply.error.toStdString();
+        EXPECT_LE(took, 1000) << (sendHalfHello ? "after half ClientHellos" : "after bare connections");
+    }
+}
+
+// 2,000 connections from 127.0.0.1 that each finish the handshake and then send one byte of
+// a request head every 2 s. The server lets at most 64 of one address in, closes the rest at
+// once and the admitted ones when their head is not in after 10 s; a client on 127.0.0.2,
+// on a keep-alive connection it opened before, is answered within 50 ms all the while.
+class FrontDoorSlowClients : public FrontDoorTest
+{
+};
+
+TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
+{
+    constexpr int kSlow = 2000;
+    constexpr int kPerAddressCap = 64;
+    constexpr qint64 kHeadDeadlineMs = 10000;
+    ASSERT_TRUE(raiseOpenFileLimit(kSlow + 1024)) << "cannot open enough files";
+
+    // The probe runs on a thread of its own, so the work of this thread on 2,000 sockets does
+    // not count in its times.
+    std::atomic<bool> probeReady{false};
+    std::atomic<bool> stopProbe{false};
+    std::vector<qint64> probeMs;
+    QString probeError;
+    std::unique_ptr<QThread> probeThread(QThread::create([&] {
+        auto probe = https(5000, QHostAddress(QStringLiteral("127.0.0.2")));
+        if (!probe->connectToServer() || probe->get("/api/health").status != 200) {
+            probeError = QStringLiteral("no keep-alive connection from 127.0.0.2: ") + probe->lastError();
+            probeReady = true;
+            return;
+        }
+        probeReady = true;
+        QElapsedTimer since;
+        since.start();
+        while (!stopProbe) {
+            QElapsedTimer took;
+            took.start();
+            const HttpReply reply = probe->get("/api/health");
+            probeMs.push_back(took.elapsed());
+            if (reply.status != 200 || !probe->isConnected()) {
+                probeError = QStringLiteral("answer %1 at %2 ms: %3 %4")
+                                 .arg(probeMs.size())
+                                 .arg(since.elapsed())
+                                 .arg(reply.status)
+                                 .arg(reply.error);
+                return;
+            }
+            // One request every 200 ms.
+            waitUntil([&] { return stopProbe.load(); }, 200);
+        }
+    }));
+    probeThread->start();
+    ASSERT_TRUE(waitUntil([&] { return probeReady.load(); }, 10000));
+    ASSERT_TRUE(probeError.isEmpty()) << probeError.toStdString();
+
+    struct Slow
+    {
+        std::unique_ptr<QSslSocket> socket;
+        qint64 encryptedAt = -1; // ms on the clock
+        qint64 closedAt = -1;
+        int sent = 0;
+    };
+    const QByteArray head = "GET /api/health HTTP/1.1\r\nHost: localhost\r\nX-Padding: "
+        + QByteArray(100, 'p') + "\r\n\r\n";
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<Slow> slow(kSlow);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(testsupport::testCerts().rootCertificates());
+    for (Slow &c : slow) {
+        c.socket = std::make_unique<QSslSocket>();
+        QSslSocket *s = c.socket.get();
+        s->setSslConfiguration(configuration);
+        QObject::connect(s, &QSslSocket::encrypted, s, [&c, s, &clock, &head] {
+            c.encryptedAt = clock.elapsed();
+            s->write(head.mid(c.sent++, 1));
+        });
+        QObject::connect(s, &QAbstractSocket::stateChanged, s, [&c, &clock](QAbstractSocket::SocketState state) {
+            if (state == QAbstractSocket::UnconnectedState && c.closedAt < 0)
+                c.closedAt = clock.elapsed();
+        });
+        QObject::connect(s, &QAbstractSocket::errorOccurred, s, [&c, &clock] {
+            if (c.closedAt < 0)
+                c.closedAt = clock.elapsed();
+        });
+        s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
+    }
+    // One byte every 2 s on every admitted connection; the head is never finished in time.
+    QTimer trickle;
+    trickle.setInterval(2000);
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        for (Slow &c : slow) {
+            if (c.closedAt < 0 && c.encryptedAt >= 0 && c.sent < head.size())
+                c.socket->write(head.mid(c.sent++, 1));
+        }
+    });
+    trickle.start();
+
+    int mostOpen = 0;
+    auto allClosed = [&] {
+        int open = 0;
+        bool all = true;
+        for (const Slow &c : slow) {
+            if (c.closedAt < 0) {
+                all = false;
+                if (c.encryptedAt >= 0)
+                    ++open;
+            }
+        }
+        mostOpen = qMax(mostOpen, open);
+        return all;
+    };
+    // Until every slow connection is closed, at most 60 s.
+    const bool closed = waitUntil(allClosed, 60000);
+    const qint64 end = clock.elapsed();
+    stopProbe = true;
+    ASSERT_TRUE(probeThread->wait(15000)) << "the probe did not stop";
+    trickle.stop();
+
+    EXPECT_TRUE(closed) << "slow connections still open after 60 s";
+    EXPECT_LE(mostOpen, kPerAddressCap) << "connections from one address past their handshake at once";
+    int admitted = 0;
+    qint64 longestLife = 0;
+    for (const Slow &c : slow) {
+        if (c.encryptedAt < 0)
+            continue;
+        ++admitted;
+        longestLife = qMax(longestLife, (c.closedAt >= 0 ? c.closedAt : end) - c.encryptedAt);
+    }
+    EXPECT_GT(admitted, 0);
+    // The deadline runs from the accept, which is before the handshake ends.
+    EXPECT_LE(longestLife, kHeadDeadlineMs + 3000) << "a slow head kept its connection open";
+    EXPECT_TRUE(probeError.isEmpty()) << probeError.toStdString();
+    ASSERT_FALSE(probeMs.empty());
+    const qint64 slowest = *std::max_element(probeMs.begin(), probeMs.end());
+    EXPECT_LE(slowest, 50) << "slowest of " << probeMs.size() << " answers on 127.0.0.2";
+}
+
+} // namespace
+} // namespace frontdoor
