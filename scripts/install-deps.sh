@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ ccache qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite
           libqt6sql6-psql libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl sqlite3 iproute2
-          postgresql)
+          postgresql
+          curl)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
