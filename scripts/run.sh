@@ -76,10 +76,11 @@ self_made() {
 }
 
 make_certificate() {
-    local names=$1
+    local names=$1 common_name=localhost
+    $lan && common_name=$(hostname)
     rm -f data/server.key data/server.crt
     # umask: the key is never readable by others, not even for a moment.
-    (umask 077 && openssl req -x509 -newkey rsa:2048 -nodes -days 825 -subj "/CN=$(hostname)" \
+    (umask 077 && openssl req -x509 -newkey rsa:2048 -nodes -days 825 -subj "/CN=$common_name" \
         -addext "subjectAltName=$names" -keyout data/server.key -out data/server.crt 2>/dev/null)
     chmod 600 data/server.key
     chmod 644 data/server.crt
