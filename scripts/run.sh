@@ -4,7 +4,7 @@
 # console.
 #
 #   scripts/run.sh                   on 127.0.0.1:8443
-#   scripts/run.sh --lan             on every address of this machine, answering discovery, with
+#   scripts/run.sh --lan             on every IPv4 address of this machine, answering discovery, with
 #                                    a certificate that names this machine (made anew when its
 #                                    names or addresses changed)
 #   scripts/run.sh --add-admin NAME  makes an administrator for data/ (asks the password), then exits
