@@ -14,6 +14,20 @@ bool isFile(const QString &path)
     return QFileInfo(path).isFile();
 }
 
+// The parser runs before the application object exists, so Qt cannot name the program in the
+// usage line and writes a placeholder there: put in the name it was started by.
+QString helpTextFor(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    QString text = parser.helpText();
+    const QString placeholder = QStringLiteral("<executable_name>");
+    const QString program = arguments.isEmpty() ? QString() : QFileInfo(arguments.constFirst()).fileName();
+    const int lineEnd = text.indexOf(QLatin1Char('\n'));
+    const int at = text.indexOf(placeholder);
+    if (!program.isEmpty() && at >= 0 && (lineEnd < 0 || at < lineEnd))
+        text.replace(at, placeholder.size(), program);
+    return text;
+}
+
 } // namespace
 
 bool parsePortOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool &enabled,
@@ -114,7 +128,7 @@ int parseCommandLine(ServerConfig &config, const QStringList &arguments, const Q
         return ParseRefused;
     }
     if (parser.isSet(help)) {
-        message = parser.helpText();
+        message = helpTextFor(parser, arguments);
         return ParseShowText;
     }
     if (parser.isSet(version)) {

@@ -3,6 +3,7 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,26 @@ TEST(ProgramVersion, DriverListNamesSqlite)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.out.contains("QSQLITE")) << result.out.toStdString();
     EXPECT_TRUE(result.out.endsWith('\n'));
+}
+
+// The usage line names the program as it was started, also under another name (a link).
+TEST(ProgramHelp, UsageLineNamesTheProgramAsStarted)
+{
+    ServerProcess server;
+    const QString link = server.filePath(QStringLiteral("vellart-linked"));
+    ASSERT_TRUE(QFile::link(testsupport::serverBinary(), link));
+    const struct { QString program; const char *firstLine; } cases[] = {
+        {testsupport::serverBinary(), "Usage: VellartServer [options]\n"},
+        {link, "Usage: vellart-linked [options]\n"},
+    };
+    for (const auto &c : cases) {
+        const auto result = testsupport::runProgram(c.program, {QStringLiteral("--help")}, server.folder());
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 0);
+        const QByteArray out = result.out;
+        EXPECT_EQ(out.left(out.indexOf('\n') + 1), QByteArray(c.firstLine)) << out.toStdString();
+        EXPECT_FALSE(out.contains("<executable_name>"));
+    }
 }
 
 } // namespace
