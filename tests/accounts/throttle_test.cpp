@@ -145,7 +145,7 @@ TEST(LoginAttemptLimit, CountsEveryAttemptPerAddressInItsWindow)
     EXPECT_TRUE(limit.allow(QStringLiteral("192.0.2.1"), start + 1002));
     EXPECT_FALSE(limit.allow(QStringLiteral("192.0.2.1"), start + 1003));
 
-    limit.prune(start + 1500);
+    limit.prune(start + 1999);
     EXPECT_TRUE(limit.contains(QStringLiteral("192.0.2.1")));
     EXPECT_FALSE(limit.contains(QStringLiteral("192.0.2.2")));
     EXPECT_EQ(limit.size(), 1);

@@ -194,6 +194,9 @@ protected:
         server.config().authToken = QString::fromLatin1(AdminKey);
         server.config().discoveryEnabled = true; // so that the description route is registered
         server.api().setDatabase(db.get());
+        // Every route logs in afresh from this one address, far more often than the login
+        // limit per address lets a real client.
+        server.api().sessionStore().attemptLimit() = LoginAttemptLimit(1000000, LoginAttemptLimit::defaultWindowMs);
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         client = server.httpsClient();
     }
