@@ -63,8 +63,10 @@ TEST_F(FrontDoorListener, ConnectionsDroppedBeforeOrDuringTheHandshakeDoNotStall
 
     for (const bool sendHalfHello : {false, true}) {
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        // From four loopback addresses, 25 each: the stall, not the per-address cap, is tested.
         for (int i = 0; i < 100; ++i) {
             sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(11 + i % 4)), 0);
             sockets.back()->connectToHost(QHostAddress::LocalHost, port());
         }
         const bool connected = waitUntil(
