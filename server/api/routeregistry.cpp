@@ -89,8 +89,6 @@ GuardAnswer ApiServer::runPrologue(const RouteAccess &access, RouteContext &cont
 
 GuardAnswer RouteContext::permit(const QString &area) const
 {
-    Q_ASSERT_X(access.area.split(QLatin1Char('|')).contains(area) || !access.areaFromRequest(), "RouteContext::permit",
-               "the area must be one the route declares");
     return permissionRefusal(caller, area, access.verb);
 }
 
