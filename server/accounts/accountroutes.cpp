@@ -5,13 +5,14 @@
 #include "server/accounts/sessionstore.h"
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
+#include "server/api/outcome.h"
 #include "server/app/serverconfig.h"
 #include "server/db/backupmanager.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/results.h"
 #include "server/sales/currency.h"
 
 #include <QDateTime>
-#include <QHttpServer>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QSysInfo>
@@ -49,21 +50,21 @@ QString remoteAddressText(const HttpRequest &request)
     return addressText(request.remoteAddress());
 }
 
-// Whether a change would leave no enabled administrator: 1 it would, 0 it would not,
-// -1 when the administrators could not be counted (error filled). A server without any
-// enabled administrator refuses nothing.
-int leavesNoAdministrator(IDatabaseConnection &connection, bool group, const QString &name, QString &error)
+// Whether a change would leave no enabled administrator: Refused when it would, Done when it
+// would not, Failed (error filled) when the administrators could not be counted. A server
+// without any enabled administrator refuses nothing.
+Outcome administratorsLeft(IDatabaseConnection &connection, bool group, const QString &name, QString &error)
 {
     const int total = CountEnabledAdminsExceptUser(connection, QString(), error);
     if (total < 0)
-        return -1;
+        return Outcome::Failed;
     if (total == 0)
-        return 0;
+        return Outcome::Done;
     const int others = group ? CountEnabledAdminsExceptGroup(connection, name, error)
                              : CountEnabledAdminsExceptUser(connection, name, error);
     if (others < 0)
-        return -1;
-    return others == 0 ? 1 : 0;
+        return Outcome::Failed;
+    return others == 0 ? Outcome::Refused : Outcome::Done;
 }
 
 // The user routes and the group routes differ in the word their answers, log lines and
@@ -90,14 +91,13 @@ QString notChangedText(const AccountKind &kind, AccountChange change)
         .arg(kind.word, change == AccountChange::Delete ? QStringLiteral("deleted") : QStringLiteral("stored"));
 }
 
-// A write the store could not do: the error goes to the log, not to the caller.
-QHttpServerResponse changeFailed(const AccountKind &kind, AccountChange change, const QString &name,
-                                 const QString &error)
+// The answers of a write to the store: a failure goes to the log, not to the caller.
+OutcomeAnswers changeAnswers(const AccountKind &kind, AccountChange change, const QString &name)
 {
     static const char *const doing[] = {"adding", "updating", "deleting"};
-    qCWarning(lcAccounts).noquote() << QStringLiteral("%1 %2 %3 failed: %4")
-                                           .arg(QLatin1String(doing[int(change)]), kind.word, name, error);
-    return errorResponse(500, notChangedText(kind, change));
+    return OutcomeAnswers(lcAccounts,
+                          QStringLiteral("%1 %2 %3").arg(QLatin1String(doing[int(change)]), kind.word, name),
+                          notChangedText(kind, change));
 }
 
 // After a stored change: every session reads its rights again, and the change is logged
@@ -120,36 +120,21 @@ GuardAnswer lastAdministratorAnswer(IDatabaseConnection &connection, const Accou
                                     const QString &name)
 {
     QString error;
-    const int leaves = leavesNoAdministrator(connection, kind.group, name, error);
-    if (leaves < 0) {
-        qCWarning(lcAccounts).noquote() << QStringLiteral("counting the administrators failed: %1").arg(error);
-        return errorResponse(500, notChangedText(kind, change));
-    }
-    if (leaves == 0)
-        return std::nullopt;
-    return errorResponse(409, kind.group ? QStringLiteral("The only administrators are in %1: this would leave "
-                                                          "nobody to manage users.")
-                                               .arg(name)
-                                         : QStringLiteral("%1 is the only administrator: this would leave nobody "
-                                                          "to manage users.")
-                                               .arg(name));
+    const Outcome left = administratorsLeft(connection, kind.group, name, error);
+    return answerOutcome(
+        left, error,
+        OutcomeAnswers(lcAccounts, QStringLiteral("counting the administrators"), notChangedText(kind, change))
+            .on(Outcome::Refused, 409,
+                kind.group ? QStringLiteral("The only administrators are in %1: this would leave nobody to manage "
+                                            "users.")
+                                 .arg(name)
+                           : QStringLiteral("%1 is the only administrator: this would leave nobody to manage users.")
+                                 .arg(name)));
 }
 
 bool managesWithoutAdministrator(const ApiCaller &caller)
 {
     return caller.adminKey || caller.localSetup;
-}
-
-// The guards of the user and group routes that take a body: an administrator, a JSON body,
-// and the account tables.
-GuardAnswer accountWriteGuards(ApiServer &server, const HttpRequest &request, ApiCaller &caller,
-                               QJsonObject &body)
-{
-    if (GuardAnswer refused = server.requireAdmin(request, caller))
-        return refused;
-    if (GuardAnswer refused = server.readJsonBody(request, body, 0))
-        return refused;
-    return server.requireAccounts();
 }
 
 // The body of a PUT: the user or group as sent, named by the path whatever the body says.
@@ -163,33 +148,58 @@ bool readNamedAccount(const QJsonObject &body, QString R::*nameField, const QStr
     return record.Validate(message);
 }
 
-// DELETE /api/users/<name> and /api/groups/<name>.
-QHttpServerResponse deleteAccount(ApiServer &server, const AccountKind &kind, const QString &name,
-                                  const HttpRequest &request)
+// The first user must be able to manage the others: the administrators' group, made or made
+// an administrators' group, and the user in it.
+GuardAnswer makeFirstUserAdministrator(IDatabaseConnection &database, CDBRecord_User &user)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = server.requireAdmin(request, caller))
-        return std::move(*refused);
-    if (GuardAnswer refused = server.requireAccounts())
-        return std::move(*refused);
-    IDatabaseConnection &database = *server.databaseConnection();
+    const QString adminsName = administratorsGroupName();
+    CDBRecord_UserGroup group;
+    QString error;
+    int result = GetGroup(database, adminsName, group, error);
+    if (result == DBResult::NotFound) {
+        group = CDBRecord_UserGroup();
+        group.GroupName = adminsName;
+        group.Description = administratorsGroupDescription();
+        group.DateAdded = user.DateAdded;
+    }
+    if (result == DBResult::Done || result == DBResult::NotFound) {
+        group.IsAdmin = true;
+        result = AddGroup(database, group, error);
+        if (result == DBResult::Exists)
+            result = UpdateGroup(database, group, error);
+    }
+    if (GuardAnswer failed = answerOutcome(
+            dbOutcome(result), error,
+            OutcomeAnswers(lcAccounts, QStringLiteral("creating the %1 group").arg(adminsName),
+                           QStringLiteral("The first user could not be made an administrator."))))
+        return failed;
+    if (!user.Groups.contains(adminsName))
+        user.Groups.append(adminsName);
+    return std::nullopt;
+}
 
-    if (!managesWithoutAdministrator(caller)) {
+// DELETE /api/users/<name> and /api/groups/<name>.
+QHttpServerResponse deleteAccount(ApiServer &api, const AccountKind &kind, const RouteContext &context)
+{
+    const QString &name = context.argument();
+    IDatabaseConnection &database = context.database();
+    if (!managesWithoutAdministrator(context.caller)) {
         if (GuardAnswer refused = lastAdministratorAnswer(database, kind, AccountChange::Delete, name))
             return std::move(*refused);
     }
 
     QString error;
-    const int deleted = kind.group ? DeleteGroup(database, name, error) : DeleteUser(database, name, error);
-    if (deleted == 1)
-        return errorResponse(404, noSuchAccountText(kind, name));
-    if (deleted != 0)
-        return changeFailed(kind, AccountChange::Delete, name, error);
+    const Outcome deleted =
+        dbOutcome(kind.group ? DeleteGroup(database, name, error) : DeleteUser(database, name, error));
+    if (GuardAnswer refused = answerOutcome(
+            deleted, error,
+            changeAnswers(kind, AccountChange::Delete, name).on(Outcome::NotFound, 404, noSuchAccountText(kind, name))))
+        return std::move(*refused);
 
     // A deleted user's sessions end at once.
     if (!kind.group)
-        server.sessionStore().dropSessions(name, QByteArray());
-    changeDone(server, request, caller, kind, AccountChange::Delete, name, QString());
+        api.sessionStore().dropSessions(name, QByteArray());
+    changeDone(api, context.request, context.caller, kind, AccountChange::Delete, name, QString());
     return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), name}});
 }
 
@@ -210,7 +220,7 @@ bool groupsIncludeAdmin(IDatabaseConnection &connection, const QStringList &grou
     for (const QString &name : groupNames) {
         CDBRecord_UserGroup group;
         QString error;
-        if (GetGroup(connection, name, group, error) == 0 && group.IsAdmin)
+        if (GetGroup(connection, name, group, error) == DBResult::Done && group.IsAdmin)
             return true;
     }
     return false;
@@ -243,32 +253,38 @@ QString userSummaryText(const CDBRecord_User &user, bool passwordReset)
 void ApiServer::registerAccountRoutes()
 {
     using Method = HttpMethod;
-    addRoute(QStringLiteral("/api/session"), Method::Get, RouteAccess::loggedIn(),
-             [this](const HttpRequest &request) { return getSession(request); });
-    addRoute(QStringLiteral("/api/login"), Method::Post, RouteAccess::anybody(),
-             [this](const HttpRequest &request) { return postLogin(request); });
-    addRoute(QStringLiteral("/api/logout"), Method::Post, RouteAccess::loggedIn(),
-             [this](const HttpRequest &request) { return postLogout(request); });
-    addRoute(QStringLiteral("/api/password"), Method::Put, RouteAccess::loggedIn(),
-             [this](const HttpRequest &request) { return putPassword(request); });
-    addRoute(QStringLiteral("/api/audit-log"), Method::Get, RouteAccess::administrators(),
-             [this](const HttpRequest &request) { return getAuditLog(request); });
-    addRoute(QStringLiteral("/api/users"), Method::Get, RouteAccess::administrators(),
-             [this](const HttpRequest &request) { return getUsers(request); });
-    addRoute(QStringLiteral("/api/users"), Method::Post, RouteAccess::administrators(),
-             [this](const HttpRequest &request) { return postUser(request); });
-    addRoute(QStringLiteral("/api/users/<arg>"), Method::Put, RouteAccess::administrators(),
-             [this](const QString &name, const HttpRequest &request) { return putUser(name, request); });
-    addRoute(QStringLiteral("/api/users/<arg>"), Method::Delete, RouteAccess::administrators(),
-             [this](const QString &name, const HttpRequest &request) { return deleteUser(name, request); });
-    addRoute(QStringLiteral("/api/groups"), Method::Get, RouteAccess::administrators(),
-             [this](const HttpRequest &request) { return getGroups(request); });
-    addRoute(QStringLiteral("/api/groups"), Method::Post, RouteAccess::administrators(),
-             [this](const HttpRequest &request) { return postGroup(request); });
-    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Put, RouteAccess::administrators(),
-             [this](const QString &name, const HttpRequest &request) { return putGroup(name, request); });
-    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Delete, RouteAccess::administrators(),
-             [this](const QString &name, const HttpRequest &request) { return deleteGroup(name, request); });
+    using Handler = QHttpServerResponse (AccountRoutes::*)(const RouteContext &);
+    const auto account = [this](Handler handler) {
+        return GuardedHandler(
+            [this, handler](const RouteContext &context) { return (AccountRoutes(*this).*handler)(context); });
+    };
+    const RouteAccess caller = RouteAccess::loggedIn();
+    // Only a logged-in user has a password; this is settled before the body is read.
+    const RouteAccess user = caller.checking([](const ApiCaller &who) -> GuardAnswer {
+        if (who.userName.isEmpty())
+            return errorResponse(400, QStringLiteral("Only a logged-in user has a password to change."));
+        return std::nullopt;
+    });
+    const RouteAccess reading = RouteAccess::administrators().withAccounts();
+    const RouteAccess writing = RouteAccess::administrators().withBody().withAccounts();
+
+    addRoute(QStringLiteral("/api/session"), Method::Get, caller, account(&AccountRoutes::getSession));
+    addRoute(QStringLiteral("/api/login"), Method::Post, RouteAccess::anybody().withBody().withAccounts(),
+             account(&AccountRoutes::postLogin));
+    addRoute(QStringLiteral("/api/logout"), Method::Post, caller, account(&AccountRoutes::postLogout));
+    addRoute(QStringLiteral("/api/password"), Method::Put, user.withBody().withAccounts(),
+             account(&AccountRoutes::putPassword));
+    // The audit log needs the database, not the account tables.
+    addRoute(QStringLiteral("/api/audit-log"), Method::Get, RouteAccess::administrators().withDatabase(),
+             account(&AccountRoutes::getAuditLog));
+    addRoute(QStringLiteral("/api/users"), Method::Get, reading, account(&AccountRoutes::getUsers));
+    addRoute(QStringLiteral("/api/users"), Method::Post, writing, account(&AccountRoutes::postUser));
+    addRoute(QStringLiteral("/api/users/<arg>"), Method::Put, writing, account(&AccountRoutes::putUser));
+    addRoute(QStringLiteral("/api/users/<arg>"), Method::Delete, reading, account(&AccountRoutes::deleteUser));
+    addRoute(QStringLiteral("/api/groups"), Method::Get, reading, account(&AccountRoutes::getGroups));
+    addRoute(QStringLiteral("/api/groups"), Method::Post, writing, account(&AccountRoutes::postGroup));
+    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Put, writing, account(&AccountRoutes::putGroup));
+    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Delete, reading, account(&AccountRoutes::deleteGroup));
 }
 
 GuardAnswer ApiServer::requireAccounts()
@@ -308,28 +324,27 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
     return answer;
 }
 
-QHttpServerResponse ApiServer::getSession(const HttpRequest &request)
+AccountRoutes::AccountRoutes(ApiServer &api)
+    : api(api), sessions(api.sessionStore()), database(api.databaseConnection())
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = authenticateCaller(request, caller))
-        return std::move(*refused);
-    return jsonAnswer(sessionJson(caller));
 }
 
-QHttpServerResponse ApiServer::postLogin(const HttpRequest &request)
+QHttpServerResponse AccountRoutes::getSession(const RouteContext &context)
 {
-    QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
-        return std::move(*refused);
+    return jsonAnswer(api.sessionJson(context.caller));
+}
+
+QHttpServerResponse AccountRoutes::postLogin(const RouteContext &context)
+{
+    const HttpRequest &request = context.request;
+    const QJsonObject &body = context.body;
 
     const QString userName = body.value(QStringLiteral("userName")).toString();
     const QString password = body.value(QStringLiteral("password")).toString();
     if (userName.trimmed().isEmpty() || password.isEmpty())
         return errorResponse(400, QStringLiteral("User name and password are required."));
 
-    if (!hasUsers()) {
+    if (!api.hasUsers()) {
         QJsonObject answer = errorJson(401, noLoginYetText());
         answer.insert(QStringLiteral("loginAvailable"), false);
         answer.insert(QStringLiteral("noLogins"), true);
@@ -366,16 +381,14 @@ QHttpServerResponse ApiServer::postLogin(const HttpRequest &request)
     caller.displayName = session.displayName;
     caller.rights = session.rights;
     qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 logged in").arg(caller.userName);
-    QJsonObject answer = sessionJson(caller);
+    QJsonObject answer = api.sessionJson(caller);
     answer.insert(QStringLiteral("token"), QString::fromLatin1(session.token));
     return jsonAnswer(answer);
 }
 
-QHttpServerResponse ApiServer::postLogout(const HttpRequest &request)
+QHttpServerResponse AccountRoutes::postLogout(const RouteContext &context)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = authenticate(request, caller))
-        return std::move(*refused);
+    const ApiCaller &caller = context.caller;
     if (!caller.token.isEmpty()) {
         sessions.logout(caller.token);
         qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 logged out").arg(caller.userName);
@@ -383,37 +396,25 @@ QHttpServerResponse ApiServer::postLogout(const HttpRequest &request)
     return jsonAnswer(QJsonObject{{QStringLiteral("loggedOut"), true}});
 }
 
-QHttpServerResponse ApiServer::putPassword(const HttpRequest &request)
+QHttpServerResponse AccountRoutes::putPassword(const RouteContext &context)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = authenticateCaller(request, caller))
-        return std::move(*refused);
-    if (caller.userName.isEmpty())
-        return errorResponse(400, QStringLiteral("Only a logged-in user has a password to change."));
-    QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
-        return std::move(*refused);
-
-    const QString oldPassword = body.value(QStringLiteral("oldPassword")).toString();
-    const QString newPassword = body.value(QStringLiteral("newPassword")).toString();
+    const ApiCaller &caller = context.caller;
+    const QString oldPassword = context.body.value(QStringLiteral("oldPassword")).toString();
+    const QString newPassword = context.body.value(QStringLiteral("newPassword")).toString();
 
     // The old password is guessed here as at a login, so the login throttles count it.
-    const QString address = remoteAddressText(request);
+    const QString address = remoteAddressText(context.request);
     if (sessions.passwordBlocked(caller.userName, address, sessions.now()))
         return errorResponse(429, throttledText);
 
+    const OutcomeAnswers notChanged(lcAccounts, QStringLiteral("changing the password of %1").arg(caller.userName),
+                                    passwordNotChangedText);
     CDBRecord_User user;
     QString error;
-    const int read = GetUser(*database, caller.userName, user, error);
-    if (read == 1)
-        return errorResponse(403, wrongCurrentPasswordText);
-    if (read != 0) {
-        qCWarning(lcAccounts).noquote()
-            << QStringLiteral("changing the password of %1 failed: %2").arg(caller.userName, error);
-        return errorResponse(500, passwordNotChangedText);
-    }
+    const Outcome read = dbOutcome(GetUser(*database, caller.userName, user, error));
+    if (GuardAnswer refused =
+            answerOutcome(read, error, OutcomeAnswers(notChanged).on(Outcome::NotFound, 403, wrongCurrentPasswordText)))
+        return std::move(*refused);
     if (!verifyPassword(oldPassword, user.PasswordHash)) {
         sessions.recordPasswordFailure(caller.userName, address);
         return errorResponse(403, wrongCurrentPasswordText);
@@ -423,77 +424,62 @@ QHttpServerResponse ApiServer::putPassword(const HttpRequest &request)
     QString ruleMessage;
     if (!checkPasswordRules(newPassword, ruleMessage))
         return errorResponse(400, ruleMessage);
-    if (SetUserPassword(*database, caller.userName, hashPassword(newPassword, kPasswordIterations), error) != 0) {
-        qCWarning(lcAccounts).noquote()
-            << QStringLiteral("changing the password of %1 failed: %2").arg(caller.userName, error);
-        return errorResponse(500, passwordNotChangedText);
-    }
+    const Outcome stored =
+        dbOutcome(SetUserPassword(*database, caller.userName, hashPassword(newPassword, kPasswordIterations), error));
+    if (GuardAnswer failed = answerOutcome(stored, error, notChanged))
+        return std::move(*failed);
 
     sessions.dropSessions(caller.userName, caller.token);
     qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 changed their password").arg(caller.userName);
-    writeAudit(request, caller, QStringLiteral("password changed"), caller.userName,
-               QStringLiteral("Their own; their other sessions were ended."));
+    api.writeAudit(context.request, caller, QStringLiteral("password changed"), caller.userName,
+                   QStringLiteral("Their own; their other sessions were ended."));
     return jsonAnswer(QJsonObject{{QStringLiteral("changed"), true}});
 }
 
-QHttpServerResponse ApiServer::getAuditLog(const HttpRequest &request)
+QHttpServerResponse AccountRoutes::getAuditLog(const RouteContext &context)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireDatabase())
-        return std::move(*refused);
-
     bool isNumber = false;
-    int limit = QUrlQuery(request.url()).queryItemValue(QStringLiteral("limit")).toInt(&isNumber, 10);
+    int limit = QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("limit")).toInt(&isNumber, 10);
     if (!isNumber)
         limit = defaultAuditPage;
 
     QList<CDBRecord_AuditEntry> entries;
     int total = 0;
     QString error;
-    if (!CDBAccess_AuditLog::ReadPage(*database, limit, entries, total, error)) {
-        qCWarning(lcAccounts).noquote() << QStringLiteral("reading the audit log failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The audit log could not be read."));
-    }
+    const Outcome read =
+        CDBAccess_AuditLog::ReadPage(*database, limit, entries, total, error) ? Outcome::Done : Outcome::Failed;
+    if (GuardAnswer failed = answerOutcome(read, error,
+                                           OutcomeAnswers(lcAccounts, QStringLiteral("reading the audit log"),
+                                                          QStringLiteral("The audit log could not be read."))))
+        return std::move(*failed);
     QJsonArray list;
     for (const CDBRecord_AuditEntry &entry : entries)
         list.append(entry.ToJson());
     return jsonAnswer(QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("total"), total}});
 }
 
-QHttpServerResponse ApiServer::getUsers(const HttpRequest &request)
+QHttpServerResponse AccountRoutes::getUsers(const RouteContext &)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
-        return std::move(*refused);
-
     QList<CDBRecord_User> users;
     QString error;
-    if (ListUsers(*database, users, error) != 0) {
-        qCWarning(lcAccounts).noquote() << QStringLiteral("listing users failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The users could not be read."));
-    }
+    const Outcome listed = dbOutcome(ListUsers(*database, users, error));
+    if (GuardAnswer failed = answerOutcome(listed, error,
+                                           OutcomeAnswers(lcAccounts, QStringLiteral("listing users"),
+                                                          QStringLiteral("The users could not be read."))))
+        return std::move(*failed);
     QJsonArray list;
     for (const CDBRecord_User &user : users)
         list.append(user.ToJson());
     return jsonAnswer(QJsonObject{{QStringLiteral("users"), list}});
 }
 
-QHttpServerResponse ApiServer::postUser(const HttpRequest &request)
+QHttpServerResponse AccountRoutes::postUser(const RouteContext &context)
 {
-    ApiCaller caller;
-    QJsonObject body;
-    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
-        return std::move(*refused);
-
     CDBRecord_User user;
     QString message;
-    if (!CDBRecord_User::FromJson(body, user, message) || !user.Validate(message))
+    if (!CDBRecord_User::FromJson(context.body, user, message) || !user.Validate(message))
         return errorResponse(400, message);
-    const QString password = body.value(QStringLiteral("password")).toString();
+    const QString password = context.body.value(QStringLiteral("password")).toString();
     if (!checkPasswordRules(password, message))
         return errorResponse(400, message);
     user.PasswordHash = hashPassword(password, kPasswordIterations);
@@ -506,54 +492,32 @@ QHttpServerResponse ApiServer::postUser(const HttpRequest &request)
 
     // The first user must be able to manage the others.
     if (userCount == 0 && !groupsIncludeAdmin(*database, user.Groups)) {
-        const QString adminsName = administratorsGroupName();
-        CDBRecord_UserGroup group;
-        int result = GetGroup(*database, adminsName, group, error);
-        if (result == 1) {
-            group = CDBRecord_UserGroup();
-            group.GroupName = adminsName;
-            group.Description = administratorsGroupDescription();
-            group.DateAdded = user.DateAdded;
-        }
-        if (result == 0 || result == 1) {
-            group.IsAdmin = true;
-            result = AddGroup(*database, group, error);
-            if (result == 2)
-                result = UpdateGroup(*database, group, error);
-        }
-        if (result != 0) {
-            qCWarning(lcAccounts).noquote()
-                << QStringLiteral("creating the %1 group failed: %2").arg(adminsName, error);
-            return errorResponse(500, QStringLiteral("The first user could not be made an administrator."));
-        }
-        if (!user.Groups.contains(adminsName))
-            user.Groups.append(adminsName);
+        if (GuardAnswer failed = makeFirstUserAdministrator(*database, user))
+            return std::move(*failed);
     }
 
-    const int added = AddUser(*database, user, error);
-    if (added == 1)
-        return errorResponse(400, error);
-    if (added == 2)
-        return errorResponse(409, QStringLiteral("There already is a user %1.").arg(user.UserName));
-    if (added != 0)
-        return changeFailed(UserKind, AccountChange::Add, user.UserName, error);
+    const Outcome added = dbOutcome(AddUser(*database, user, error));
+    if (GuardAnswer refused =
+            answerOutcome(added, error,
+                          changeAnswers(UserKind, AccountChange::Add, user.UserName)
+                              .onErrorText(Outcome::NotFound, 400)
+                              .on(Outcome::Exists, 409, QStringLiteral("There already is a user %1.").arg(user.UserName))))
+        return std::move(*refused);
 
-    changeDone(*this, request, caller, UserKind, AccountChange::Add, user.UserName, userSummaryText(user, false));
+    changeDone(api, context.request, context.caller, UserKind, AccountChange::Add, user.UserName,
+               userSummaryText(user, false));
     return created(user.ToJson());
 }
 
-QHttpServerResponse ApiServer::putUser(const QString &name, const HttpRequest &request)
+QHttpServerResponse AccountRoutes::putUser(const RouteContext &context)
 {
-    ApiCaller caller;
-    QJsonObject body;
-    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
-        return std::move(*refused);
-
+    const QString &name = context.argument();
+    const ApiCaller &caller = context.caller;
     CDBRecord_User user;
     QString message;
-    if (!readNamedAccount(body, &CDBRecord_User::UserName, name, user, message))
+    if (!readNamedAccount(context.body, &CDBRecord_User::UserName, name, user, message))
         return errorResponse(400, message);
-    const QString password = body.value(QStringLiteral("password")).toString();
+    const QString password = context.body.value(QStringLiteral("password")).toString();
     if (!password.isEmpty() && !checkPasswordRules(password, message))
         return errorResponse(400, message);
 
@@ -564,18 +528,19 @@ QHttpServerResponse ApiServer::putUser(const QString &name, const HttpRequest &r
     }
 
     QString error;
-    const int updated = UpdateUser(*database, user, error);
-    if (updated == 1) {
-        if (error.isEmpty())
-            return errorResponse(404, noSuchAccountText(UserKind, name));
-        return errorResponse(400, error);
-    }
-    if (updated != 0)
-        return changeFailed(UserKind, AccountChange::Update, name, error);
+    const Outcome updated = dbOutcome(UpdateUser(*database, user, error));
+    OutcomeAnswers answers = changeAnswers(UserKind, AccountChange::Update, name);
+    // Not found with a text: a group the user was to join.
+    if (error.isEmpty())
+        answers.on(Outcome::NotFound, 404, noSuchAccountText(UserKind, name));
+    else
+        answers.onErrorText(Outcome::NotFound, 400);
+    if (GuardAnswer refused = answerOutcome(updated, error, answers))
+        return std::move(*refused);
 
     const bool passwordReset = !password.isEmpty();
     if (passwordReset) {
-        if (SetUserPassword(*database, name, hashPassword(password, kPasswordIterations), error) != 0) {
+        if (SetUserPassword(*database, name, hashPassword(password, kPasswordIterations), error) != DBResult::Done) {
             qCWarning(lcAccounts).noquote()
                 << QStringLiteral("resetting the password of %1 failed: %2").arg(name, error);
             // The rest of the change is stored; the user's sessions must see it.
@@ -587,38 +552,34 @@ QHttpServerResponse ApiServer::putUser(const QString &name, const HttpRequest &r
     if (passwordReset || user.Disabled)
         sessions.dropSessions(name, caller.token);
 
-    changeDone(*this, request, caller, UserKind, AccountChange::Update, name, userSummaryText(user, passwordReset));
+    changeDone(api, context.request, caller, UserKind, AccountChange::Update, name,
+               userSummaryText(user, passwordReset));
 
     CDBRecord_User stored;
-    if (GetUser(*database, name, stored, error) != 0)
+    if (GetUser(*database, name, stored, error) != DBResult::Done)
         stored = user;
     return jsonAnswer(stored.ToJson());
 }
 
-QHttpServerResponse ApiServer::deleteUser(const QString &name, const HttpRequest &request)
+QHttpServerResponse AccountRoutes::deleteUser(const RouteContext &context)
 {
-    return deleteAccount(*this, UserKind, name, request);
+    return deleteAccount(api, UserKind, context);
 }
 
-QHttpServerResponse ApiServer::getGroups(const HttpRequest &request)
+QHttpServerResponse AccountRoutes::getGroups(const RouteContext &)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireAccounts())
-        return std::move(*refused);
-
     QList<CDBRecord_UserGroup> groups;
     QString error;
-    if (ListGroups(*database, groups, error) != 0) {
-        qCWarning(lcAccounts).noquote() << QStringLiteral("listing groups failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The groups could not be read."));
-    }
+    const Outcome listed = dbOutcome(ListGroups(*database, groups, error));
+    if (GuardAnswer failed = answerOutcome(listed, error,
+                                           OutcomeAnswers(lcAccounts, QStringLiteral("listing groups"),
+                                                          QStringLiteral("The groups could not be read."))))
+        return std::move(*failed);
     QJsonArray list;
     for (const CDBRecord_UserGroup &group : groups) {
         QJsonObject entry = group.ToJson();
         QStringList members;
-        if (ListGroupMembers(*database, group.GroupName, members, error) != 0)
+        if (ListGroupMembers(*database, group.GroupName, members, error) != DBResult::Done)
             members.clear();
         entry.insert(QStringLiteral("members"), QJsonArray::fromStringList(members));
         list.append(entry);
@@ -626,63 +587,58 @@ QHttpServerResponse ApiServer::getGroups(const HttpRequest &request)
     return jsonAnswer(QJsonObject{{QStringLiteral("groups"), list}});
 }
 
-QHttpServerResponse ApiServer::postGroup(const HttpRequest &request)
+QHttpServerResponse AccountRoutes::postGroup(const RouteContext &context)
 {
-    ApiCaller caller;
-    QJsonObject body;
-    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
-        return std::move(*refused);
-
     CDBRecord_UserGroup group;
     QString message;
-    if (!CDBRecord_UserGroup::FromJson(body, group, message) || !group.Validate(message))
+    if (!CDBRecord_UserGroup::FromJson(context.body, group, message) || !group.Validate(message))
         return errorResponse(400, message);
     group.DateAdded = nowText();
 
     QString error;
-    const int added = AddGroup(*database, group, error);
-    if (added == 2)
-        return errorResponse(409, QStringLiteral("There already is a group %1.").arg(group.GroupName));
-    if (added != 0)
-        return changeFailed(GroupKind, AccountChange::Add, group.GroupName, error);
+    const Outcome added = dbOutcome(AddGroup(*database, group, error));
+    if (GuardAnswer refused = answerOutcome(
+            added, error,
+            changeAnswers(GroupKind, AccountChange::Add, group.GroupName)
+                .on(Outcome::Exists, 409, QStringLiteral("There already is a group %1.").arg(group.GroupName))))
+        return std::move(*refused);
 
-    changeDone(*this, request, caller, GroupKind, AccountChange::Add, group.GroupName, groupRightsText(group));
+    changeDone(api, context.request, context.caller, GroupKind, AccountChange::Add, group.GroupName,
+               groupRightsText(group));
     return created(group.ToJson());
 }
 
-QHttpServerResponse ApiServer::putGroup(const QString &name, const HttpRequest &request)
+QHttpServerResponse AccountRoutes::putGroup(const RouteContext &context)
 {
-    ApiCaller caller;
-    QJsonObject body;
-    if (GuardAnswer refused = accountWriteGuards(*this, request, caller, body))
-        return std::move(*refused);
-
+    const QString &name = context.argument();
     CDBRecord_UserGroup group;
     QString message;
-    if (!readNamedAccount(body, &CDBRecord_UserGroup::GroupName, name, group, message))
+    if (!readNamedAccount(context.body, &CDBRecord_UserGroup::GroupName, name, group, message))
         return errorResponse(400, message);
 
-    if (!group.IsAdmin && !managesWithoutAdministrator(caller)) {
+    if (!group.IsAdmin && !managesWithoutAdministrator(context.caller)) {
         if (GuardAnswer refused = lastAdministratorAnswer(*database, GroupKind, AccountChange::Update, name))
             return std::move(*refused);
     }
 
     QString error;
-    const int updated = UpdateGroup(*database, group, error);
-    if (updated == 1)
-        return errorResponse(404, noSuchAccountText(GroupKind, name));
-    if (updated != 0)
-        return changeFailed(GroupKind, AccountChange::Update, name, error);
+    const Outcome updated = dbOutcome(UpdateGroup(*database, group, error));
+    if (GuardAnswer refused =
+            answerOutcome(updated, error,
+                          changeAnswers(GroupKind, AccountChange::Update, name)
+                              .on(Outcome::NotFound, 404, noSuchAccountText(GroupKind, name))))
+        return std::move(*refused);
 
-    changeDone(*this, request, caller, GroupKind, AccountChange::Update, name, groupRightsText(group));
+    changeDone(api, context.request, context.caller, GroupKind, AccountChange::Update, name, groupRightsText(group));
 
     CDBRecord_UserGroup stored;
-    if (GetGroup(*database, name, stored, error) != 0)
+    if (GetGroup(*database, name, stored, error) != DBResult::Done)
         stored = group;
     return jsonAnswer(stored.ToJson());
 }
 
-QHttpServerResponse ApiServer::deleteGroup(const QString &name, const HttpRequest &request)
+QHttpServerResponse AccountRoutes::deleteGroup(const RouteContext &context)
 {
-    return deleteAccount(*this, GroupKind, name, request);
+    return deleteAccount(api, GroupKind, context);
 }
+

@@ -2,9 +2,9 @@
 
 // The account routes, registered by ApiServer::registerAccountRoutes in this order:
 //   GET    /api/session          who the caller is (any authenticated caller)
-//   POST   /api/login            user name and password -> a session token
+//   POST   /api/login            user name and password -> a session token (anybody)
 //   POST   /api/logout           ends the caller's session
-//   PUT    /api/password         the caller changes their own password
+//   PUT    /api/password         the caller changes their own password (a logged-in user)
 //   GET    /api/audit-log        newest entries first, ?limit=1..1000 (administrators)
 //   GET    /api/users            POST /api/users      PUT, DELETE /api/users/<name>
 //   GET    /api/groups           POST /api/groups     PUT, DELETE /api/groups/<name>
@@ -13,10 +13,40 @@
 
 #include "server/accounts/userrecords.h"
 
+#include <QHttpServerResponse>
 #include <QString>
 #include <QStringList>
 
+class ApiServer;
 class IDatabaseConnection;
+class RouteContext;
+class SessionStore;
+
+// The handlers of the routes above; the registrar declares each route's guards.
+class AccountRoutes
+{
+public:
+    explicit AccountRoutes(ApiServer &api);
+
+    QHttpServerResponse getSession(const RouteContext &context);
+    QHttpServerResponse postLogin(const RouteContext &context);
+    QHttpServerResponse postLogout(const RouteContext &context);
+    QHttpServerResponse putPassword(const RouteContext &context);
+    QHttpServerResponse getAuditLog(const RouteContext &context);
+    QHttpServerResponse getUsers(const RouteContext &context);
+    QHttpServerResponse postUser(const RouteContext &context);
+    QHttpServerResponse putUser(const RouteContext &context);
+    QHttpServerResponse deleteUser(const RouteContext &context);
+    QHttpServerResponse getGroups(const RouteContext &context);
+    QHttpServerResponse postGroup(const RouteContext &context);
+    QHttpServerResponse putGroup(const RouteContext &context);
+    QHttpServerResponse deleteGroup(const RouteContext &context);
+
+private:
+    ApiServer &api;
+    SessionStore &sessions;
+    IDatabaseConnection *database; // ready once the route's database step has passed
+};
 
 // The group that the first user and --add-admin join.
 QString administratorsGroupName();

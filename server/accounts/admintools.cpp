@@ -6,6 +6,7 @@
 #include "server/accounts/userstore.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
+#include "server/db/results.h"
 
 #include <QDateTime>
 
@@ -89,9 +90,9 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
 
     QString storedName;
     const int found = FindUserName(connection, user.UserName, storedName, error);
-    if (found == 0)
+    if (found == DBResult::Done)
         return console.error(QStringLiteral("there already is a user %1. Nothing was changed.").arg(storedName));
-    if (found != 1)
+    if (found != DBResult::NotFound)
         return console.error(QStringLiteral("the users could not be read: %1").arg(error));
 
     bool read = false;
@@ -110,24 +111,24 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
 
     CDBRecord_UserGroup group;
     const int groupFound = GetGroup(connection, kAdministrators, group, error);
-    if (groupFound == 1) {
+    if (groupFound == DBResult::NotFound) {
         group = CDBRecord_UserGroup();
         group.GroupName = kAdministrators;
         group.Description = QStringLiteral("May do everything, and manage users and groups.");
         group.IsAdmin = true;
         group.DateAdded = user.DateAdded;
-        if (AddGroup(connection, group, error) != 0)
+        if (AddGroup(connection, group, error) != DBResult::Done)
             return console.error(QStringLiteral("the group %1 could not be made: %2").arg(kAdministrators, error));
-    } else if (groupFound != 0) {
+    } else if (groupFound != DBResult::Done) {
         return console.error(QStringLiteral("the groups could not be read: %1").arg(error));
     } else if (!group.IsAdmin) {
         group.IsAdmin = true;
-        if (UpdateGroup(connection, group, error) != 0)
+        if (UpdateGroup(connection, group, error) != DBResult::Done)
             return console.error(QStringLiteral("the group %1 could not be made an administrators' group: %2")
                                      .arg(kAdministrators, error));
     }
 
-    if (AddUser(connection, user, error) != 0)
+    if (AddUser(connection, user, error) != DBResult::Done)
         return console.error(QStringLiteral("the user could not be stored: %1").arg(error));
 
     // Best effort: the administrator exists whether or not the entry could be written.
@@ -156,13 +157,13 @@ int ListAdministrators(const QString &databaseConfigFile, const CAdminConsole &c
 
     QList<CDBRecord_User> users;
     QString error;
-    if (ListUsers(connection, users, error) != 0)
+    if (ListUsers(connection, users, error) != DBResult::Done)
         return console.error(QStringLiteral("the users could not be read: %1").arg(error));
     for (const CDBRecord_User &user : users) {
         if (user.Disabled)
             continue;
         CDBUserRights rights;
-        if (GetUserRights(connection, user.UserName, rights, error) == 0 && rights.isAdmin)
+        if (GetUserRights(connection, user.UserName, rights, error) == DBResult::Done && rights.isAdmin)
             console.writeOut(user.UserName.toUtf8() + '\n');
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "server/accounts/auditlog.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/records/pagedsearch.h"
@@ -80,5 +81,5 @@ bool CDBAccess_AuditLog::ReadPage(IDatabaseConnection &connection, int limit, QL
     const int pageSize = ClampPageSize(limit);
     const CDBQueryResult result = connection.Exec(connection.LimitQuery(
         QStringLiteral("SELECT %1 FROM VL_AuditLog ORDER BY DateAdded DESC, ID DESC").arg(kAuditColumns), pageSize));
-    return result.ReadAll(entries, pageSize, ReadEntry, error) == 0;
+    return result.ReadAll(entries, pageSize, ReadEntry, error) == DBResult::Done;
 }

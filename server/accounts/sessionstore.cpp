@@ -2,6 +2,7 @@
 
 #include "server/accounts/passwords.h"
 #include "server/accounts/userstore.h"
+#include "server/db/results.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -78,18 +79,18 @@ int SessionStore::login(IDatabaseConnection &connection, const QString &userName
 
     QString storedName;
     const int found = FindUserName(connection, throttleName(userName), storedName, error);
-    if (found == 1) {
+    if (found == DBResult::NotFound) {
         verifyPassword(password, dummyHash());
         recordPasswordFailure(userName, address);
         return WrongPassword;
     }
-    if (found != 0)
+    if (found != DBResult::Done)
         return CheckFailed;
 
     CDBRecord_User user;
     const int read = GetUser(connection, storedName, user, error);
-    if (read != 0) {
-        if (read == 1)
+    if (read != DBResult::Done) {
+        if (read == DBResult::NotFound)
             error = QStringLiteral("the user %1 is gone").arg(storedName);
         return CheckFailed;
     }
@@ -103,8 +104,8 @@ int SessionStore::login(IDatabaseConnection &connection, const QString &userName
 
     CDBUserRights rights;
     const int rightsRead = GetUserRights(connection, user.UserName, rights, error);
-    if (rightsRead != 0) {
-        if (rightsRead == 1)
+    if (rightsRead != DBResult::Done) {
+        if (rightsRead == DBResult::NotFound)
             error = QStringLiteral("the user %1 is gone").arg(user.UserName);
         return CheckFailed;
     }
@@ -138,8 +139,8 @@ std::optional<LoginSession> SessionStore::find(const QByteArray &token, IDatabas
         CDBRecord_User user;
         CDBUserRights rights;
         QString error;
-        if (!connection || GetUser(*connection, it->userName, user, error) != 0 || user.Disabled
-            || GetUserRights(*connection, it->userName, rights, error) != 0) {
+        if (!connection || GetUser(*connection, it->userName, user, error) != DBResult::Done || user.Disabled
+            || GetUserRights(*connection, it->userName, rights, error) != DBResult::Done) {
             sessions.erase(it);
             return std::nullopt;
         }

@@ -1,6 +1,7 @@
 #include "server/accounts/userstore.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
 
@@ -114,32 +115,32 @@ int WriteUserGroups(IDatabaseConnection &connection, const CDBRecord_User &user,
 {
     for (const QString &group : user.Groups) {
         const int exists = KeyExists(connection, "VL_UserGroups", "GroupName", group, error);
-        if (exists == 1) {
+        if (exists == DBResult::NotFound) {
             error = QStringLiteral("There is no group %1.").arg(group);
-            return 1;
+            return DBResult::NotFound;
         }
-        if (exists != 0)
-            return 3;
+        if (exists != DBResult::Done)
+            return DBResult::Error;
     }
     if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UsersToGroups WHERE UserName = ?"),
-                      {BindText(user.UserName)}, error) != 0)
-        return 3;
+                      {BindText(user.UserName)}, error) != DBResult::Done)
+        return DBResult::Error;
     const QString now = NowText();
     for (const QString &group : user.Groups) {
         if (ExecStatement(connection,
                           QStringLiteral("INSERT INTO VL_UsersToGroups (UserName, GroupName, DateAdded) VALUES (?, ?, ?)"),
-                          {BindText(user.UserName), BindText(group), now}, error) != 0)
-            return 3;
+                          {BindText(user.UserName), BindText(group), now}, error) != DBResult::Done)
+            return DBResult::Error;
     }
-    return 0;
+    return DBResult::Done;
 }
 
 // Inside the caller's transaction. A permission without any right is not stored.
 int WriteGroupPermissions(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, QString &error)
 {
     if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UserGroupPermissions WHERE GroupName = ?"),
-                      {BindText(group.GroupName)}, error) != 0)
-        return 3;
+                      {BindText(group.GroupName)}, error) != DBResult::Done)
+        return DBResult::Error;
     const QString now = NowText();
     for (const CDBGroupPermission &permission : group.Permissions) {
         if (!permission.Rights.Any())
@@ -150,10 +151,10 @@ int WriteGroupPermissions(IDatabaseConnection &connection, const CDBRecord_UserG
                           {BindText(group.GroupName), BindText(permission.TableName), Flag(permission.Rights.CanRead),
                            Flag(permission.Rights.CanAdd), Flag(permission.Rights.CanChange),
                            Flag(permission.Rights.CanDelete), now},
-                          error) != 0)
-            return 3;
+                          error) != DBResult::Done)
+            return DBResult::Error;
     }
-    return 0;
+    return DBResult::Done;
 }
 
 // Runs the body inside one transaction and commits when it answered 0.
@@ -162,13 +163,13 @@ int InTransaction(IDatabaseConnection &connection, QString &error, Body body)
 {
     StoreTransaction transaction(connection);
     if (!transaction.Begin(error))
-        return 3;
+        return DBResult::Error;
     const int result = body();
-    if (result != 0)
+    if (result != DBResult::Done)
         return result;
     if (!transaction.Commit(error))
-        return 3;
-    return 0;
+        return DBResult::Error;
+    return DBResult::Done;
 }
 
 } // namespace
@@ -196,8 +197,8 @@ int KeyExists(IDatabaseConnection &connection, const char *table, const char *co
                                    .arg(QLatin1String(table), QLatin1String(column)),
                                {BindText(value)}, error);
     if (count < 0)
-        return 3;
-    return count > 0 ? 0 : 1;
+        return DBResult::Error;
+    return count > 0 ? DBResult::Done : DBResult::NotFound;
 }
 
 bool UserTablesExist(IDatabaseConnection &connection)
@@ -224,12 +225,12 @@ int GetUser(IDatabaseConnection &connection, const QString &userName, CDBRecord_
         QStringLiteral("SELECT %1 FROM VL_Users WHERE UserName = ?").arg(kUserColumns), {BindText(userName)});
     CDBRecord_User read;
     const int found = result.ReadFirst(read, ReadUserRow, error);
-    if (found != 0)
+    if (found != DBResult::Done)
         return found;
-    if (ReadUserGroups(connection, read, error) != 0)
-        return 3;
+    if (ReadUserGroups(connection, read, error) != DBResult::Done)
+        return DBResult::Error;
     user = read;
-    return 0;
+    return DBResult::Done;
 }
 
 int ListUsers(IDatabaseConnection &connection, QList<CDBRecord_User> &users, QString &error)
@@ -238,14 +239,14 @@ int ListUsers(IDatabaseConnection &connection, QList<CDBRecord_User> &users, QSt
     const CDBQueryResult result = connection.Exec(
         QStringLiteral("SELECT %1 FROM VL_Users ORDER BY LOWER(UserName), UserName").arg(kUserColumns));
     QList<CDBRecord_User> read;
-    if (result.ReadAll(read, static_cast<int>(result.Rows.size()), ReadUserRow, error) != 0)
-        return 3;
+    if (result.ReadAll(read, static_cast<int>(result.Rows.size()), ReadUserRow, error) != DBResult::Done)
+        return DBResult::Error;
     for (CDBRecord_User &user : read) {
-        if (ReadUserGroups(connection, user, error) != 0)
-            return 3;
+        if (ReadUserGroups(connection, user, error) != DBResult::Done)
+            return DBResult::Error;
     }
     users = read;
-    return 0;
+    return DBResult::Done;
 }
 
 int ReadUserGroups(IDatabaseConnection &connection, CDBRecord_User &user, QString &error)
@@ -255,12 +256,12 @@ int ReadUserGroups(IDatabaseConnection &connection, CDBRecord_User &user, QStrin
         {BindText(user.UserName)});
     if (!result.Ok) {
         error = result.Error;
-        return 3;
+        return DBResult::Error;
     }
     user.Groups.clear();
     for (int row = 0; row < result.Rows.size(); ++row)
         user.Groups.append(ReadText(result.Value(row, 0)));
-    return 0;
+    return DBResult::Done;
 }
 
 int GetGroup(IDatabaseConnection &connection, const QString &groupName, CDBRecord_UserGroup &group, QString &error)
@@ -269,12 +270,12 @@ int GetGroup(IDatabaseConnection &connection, const QString &groupName, CDBRecor
         QStringLiteral("SELECT %1 FROM VL_UserGroups WHERE GroupName = ?").arg(kGroupColumns), {BindText(groupName)});
     CDBRecord_UserGroup read;
     const int found = result.ReadFirst(read, ReadGroupRow, error);
-    if (found != 0)
+    if (found != DBResult::Done)
         return found;
-    if (ReadGroupPermissions(connection, read, error) != 0)
-        return 3;
+    if (ReadGroupPermissions(connection, read, error) != DBResult::Done)
+        return DBResult::Error;
     group = read;
-    return 0;
+    return DBResult::Done;
 }
 
 int ListGroups(IDatabaseConnection &connection, QList<CDBRecord_UserGroup> &groups, QString &error)
@@ -283,14 +284,14 @@ int ListGroups(IDatabaseConnection &connection, QList<CDBRecord_UserGroup> &grou
     const CDBQueryResult result = connection.Exec(
         QStringLiteral("SELECT %1 FROM VL_UserGroups ORDER BY LOWER(GroupName), GroupName").arg(kGroupColumns));
     QList<CDBRecord_UserGroup> read;
-    if (result.ReadAll(read, static_cast<int>(result.Rows.size()), ReadGroupRow, error) != 0)
-        return 3;
+    if (result.ReadAll(read, static_cast<int>(result.Rows.size()), ReadGroupRow, error) != DBResult::Done)
+        return DBResult::Error;
     for (CDBRecord_UserGroup &group : read) {
-        if (ReadGroupPermissions(connection, group, error) != 0)
-            return 3;
+        if (ReadGroupPermissions(connection, group, error) != DBResult::Done)
+            return DBResult::Error;
     }
     groups = read;
-    return 0;
+    return DBResult::Done;
 }
 
 int ReadGroupPermissions(IDatabaseConnection &connection, CDBRecord_UserGroup &group, QString &error)
@@ -301,12 +302,12 @@ int ReadGroupPermissions(IDatabaseConnection &connection, CDBRecord_UserGroup &g
         {BindText(group.GroupName)});
     if (!result.Ok) {
         error = result.Error;
-        return 3;
+        return DBResult::Error;
     }
     group.Permissions.clear();
     for (int row = 0; row < result.Rows.size(); ++row)
         group.Permissions.append({ReadText(result.Value(row, 0)), ReadRightsAt(result, row, 1)});
-    return 0;
+    return DBResult::Done;
 }
 
 int ListGroupMembers(IDatabaseConnection &connection, const QString &groupName, QStringList &names, QString &error)
@@ -317,28 +318,28 @@ int ListGroupMembers(IDatabaseConnection &connection, const QString &groupName, 
         {BindText(groupName)});
     if (!result.Ok) {
         error = result.Error;
-        return 3;
+        return DBResult::Error;
     }
     for (int row = 0; row < result.Rows.size(); ++row)
         names.append(ReadText(result.Value(row, 0)));
-    return 0;
+    return DBResult::Done;
 }
 
 int AddUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString &error)
 {
     QString stored;
     const int found = FindUserName(connection, user.UserName, stored, error);
-    if (found == 0)
-        return 2;
-    if (found != 1)
-        return 3;
+    if (found == DBResult::Done)
+        return DBResult::Exists;
+    if (found != DBResult::NotFound)
+        return DBResult::Error;
     return InTransaction(connection, error, [&]() {
         const QString dateAdded = user.DateAdded.isEmpty() ? NowText() : user.DateAdded;
         if (ExecStatement(connection, QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(kUserColumns),
                           {BindText(user.UserName), BindText(user.DisplayName), BindText(user.PasswordHash),
                            Flag(user.Disabled), dateAdded},
-                          error) != 0)
-            return 3;
+                          error) != DBResult::Done)
+            return DBResult::Error;
         return WriteUserGroups(connection, user, error);
     });
 }
@@ -346,12 +347,12 @@ int AddUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString
 int UpdateUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString &error)
 {
     const int exists = KeyExists(connection, "VL_Users", "UserName", user.UserName, error);
-    if (exists != 0)
+    if (exists != DBResult::Done)
         return exists;
     return InTransaction(connection, error, [&]() {
         if (ExecStatement(connection, QStringLiteral("UPDATE VL_Users SET DisplayName = ?, Disabled = ? WHERE UserName = ?"),
-                          {BindText(user.DisplayName), Flag(user.Disabled), BindText(user.UserName)}, error) != 0)
-            return 3;
+                          {BindText(user.DisplayName), Flag(user.Disabled), BindText(user.UserName)}, error) != DBResult::Done)
+            return DBResult::Error;
         return WriteUserGroups(connection, user, error);
     });
 }
@@ -360,7 +361,7 @@ int SetUserPassword(IDatabaseConnection &connection, const QString &userName, co
                     QString &error)
 {
     const int exists = KeyExists(connection, "VL_Users", "UserName", userName, error);
-    if (exists != 0)
+    if (exists != DBResult::Done)
         return exists;
     return ExecStatement(connection, QStringLiteral("UPDATE VL_Users SET PasswordHash = ? WHERE UserName = ?"),
                          {BindText(passwordHash), BindText(userName)}, error);
@@ -369,31 +370,31 @@ int SetUserPassword(IDatabaseConnection &connection, const QString &userName, co
 int DeleteUser(IDatabaseConnection &connection, const QString &userName, QString &error)
 {
     const int exists = KeyExists(connection, "VL_Users", "UserName", userName, error);
-    if (exists != 0)
+    if (exists != DBResult::Done)
         return exists;
     return InTransaction(connection, error, [&]() {
         if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UsersToGroups WHERE UserName = ?"),
-                          {BindText(userName)}, error) != 0
+                          {BindText(userName)}, error) != DBResult::Done
             || ExecStatement(connection, QStringLiteral("DELETE FROM VL_Users WHERE UserName = ?"), {BindText(userName)},
-                             error) != 0)
-            return 3;
-        return 0;
+                             error) != DBResult::Done)
+            return DBResult::Error;
+        return DBResult::Done;
     });
 }
 
 int AddGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, QString &error)
 {
     const int exists = KeyExists(connection, "VL_UserGroups", "GroupName", group.GroupName, error);
-    if (exists == 0)
-        return 2;
-    if (exists != 1)
-        return 3;
+    if (exists == DBResult::Done)
+        return DBResult::Exists;
+    if (exists != DBResult::NotFound)
+        return DBResult::Error;
     return InTransaction(connection, error, [&]() {
         const QString dateAdded = group.DateAdded.isEmpty() ? NowText() : group.DateAdded;
         if (ExecStatement(connection, QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(kGroupColumns),
                           {BindText(group.GroupName), BindText(group.Description), Flag(group.IsAdmin), dateAdded},
-                          error) != 0)
-            return 3;
+                          error) != DBResult::Done)
+            return DBResult::Error;
         return WriteGroupPermissions(connection, group, error);
     });
 }
@@ -401,12 +402,12 @@ int AddGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, 
 int UpdateGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, QString &error)
 {
     const int exists = KeyExists(connection, "VL_UserGroups", "GroupName", group.GroupName, error);
-    if (exists != 0)
+    if (exists != DBResult::Done)
         return exists;
     return InTransaction(connection, error, [&]() {
         if (ExecStatement(connection, QStringLiteral("UPDATE VL_UserGroups SET Description = ?, IsAdmin = ? WHERE GroupName = ?"),
-                          {BindText(group.Description), Flag(group.IsAdmin), BindText(group.GroupName)}, error) != 0)
-            return 3;
+                          {BindText(group.Description), Flag(group.IsAdmin), BindText(group.GroupName)}, error) != DBResult::Done)
+            return DBResult::Error;
         return WriteGroupPermissions(connection, group, error);
     });
 }
@@ -414,22 +415,22 @@ int UpdateGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &grou
 int DeleteGroup(IDatabaseConnection &connection, const QString &groupName, QString &error)
 {
     const int exists = KeyExists(connection, "VL_UserGroups", "GroupName", groupName, error);
-    if (exists != 0)
+    if (exists != DBResult::Done)
         return exists;
     return InTransaction(connection, error, [&]() {
         for (const char *table : {"VL_UserGroupPermissions", "VL_UsersToGroups", "VL_UserGroups"}) {
             if (ExecStatement(connection, QStringLiteral("DELETE FROM %1 WHERE GroupName = ?").arg(QLatin1String(table)),
-                              {BindText(groupName)}, error) != 0)
-                return 3;
+                              {BindText(groupName)}, error) != DBResult::Done)
+                return DBResult::Error;
         }
-        return 0;
+        return DBResult::Done;
     });
 }
 
 int GetUserRights(IDatabaseConnection &connection, const QString &userName, CDBUserRights &rights, QString &error)
 {
     const int exists = KeyExists(connection, "VL_Users", "UserName", userName, error);
-    if (exists != 0)
+    if (exists != DBResult::Done)
         return exists;
     CDBUserRights read;
     const int adminGroups = QueryInt(connection,
@@ -437,7 +438,7 @@ int GetUserRights(IDatabaseConnection &connection, const QString &userName, CDBU
                                                     "ON G.GroupName = M.GroupName WHERE M.UserName = ? AND G.IsAdmin <> 0"),
                                      {BindText(userName)}, error);
     if (adminGroups < 0)
-        return 3;
+        return DBResult::Error;
     read.isAdmin = adminGroups > 0;
     const CDBQueryResult result = connection.Exec(
         QStringLiteral("SELECT P.TableName, P.CanRead, P.CanAdd, P.CanChange, P.CanDelete FROM VL_UserGroupPermissions P "
@@ -445,10 +446,10 @@ int GetUserRights(IDatabaseConnection &connection, const QString &userName, CDBU
         {BindText(userName)});
     if (!result.Ok) {
         error = result.Error;
-        return 3;
+        return DBResult::Error;
     }
     for (int row = 0; row < result.Rows.size(); ++row)
         read.tables[ReadText(result.Value(row, 0))].Merge(ReadRightsAt(result, row, 1));
     rights = read;
-    return 0;
+    return DBResult::Done;
 }

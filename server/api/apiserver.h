@@ -40,7 +40,10 @@ void addSecurityHeaders(const ApiRequestView &request, HttpHeaderList &headers);
 // The API level the apps compare against what they were built for.
 constexpr int kApiLevel = 27;
 
-// Who may call a route, as its registrar declares it.
+// Who may call a route, as its registrar declares it, and what the route needs before its
+// handler runs. The route registry runs these steps in this order (the guard prologue):
+// who is calling, the rights, the route's own check of the caller, the JSON body, the
+// database. A route whose steps come in another order keeps the later ones in its handler.
 struct RouteAccess
 {
     enum Kind {
@@ -49,16 +52,74 @@ struct RouteAccess
         Admin,  // administrators only
         Right   // callers whose rights allow verb on area
     };
+    // What must be ready in the database.
+    enum Store {
+        NoStore,
+        Database, // ApiServer::requireDatabase
+        Accounts  // ApiServer::requireAccounts
+    };
+    using CallerCheck = std::function<GuardAnswer(const ApiCaller &)>;
+
     Kind kind = Right;
     // Right only. A route whose area the request names (an owner table) lists the areas it
-    // may name, joined by '|'.
+    // may name, joined by '|': the registry then only authenticates, and the handler asks
+    // RouteContext::permit for the area the request names.
     QString area;
     PermissionVerb verb = PermissionVerb::Read;
+    // Admin only: the 403 message; empty means "Only an administrator may do that.".
+    QString adminRefusal;
+    // The route's own check once the caller is known; nothing means go on.
+    CallerCheck callerCheck;
+    // The body must be a JSON object of at most bodyLimit bytes (below 1: [Api] MaxBodyBytes).
+    bool readsBody = false;
+    int bodyLimit = 0;
+    Store store = NoStore;
 
-    static RouteAccess anybody() { return {Public, QString(), PermissionVerb::Read}; }
-    static RouteAccess loggedIn() { return {Login, QString(), PermissionVerb::Read}; }
-    static RouteAccess administrators() { return {Admin, QString(), PermissionVerb::Read}; }
-    static RouteAccess right(const QString &area, PermissionVerb verb) { return {Right, area, verb}; }
+    static RouteAccess anybody() { return of(Public); }
+    static RouteAccess loggedIn() { return of(Login); }
+    static RouteAccess administrators() { return of(Admin); }
+    static RouteAccess right(const QString &area, PermissionVerb verb) { return of(Right, area, verb); }
+
+    RouteAccess withBody(int limit = 0) const;
+    RouteAccess withDatabase() const;
+    RouteAccess withAccounts() const;
+    RouteAccess refusingWith(const QString &message) const;
+    RouteAccess checking(CallerCheck check) const;
+    // Whether the request names the area among several.
+    bool areaFromRequest() const { return kind == Right && area.contains(QLatin1Char('|')); }
+
+private:
+    static RouteAccess of(Kind kind, const QString &area = QString(), PermissionVerb verb = PermissionVerb::Read);
+};
+
+class ApiServer;
+
+// What a handler is handed once the guards its route declares have passed.
+class RouteContext
+{
+public:
+    RouteContext(ApiServer &api, const RouteAccess &access, const HttpRequest &request, QStringList arguments)
+        : api(api), request(request), arguments(std::move(arguments)), access(access)
+    {
+    }
+
+    ApiServer &api;
+    const HttpRequest &request;
+    // Filled by the prologue unless the route is open to anybody.
+    ApiCaller caller;
+    // The body object, when the route's access reads one.
+    QJsonObject body;
+    // The path's "<arg>" segments, in order.
+    QStringList arguments;
+
+    const QString &argument(int index = 0) const { return arguments.at(index); }
+    // The route's right on one of its areas that the request or a stored record names.
+    GuardAnswer permit(const QString &area) const;
+    // The connection, once the database step has passed.
+    IDatabaseConnection &database() const;
+
+private:
+    const RouteAccess &access;
 };
 
 // One route as registered: its method, its path pattern ("<arg>" stands for one path
@@ -87,6 +148,7 @@ public:
     void setDatabase(IDatabaseConnection *connection);
     IDatabaseConnection *databaseConnection() const { return database; }
     void setBackups(BackupManager *manager);
+    BackupManager *backupManager() const { return backups; }
     void setSchemaInitializer(std::function<bool(QString &)> initializer);
     void setAccountDirectory(std::unique_ptr<IAccountDirectory> directory);
     IAccountDirectory &accountDirectory() { return *accounts; }
@@ -137,6 +199,12 @@ public:
     // The route of a path and method, as the router tries them: in the order they were
     // added, "<arg>" matching one path segment. HEAD is answered by the GET route.
     RouteMatch matchRoute(HttpMethod method, const QString &path) const;
+    // A handler that starts at its own step: the registry runs the guard prologue of access
+    // first (see RouteAccess) and hands it the context. The path's "<arg>"s (at most two)
+    // become the context's arguments.
+    using GuardedHandler = std::function<QHttpServerResponse(const RouteContext &)>;
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
+                  GuardedHandler handler);
     // Every route of the running server, in the order the router tries them.
     const QList<RegisteredRoute> &routes() const { return registeredRoutes; }
 
@@ -176,6 +244,8 @@ public:
 
     // requireDatabase, then 503 while the account tables are missing.
     GuardAnswer requireAccounts();
+    // The guard prologue of a route's access, filling the context's caller and body.
+    GuardAnswer runPrologue(const RouteAccess &access, RouteContext &context);
     // Who the caller is and what it may do, with the server's name and the idle time.
     QJsonObject sessionJson(const ApiCaller &caller);
 
@@ -186,14 +256,6 @@ public:
 private:
     // Every route of the system, in the order the router tries them.
     void registerRoutes();
-
-    // The server's own routes.
-    QHttpServerResponse getHealth(const HttpRequest &request);
-    QHttpServerResponse getDeviceDescription(const HttpRequest &request);
-    QHttpServerResponse getStatus(const HttpRequest &request);
-    QHttpServerResponse getPairing(const HttpRequest &request);
-    QHttpServerResponse postEcho(const HttpRequest &request);
-    QHttpServerResponse getDatabaseStatus(const HttpRequest &request);
 
     // Registrars of the route families, called by registerRoutes in this order.
     void registerMainRecordRoutes(); // the nineteen main record types
@@ -217,33 +279,6 @@ private:
     void registerMoneyRoutes();
     void registerPlanRoutes();
     void registerAccountRoutes();
-
-    // GET, PUT and POST /api/backup (server/db/backuproutes.cpp).
-    QHttpServerResponse getBackup(const HttpRequest &request);
-    QHttpServerResponse putBackup(const HttpRequest &request);
-    QHttpServerResponse postBackup(const HttpRequest &request);
-    // The caller check of the backup routes: an administrator, and a backup manager.
-    GuardAnswer backupAdministrator(const HttpRequest &request, ApiCaller &caller);
-
-    // GET and PUT /api/currency (server/sales/moneyroutes.cpp).
-    QHttpServerResponse getCurrency(const HttpRequest &request);
-    QHttpServerResponse putCurrency(const HttpRequest &request);
-    QJsonObject currencyJson();
-
-    // The account routes (server/accounts/accountroutes.cpp).
-    QHttpServerResponse getSession(const HttpRequest &request);
-    QHttpServerResponse postLogin(const HttpRequest &request);
-    QHttpServerResponse postLogout(const HttpRequest &request);
-    QHttpServerResponse putPassword(const HttpRequest &request);
-    QHttpServerResponse getAuditLog(const HttpRequest &request);
-    QHttpServerResponse getUsers(const HttpRequest &request);
-    QHttpServerResponse postUser(const HttpRequest &request);
-    QHttpServerResponse putUser(const QString &name, const HttpRequest &request);
-    QHttpServerResponse deleteUser(const QString &name, const HttpRequest &request);
-    QHttpServerResponse getGroups(const HttpRequest &request);
-    QHttpServerResponse postGroup(const HttpRequest &request);
-    QHttpServerResponse putGroup(const QString &name, const HttpRequest &request);
-    QHttpServerResponse deleteGroup(const QString &name, const HttpRequest &request);
 
     // A route as the router keeps it: the path split at its "<arg>" places.
     struct RouteRule

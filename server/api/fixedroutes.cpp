@@ -1,3 +1,5 @@
+#include "server/api/fixedroutes.h"
+
 #include "server/api/apiserver.h"
 #include "server/api/discoveryresponder.h"
 #include "server/app/serverconfig.h"
@@ -12,7 +14,6 @@
 #include <algorithm>
 
 namespace {
-
 
 QHttpServerResponse jsonAnswer(const QJsonObject &object)
 {
@@ -31,7 +32,7 @@ GuardAnswer ApiServer::requireAdmin(const ApiRequestView &request, ApiCaller &ca
     if (GuardAnswer refused = authenticateCaller(request, caller))
         return refused;
     if (!caller.rights.isAdmin)
-        return errorResponse(403, QStringLiteral("Only an administrator may do that."));
+        return errorResponse(403, adminOnlyText());
     return std::nullopt;
 }
 
@@ -68,7 +69,7 @@ QJsonObject ApiServer::statusJson(bool detailed)
     return status;
 }
 
-QHttpServerResponse ApiServer::getHealth(const HttpRequest &)
+QHttpServerResponse FixedRoutes::getHealth(const RouteContext &)
 {
     // The same bytes every time, and the route monitors call most: written once.
     static const QByteArray body =
@@ -76,7 +77,7 @@ QHttpServerResponse ApiServer::getHealth(const HttpRequest &)
     return QHttpServerResponse(QByteArrayLiteral("application/json"), body, QHttpServerResponse::StatusCode::Ok);
 }
 
-QHttpServerResponse ApiServer::getDeviceDescription(const HttpRequest &)
+QHttpServerResponse FixedRoutes::getDeviceDescription(const RouteContext &)
 {
     const SsdpDeviceInfo info{QString(), deviceUuid(config.name), serverDisplayName(config),
                               QLatin1String(VellartVersionText)};
@@ -84,45 +85,31 @@ QHttpServerResponse ApiServer::getDeviceDescription(const HttpRequest &)
                                QHttpServerResponse::StatusCode::Ok);
 }
 
-QHttpServerResponse ApiServer::getStatus(const HttpRequest &request)
+QHttpServerResponse FixedRoutes::getStatus(const RouteContext &context)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = authenticate(request, caller))
-        return std::move(*refused);
-    return jsonAnswer(statusJson(caller.rights.isAdmin));
+    return jsonAnswer(api.statusJson(context.caller.rights.isAdmin));
 }
 
-QHttpServerResponse ApiServer::getPairing(const HttpRequest &request)
+QHttpServerResponse FixedRoutes::getPairing(const RouteContext &)
 {
-    if (GuardAnswer refused = requireLogin(request))
-        return std::move(*refused);
-    return jsonAnswer(setupCodeInfo(serverDisplayName(config), QSysInfo::machineHostName(), httpsListenHost,
-                                    httpsListenPort, certificateFingerprint, usableAddresses()));
+    return jsonAnswer(setupCodeInfo(serverDisplayName(config), QSysInfo::machineHostName(), api.httpsHost(),
+                                    api.httpsPort(), api.tlsFingerprint(), usableAddresses()));
 }
 
-QHttpServerResponse ApiServer::postEcho(const HttpRequest &request)
+QHttpServerResponse FixedRoutes::postEcho(const RouteContext &context)
 {
-    if (GuardAnswer refused = requireLogin(request))
-        return std::move(*refused);
-    QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    return jsonAnswer(QJsonObject{{QStringLiteral("received"), body}});
+    return jsonAnswer(QJsonObject{{QStringLiteral("received"), context.body}});
 }
 
-QHttpServerResponse ApiServer::getDatabaseStatus(const HttpRequest &request)
+QHttpServerResponse FixedRoutes::getDatabaseStatus(const RouteContext &context)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = requireAdmin(request, caller))
-        return std::move(*refused);
-    if (GuardAnswer refused = requireDatabase())
-        return std::move(*refused);
-    QStringList tables = database->Tables();
+    IDatabaseConnection &database = context.database();
+    QStringList tables = database.Tables();
     std::sort(tables.begin(), tables.end(), [](const QString &a, const QString &b) {
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
     });
-    return jsonAnswer(QJsonObject{{QStringLiteral("driver"), database->DriverName()},
+    return jsonAnswer(QJsonObject{{QStringLiteral("driver"), database.DriverName()},
                                   {QStringLiteral("connected"), true},
                                   {QStringLiteral("tables"), QJsonArray::fromStringList(tables)}});
 }

@@ -117,6 +117,19 @@ QString permissionVerbWord(PermissionVerb verb)
     return QString();
 }
 
+GuardAnswer permissionRefusal(const ApiCaller &caller, const QString &area, PermissionVerb verb)
+{
+    if (caller.rights.Allows(area, static_cast<int>(verb)))
+        return std::nullopt;
+    return errorResponse(403,
+                         QStringLiteral("%1 may not %2 %3.").arg(caller.userName, permissionVerbWord(verb), area));
+}
+
+QString adminOnlyText()
+{
+    return QStringLiteral("Only an administrator may do that.");
+}
+
 QString noLoginYetText()
 {
     return QStringLiteral(
@@ -252,10 +265,7 @@ GuardAnswer ApiServer::checkPermission(const ApiRequestView &request, const QStr
 {
     if (GuardAnswer refused = authenticate(request, caller))
         return refused;
-    if (caller.rights.Allows(area, static_cast<int>(verb)))
-        return std::nullopt;
-    return errorResponse(403,
-                         QStringLiteral("%1 may not %2 %3.").arg(caller.userName, permissionVerbWord(verb), area));
+    return permissionRefusal(caller, area, verb);
 }
 
 GuardAnswer ApiServer::authorize(const HttpRequest &request, const QString &area, PermissionVerb verb)

@@ -30,6 +30,11 @@ enum class PermissionVerb : int { Read = 0, Add = 1, Change = 2, Delete = 3 };
 // "view", "add to", "change" or "delete from".
 QString permissionVerbWord(PermissionVerb verb);
 
+// 403 "%1 may not %2 %3." unless the caller's rights allow verb on area.
+GuardAnswer permissionRefusal(const ApiCaller &caller, const QString &area, PermissionVerb verb);
+// The 403 message of the routes for administrators.
+QString adminOnlyText();
+
 // The client kind ("desktop", "phone" or "other") and the device name of a request.
 void clientKindFromHeaders(const ApiRequestView &request, QString &device, QString &kind);
 void clientKindFromHeaders(const HttpRequest &request, QString &device, QString &kind);

@@ -1,5 +1,6 @@
 #include "server/api/apiserver.h"
 #include "server/api/discoveryresponder.h"
+#include "server/api/fixedroutes.h"
 #include "server/app/serverconfig.h"
 
 
@@ -11,20 +12,22 @@ void ApiServer::registerRoutes()
     registeredRoutes.clear();
     rules.clear();
 
-    addRoute(QStringLiteral("/api/health"), Method::Get, RouteAccess::anybody(),
-             [this](const HttpRequest &request) { return getHealth(request); });
+    const auto fixed = [this](QHttpServerResponse (FixedRoutes::*handler)(const RouteContext &)) {
+        return GuardedHandler([this, handler](const RouteContext &context) {
+            return (FixedRoutes(*this, config).*handler)(context);
+        });
+    };
+    addRoute(QStringLiteral("/api/health"), Method::Get, RouteAccess::anybody(), fixed(&FixedRoutes::getHealth));
     if (config.discoveryEnabled) {
         addRoute(DiscoveryResponder::descriptionPath(), Method::Get, RouteAccess::anybody(),
-                 [this](const HttpRequest &request) { return getDeviceDescription(request); });
+                 fixed(&FixedRoutes::getDeviceDescription));
     }
-    addRoute(QStringLiteral("/api/status"), Method::Get, RouteAccess::loggedIn(),
-             [this](const HttpRequest &request) { return getStatus(request); });
-    addRoute(QStringLiteral("/api/pairing"), Method::Get, RouteAccess::loggedIn(),
-             [this](const HttpRequest &request) { return getPairing(request); });
-    addRoute(QStringLiteral("/api/echo"), Method::Post, RouteAccess::loggedIn(),
-             [this](const HttpRequest &request) { return postEcho(request); });
-    addRoute(QStringLiteral("/api/db/status"), Method::Get, RouteAccess::administrators(),
-             [this](const HttpRequest &request) { return getDatabaseStatus(request); });
+    addRoute(QStringLiteral("/api/status"), Method::Get, RouteAccess::loggedIn(), fixed(&FixedRoutes::getStatus));
+    addRoute(QStringLiteral("/api/pairing"), Method::Get, RouteAccess::loggedIn(), fixed(&FixedRoutes::getPairing));
+    addRoute(QStringLiteral("/api/echo"), Method::Post, RouteAccess::loggedIn().withBody(),
+             fixed(&FixedRoutes::postEcho));
+    addRoute(QStringLiteral("/api/db/status"), Method::Get, RouteAccess::administrators().withDatabase(),
+             fixed(&FixedRoutes::getDatabaseStatus));
 
     registerMainRecordRoutes();
 

@@ -1,9 +1,11 @@
 #include "server/catalogue/attributeroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/outcome.h"
 #include "server/catalogue/attributegroup.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/db/results.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -42,20 +44,17 @@ bool isAttributeOwnerTable(const QString &table)
 
 // Loads the attribute of a path for PUT and DELETE, once the caller may change its owner's
 // attributes; an answer when it cannot be had.
-GuardAnswer loadAttribute(ApiServer &api, const HttpRequest &request, const QString &id,
-                          CDBRecord_Attribute &stored)
+GuardAnswer loadAttribute(const RouteContext &context, CDBRecord_Attribute &stored)
 {
-    if (GuardAnswer refused = api.requireDatabase())
-        return refused;
+    const QString &id = context.argument();
     QString error;
-    const int found = CDBAccess_Attributes::Get(*api.databaseConnection(), id, stored, error);
-    if (found == 1)
-        return errorResponse(404, QStringLiteral("There is no attribute %1.").arg(id));
-    if (found != 0) {
-        qCWarning(lcAttributes).noquote() << QStringLiteral("loading attribute %1 failed: %2").arg(id, error);
-        return errorResponse(500, NotRead);
-    }
-    return api.authorize(request, stored.OwnerTable, PermissionVerb::Change);
+    const Outcome found = dbOutcome(CDBAccess_Attributes::Get(context.database(), id, stored, error));
+    if (GuardAnswer refused = answerOutcome(
+            found, error,
+            OutcomeAnswers(lcAttributes, QStringLiteral("loading attribute %1").arg(id), NotRead)
+                .on(Outcome::NotFound, 404, QStringLiteral("There is no attribute %1.").arg(id))))
+        return refused;
+    return context.permit(stored.OwnerTable);
 }
 
 // The attribute's group for a write: its name in groupName, or the answer that stops the
@@ -64,41 +63,37 @@ GuardAnswer lookUpGroup(IDatabaseConnection &db, const CDBRecord_Attribute &attr
                         QString &groupName)
 {
     QString error;
-    const int group = findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, groupName, error);
-    if (group == 1) {
-        if (!named)
-            return std::nullopt;
-        return errorResponse(
-            400, QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID));
-    }
-    if (group != 0) {
-        qCWarning(lcAttributes).noquote()
-            << QStringLiteral("looking up attribute group %1 failed: %2").arg(attribute.GroupID, error);
-        return errorResponse(500, NotStored);
-    }
-    return std::nullopt;
+    const Outcome group = dbOutcome(findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, groupName, error));
+    if (group == Outcome::NotFound && !named)
+        return std::nullopt;
+    return answerOutcome(
+        group, error,
+        OutcomeAnswers(lcAttributes, QStringLiteral("looking up attribute group %1").arg(attribute.GroupID), NotStored)
+            .on(Outcome::NotFound, 400,
+                QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID)));
 }
 
-QHttpServerResponse getAttributes(ApiServer &api, const HttpRequest &request)
+} // namespace
+
+QHttpServerResponse AttributeRoutes::getAttributes(const RouteContext &context)
 {
-    const QString table = queryItem(request, QStringLiteral("table"));
-    const QString key = queryItem(request, QStringLiteral("key"));
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
+    const QString table = queryItem(context.request, QStringLiteral("table"));
+    const QString key = queryItem(context.request, QStringLiteral("key"));
     if (!isAttributeOwnerTable(table) || key.isEmpty())
         return errorResponse(400, QStringLiteral("Say whose attributes: ?table=parts (or products) &key=<its ID>."));
-    if (GuardAnswer refused = api.authorize(request, table, PermissionVerb::Read))
+    if (GuardAnswer refused = context.permit(table))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
-    IDatabaseConnection &db = *api.databaseConnection();
+    IDatabaseConnection &db = context.database();
 
     QList<CDBRecord_Attribute> attributes;
     QString error;
-    if (CDBAccess_Attributes::ListByOwner(db, table, key, attributes, error) != 0) {
-        qCWarning(lcAttributes).noquote() << QStringLiteral("listing attributes failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The attributes could not be read."));
-    }
+    const Outcome listed = dbOutcome(CDBAccess_Attributes::ListByOwner(db, table, key, attributes, error));
+    if (GuardAnswer failed = answerOutcome(listed, error,
+                                           OutcomeAnswers(lcAttributes, QStringLiteral("listing attributes"),
+                                                          QStringLiteral("The attributes could not be read."))))
+        return std::move(*failed);
 
     // Attributes of one group share one lookup.
     QHash<QString, QString> groupNames;
@@ -108,7 +103,7 @@ QHttpServerResponse getAttributes(ApiServer &api, const HttpRequest &request)
         if (known == groupNames.constEnd()) {
             QString name;
             QString lookupError;
-            if (findAttributeGroup(db, table, attribute.GroupID, name, lookupError) == 3) {
+            if (findAttributeGroup(db, table, attribute.GroupID, name, lookupError) == DBResult::Error) {
                 qCWarning(lcAttributes).noquote()
                     << QStringLiteral("looking up attribute group %1 failed: %2").arg(attribute.GroupID, lookupError);
             }
@@ -119,84 +114,74 @@ QHttpServerResponse getAttributes(ApiServer &api, const HttpRequest &request)
     return jsonAnswer(QJsonObject{{QStringLiteral("attributes"), list}});
 }
 
-QHttpServerResponse getAttributeNames(ApiServer &api, const HttpRequest &request)
+QHttpServerResponse AttributeRoutes::getAttributeNames(const RouteContext &context)
 {
-    const QString table = queryItem(request, QStringLiteral("table"));
-    const QString group = queryItem(request, QStringLiteral("group"));
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
+    const QString table = queryItem(context.request, QStringLiteral("table"));
+    const QString group = queryItem(context.request, QStringLiteral("group"));
     if (!isAttributeOwnerTable(table))
         return errorResponse(400, QStringLiteral("Say whose attribute names: ?table=parts or ?table=products."));
-    if (GuardAnswer refused = api.authorize(request, table, PermissionVerb::Read))
+    if (GuardAnswer refused = context.permit(table))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
 
     QStringList names;
     QString error;
-    if (CDBAccess_Attributes::DistinctNames(*api.databaseConnection(), table, group, names, error) != 0) {
-        qCWarning(lcAttributes).noquote() << QStringLiteral("listing attribute names failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The attribute names could not be read."));
-    }
+    const Outcome listed = dbOutcome(CDBAccess_Attributes::DistinctNames(context.database(), table, group, names, error));
+    if (GuardAnswer failed = answerOutcome(listed, error,
+                                           OutcomeAnswers(lcAttributes, QStringLiteral("listing attribute names"),
+                                                          QStringLiteral("The attribute names could not be read."))))
+        return std::move(*failed);
     return jsonAnswer(QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(names)}});
 }
 
-QHttpServerResponse postAttribute(ApiServer &api, const HttpRequest &request)
+QHttpServerResponse AttributeRoutes::postAttribute(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
-    QJsonObject body;
-    if (GuardAnswer refused = api.readJsonBody(request, body, 0))
-        return std::move(*refused);
     CDBRecord_Attribute attribute;
     QString error;
-    if (!CDBRecord_Attribute::FromJson(body, attribute, error))
+    if (!CDBRecord_Attribute::FromJson(context.body, attribute, error))
         return errorResponse(400, error);
     if (attribute.ID.isEmpty())
         attribute.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!attribute.Validate(error))
         return errorResponse(400, error);
-    if (GuardAnswer refused = api.authorize(request, attribute.OwnerTable, PermissionVerb::Change))
+    if (GuardAnswer refused = context.permit(attribute.OwnerTable))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
-    IDatabaseConnection &db = *api.databaseConnection();
+    IDatabaseConnection &db = context.database();
 
-    const int owner = attributeOwnerExists(db, attribute.OwnerTable, attribute.OwnerID, error);
-    if (owner == 1) {
-        return errorResponse(404, QStringLiteral("There is no record %1 in %2 to give the attribute to.")
-                                      .arg(attribute.OwnerID, attribute.OwnerTable));
-    }
-    if (owner != 0) {
-        qCWarning(lcAttributes).noquote() << QStringLiteral("looking up the owner of an attribute failed: %1").arg(error);
-        return errorResponse(500, NotStored);
-    }
+    const Outcome owner = dbOutcome(attributeOwnerExists(db, attribute.OwnerTable, attribute.OwnerID, error));
+    if (GuardAnswer refused = answerOutcome(
+            owner, error,
+            OutcomeAnswers(lcAttributes, QStringLiteral("looking up the owner of an attribute"), NotStored)
+                .on(Outcome::NotFound, 404,
+                    QStringLiteral("There is no record %1 in %2 to give the attribute to.")
+                        .arg(attribute.OwnerID, attribute.OwnerTable))))
+        return std::move(*refused);
 
     QString groupName;
     if (GuardAnswer refused = lookUpGroup(db, attribute, true, groupName))
         return std::move(*refused);
 
     attribute.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    const int inserted = CDBAccess_Attributes::Insert(db, attribute, error);
-    if (inserted == 0)
-        return jsonAnswer(attributeJsonWithGroupName(attribute, groupName), QHttpServerResponse::StatusCode::Created);
-    if (inserted == 2)
-        return errorResponse(409, QStringLiteral("There already is an attribute %1.").arg(attribute.ID));
-    qCWarning(lcAttributes).noquote() << QStringLiteral("adding attribute %1 failed: %2").arg(attribute.ID, error);
-    return errorResponse(500, NotStored);
+    const Outcome inserted = dbOutcome(CDBAccess_Attributes::Insert(db, attribute, error));
+    if (GuardAnswer refused = answerOutcome(
+            inserted, error,
+            OutcomeAnswers(lcAttributes, QStringLiteral("adding attribute %1").arg(attribute.ID), NotStored)
+                .on(Outcome::Exists, 409, QStringLiteral("There already is an attribute %1.").arg(attribute.ID))))
+        return std::move(*refused);
+    return jsonAnswer(attributeJsonWithGroupName(attribute, groupName), QHttpServerResponse::StatusCode::Created);
 }
 
-QHttpServerResponse putAttribute(ApiServer &api, const QString &id, const HttpRequest &request)
+QHttpServerResponse AttributeRoutes::putAttribute(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
-    QJsonObject body;
-    if (GuardAnswer refused = api.readJsonBody(request, body, 0))
-        return std::move(*refused);
+    const QString &id = context.argument();
+    const QJsonObject &body = context.body;
     CDBRecord_Attribute attribute;
-    if (GuardAnswer refused = loadAttribute(api, request, id, attribute))
+    if (GuardAnswer refused = loadAttribute(context, attribute))
         return std::move(*refused);
-    IDatabaseConnection &db = *api.databaseConnection();
+    IDatabaseConnection &db = context.database();
 
     const QList<QPair<QString, QString *>> fields{{KeyName, &attribute.Name},
                                                   {KeyValue, &attribute.Value},
@@ -220,47 +205,46 @@ QHttpServerResponse putAttribute(ApiServer &api, const QString &id, const HttpRe
     if (GuardAnswer refused = lookUpGroup(db, attribute, body.contains(KeyGroupId), groupName))
         return std::move(*refused);
 
-    if (CDBAccess_Attributes::Update(db, attribute, error) != 0) {
-        qCWarning(lcAttributes).noquote() << QStringLiteral("updating attribute %1 failed: %2").arg(id, error);
-        return errorResponse(500, NotStored);
-    }
+    const Outcome updated = dbOutcome(CDBAccess_Attributes::Update(db, attribute, error));
+    if (GuardAnswer failed = answerOutcome(
+            updated, error, OutcomeAnswers(lcAttributes, QStringLiteral("updating attribute %1").arg(id), NotStored)))
+        return std::move(*failed);
     return jsonAnswer(attributeJsonWithGroupName(attribute, groupName));
 }
 
-QHttpServerResponse deleteAttribute(ApiServer &api, const QString &id, const HttpRequest &request)
+QHttpServerResponse AttributeRoutes::deleteAttribute(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
+    const QString &id = context.argument();
     CDBRecord_Attribute attribute;
-    if (GuardAnswer refused = loadAttribute(api, request, id, attribute))
+    if (GuardAnswer refused = loadAttribute(context, attribute))
         return std::move(*refused);
 
     QString error;
-    if (CDBAccess_Attributes::Delete(*api.databaseConnection(), id, error) != 0) {
-        qCWarning(lcAttributes).noquote() << QStringLiteral("deleting attribute %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The attribute could not be deleted."));
-    }
+    const Outcome deleted = dbOutcome(CDBAccess_Attributes::Delete(context.database(), id, error));
+    if (GuardAnswer failed = answerOutcome(deleted, error,
+                                           OutcomeAnswers(lcAttributes, QStringLiteral("deleting attribute %1").arg(id),
+                                                          QStringLiteral("The attribute could not be deleted."))))
+        return std::move(*failed);
     return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
-} // namespace
 
 int findAttributeGroup(IDatabaseConnection &db, const QString &ownerTable, const QString &groupId,
                        QString &groupName, QString &error)
 {
     groupName.clear();
     if (groupId.isEmpty())
-        return 0;
+        return DBResult::Done;
     const std::optional<CDBAttributeTables> tables = CDBAccess_Attributes::TablesFor(ownerTable);
     if (!tables)
-        return 1;
+        return DBResult::NotFound;
     CDBNamedEntry group;
     const int found = CDBAccess_AttributeGroups::Get(db, tables->GroupTable, groupId, group, error);
-    if (found == 0) {
+    if (found == DBResult::Done) {
         groupName = group.Name;
-        return 0;
+        return DBResult::Done;
     }
-    return found == 1 ? 1 : 3;
+    return found == DBResult::NotFound ? DBResult::NotFound : DBResult::Error;
 }
 
 int attributeOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
@@ -269,7 +253,7 @@ int attributeOwnerExists(IDatabaseConnection &db, const QString &ownerTable, con
         return CatalogueAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
     if (ownerTable == QLatin1String("products"))
         return CatalogueAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
-    return 1;
+    return DBResult::NotFound;
 }
 
 QString attributeGroupKind(const QString &ownerTable)
@@ -288,20 +272,21 @@ QJsonObject attributeJsonWithGroupName(const CDBRecord_Attribute &attribute, con
 void ApiServer::registerAttributeRoutes()
 {
     using Method = HttpMethod;
-    // The owner table that the request names decides the area.
+    using Handler = QHttpServerResponse (AttributeRoutes::*)(const RouteContext &);
+    const auto attribute = [](Handler handler) {
+        return GuardedHandler([handler](const RouteContext &context) { return (AttributeRoutes().*handler)(context); });
+    };
+    // The owner table that the request names decides the area. A stored attribute is
+    // looked up (404) before its owner's rights are asked.
     const QString owners = CDBRecord_Attribute::OwnerTables().join(QLatin1Char('|'));
     const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
-    addRoute(QStringLiteral("/api/attributes"), Method::Get, read,
-             [this](const HttpRequest &request) { return getAttributes(*this, request); });
-    addRoute(QStringLiteral("/api/attribute-names"), Method::Get, read,
-             [this](const HttpRequest &request) { return getAttributeNames(*this, request); });
-    addRoute(QStringLiteral("/api/attributes"), Method::Post, change,
-             [this](const HttpRequest &request) { return postAttribute(*this, request); });
-    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Put, change,
-             [this](const QString &id, const HttpRequest &request) { return putAttribute(*this, id, request); });
-    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Delete, change,
-             [this](const QString &id, const HttpRequest &request) {
-                 return deleteAttribute(*this, id, request);
-             });
+    addRoute(QStringLiteral("/api/attributes"), Method::Get, read, attribute(&AttributeRoutes::getAttributes));
+    addRoute(QStringLiteral("/api/attribute-names"), Method::Get, read, attribute(&AttributeRoutes::getAttributeNames));
+    addRoute(QStringLiteral("/api/attributes"), Method::Post, change.withBody(),
+             attribute(&AttributeRoutes::postAttribute));
+    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Put, change.withBody().withDatabase(),
+             attribute(&AttributeRoutes::putAttribute));
+    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Delete, change.withDatabase(),
+             attribute(&AttributeRoutes::deleteAttribute));
 }

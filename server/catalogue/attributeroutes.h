@@ -11,10 +11,23 @@
 
 #include "server/catalogue/attribute.h"
 
+#include <QHttpServerResponse>
 #include <QJsonObject>
 #include <QString>
 
 class IDatabaseConnection;
+class RouteContext;
+
+// The handlers of the routes above; the registrar declares each route's guards.
+class AttributeRoutes
+{
+public:
+    QHttpServerResponse getAttributes(const RouteContext &context);
+    QHttpServerResponse getAttributeNames(const RouteContext &context);
+    QHttpServerResponse postAttribute(const RouteContext &context);
+    QHttpServerResponse putAttribute(const RouteContext &context);
+    QHttpServerResponse deleteAttribute(const RouteContext &context);
+};
 
 // The group's name, empty without a group. 0 found or no group, 1 no such group (also
 // for an owner table without attributes), 3 database error.

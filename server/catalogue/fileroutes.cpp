@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/outcome.h"
 #include "server/app/serverconfig.h"
 #include "server/catalogue/attachedfile.h"
 #include "server/catalogue/base64field.h"
@@ -9,6 +10,7 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/db/results.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -25,39 +27,26 @@ const QString KeyKey = QStringLiteral("key");
 const QString KeyName = QStringLiteral("name");
 const QString KeyDescription = QStringLiteral("description");
 
-QHttpServerResponse couldNotRead()
+const QString NotRead = QStringLiteral("The file could not be read.");
+const QString NotStored = QStringLiteral("The file could not be stored.");
+
+OutcomeAnswers loadAnswers(const QString &id)
 {
-    return errorResponse(500, QStringLiteral("The file could not be read."));
+    return OutcomeAnswers(lcApi, QStringLiteral("loading file %1").arg(id), NotRead);
 }
 
-QHttpServerResponse couldNotStore()
+// Loads the file of the path without its content, once the caller may see or change it by
+// the rights on its owner: 404 when there is none, 500 (after the warning) when it cannot be
+// read.
+GuardAnswer loadFile(const RouteContext &context, CDBRecord_File &file)
 {
-    return errorResponse(500, QStringLiteral("The file could not be stored."));
-}
-
-void warnLoadFailed(const QString &id, const QString &error)
-{
-    qCWarning(lcApi).noquote() << QStringLiteral("loading file %1 failed: %2").arg(id, error);
-}
-
-// Loads a file without its content for a route that names it in the path, once the caller
-// may see or change it by the rights on its owner: 503 without a database, 404 when there is
-// none, 500 (after the warning) when it cannot be read.
-GuardAnswer loadFile(ApiServer &api, const HttpRequest &request, const QString &id, PermissionVerb verb,
-                     CDBRecord_File &file)
-{
-    if (GuardAnswer refused = api.requireDatabase())
-        return refused;
+    const QString &id = context.argument();
     QString error;
-    switch (CDBAccess_Files::Get(*api.databaseConnection(), id, false, file, error)) {
-    case 0:
-        return api.authorize(request, file.OwnerTable, verb);
-    case 1:
-        return errorResponse(404, QStringLiteral("There is no file %1.").arg(id));
-    default:
-        warnLoadFailed(id, error);
-        return couldNotRead();
-    }
+    const Outcome found = dbOutcome(CDBAccess_Files::Get(context.database(), id, false, file, error));
+    if (GuardAnswer refused = answerOutcome(
+            found, error, loadAnswers(id).on(Outcome::NotFound, 404, QStringLiteral("There is no file %1.").arg(id))))
+        return refused;
+    return context.permit(file.OwnerTable);
 }
 
 } // namespace
@@ -77,57 +66,54 @@ int fileOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QS
         return CatalogueAccess::OwnerExists<CDBAccess_Customers>(db, ownerId, error);
     if (ownerTable == QLatin1String("manufacturers"))
         return CatalogueAccess::OwnerExists<CDBAccess_Manufacturers>(db, ownerId, error);
-    return 1;
+    return DBResult::NotFound;
 }
 
 void ApiServer::registerFileRoutes()
 {
     using Method = HttpMethod;
+    using Handler = QHttpServerResponse (FileRoutes::*)(const RouteContext &);
+    const auto files = [this](Handler handler) {
+        return GuardedHandler(
+            [this, handler](const RouteContext &context) { return (FileRoutes(config).*handler)(context); });
+    };
     const QString collection = FileRoutes::path();
     const QString one = collection + QStringLiteral("/<arg>");
-    // The owner table that the request (or the stored file) names decides the area.
+    // The owner table that the request (or the stored file) names decides the area; a stored
+    // file is looked up (404) before its owner's rights are asked.
     const QString owners = CDBRecord_File::OwnerTables().join(QLatin1Char('|'));
     const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
 
-    addRoute(collection, Method::Get, read,
-             [this](const HttpRequest &request) { return FileRoutes(*this, config).getFiles(request); });
-    addRoute(one, Method::Get, read, [this](const QString &id, const HttpRequest &request) {
-        return FileRoutes(*this, config).getFile(id, request);
-    });
-    // The upload takes the base64 text of the largest file the settings allow.
-    addRoute(
-        collection, Method::Post, change,
-        [this](const HttpRequest &request) { return FileRoutes(*this, config).postFile(request); }, fileUploadBodyBytes(config.maxFileBytes));
-    addRoute(one, Method::Put, change, [this](const QString &id, const HttpRequest &request) {
-        return FileRoutes(*this, config).putFile(id, request);
-    });
-    addRoute(one, Method::Delete, change, [this](const QString &id, const HttpRequest &request) {
-        return FileRoutes(*this, config).deleteFile(id, request);
-    });
+    addRoute(collection, Method::Get, read, files(&FileRoutes::getFiles));
+    addRoute(one, Method::Get, read.withDatabase(), files(&FileRoutes::getFile));
+    addRoute(collection, Method::Post, change.withBody(int(fileUploadBodyBytes(config.maxFileBytes))),
+             files(&FileRoutes::postFile));
+    addRoute(one, Method::Put, change.withBody().withDatabase(), files(&FileRoutes::putFile));
+    addRoute(one, Method::Delete, change.withDatabase(), files(&FileRoutes::deleteFile));
 }
 
-QHttpServerResponse FileRoutes::getFiles(const HttpRequest &request)
+QHttpServerResponse FileRoutes::getFiles(const RouteContext &context)
 {
-    const QUrlQuery query = request.query();
+    const QUrlQuery query = context.request.query();
     const QString table = query.queryItemValue(KeyTable, QUrl::FullyDecoded);
     const QString key = query.queryItemValue(KeyKey, QUrl::FullyDecoded);
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
     if (!CDBRecord_File::OwnerTables().contains(table) || key.isEmpty())
         return errorResponse(400, QStringLiteral("Say whose files: ?table=parts (or products, customers, "
                                                  "manufacturers) &key=<its ID>."));
-    if (GuardAnswer refused = api.authorize(request, table, PermissionVerb::Read))
+    if (GuardAnswer refused = context.permit(table))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
 
     QList<CDBRecord_File> files;
     QString error;
-    if (CDBAccess_Files::ListByOwner(*api.databaseConnection(), table, key, files, error, MaxListed) != 0) {
-        qCWarning(lcApi).noquote() << QStringLiteral("listing files failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The files could not be read."));
-    }
+    const Outcome listed =
+        dbOutcome(CDBAccess_Files::ListByOwner(context.database(), table, key, files, error, MaxListed));
+    if (GuardAnswer failed = answerOutcome(listed, error,
+                                           OutcomeAnswers(lcApi, QStringLiteral("listing files"),
+                                                          QStringLiteral("The files could not be read."))))
+        return std::move(*failed);
     QJsonArray list;
     for (const CDBRecord_File &file : files)
         list.append(file.ToJson(false));
@@ -136,32 +122,25 @@ QHttpServerResponse FileRoutes::getFiles(const HttpRequest &request)
                                            {QStringLiteral("maxSize"), ByteSizeText(config.maxFileBytes)}});
 }
 
-QHttpServerResponse FileRoutes::getFile(const QString &id, const HttpRequest &request)
+QHttpServerResponse FileRoutes::getFile(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
+    const QString &id = context.argument();
     CDBRecord_File file;
-    if (GuardAnswer refused = loadFile(api, request, id, PermissionVerb::Read, file))
+    if (GuardAnswer refused = loadFile(context, file))
         return std::move(*refused);
     // The content is read only for a caller who may see it.
     QString error;
-    if (CDBAccess_Files::Get(*api.databaseConnection(), id, true, file, error) != 0) {
-        warnLoadFailed(id, error);
-        return couldNotRead();
-    }
+    const Outcome read = dbOutcome(CDBAccess_Files::Get(context.database(), id, true, file, error));
+    if (GuardAnswer failed = answerOutcome(read, error, loadAnswers(id)))
+        return std::move(*failed);
     return QHttpServerResponse(file.ToJson(true));
 }
 
-QHttpServerResponse FileRoutes::postFile(const HttpRequest &request)
+QHttpServerResponse FileRoutes::postFile(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
-    QJsonObject body;
-    if (GuardAnswer refused = api.readJsonBody(request, body, int(fileUploadBodyBytes(config.maxFileBytes))))
-        return std::move(*refused);
     CDBRecord_File file;
     QString error;
-    if (!CDBRecord_File::FromJson(body, file, error))
+    if (!CDBRecord_File::FromJson(context.body, file, error))
         return errorResponse(400, error);
     if (file.FileID.isEmpty())
         file.FileID = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -171,49 +150,41 @@ QHttpServerResponse FileRoutes::postFile(const HttpRequest &request)
         file.MimeType = DefaultFileMimeType();
     if (!file.Validate(error, config.maxFileBytes))
         return errorResponse(file.Data.size() > config.maxFileBytes ? 413 : 400, error);
-    ApiCaller caller;
-    if (GuardAnswer refused = api.checkPermission(request, file.OwnerTable, PermissionVerb::Change, caller))
+    if (GuardAnswer refused = context.permit(file.OwnerTable))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
 
-    IDatabaseConnection &db = *api.databaseConnection();
-    switch (fileOwnerExists(db, file.OwnerTable, file.OwnerID, error)) {
-    case 0:
-        break;
-    case 1:
-        return errorResponse(404, QStringLiteral("There is no record %1 in %2 to keep the file with.")
-                                      .arg(file.OwnerID, file.OwnerTable));
-    default:
-        qCWarning(lcApi).noquote() << QStringLiteral("looking up the owner of a file failed: %1").arg(error);
-        return couldNotStore();
-    }
+    IDatabaseConnection &db = context.database();
+    const Outcome owner = dbOutcome(fileOwnerExists(db, file.OwnerTable, file.OwnerID, error));
+    if (GuardAnswer refused = answerOutcome(
+            owner, error,
+            OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of a file"), NotStored)
+                .on(Outcome::NotFound, 404,
+                    QStringLiteral("There is no record %1 in %2 to keep the file with.")
+                        .arg(file.OwnerID, file.OwnerTable))))
+        return std::move(*refused);
 
     file.ByteCount = static_cast<int>(file.Data.size());
-    file.UserName = caller.userName.left(MaxUserName);
+    file.UserName = context.caller.userName.left(MaxUserName);
     file.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    switch (CDBAccess_Files::Insert(db, file, error)) {
-    case 0:
-        qCInfo(lcApi).noquote() << QStringLiteral("file %1 (%2) added to %3 %4")
-                                       .arg(file.FileID, ByteSizeText(file.ByteCount), file.OwnerTable, file.OwnerID);
-        return QHttpServerResponse(file.ToJson(false), QHttpServerResponder::StatusCode::Created);
-    case 2:
-        return errorResponse(409, QStringLiteral("There already is a file %1.").arg(file.FileID));
-    default:
-        qCWarning(lcApi).noquote() << QStringLiteral("adding file %1 failed: %2").arg(file.FileID, error);
-        return couldNotStore();
-    }
+    const Outcome inserted = dbOutcome(CDBAccess_Files::Insert(db, file, error));
+    if (GuardAnswer refused = answerOutcome(
+            inserted, error,
+            OutcomeAnswers(lcApi, QStringLiteral("adding file %1").arg(file.FileID), NotStored)
+                .on(Outcome::Exists, 409, QStringLiteral("There already is a file %1.").arg(file.FileID))))
+        return std::move(*refused);
+    qCInfo(lcApi).noquote() << QStringLiteral("file %1 (%2) added to %3 %4")
+                                   .arg(file.FileID, ByteSizeText(file.ByteCount), file.OwnerTable, file.OwnerID);
+    return QHttpServerResponse(file.ToJson(false), QHttpServerResponder::StatusCode::Created);
 }
 
-QHttpServerResponse FileRoutes::putFile(const QString &id, const HttpRequest &request)
+QHttpServerResponse FileRoutes::putFile(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
-    QJsonObject body;
-    if (GuardAnswer refused = api.readJsonBody(request, body, 0))
-        return std::move(*refused);
+    const QString &id = context.argument();
+    const QJsonObject &body = context.body;
     CDBRecord_File file;
-    if (GuardAnswer refused = loadFile(api, request, id, PermissionVerb::Change, file))
+    if (GuardAnswer refused = loadFile(context, file))
         return std::move(*refused);
 
     for (const QString &key : {KeyName, KeyDescription}) {
@@ -227,25 +198,25 @@ QHttpServerResponse FileRoutes::putFile(const QString &id, const HttpRequest &re
     QString error;
     if (!file.ValidateValues(error))
         return errorResponse(400, error);
-    if (CDBAccess_Files::Update(*api.databaseConnection(), file, error) != 0) {
-        qCWarning(lcApi).noquote() << QStringLiteral("updating file %1 failed: %2").arg(id, error);
-        return couldNotStore();
-    }
+    const Outcome updated = dbOutcome(CDBAccess_Files::Update(context.database(), file, error));
+    if (GuardAnswer failed =
+            answerOutcome(updated, error, OutcomeAnswers(lcApi, QStringLiteral("updating file %1").arg(id), NotStored)))
+        return std::move(*failed);
     return QHttpServerResponse(file.ToJson(false));
 }
 
-QHttpServerResponse FileRoutes::deleteFile(const QString &id, const HttpRequest &request)
+QHttpServerResponse FileRoutes::deleteFile(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
+    const QString &id = context.argument();
     CDBRecord_File file;
-    if (GuardAnswer refused = loadFile(api, request, id, PermissionVerb::Change, file))
+    if (GuardAnswer refused = loadFile(context, file))
         return std::move(*refused);
     QString error;
-    if (CDBAccess_Files::Delete(*api.databaseConnection(), id, error) != 0) {
-        qCWarning(lcApi).noquote() << QStringLiteral("deleting file %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The file could not be deleted."));
-    }
+    const Outcome deleted = dbOutcome(CDBAccess_Files::Delete(context.database(), id, error));
+    if (GuardAnswer failed = answerOutcome(deleted, error,
+                                           OutcomeAnswers(lcApi, QStringLiteral("deleting file %1").arg(id),
+                                                          QStringLiteral("The file could not be deleted."))))
+        return std::move(*failed);
     qCInfo(lcApi).noquote() << QStringLiteral("file %1 deleted from %2 %3").arg(id, file.OwnerTable, file.OwnerID);
     return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }

@@ -4,8 +4,8 @@
 #include <QHttpServerResponse>
 #include <QString>
 
-class ApiServer;
 class IDatabaseConnection;
+class RouteContext;
 struct ServerConfig;
 
 // The attached-file routes, registered by ApiServer::registerFileRoutes in this order:
@@ -19,13 +19,13 @@ struct ServerConfig;
 class FileRoutes
 {
 public:
-    FileRoutes(ApiServer &api, const ServerConfig &config) : api(api), config(config) {}
+    explicit FileRoutes(const ServerConfig &config) : config(config) {}
 
-    QHttpServerResponse getFiles(const HttpRequest &request);
-    QHttpServerResponse getFile(const QString &id, const HttpRequest &request);
-    QHttpServerResponse postFile(const HttpRequest &request);
-    QHttpServerResponse putFile(const QString &id, const HttpRequest &request);
-    QHttpServerResponse deleteFile(const QString &id, const HttpRequest &request);
+    QHttpServerResponse getFiles(const RouteContext &context);
+    QHttpServerResponse getFile(const RouteContext &context);
+    QHttpServerResponse postFile(const RouteContext &context);
+    QHttpServerResponse putFile(const RouteContext &context);
+    QHttpServerResponse deleteFile(const RouteContext &context);
 
     // The collection path, where files are uploaded.
     static QString path() { return QStringLiteral("/api/files"); }
@@ -35,7 +35,6 @@ public:
     static constexpr int MaxUserName = 200;
 
 private:
-    ApiServer &api;
     const ServerConfig &config;
 };
 

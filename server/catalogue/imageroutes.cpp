@@ -2,12 +2,14 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/outcome.h"
 #include "server/app/serverconfig.h"
 #include "server/catalogue/base64field.h"
 #include "server/catalogue/image.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/catalogue/productvariant.h"
+#include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 
 #include <QDateTime>
@@ -37,24 +39,22 @@ QHttpServerResponse created(const QJsonObject &json)
     return QHttpServerResponse(json, QHttpServerResponder::StatusCode::Created);
 }
 
-// Loads a picture for a route that names it in the path, once the caller may see or change
-// it by the rights of imagePermissionArea: 503 without a database, 404 when there is none,
-// 500 (after the warning) when it cannot be read.
-GuardAnswer loadImage(ApiServer &api, const HttpRequest &request, const QString &id, bool withData,
-                      PermissionVerb verb, CDBRecord_Image &image)
+const QString NotStored = QStringLiteral("The image could not be stored.");
+
+// Loads the picture of the path, once the caller may see or change it by the rights of
+// imagePermissionArea: 404 when there is none, 500 (after the warning) when it cannot be read.
+GuardAnswer loadImage(const RouteContext &context, bool withData, CDBRecord_Image &image)
 {
-    if (GuardAnswer refused = api.requireDatabase())
-        return refused;
+    const QString &id = context.argument();
     QString error;
-    switch (CDBAccess_Images::Get(*api.databaseConnection(), id, withData, image, error)) {
-    case 0:
-        return api.authorize(request, imagePermissionArea(image.OwnerTable), verb);
-    case 1:
-        return errorResponse(404, noSuchImage(id));
-    default:
-        qCWarning(lcApi).noquote() << QStringLiteral("loading image %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The image could not be read."));
-    }
+    const Outcome found = dbOutcome(CDBAccess_Images::Get(context.database(), id, withData, image, error));
+    if (GuardAnswer refused = answerOutcome(
+            found, error,
+            OutcomeAnswers(lcApi, QStringLiteral("loading image %1").arg(id),
+                           QStringLiteral("The image could not be read."))
+                .on(Outcome::NotFound, 404, noSuchImage(id))))
+        return refused;
+    return context.permit(imagePermissionArea(image.OwnerTable));
 }
 
 } // namespace
@@ -82,16 +82,22 @@ int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const Q
     // Assembly templates have no data access of their own yet: their key is looked up directly.
     if (ownerTable == QLatin1String("assemblyTemplates"))
         return CatalogueAccess::OwnerLookUpResult(ExistsById(db, "VL_AssemblyTemplates", ownerId, error));
-    return 1;
+    return DBResult::NotFound;
 }
 
 void ApiServer::registerImageRoutes()
 {
     using Method = HttpMethod;
+    using Handler = QHttpServerResponse (ImageRoutes::*)(const RouteContext &);
+    const auto images = [this](Handler handler) {
+        return GuardedHandler(
+            [this, handler](const RouteContext &context) { return (ImageRoutes(config).*handler)(context); });
+    };
     const QString collection = ImageRoutes::path();
     const QString one = collection + QStringLiteral("/<arg>");
     // The owner table that the request (or the stored picture) names decides the area; a
-    // variant's pictures are its product's.
+    // variant's pictures are its product's. A stored picture is looked up (404) before its
+    // owner's rights are asked.
     QStringList areas;
     for (const QString &table : CDBRecord_Image::OwnerTables()) {
         if (!areas.contains(imagePermissionArea(table)))
@@ -102,67 +108,53 @@ void ApiServer::registerImageRoutes()
     const RouteAccess readIcons =
         RouteAccess::right(CDBRecord_Image::IconOwnerTables().join(QLatin1Char('|')), PermissionVerb::Read);
 
-    addRoute(collection, Method::Get, read,
-             [this](const HttpRequest &request) { return ImageRoutes(*this, config).getImages(request); });
-    addRoute(collection + QStringLiteral("/icons"), Method::Post, readIcons, [this](const HttpRequest &request) {
-        return ImageRoutes(*this, config).postImageIcons(request);
-    });
-    addRoute(one, Method::Get, read, [this](const QString &id, const HttpRequest &request) {
-        return ImageRoutes(*this, config).getImage(id, request);
-    });
-    // The upload takes the base64 text of the largest picture the settings allow.
-    addRoute(
-        collection, Method::Post, change,
-        [this](const HttpRequest &request) { return ImageRoutes(*this, config).postImage(request); }, imageUploadBodyBytes(config.maxImageBytes));
-    addRoute(one, Method::Put, change, [this](const QString &id, const HttpRequest &request) {
-        return ImageRoutes(*this, config).putImage(id, request);
-    });
-    addRoute(one, Method::Delete, change, [this](const QString &id, const HttpRequest &request) {
-        return ImageRoutes(*this, config).deleteImage(id, request);
-    });
+    addRoute(collection, Method::Get, read, images(&ImageRoutes::getImages));
+    addRoute(collection + QStringLiteral("/icons"), Method::Post, readIcons.withBody(),
+             images(&ImageRoutes::postImageIcons));
+    addRoute(one, Method::Get, read.withDatabase(), images(&ImageRoutes::getImage));
+    addRoute(collection, Method::Post, change.withBody(int(imageUploadBodyBytes(config.maxImageBytes))),
+             images(&ImageRoutes::postImage));
+    addRoute(one, Method::Put, change.withBody().withDatabase(), images(&ImageRoutes::putImage));
+    addRoute(one, Method::Delete, change.withDatabase(), images(&ImageRoutes::deleteImage));
 }
 
-QHttpServerResponse ImageRoutes::getImages(const HttpRequest &request)
+QHttpServerResponse ImageRoutes::getImages(const RouteContext &context)
 {
-    const QUrlQuery query = request.query();
+    const QUrlQuery query = context.request.query();
     const QString table = query.queryItemValue(KeyTable, QUrl::FullyDecoded);
     const QString key = query.queryItemValue(KeyKey, QUrl::FullyDecoded);
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
     if (!CDBRecord_Image::OwnerTables().contains(table) || key.isEmpty())
         return errorResponse(400, QStringLiteral("Say whose images: ?table=parts (or products, productVariants, "
                                                  "assemblyTemplates) &key=<its ID>."));
-    if (GuardAnswer refused = api.authorize(request, imagePermissionArea(table), PermissionVerb::Read))
+    if (GuardAnswer refused = context.permit(imagePermissionArea(table)))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
 
     QList<CDBRecord_Image> images;
     QString error;
-    if (CDBAccess_Images::ListByOwner(*api.databaseConnection(), table, key, images, error, MaxListed) != 0) {
-        qCWarning(lcApi).noquote() << QStringLiteral("listing images failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The images could not be read."));
-    }
+    const Outcome listed =
+        dbOutcome(CDBAccess_Images::ListByOwner(context.database(), table, key, images, error, MaxListed));
+    if (GuardAnswer failed = answerOutcome(listed, error,
+                                           OutcomeAnswers(lcApi, QStringLiteral("listing images"),
+                                                          QStringLiteral("The images could not be read."))))
+        return std::move(*failed);
     QJsonArray list;
     for (const CDBRecord_Image &image : images)
         list.append(image.ToJson(false));
     return QHttpServerResponse(QJsonObject{{QStringLiteral("images"), list}});
 }
 
-QHttpServerResponse ImageRoutes::postImageIcons(const HttpRequest &request)
+QHttpServerResponse ImageRoutes::postImageIcons(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
-    QJsonObject body;
-    if (GuardAnswer refused = api.readJsonBody(request, body, 0))
-        return std::move(*refused);
+    const QJsonObject &body = context.body;
     const QString table = body.value(KeyTable).toString();
     if (!CDBRecord_Image::IconOwnerTables().contains(table) || !body.value(KeyKeys).isArray())
         return errorResponse(400, QStringLiteral("Say whose icons: { \"table\": \"parts\" (or products, "
                                                  "assemblyTemplates, assemblies), \"keys\": [ IDs ] }."));
-    if (GuardAnswer refused = api.authorize(request, table, PermissionVerb::Read))
+    if (GuardAnswer refused = context.permit(table))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
 
     QStringList keys;
@@ -179,83 +171,71 @@ QHttpServerResponse ImageRoutes::postImageIcons(const HttpRequest &request)
 
     QHash<QString, QByteArray> thumbnails;
     QString error;
-    if (CDBAccess_Images::ThumbnailsOfOwners(*api.databaseConnection(), table, keys, thumbnails, error) != 0) {
-        qCWarning(lcApi).noquote() << QStringLiteral("reading the icons of %1 failed: %2").arg(table, error);
-        return errorResponse(500, QStringLiteral("The pictures could not be read."));
-    }
+    const Outcome read =
+        dbOutcome(CDBAccess_Images::ThumbnailsOfOwners(context.database(), table, keys, thumbnails, error));
+    if (GuardAnswer failed = answerOutcome(read, error,
+                                           OutcomeAnswers(lcApi, QStringLiteral("reading the icons of %1").arg(table),
+                                                          QStringLiteral("The pictures could not be read."))))
+        return std::move(*failed);
     QJsonObject icons;
     for (auto it = thumbnails.cbegin(); it != thumbnails.cend(); ++it)
         icons.insert(it.key(), EncodeBase64(it.value()));
     return QHttpServerResponse(QJsonObject{{QStringLiteral("icons"), icons}});
 }
 
-QHttpServerResponse ImageRoutes::getImage(const QString &id, const HttpRequest &request)
+QHttpServerResponse ImageRoutes::getImage(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
     CDBRecord_Image image;
-    if (GuardAnswer refused = loadImage(api, request, id, true, PermissionVerb::Read, image))
+    if (GuardAnswer refused = loadImage(context, true, image))
         return std::move(*refused);
     return QHttpServerResponse(image.ToJson(true));
 }
 
-QHttpServerResponse ImageRoutes::postImage(const HttpRequest &request)
+QHttpServerResponse ImageRoutes::postImage(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
-    QJsonObject body;
-    if (GuardAnswer refused = api.readJsonBody(request, body, int(imageUploadBodyBytes(config.maxImageBytes))))
-        return std::move(*refused);
     CDBRecord_Image image;
     QString error;
-    if (!CDBRecord_Image::FromJson(body, image, error))
+    if (!CDBRecord_Image::FromJson(context.body, image, error))
         return errorResponse(400, error);
     if (image.ImageID.isEmpty())
         image.ImageID = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!image.Validate(error, config.maxImageBytes))
         return errorResponse(400, error);
-    if (GuardAnswer refused = api.authorize(request, imagePermissionArea(image.OwnerTable), PermissionVerb::Change))
+    if (GuardAnswer refused = context.permit(imagePermissionArea(image.OwnerTable)))
         return std::move(*refused);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
 
-    IDatabaseConnection &db = *api.databaseConnection();
-    switch (imageOwnerExists(db, image.OwnerTable, image.OwnerID, error)) {
-    case 0:
-        break;
-    case 1:
-        return errorResponse(404, QStringLiteral("There is no record %1 in %2 to attach the image to.")
-                                      .arg(image.OwnerID, image.OwnerTable));
-    default:
-        qCWarning(lcApi).noquote() << QStringLiteral("looking up the owner of an image failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The image could not be stored."));
-    }
+    IDatabaseConnection &db = context.database();
+    const Outcome owner = dbOutcome(imageOwnerExists(db, image.OwnerTable, image.OwnerID, error));
+    if (GuardAnswer refused = answerOutcome(
+            owner, error,
+            OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of an image"), NotStored)
+                .on(Outcome::NotFound, 404,
+                    QStringLiteral("There is no record %1 in %2 to attach the image to.")
+                        .arg(image.OwnerID, image.OwnerTable))))
+        return std::move(*refused);
 
     image.ByteCount = static_cast<int>(image.Data.size());
     image.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    switch (CDBAccess_Images::Insert(db, image, error)) {
-    case 0:
-        qCInfo(lcApi).noquote() << QStringLiteral("image %1 (%2 KB) added to %3 %4")
-                                       .arg(image.ImageID, QString::number(image.ByteCount / 1024), image.OwnerTable,
-                                            image.OwnerID);
-        return created(image.ToJson(false));
-    case 2:
-        return errorResponse(409, QStringLiteral("There already is an image %1.").arg(image.ImageID));
-    default:
-        qCWarning(lcApi).noquote() << QStringLiteral("adding image %1 failed: %2").arg(image.ImageID, error);
-        return errorResponse(500, QStringLiteral("The image could not be stored."));
-    }
+    const Outcome inserted = dbOutcome(CDBAccess_Images::Insert(db, image, error));
+    if (GuardAnswer refused = answerOutcome(
+            inserted, error,
+            OutcomeAnswers(lcApi, QStringLiteral("adding image %1").arg(image.ImageID), NotStored)
+                .on(Outcome::Exists, 409, QStringLiteral("There already is an image %1.").arg(image.ImageID))))
+        return std::move(*refused);
+    qCInfo(lcApi).noquote() << QStringLiteral("image %1 (%2 KB) added to %3 %4")
+                                   .arg(image.ImageID, QString::number(image.ByteCount / 1024), image.OwnerTable,
+                                        image.OwnerID);
+    return created(image.ToJson(false));
 }
 
-QHttpServerResponse ImageRoutes::putImage(const QString &id, const HttpRequest &request)
+QHttpServerResponse ImageRoutes::putImage(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
-    QJsonObject body;
-    if (GuardAnswer refused = api.readJsonBody(request, body, 0))
-        return std::move(*refused);
+    const QString &id = context.argument();
+    const QJsonObject &body = context.body;
     CDBRecord_Image image;
-    if (GuardAnswer refused = loadImage(api, request, id, false, PermissionVerb::Change, image))
+    if (GuardAnswer refused = loadImage(context, false, image))
         return std::move(*refused);
 
     for (const QString &key : {KeyName, KeyDescription}) {
@@ -269,25 +249,25 @@ QHttpServerResponse ImageRoutes::putImage(const QString &id, const HttpRequest &
     QString error;
     if (!image.ValidateValues(error))
         return errorResponse(400, error);
-    if (CDBAccess_Images::Update(*api.databaseConnection(), image, error) != 0) {
-        qCWarning(lcApi).noquote() << QStringLiteral("updating image %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The image could not be stored."));
-    }
+    const Outcome updated = dbOutcome(CDBAccess_Images::Update(context.database(), image, error));
+    if (GuardAnswer failed = answerOutcome(
+            updated, error, OutcomeAnswers(lcApi, QStringLiteral("updating image %1").arg(id), NotStored)))
+        return std::move(*failed);
     return QHttpServerResponse(image.ToJson(false));
 }
 
-QHttpServerResponse ImageRoutes::deleteImage(const QString &id, const HttpRequest &request)
+QHttpServerResponse ImageRoutes::deleteImage(const RouteContext &context)
 {
-    if (GuardAnswer refused = api.requireLogin(request))
-        return std::move(*refused);
+    const QString &id = context.argument();
     CDBRecord_Image image;
-    if (GuardAnswer refused = loadImage(api, request, id, false, PermissionVerb::Change, image))
+    if (GuardAnswer refused = loadImage(context, false, image))
         return std::move(*refused);
     QString error;
-    if (CDBAccess_Images::Delete(*api.databaseConnection(), id, error) != 0) {
-        qCWarning(lcApi).noquote() << QStringLiteral("deleting image %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The image could not be deleted."));
-    }
+    const Outcome deleted = dbOutcome(CDBAccess_Images::Delete(context.database(), id, error));
+    if (GuardAnswer failed = answerOutcome(deleted, error,
+                                           OutcomeAnswers(lcApi, QStringLiteral("deleting image %1").arg(id),
+                                                          QStringLiteral("The image could not be deleted."))))
+        return std::move(*failed);
     qCInfo(lcApi).noquote() << QStringLiteral("image %1 deleted from %2 %3").arg(id, image.OwnerTable, image.OwnerID);
     return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }

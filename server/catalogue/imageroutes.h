@@ -4,8 +4,8 @@
 #include <QHttpServerResponse>
 #include <QString>
 
-class ApiServer;
 class IDatabaseConnection;
+class RouteContext;
 struct ServerConfig;
 
 // The picture routes, registered by ApiServer::registerImageRoutes in this order:
@@ -19,14 +19,14 @@ struct ServerConfig;
 class ImageRoutes
 {
 public:
-    ImageRoutes(ApiServer &api, const ServerConfig &config) : api(api), config(config) {}
+    explicit ImageRoutes(const ServerConfig &config) : config(config) {}
 
-    QHttpServerResponse getImages(const HttpRequest &request);
-    QHttpServerResponse postImageIcons(const HttpRequest &request);
-    QHttpServerResponse getImage(const QString &id, const HttpRequest &request);
-    QHttpServerResponse postImage(const HttpRequest &request);
-    QHttpServerResponse putImage(const QString &id, const HttpRequest &request);
-    QHttpServerResponse deleteImage(const QString &id, const HttpRequest &request);
+    QHttpServerResponse getImages(const RouteContext &context);
+    QHttpServerResponse postImageIcons(const RouteContext &context);
+    QHttpServerResponse getImage(const RouteContext &context);
+    QHttpServerResponse postImage(const RouteContext &context);
+    QHttpServerResponse putImage(const RouteContext &context);
+    QHttpServerResponse deleteImage(const RouteContext &context);
 
     // The collection path, where pictures are uploaded.
     static QString path() { return QStringLiteral("/api/images"); }
@@ -36,7 +36,6 @@ public:
     static constexpr int MaxListed = 1000;
 
 private:
-    ApiServer &api;
     const ServerConfig &config;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/db/results.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,12 +29,12 @@ struct CDBQueryResult
     {
         if (!Ok) {
             error = Error;
-            return 3;
+            return DBResult::Error;
         }
         if (Rows.isEmpty())
-            return 1;
+            return DBResult::NotFound;
         out = reader(*this, 0);
-        return 0;
+        return DBResult::Done;
     }
 
     // Empties out, then appends reader(result, i) for at most limit rows in row order.
@@ -43,12 +45,12 @@ struct CDBQueryResult
         out.clear();
         if (!Ok) {
             error = Error;
-            return 3;
+            return DBResult::Error;
         }
         const qsizetype count = limit < 0 ? 0 : qMin<qsizetype>(Rows.size(), limit);
         out.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
             out.append(reader(*this, static_cast<int>(i)));
-        return 0;
+        return DBResult::Done;
     }
 };

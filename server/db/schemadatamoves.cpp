@@ -1,6 +1,7 @@
 #include "server/db/schemadatamoves.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/results.h"
 #include "server/db/schema.h"
 #include "server/db/schemadialect.h"
 #include "server/db/sqlhelpers.h"
@@ -233,9 +234,9 @@ bool AssemblyOutputsAddMainOutputs(IDatabaseConnection &connection, const QStrin
             InsertRow(connection, "VL_AssemblyTemplateOutputs",
                       "ID, TemplateID, PartID, Quantity, Material, Notes, DateAdded", id,
                       {id, templateId, partId, QStringLiteral("1"), empty, empty, BindText(dateAdded)}, error);
-        if (inserted == 2)
+        if (inserted == DBResult::Exists)
             error = QStringLiteral("an output line with the ID %1 is there already").arg(id);
-        if (inserted != 0)
+        if (inserted != DBResult::Done)
             return false;
         ++count;
     }

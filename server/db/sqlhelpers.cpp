@@ -1,6 +1,7 @@
 #include "server/db/sqlhelpers.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/results.h"
 
 #include <QStringList>
 
@@ -19,9 +20,9 @@ int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVa
     const CDBQueryResult result = connection.Exec(sql, values);
     if (!result.Ok) {
         error = result.Error;
-        return 3;
+        return DBResult::Error;
     }
-    return 0;
+    return DBResult::Done;
 }
 
 int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
@@ -48,15 +49,15 @@ int ExistsById(IDatabaseConnection &connection, const char *table, const QString
         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(QLatin1String(table)), {id});
     if (!result.Ok) {
         error = result.Error;
-        return 3;
+        return DBResult::Error;
     }
-    return result.Value(0, 0).toInt() < 1 ? 1 : 0;
+    return result.Value(0, 0).toInt() < 1 ? DBResult::NotFound : DBResult::Done;
 }
 
 int DeleteById(IDatabaseConnection &connection, const char *table, const QString &id, QString &error)
 {
     const int exists = ExistsById(connection, table, id, error);
-    if (exists != 0)
+    if (exists != DBResult::Done)
         return exists;
     return ExecWrite(connection, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(QLatin1String(table)),
                      {id}, error);
@@ -66,10 +67,10 @@ int InsertRow(IDatabaseConnection &connection, const char *table, const char *co
               const QVariantList &values, QString &error)
 {
     const int exists = ExistsById(connection, table, id, error);
-    if (exists == 3)
-        return 3;
-    if (exists == 0)
-        return 2;
+    if (exists == DBResult::Error)
+        return DBResult::Error;
+    if (exists == DBResult::Done)
+        return DBResult::Exists;
     QStringList placeholders;
     placeholders.reserve(values.size());
     for (qsizetype i = 0; i < values.size(); ++i)

@@ -5,6 +5,7 @@
 #include "server/catalogue/partsupplier.h"
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/variantattributes.h"
+#include "server/db/results.h"
 #include "server/production/averagecosts.h"
 #include "server/records/recordlog.h"
 #include "server/stock/stocktotals.h"
@@ -101,7 +102,7 @@ void decorateParts(IDatabaseConnection &db, QJsonArray &parts)
     // The other figures come from the stored parts, read as the list reads them.
     QList<CPartListEntry> entries;
     QString error;
-    if (CDBAccess_PartList::Read(db, partIds, entries, error) != 0) {
+    if (CDBAccess_PartList::Read(db, partIds, entries, error) != DBResult::Done) {
         qCWarning(lcRecords).noquote() << QStringLiteral("reading how the parts are bought failed: %1").arg(error);
         entries.clear();
     }
@@ -168,7 +169,7 @@ int listPartsAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged,
     int total = 0;
     const int read = paged ? CDBAccess_PartList::Search(db, search, limit, entries, total, error)
                            : CDBAccess_PartList::List(db, entries, error, limit);
-    if (read != 0)
+    if (read != DBResult::Done)
         return read;
 
     QStringList partIds;
@@ -197,7 +198,7 @@ int listPartsAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged,
     }
     json.endObject();
     body = json.take();
-    return 0;
+    return DBResult::Done;
 }
 
 void decorateProducts(IDatabaseConnection &db, QJsonArray &products)

@@ -1,7 +1,9 @@
 #include "server/records/recordroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/results.h"
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
 
@@ -28,7 +30,7 @@ int writeRecordList(IDatabaseConnection &db, const QString &jsonKey, bool paged,
     int total = 0;
     const int result = paged ? A::Search(db, search, limit, records, total, error)
                              : A::List(db, records, error, MaxUnpagedRecords);
-    if (result != 0)
+    if (result != DBResult::Done)
         return result;
     QJsonArray array;
     for (const R &record : records)
@@ -40,7 +42,7 @@ int writeRecordList(IDatabaseConnection &db, const QString &jsonKey, bool paged,
         answer.insert(KeyLimit, limit);
     }
     body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
-    return 0;
+    return DBResult::Done;
 }
 
 template <typename R, typename A>
@@ -58,35 +60,35 @@ int writeListAnswer<CDBRecord_Part, CDBAccess_Parts>(IDatabaseConnection &db, co
                                                      const QString &search, int limit, QByteArray &body,
                                                      QString &error)
 {
-    if (listPartsAnswer(db, jsonKey, paged, search, paged ? limit : MaxUnpagedRecords, body, error) == 0)
-        return 0;
+    if (listPartsAnswer(db, jsonKey, paged, search, paged ? limit : MaxUnpagedRecords, body, error) == DBResult::Done)
+        return DBResult::Done;
     error.clear();
     return writeRecordList<CDBRecord_Part, CDBAccess_Parts>(db, jsonKey, paged, search, limit, body, error);
 }
 
+} // namespace
+
 // GET <path>: the records of one type, whole (at most 1000) or as the first page of a search.
 template <typename R, typename A>
-QHttpServerResponse listRecords(ApiServer &api, const HttpRequest &request, const QString &jsonKey,
-                                const QString &singularName)
+QHttpServerResponse RecordRoutes<R, A>::listRecords(const RouteContext &context) const
 {
-    if (GuardAnswer refused = api.authorize(request, jsonKey, PermissionVerb::Read))
-        return std::move(*refused);
-    if (GuardAnswer notReady = api.requireDatabase())
-        return std::move(*notReady);
-    IDatabaseConnection &db = *api.databaseConnection();
+    IDatabaseConnection &db = context.database();
 
     QString search;
     int limit = DefaultListLimit;
-    const bool paged = readListQuery(request, search, limit);
+    const bool paged = readListQuery(context.request, search, limit);
 
     QByteArray body;
     QString error;
-    if (writeListAnswer<R, A>(db, jsonKey, paged, search, limit, body, error) != 0) {
-        qCWarning(lcRecords).noquote() << QStringLiteral("listing %1 records failed: %2").arg(singularName, error);
-        return errorResponse(500, QStringLiteral("the records could not be read"));
-    }
+    const Outcome listed = dbOutcome(writeListAnswer<R, A>(db, jsonKey, paged, search, limit, body, error));
+    if (GuardAnswer failed = answerOutcome(listed, error,
+                                           OutcomeAnswers(lcRecords, QStringLiteral("listing %1 records").arg(singularName),
+                                                          QStringLiteral("the records could not be read"))))
+        return std::move(*failed);
     return QHttpServerResponse(QByteArrayLiteral("application/json"), body);
 }
+
+namespace {
 
 const QString NotSaved = QStringLiteral("the record could not be saved");
 
@@ -125,31 +127,29 @@ QHttpServerResponse answerWritten(IDatabaseConnection &db, const R &record, cons
 
     R stored;
     QString error;
-    if (A::Get(db, id, stored, error) != 0)
+    if (A::Get(db, id, stored, error) != DBResult::Done)
         stored = record;
     return QHttpServerResponse(recordAnswer(db, stored), adding ? QHttpServerResponder::StatusCode::Created
                                                                 : QHttpServerResponder::StatusCode::Ok);
 }
 
+} // namespace
+
 // POST <path>: one new record with the ID the caller chose and the server's date added.
 template <typename R, typename A>
-QHttpServerResponse addRecord(ApiServer &api, const HttpRequest &request, const QString &jsonKey,
-                              const QString &singularName)
+QHttpServerResponse RecordRoutes<R, A>::addRecord(const RouteContext &context) const
 {
     using Type = CRecordType<R>;
-    if (GuardAnswer refused = api.authorize(request, jsonKey, PermissionVerb::Add))
-        return std::move(*refused);
-    QJsonObject body;
-    if (GuardAnswer unreadable = api.readJsonBody(request, body, 0))
-        return std::move(*unreadable);
+    const QJsonObject &body = context.body;
     R record;
     QString error;
     if (!R::FromJson(body, record, error) || !record.Validate(error))
         return errorResponse(400, error);
     Type::dateAddedOf(record) = utcNowText();
-    if (GuardAnswer notReady = api.requireDatabase())
+    // Only now: a body that cannot be stored is refused even without a database.
+    if (GuardAnswer notReady = context.api.requireDatabase())
         return std::move(*notReady);
-    IDatabaseConnection &db = *api.databaseConnection();
+    IDatabaseConnection &db = context.database();
     const QString id = Type::idOf(record);
 
     const CRecordReferences references = Type::referencesOf(record);
@@ -162,13 +162,12 @@ QHttpServerResponse addRecord(ApiServer &api, const HttpRequest &request, const 
     if (GuardAnswer refused = refuseWrite(db, record, true, status))
         return std::move(*refused);
 
-    const int inserted = A::Insert(db, record, error);
-    if (inserted == 2)
-        return errorResponse(409, QStringLiteral("a %1 with ID %2 already exists").arg(singularName, id));
-    if (inserted != 0) {
-        qCWarning(lcRecords).noquote() << QStringLiteral("adding %1 %2 failed: %3").arg(singularName, id, error);
-        return errorResponse(500, NotSaved);
-    }
+    const Outcome inserted = dbOutcome(A::Insert(db, record, error));
+    if (GuardAnswer refused = answerOutcome(
+            inserted, error,
+            OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(singularName, id), NotSaved)
+                .on(Outcome::Exists, 409, QStringLiteral("a %1 with ID %2 already exists").arg(singularName, id))))
+        return std::move(*refused);
 
     copyCategoryAttributes(db, jsonKey, id, references.category);
     return answerWritten<R, A>(db, record, id, true, status);
@@ -177,15 +176,11 @@ QHttpServerResponse addRecord(ApiServer &api, const HttpRequest &request, const 
 // PUT <path>/<id>: the record of that ID replaced by the body; keys the body leaves out
 // store their defaults.
 template <typename R, typename A>
-QHttpServerResponse updateRecord(ApiServer &api, const QString &addressId, const HttpRequest &request,
-                                 const QString &jsonKey, const QString &singularName)
+QHttpServerResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context) const
 {
     using Type = CRecordType<R>;
-    if (GuardAnswer refused = api.authorize(request, jsonKey, PermissionVerb::Change))
-        return std::move(*refused);
-    QJsonObject body;
-    if (GuardAnswer unreadable = api.readJsonBody(request, body, 0))
-        return std::move(*unreadable);
+    const QString &addressId = context.argument();
+    const QJsonObject &body = context.body;
     R record;
     QString error;
     if (!R::FromJson(body, record, error))
@@ -196,9 +191,10 @@ QHttpServerResponse updateRecord(ApiServer &api, const QString &addressId, const
     id = addressId;
     if (!record.Validate(error))
         return errorResponse(400, error);
-    if (GuardAnswer notReady = api.requireDatabase())
+    // Only now: a body that cannot be stored is refused even without a database.
+    if (GuardAnswer notReady = context.api.requireDatabase())
         return std::move(*notReady);
-    IDatabaseConnection &db = *api.databaseConnection();
+    IDatabaseConnection &db = context.database();
 
     if (!Type::keepUnsent(db, body, record))
         return errorResponse(500, NotSaved);
@@ -210,7 +206,7 @@ QHttpServerResponse updateRecord(ApiServer &api, const QString &addressId, const
     if (!sent.category.isEmpty() || !sent.manufacturer.isEmpty()) {
         R stored;
         QString readError;
-        const bool storedRead = A::Get(db, addressId, stored, readError) == 0;
+        const bool storedRead = A::Get(db, addressId, stored, readError) == DBResult::Done;
         const CRecordReferences kept = storedRead ? Type::referencesOf(stored) : CRecordReferences();
         const auto changed = [storedRead](const QString &value, const QString &keptValue) {
             return !value.isEmpty() && (!storedRead || value != keptValue);
@@ -230,39 +226,32 @@ QHttpServerResponse updateRecord(ApiServer &api, const QString &addressId, const
     if (GuardAnswer refused = refuseWrite(db, record, false, status))
         return std::move(*refused);
 
-    const int updated = A::Update(db, record, error);
-    if (updated == 1)
-        return errorResponse(404, QStringLiteral("no %1 with ID %2").arg(singularName, addressId));
-    if (updated != 0) {
-        qCWarning(lcRecords).noquote()
-            << QStringLiteral("updating %1 %2 failed: %3").arg(singularName, addressId, error);
-        return errorResponse(500, NotSaved);
-    }
+    const Outcome updated = dbOutcome(A::Update(db, record, error));
+    if (GuardAnswer refused = answerOutcome(
+            updated, error,
+            OutcomeAnswers(lcRecords, QStringLiteral("updating %1 %2").arg(singularName, addressId), NotSaved)
+                .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(singularName, addressId))))
+        return std::move(*refused);
 
     if (categoryChanged)
         copyCategoryAttributes(db, jsonKey, addressId, sent.category);
     return answerWritten<R, A>(db, record, addressId, false, status);
 }
 
-} // namespace
-
 template <typename R, typename A>
 void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey, const QString &singularName)
 {
     using Method = HttpMethod;
+    const RecordRoutes<R, A> routes(jsonKey, singularName);
 
-    addRoute(path, Method::Get, RouteAccess::right(jsonKey, PermissionVerb::Read),
-             [this, jsonKey, singularName](const HttpRequest &request) {
-                 return listRecords<R, A>(*this, request, jsonKey, singularName);
-             });
-    addRoute(path, Method::Post, RouteAccess::right(jsonKey, PermissionVerb::Add),
-             [this, jsonKey, singularName](const HttpRequest &request) {
-                 return addRecord<R, A>(*this, request, jsonKey, singularName);
-             });
-    addRoute(path + QStringLiteral("/<arg>"), Method::Put, RouteAccess::right(jsonKey, PermissionVerb::Change),
-             [this, jsonKey, singularName](const QString &id, const HttpRequest &request) {
-                 return updateRecord<R, A>(*this, id, request, jsonKey, singularName);
-             });
+    addRoute(path, Method::Get, RouteAccess::right(jsonKey, PermissionVerb::Read).withDatabase(),
+             [routes](const RouteContext &context) { return routes.listRecords(context); });
+    // Writes read their bodies before the database: see addRecord and updateRecord.
+    addRoute(path, Method::Post, RouteAccess::right(jsonKey, PermissionVerb::Add).withBody(),
+             [routes](const RouteContext &context) { return routes.addRecord(context); });
+    addRoute(path + QStringLiteral("/<arg>"), Method::Put,
+             RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(),
+             [routes](const RouteContext &context) { return routes.updateRecord(context); });
 }
 
 void ApiServer::registerMainRecordRoutes()

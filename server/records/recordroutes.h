@@ -20,10 +20,29 @@
 //   /api/suppliers                      suppliers                supplier
 //   /api/products                       products                 product
 
+#include <QHttpServerResponse>
 #include <QString>
 
 #include "server/api/httprequest.h"
 class QUrl;
+class RouteContext;
+
+// The handlers of one type's routes, R its record class and A its data access; the
+// registrar declares the guards of each route.
+template <typename R, typename A>
+class RecordRoutes
+{
+public:
+    RecordRoutes(const QString &jsonKey, const QString &singularName) : jsonKey(jsonKey), singularName(singularName) {}
+
+    QHttpServerResponse listRecords(const RouteContext &context) const;
+    QHttpServerResponse addRecord(const RouteContext &context) const;
+    QHttpServerResponse updateRecord(const RouteContext &context) const;
+
+private:
+    QString jsonKey;      // the permission area and the key of the list
+    QString singularName; // for messages and log lines
+};
 
 // The page size of a list that asks for a search or a limit but names no usable limit.
 constexpr int DefaultListLimit = 32;

@@ -6,6 +6,7 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/partsupplier.h"
+#include "server/db/results.h"
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
 
@@ -28,9 +29,9 @@ QString checkReference(IDatabaseConnection &db, const QString &id, const QString
     typename A::Record record;
     QString error;
     const int found = A::Get(db, id, record, error);
-    if (found == 0)
+    if (found == DBResult::Done)
         return QString();
-    if (found == 1)
+    if (found == DBResult::NotFound)
         return missing.arg(id);
     qCWarning(lcRecords).noquote() << failed.arg(id, error);
     dbFailed = true;
@@ -63,7 +64,8 @@ void copyCategoryAttributes(IDatabaseConnection &db, const QString &collectionKe
         return;
     int count = 0;
     QString error;
-    if (CDBAccess_Attributes::AddCategoryAttributes(db, partId, categoryId, utcNowText(), count, error) != 0) {
+    if (CDBAccess_Attributes::AddCategoryAttributes(db, partId, categoryId, utcNowText(), count, error)
+        != DBResult::Done) {
         qCWarning(lcRecords).noquote() << QStringLiteral("adding the attributes of category %1 to %2 %3 failed: %4")
                                               .arg(categoryId, collectionKey, partId, error);
         return;
@@ -80,9 +82,9 @@ QString checkPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool
     CDBRecord_Supplier supplier;
     QString error;
     const int found = CDBAccess_Suppliers::Get(db, part.SupplierID, supplier, error);
-    if (found == 0)
+    if (found == DBResult::Done)
         return QString();
-    if (found == 1) {
+    if (found == DBResult::NotFound) {
         status = 400;
         return QStringLiteral("There is no supplier %1.").arg(part.SupplierID);
     }
@@ -110,7 +112,7 @@ bool CRecordType<CDBRecord_Part>::keepUnsent(IDatabaseConnection &db, const QJso
         return true;
     QString error;
     // A failed read must not pass for "no supplier", which the update would then store.
-    if (CDBAccess_PartSuppliers::GetMainSupplier(db, part.PartID, part.SupplierID, error) == 3) {
+    if (CDBAccess_PartSuppliers::GetMainSupplier(db, part.PartID, part.SupplierID, error) == DBResult::Error) {
         qCWarning(lcRecords).noquote()
             << QStringLiteral("reading the main supplier of part %1 failed: %2").arg(part.PartID, error);
         return false;

@@ -1,21 +1,27 @@
+#include "server/sales/moneyroutes.h"
+
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/sqlhelpers.h"
 #include "server/sales/currency.h"
 
-#include <QDateTime>
 #include <QJsonArray>
-
-// The money routes, registered by ApiServer::registerMoneyRoutes in this order:
-//   GET /api/currency   the currency in use, whether it was chosen, and every currency   (login)
-//   PUT /api/currency   {"code": text} chooses the currency                              (administrator)
 
 void ApiServer::registerMoneyRoutes()
 {
+    const auto money = [this](QHttpServerResponse (MoneyRoutes::*handler)(const RouteContext &)) {
+        return GuardedHandler(
+            [this, handler](const RouteContext &context) { return (MoneyRoutes(*this).*handler)(context); });
+    };
     addRoute(QStringLiteral("/api/currency"), HttpMethod::Get, RouteAccess::loggedIn(),
-             RouteHandler([this](const HttpRequest &request) { return getCurrency(request); }));
-    addRoute(QStringLiteral("/api/currency"), HttpMethod::Put, RouteAccess::administrators(),
-             RouteHandler([this](const HttpRequest &request) { return putCurrency(request); }));
+             money(&MoneyRoutes::getCurrency));
+    // The code is checked before the database is asked for.
+    addRoute(QStringLiteral("/api/currency"), HttpMethod::Put,
+             RouteAccess::administrators()
+                 .refusingWith(QStringLiteral("Only an administrator may change the currency."))
+                 .withBody(),
+             money(&MoneyRoutes::putCurrency));
 }
 
 QString ApiServer::currentCurrency()
@@ -26,13 +32,14 @@ QString ApiServer::currentCurrency()
     return ReadCurrencySetting(*database, fallback);
 }
 
-QJsonObject ApiServer::currencyJson()
+QJsonObject MoneyRoutes::currencyJson()
 {
-    const QString code = currentCurrency();
+    const QString code = api.currentCurrency();
     CurrencyInfo currency;
     FindCurrency(code, currency);
     QJsonObject answer = CurrencyToJson(currency);
     // Chosen: the code comes from the stored setting, not from the locale.
+    IDatabaseConnection *database = api.databaseConnection();
     const bool chosen = database && database->IsOpen() && ReadCurrencySetting(*database, QString()) == code;
     answer.insert(QStringLiteral("chosen"), chosen);
     QJsonArray currencies;
@@ -42,40 +49,29 @@ QJsonObject ApiServer::currencyJson()
     return answer;
 }
 
-QHttpServerResponse ApiServer::getCurrency(const HttpRequest &request)
+QHttpServerResponse MoneyRoutes::getCurrency(const RouteContext &)
 {
-    if (GuardAnswer refused = requireLogin(request))
-        return std::move(*refused);
     return QHttpServerResponse(currencyJson());
 }
 
-QHttpServerResponse ApiServer::putCurrency(const HttpRequest &request)
+QHttpServerResponse MoneyRoutes::putCurrency(const RouteContext &context)
 {
-    ApiCaller caller;
-    if (GuardAnswer refused = authenticateCaller(request, caller))
-        return std::move(*refused);
-    if (!caller.rights.isAdmin)
-        return errorResponse(403, QStringLiteral("Only an administrator may change the currency."));
-    QJsonObject body;
-    if (GuardAnswer refused = readJsonBody(request, body, 0))
-        return std::move(*refused);
-    const QString code = body.value(QStringLiteral("code")).toString().trimmed();
+    const QString code = context.body.value(QStringLiteral("code")).toString().trimmed();
     CurrencyInfo currency;
     if (!FindCurrency(code, currency))
         return errorResponse(400, UnknownCurrencyText(code));
-    if (GuardAnswer refused = requireDatabase())
+    if (GuardAnswer refused = api.requireDatabase())
         return std::move(*refused);
     QString error;
-    if (!WriteCurrencySetting(*database, currency.code, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
-                              error)) {
+    if (!WriteCurrencySetting(context.database(), currency.code, utcNowText(), error)) {
         qCWarning(lcApi).noquote() << QStringLiteral("storing the currency failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The currency could not be stored."));
     }
-    writeAudit(request, caller, QStringLiteral("currency changed"), currency.code,
-               CurrencyLabel(currency) + QLatin1Char('.'));
+    api.writeAudit(context.request, context.caller, QStringLiteral("currency changed"), currency.code,
+                   CurrencyLabel(currency) + QLatin1Char('.'));
     qCInfo(lcApi).noquote() << QStringLiteral("amounts are shown in %1, by %2")
-                                   .arg(currency.code,
-                                        caller.userName.isEmpty() ? QStringLiteral("the administrator")
-                                                                  : caller.userName);
+                                   .arg(currency.code, context.caller.userName.isEmpty()
+                                                           ? QStringLiteral("the administrator")
+                                                           : context.caller.userName);
     return QHttpServerResponse(currencyJson());
 }

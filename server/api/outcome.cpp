@@ -1,0 +1,59 @@
+#include "server/api/outcome.h"
+
+#include "server/api/apiserver.h"
+#include "server/db/results.h"
+
+Outcome dbOutcome(int result)
+{
+    switch (result) {
+    case DBResult::Done:
+        return Outcome::Done;
+    case DBResult::NotFound:
+        return Outcome::NotFound;
+    case DBResult::Exists:
+        return Outcome::Exists;
+    default:
+        return Outcome::Failed;
+    }
+}
+
+OutcomeAnswers::OutcomeAnswers(LogCategory category, const QString &doing, const QString &sentence, int status)
+    : category(category), doing(doing)
+{
+    on(Outcome::Failed, status, sentence);
+}
+
+OutcomeAnswers &OutcomeAnswers::on(Outcome outcome, int status, const QString &sentence)
+{
+    Answer &answer = answers[size_t(outcome)];
+    answer.named = true;
+    answer.errorText = false;
+    answer.status = status;
+    answer.sentence = sentence;
+    return *this;
+}
+
+OutcomeAnswers &OutcomeAnswers::onErrorText(Outcome outcome, int status)
+{
+    Answer &answer = answers[size_t(outcome)];
+    answer.named = true;
+    answer.errorText = true;
+    answer.status = status;
+    answer.sentence.clear();
+    return *this;
+}
+
+GuardAnswer answerOutcome(Outcome outcome, const QString &error, const OutcomeAnswers &answers)
+{
+    if (outcome == Outcome::Done)
+        return std::nullopt;
+    const OutcomeAnswers::Answer *answer = &answers.answers[size_t(outcome)];
+    if (!answer->named) {
+        outcome = Outcome::Failed;
+        answer = &answers.answers[size_t(Outcome::Failed)];
+    }
+    Q_ASSERT_X(answer->named, "answerOutcome", "a route must say how it answers a failure");
+    if (outcome == Outcome::Failed && answers.category)
+        qCWarning(answers.category).noquote() << QStringLiteral("%1 failed: %2").arg(answers.doing, error);
+    return errorResponse(answer->status, answer->errorText ? error : answer->sentence);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "server/api/guards.h"
+
+#include <QLoggingCategory>
+#include <QString>
+
+#include <array>
+
+// What came of one call into the data layer or a service, by name. The callees answer int
+// codes whose meaning differs from one to the next (a 2 is "already there" for an insert and
+// "not available" for the backup schedule); each route turns them into an outcome once and
+// answers the outcome with answerOutcome.
+enum class Outcome {
+    Done,        // done, or found
+    NotFound,    // no such record
+    Exists,      // already there
+    Refused,     // the callee will not do it (bad input, a rule, busy)
+    Unavailable, // what the callee needs is not there now
+    Failed       // an error; its text is for the log, not for the caller
+};
+
+// The data layer's codes (DBResult in server/db/results.h); any other code is a failure.
+Outcome dbOutcome(int result);
+
+// A logging category as Q_LOGGING_CATEGORY declares it.
+using LogCategory = const QLoggingCategory &(*)();
+
+// How one route answers the outcomes of one call: a status and a sentence per outcome it
+// expects. Every outcome it does not name counts as Failed, as a code other than 0 always did.
+class OutcomeAnswers
+{
+public:
+    OutcomeAnswers() = default;
+    // Failed answered status with sentence, after the warning "<doing> failed: <error>".
+    OutcomeAnswers(LogCategory category, const QString &doing, const QString &sentence, int status = 500);
+
+    OutcomeAnswers &on(Outcome outcome, int status, const QString &sentence);
+    // The callee's error text is the sentence: it was written for the caller.
+    OutcomeAnswers &onErrorText(Outcome outcome, int status);
+
+private:
+    friend GuardAnswer answerOutcome(Outcome outcome, const QString &error, const OutcomeAnswers &answers);
+
+    struct Answer
+    {
+        bool named = false;
+        bool errorText = false;
+        int status = 500;
+        QString sentence;
+    };
+    std::array<Answer, 6> answers;
+    LogCategory category = nullptr;
+    QString doing;
+};
+
+// Nothing for Done: the route goes on. Otherwise the route's answer to the outcome; a failure
+// is logged first when the answers name what was being done.
+GuardAnswer answerOutcome(Outcome outcome, const QString &error, const OutcomeAnswers &answers);

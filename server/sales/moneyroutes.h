@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QHttpServerResponse>
+#include <QJsonObject>
+
+class ApiServer;
+class RouteContext;
+
+// The money routes, registered by ApiServer::registerMoneyRoutes in this order:
+//   GET /api/currency   the currency in use, whether it was chosen, and every currency   (logged in)
+//   PUT /api/currency   {"code": text} chooses the currency                              (administrators)
+class MoneyRoutes
+{
+public:
+    explicit MoneyRoutes(ApiServer &api) : api(api) {}
+
+    QHttpServerResponse getCurrency(const RouteContext &context);
+    QHttpServerResponse putCurrency(const RouteContext &context);
+
+private:
+    // The currency in use with "chosen" and the whole table.
+    QJsonObject currencyJson();
+
+    ApiServer &api;
+};

@@ -1,0 +1,93 @@
+// The one mapping from a call's outcome to a route's answer.
+#include "server/api/apiserver.h"
+#include "server/api/outcome.h"
+#include "server/db/results.h"
+
+#include "support/logcapture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcOutcomeTest, "vellart.outcometest")
+
+struct Answer
+{
+    int status;
+    QString message;
+};
+
+Answer answerOf(const GuardAnswer &answer)
+{
+    const QJsonObject error = QJsonDocument::fromJson(answer->data()).object().value(QStringLiteral("error")).toObject();
+    return {static_cast<int>(answer->statusCode()), error.value(QStringLiteral("message")).toString()};
+}
+
+} // namespace
+
+TEST(Outcome, DataLayerCodesByName)
+{
+    EXPECT_EQ(dbOutcome(DBResult::Done), Outcome::Done);
+    EXPECT_EQ(dbOutcome(DBResult::NotFound), Outcome::NotFound);
+    EXPECT_EQ(dbOutcome(DBResult::Exists), Outcome::Exists);
+    EXPECT_EQ(dbOutcome(DBResult::Error), Outcome::Failed);
+    // A code no callee gives is no success either.
+    EXPECT_EQ(dbOutcome(-1), Outcome::Failed);
+    EXPECT_EQ(dbOutcome(7), Outcome::Failed);
+}
+
+TEST(Outcome, EachRouteAnswersWithItsOwnStatusesAndSentences)
+{
+    const OutcomeAnswers answers =
+        OutcomeAnswers(lcOutcomeTest, QStringLiteral("adding part P1"), QStringLiteral("the record could not be saved"))
+            .on(Outcome::Exists, 409, QStringLiteral("a part with ID P1 already exists"))
+            .on(Outcome::NotFound, 400, QStringLiteral("There is no group G."))
+            .onErrorText(Outcome::Refused, 422);
+    struct Case
+    {
+        Outcome outcome;
+        int status;
+        QString message;
+        bool logged;
+    };
+    const Case cases[] = {
+        {Outcome::Exists, 409, QStringLiteral("a part with ID P1 already exists"), false},
+        {Outcome::NotFound, 400, QStringLiteral("There is no group G."), false},
+        {Outcome::Refused, 422, QStringLiteral("the text of the callee"), false},
+        {Outcome::Failed, 500, QStringLiteral("the record could not be saved"), true},
+        // An outcome the route does not name is a failure, as a code other than 0 always was.
+        {Outcome::Unavailable, 500, QStringLiteral("the record could not be saved"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.outcome));
+        LogCapture log;
+        const GuardAnswer answer = answerOutcome(c.outcome, QStringLiteral("the text of the callee"), answers);
+        ASSERT_TRUE(answer.has_value());
+        const Answer got = answerOf(answer);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.message, c.message);
+        // The callee's error goes to the log with what was being done, never to the caller
+        // unless the route says it was written for the caller.
+        EXPECT_EQ(log.matching(QStringLiteral("adding part P1 failed: the text of the callee")).size(),
+                  c.logged ? 1 : 0);
+    }
+    LogCapture log;
+    EXPECT_FALSE(answerOutcome(Outcome::Done, QString(), answers).has_value());
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST(Outcome, AFailureWithoutWhatWasBeingDoneIsNotLogged)
+{
+    LogCapture log;
+    const GuardAnswer answer = answerOutcome(Outcome::Failed, QStringLiteral("the backup folder is full"),
+                                             OutcomeAnswers().onErrorText(Outcome::Failed, 500));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answerOf(answer).status, 500);
+    EXPECT_EQ(answerOf(answer).message, QStringLiteral("the backup folder is full"));
+    EXPECT_TRUE(log.lines().isEmpty());
+}
