@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CDBTransaction;
 class QSqlError;
 struct CDatabaseSettings;
 
@@ -40,6 +41,17 @@ public:
     virtual bool Rollback(QString &error) = 0;
     // The user tables; empty while the connection is closed.
     virtual QStringList Tables() const = 0;
+
+private:
+    // How deep the transaction guards on this connection are nested, and whether an inner
+    // one failed; kept here so every guard on the connection sees the same transaction.
+    friend class CDBTransaction;
+    struct CTransactionNesting
+    {
+        int Depth = 0;
+        bool Failed = false;
+    };
+    CTransactionNesting m_nesting;
 };
 
 // A new, unopened connection over Qt Sql. Destroying it closes it.

@@ -9,7 +9,6 @@
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
 
-#include <QDateTime>
 
 namespace {
 
@@ -38,11 +37,6 @@ QString checkReference(IDatabaseConnection &db, const QString &id, const QString
 }
 
 } // namespace
-
-QString utcNowText()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-}
 
 QString checkCategoryReference(IDatabaseConnection &db, const QString &categoryId, bool &dbFailed)
 {
