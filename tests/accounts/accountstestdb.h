@@ -38,7 +38,12 @@ struct TestDatabase
 
 // Passes everything to a real connection, but answers one chosen statement with a failure
 // (failAt), so a test can break any step of a multi-statement write.
-using FaultyConnection = testsupport::FailingConnection;
+class FaultyConnection : public testsupport::FailingConnection
+{
+public:
+    explicit FaultyConnection(IDatabaseConnection &inner) : FailingConnection(inner) { failError = injectedError(); }
+    static QString injectedError() { return QStringLiteral("injected failure"); }
+};
 
 // A fixture whose parameter is the backend, with db open on it. A derived SetUp calls this
 // one first and returns when IsSkipped() or HasFatalFailure().
