@@ -2,7 +2,7 @@
 // units (lone surrogates included), must come out as the bytes QJsonDocument writes.
 #include "fuzz/fuzzsupport.h"
 
-#include "server/api/jsontext.h"
+#include "shared/jsontext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

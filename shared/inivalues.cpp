@@ -1,6 +1,7 @@
 #include "shared/inivalues.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QStringList>
 
 namespace {
@@ -58,4 +59,30 @@ QString rawIniValueOr(const QString &filePath, const QString &section, const QSt
     if (found && raw.contains(QLatin1Char('\\')) && !raw.startsWith(QLatin1Char('"')))
         return raw;
     return fallback;
+}
+
+bool parseBoolWord(const QString &text, bool &value)
+{
+    const QString word = text.trimmed().toLower();
+    if (word == QLatin1String("true") || word == QLatin1String("yes") || word == QLatin1String("1")
+        || word == QLatin1String("on")) {
+        value = true;
+        return true;
+    }
+    if (word == QLatin1String("false") || word == QLatin1String("no") || word == QLatin1String("0")
+        || word == QLatin1String("off")) {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+QString settingValueOr(QSettings &settings, const QString &key, const QString &fallback)
+{
+    if (!settings.contains(key))
+        return fallback;
+    const QVariant value = settings.value(key);
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
 }

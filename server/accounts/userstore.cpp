@@ -5,9 +5,7 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
 
-#include <QDateTime>
 
-#include <optional>
 
 namespace {
 
@@ -19,11 +17,6 @@ const QString kAdminCountSql = QStringLiteral(
     "JOIN VL_UsersToGroups M ON M.UserName = U.UserName "
     "JOIN VL_UserGroups G ON G.GroupName = M.GroupName "
     "WHERE U.Disabled = 0 AND G.IsAdmin <> 0 AND ");
-
-QString NowText()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-}
 
 // Flags go in as 1 and 0: some drivers would send a bound bool as TRUE, which an
 // INTEGER column refuses.
@@ -73,43 +66,6 @@ CDBTableRights ReadRightsAt(const CDBQueryResult &result, int row, int firstColu
     return rights;
 }
 
-// A transaction where the driver has them. Begin() answers false with the reason when it
-// cannot start; the guard rolls back whatever was not committed when it ends.
-class StoreTransaction
-{
-public:
-    explicit StoreTransaction(IDatabaseConnection &connection)
-        : m_connection(connection)
-    {
-    }
-
-    bool Begin(QString &error)
-    {
-        if (!m_connection.SupportsTransactions())
-            return true;
-        m_guard.emplace(m_connection);
-        if (!m_guard->Active) {
-            error = m_guard->Error;
-            return false;
-        }
-        return true;
-    }
-
-    bool Commit(QString &error)
-    {
-        if (!m_guard)
-            return true;
-        if (m_guard->Commit())
-            return true;
-        error = m_guard->Error;
-        return false;
-    }
-
-private:
-    IDatabaseConnection &m_connection;
-    std::optional<CDBTransaction> m_guard;
-};
-
 // Inside the caller's transaction. Every named group is checked before anything changes.
 int WriteUserGroups(IDatabaseConnection &connection, const CDBRecord_User &user, QString &error)
 {
@@ -125,7 +81,7 @@ int WriteUserGroups(IDatabaseConnection &connection, const CDBRecord_User &user,
     if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UsersToGroups WHERE UserName = ?"),
                       {BindText(user.UserName)}, error) != DBResult::Done)
         return DBResult::Error;
-    const QString now = NowText();
+    const QString now = utcNowText();
     for (const QString &group : user.Groups) {
         if (ExecStatement(connection,
                           QStringLiteral("INSERT INTO VL_UsersToGroups (UserName, GroupName, DateAdded) VALUES (?, ?, ?)"),
@@ -141,7 +97,7 @@ int WriteGroupPermissions(IDatabaseConnection &connection, const CDBRecord_UserG
     if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UserGroupPermissions WHERE GroupName = ?"),
                       {BindText(group.GroupName)}, error) != DBResult::Done)
         return DBResult::Error;
-    const QString now = NowText();
+    const QString now = utcNowText();
     for (const CDBGroupPermission &permission : group.Permissions) {
         if (!permission.Rights.Any())
             continue;
@@ -161,14 +117,18 @@ int WriteGroupPermissions(IDatabaseConnection &connection, const CDBRecord_UserG
 template <typename Body>
 int InTransaction(IDatabaseConnection &connection, QString &error, Body body)
 {
-    StoreTransaction transaction(connection);
-    if (!transaction.Begin(error))
+    CDBTransaction transaction(connection);
+    if (!transaction.Ok()) {
+        error = transaction.Reason();
         return DBResult::Error;
+    }
     const int result = body();
     if (result != DBResult::Done)
         return result;
-    if (!transaction.Commit(error))
+    if (!transaction.Commit()) {
+        error = transaction.Reason();
         return DBResult::Error;
+    }
     return DBResult::Done;
 }
 
@@ -334,7 +294,7 @@ int AddUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString
     if (found != DBResult::NotFound)
         return DBResult::Error;
     return InTransaction(connection, error, [&]() {
-        const QString dateAdded = user.DateAdded.isEmpty() ? NowText() : user.DateAdded;
+        const QString dateAdded = user.DateAdded.isEmpty() ? utcNowText() : user.DateAdded;
         if (ExecStatement(connection, QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(kUserColumns),
                           {BindText(user.UserName), BindText(user.DisplayName), BindText(user.PasswordHash),
                            Flag(user.Disabled), dateAdded},
@@ -390,7 +350,7 @@ int AddGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, 
     if (exists != DBResult::NotFound)
         return DBResult::Error;
     return InTransaction(connection, error, [&]() {
-        const QString dateAdded = group.DateAdded.isEmpty() ? NowText() : group.DateAdded;
+        const QString dateAdded = group.DateAdded.isEmpty() ? utcNowText() : group.DateAdded;
         if (ExecStatement(connection, QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(kGroupColumns),
                           {BindText(group.GroupName), BindText(group.Description), Flag(group.IsAdmin), dateAdded},
                           error) != DBResult::Done)

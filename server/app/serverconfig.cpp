@@ -221,32 +221,6 @@ bool readIntSetting(QSettings &settings, const QString &key, int &target, int mi
     return true;
 }
 
-QString settingValueOr(QSettings &settings, const QString &key, const QString &fallback)
-{
-    if (!settings.contains(key))
-        return fallback;
-    const QVariant value = settings.value(key);
-    if (value.metaType().id() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
-}
-
-bool parseBoolWord(const QString &text, bool &value)
-{
-    const QString word = text.trimmed().toLower();
-    if (word == QLatin1String("true") || word == QLatin1String("yes") || word == QLatin1String("1")
-        || word == QLatin1String("on")) {
-        value = true;
-        return true;
-    }
-    if (word == QLatin1String("false") || word == QLatin1String("no") || word == QLatin1String("0")
-        || word == QLatin1String("off")) {
-        value = false;
-        return true;
-    }
-    return false;
-}
-
 bool parseRunMode(const QString &text, ServerConfig &config)
 {
     const QString word = text.trimmed().toLower();

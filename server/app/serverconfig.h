@@ -75,11 +75,7 @@ bool readBoolSetting(QSettings &settings, const QString &key, bool &target, QStr
                      const QString &filePath);
 bool readIntSetting(QSettings &settings, const QString &key, int &target, int min, int max,
                     QString &error, const QString &filePath);
-// The value as text; an unquoted value with commas (which the INI reader splits into a list)
-// comes back joined with "," and nothing between the items.
-QString settingValueOr(QSettings &settings, const QString &key, const QString &fallback);
 
-bool parseBoolWord(const QString &text, bool &value);
 bool parseRunMode(const QString &text, ServerConfig &config);
 QString runModeName(RunMode mode);
 

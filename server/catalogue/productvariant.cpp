@@ -210,15 +210,19 @@ int CDBAccess_ProductVariants::DeleteWithImages(IDatabaseConnection &db, const Q
     const int found = Get(db, id, existing, error);
     if (found != 0)
         return found;
-    std::optional<CDBTransaction> transaction;
-    if (!CDBTransaction::BeginIfSupported(db, transaction, error))
+    CDBTransaction transaction(db);
+    if (!transaction.Ok()) {
+        error = transaction.Error();
         return 3;
+    }
     if (CDBAccess_Images::DeleteByOwner(db, VariantImageOwnerTable(), id, error) != 0)
         return 3;
     if (Delete(db, id, error) != 0)
         return 3;
-    if (!CDBTransaction::CommitIfActive(transaction, error))
+    if (!transaction.Commit()) {
+        error = transaction.Error();
         return 3;
+    }
     return 0;
 }
 

@@ -169,9 +169,11 @@ int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &
     if (product != 0)
         return product;
 
-    std::optional<CDBTransaction> transaction;
-    if (!CDBTransaction::BeginIfSupported(db, transaction, error))
+    CDBTransaction transaction(db);
+    if (!transaction.Ok()) {
+        error = transaction.Error();
         return 3;
+    }
 
     QStringList made;
     int found = 0;
@@ -209,8 +211,10 @@ int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &
         }
     }
 
-    if (!CDBTransaction::CommitIfActive(transaction, error))
+    if (!transaction.Commit()) {
+        error = transaction.Error();
         return 3;
+    }
     added = made;
     alreadyThere = found;
     return 0;
@@ -271,9 +275,11 @@ int CDBAccess_ProductVariants::ChangeInBulk(IDatabaseConnection &db, const QStri
     if (product != 0)
         return product;
 
-    std::optional<CDBTransaction> transaction;
-    if (!CDBTransaction::BeginIfSupported(db, transaction, error))
+    CDBTransaction transaction(db);
+    if (!transaction.Ok()) {
+        error = transaction.Error();
         return 3;
+    }
 
     for (const QString &id : std::as_const(ids)) {
         Record variant;
@@ -299,8 +305,10 @@ int CDBAccess_ProductVariants::ChangeInBulk(IDatabaseConnection &db, const QStri
             return 3;
     }
 
-    if (!CDBTransaction::CommitIfActive(transaction, error))
+    if (!transaction.Commit()) {
+        error = transaction.Error();
         return 3;
+    }
     changed = int(ids.size());
     return 0;
 }

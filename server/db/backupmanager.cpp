@@ -2,6 +2,7 @@
 
 #include "server/db/backupfiles.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/sqlhelpers.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -234,7 +235,7 @@ int BackupManager::setSchedule(const QJsonObject &body, const QString &who, QStr
     if (!ReadBackupSettingsJson(body, settings, error) || !CheckBackupSettings(settings, error))
         return 1;
     QString writeError;
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const QString now = utcNowText();
     if (!WriteBackupSettings(*connection, settings, now, writeError)) {
         qCWarning(lcBackup).noquote() << QStringLiteral("storing the backup schedule failed: %1").arg(writeError);
         error = QStringLiteral("The backup schedule could not be stored.");

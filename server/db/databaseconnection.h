@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class CDBTransaction;
 class QSqlError;
 struct CDatabaseSettings;
 
@@ -44,6 +45,17 @@ public:
     // The steady clock (milliseconds) by which EnsureOpen spaces its reconnects to a
     // database on another host; tests put in one of their own.
     virtual void SetReconnectClock(std::function<qint64()>) {}
+
+private:
+    // How deep the transaction guards on this connection are nested, and whether an inner
+    // one failed; kept here so every guard on the connection sees the same transaction.
+    friend class CDBTransaction;
+    struct CTransactionNesting
+    {
+        int Depth = 0;
+        bool Failed = false;
+    };
+    CTransactionNesting m_nesting;
 };
 
 // Seconds a PostgreSQL connect waits for the host, unless the settings' options name a

@@ -1,6 +1,5 @@
 #include "server/db/databasesettings.h"
 
-#include "server/app/serverconfig.h"
 #include "shared/inivalues.h"
 
 #include <QDir>

@@ -2,9 +2,10 @@
 
 #include "server/db/databaseconnection.h"
 #include "server/db/schemadialect.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tabletemplate.h"
+#include "server/db/transaction.h"
 
-#include <QDateTime>
 
 #include <functional>
 
@@ -60,23 +61,15 @@ bool RunStatements(IDatabaseConnection &connection, const QStringList &statement
 bool RunRecorded(IDatabaseConnection &connection, const QStringList &statements,
                  const std::function<QString()> &record, QString &beginError, QString &inner)
 {
-    bool inTransaction = false;
-    if (connection.SupportsTransactions()) {
-        if (!connection.BeginTransaction(beginError))
-            return false;
-        inTransaction = true;
+    CDBTransaction transaction(connection);
+    if (!transaction.Ok()) {
+        beginError = transaction.Reason();
+        return false;
     }
     if (RunStatements(connection, statements, inner))
         inner = record();
-    if (inner.isEmpty() && inTransaction) {
-        QString commitError;
-        if (!connection.Commit(commitError))
-            inner = QStringLiteral("commit failed: %1").arg(commitError);
-    }
-    if (!inner.isEmpty() && inTransaction) {
-        QString ignored;
-        connection.Rollback(ignored);
-    }
+    if (inner.isEmpty() && !transaction.Commit())
+        inner = QStringLiteral("commit failed: %1").arg(transaction.Reason());
     return true;
 }
 
@@ -92,11 +85,6 @@ QString BareTableName(const QString &listed)
 }
 
 } // namespace
-
-QString SchemaTimeText()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-}
 
 bool TableExists(IDatabaseConnection &connection, const QString &table)
 {
@@ -141,7 +129,7 @@ bool ApplySchemaSteps(IDatabaseConnection &connection, const QString &table, con
         const QString version = QString::number(step.Version);
         const auto record = [&]() {
             const CDBQueryResult recorded = connection.Exec(dialect.InsertVersionRow(VersionTable()),
-                                                            {table, step.Version, step.Description, SchemaTimeText()});
+                                                            {table, step.Version, step.Description, utcNowText()});
             return recorded.Ok ? QString() : QStringLiteral("cannot record the step: %1").arg(recorded.Error);
         };
         QString beginError;

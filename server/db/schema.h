@@ -51,6 +51,3 @@ bool RenameTable(IDatabaseConnection &connection, const QString &oldName, const 
 // The one step that creates the table at version 1 ("create %1 table").
 bool CreateTableStep(IDatabaseConnection &connection, const CDatabaseTableTemplate &table, QString &error,
                      QStringList *notes);
-
-// The current UTC time as the schema code writes it, such as 2025-03-01T10:20:30Z.
-QString SchemaTimeText();

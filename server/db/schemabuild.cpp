@@ -6,6 +6,7 @@
 #include "server/db/schema.h"
 #include "server/db/schemadatamoves.h"
 #include "server/db/schemadialect.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 
 #include <QList>
@@ -180,7 +181,7 @@ bool RunRepair(Repair repair, IDatabaseConnection &connection, const char *failu
 {
     int count = 0;
     QString repairError;
-    if (!repair(connection, SchemaTimeText(), count, repairError)) {
+    if (!repair(connection, utcNowText(), count, repairError)) {
         error = QString::fromLatin1(failure).arg(repairError);
         return false;
     }
@@ -218,7 +219,7 @@ bool RunStep(const BuildStep &step, IDatabaseConnection &connection, QString &er
         return true;
     }
     case StepKind::LegacyAttributes:
-        return MoveLegacyAttributes(connection, SchemaTimeText(), error, messages);
+        return MoveLegacyAttributes(connection, utcNowText(), error, messages);
     case StepKind::BatchOwnerWords:
         return RenameBatchOwnerWords(connection, error, messages);
     }

@@ -9,7 +9,6 @@
 
 #include <QUuid>
 
-#include <optional>
 
 namespace {
 
@@ -116,13 +115,10 @@ bool MoveLegacyAttributes(IDatabaseConnection &connection, const QString &now, Q
         return true;
     const CSchemaDialect &dialect = SchemaDialectFor(connection.DriverName());
 
-    std::optional<CDBTransaction> transaction;
-    if (connection.SupportsTransactions()) {
-        transaction.emplace(connection);
-        if (!transaction->Active) {
-            error = AttributeMoveFailed("starting the transaction", transaction->Error);
-            return false;
-        }
+    CDBTransaction transaction(connection);
+    if (!transaction.Ok()) {
+        error = AttributeMoveFailed("starting the transaction", transaction.Reason());
+        return false;
     }
 
     int moved = 0;
@@ -173,12 +169,9 @@ bool MoveLegacyAttributes(IDatabaseConnection &connection, const QString &now, Q
         }
     }
 
-    if (transaction) {
-        if (!transaction->Commit()) {
-            error = AttributeMoveFailed("storing it", transaction->Error);
-            return false;
-        }
-        transaction.reset();
+    if (!transaction.Commit()) {
+        error = AttributeMoveFailed("storing it", transaction.Reason());
+        return false;
     }
     // Notes only for what was stored.
     for (const QString &note : kindNotes)

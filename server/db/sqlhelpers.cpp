@@ -3,6 +3,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
@@ -78,4 +79,9 @@ int InsertRow(IDatabaseConnection &connection, const char *table, const char *co
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(QLatin1String(table), QLatin1String(columns), placeholders.join(QStringLiteral(", ")));
     return ExecWrite(connection, sql, values, error);
+}
+
+QString utcNowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }

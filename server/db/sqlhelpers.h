@@ -18,6 +18,10 @@ int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVarian
 
 // An empty, non-null text for a null one, so unset texts are stored as '' and not NULL.
 QString BindText(const QString &text);
+
+// The current UTC time as ISO 8601 with seconds and a trailing Z, such as
+// 2025-03-01T10:20:30Z: how dates added and schema times are kept.
+QString utcNowText();
 // The same for bytes: an empty, non-null array for a null one.
 QByteArray BindBytes(const QByteArray &bytes);
 

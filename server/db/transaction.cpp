@@ -2,55 +2,96 @@
 
 #include "server/db/databaseconnection.h"
 
+namespace {
+
+const char *const kInnerFailure = "a step of the work failed, so all of it was rolled back";
+
+} // namespace
+
 CDBTransaction::CDBTransaction(IDatabaseConnection &connection)
-    : Connection(connection)
+    : m_connection(connection)
 {
-    Active = Connection.BeginTransaction(Error);
+    IDatabaseConnection::CTransactionNesting &nesting = m_connection.m_nesting;
+    if (nesting.Depth > 0) {
+        // A nested BEGIN fails on both databases: join the caller's transaction instead.
+        ++nesting.Depth;
+        m_joined = true;
+        m_state = State::Active;
+        return;
+    }
+    if (!m_connection.SupportsTransactions())
+        return;
+    if (!m_connection.BeginTransaction(m_reason)) {
+        m_state = State::Failed;
+        m_beginFailed = true;
+        return;
+    }
+    nesting.Depth = 1;
+    nesting.Failed = false;
+    m_state = State::Active;
 }
 
 CDBTransaction::~CDBTransaction()
 {
-    if (Active) {
-        Active = false;
-        QString ignored;
-        Connection.Rollback(ignored);
-    }
+    if (m_state == State::Active)
+        Leave(false);
 }
 
 bool CDBTransaction::Commit()
 {
-    if (!Active)
-        return false;
-    Active = false;
-    Committed = Connection.Commit(Error);
-    if (!Committed) {
-        // Some drivers keep the transaction open after a failed commit; end it here.
-        QString ignored;
-        Connection.Rollback(ignored);
-    }
-    return Committed;
-}
-
-bool CDBTransaction::BeginIfSupported(IDatabaseConnection &connection, std::optional<CDBTransaction> &slot,
-                                      QString &error)
-{
-    if (!connection.SupportsTransactions())
+    if (m_state == State::Unused) {
+        m_state = State::Ended;
         return true;
-    slot.reset();
-    slot.emplace(connection);
-    if (!slot->Active && !slot->Committed) {
-        error = QStringLiteral("starting the transaction: %1").arg(slot->Error);
+    }
+    if (m_state != State::Active)
+        return false;
+    IDatabaseConnection::CTransactionNesting &nesting = m_connection.m_nesting;
+    if (nesting.Failed) {
+        m_reason = QString::fromLatin1(kInnerFailure);
+        Leave(false);
+        m_state = State::Failed;
         return false;
     }
-    return true;
-}
-
-bool CDBTransaction::CommitIfActive(std::optional<CDBTransaction> &slot, QString &error)
-{
-    if (!slot)
+    if (m_joined) {
+        Leave(true);
+        m_state = State::Committed;
         return true;
-    if (slot->Commit())
+    }
+    nesting.Depth = 0;
+    nesting.Failed = false;
+    if (m_connection.Commit(m_reason)) {
+        m_state = State::Committed;
         return true;
-    error = QStringLiteral("completing the transaction: %1").arg(slot->Error);
+    }
+    // Some drivers keep the transaction open after a failed commit; end it here.
+    QString ignored;
+    m_connection.Rollback(ignored);
+    m_state = State::Failed;
     return false;
+}
+
+QString CDBTransaction::Error() const
+{
+    if (m_state != State::Failed)
+        return QString();
+    return (m_beginFailed ? QStringLiteral("starting the transaction: %1")
+                          : QStringLiteral("completing the transaction: %1"))
+        .arg(m_reason);
+}
+
+void CDBTransaction::Leave(bool succeeded)
+{
+    IDatabaseConnection::CTransactionNesting &nesting = m_connection.m_nesting;
+    m_state = State::Ended;
+    if (m_joined) {
+        if (nesting.Depth > 0)
+            --nesting.Depth;
+        if (!succeeded)
+            nesting.Failed = true;
+        return;
+    }
+    nesting.Depth = 0;
+    nesting.Failed = false;
+    QString ignored;
+    m_connection.Rollback(ignored);
 }

@@ -2,12 +2,20 @@
 
 #include <QString>
 
-#include <optional>
-
 class IDatabaseConnection;
 
-// A scoped transaction: begins when made, commits only on Commit(), and rolls back
-// when it ends still active, so no early return can leave a transaction open.
+// A scoped transaction over one connection. Made where the driver has transactions, it begins
+// one, or joins the one a caller already holds on that connection, so an operation can run on
+// its own or inside a larger one. It commits only on Commit() and rolls back whatever was not
+// committed when it ends, so no early return can leave a transaction open or half written.
+//
+// A joined guard that ends without Commit() marks the transaction it joined as failed: the
+// outermost guard then rolls everything back and its Commit() answers false. (PostgreSQL
+// refuses every later statement of a transaction after a failed one anyway; this makes SQLite
+// keep the same all-or-nothing rule.)
+//
+// Where the driver has no transactions (or the connection is closed) the guard does nothing:
+// the statements run one by one, Ok() and Commit() answer true.
 class CDBTransaction
 {
 public:
@@ -17,18 +25,28 @@ public:
     CDBTransaction(const CDBTransaction &) = delete;
     CDBTransaction &operator=(const CDBTransaction &) = delete;
 
-    // Commits an active transaction; a failed commit is rolled back at once.
+    // False when the transaction could not begin; Error() says why.
+    bool Ok() const { return m_state != State::Failed; }
+    // Ends the guard's share of the work: the outermost guard commits (a failed commit is
+    // rolled back at once), a joined one hands its work to the outer one. Once only; false
+    // after a failed begin, a failed commit, or an inner failure.
     bool Commit();
 
-    // Fills the slot with a new guard when the driver has transactions; leaves it empty
-    // (and succeeds) when it has none. Failure: "starting the transaction: %1".
-    static bool BeginIfSupported(IDatabaseConnection &connection, std::optional<CDBTransaction> &slot,
-                                 QString &error);
-    // Commits the guard in the slot, if any. Failure: "completing the transaction: %1".
-    static bool CommitIfActive(std::optional<CDBTransaction> &slot, QString &error);
+    // "starting the transaction: %1" or "completing the transaction: %1" with the reason.
+    QString Error() const;
+    // The reason alone (the driver's text), for callers that word it themselves.
+    const QString &Reason() const { return m_reason; }
+    // This guard joined a transaction a caller holds.
+    bool Joined() const { return m_joined; }
 
-    IDatabaseConnection &Connection;
-    bool Active = false;
-    bool Committed = false;
-    QString Error;
+private:
+    enum class State { Unused, Active, Committed, Ended, Failed };
+
+    void Leave(bool succeeded);
+
+    IDatabaseConnection &m_connection;
+    State m_state = State::Unused;
+    bool m_joined = false;
+    bool m_beginFailed = false;
+    QString m_reason;
 };

@@ -1,6 +1,5 @@
 #include "server/records/decorations.h"
 
-#include "server/api/jsontext.h"
 #include "server/catalogue/partlist.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/catalogue/productvariant.h"
@@ -9,6 +8,7 @@
 #include "server/production/averagecosts.h"
 #include "server/records/recordlog.h"
 #include "server/stock/stocktotals.h"
+#include "shared/jsontext.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -10,7 +10,6 @@
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
 
-#include <QDateTime>
 
 namespace {
 
@@ -39,11 +38,6 @@ QString checkReference(IDatabaseConnection &db, const QString &id, const QString
 }
 
 } // namespace
-
-QString utcNowText()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-}
 
 QString checkCategoryReference(IDatabaseConnection &db, const QString &categoryId, bool &dbFailed)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/db/sqlhelpers.h" // utcNowText, for the add routes
+
 #include <QString>
 
 class IDatabaseConnection;
@@ -8,9 +10,6 @@ struct CDBRecord_Part;
 // The shared and per-type rules that the add and update routes run around a write.
 // A check answers an empty text when the write may go ahead, else the sentence to refuse
 // with; nothing here opens a transaction.
-
-// The current UTC time as ISO 8601 with seconds and a trailing Z, as dates added are kept.
-QString utcNowText();
 
 // Whether the named record exists. An empty ID passes without a read. dbFailed is set only
 // when the look-up failed in the database (answer 500, else 400).

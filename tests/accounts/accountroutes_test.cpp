@@ -430,7 +430,7 @@ TEST_P(AccountRoutes, PasswordRouteFailures)
 
     // A failed read of the user is the server's fault, not a wrong password.
     LogCapture log;
-    faulty().failOn(QStringLiteral("SELECT UserName, DisplayName, PasswordHash"));
+    faulty().failAt(QStringLiteral("SELECT UserName, DisplayName, PasswordHash"));
     const HttpReply failed = send("PUT", "/api/password", clerkToken,
                                   "{\"oldPassword\": \"" + clerkPassword + "\", \"newPassword\": \"a new password\"}");
     EXPECT_TRUE(faulty().failed());
@@ -439,7 +439,7 @@ TEST_P(AccountRoutes, PasswordRouteFailures)
     EXPECT_TRUE(log.contains(QStringLiteral("changing the password of clerk failed: injected failure")));
     login("clerk", clerkPassword);
 
-    faulty().failOn(QStringLiteral("UPDATE VL_Users SET PasswordHash"));
+    faulty().failAt(QStringLiteral("UPDATE VL_Users SET PasswordHash"));
     const HttpReply notStored = send("PUT", "/api/password", clerkToken,
                                      "{\"oldPassword\": \"" + clerkPassword + "\", \"newPassword\": \"a new password\"}");
     EXPECT_EQ(notStored.status, 500);
@@ -545,7 +545,7 @@ TEST_P(AccountRoutes, AFailedAdministratorCountRefusesTheChange)
         for (int occurrence : {1, 2}) { // the count of all, then the count of the others
             const QString before = db().dump(QStringLiteral("VL_Users")) + db().dump(QStringLiteral("VL_UserGroups"))
                 + db().dump(QStringLiteral("VL_UsersToGroups"));
-            faulty().failOn(QStringLiteral("SELECT COUNT(DISTINCT U.UserName)"), occurrence);
+            faulty().failAt(QStringLiteral("SELECT COUNT(DISTINCT U.UserName)"), occurrence);
             const HttpReply reply = send(c.method, c.path, bossToken, c.body);
             EXPECT_TRUE(faulty().failed()) << c.what << " " << occurrence;
             EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body.constData();

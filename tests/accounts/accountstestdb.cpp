@@ -66,16 +66,4 @@ QString TestDatabase::dump(const QString &table)
     return rows.join(QLatin1Char('\n'));
 }
 
-CDBQueryResult FaultyConnection::Exec(const QString &sql, const QVariantList &values)
-{
-    if (m_remaining > 0 && sql.startsWith(m_prefix) && --m_remaining == 0) {
-        m_failed = true;
-        CDBQueryResult result;
-        result.Ok = false;
-        result.Error = injectedError();
-        return result;
-    }
-    return m_inner.Exec(sql, values);
-}
-
 } // namespace accountstest

@@ -2,6 +2,7 @@
 
 #include "server/db/databaseconnection.h"
 #include "server/db/tabletemplate.h"
+#include "support/failingconnection.h"
 #include "support/pgtestdb.h"
 
 #include <QList>
@@ -35,50 +36,13 @@ struct TestDatabase
     QString dump(const QString &table);
 };
 
-// Passes everything to a real connection, but answers one chosen statement with a failure,
-// so a test can break any step of a multi-statement write.
-class FaultyConnection : public IDatabaseConnection
+// Passes everything to a real connection, but answers one chosen statement with a failure
+// (failAt), so a test can break any step of a multi-statement write.
+class FaultyConnection : public testsupport::FailingConnection
 {
 public:
-    explicit FaultyConnection(IDatabaseConnection &inner)
-        : m_inner(inner)
-    {
-    }
-
-    // The occurrence-th statement (counted from 1) that starts with prefix fails.
-    void failOn(const QString &prefix, int occurrence = 1)
-    {
-        m_prefix = prefix;
-        m_remaining = occurrence;
-        m_failed = false;
-    }
-    bool failed() const { return m_failed; }
+    explicit FaultyConnection(IDatabaseConnection &inner) : FailingConnection(inner) { failError = injectedError(); }
     static QString injectedError() { return QStringLiteral("injected failure"); }
-
-    bool Open(QString &error) override { return m_inner.Open(error); }
-    void Close() override { m_inner.Close(); }
-    bool IsOpen() const override { return m_inner.IsOpen(); }
-    bool Ping() override { return m_inner.Ping(); }
-    bool EnsureOpen(QString &error) override { return m_inner.EnsureOpen(error); }
-    QString DriverName() const override { return m_inner.DriverName(); }
-    QString LimitQuery(const QString &sql, int limit) const override { return m_inner.LimitQuery(sql, limit); }
-    QString Description() const override { return m_inner.Description(); }
-    CDBQueryResult Exec(const QString &sql, const QVariantList &values = {}) override;
-    CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) override
-    {
-        return m_inner.ExecNamed(sql, values);
-    }
-    bool SupportsTransactions() const override { return m_inner.SupportsTransactions(); }
-    bool BeginTransaction(QString &error) override { return m_inner.BeginTransaction(error); }
-    bool Commit(QString &error) override { return m_inner.Commit(error); }
-    bool Rollback(QString &error) override { return m_inner.Rollback(error); }
-    QStringList Tables() const override { return m_inner.Tables(); }
-
-private:
-    IDatabaseConnection &m_inner;
-    QString m_prefix;
-    int m_remaining = 0;
-    bool m_failed = false;
 };
 
 // A fixture whose parameter is the backend, with db open on it. A derived SetUp calls this

@@ -186,7 +186,7 @@ TEST_P(Sessions, DatabaseErrorAnswersFourAndCountsNothing)
                                   "SELECT P.TableName"}) {
         SCOPED_TRACE(statement);
         SessionStore fresh;
-        faulty.failOn(QString::fromLatin1(statement));
+        faulty.failAt(QString::fromLatin1(statement));
         QString error;
         LoginSession session;
         EXPECT_EQ(fresh.login(faulty, QStringLiteral("alice"), password, address, session, error),

@@ -340,7 +340,7 @@ TEST_P(UserStore, AFailingStepLeavesNothingHalfWritten)
     const QString before = snapshot();
     for (const Step &step : steps) {
         FaultyConnection faulty(conn());
-        faulty.failOn(QString::fromUtf8(step.failingStatement), step.occurrence);
+        faulty.failAt(QString::fromUtf8(step.failingStatement), step.occurrence);
         QString error;
         EXPECT_EQ(step.run(faulty, error), 3) << step.operation << " / " << step.failingStatement;
         EXPECT_TRUE(faulty.failed()) << step.operation << " / " << step.failingStatement;

@@ -2,47 +2,13 @@
 
 #include "server/api/accountdirectory.h"
 #include "server/db/databaseconnection.h"
+#include "support/failingconnection.h"
 
 #include <QHash>
 #include <QList>
 
 // A database connection whose state a test sets; it runs no statement.
-class FakeDatabase : public IDatabaseConnection
-{
-public:
-    bool open = true;
-    bool canOpen = true;
-    QString openError = QStringLiteral("connection refused");
-    int ensureOpenCalls = 0;
-
-    bool Open(QString &error) override
-    {
-        if (!canOpen) {
-            error = openError;
-            return false;
-        }
-        open = true;
-        return true;
-    }
-    void Close() override { open = false; }
-    bool IsOpen() const override { return open; }
-    bool Ping() override { return open; }
-    bool EnsureOpen(QString &error) override
-    {
-        ++ensureOpenCalls;
-        return open || Open(error);
-    }
-    QString DriverName() const override { return QStringLiteral("QSQLITE"); }
-    QString LimitQuery(const QString &sql, int) const override { return sql; }
-    QString Description() const override { return QStringLiteral("fake"); }
-    CDBQueryResult Exec(const QString &, const QVariantList &) override { return CDBQueryResult(); }
-    CDBQueryResult ExecNamed(const QString &, const QVariantMap &) override { return CDBQueryResult(); }
-    bool SupportsTransactions() const override { return false; }
-    bool BeginTransaction(QString &) override { return false; }
-    bool Commit(QString &) override { return false; }
-    bool Rollback(QString &) override { return false; }
-    QStringList Tables() const override { return {}; }
-};
+using FakeDatabase = testsupport::FailingConnection;
 
 // Accounts a test fills: sessions by token, whether the tables exist, the user count.
 class FakeAccounts : public IAccountDirectory

@@ -1,17 +1,15 @@
 #include "cataloguedb.h"
 
-#include "server/db/schemabuild.h"
 
 void CatalogueDatabase::MakeDatabase(testsupport::DbBackend backend)
 {
     VELLART_REQUIRE_BACKEND(backend);
     Backend = backend;
-    Database = testsupport::CTestDatabase::Create(backend);
+    Database = testsupport::CTestDatabase::CreateWithSchema(backend);
     ASSERT_TRUE(Database->Ready()) << Database->Error().toStdString();
     QString error;
     Db = Database->Connect(error);
     ASSERT_TRUE(Db) << error.toStdString();
-    ASSERT_TRUE(PrepareDatabaseSchema(*Db, error)) << error.toStdString();
 }
 
 void CatalogueDatabase::RunSql(const QString &sql, const QVariantList &values)

@@ -4,6 +4,7 @@
 #include "server/catalogue/base64field.h"
 #include "server/catalogue/image.h"
 #include "server/db/tables.h"
+#include "support/failingconnection.h"
 
 #include <QJsonArray>
 #include <functional>
@@ -30,48 +31,7 @@ CDBRecord_Image samplePicture()
 }
 
 // Passes every statement on and counts those that begin with a given text.
-class CountingConnection : public IDatabaseConnection
-{
-public:
-    explicit CountingConnection(IDatabaseConnection &inner) : inner(inner) {}
-
-    int count(const QString &prefix) const
-    {
-        int n = 0;
-        for (const QString &sql : statements)
-            n += sql.startsWith(prefix) ? 1 : 0;
-        return n;
-    }
-
-    QStringList statements;
-
-    bool Open(QString &error) override { return inner.Open(error); }
-    void Close() override { inner.Close(); }
-    bool IsOpen() const override { return inner.IsOpen(); }
-    bool Ping() override { return inner.Ping(); }
-    bool EnsureOpen(QString &error) override { return inner.EnsureOpen(error); }
-    QString DriverName() const override { return inner.DriverName(); }
-    QString LimitQuery(const QString &sql, int limit) const override { return inner.LimitQuery(sql, limit); }
-    QString Description() const override { return inner.Description(); }
-    CDBQueryResult Exec(const QString &sql, const QVariantList &values = {}) override
-    {
-        statements.append(sql);
-        return inner.Exec(sql, values);
-    }
-    CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) override
-    {
-        statements.append(sql);
-        return inner.ExecNamed(sql, values);
-    }
-    bool SupportsTransactions() const override { return inner.SupportsTransactions(); }
-    bool BeginTransaction(QString &error) override { return inner.BeginTransaction(error); }
-    bool Commit(QString &error) override { return inner.Commit(error); }
-    bool Rollback(QString &error) override { return inner.Rollback(error); }
-    QStringList Tables() const override { return inner.Tables(); }
-
-private:
-    IDatabaseConnection &inner;
-};
+using CountingConnection = testsupport::FailingConnection;
 
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
-#include "server/db/schemabuild.h"
+#include "support/pgtestdb.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,10 +26,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         CDatabaseSettings settings;
         settings.DatabaseName = dir.filePath(QStringLiteral("live.sqlite"));
-        db = CreateDatabaseConnection(settings);
         QString error;
+        ASSERT_TRUE(testsupport::CopySchemaDatabase(settings.DatabaseName, error)) << error.toStdString();
+        db = CreateDatabaseConnection(settings);
         ASSERT_TRUE(db->Open(error)) << error.toStdString();
-        ASSERT_TRUE(PrepareDatabaseSchema(*db, error)) << error.toStdString();
         exec(QStringLiteral("CREATE TABLE Rows (ID INTEGER PRIMARY KEY, Label TEXT NOT NULL)"));
     }
 

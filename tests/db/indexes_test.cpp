@@ -9,6 +9,7 @@
 #include "server/db/schemabuild.h"
 #include "server/db/tables.h"
 
+#include "support/failingconnection.h"
 #include "support/pgtestdb.h"
 #include "support/serverprocess.h"
 #include "support/testsupport.h"
@@ -23,42 +24,7 @@ namespace {
 
 // Keeps every statement it passes on, with its bound values, so a test can ask SQLite how
 // it runs exactly what the data access sent.
-class RecordingConnection : public IDatabaseConnection
-{
-public:
-    explicit RecordingConnection(IDatabaseConnection &inner) : Inner(inner) {}
-
-    bool Open(QString &error) override { return Inner.Open(error); }
-    void Close() override { Inner.Close(); }
-    bool IsOpen() const override { return Inner.IsOpen(); }
-    bool Ping() override { return Inner.Ping(); }
-    bool EnsureOpen(QString &error) override { return Inner.EnsureOpen(error); }
-    QString DriverName() const override { return Inner.DriverName(); }
-    QString LimitQuery(const QString &sql, int limit) const override { return Inner.LimitQuery(sql, limit); }
-    QString Description() const override { return Inner.Description(); }
-    CDBQueryResult Exec(const QString &sql, const QVariantList &values) override
-    {
-        Statements.append({sql, values});
-        return Inner.Exec(sql, values);
-    }
-    CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) override
-    {
-        return Inner.ExecNamed(sql, values);
-    }
-    bool SupportsTransactions() const override { return Inner.SupportsTransactions(); }
-    bool BeginTransaction(QString &error) override { return Inner.BeginTransaction(error); }
-    bool Commit(QString &error) override { return Inner.Commit(error); }
-    bool Rollback(QString &error) override { return Inner.Rollback(error); }
-    QStringList Tables() const override { return Inner.Tables(); }
-
-    struct Statement
-    {
-        QString Sql;
-        QVariantList Values;
-    };
-    IDatabaseConnection &Inner;
-    QList<Statement> Statements;
-};
+using RecordingConnection = testsupport::FailingConnection;
 
 std::unique_ptr<IDatabaseConnection> OpenSqlite(const QString &file)
 {
@@ -217,14 +183,14 @@ TEST_F(Indexes, PartPagesAndTheUnpagedListReadTheNameIndexInOrder)
     ASSERT_EQ(CDBAccess_Parts::List(recording, parts, error, 1000), 0) << error.toStdString();
 
     int pages = 0;
-    for (const RecordingConnection::Statement &statement : recording.Statements) {
-        if (!statement.Sql.contains(QStringLiteral("ORDER BY")))
+    for (const RecordingConnection::Statement &statement : recording.statements) {
+        if (!statement.sql.contains(QStringLiteral("ORDER BY")))
             continue;
         ++pages;
-        const QString plan = Plan(statement.Sql, statement.Values);
-        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX VL_Parts_Name"))) << statement.Sql.toStdString() << "\n"
+        const QString plan = Plan(statement.sql, statement.values);
+        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX VL_Parts_Name"))) << statement.sql.toStdString() << "\n"
                                                                            << plan.toStdString();
-        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << statement.Sql.toStdString() << "\n"
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << statement.sql.toStdString() << "\n"
                                                                    << plan.toStdString();
     }
     EXPECT_EQ(pages, 3);
@@ -290,8 +256,8 @@ TEST_F(Indexes, TheMainSupplierRepairLooksLinesUpByPartAndSupplier)
     ASSERT_TRUE(CDBAccess_PartSuppliers::AddMissingMainSupplierRows(recording, QStringLiteral("2024-01-01T00:00:00Z"),
                                                                     count, error))
         << error.toStdString();
-    ASSERT_FALSE(recording.Statements.isEmpty());
-    const QString plan = Plan(recording.Statements.first().Sql, recording.Statements.first().Values);
+    ASSERT_FALSE(recording.statements.isEmpty());
+    const QString plan = Plan(recording.statements.first().sql, recording.statements.first().values);
     EXPECT_TRUE(plan.contains(QStringLiteral("VL_PartSuppliers_PartPack (PartID=? AND SupplierID=?)"))) << plan.toStdString();
 }
 
@@ -327,10 +293,10 @@ TEST_F(Indexes, ThePartListFiguresReadOnlyIndexes)
     QString error;
     ASSERT_TRUE(CDBAccess_Assemblies::AveragePartCosts(recording, parts, averages, error)) << error.toStdString();
     ASSERT_EQ(CDBAccess_PartList::List(recording, entries, error, 32), 0) << error.toStdString();
-    ASSERT_EQ(recording.Statements.size(), 2);
-    const QString lots = Plan(recording.Statements.at(0).Sql, recording.Statements.at(0).Values);
+    ASSERT_EQ(recording.statements.size(), 2);
+    const QString lots = Plan(recording.statements.at(0).sql, recording.statements.at(0).values);
     EXPECT_TRUE(lots.contains(QStringLiteral("COVERING INDEX VL_PartInventory_PartCost"))) << lots.toStdString();
-    const QString list = Plan(recording.Statements.at(1).Sql, recording.Statements.at(1).Values);
+    const QString list = Plan(recording.statements.at(1).sql, recording.statements.at(1).values);
     EXPECT_TRUE(list.contains(QStringLiteral("COVERING INDEX VL_PartSuppliers_PartPack"))) << list.toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("SCAN VL_Parts USING INDEX VL_Parts_Name"))) << list.toStdString();
     EXPECT_FALSE(list.contains(QStringLiteral("TEMP B-TREE"))) << list.toStdString();

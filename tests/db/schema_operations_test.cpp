@@ -185,7 +185,7 @@ TEST_P(SchemaOperations, FailingStatementUndoesItsStepWhereTransactionsExist)
     for (const bool transactions : {true, false}) {
         SCOPED_TRACE(transactions);
         CInjectingConnection connection(db->Db());
-        connection.Transactions = transactions;
+        connection.transactions = transactions;
         EXPECT_FALSE(ApplySchemaSteps(connection, table, {step}, error, &notes));
         EXPECT_TRUE(error.startsWith(QStringLiteral("schema step 1 (step 1): \"INSERT INTO VL_Nowhere VALUES (1)\" "
                                                     "failed: ")))
@@ -223,13 +223,13 @@ TEST_P(SchemaOperations, AddMissingColumnLooksFirst)
     CInjectingConnection connection(db->Db());
     // No table: nothing to add and no statement run against it.
     EXPECT_TRUE(AddMissingColumn(connection, parts, QStringLiteral("Unit"), error, &notes));
-    EXPECT_FALSE(connection.Statements.join(QLatin1Char('\n')).contains(QStringLiteral("VL_Parts")));
+    EXPECT_FALSE(connection.sqlTexts().join(QLatin1Char('\n')).contains(QStringLiteral("VL_Parts")));
 
     db->Run({QStringLiteral("CREATE TABLE VL_Parts (PartID TEXT)"), QStringLiteral("INSERT INTO VL_Parts VALUES ('P1')")});
     EXPECT_FALSE(AddMissingColumn(db->Db(), parts, QStringLiteral("Colour"), error, &notes));
     EXPECT_EQ(Str(error), "add column Colour to VL_Parts: the table has no such column");
 
-    connection.FailWhen = QStringLiteral("ALTER TABLE");
+    connection.failOn(QStringLiteral("ALTER TABLE"));
     EXPECT_FALSE(AddMissingColumn(connection, parts, QStringLiteral("Unit"), error, &notes));
     EXPECT_EQ(Str(error), Str(QStringLiteral("add column Unit to VL_Parts: \"ALTER TABLE %1 ADD COLUMN %2 TEXT NULL \" "
                                              "failed: injected failure")
@@ -270,7 +270,7 @@ TEST_P(SchemaOperations, FailedTableRenameIsUndone)
     db->Run({QStringLiteral("CREATE TABLE VL_Groups (GroupName TEXT)"),
             QStringLiteral("INSERT INTO VL_Vellart_Schema_Version VALUES ('VL_Groups', 1, 'x', 'y')")});
     CInjectingConnection connection(db->Db());
-    connection.FailWhen = QStringLiteral("UPDATE VL_Vellart_Schema_Version");
+    connection.failOn(QStringLiteral("UPDATE VL_Vellart_Schema_Version"));
     EXPECT_FALSE(RenameTable(connection, QStringLiteral("VL_Groups"), UserGroupsTableTemplate(), error, &notes));
     EXPECT_EQ(Str(error), "rename VL_Groups to VL_UserGroups: cannot record the new name: injected failure");
     EXPECT_TRUE(TableExists(db->Db(), QStringLiteral("VL_Groups")));
@@ -278,12 +278,12 @@ TEST_P(SchemaOperations, FailedTableRenameIsUndone)
     EXPECT_TRUE(notes.isEmpty());
 
     // The rename of a table without unique key is the one statement.
-    connection.FailWhen.clear();
-    connection.Statements.clear();
+    connection.heal();
+    connection.statements.clear();
     EXPECT_TRUE(RenameTable(connection, QStringLiteral("VL_Groups"), UserGroupsTableTemplate(), error, &notes));
-    EXPECT_TRUE(connection.Statements.contains(
+    EXPECT_TRUE(connection.sqlTexts().contains(
         QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Q(QStringLiteral("VL_Groups")), Q(QStringLiteral("VL_UserGroups")))));
-    EXPECT_FALSE(connection.Statements.join(QLatin1Char('\n')).contains(QStringLiteral("INDEX")));
+    EXPECT_FALSE(connection.sqlTexts().join(QLatin1Char('\n')).contains(QStringLiteral("INDEX")));
     EXPECT_EQ(Str(notes), "renamed VL_Groups table to VL_UserGroups");
     EXPECT_EQ(ReadTableVersion(db->Db(), QStringLiteral("VL_UserGroups"), error), 1);
 }

@@ -5,6 +5,7 @@
 
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
+#include "support/failingconnection.h"
 #include "support/pgtestdb.h"
 
 #include <QStringList>
@@ -29,46 +30,15 @@ inline std::string Str(const QStringList &lines)
 }
 
 
-// Passes everything to the real connection, except that a statement containing FailWhen
-// fails with FailError, and SupportsTransactions can be switched off.
-class CInjectingConnection : public IDatabaseConnection
+// Passes everything to the real connection, except the failures a test injects; they read
+// "injected failure".
+class CInjectingConnection : public testsupport::FailingConnection
 {
 public:
-    explicit CInjectingConnection(IDatabaseConnection &inner) : Inner(inner) {}
-
-    bool Open(QString &error) override { return Inner.Open(error); }
-    void Close() override { Inner.Close(); }
-    bool IsOpen() const override { return Inner.IsOpen(); }
-    bool Ping() override { return Inner.Ping(); }
-    bool EnsureOpen(QString &error) override { return Inner.EnsureOpen(error); }
-    QString DriverName() const override { return Inner.DriverName(); }
-    QString LimitQuery(const QString &sql, int limit) const override { return Inner.LimitQuery(sql, limit); }
-    QString Description() const override { return Inner.Description(); }
-    CDBQueryResult Exec(const QString &sql, const QVariantList &values) override
+    explicit CInjectingConnection(IDatabaseConnection &inner) : FailingConnection(inner)
     {
-        Statements.append(sql);
-        if (!FailWhen.isEmpty() && sql.contains(FailWhen)) {
-            CDBQueryResult failed;
-            failed.Error = FailError;
-            return failed;
-        }
-        return Inner.Exec(sql, values);
+        failError = QStringLiteral("injected failure");
     }
-    CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) override
-    {
-        return Inner.ExecNamed(sql, values);
-    }
-    bool SupportsTransactions() const override { return Transactions && Inner.SupportsTransactions(); }
-    bool BeginTransaction(QString &error) override { return Inner.BeginTransaction(error); }
-    bool Commit(QString &error) override { return Inner.Commit(error); }
-    bool Rollback(QString &error) override { return Inner.Rollback(error); }
-    QStringList Tables() const override { return Inner.Tables(); }
-
-    IDatabaseConnection &Inner;
-    QString FailWhen;
-    QString FailError = QStringLiteral("injected failure");
-    bool Transactions = true;
-    QStringList Statements;
 };
 
 // An open connection to a new, empty database of its own on one backend.

@@ -377,7 +377,7 @@ TEST_P(SchemaBuildFailure, FailingStepRollsBackAndStops)
         SCOPED_TRACE(step.FailWhen);
         TempDatabase db(GetParam());
         CInjectingConnection connection(db.Db());
-        connection.FailWhen = ForBackend(step.FailWhen);
+        connection.failOn(ForBackend(step.FailWhen));
         QString error;
         QStringList messages;
         EXPECT_FALSE(PrepareDatabaseSchema(connection, error, &messages));
@@ -386,7 +386,7 @@ TEST_P(SchemaBuildFailure, FailingStepRollsBackAndStops)
         EXPECT_FALSE(messages.contains(QStringLiteral("1: create %1 table").arg(QLatin1String(step.NotMade))));
 
         // Without the fault the next run completes what is missing.
-        connection.FailWhen.clear();
+        connection.heal();
         EXPECT_TRUE(PrepareDatabaseSchema(connection, error)) << error.toStdString();
         EXPECT_EQ(schematest::Str(db.Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version"))), schematest::Str(QStringLiteral("69")));
     }
@@ -399,8 +399,8 @@ TEST_P(SchemaBuildFailure, FailedAttributeMoveRollsBackBothKinds)
            + QStringList{"INSERT INTO VL_Attributes VALUES ('A1', 'parts', 'P1', NULL, 'Colour', 'Red', '', '" + Then
                          + "'), ('A2', 'products', 'X1', NULL, 'Size', 'L', '', '" + Then + "')"});
     CInjectingConnection connection(db.Db());
-    connection.FailWhen = QStringLiteral("DELETE FROM VL_Attributes WHERE OwnerTable = ? AND OwnerID IS NOT NULL AND "
-                                         "EXISTS (SELECT 1 FROM VL_ProductAttributes");
+    connection.failOn(QStringLiteral("DELETE FROM VL_Attributes WHERE OwnerTable = ? AND OwnerID IS NOT NULL AND "
+                                         "EXISTS (SELECT 1 FROM VL_ProductAttributes"));
     QString error;
     QStringList messages;
     EXPECT_FALSE(PrepareDatabaseSchema(connection, error, &messages));

@@ -65,18 +65,18 @@ TEST_P(SettingsStore, WriteAddsThenUpdatesTheOneRow)
 TEST_P(SettingsStore, DatabaseErrorsAreCodeTwo)
 {
     CInjectingConnection connection(db->Db());
-    connection.FailWhen = QStringLiteral("SELECT Value FROM VL_Settings");
+    connection.failOn(QStringLiteral("SELECT Value FROM VL_Settings"));
     QString value = QStringLiteral("kept");
     EXPECT_EQ(ReadSetting(connection, QStringLiteral("currency"), value, error), 2);
     EXPECT_EQ(Str(error), "injected failure");
     EXPECT_EQ(Str(value), "kept");
 
     // A failed read stops the write before it tries anything.
-    connection.Statements.clear();
+    connection.statements.clear();
     EXPECT_EQ(WriteSetting(connection, QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error), 2);
-    EXPECT_EQ(connection.Statements.size(), 1);
+    EXPECT_EQ(connection.statements.size(), 1);
 
-    connection.FailWhen = QStringLiteral("INSERT INTO VL_Settings");
+    connection.failOn(QStringLiteral("INSERT INTO VL_Settings"));
     error.clear();
     EXPECT_EQ(WriteSetting(connection, QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error), 2);
     EXPECT_EQ(Str(error), "injected failure");

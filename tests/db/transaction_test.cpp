@@ -1,53 +1,18 @@
 #include "server/db/databaseconnection.h"
-#include "server/db/databasesettings.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
 
+#include "support/failingconnection.h"
 #include "support/pgtestdb.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Records the transaction calls and fails the ones it is told to.
-class FakeConnection : public IDatabaseConnection
-{
-public:
-    bool Open(QString &) override { return true; }
-    void Close() override {}
-    bool IsOpen() const override { return true; }
-    bool Ping() override { return true; }
-    bool EnsureOpen(QString &) override { return true; }
-    QString DriverName() const override { return QStringLiteral("QFAKE"); }
-    QString LimitQuery(const QString &sql, int) const override { return sql; }
-    QString Description() const override { return QStringLiteral("fake"); }
-    CDBQueryResult Exec(const QString &, const QVariantList &) override { return {}; }
-    CDBQueryResult ExecNamed(const QString &, const QVariantMap &) override { return {}; }
-    bool SupportsTransactions() const override { return transactions; }
-    bool BeginTransaction(QString &error) override { return Step("begin", failBegin, error); }
-    bool Commit(QString &error) override { return Step("commit", failCommit, error); }
-    bool Rollback(QString &error) override { return Step("rollback", false, error); }
-    QStringList Tables() const override { return {}; }
-
-    bool transactions = true;
-    bool failBegin = false;
-    bool failCommit = false;
-    QStringList calls;
-
-private:
-    bool Step(const char *name, bool fail, QString &error)
-    {
-        calls.append(QString::fromLatin1(name));
-        if (fail)
-            error = QStringLiteral("%1 refused").arg(QString::fromLatin1(name));
-        return !fail;
-    }
-};
+using testsupport::FailingConnection;
 
 TEST(TransactionGuard, Lifecycle)
 {
-    const QString refusedBegin = QStringLiteral("begin refused");
     const struct
     {
         const char *name;
@@ -60,63 +25,82 @@ TEST(TransactionGuard, Lifecycle)
     } cases[] = {
         {"left without commit", false, false, false, false, {"begin", "rollback"}, {}},
         {"committed", false, false, true, true, {"begin", "commit"}, {}},
-        {"begin failed", true, false, true, false, {"begin"}, refusedBegin},
-        {"commit failed", false, true, true, false, {"begin", "commit", "rollback"}, QStringLiteral("commit refused")},
+        {"begin failed", true, false, true, false, {"begin"}, QStringLiteral("starting the transaction: begin refused")},
+        {"commit failed", false, true, true, false, {"begin", "commit", "rollback"},
+         QStringLiteral("completing the transaction: commit refused")},
     };
     for (const auto &c : cases) {
-        FakeConnection connection;
+        FailingConnection connection;
         connection.failBegin = c.failBegin;
         connection.failCommit = c.failCommit;
         {
             CDBTransaction guard(connection);
-            EXPECT_EQ(guard.Active, !c.failBegin) << c.name;
+            EXPECT_EQ(guard.Ok(), !c.failBegin) << c.name;
+            EXPECT_FALSE(guard.Joined()) << c.name;
             if (c.commit) {
                 EXPECT_EQ(guard.Commit(), c.commitResult) << c.name;
-                EXPECT_EQ(guard.Committed, c.commitResult) << c.name;
-                EXPECT_FALSE(guard.Active) << c.name;
                 EXPECT_FALSE(guard.Commit()) << c.name; // once is all
             }
-            EXPECT_EQ(guard.Error, c.error) << c.name;
+            EXPECT_EQ(guard.Error(), c.error) << c.name;
         }
-        EXPECT_EQ(connection.calls, c.calls) << c.name;
+        EXPECT_EQ(connection.transactionCalls, c.calls) << c.name;
     }
 }
 
-TEST(TransactionGuard, BeginIfSupportedAndCommitIfActive)
+TEST(TransactionGuard, DriverWithoutTransactionsRunsStatementsOneByOne)
 {
-    FakeConnection without;
-    without.transactions = false;
-    std::optional<CDBTransaction> slot;
-    QString error;
-    EXPECT_TRUE(CDBTransaction::BeginIfSupported(without, slot, error));
-    EXPECT_FALSE(slot.has_value());
-    EXPECT_TRUE(CDBTransaction::CommitIfActive(slot, error));
-    EXPECT_TRUE(without.calls.isEmpty());
+    FailingConnection connection;
+    connection.transactions = false;
+    {
+        CDBTransaction outer(connection);
+        EXPECT_TRUE(outer.Ok());
+        CDBTransaction inner(connection);
+        EXPECT_TRUE(inner.Ok());
+        EXPECT_TRUE(inner.Commit());
+        EXPECT_TRUE(outer.Commit());
+        EXPECT_TRUE(outer.Error().isEmpty());
+    }
+    {
+        CDBTransaction left(connection); // nothing to roll back
+    }
+    EXPECT_TRUE(connection.transactionCalls.isEmpty());
+}
 
-    FakeConnection with;
-    EXPECT_TRUE(CDBTransaction::BeginIfSupported(with, slot, error));
-    ASSERT_TRUE(slot.has_value());
-    // A second begin ends the first guard, which rolls back.
-    EXPECT_TRUE(CDBTransaction::BeginIfSupported(with, slot, error));
-    EXPECT_EQ(with.calls, (QStringList{"begin", "rollback", "begin"}));
-    EXPECT_TRUE(CDBTransaction::CommitIfActive(slot, error));
-    EXPECT_TRUE(error.isEmpty());
-    EXPECT_FALSE(CDBTransaction::CommitIfActive(slot, error));
-    EXPECT_EQ(error, QStringLiteral("completing the transaction: "));
+TEST(TransactionGuard, NestedGuardsShareOneTransaction)
+{
+    const struct
+    {
+        const char *name;
+        bool innerCommits;
+        bool outerCommit;
+        QStringList calls;
+        QString error;
+    } cases[] = {
+        {"inner committed", true, true, {"begin", "commit"}, {}},
+        {"inner failed", false, false, {"begin", "rollback"},
+         QStringLiteral("completing the transaction: a step of the work failed, so all of it was rolled back")},
+    };
+    for (const auto &c : cases) {
+        FailingConnection connection;
+        CDBTransaction outer(connection);
+        {
+            CDBTransaction inner(connection);
+            EXPECT_TRUE(inner.Ok()) << c.name;
+            EXPECT_TRUE(inner.Joined()) << c.name;
+            if (c.innerCommits) {
+                EXPECT_TRUE(inner.Commit()) << c.name;
+            }
+        }
+        EXPECT_EQ(connection.transactionCalls, QStringList{"begin"}) << c.name; // the inner one neither begins nor ends
+        EXPECT_EQ(outer.Commit(), c.outerCommit) << c.name;
+        EXPECT_EQ(outer.Error(), c.error) << c.name;
+        EXPECT_EQ(connection.transactionCalls, c.calls) << c.name;
 
-    FakeConnection refusing;
-    refusing.failBegin = true;
-    std::optional<CDBTransaction> other;
-    EXPECT_FALSE(CDBTransaction::BeginIfSupported(refusing, other, error));
-    EXPECT_EQ(error, QStringLiteral("starting the transaction: begin refused"));
-
-    FakeConnection failingCommit;
-    failingCommit.failCommit = true;
-    std::optional<CDBTransaction> third;
-    EXPECT_TRUE(CDBTransaction::BeginIfSupported(failingCommit, third, error));
-    EXPECT_FALSE(CDBTransaction::CommitIfActive(third, error));
-    EXPECT_EQ(error, QStringLiteral("completing the transaction: commit refused"));
-    EXPECT_EQ(failingCommit.calls, (QStringList{"begin", "commit", "rollback"}));
+        // The next one starts afresh.
+        CDBTransaction next(connection);
+        EXPECT_FALSE(next.Joined()) << c.name;
+        EXPECT_TRUE(next.Commit()) << c.name;
+    }
 }
 
 class Transactions : public ::testing::TestWithParam<testsupport::DbBackend>
@@ -139,6 +123,28 @@ protected:
         return QueryInt(*connection, QStringLiteral("SELECT COUNT(*) FROM T"), {}, error);
     }
 
+    int Insert(const char *id)
+    {
+        QString error;
+        return ExecWrite(*connection, QStringLiteral("INSERT INTO T VALUES (?, 'x')"), {QString::fromLatin1(id)}, error);
+    }
+
+    // An operation of its own: two rows, or none when failSecond makes its second statement fail.
+    bool AddPair(bool failSecond, bool returnEarly = false)
+    {
+        CDBTransaction transaction(*connection);
+        if (!transaction.Ok() || Insert("p1") != 0)
+            return false;
+        if (returnEarly)
+            return false;
+        QString error;
+        const QString second = failSecond ? QStringLiteral("INSERT INTO Missing VALUES ('p2')")
+                                          : QStringLiteral("INSERT INTO T VALUES ('p2', 'x')");
+        if (ExecWrite(*connection, second, {}, error) != 0)
+            return false;
+        return transaction.Commit();
+    }
+
     std::unique_ptr<testsupport::CTestDatabase> database;
     std::unique_ptr<IDatabaseConnection> connection;
 };
@@ -146,60 +152,66 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Backends, Transactions, ::testing::ValuesIn(testsupport::AllBackends()),
                          testsupport::BackendTestName);
 
-TEST_P(Transactions, UncommittedWorkIsRolledBack)
+TEST_P(Transactions, OnlyCommittedWorkStays)
 {
-    QString error;
     {
         CDBTransaction guard(*connection);
-        ASSERT_TRUE(guard.Active) << guard.Error.toStdString();
-        ASSERT_EQ(ExecWrite(*connection, QStringLiteral("INSERT INTO T VALUES ('a', 'x')"), {}, error), 0);
+        ASSERT_TRUE(guard.Ok()) << guard.Error().toStdString();
+        ASSERT_EQ(Insert("a"), 0);
         EXPECT_EQ(Count(), 1);
     }
     EXPECT_EQ(Count(), 0);
 
-    {
-        CDBTransaction guard(*connection);
-        ASSERT_EQ(ExecWrite(*connection, QStringLiteral("INSERT INTO T VALUES ('b', 'y')"), {}, error), 0);
-        EXPECT_TRUE(guard.Commit());
-    }
-    EXPECT_EQ(Count(), 1);
-
-    // A nested begin fails and cannot end the outer transaction: the inner guard neither
-    // commits nor rolls back the outer work.
-    {
-        CDBTransaction outer(*connection);
-        ASSERT_EQ(ExecWrite(*connection, QStringLiteral("INSERT INTO T VALUES ('c', 'z')"), {}, error), 0);
-        {
-            CDBTransaction inner(*connection);
-            EXPECT_FALSE(inner.Active);
-            EXPECT_FALSE(inner.Error.isEmpty());
-            EXPECT_FALSE(inner.Commit());
-        }
-        EXPECT_EQ(Count(), 2);
-        EXPECT_TRUE(outer.Commit()) << outer.Error.toStdString();
-    }
+    EXPECT_FALSE(AddPair(false, true)); // an early return
+    EXPECT_EQ(Count(), 0);
+    EXPECT_FALSE(AddPair(true)); // a failed statement
+    EXPECT_EQ(Count(), 0);
+    EXPECT_TRUE(AddPair(false));
     EXPECT_EQ(Count(), 2);
-
-    // After the outer one ended, a new one begins.
-    CDBTransaction next(*connection);
-    EXPECT_TRUE(next.Active) << next.Error.toStdString();
 }
 
-TEST_P(Transactions, ClosedConnectionCannotBegin)
+TEST_P(Transactions, OperationCalledInsideAnotherJoinsIt)
+{
+    CDBTransaction outer(*connection);
+    ASSERT_TRUE(outer.Ok()) << outer.Error().toStdString();
+    ASSERT_EQ(Insert("a"), 0);
+    EXPECT_TRUE(AddPair(false));
+    EXPECT_EQ(Count(), 3);
+    EXPECT_TRUE(outer.Commit()) << outer.Error().toStdString();
+    EXPECT_EQ(Count(), 3);
+}
+
+TEST_P(Transactions, InnerFailureRollsEverythingBack)
+{
+    for (const bool early : {false, true}) {
+        {
+            CDBTransaction outer(*connection);
+            ASSERT_TRUE(outer.Ok()) << outer.Error().toStdString();
+            ASSERT_EQ(Insert("a"), 0);
+            EXPECT_FALSE(AddPair(!early, early));
+            // Whatever the caller does next, the outer transaction cannot commit.
+            EXPECT_FALSE(outer.Commit());
+            EXPECT_EQ(outer.Error(),
+                      QStringLiteral("completing the transaction: a step of the work failed, so all of it was rolled back"));
+        }
+        EXPECT_EQ(Count(), 0) << early;
+    }
+
+    // The connection is ready for the next one.
+    EXPECT_TRUE(AddPair(false));
+    EXPECT_EQ(Count(), 2);
+}
+
+TEST_P(Transactions, ClosedConnectionBeginsNothing)
 {
     connection->Close();
-    std::optional<CDBTransaction> slot;
-    QString error;
-    // Without a connection the driver's features are unknown: no transaction is begun.
-    EXPECT_TRUE(CDBTransaction::BeginIfSupported(*connection, slot, error));
-    EXPECT_FALSE(slot.has_value());
-
+    // Without a connection the driver's features are unknown: the statements fail on their own.
     CDBTransaction guard(*connection);
-    EXPECT_FALSE(guard.Active);
-    EXPECT_EQ(guard.Error, QStringLiteral("the database is not connected"));
-    EXPECT_FALSE(guard.Commit());
-    EXPECT_FALSE(guard.Committed);
-    EXPECT_EQ(guard.Error, QStringLiteral("the database is not connected"));
+    EXPECT_TRUE(guard.Ok());
+    QString error;
+    EXPECT_EQ(ExecWrite(*connection, QStringLiteral("INSERT INTO T VALUES ('a', 'x')"), {}, error), 3);
+    EXPECT_EQ(error, QStringLiteral("the database is not connected"));
+    EXPECT_TRUE(guard.Commit());
 }
 
 } // namespace

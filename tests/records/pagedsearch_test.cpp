@@ -1,4 +1,5 @@
 #include "server/records/pagedsearch.h"
+#include "support/failingconnection.h"
 #include "support/testsupport.h"
 
 #include "server/db/databaseconnection.h"
@@ -9,54 +10,7 @@
 namespace {
 
 // Records every statement with its values and answers from a script.
-class ScriptedConnection : public IDatabaseConnection
-{
-public:
-    struct Call
-    {
-        QString sql;
-        QVariantList values;
-    };
-    QList<Call> calls;
-    QList<CDBQueryResult> answers; // taken in order; a default (failed) one when none are left
-
-    static CDBQueryResult rows(const QList<QVariantList> &rows)
-    {
-        CDBQueryResult result;
-        result.Ok = true;
-        result.Rows = rows;
-        return result;
-    }
-    static CDBQueryResult failure(const QString &text)
-    {
-        CDBQueryResult result;
-        result.Error = text;
-        return result;
-    }
-
-    bool Open(QString &) override { return true; }
-    void Close() override {}
-    bool IsOpen() const override { return true; }
-    bool Ping() override { return true; }
-    bool EnsureOpen(QString &) override { return true; }
-    QString DriverName() const override { return QStringLiteral("QSQLITE"); }
-    QString LimitQuery(const QString &sql, int limit) const override
-    {
-        return QStringLiteral("%1 LIMIT %2").arg(sql).arg(limit);
-    }
-    QString Description() const override { return QStringLiteral("scripted"); }
-    CDBQueryResult Exec(const QString &sql, const QVariantList &values) override
-    {
-        calls.append({sql, values});
-        return answers.isEmpty() ? CDBQueryResult() : answers.takeFirst();
-    }
-    CDBQueryResult ExecNamed(const QString &, const QVariantMap &) override { return CDBQueryResult(); }
-    bool SupportsTransactions() const override { return false; }
-    bool BeginTransaction(QString &) override { return false; }
-    bool Commit(QString &) override { return false; }
-    bool Rollback(QString &) override { return false; }
-    QStringList Tables() const override { return {}; }
-};
+using ScriptedConnection = testsupport::FailingConnection;
 
 const QString Columns = QStringLiteral("ID, Name");
 const QString Table = QStringLiteral("VL_Things");
@@ -94,12 +48,12 @@ TEST(PagedSearch, EveryWordMustMatchOneOfTheColumns)
         ASSERT_TRUE(SearchRecords(db, Columns, Table, SearchColumns, Order, c.search, 50, page, total, error));
         EXPECT_EQ(total, 7);
         EXPECT_EQ(page.Rows.size(), 1);
-        ASSERT_EQ(db.calls.size(), 2);
-        EXPECT_EQ(db.calls[0].sql, QStringLiteral("SELECT COUNT(*) FROM VL_Things") + c.filter);
-        EXPECT_EQ(db.calls[1].sql, QStringLiteral("SELECT ID, Name FROM VL_Things") + c.filter
+        ASSERT_EQ(db.statements.size(), 2);
+        EXPECT_EQ(db.statements[0].sql, QStringLiteral("SELECT COUNT(*) FROM VL_Things") + c.filter);
+        EXPECT_EQ(db.statements[1].sql, QStringLiteral("SELECT ID, Name FROM VL_Things") + c.filter
                                        + QStringLiteral(" ORDER BY LOWER(Name), Name, ID LIMIT 50"));
-        EXPECT_EQ(db.calls[0].values, c.values);
-        EXPECT_EQ(db.calls[1].values, c.values);
+        EXPECT_EQ(db.statements[0].values, c.values);
+        EXPECT_EQ(db.statements[1].values, c.values);
     }
 }
 
@@ -117,23 +71,23 @@ TEST(PagedSearch, TheSearchTextIsBounded)
     QVariantList eight;
     for (const char *word : {"a", "b", "c", "d", "e", "f", "g", "h"})
         eight.append(QStringLiteral("%%1%").arg(QLatin1String(word)));
-    EXPECT_EQ(db.calls[0].values, eight);
-    EXPECT_TRUE(db.calls[1].sql.endsWith(QStringLiteral(" LIMIT 1000")));
+    EXPECT_EQ(db.statements[0].values, eight);
+    EXPECT_TRUE(db.statements[1].sql.endsWith(QStringLiteral(" LIMIT 1000")));
 
     // A word across the 200th character is cut there.
-    db.calls.clear();
+    db.statements.clear();
     db.answers = {ScriptedConnection::rows({{0}}), ScriptedConnection::rows({})};
     SearchRecords(db, Columns, Table, {QStringLiteral("Name")}, Order, QString(198, QLatin1Char(' ')) + "xyz", 0,
                   page, total, error);
-    EXPECT_EQ(db.calls[0].values, QVariantList{QStringLiteral("%xy%")});
-    EXPECT_TRUE(db.calls[1].sql.endsWith(QStringLiteral(" LIMIT 1")));
+    EXPECT_EQ(db.statements[0].values, QVariantList{QStringLiteral("%xy%")});
+    EXPECT_TRUE(db.statements[1].sql.endsWith(QStringLiteral(" LIMIT 1")));
 
     // Without search columns the text is ignored.
-    db.calls.clear();
+    db.statements.clear();
     db.answers = {ScriptedConnection::rows({{0}}), ScriptedConnection::rows({})};
     SearchRecords(db, Columns, Table, {}, Order, QStringLiteral("bolt"), 10, page, total, error);
-    EXPECT_EQ(db.calls[0].sql, QStringLiteral("SELECT COUNT(*) FROM VL_Things"));
-    EXPECT_TRUE(db.calls[0].values.isEmpty());
+    EXPECT_EQ(db.statements[0].sql, QStringLiteral("SELECT COUNT(*) FROM VL_Things"));
+    EXPECT_TRUE(db.statements[0].values.isEmpty());
 }
 
 TEST(PagedSearch, FailuresKeepWhatWasThere)
@@ -147,7 +101,7 @@ TEST(PagedSearch, FailuresKeepWhatWasThere)
     EXPECT_EQ(error, QStringLiteral("no such table: VL_Things"));
     EXPECT_EQ(total, 0);
     EXPECT_EQ(page.Rows.size(), 1);
-    EXPECT_EQ(db.calls.size(), 1);
+    EXPECT_EQ(db.statements.size(), 1);
 
     db.answers = {ScriptedConnection::rows({{4}}), ScriptedConnection::failure(QStringLiteral("disk I/O error"))};
     EXPECT_FALSE(SearchRecords(db, Columns, Table, SearchColumns, Order, QStringLiteral("x"), 10, page, total, error));

@@ -1,7 +1,6 @@
 #include "recordserver.h"
 
 #include "server/api/apiserver.h"
-#include "server/db/schemabuild.h"
 
 #include <QJsonDocument>
 
@@ -11,30 +10,14 @@ namespace {
 const QByteArray AdminKey = "records-test-admin-key";
 }
 
-CDBQueryResult FailingConnection::Exec(const QString &sql, const QVariantList &values)
-{
-    if (!failText.isEmpty() && sql.contains(failText) && skipped > 0) {
-        --skipped;
-        return inner.Exec(sql, values);
-    }
-    if (!failText.isEmpty() && sql.contains(failText) && (failTimes < 0 || failures < failTimes)) {
-        ++failures;
-        CDBQueryResult failed;
-        failed.Error = injectedError();
-        return failed;
-    }
-    return inner.Exec(sql, values);
-}
-
 void RecordsDbTest::SetUp()
 {
     VELLART_REQUIRE_BACKEND(GetParam());
-    database = testsupport::CTestDatabase::Create(GetParam());
+    database = testsupport::CTestDatabase::CreateWithSchema(GetParam());
     ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
     QString error;
     db = database->Connect(error);
     ASSERT_TRUE(db) << error.toStdString();
-    ASSERT_TRUE(PrepareDatabaseSchema(*db, error)) << error.toStdString();
 }
 
 void RecordsDbTest::run(const QString &sql, const QVariantList &values)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/db/databaseconnection.h"
+#include "support/failingconnection.h"
 #include "support/httpsclient.h"
 #include "support/pgtestdb.h"
 #include "support/testserver.h"
@@ -15,52 +16,7 @@
 
 namespace recordstest {
 
-// Passes every statement to a real connection, but fails those that contain a chosen text
-// (all of them, or only the first few), as a broken or busy database would.
-class FailingConnection : public IDatabaseConnection
-{
-public:
-    explicit FailingConnection(IDatabaseConnection &inner) : inner(inner) {}
-
-    // Statements containing text fail, after the first skip of them have run; times < 0
-    // means every one of them.
-    void failOn(const QString &text, int times = -1, int skip = 0)
-    {
-        failText = text;
-        failTimes = times;
-        failures = 0;
-        skipped = skip;
-    }
-    void heal() { failText.clear(); }
-    int failureCount() const { return failures; }
-    static QString injectedError() { return QStringLiteral("disk I/O error (injected)"); }
-
-    bool Open(QString &error) override { return inner.Open(error); }
-    void Close() override { inner.Close(); }
-    bool IsOpen() const override { return inner.IsOpen(); }
-    bool Ping() override { return inner.Ping(); }
-    bool EnsureOpen(QString &error) override { return inner.EnsureOpen(error); }
-    QString DriverName() const override { return inner.DriverName(); }
-    QString LimitQuery(const QString &sql, int limit) const override { return inner.LimitQuery(sql, limit); }
-    QString Description() const override { return inner.Description(); }
-    CDBQueryResult Exec(const QString &sql, const QVariantList &values = {}) override;
-    CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) override
-    {
-        return inner.ExecNamed(sql, values);
-    }
-    bool SupportsTransactions() const override { return inner.SupportsTransactions(); }
-    bool BeginTransaction(QString &error) override { return inner.BeginTransaction(error); }
-    bool Commit(QString &error) override { return inner.Commit(error); }
-    bool Rollback(QString &error) override { return inner.Rollback(error); }
-    QStringList Tables() const override { return inner.Tables(); }
-
-private:
-    IDatabaseConnection &inner;
-    QString failText;
-    int failTimes = -1;
-    int failures = 0;
-    int skipped = 0;
-};
+using testsupport::FailingConnection;
 
 // A fresh database with the whole schema on the backend of the parameter, thrown away after
 // each test. Suites run with RECORDS_ON_EVERY_BACKEND(fixture).

@@ -9,8 +9,8 @@
 #include "server/catalogue/image.h"
 #include "server/catalogue/part.h"
 #include "server/db/databasesettings.h"
-#include "server/db/schemabuild.h"
 
+#include "support/pgtestdb.h"
 #include "support/testcerts.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
@@ -151,10 +151,10 @@ protected:
         ASSERT_TRUE(folder.isValid());
         CDatabaseSettings settings;
         settings.DatabaseName = folder.filePath(QStringLiteral("matrix.sqlite"));
-        db = CreateDatabaseConnection(settings);
         QString error;
+        ASSERT_TRUE(testsupport::CopySchemaDatabase(settings.DatabaseName, error)) << error.toStdString();
+        db = CreateDatabaseConnection(settings);
         ASSERT_TRUE(db->Open(error)) << error.toStdString();
-        ASSERT_TRUE(PrepareDatabaseSchema(*db, error)) << error.toStdString();
 
         CDBRecord_Part part;
         part.PartID = QStringLiteral("P1");

@@ -1,7 +1,15 @@
 #include "pgtestdb.h"
 
+#include "server/db/schemabuild.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -59,7 +67,135 @@ QString NewDatabaseName()
         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
+// The schema a test program builds is the one linked into it: one template per program
+// build, told apart by the program's path and time.
+QString ProgramKey()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString stamp = program + QLatin1Char('|')
+        + QString::number(QFileInfo(program).lastModified().toMSecsSinceEpoch());
+    return QString::fromLatin1(QCryptographicHash::hash(stamp.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+QString CacheFolder()
+{
+    const QString folder = QStringLiteral(VELLART_TEST_CACHE_DIR "/schema");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool BuildSchema(const CDatabaseSettings &settings, QString &error)
+{
+    std::unique_ptr<IDatabaseConnection> connection = CreateDatabaseConnection(settings);
+    return connection->Open(error) && PrepareDatabaseSchema(*connection, error);
+}
+
+// The SQLite file with the whole schema, made on first use; test programs started together
+// wait for the one that makes it.
+QString SqliteSchemaFile(QString &error)
+{
+    static QString made;
+    static QString problem;
+    if (!made.isEmpty() || !problem.isEmpty()) {
+        error = problem;
+        return made;
+    }
+    const QString file = CacheFolder() + QStringLiteral("/schema-%1.sqlite").arg(ProgramKey());
+    QLockFile lock(file + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0); // only a lock whose program is gone is stale
+    if (!lock.lock()) {
+        problem = error = QStringLiteral("cannot lock %1").arg(file);
+        return QString();
+    }
+    if (!QFileInfo::exists(file)) {
+        const QString partial = file + QStringLiteral(".part");
+        QFile::remove(partial);
+        CDatabaseSettings settings;
+        settings.Driver = QStringLiteral("QSQLITE");
+        settings.DatabaseName = partial;
+        if (!BuildSchema(settings, problem) || !QFile::rename(partial, file)) {
+            if (problem.isEmpty())
+                problem = QStringLiteral("cannot make %1").arg(file);
+            error = problem;
+            return QString();
+        }
+    }
+    made = file;
+    return made;
+}
+
+// The name of the PostgreSQL database with the whole schema, made on first use. Nobody stays
+// connected to it, as CREATE DATABASE ... TEMPLATE requires.
+QString PostgresSchemaTemplate(QString &error)
+{
+    static QString made;
+    static QString problem;
+    if (!made.isEmpty() || !problem.isEmpty()) {
+        error = problem;
+        return made;
+    }
+    const CDatabaseSettings server = PostgresServer(AdminDatabase());
+    const QString name = QStringLiteral("vellart_schema_%1").arg(ProgramKey());
+    // One lock per server and program, so parallel programs make the template once.
+    QLockFile lock(CacheFolder()
+                   + QStringLiteral("/%1-%2-%3.lock").arg(server.HostName).arg(server.Port).arg(name));
+    lock.setStaleLockTime(0);
+    if (!lock.lock()) {
+        problem = error = QStringLiteral("cannot lock the template of %1").arg(name);
+        return QString();
+    }
+    std::unique_ptr<IDatabaseConnection> admin = CreateDatabaseConnection(server);
+    if (!admin->Open(problem)) {
+        error = problem;
+        return QString();
+    }
+    const CDBQueryResult found =
+        admin->Exec(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {name});
+    if (!found.Ok) {
+        problem = error = found.Error;
+        return QString();
+    }
+    if (found.Value(0, 0).toInt() == 0) {
+        const QString partial = name + QStringLiteral("_part");
+        admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(partial));
+        const CDBQueryResult created = admin->Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                                                  "LC_COLLATE 'C' LC_CTYPE 'C'")
+                                                       .arg(partial));
+        if (!created.Ok) {
+            problem = error = created.Error;
+            return QString();
+        }
+        if (!BuildSchema(PostgresServer(partial), problem)) {
+            error = problem;
+            return QString();
+        }
+        const CDBQueryResult renamed =
+            admin->Exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(partial, name));
+        if (!renamed.Ok) {
+            problem = error = renamed.Error;
+            return QString();
+        }
+    }
+    made = name;
+    return made;
+}
+
 } // namespace
+
+bool CopySchemaDatabase(const QString &file, QString &error)
+{
+    const QString schema = SqliteSchemaFile(error);
+    if (schema.isEmpty())
+        return false;
+    QFile::remove(file);
+    if (!QFile::copy(schema, file)) {
+        error = QStringLiteral("cannot copy %1 to %2").arg(schema, file);
+        return false;
+    }
+    // The copy keeps the cache's read-only bits on some systems; the tests write to it.
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return true;
+}
 
 const std::vector<DbBackend> &AllBackends()
 {
@@ -106,7 +242,26 @@ std::unique_ptr<CTestDatabase> CTestDatabase::Create(DbBackend backend)
     return std::unique_ptr<CTestDatabase>(new CTestDatabase(backend));
 }
 
-CTestDatabase::CTestDatabase(DbBackend backend) : Kind(backend)
+std::unique_ptr<CTestDatabase> CTestDatabase::CreateWithSchema(DbBackend backend)
+{
+    QString problem = BackendUnavailable(backend);
+    if (!problem.isEmpty() || backend == DbBackend::Sqlite) {
+        std::unique_ptr<CTestDatabase> database(new CTestDatabase(backend));
+        if (database->Made && !CopySchemaDatabase(database->Name(), database->Problem))
+            database->Made = false;
+        return database;
+    }
+    const QString pgTemplate = PostgresSchemaTemplate(problem);
+    if (pgTemplate.isEmpty()) {
+        std::unique_ptr<CTestDatabase> database(new CTestDatabase(backend));
+        database->Made = false;
+        database->Problem = problem;
+        return database;
+    }
+    return std::unique_ptr<CTestDatabase>(new CTestDatabase(backend, pgTemplate));
+}
+
+CTestDatabase::CTestDatabase(DbBackend backend, const QString &pgTemplate) : Kind(backend)
 {
     Problem = BackendUnavailable(backend);
     if (!Problem.isEmpty())
@@ -119,10 +274,12 @@ CTestDatabase::CTestDatabase(DbBackend backend) : Kind(backend)
         return;
     }
     const QString name = NewDatabaseName();
-    // Template0 with the C locale: a clean start, and texts sort and fold as on SQLite.
-    Made = RunOnServer(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
-                                      "LC_COLLATE 'C' LC_CTYPE 'C'")
-                           .arg(name),
+    // Template0 with the C locale: a clean start, and texts sort and fold as on SQLite. A
+    // schema template was made that way too, and its copies keep its locale.
+    Made = RunOnServer(pgTemplate.isEmpty() ? QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                                             "LC_COLLATE 'C' LC_CTYPE 'C'")
+                                                  .arg(name)
+                                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, pgTemplate),
                        Problem);
     if (Made)
         DatabaseName = name;

@@ -78,6 +78,11 @@ class CTestDatabase
 {
 public:
     static std::unique_ptr<CTestDatabase> Create(DbBackend backend);
+    // The same, but with the server's whole schema already in it: a copy of a database built
+    // once per backend for this test program (a file copy on SQLite, CREATE DATABASE ...
+    // TEMPLATE on PostgreSQL), which is much quicker than building the schema each time.
+    // Check Ready() and Error() as after Create.
+    static std::unique_ptr<CTestDatabase> CreateWithSchema(DbBackend backend);
     ~CTestDatabase();
     CTestDatabase(const CTestDatabase &) = delete;
     CTestDatabase &operator=(const CTestDatabase &) = delete;
@@ -102,7 +107,7 @@ public:
     bool Clear(QString &error);
 
 private:
-    explicit CTestDatabase(DbBackend backend);
+    explicit CTestDatabase(DbBackend backend, const QString &pgTemplate = QString());
 
     DbBackend Kind;
     bool Made = false;
@@ -110,6 +115,10 @@ private:
     std::unique_ptr<QTemporaryDir> Folder; // SQLite
     QString DatabaseName;                  // PostgreSQL
 };
+
+// Writes a SQLite database with the server's whole schema to file (made once per test
+// program, then copied); false with the error when that fails.
+bool CopySchemaDatabase(const QString &file, QString &error);
 
 // The rows of a query, the values of a row joined by "|", the rows by ";"; NULL shows as
 // "NULL", and PostgreSQL's true/false as SQLite's 1/0. A failed query gives its error text

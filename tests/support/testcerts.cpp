@@ -5,7 +5,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QLockFile>
 
 namespace testsupport {
 
@@ -81,12 +82,38 @@ public:
     QString error;
 };
 
-TestCerts makeTestCerts(const QString &folder)
+// The passphrases and the file names in folder.
+TestCerts describeTestCerts(const QString &folder)
 {
     TestCerts certs;
     certs.folder = folder;
     certs.keyPassphrase = QString::fromUtf8("key pass \xc3\xa4");
     certs.pkcs12Passphrase = QStringLiteral("p12-pass");
+    const CertMaker m(folder);
+    certs.rootCa = m.path(QStringLiteral("root.pem"));
+    certs.intermediateCa = m.path(QStringLiteral("intermediate.pem"));
+    certs.rsaCert = m.path(QStringLiteral("rsa.pem"));
+    certs.rsaKey = m.path(QStringLiteral("rsa.key"));
+    certs.rsaKeyEncrypted = m.path(QStringLiteral("rsa-encrypted.key"));
+    certs.rsaChain = m.path(QStringLiteral("rsa-chain.pem"));
+    certs.rsaChainIntermediateFirst = m.path(QStringLiteral("rsa-chain-intermediate-first.pem"));
+    certs.ecCert = m.path(QStringLiteral("ec.pem"));
+    certs.ecKey = m.path(QStringLiteral("ec.key"));
+    certs.ecChain = m.path(QStringLiteral("ec-chain.pem"));
+    certs.pkcs12 = m.path(QStringLiteral("server.p12"));
+    certs.expiredCert = m.path(QStringLiteral("expired.pem"));
+    certs.expiredChain = m.path(QStringLiteral("expired-chain.pem"));
+    certs.soonCert = m.path(QStringLiteral("soon.pem"));
+    certs.futureCert = m.path(QStringLiteral("future.pem"));
+    certs.expiringKey = m.path(QStringLiteral("expiring.key"));
+    certs.ok = true;
+    return certs;
+}
+
+// Makes every file into folder; the error text when one step failed.
+QString makeTestCerts(const QString &folder)
+{
+    TestCerts certs = describeTestCerts(folder);
     CertMaker m(folder);
 
     m.write(QStringLiteral("ca.ext"), "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n");
@@ -140,35 +167,51 @@ TestCerts makeTestCerts(const QString &folder)
     if (m.error.isEmpty())
         QFile::rename(m.path(QStringLiteral("expiring.pem")), m.path(QStringLiteral("future.pem")));
 
-    if (!m.error.isEmpty()) {
-        certs.error = m.error;
-        return certs;
-    }
+    if (!m.error.isEmpty())
+        return m.error;
     m.write(QStringLiteral("rsa-chain.pem"), m.read(QStringLiteral("rsa.pem")) + m.read(QStringLiteral("intermediate.pem")));
     m.write(QStringLiteral("rsa-chain-intermediate-first.pem"),
             m.read(QStringLiteral("intermediate.pem")) + m.read(QStringLiteral("rsa.pem")));
     m.write(QStringLiteral("expired-chain.pem"),
             m.read(QStringLiteral("expired.pem")) + m.read(QStringLiteral("intermediate.pem")));
     m.write(QStringLiteral("ec-chain.pem"), m.read(QStringLiteral("ec.pem")) + m.read(QStringLiteral("intermediate.pem")));
+    return m.error;
+}
 
-    certs.rootCa = m.path(QStringLiteral("root.pem"));
-    certs.intermediateCa = m.path(QStringLiteral("intermediate.pem"));
-    certs.rsaCert = m.path(QStringLiteral("rsa.pem"));
-    certs.rsaKey = m.path(QStringLiteral("rsa.key"));
-    certs.rsaKeyEncrypted = m.path(QStringLiteral("rsa-encrypted.key"));
-    certs.rsaChain = m.path(QStringLiteral("rsa-chain.pem"));
-    certs.rsaChainIntermediateFirst = m.path(QStringLiteral("rsa-chain-intermediate-first.pem"));
-    certs.ecCert = m.path(QStringLiteral("ec.pem"));
-    certs.ecKey = m.path(QStringLiteral("ec.key"));
-    certs.ecChain = m.path(QStringLiteral("ec-chain.pem"));
-    certs.pkcs12 = m.path(QStringLiteral("server.p12"));
-    certs.expiredCert = m.path(QStringLiteral("expired.pem"));
-    certs.expiredChain = m.path(QStringLiteral("expired-chain.pem"));
-    certs.soonCert = m.path(QStringLiteral("soon.pem"));
-    certs.futureCert = m.path(QStringLiteral("future.pem"));
-    certs.expiringKey = m.path(QStringLiteral("expiring.key"));
-    certs.ok = true;
-    return certs;
+// Certificates made by an earlier test program of this build tree are used again while they
+// are younger than a day: "soon" then still has more than nine days and "future" is still
+// in the future. A lock file keeps test programs started together from making them at once.
+TestCerts cachedTestCerts()
+{
+    const QString root = QStringLiteral(VELLART_TEST_CACHE_DIR "/certs");
+    if (!QDir().mkpath(root)) {
+        TestCerts failed;
+        failed.error = QStringLiteral("cannot make %1").arg(root);
+        return failed;
+    }
+    QLockFile lock(root + QStringLiteral("/lock"));
+    lock.setStaleLockTime(0); // only a lock whose program is gone is stale
+    if (!lock.lock()) {
+        TestCerts failed;
+        failed.error = QStringLiteral("cannot lock %1").arg(root);
+        return failed;
+    }
+    const QString folder = root + QStringLiteral("/set");
+    const QString madeMark = folder + QStringLiteral("/made");
+    const QFileInfo made(madeMark);
+    if (made.exists() && made.lastModified().secsTo(QDateTime::currentDateTime()) < 24 * 3600)
+        return describeTestCerts(folder);
+
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString error = makeTestCerts(folder);
+    if (!error.isEmpty()) {
+        TestCerts failed;
+        failed.error = error;
+        return failed;
+    }
+    writeFile(madeMark, QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8());
+    return describeTestCerts(folder);
 }
 
 } // namespace
@@ -185,8 +228,7 @@ QSslCertificate TestCerts::certificate(const QString &path) const
 
 const TestCerts &testCerts()
 {
-    static QTemporaryDir folder;
-    static const TestCerts certs = makeTestCerts(folder.path());
+    static const TestCerts certs = cachedTestCerts();
     return certs;
 }
 

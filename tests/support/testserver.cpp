@@ -2,7 +2,6 @@
 
 #include "support/testcerts.h"
 
-#include "server/db/schemabuild.h"
 
 namespace testsupport {
 
@@ -32,13 +31,11 @@ TestServer::~TestServer()
 bool TestServer::useDatabase(DbBackend backend, QString *error, bool withSchema)
 {
     QString problem;
-    ownDatabase = CTestDatabase::Create(backend);
+    ownDatabase = withSchema ? CTestDatabase::CreateWithSchema(backend) : CTestDatabase::Create(backend);
     if (ownDatabase->Ready())
         connection = ownDatabase->Connect(problem);
     else
         problem = ownDatabase->Error();
-    if (connection && withSchema && !PrepareDatabaseSchema(*connection, problem))
-        connection.reset();
     if (error)
         *error = problem;
     if (!connection)

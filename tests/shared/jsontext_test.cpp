@@ -1,5 +1,5 @@
 // Answers written as text must be the bytes QJsonDocument writes for the same values.
-#include "server/api/jsontext.h"
+#include "shared/jsontext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "server/api/jsontext.h"
+#include "shared/jsontext.h"
 
 void CJsonText::separate()
 {
