@@ -24,6 +24,7 @@ namespace {
 constexpr qint64 maxUnsentBytes = 1024 * 1024;
 // How long a connection that is closing may take to hand over its last answer.
 constexpr int closingGraceMs = 5000;
+constexpr qint64 readBufferBytes = 256 * 1024;
 
 // The descriptors this process may open. The soft limit is raised to the hard one first,
 // once: the default soft limit of 1024 would be below the connection cap.
@@ -201,6 +202,9 @@ public:
           https(tlsContext != nullptr), limits(server.limits())
     {
         socket->setParent(this);
+        // What the socket holds for us is bounded, so a client that sends without reading
+        // our answers is slowed down by TCP instead of filling memory.
+        socket->setReadBufferSize(readBufferBytes);
         if (tlsContext)
             tls = std::make_unique<TlsChannel>(tlsContext);
         timer.setSingleShot(true);
@@ -216,6 +220,8 @@ public:
             if (waitingForWrite && socket->bytesToWrite() < maxUnsentBytes / 2) {
                 waitingForWrite = false;
                 process();
+                if (!waitingForWrite)
+                    readSocket();
             }
         });
         connect(socket, &QAbstractSocket::disconnected, this, [this] { finish(); });
@@ -261,6 +267,11 @@ private:
             timer.start(int(qMin<qint64>(deadline - now, INT_MAX)));
             return;
         }
+        if (tls && !tls->handshakeDone() && phase != Phase::Closing) {
+            logTlsHandshakeError(peer, QStringLiteral("no handshake within %1 ms").arg(limits.headTimeoutMs));
+            socket->abort();
+            return;
+        }
         switch (phase) {
         case Phase::Closing:
             socket->abort();
@@ -283,7 +294,7 @@ private:
 
     void readSocket()
     {
-        if (finished)
+        if (finished || (waitingForWrite && phase != Phase::Closing))
             return;
         const QByteArray bytes = socket->readAll();
         if (phase == Phase::Closing)
@@ -475,6 +486,10 @@ private:
             return;
         finished = true;
         timer.stop();
+        if (reserved > 0) {
+            server.releaseBody(reserved);
+            reserved = 0;
+        }
         server.forget(this, address);
         deleteLater();
     }
@@ -574,7 +589,9 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
         return;
     }
     ++count;
-    connections.insert(new HttpConnection(*this, socket, address, tls));
+    auto *connection = new HttpConnection(*this, socket, address, tls);
+    connection->setParent(this);
+    connections.insert(connection);
 }
 
 void HttpServer::forget(HttpConnection *connection, const QString &address)
