@@ -212,6 +212,7 @@ public:
         connect(&timer, &QTimer::timeout, this, [this] { checkDeadline(); });
         connect(socket, &QIODevice::readyRead, this, [this] { readSocket(); });
         connect(socket, &QIODevice::bytesWritten, this, [this] {
+            lastWriteAt = this->server.now();
             if (phase == Phase::Closing) {
                 if (socket->bytesToWrite() == 0)
                     halfClose();
@@ -265,6 +266,12 @@ private:
         const qint64 now = server.now();
         if (now < deadline) {
             timer.start(int(qMin<qint64>(deadline - now, INT_MAX)));
+            return;
+        }
+        // A large answer to a slow reader is not cut off while it still moves.
+        if ((phase == Phase::Idle || phase == Phase::Closing) && socket->bytesToWrite() > 0
+            && now - lastWriteAt < limits.keepAliveMs) {
+            setDeadline(lastWriteAt + limits.keepAliveMs, phase);
             return;
         }
         if (tls && !tls->handshakeDone() && phase != Phase::Closing) {
@@ -437,6 +444,7 @@ private:
 
     void send(const QByteArray &bytes)
     {
+        lastWriteAt = server.now();
         if (tls) {
             tls->send(bytes);
             flushTls();
@@ -507,6 +515,7 @@ private:
     QTimer timer;
     Phase phase = Phase::Head;
     qint64 deadline = 0;
+    qint64 lastWriteAt = 0;
     qint64 reserved = 0;
     bool closeAfter = false;
     bool waitingForWrite = false;
