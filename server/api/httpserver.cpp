@@ -24,6 +24,7 @@ namespace {
 constexpr qint64 maxUnsentBytes = 1024 * 1024;
 // How long a connection that is closing may take to hand over its last answer.
 constexpr int closingGraceMs = 5000;
+constexpr qint64 readBufferBytes = 256 * 1024;
 
 // The descriptors this process may open. The soft limit is raised to the hard one first,
 // once: the default soft limit of 1024 would be below the connection cap.
@@ -201,6 +202,9 @@ public:
           https(tlsContext != nullptr), limits(server.limits())
     {
         socket->setParent(this);
+        // What the socket holds for us is bounded, so a client that sends without reading
+        // our answers is slowed down by TCP instead of filling memory.
+        socket->setReadBufferSize(readBufferBytes);
         if (tlsContext)
             tls = std::make_unique<TlsChannel>(tlsContext);
         timer.setSingleShot(true);
@@ -208,6 +212,7 @@ public:
         connect(&timer, &QTimer::timeout, this, [this] { checkDeadline(); });
         connect(socket, &QIODevice::readyRead, this, [this] { readSocket(); });
         connect(socket, &QIODevice::bytesWritten, this, [this] {
+            lastWriteAt = this->server.now();
             if (phase == Phase::Closing) {
                 if (socket->bytesToWrite() == 0)
                     halfClose();
@@ -216,6 +221,8 @@ public:
             if (waitingForWrite && socket->bytesToWrite() < maxUnsentBytes / 2) {
                 waitingForWrite = false;
                 process();
+                if (!waitingForWrite)
+                    readSocket();
             }
         });
         connect(socket, &QAbstractSocket::disconnected, this, [this] { finish(); });
@@ -261,6 +268,17 @@ private:
             timer.start(int(qMin<qint64>(deadline - now, INT_MAX)));
             return;
         }
+        // A large answer to a slow reader is not cut off while it still moves.
+        if ((phase == Phase::Idle || phase == Phase::Closing) && socket->bytesToWrite() > 0
+            && now - lastWriteAt < limits.keepAliveMs) {
+            setDeadline(lastWriteAt + limits.keepAliveMs, phase);
+            return;
+        }
+        if (tls && !tls->handshakeDone() && phase != Phase::Closing) {
+            logTlsHandshakeError(peer, QStringLiteral("no handshake within %1 ms").arg(limits.headTimeoutMs));
+            socket->abort();
+            return;
+        }
         switch (phase) {
         case Phase::Closing:
             socket->abort();
@@ -283,7 +301,7 @@ private:
 
     void readSocket()
     {
-        if (finished)
+        if (finished || (waitingForWrite && phase != Phase::Closing))
             return;
         const QByteArray bytes = socket->readAll();
         if (phase == Phase::Closing)
@@ -426,6 +444,7 @@ private:
 
     void send(const QByteArray &bytes)
     {
+        lastWriteAt = server.now();
         if (tls) {
             tls->send(bytes);
             flushTls();
@@ -475,6 +494,10 @@ private:
             return;
         finished = true;
         timer.stop();
+        if (reserved > 0) {
+            server.releaseBody(reserved);
+            reserved = 0;
+        }
         server.forget(this, address);
         deleteLater();
     }
@@ -492,6 +515,7 @@ private:
     QTimer timer;
     Phase phase = Phase::Head;
     qint64 deadline = 0;
+    qint64 lastWriteAt = 0;
     qint64 reserved = 0;
     bool closeAfter = false;
     bool waitingForWrite = false;
@@ -574,7 +598,9 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
         return;
     }
     ++count;
-    connections.insert(new HttpConnection(*this, socket, address, tls));
+    auto *connection = new HttpConnection(*this, socket, address, tls);
+    connection->setParent(this);
+    connections.insert(connection);
 }
 
 void HttpServer::forget(HttpConnection *connection, const QString &address)

@@ -392,7 +392,9 @@ HttpRequestFramer::Event HttpRequestFramer::next()
                                                              : -1;
                 if (v < 0)
                     break;
-                size = size * 16 + v;
+                // Past 15 digits the size is refused below; it must not overflow first.
+                if (digits < 15)
+                    size = size * 16 + v;
                 ++digits;
             }
             if (digits == 0 || digits > 15)

@@ -274,6 +274,9 @@ bool TlsChannel::receive(QByteArrayView cipher, QByteArray &plain)
         done += n;
         if (!d->pump(plain))
             return false;
+        // Nothing may follow the peer's close_notify; whatever does is dropped unread.
+        if (d->peerClosed)
+            break;
     } while (done < cipher.size());
     return true;
 }

@@ -180,6 +180,7 @@ TEST(RequestFramer, RefusesEveryUnclearForm)
         {"lower-case http", "GET / http/1.1\r\n\r\n", 400},
         {"a bad chunk size", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
         {"a chunk size too long", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000001\r\n", 400},
+        {"a chunk size past 64 bits", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n777777777777777777777777\r\n", 400},
         {"chunk data too long", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", 400},
         {"a chunk size with a bare LF", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\nab\r\n", 400},
         {"a head too long", longHead, 431},
