@@ -3,7 +3,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
-#include "server/records/pagedsearch.h"
+#include "server/db/pagedsearch.h"
 
 #include <QUuid>
 
