@@ -126,11 +126,11 @@ int OwnerExists(IDatabaseConnection &db, const QString &id, QString &error)
 
 } // namespace DBAccess
 
-// The data access of one main record table, described by Table: the record type, its field
-// table (Fields()), the list order and the searched columns. Every operation takes the
-// connection first and an error text last and answers a DBResult.
+// Get, Insert, Update and Delete by the key of the record table described by Table: the
+// record type and its field table (Fields()). Every operation takes the connection first and
+// an error text last and answers a DBResult.
 template <typename Table>
-class CDBRecordAccess
+class CDBKeyedAccess
 {
 public:
     using Record = typename Table::Record;
@@ -142,6 +142,43 @@ public:
             db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.Columns, fields.Table, fields.KeyColumn),
             id, out, error);
     }
+
+    // Exists when a record has the key already.
+    static int Insert(IDatabaseConnection &db, const Record &record, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        Record existing;
+        const int found = Get(db, fields.KeyOf(record), existing, error);
+        return DBAccess::InsertWhenAbsent(found, db, fields.InsertSql, fields.InsertValues(record), error);
+    }
+
+    // Writes the updated fields only.
+    static int Update(IDatabaseConnection &db, const Record &record, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        Record existing;
+        const int found = Get(db, fields.KeyOf(record), existing, error);
+        return DBAccess::WriteWhenPresent(found, db, fields.UpdateSql, fields.UpdateValues(record), error);
+    }
+
+    static int Delete(IDatabaseConnection &db, const QString &id, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        Record existing;
+        const int found = Get(db, id, existing, error);
+        return DBAccess::WriteWhenPresent(
+            found, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(fields.Table, fields.KeyColumn),
+            {BindText(id)}, error);
+    }
+};
+
+// The data access of one main record table, described by Table: the record type, its field
+// table (Fields()), the list order and the searched columns.
+template <typename Table>
+class CDBRecordAccess : public CDBKeyedAccess<Table>
+{
+public:
+    using Record = typename Table::Record;
 
     static int List(IDatabaseConnection &db, QList<Record> &out, QString &error, int limit)
     {
@@ -164,31 +201,6 @@ public:
                                           search, limit, out, total, error);
     }
 
-    static int Insert(IDatabaseConnection &db, const Record &record, QString &error)
-    {
-        const auto &fields = Table::Fields();
-        Record existing;
-        const int found = Get(db, fields.KeyOf(record), existing, error);
-        return DBAccess::InsertWhenAbsent(found, db, fields.InsertSql, fields.InsertValues(record), error);
-    }
-
-    static int Update(IDatabaseConnection &db, const Record &record, QString &error)
-    {
-        const auto &fields = Table::Fields();
-        Record existing;
-        const int found = Get(db, fields.KeyOf(record), existing, error);
-        return DBAccess::WriteWhenPresent(found, db, fields.UpdateSql, fields.UpdateValues(record), error);
-    }
-
-    static int Delete(IDatabaseConnection &db, const QString &id, QString &error)
-    {
-        const auto &fields = Table::Fields();
-        Record existing;
-        const int found = Get(db, id, existing, error);
-        return DBAccess::WriteWhenPresent(
-            found, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(fields.Table, fields.KeyColumn),
-            {BindText(id)}, error);
-    }
 };
 
 // The owner of an owned record type, declared once: the collections (JSON keys) it may
@@ -262,23 +274,12 @@ bool CheckOwnedValues(const CDBFieldTable<R> &fields, const CDBOwnerColumns &own
 // operation takes the connection first and the error text last and answers a DBResult. None
 // opens a transaction: a caller that needs several statements to hold together wraps them.
 template <typename Table>
-class CDBOwnedAccess
+class CDBOwnedAccess : public CDBKeyedAccess<Table>
 {
 public:
     using Record = typename Table::Record;
 
     static bool IsOwnerTable(const QString &ownerTable) { return Table::Owner().Accepts(ownerTable); }
-
-    static Record ReadRow(const CDBQueryResult &result, int row) { return Record::ReadRow(result, row); }
-
-    static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
-    {
-        const auto &fields = Table::Fields();
-        return db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.Columns, fields.Table,
-                                                                             fields.KeyColumn),
-                       {BindText(id)})
-            .ReadFirst(out, &ReadRow, error);
-    }
 
     // Every record of the owner in ListOrder. A collection the type cannot belong to lists
     // nothing and answers Done.
@@ -295,35 +296,7 @@ public:
             QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(fields.Columns, fields.Table, where,
                                                                          Table::ListOrder),
             values);
-        return result.ReadAll(out, static_cast<int>(result.Rows.size()), &ReadRow, error);
-    }
-
-    // Exists when a record has the ID already.
-    static int Insert(IDatabaseConnection &db, const Record &record, QString &error)
-    {
-        const auto &fields = Table::Fields();
-        Record existing;
-        const int found = Get(db, fields.KeyOf(record), existing, error);
-        return DBAccess::InsertWhenAbsent(found, db, fields.InsertSql, fields.InsertValues(record), error);
-    }
-
-    // Writes the updated fields only: a record never moves to another owner.
-    static int Update(IDatabaseConnection &db, const Record &record, QString &error)
-    {
-        const auto &fields = Table::Fields();
-        Record existing;
-        const int found = Get(db, fields.KeyOf(record), existing, error);
-        return DBAccess::WriteWhenPresent(found, db, fields.UpdateSql, fields.UpdateValues(record), error);
-    }
-
-    static int Delete(IDatabaseConnection &db, const QString &id, QString &error)
-    {
-        const auto &fields = Table::Fields();
-        Record existing;
-        const int found = Get(db, id, existing, error);
-        return DBAccess::WriteWhenPresent(
-            found, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(fields.Table, fields.KeyColumn),
-            {BindText(id)}, error);
+        return result.ReadAll(out, static_cast<int>(result.Rows.size()), &Record::ReadRow, error);
     }
 
     // Done also when the owner had none; a collection the type cannot belong to deletes
@@ -347,7 +320,7 @@ public:
         return db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
                            .arg(fields.Columns, fields.Table, Table::Owner().IdColumn, column),
                        {BindText(ownerId), BindText(value)})
-            .ReadFirst(out, &ReadRow, error);
+            .ReadFirst(out, &Record::ReadRow, error);
     }
 
     // Removes every record whose column holds value (a record named in it has gone); Done
