@@ -4,7 +4,7 @@
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
-#include "server/records/pagedsearch.h"
+#include "server/db/pagedsearch.h"
 
 #include <QUuid>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -8,51 +9,53 @@
 #include <QStringList>
 
 // One row of VL_Addresses: a postal address of a manufacturer, a customer or a supplier,
-// named by ownerTable (the owner collection's JSON key) and ownerId.
+// named by OwnerTable (the owner collection's JSON key) and OwnerID.
 struct CDBRecord_Address
 {
-    QString id;
-    QString ownerTable;
-    QString ownerId;
-    QString label;
-    QString facilityName;
-    QString line1;
-    QString line2;
-    QString city;
-    QString region;
-    QString postalCode;
-    QString country;
-    QString notes;
-    QString dateAdded;
+    QString ID;
+    QString OwnerTable;
+    QString OwnerID;
+    QString Label;
+    QString FacilityName;
+    QString Line1;
+    QString Line2;
+    QString City;
+    QString Region;
+    QString PostalCode;
+    QString Country;
+    QString Notes;
+    QString DateAdded;
 
+    static const CDBFieldTable<CDBRecord_Address> &Fields();
+    static const CDBOwnerColumns &Owner();
     // "manufacturers", "customers", "suppliers"; compared exactly.
-    static const QStringList &OwnerTables();
+    static const QStringList &OwnerTables() { return Owner().Tables; }
 
     // Fills out only when every key was read; nothing is trimmed.
-    static bool FromJson(const QJsonObject &json, CDBRecord_Address &out, QString &error);
-    QJsonObject ToJson() const;
+    static bool FromJson(const QJsonObject &json, CDBRecord_Address &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // The full check of a new address: ID, owner, then ValidateValues.
     bool Validate(QString &error) const;
     // The check of the fields a change may touch.
     bool ValidateValues(QString &error) const;
-    static CDBRecord_Address ReadRow(const CDBQueryResult &result, int row);
+    static CDBRecord_Address ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
-// The addresses of the owners. Every operation takes the connection first and the error
-// text last and answers 0 done or found, 1 not found, 2 already there, 3 database error.
-// Texts are stored as the record holds them.
-class CDBAccess_Addresses
+struct CDBTable_Addresses
 {
-public:
-    static int Get(IDatabaseConnection &db, const QString &id, CDBRecord_Address &out, QString &error);
-    // Sorted by label, facility, city and line 1 (case-insensitive), then ID.
-    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                           QList<CDBRecord_Address> &out, QString &error);
-    static int Insert(IDatabaseConnection &db, const CDBRecord_Address &address, QString &error);
-    // Never writes the owner or the date added: an address stays with its owner.
-    static int Update(IDatabaseConnection &db, const CDBRecord_Address &address, QString &error);
-    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
-    // 0 also when the owner had none.
-    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                             QString &error);
+    using Record = CDBRecord_Address;
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
+    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
+    // By label, facility, city and line 1 (case-insensitive), then ID.
+    static inline const QString ListOrder =
+        QStringLiteral("LOWER(Label), LOWER(FacilityName), LOWER(City), LOWER(Line1), ID");
+};
+
+// The addresses of the owners. Texts are stored as the record holds them; an update never
+// writes the owner or the date added.
+class CDBAccess_Addresses : public CDBOwnedAccess<CDBTable_Addresses>
+{
 };

@@ -211,7 +211,7 @@ int CDBAccess_Files::Insert(IDatabaseConnection &db, const CDBRecord_File &file,
 {
     CDBRecord_File existing;
     const int found = Get(db, file.FileID, false, existing, error);
-    return CatalogueAccess::InsertWhenAbsent(
+    return DBAccess::InsertWhenAbsent(
         found, db, QStringLiteral("INSERT INTO VL_Files (%1, Data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
         {BindText(file.FileID), BindText(file.OwnerTable), BindText(file.OwnerID), BindText(file.Name),
          BindText(file.Description), BindText(file.MimeType), static_cast<int>(file.Data.size()),
@@ -223,7 +223,7 @@ int CDBAccess_Files::Update(IDatabaseConnection &db, const CDBRecord_File &file,
 {
     CDBRecord_File existing;
     const int found = Get(db, file.FileID, false, existing, error);
-    return CatalogueAccess::WriteWhenPresent(
+    return DBAccess::WriteWhenPresent(
         found, db, QStringLiteral("UPDATE VL_Files SET Name = ?, Description = ? WHERE FileID = ?"),
         {BindText(file.Name), BindText(file.Description), BindText(file.FileID)}, error);
 }
@@ -232,7 +232,7 @@ int CDBAccess_Files::Delete(IDatabaseConnection &db, const QString &fileId, QStr
 {
     CDBRecord_File existing;
     const int found = Get(db, fileId, false, existing, error);
-    return CatalogueAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_Files WHERE FileID = ?"),
+    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_Files WHERE FileID = ?"),
                                              {BindText(fileId)}, error);
 }
 

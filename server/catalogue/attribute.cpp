@@ -172,7 +172,7 @@ int CDBAccess_Attributes::Insert(IDatabaseConnection &db, const CDBRecord_Attrib
         return NoAttributesError(record.OwnerTable, error);
     CDBRecord_Attribute existing;
     const int found = Get(db, record.ID, existing, error);
-    return CatalogueAccess::InsertWhenAbsent(
+    return DBAccess::InsertWhenAbsent(
         found, db,
         QStringLiteral("INSERT INTO %2 (%1) VALUES (?, ?, ?, ?, ?, ?, ?)").arg(RowColumns(*tables), tables->AttributeTable),
         {BindText(record.ID), BindText(record.OwnerID), BindText(record.GroupID), BindText(record.Name),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/catalogue/namedentry.h"
-#include "server/catalogue/recordaccess.h"
+#include "server/db/recordaccess.h"
 
 #include <QList>
 #include <QString>
@@ -43,61 +43,24 @@ public:
     static int Delete(IDatabaseConnection &db, const QString &table, const QString &id, QString &error);
 };
 
+// The table of one attribute-group kind (R::Table) for the shared record access.
+template <typename R>
+struct CDBTable_AttributeGroups
+{
+    using Record = R;
+    static const CDBFieldTable<CDBNamedEntry> &Fields()
+    {
+        static const CDBFieldTable<CDBNamedEntry> table = CDBNamedEntry::Fields().ForTable(R::Table);
+        return table;
+    }
+    static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
+    static inline const QStringList SearchColumns = {QStringLiteral("ID"), QStringLiteral("Name"),
+                                                     QStringLiteral("Description")};
+};
+
 // The attribute-group access bound to the table of one kind (R::Table), in the shape of
 // every other record access.
 template <typename R>
-class CDBAccess_AttributeGroupsOf
+class CDBAccess_AttributeGroupsOf : public CDBRecordAccess<CDBTable_AttributeGroups<R>>
 {
-public:
-    using Record = R;
-
-    static int Get(IDatabaseConnection &db, const QString &id, R &out, QString &error)
-    {
-        CDBNamedEntry row;
-        const int result = CDBAccess_AttributeGroups::Get(db, R::Table, id, row, error);
-        if (result == 0)
-            out = R::From(row);
-        return result;
-    }
-
-    static int List(IDatabaseConnection &db, QList<R> &out, QString &error, int limit)
-    {
-        QList<CDBNamedEntry> rows;
-        const int result = CDBAccess_AttributeGroups::List(db, R::Table, rows, error, limit);
-        CopyRows(rows, out);
-        return result;
-    }
-
-    static int Search(IDatabaseConnection &db, const QString &search, int limit, QList<R> &out, int &total,
-                      QString &error)
-    {
-        QList<CDBNamedEntry> rows;
-        const int result = CDBAccess_AttributeGroups::Search(db, R::Table, search, limit, rows, total, error);
-        CopyRows(rows, out);
-        return result;
-    }
-
-    static int Insert(IDatabaseConnection &db, const R &record, QString &error)
-    {
-        return CDBAccess_AttributeGroups::Insert(db, R::Table, record, error);
-    }
-
-    static int Update(IDatabaseConnection &db, const R &record, QString &error)
-    {
-        return CDBAccess_AttributeGroups::Update(db, R::Table, record, error);
-    }
-
-    static int Delete(IDatabaseConnection &db, const QString &id, QString &error)
-    {
-        return CDBAccess_AttributeGroups::Delete(db, R::Table, id, error);
-    }
-
-private:
-    static void CopyRows(const QList<CDBNamedEntry> &rows, QList<R> &out)
-    {
-        out.clear();
-        out.reserve(rows.size());
-        for (const CDBNamedEntry &row : rows)
-            out.append(R::From(row));
-    }
 };

@@ -250,9 +250,9 @@ int findAttributeGroup(IDatabaseConnection &db, const QString &ownerTable, const
 int attributeOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
 {
     if (ownerTable == QLatin1String("parts"))
-        return CatalogueAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
+        return DBAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
     if (ownerTable == QLatin1String("products"))
-        return CatalogueAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
+        return DBAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
     return DBResult::NotFound;
 }
 

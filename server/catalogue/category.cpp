@@ -12,53 +12,18 @@ const QString KeyCategoryDateAdded = QStringLiteral("categoryDateAdded");
 
 } // namespace
 
-bool CDBRecord_Category::FromJson(const QJsonObject &json, CDBRecord_Category &out, QString &error)
+const CDBFieldTable<CDBRecord_Category> &CDBRecord_Category::Fields()
 {
-    CDBRecord_Category read;
-    if (!ReadOptionalString(json, KeyCategoryId, read.CategoryID, error)
-        || !ReadOptionalString(json, KeyCategoryName, read.CategoryName, error)
-        || !ReadOptionalString(json, KeyCategoryDescription, read.CategoryDescription, error)
-        || !ReadOptionalString(json, KeyCategoryDateAdded, read.CategoryDateAdded, error))
-        return false;
-    out = read;
-    return true;
-}
-
-QJsonObject CDBRecord_Category::ToJson() const
-{
-    return QJsonObject{
-        {KeyCategoryId, CategoryID},
-        {KeyCategoryName, CategoryName},
-        {KeyCategoryDescription, CategoryDescription},
-        {KeyCategoryDateAdded, CategoryDateAdded},
-    };
-}
-
-bool CDBRecord_Category::Validate(QString &error) const
-{
-    return CheckNameText(CategoryID, QStringLiteral("Category ID"), CatalogueLimits::Id, error)
-        && CheckRequired(CategoryName, QStringLiteral("Name"), error)
-        && CheckMaxLength(CategoryName, QStringLiteral("Name"), CatalogueLimits::Name, error)
-        && CheckMaxLength(CategoryDescription, QStringLiteral("Description"), CatalogueLimits::Description, error);
-}
-
-CDBRecord_Category CDBRecord_Category::ReadRow(const CDBQueryResult &result, int row)
-{
-    CDBRecord_Category category;
-    category.CategoryID = RowText(result, row, 0);
-    category.CategoryName = RowText(result, row, 1);
-    category.CategoryDescription = RowText(result, row, 2);
-    category.CategoryDateAdded = RowText(result, row, 3);
-    return category;
-}
-
-QVariantList CDBTable_Categories::InsertValues(const CDBRecord_Category &category)
-{
-    return {BindText(category.CategoryID), BindText(category.CategoryName), BindText(category.CategoryDescription),
-            BindText(category.CategoryDateAdded)};
-}
-
-QVariantList CDBTable_Categories::UpdateValues(const CDBRecord_Category &category)
-{
-    return {BindText(category.CategoryName), BindText(category.CategoryDescription), BindText(category.CategoryID)};
+    using R = CDBRecord_Category;
+    static const CDBFieldTable<R> table(
+        QStringLiteral("VL_Categories"),
+        {
+            TextField(KeyCategoryId, "CategoryID", &R::CategoryID).PrimaryKey().Name("Category ID", CatalogueLimits::Id),
+            TextField(KeyCategoryName, "CategoryName", &R::CategoryName).Required("Name", CatalogueLimits::Name),
+            TextField(KeyCategoryDescription, "CategoryDescription", &R::CategoryDescription)
+                .MaxLength("Description", CatalogueLimits::Description),
+            TextField(KeyCategoryDateAdded, "CategoryDateAdded", &R::CategoryDateAdded).InsertOnly(),
+            BlankColumn<R>("CategoryValue"),
+        });
+    return table;
 }

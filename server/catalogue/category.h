@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -15,29 +16,24 @@ struct CDBRecord_Category
     QString CategoryDescription;
     QString CategoryDateAdded;
 
-    static bool FromJson(const QJsonObject &json, CDBRecord_Category &out, QString &error);
-    QJsonObject ToJson() const;
-    bool Validate(QString &error) const;
-    static CDBRecord_Category ReadRow(const CDBQueryResult &result, int row);
+    static const CDBFieldTable<CDBRecord_Category> &Fields();
+
+    static bool FromJson(const QJsonObject &json, CDBRecord_Category &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
+    bool Validate(QString &error) const { return Fields().CheckFields(*this, error); }
+    static CDBRecord_Category ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
 struct CDBTable_Categories
 {
     using Record = CDBRecord_Category;
-    static inline const QString Name = QStringLiteral("VL_Categories");
-    static inline const QString Columns =
-        QStringLiteral("CategoryID, CategoryName, CategoryDescription, CategoryDateAdded");
-    static inline const QString Key = QStringLiteral("CategoryID");
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
     static inline const QString OrderBy = QStringLiteral("LOWER(CategoryName), CategoryName, CategoryID");
     static inline const QStringList SearchColumns = {QStringLiteral("CategoryID"), QStringLiteral("CategoryName"),
                                                      QStringLiteral("CategoryDescription")};
-    static inline const QString InsertSql =
-        QStringLiteral("INSERT INTO VL_Categories (%1, CategoryValue) VALUES (?, ?, ?, ?, '')");
-    static inline const QString UpdateSql =
-        QStringLiteral("UPDATE VL_Categories SET CategoryName = ?, CategoryDescription = ? WHERE CategoryID = ?");
-    static QString IdOf(const Record &record) { return record.CategoryID; }
-    static QVariantList InsertValues(const Record &record);
-    static QVariantList UpdateValues(const Record &record);
 };
 
 class CDBAccess_Categories : public CDBRecordAccess<CDBTable_Categories>

@@ -119,7 +119,7 @@ CDBRecord_ProductComponent CDBRecord_ProductComponent::ReadRow(const CDBQueryRes
 int CDBAccess_ProductComponents::Get(IDatabaseConnection &db, const QString &id, CDBRecord_ProductComponent &out,
                                      QString &error)
 {
-    return CatalogueAccess::GetRecord(
+    return DBAccess::GetRecord(
         db, QStringLiteral("SELECT %1 FROM VL_ProductComponents WHERE ID = ?").arg(Columns), id, out, error);
 }
 
@@ -169,7 +169,7 @@ int CDBAccess_ProductComponents::Insert(IDatabaseConnection &db, const CDBRecord
 {
     CDBRecord_ProductComponent existing;
     const int found = Get(db, line.ID, existing, error);
-    return CatalogueAccess::InsertWhenAbsent(
+    return DBAccess::InsertWhenAbsent(
         found, db, QStringLiteral("INSERT INTO VL_ProductComponents (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
         {BindText(line.ID), BindText(line.OwnerID), BindText(line.ComponentID), BindText(line.Quantity),
          BindText(line.Notes), BindText(line.DateAdded), BindText(line.VariantID), BindText(line.Variant)},
@@ -181,7 +181,7 @@ int CDBAccess_ProductComponents::Update(IDatabaseConnection &db, const CDBRecord
 {
     CDBRecord_ProductComponent existing;
     const int found = Get(db, line.ID, existing, error);
-    return CatalogueAccess::WriteWhenPresent(
+    return DBAccess::WriteWhenPresent(
         found, db, QStringLiteral("UPDATE VL_ProductComponents SET Quantity = ?, Notes = ? WHERE ID = ?"),
         {BindText(line.Quantity), BindText(line.Notes), BindText(line.ID)}, error);
 }
@@ -190,7 +190,7 @@ int CDBAccess_ProductComponents::Delete(IDatabaseConnection &db, const QString &
 {
     CDBRecord_ProductComponent existing;
     const int found = Get(db, id, existing, error);
-    return CatalogueAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_ProductComponents WHERE ID = ?"),
+    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_ProductComponents WHERE ID = ?"),
                                              {BindText(id)}, error);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/catalogue/productpart.h"
-#include "server/catalogue/recordaccess.h"
+#include "server/db/recordaccess.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -23,34 +24,35 @@ struct CDBRecord_Contact
     QString Notes;
     QString DateAdded;
 
+    static const CDBFieldTable<CDBRecord_Contact> &Fields();
+    static const CDBOwnerColumns &Owner();
     // "manufacturers", "customers", "suppliers"; compared exactly.
-    static const QStringList &OwnerTables();
+    static const QStringList &OwnerTables() { return Owner().Tables; }
 
     // Fills out only when every key was read; nothing is trimmed.
-    static bool FromJson(const QJsonObject &json, CDBRecord_Contact &out, QString &error);
-    QJsonObject ToJson() const;
+    static bool FromJson(const QJsonObject &json, CDBRecord_Contact &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // The check of a new contact: ID, owner, then ValidateValues.
     bool Validate(QString &error) const;
     // The check of the values a change may touch.
     bool ValidateValues(QString &error) const;
-    static CDBRecord_Contact ReadRow(const CDBQueryResult &result, int row);
+    static CDBRecord_Contact ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
-// The contacts of the owners. Every operation takes the connection first and the error
-// text last and answers 0 done or found, 1 not found, 2 already there, 3 database error.
-class CDBAccess_Contacts
+struct CDBTable_Contacts
 {
-public:
-    static int Get(IDatabaseConnection &db, const QString &id, CDBRecord_Contact &out, QString &error);
-    // By name without regard to case, then the exact name, then ID. The owner table is the
-    // caller's to check.
-    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                           QList<CDBRecord_Contact> &out, QString &error);
-    static int Insert(IDatabaseConnection &db, const CDBRecord_Contact &contact, QString &error);
-    // Never writes the owner or the date added: a contact stays with its owner.
-    static int Update(IDatabaseConnection &db, const CDBRecord_Contact &contact, QString &error);
-    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
-    // 0 also when the owner had none; opens no transaction of its own.
-    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                             QString &error);
+    using Record = CDBRecord_Contact;
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
+    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
+    // By name without regard to case, then the exact name, then ID.
+    static inline const QString ListOrder = QStringLiteral("LOWER(Name), Name, ID");
+};
+
+// The contacts of the owners. An update never writes the owner or the date added; the owner
+// table of a list is the caller's to check.
+class CDBAccess_Contacts : public CDBOwnedAccess<CDBTable_Contacts>
+{
 };

@@ -10,67 +10,37 @@ const QString KeyEmail = QStringLiteral("email");
 
 } // namespace
 
-bool CDBCustomerLayout::FromJson(const QJsonObject &json, CDBCustomerLayout &out, QString &error)
+const CDBFieldTable<CDBCustomerLayout> &CDBCustomerLayout::Fields()
 {
-    CDBCustomerLayout read;
-    if (!ReadOptionalString(json, CatalogueKeys::Id, read.ID, error)
-        || !ReadOptionalString(json, CatalogueKeys::Name, read.Name, error)
-        || !ReadOptionalString(json, CatalogueKeys::Description, read.Description, error)
-        || !ReadOptionalString(json, KeyPhone, read.Phone, error)
-        || !ReadOptionalString(json, KeyEmail, read.Email, error)
-        || !ReadOptionalString(json, CatalogueKeys::Url, read.URL, error)
-        || !ReadOptionalString(json, CatalogueKeys::DateAdded, read.DateAdded, error))
-        return false;
-    out = read;
-    return true;
+    using R = CDBCustomerLayout;
+    static const CDBFieldTable<R> table(
+        QStringLiteral("VL_Customers"),
+        {
+            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
+            TextField(CatalogueKeys::Description, "Description", &R::Description)
+                .MaxLength("Description", CatalogueLimits::Description),
+            TextField(KeyPhone, "Phone", &R::Phone).MaxLength("Phone", 60),
+            TextField(KeyEmail, "Email", &R::Email).MaxLength("E-mail", 200),
+            TextField(CatalogueKeys::Url, "URL", &R::URL).MaxLength("URL", 500),
+            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
+        });
+    return table;
 }
 
-QJsonObject CDBCustomerLayout::ToJson() const
+const CDBFieldTable<CDBCustomerLayout> &CDBTable_Suppliers::Fields()
 {
-    return QJsonObject{
-        {CatalogueKeys::Id, ID},
-        {CatalogueKeys::Name, Name},
-        {CatalogueKeys::Description, Description},
-        {KeyPhone, Phone},
-        {KeyEmail, Email},
-        {CatalogueKeys::Url, URL},
-        {CatalogueKeys::DateAdded, DateAdded},
-    };
+    static const CDBFieldTable<CDBCustomerLayout> table =
+        CDBCustomerLayout::Fields().ForTable(QStringLiteral("VL_Suppliers"));
+    return table;
 }
 
 bool CDBCustomerLayout::Validate(QString &error) const
 {
-    return CheckNameText(ID, QStringLiteral("ID"), CatalogueLimits::Id, error)
-        && CheckRequired(Name, QStringLiteral("Name"), error)
-        && CheckMaxLength(Name, QStringLiteral("Name"), CatalogueLimits::Name, error)
-        && CheckMaxLength(Description, QStringLiteral("Description"), CatalogueLimits::Description, error)
-        && CheckMaxLength(Phone, QStringLiteral("Phone"), 60, error)
-        && CheckMaxLength(Email, QStringLiteral("E-mail"), 200, error) && CheckEmailAddress(Email, error)
-        && CheckMaxLength(URL, QStringLiteral("URL"), 500, error);
+    // The address's form is checked after its length, before the URL's.
+    static const QStringList beforeUrl = {CatalogueKeys::Id, CatalogueKeys::Name, CatalogueKeys::Description,
+                                          KeyPhone, KeyEmail};
+    static const QStringList url = {CatalogueKeys::Url};
+    return Fields().CheckFields(*this, error, &beforeUrl) && CheckEmailAddress(Email, error)
+        && Fields().CheckFields(*this, error, &url);
 }
-
-CDBCustomerLayout CDBCustomerLayout::ReadRow(const CDBQueryResult &result, int row)
-{
-    CDBCustomerLayout record;
-    record.ID = RowText(result, row, 0);
-    record.Name = RowText(result, row, 1);
-    record.Description = RowText(result, row, 2);
-    record.Phone = RowText(result, row, 3);
-    record.Email = RowText(result, row, 4);
-    record.URL = RowText(result, row, 5);
-    record.DateAdded = RowText(result, row, 6);
-    return record;
-}
-
-QVariantList CustomerLayoutInsertValues(const CDBCustomerLayout &record)
-{
-    return {BindText(record.ID),    BindText(record.Name), BindText(record.Description), BindText(record.Phone),
-            BindText(record.Email), BindText(record.URL),  BindText(record.DateAdded)};
-}
-
-QVariantList CustomerLayoutUpdateValues(const CDBCustomerLayout &record)
-{
-    return {BindText(record.Name),  BindText(record.Description), BindText(record.Phone),
-            BindText(record.Email), BindText(record.URL),         BindText(record.ID)};
-}
-

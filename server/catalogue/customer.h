@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
 
 #include <QHash>
 
@@ -19,10 +20,16 @@ struct CDBCustomerLayout
     QString URL;
     QString DateAdded;
 
-    static bool FromJson(const QJsonObject &json, CDBCustomerLayout &out, QString &error);
-    QJsonObject ToJson() const;
+    // Over VL_Customers; ForTable gives VL_Suppliers.
+    static const CDBFieldTable<CDBCustomerLayout> &Fields();
+
+    static bool FromJson(const QJsonObject &json, CDBCustomerLayout &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     bool Validate(QString &error) const;
-    static CDBCustomerLayout ReadRow(const CDBQueryResult &result, int row);
+    static CDBCustomerLayout ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
 // One row of VL_Customers: a person or firm that customer orders are made out for.
@@ -35,38 +42,24 @@ struct CDBRecord_Supplier : CDBRecordOfLayout<CDBRecord_Supplier, CDBCustomerLay
 {
 };
 
-QVariantList CustomerLayoutInsertValues(const CDBCustomerLayout &record);
-QVariantList CustomerLayoutUpdateValues(const CDBCustomerLayout &record);
-
 template <typename R>
 struct CDBCustomerLayoutTable
 {
     using Record = R;
-    static inline const QString Columns = QStringLiteral("ID, Name, Description, Phone, Email, URL, DateAdded");
-    static inline const QString Key = QStringLiteral("ID");
     static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
     static inline const QStringList SearchColumns = {QStringLiteral("ID"),    QStringLiteral("Name"),
                                                      QStringLiteral("Description"), QStringLiteral("Phone"),
                                                      QStringLiteral("Email"), QStringLiteral("URL")};
-    static QString IdOf(const Record &record) { return record.ID; }
-    static QVariantList InsertValues(const Record &record) { return CustomerLayoutInsertValues(record); }
-    static QVariantList UpdateValues(const Record &record) { return CustomerLayoutUpdateValues(record); }
 };
 
 struct CDBTable_Customers : CDBCustomerLayoutTable<CDBRecord_Customer>
 {
-    static inline const QString Name = QStringLiteral("VL_Customers");
-    static inline const QString InsertSql = QStringLiteral("INSERT INTO VL_Customers (%1) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    static inline const QString UpdateSql = QStringLiteral(
-        "UPDATE VL_Customers SET Name = ?, Description = ?, Phone = ?, Email = ?, URL = ? WHERE ID = ?");
+    static const CDBFieldTable<CDBCustomerLayout> &Fields() { return CDBCustomerLayout::Fields(); }
 };
 
 struct CDBTable_Suppliers : CDBCustomerLayoutTable<CDBRecord_Supplier>
 {
-    static inline const QString Name = QStringLiteral("VL_Suppliers");
-    static inline const QString InsertSql = QStringLiteral("INSERT INTO VL_Suppliers (%1) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    static inline const QString UpdateSql = QStringLiteral(
-        "UPDATE VL_Suppliers SET Name = ?, Description = ?, Phone = ?, Email = ?, URL = ? WHERE ID = ?");
+    static const CDBFieldTable<CDBCustomerLayout> &Fields();
 };
 
 class CDBAccess_Customers : public CDBRecordAccess<CDBTable_Customers>

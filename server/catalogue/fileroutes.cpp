@@ -59,13 +59,13 @@ qint64 fileUploadBodyBytes(int maxFileBytes)
 int fileOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
 {
     if (ownerTable == QLatin1String("parts"))
-        return CatalogueAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
+        return DBAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
     if (ownerTable == QLatin1String("products"))
-        return CatalogueAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
+        return DBAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
     if (ownerTable == QLatin1String("customers"))
-        return CatalogueAccess::OwnerExists<CDBAccess_Customers>(db, ownerId, error);
+        return DBAccess::OwnerExists<CDBAccess_Customers>(db, ownerId, error);
     if (ownerTable == QLatin1String("manufacturers"))
-        return CatalogueAccess::OwnerExists<CDBAccess_Manufacturers>(db, ownerId, error);
+        return DBAccess::OwnerExists<CDBAccess_Manufacturers>(db, ownerId, error);
     return DBResult::NotFound;
 }
 

@@ -296,7 +296,7 @@ int CDBAccess_Images::Insert(IDatabaseConnection &db, const CDBRecord_Image &ima
 {
     CDBRecord_Image existing;
     const int found = Get(db, image.ImageID, false, existing, error);
-    return CatalogueAccess::InsertWhenAbsent(
+    return DBAccess::InsertWhenAbsent(
         found, db,
         QStringLiteral("INSERT INTO VL_Images (%1, Data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
         {BindText(image.ImageID), BindText(image.OwnerTable), BindText(image.OwnerID), BindText(image.Name), BindText(image.Description),
@@ -309,7 +309,7 @@ int CDBAccess_Images::Update(IDatabaseConnection &db, const CDBRecord_Image &ima
 {
     CDBRecord_Image existing;
     const int found = Get(db, image.ImageID, false, existing, error);
-    return CatalogueAccess::WriteWhenPresent(
+    return DBAccess::WriteWhenPresent(
         found, db, QStringLiteral("UPDATE VL_Images SET Name = ?, Description = ? WHERE ImageID = ?"),
         {BindText(image.Name), BindText(image.Description), BindText(image.ImageID)}, error);
 }
@@ -318,7 +318,7 @@ int CDBAccess_Images::Delete(IDatabaseConnection &db, const QString &imageId, QS
 {
     CDBRecord_Image existing;
     const int found = Get(db, imageId, false, existing, error);
-    return CatalogueAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_Images WHERE ImageID = ?"),
+    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_Images WHERE ImageID = ?"),
                                              {BindText(imageId)}, error);
 }
 

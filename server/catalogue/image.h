@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/recordaccess.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -74,14 +74,14 @@ QString imagePermissionArea(const QString &ownerTable)
 int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
 {
     if (ownerTable == QLatin1String("parts"))
-        return CatalogueAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
+        return DBAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
     if (ownerTable == QLatin1String("products"))
-        return CatalogueAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
+        return DBAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
     if (ownerTable == QLatin1String("productVariants"))
-        return CatalogueAccess::OwnerExists<CDBAccess_ProductVariants>(db, ownerId, error);
+        return DBAccess::OwnerExists<CDBAccess_ProductVariants>(db, ownerId, error);
     // Assembly templates have no data access of their own yet: their key is looked up directly.
     if (ownerTable == QLatin1String("assemblyTemplates"))
-        return CatalogueAccess::OwnerLookUpResult(ExistsById(db, "VL_AssemblyTemplates", ownerId, error));
+        return DBAccess::OwnerLookUpResult(ExistsById(db, "VL_AssemblyTemplates", ownerId, error));
     return DBResult::NotFound;
 }
 

@@ -10,6 +10,8 @@ inline const QString Description = QStringLiteral("description");
 inline const QString PartNumber = QStringLiteral("partNumber");
 inline const QString Url = QStringLiteral("url");
 inline const QString DateAdded = QStringLiteral("dateAdded");
+inline const QString OwnerTable = QStringLiteral("ownerTable");
+inline const QString OwnerId = QStringLiteral("ownerId");
 } // namespace CatalogueKeys
 
 // The limits the catalogue's texts share.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/catalogue/namedentry.h"
-#include "server/catalogue/recordaccess.h"
+#include "server/db/recordaccess.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -16,27 +16,28 @@ struct CDBRecord_Manufacturer
     QString URL;
     QString DateAdded;
 
-    static bool FromJson(const QJsonObject &json, CDBRecord_Manufacturer &out, QString &error);
-    QJsonObject ToJson() const;
-    bool Validate(QString &error) const;
-    static CDBRecord_Manufacturer ReadRow(const CDBQueryResult &result, int row);
+    static const CDBFieldTable<CDBRecord_Manufacturer> &Fields();
+
+    static bool FromJson(const QJsonObject &json, CDBRecord_Manufacturer &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
+    // The form of the web address is not checked, only its length.
+    bool Validate(QString &error) const { return Fields().CheckFields(*this, error); }
+    static CDBRecord_Manufacturer ReadRow(const CDBQueryResult &result, int row)
+    {
+        return Fields().ReadRow(result, row);
+    }
 };
 
 struct CDBTable_Manufacturers
 {
     using Record = CDBRecord_Manufacturer;
-    static inline const QString Name = QStringLiteral("VL_Manufacturers");
-    static inline const QString Columns = QStringLiteral("ID, Name, Description, DateAdded, URL");
-    static inline const QString Key = QStringLiteral("ID");
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
     static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
     static inline const QStringList SearchColumns = {QStringLiteral("ID"), QStringLiteral("Name"),
                                                      QStringLiteral("Description"), QStringLiteral("URL")};
-    static inline const QString InsertSql = QStringLiteral("INSERT INTO VL_Manufacturers (%1) VALUES (?, ?, ?, ?, ?)");
-    static inline const QString UpdateSql =
-        QStringLiteral("UPDATE VL_Manufacturers SET Name = ?, Description = ?, URL = ? WHERE ID = ?");
-    static QString IdOf(const Record &record) { return record.ID; }
-    static QVariantList InsertValues(const Record &record);
-    static QVariantList UpdateValues(const Record &record);
 };
 
 class CDBAccess_Manufacturers : public CDBRecordAccess<CDBTable_Manufacturers>
@@ -51,19 +52,10 @@ struct CDBRecord_ManufacturerPartNumber : CDBRecordOfLayout<CDBRecord_Manufactur
 struct CDBTable_ManufacturerPartNumbers
 {
     using Record = CDBRecord_ManufacturerPartNumber;
-    static inline const QString Name = QStringLiteral("VL_ManufacturerPartNumbers");
-    static inline const QString Columns = QStringLiteral("ID, Name, Description, DateAdded");
-    static inline const QString Key = QStringLiteral("ID");
+    static const CDBFieldTable<CDBNamedEntry> &Fields() { return CDBNamedEntry::Fields(); }
     static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
     static inline const QStringList SearchColumns = {QStringLiteral("ID"), QStringLiteral("Name"),
                                                      QStringLiteral("Description")};
-    static inline const QString InsertSql =
-        QStringLiteral("INSERT INTO VL_ManufacturerPartNumbers (%1) VALUES (?, ?, ?, ?)");
-    static inline const QString UpdateSql =
-        QStringLiteral("UPDATE VL_ManufacturerPartNumbers SET Name = ?, Description = ? WHERE ID = ?");
-    static QString IdOf(const Record &record) { return record.ID; }
-    static QVariantList InsertValues(const Record &record);
-    static QVariantList UpdateValues(const Record &record);
 };
 
 class CDBAccess_ManufacturerPartNumbers : public CDBRecordAccess<CDBTable_ManufacturerPartNumbers>

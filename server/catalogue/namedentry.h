@@ -1,9 +1,10 @@
 #pragma once
 
+#include "server/db/fieldtable.h"
+
 #include <QJsonObject>
 #include <QString>
 
-struct CDBQueryResult;
 
 // The four-text layout of plain named entries (manufacturer part numbers and the attribute
 // groups): ID, name, description, date added; keys "id", "name", "description", "dateAdded";
@@ -15,11 +16,15 @@ struct CDBNamedEntry
     QString Description;
     QString DateAdded;
 
-    static const QString Columns;
+    // Over VL_ManufacturerPartNumbers; ForTable gives the other tables of the layout.
+    static const CDBFieldTable<CDBNamedEntry> &Fields();
 
     // Fills out only when every key was read.
-    static bool FromJson(const QJsonObject &json, CDBNamedEntry &out, QString &error);
-    QJsonObject ToJson() const;
-    bool Validate(QString &error) const;
-    static CDBNamedEntry ReadRow(const CDBQueryResult &result, int row);
+    static bool FromJson(const QJsonObject &json, CDBNamedEntry &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
+    bool Validate(QString &error) const { return Fields().CheckFields(*this, error); }
+    static CDBNamedEntry ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };

@@ -27,51 +27,44 @@ constexpr int QuantityDecimals = 3;
 
 } // namespace
 
+const CDBFieldTable<CDBRecord_Part> &CDBRecord_Part::Fields()
+{
+    using R = CDBRecord_Part;
+    static const CDBFieldTable<R> table(
+        QStringLiteral("VL_Parts"),
+        {
+            TextField(KeyPartId, "PartID", &R::PartID).PrimaryKey().Name("Part ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
+            TextField(CatalogueKeys::Description, "Description", &R::Description)
+                .MaxLength("Description", CatalogueLimits::Description),
+            TextField(CatalogueKeys::PartNumber, "PartNumber", &R::PartNumber).MaxLength("Part number", 200),
+            TextField(KeyCategoryId, "CategoryID", &R::CategoryID).MaxLength("Category ID", CatalogueLimits::Id),
+            TextField(KeyManufacturerId, "ManufacturerID", &R::ManufacturerID)
+                .MaxLength("Manufacturer ID", CatalogueLimits::Id),
+            TextField(KeyUnit, "Unit", &R::Unit).MaxLength("Unit", 50),
+            FlagField(KeyWholeUnits, "WholeUnits", &R::WholeUnits, true),
+            FlagField(KeySplitLots, "SplitLots", &R::SplitLots, true),
+            // The production code keeps it from the part's lots; a new part starts without one.
+            TextField(KeyAverageCost, "AverageCost", &R::AverageCost).KeptElsewhere(),
+            TextField(KeyReorderLevel, "ReorderLevel", &R::ReorderLevel).Trimmed(),
+            TextField(KeySupplierId, "SupplierID", &R::SupplierID),
+            TextField(KeyPackQuantity, "PackQuantity", &R::PackQuantity).TrimmedAlways(),
+            TextField(KeyPackPrice, "PackPrice", &R::PackPrice).TrimmedAlways(),
+            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
+        });
+    return table;
+}
+
 bool CDBRecord_Part::FromJson(const QJsonObject &json, CDBRecord_Part &out, QString &error)
 {
-    CDBRecord_Part read;
-    if (!ReadOptionalString(json, KeyPartId, read.PartID, error)
-        || !ReadOptionalString(json, CatalogueKeys::Name, read.Name, error)
-        || !ReadOptionalString(json, CatalogueKeys::Description, read.Description, error)
-        || !ReadOptionalString(json, CatalogueKeys::PartNumber, read.PartNumber, error)
-        || !ReadOptionalString(json, KeyCategoryId, read.CategoryID, error)
-        || !ReadOptionalString(json, KeyManufacturerId, read.ManufacturerID, error)
-        || !ReadOptionalString(json, KeyUnit, read.Unit, error)
-        || !ReadOptionalBool(json, KeyWholeUnits, read.WholeUnits, error)
-        || !ReadOptionalBool(json, KeySplitLots, read.SplitLots, error)
-        || !ReadOptionalString(json, KeyReorderLevel, read.ReorderLevel, error)
-        || !ReadOptionalString(json, KeySupplierId, read.SupplierID, error)
-        || !ReadOptionalString(json, KeyPackQuantity, read.PackQuantity, error)
-        || !ReadOptionalString(json, KeyPackPrice, read.PackPrice, error)
-        || !ReadOptionalString(json, CatalogueKeys::DateAdded, read.DateAdded, error))
-        return false;
-    read.ReorderLevel = read.ReorderLevel.trimmed();
-    read.PackQuantity = read.PackQuantity.trimmed();
-    read.PackPrice = read.PackPrice.trimmed();
-    out = read;
-    return true;
+    return Fields().FromJson(json, out, error);
 }
 
 QJsonObject CDBRecord_Part::ToJson() const
 {
-    return QJsonObject{
-        {KeyPartId, PartID},
-        {CatalogueKeys::Name, Name},
-        {CatalogueKeys::Description, Description},
-        {CatalogueKeys::PartNumber, PartNumber},
-        {KeyCategoryId, CategoryID},
-        {KeyManufacturerId, ManufacturerID},
-        {KeyUnit, Unit},
-        {KeyWholeUnits, WholeUnits},
-        {KeySplitLots, SplitLots},
-        {KeyAverageCost, AverageCost},
-        {KeyReorderLevel, ReorderLevel},
-        {KeySupplierId, SupplierID},
-        {KeyPackQuantity, PackQuantity},
-        {KeyPackPrice, PackPrice},
-        {KeyPackUnitCost, PackUnitCost()},
-        {CatalogueKeys::DateAdded, DateAdded},
-    };
+    QJsonObject json = Fields().ToJson(*this);
+    json.insert(KeyPackUnitCost, PackUnitCost());
+    return json;
 }
 
 bool CDBRecord_Part::Validate(QString &error) const
@@ -87,15 +80,10 @@ bool CDBRecord_Part::Validate(QString &error) const
     if (!CheckPackQuantity(packQuantity, error) || !CheckWholePacks(packQuantity, WholeUnits, error))
         return false;
 
+    // The unit is checked before the manufacturer, as it always was.
+    const QStringList manufacturer = {KeyManufacturerId};
     return CheckAmountText(PackPrice.trimmed(), QStringLiteral("Price per pack"), error)
-        && CheckNameText(PartID, QStringLiteral("Part ID"), CatalogueLimits::Id, error)
-        && CheckRequired(Name, QStringLiteral("Name"), error)
-        && CheckMaxLength(Name, QStringLiteral("Name"), CatalogueLimits::Name, error)
-        && CheckMaxLength(Description, QStringLiteral("Description"), CatalogueLimits::Description, error)
-        && CheckMaxLength(PartNumber, QStringLiteral("Part number"), 200, error)
-        && CheckMaxLength(CategoryID, QStringLiteral("Category ID"), CatalogueLimits::Id, error)
-        && CheckMaxLength(Unit, QStringLiteral("Unit"), 50, error)
-        && CheckMaxLength(ManufacturerID, QStringLiteral("Manufacturer ID"), CatalogueLimits::Id, error);
+        && Fields().CheckFieldsExcept(*this, manufacturer, error) && Fields().CheckFields(*this, error, &manufacturer);
 }
 
 bool CheckPackQuantity(const QString &packQuantity, QString &error)
@@ -146,60 +134,7 @@ QString CDBRecord_Part::PackUnitCost() const
 
 CDBRecord_Part CDBRecord_Part::ReadRow(const CDBQueryResult &result, int row)
 {
-    CDBRecord_Part part;
-    part.PartID = RowText(result, row, 0);
-    part.Name = RowText(result, row, 1);
-    part.Description = RowText(result, row, 2);
-    part.PartNumber = RowText(result, row, 3);
-    part.DateAdded = RowText(result, row, 4);
-    part.CategoryID = RowText(result, row, 5);
-    part.Unit = RowText(result, row, 6);
-    part.WholeUnits = RowFlag(result, row, 7, true);
-    part.ManufacturerID = RowText(result, row, 8);
-    part.AverageCost = RowText(result, row, 9);
-    part.SplitLots = RowFlag(result, row, 10, true);
-    part.ReorderLevel = RowText(result, row, 11);
-    part.SupplierID = RowText(result, row, 12);
-    part.PackQuantity = RowText(result, row, 13);
-    part.PackPrice = RowText(result, row, 14);
-    return part;
-}
-
-QVariantList CDBTable_Parts::InsertValues(const CDBRecord_Part &part)
-{
-    // The average cost is the production code's to keep; a new part starts without one.
-    return {BindText(part.PartID),
-            BindText(part.Name),
-            BindText(part.Description),
-            BindText(part.PartNumber),
-            BindText(part.DateAdded),
-            BindText(part.CategoryID),
-            BindText(part.Unit),
-            part.WholeUnits ? 1 : 0,
-            BindText(part.ManufacturerID),
-            QStringLiteral(""),
-            part.SplitLots ? 1 : 0,
-            BindText(part.ReorderLevel),
-            BindText(part.SupplierID),
-            BindText(part.PackQuantity.trimmed()),
-            BindText(part.PackPrice.trimmed())};
-}
-
-QVariantList CDBTable_Parts::UpdateValues(const CDBRecord_Part &part)
-{
-    return {BindText(part.Name),
-            BindText(part.Description),
-            BindText(part.PartNumber),
-            BindText(part.CategoryID),
-            BindText(part.Unit),
-            part.WholeUnits ? 1 : 0,
-            BindText(part.ManufacturerID),
-            part.SplitLots ? 1 : 0,
-            BindText(part.ReorderLevel),
-            BindText(part.SupplierID),
-            BindText(part.PackQuantity.trimmed()),
-            BindText(part.PackPrice.trimmed()),
-            BindText(part.PartID)};
+    return Fields().ReadRow(result, row);
 }
 
 int CDBAccess_Parts::ClearCategory(IDatabaseConnection &db, const QString &categoryId, QString &error)

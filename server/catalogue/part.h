@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -27,6 +28,8 @@ struct CDBRecord_Part
     QString DateAdded;
 
     // Fills out only when every key was read; trims the reorder level and the pack fields.
+    static const CDBFieldTable<CDBRecord_Part> &Fields();
+
     static bool FromJson(const QJsonObject &json, CDBRecord_Part &out, QString &error);
     QJsonObject ToJson() const;
     bool Validate(QString &error) const;
@@ -46,23 +49,10 @@ bool CheckWholePacks(const QString &packQuantity, bool wholeUnits, QString &erro
 struct CDBTable_Parts
 {
     using Record = CDBRecord_Part;
-    static inline const QString Name = QStringLiteral("VL_Parts");
-    static inline const QString Columns =
-        QStringLiteral("PartID, Name, Description, PartNumber, DateAdded, CategoryID, Unit, WholeUnits, "
-                       "ManufacturerID, AverageCost, SplitLots, ReorderLevel, SupplierID, PackQuantity, PackPrice");
-    static inline const QString Key = QStringLiteral("PartID");
+    static const CDBFieldTable<CDBRecord_Part> &Fields() { return CDBRecord_Part::Fields(); }
     static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, PartID");
     static inline const QStringList SearchColumns = {QStringLiteral("PartID"), QStringLiteral("Name"),
                                                      QStringLiteral("Description"), QStringLiteral("PartNumber")};
-    static inline const QString InsertSql =
-        QStringLiteral("INSERT INTO VL_Parts (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    static inline const QString UpdateSql = QStringLiteral(
-        "UPDATE VL_Parts SET Name = ?, Description = ?, PartNumber = ?, CategoryID = ?, Unit = ?, WholeUnits = ?, "
-        "ManufacturerID = ?, SplitLots = ?, ReorderLevel = ?, SupplierID = ?, PackQuantity = ?, PackPrice = ? "
-        "WHERE PartID = ?");
-    static QString IdOf(const Record &record) { return record.PartID; }
-    static QVariantList InsertValues(const Record &record);
-    static QVariantList UpdateValues(const Record &record);
 };
 
 // Get, List, Search, Insert, Update, Delete of parts, and the two detaching statements of

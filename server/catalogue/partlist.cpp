@@ -1,8 +1,8 @@
 #include "server/catalogue/partlist.h"
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/recordaccess.h"
 #include "server/db/databaseconnection.h"
-#include "server/records/pagedsearch.h"
+#include "server/db/pagedsearch.h"
 
 namespace {
 
@@ -17,13 +17,18 @@ const QString &ListColumns()
                        "VL_Parts.SupplierID AND VL_Parts.SupplierID <> '' ORDER BY L.PackQuantity DESC, "
                        "L.PackPrice DESC LIMIT 1");
     static const QString columns =
-        CDBTable_Parts::Columns
+        CDBRecord_Part::Fields().Columns
         + QStringLiteral(", (SELECT L.PackQuantity %1), (SELECT L.PackPrice %1), "
                          "(SELECT COALESCE(S.Name, '') FROM VL_Suppliers S WHERE S.ID = VL_Parts.SupplierID)")
               .arg(mainLine);
     return columns;
 }
-constexpr int FirstFigure = 15; // after the part's own columns
+
+// After the part's own columns.
+int FirstFigure()
+{
+    return CDBRecord_Part::Fields().SelectedCount();
+}
 
 int ReadEntries(const CDBQueryResult &result, int limit, QList<CPartListEntry> &out, QString &error)
 {
@@ -36,10 +41,10 @@ int ReadEntries(const CDBQueryResult &result, int limit, QList<CPartListEntry> &
     for (int row = 0; row < count; ++row) {
         CPartListEntry entry;
         entry.Part = CDBRecord_Part::ReadRow(result, row);
-        entry.Pack = EffectivePackCost(RowText(result, row, FirstFigure), RowText(result, row, FirstFigure + 1),
+        entry.Pack = EffectivePackCost(RowText(result, row, FirstFigure()), RowText(result, row, FirstFigure() + 1),
                                        entry.Part.PackQuantity, entry.Part.PackPrice);
-        entry.SupplierFound = !result.Value(row, FirstFigure + 2).isNull();
-        entry.SupplierName = RowText(result, row, FirstFigure + 2);
+        entry.SupplierFound = !result.Value(row, FirstFigure() + 2).isNull();
+        entry.SupplierName = RowText(result, row, FirstFigure() + 2);
         out.append(std::move(entry));
     }
     return 0;
@@ -51,7 +56,7 @@ int CDBAccess_PartList::List(IDatabaseConnection &db, QList<CPartListEntry> &out
 {
     out.clear();
     const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                            .arg(ListColumns(), CDBTable_Parts::Name, CDBTable_Parts::OrderBy);
+                            .arg(ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::OrderBy);
     return ReadEntries(db.Exec(db.LimitQuery(sql, qMax(limit, 0))), limit, out, error);
 }
 
@@ -60,7 +65,7 @@ int CDBAccess_PartList::Search(IDatabaseConnection &db, const QString &search, i
 {
     out.clear();
     CDBQueryResult page;
-    if (!SearchRecords(db, ListColumns(), CDBTable_Parts::Name, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy,
+    if (!SearchRecords(db, ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy,
                        search, limit, page, total, error))
         return 3;
     return ReadEntries(page, ClampPageSize(limit), out, error);
@@ -70,9 +75,9 @@ int CDBAccess_PartList::Read(IDatabaseConnection &db, const QStringList &partIds
                              QString &error)
 {
     out.clear();
-    const bool read = CatalogueAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
+    const bool read = DBAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
         const CDBQueryResult result = db.Exec(
-            QStringLiteral("SELECT %1 FROM %2 WHERE PartID IN (%3)").arg(ListColumns(), CDBTable_Parts::Name, marks),
+            QStringLiteral("SELECT %1 FROM %2 WHERE PartID IN (%3)").arg(ListColumns(), CDBRecord_Part::Fields().Table, marks),
             values);
         return ReadEntries(result, int(result.Rows.size()), out, error) == 0;
     });

@@ -138,7 +138,7 @@ CDatabaseTableTemplate CDBAccess_PartSuppliers::TableTemplate()
 int CDBAccess_PartSuppliers::Get(IDatabaseConnection &db, const QString &id, CDBRecord_PartSupplier &out,
                                  QString &error)
 {
-    return CatalogueAccess::GetRecord(
+    return DBAccess::GetRecord(
         db, QStringLiteral("SELECT %1 FROM VL_PartSuppliers WHERE ID = ?").arg(Columns), id, out, error);
 }
 
@@ -170,7 +170,7 @@ int CDBAccess_PartSuppliers::Insert(IDatabaseConnection &db, const CDBRecord_Par
 {
     CDBRecord_PartSupplier existing;
     const int found = Get(db, line.ID, existing, error);
-    return CatalogueAccess::InsertWhenAbsent(
+    return DBAccess::InsertWhenAbsent(
         found, db, QStringLiteral("INSERT INTO VL_PartSuppliers (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
         {BindText(line.ID), BindText(line.OwnerID), BindText(line.SupplierID), BindText(line.SupplierPartNumber),
          BindText(line.PackQuantity.trimmed()), BindText(line.PackPrice.trimmed()), BindText(line.Notes),
@@ -182,7 +182,7 @@ int CDBAccess_PartSuppliers::Update(IDatabaseConnection &db, const CDBRecord_Par
 {
     CDBRecord_PartSupplier existing;
     const int found = Get(db, line.ID, existing, error);
-    return CatalogueAccess::WriteWhenPresent(
+    return DBAccess::WriteWhenPresent(
         found, db,
         QStringLiteral(
             "UPDATE VL_PartSuppliers SET SupplierPartNumber = ?, PackQuantity = ?, PackPrice = ?, Notes = ? WHERE ID = ?"),
@@ -195,7 +195,7 @@ int CDBAccess_PartSuppliers::Delete(IDatabaseConnection &db, const QString &id, 
 {
     CDBRecord_PartSupplier existing;
     const int found = Get(db, id, existing, error);
-    return CatalogueAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_PartSuppliers WHERE ID = ?"),
+    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_PartSuppliers WHERE ID = ?"),
                                              {BindText(id)}, error);
 }
 

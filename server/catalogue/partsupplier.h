@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/catalogue/mainsupplier.h"
-#include "server/catalogue/recordaccess.h"
+#include "server/db/recordaccess.h"
 #include "server/db/tabletemplate.h"
 
 #include <QJsonObject>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -19,29 +20,24 @@ struct CDBRecord_Product
     QString DateAdded;
 
     // Fills out only when every key was read; trims the stock level.
-    static bool FromJson(const QJsonObject &json, CDBRecord_Product &out, QString &error);
-    QJsonObject ToJson() const;
+    static const CDBFieldTable<CDBRecord_Product> &Fields();
+
+    static bool FromJson(const QJsonObject &json, CDBRecord_Product &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     bool Validate(QString &error) const;
-    static CDBRecord_Product ReadRow(const CDBQueryResult &result, int row);
+    static CDBRecord_Product ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
 struct CDBTable_Products
 {
     using Record = CDBRecord_Product;
-    static inline const QString Name = QStringLiteral("VL_Products");
-    static inline const QString Columns =
-        QStringLiteral("ID, Name, Description, PartNumber, RetailPrice, VendorPrice, DateAdded, StockLevel");
-    static inline const QString Key = QStringLiteral("ID");
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
     static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
     static inline const QStringList SearchColumns = {QStringLiteral("ID"), QStringLiteral("Name"),
                                                      QStringLiteral("Description"), QStringLiteral("PartNumber")};
-    static inline const QString InsertSql = QStringLiteral("INSERT INTO VL_Products (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    static inline const QString UpdateSql =
-        QStringLiteral("UPDATE VL_Products SET Name = ?, Description = ?, PartNumber = ?, RetailPrice = ?, "
-                       "VendorPrice = ?, StockLevel = ? WHERE ID = ?");
-    static QString IdOf(const Record &record) { return record.ID; }
-    static QVariantList InsertValues(const Record &record);
-    static QVariantList UpdateValues(const Record &record);
 };
 
 class CDBAccess_Products : public CDBRecordAccess<CDBTable_Products>

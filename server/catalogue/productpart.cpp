@@ -128,7 +128,7 @@ QJsonObject UsedInRowToJson(const CDBUsedInRow &row)
 int CDBAccess_ProductParts::Get(IDatabaseConnection &db, const QString &id, CDBRecord_ProductPart &out,
                                 QString &error)
 {
-    return CatalogueAccess::GetRecord(db, QStringLiteral("SELECT %1 FROM VL_ProductParts WHERE ID = ?").arg(Columns),
+    return DBAccess::GetRecord(db, QStringLiteral("SELECT %1 FROM VL_ProductParts WHERE ID = ?").arg(Columns),
                                       id, out, error);
 }
 
@@ -172,7 +172,7 @@ int CDBAccess_ProductParts::Insert(IDatabaseConnection &db, const CDBRecord_Prod
 {
     CDBRecord_ProductPart existing;
     const int found = Get(db, line.ID, existing, error);
-    return CatalogueAccess::InsertWhenAbsent(
+    return DBAccess::InsertWhenAbsent(
         found, db, QStringLiteral("INSERT INTO VL_ProductParts (%1) VALUES (?, ?, ?, ?, ?, ?)").arg(Columns),
         {BindText(line.ID), BindText(line.OwnerID), BindText(line.PartID), BindText(line.Quantity),
          BindText(line.Notes), BindText(line.DateAdded)},
@@ -183,7 +183,7 @@ int CDBAccess_ProductParts::Update(IDatabaseConnection &db, const CDBRecord_Prod
 {
     CDBRecord_ProductPart existing;
     const int found = Get(db, line.ID, existing, error);
-    return CatalogueAccess::WriteWhenPresent(
+    return DBAccess::WriteWhenPresent(
         found, db, QStringLiteral("UPDATE VL_ProductParts SET Quantity = ?, Notes = ? WHERE ID = ?"),
         {BindText(line.Quantity), BindText(line.Notes), BindText(line.ID)}, error);
 }
@@ -192,7 +192,7 @@ int CDBAccess_ProductParts::Delete(IDatabaseConnection &db, const QString &id, Q
 {
     CDBRecord_ProductPart existing;
     const int found = Get(db, id, existing, error);
-    return CatalogueAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_ProductParts WHERE ID = ?"),
+    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_ProductParts WHERE ID = ?"),
                                              {BindText(id)}, error);
 }
 

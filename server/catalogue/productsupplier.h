@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -20,40 +21,51 @@ struct CDBRecord_ProductSupplier
     QString Notes;
     QString DateAdded;
 
+    static const CDBFieldTable<CDBRecord_ProductSupplier> &Fields();
+    static const CDBOwnerColumns &Owner();
     // "products" alone; compared exactly.
-    static const QStringList &OwnerTables();
+    static const QStringList &OwnerTables() { return Owner().Tables; }
 
     // Fills out only when every key was read; trims the supplier's number and the price.
-    static bool FromJson(const QJsonObject &json, CDBRecord_ProductSupplier &out, QString &error);
-    QJsonObject ToJson() const;
+    static bool FromJson(const QJsonObject &json, CDBRecord_ProductSupplier &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // The check of a new line: ID, owner, supplier, then ValidateValues.
     bool Validate(QString &error) const;
     // The check of the values a change may touch.
     bool ValidateValues(QString &error) const;
-    static CDBRecord_ProductSupplier ReadRow(const CDBQueryResult &result, int row);
+    static CDBRecord_ProductSupplier ReadRow(const CDBQueryResult &result, int row)
+    {
+        return Fields().ReadRow(result, row);
+    }
 };
 
-// The supplier lines of the products. Every operation takes the connection first and the
-// error text last and answers 0 done or found, 1 not found, 2 already there, 3 database
-// error. The table keeps no product and supplier pair unique; callers that need one line
-// per pair look it up with Find.
-class CDBAccess_ProductSuppliers
+struct CDBTable_ProductSuppliers
+{
+    using Record = CDBRecord_ProductSupplier;
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
+    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
+    // By the supplier's name without regard to case, then supplier ID, then line ID.
+    static inline const QString ListOrder = QStringLiteral(
+        "LOWER((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_ProductSuppliers.SupplierID)), LOWER(SupplierID), ID");
+};
+
+// The supplier lines of the products. An update writes only the supplier's number, the price
+// and the notes. The table keeps no product and supplier pair unique; callers that need one
+// line per pair look it up with Find.
+class CDBAccess_ProductSuppliers : public CDBOwnedAccess<CDBTable_ProductSuppliers>
 {
 public:
-    static int Get(IDatabaseConnection &db, const QString &id, CDBRecord_ProductSupplier &out, QString &error);
     // The first line the database returns for the pair.
     static int Find(IDatabaseConnection &db, const QString &productId, const QString &supplierId,
-                    CDBRecord_ProductSupplier &out, QString &error);
-    // By the supplier's name without regard to case, then supplier ID, then line ID. An
-    // owner table other than "products" lists nothing and answers 0.
-    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                           QList<CDBRecord_ProductSupplier> &out, QString &error);
-    static int Insert(IDatabaseConnection &db, const CDBRecord_ProductSupplier &line, QString &error);
-    // Writes only the supplier's number, the price and the notes.
-    static int Update(IDatabaseConnection &db, const CDBRecord_ProductSupplier &line, QString &error);
-    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
-    // 0 also when nothing matched; an owner table other than "products" deletes nothing.
-    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                             QString &error);
-    static int DeleteBySupplier(IDatabaseConnection &db, const QString &supplierId, QString &error);
+                    CDBRecord_ProductSupplier &out, QString &error)
+    {
+        return FindOfOwner(db, productId, QStringLiteral("SupplierID"), supplierId, out, error);
+    }
+    static int DeleteBySupplier(IDatabaseConnection &db, const QString &supplierId, QString &error)
+    {
+        return DeleteWhere(db, QStringLiteral("SupplierID"), supplierId, error);
+    }
 };

@@ -144,7 +144,7 @@ QString CDBRecord_ProductVariant::ComputeKey() const
 
 int CDBAccess_ProductVariants::Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
 {
-    return CatalogueAccess::GetRecord(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(Columns, Table), id,
+    return DBAccess::GetRecord(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(Columns, Table), id,
                                       out, error);
 }
 
@@ -174,7 +174,7 @@ int CDBAccess_ProductVariants::Insert(IDatabaseConnection &db, const Record &rec
 {
     Record existing;
     const int found = Get(db, record.id, existing, error);
-    return CatalogueAccess::InsertWhenAbsent(
+    return DBAccess::InsertWhenAbsent(
         found, db, QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(Table, Columns),
         {BindText(record.id), BindText(record.ownerId), BindText(record.attributes), BindText(record.ComputeKey()),
          BindText(record.partNumber), BindText(record.retailPrice), BindText(record.notes),
@@ -186,7 +186,7 @@ int CDBAccess_ProductVariants::Update(IDatabaseConnection &db, const Record &rec
 {
     Record existing;
     const int found = Get(db, record.id, existing, error);
-    return CatalogueAccess::WriteWhenPresent(
+    return DBAccess::WriteWhenPresent(
         found, db,
         QStringLiteral("UPDATE %1 SET Attributes = ?, VariantKey = ?, PartNumber = ?, RetailPrice = ?, Notes = ?, "
                        "StockLevel = ? WHERE ID = ?")
@@ -200,7 +200,7 @@ int CDBAccess_ProductVariants::Delete(IDatabaseConnection &db, const QString &id
 {
     Record existing;
     const int found = Get(db, id, existing, error);
-    return CatalogueAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(Table),
+    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(Table),
                                              {BindText(id)}, error);
 }
 

@@ -1,6 +1,6 @@
 #include "server/production/averagecosts.h"
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/recordaccess.h"
 #include "server/db/amounts.h"
 
 #include <limits>
@@ -76,7 +76,7 @@ bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, const QStri
 {
     costs.clear();
     QHash<QString, CostedStock> stock;
-    const bool read = CatalogueAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
+    const bool read = DBAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
         return AddLots(db.Exec(QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory "
                                               "WHERE PartID IN (%1)")
                                    .arg(marks),

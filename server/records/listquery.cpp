@@ -1,6 +1,6 @@
 #include "server/records/recordroutes.h"
 
-#include "server/records/pagedsearch.h"
+#include "server/db/pagedsearch.h"
 
 #include "server/api/httprequest.h"
 #include <QUrl>

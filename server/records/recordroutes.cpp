@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QList>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcRecords, "vellart.records")
 
 namespace {
@@ -152,11 +154,11 @@ QHttpServerResponse RecordRoutes<R, A>::addRecord(const RouteContext &context) c
     IDatabaseConnection &db = context.database();
     const QString id = Type::idOf(record);
 
-    const CRecordReferences references = Type::referencesOf(record);
-    if (GuardAnswer refused = refuseReference(db, checkCategoryReference, references.category))
-        return std::move(*refused);
-    if (GuardAnswer refused = refuseReference(db, checkManufacturerReference, references.manufacturer))
-        return std::move(*refused);
+    const QList<CRecordReference<R>> references = Type::references();
+    for (const CRecordReference<R> &reference : references) {
+        if (GuardAnswer refused = refuseReference(db, reference.Check, record.*reference.Member))
+            return std::move(*refused);
+    }
 
     int status = 400;
     if (GuardAnswer refused = refuseWrite(db, record, true, status))
@@ -169,7 +171,10 @@ QHttpServerResponse RecordRoutes<R, A>::addRecord(const RouteContext &context) c
                 .on(Outcome::Exists, 409, QStringLiteral("a %1 with ID %2 already exists").arg(singularName, id))))
         return std::move(*refused);
 
-    copyCategoryAttributes(db, jsonKey, id, references.category);
+    for (const CRecordReference<R> &reference : references) {
+        if (reference.CopiesAttributes)
+            copyCategoryAttributes(db, jsonKey, id, record.*reference.Member);
+    }
     return answerWritten<R, A>(db, record, id, true, status);
 }
 
@@ -201,24 +206,25 @@ QHttpServerResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context
 
     // Only a reference that the body changes is looked up: one that stays may name a
     // record that has gone since.
-    const CRecordReferences sent = Type::referencesOf(record);
-    bool categoryChanged = false;
-    if (!sent.category.isEmpty() || !sent.manufacturer.isEmpty()) {
+    // An update checks them last to first, as it always has.
+    const QList<CRecordReference<R>> references = Type::references();
+    QList<const CRecordReference<R> *> copying;
+    const bool anySent = std::any_of(references.cbegin(), references.cend(),
+                                     [&record](const CRecordReference<R> &reference) {
+                                         return !(record.*reference.Member).isEmpty();
+                                     });
+    if (anySent) {
         R stored;
         QString readError;
         const bool storedRead = A::Get(db, addressId, stored, readError) == DBResult::Done;
-        const CRecordReferences kept = storedRead ? Type::referencesOf(stored) : CRecordReferences();
-        const auto changed = [storedRead](const QString &value, const QString &keptValue) {
-            return !value.isEmpty() && (!storedRead || value != keptValue);
-        };
-        if (changed(sent.manufacturer, kept.manufacturer)) {
-            if (GuardAnswer refused = refuseReference(db, checkManufacturerReference, sent.manufacturer))
+        for (auto reference = references.crbegin(); reference != references.crend(); ++reference) {
+            const QString &value = record.*reference->Member;
+            if (value.isEmpty() || (storedRead && value == stored.*reference->Member))
+                continue;
+            if (GuardAnswer refused = refuseReference(db, reference->Check, value))
                 return std::move(*refused);
-        }
-        categoryChanged = changed(sent.category, kept.category);
-        if (categoryChanged) {
-            if (GuardAnswer refused = refuseReference(db, checkCategoryReference, sent.category))
-                return std::move(*refused);
+            if (reference->CopiesAttributes)
+                copying.append(&*reference);
         }
     }
 
@@ -233,8 +239,8 @@ QHttpServerResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context
                 .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(singularName, addressId))))
         return std::move(*refused);
 
-    if (categoryChanged)
-        copyCategoryAttributes(db, jsonKey, addressId, sent.category);
+    for (const CRecordReference<R> *reference : copying)
+        copyCategoryAttributes(db, jsonKey, addressId, record.*reference->Member);
     return answerWritten<R, A>(db, record, addressId, false, status);
 }
 

@@ -11,16 +11,21 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 class IDatabaseConnection;
 
-// The records that a record names by ID and that must exist when it is written; empty
-// where the type names none.
-struct CRecordReferences
+// One record that a record names by ID and that must exist when it is written: the member
+// that holds the ID, the look-up that answers the refusal (empty when it is there), and
+// whether the named record's attributes are copied to the record when it is added or the
+// reference changes (a category's to its parts).
+template <typename R>
+struct CRecordReference
 {
-    QString category;
-    QString manufacturer;
+    QString R::*Member;
+    QString (*Check)(IDatabaseConnection &db, const QString &id, bool &dbFailed);
+    bool CopiesAttributes = false;
 };
 
 // What sets the main record types apart in the generic record routes. Every type gets
@@ -37,7 +42,8 @@ struct CRecordTypeDefaults
     // Adds figures that are no columns of the type's table to its records' JSON.
     static void decorate(IDatabaseConnection &, QJsonArray &) {}
 
-    static CRecordReferences referencesOf(const R &) { return CRecordReferences(); }
+    // The type's references in the order an add checks them; empty where it names none.
+    static QList<CRecordReference<R>> references() { return {}; }
 
     // Before an update: takes from the stored record what a body may keep by leaving it out.
     // False (logged) when that cannot be read.
@@ -59,9 +65,10 @@ struct CRecordType<CDBRecord_Part> : CRecordTypeDefaults<CDBRecord_Part>
 {
     static QString &idOf(CDBRecord_Part &record) { return record.PartID; }
     static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateParts(db, records); }
-    static CRecordReferences referencesOf(const CDBRecord_Part &part)
+    static QList<CRecordReference<CDBRecord_Part>> references()
     {
-        return CRecordReferences{part.CategoryID, part.ManufacturerID};
+        return {{&CDBRecord_Part::CategoryID, checkCategoryReference, true},
+                {&CDBRecord_Part::ManufacturerID, checkManufacturerReference, false}};
     }
     // A body without "supplierId" keeps the part's main supplier.
     static bool keepUnsent(IDatabaseConnection &db, const QJsonObject &body, CDBRecord_Part &part);

@@ -1,6 +1,6 @@
 #include "server/stock/stocktotals.h"
 
-#include "server/catalogue/recordaccess.h"
+#include "server/db/recordaccess.h"
 
 bool CDBAccess_ProductInventory::TotalsByProduct(IDatabaseConnection &db, ProductStockTotals &totals,
                                                  QString &error)

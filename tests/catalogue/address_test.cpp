@@ -18,11 +18,11 @@ CDBRecord_Address Address(const QString &id, const QString &ownerTable = QString
                           const QString &ownerId = QStringLiteral("CU-1"))
 {
     CDBRecord_Address address;
-    address.id = id;
-    address.ownerTable = ownerTable;
-    address.ownerId = ownerId;
-    address.line1 = QStringLiteral("1 High Street");
-    address.dateAdded = SampleDate;
+    address.ID = id;
+    address.OwnerTable = ownerTable;
+    address.OwnerID = ownerId;
+    address.Line1 = QStringLiteral("1 High Street");
+    address.DateAdded = SampleDate;
     return address;
 }
 
@@ -41,17 +41,17 @@ TEST(AddressJson, ReadsEveryKeyUntrimmedOrNothing)
     CDBRecord_Address address;
     QString error;
     ASSERT_TRUE(CDBRecord_Address::FromJson(json, address, error)) << error.toStdString();
-    EXPECT_EQ(address.label, QStringLiteral(" Works "));
+    EXPECT_EQ(address.Label, QStringLiteral(" Works "));
     EXPECT_EQ(address.ToJson(), json);
 
     ASSERT_TRUE(CDBRecord_Address::FromJson({{"id", "A-2"}, {"city", QJsonValue::Null}}, address, error));
-    EXPECT_EQ(address.city, QString());
-    EXPECT_FALSE(address.city.isNull());
-    EXPECT_EQ(address.line1, QString()); // a fresh record, not the earlier one
+    EXPECT_EQ(address.City, QString());
+    EXPECT_FALSE(address.City.isNull());
+    EXPECT_EQ(address.Line1, QString()); // a fresh record, not the earlier one
 
     EXPECT_FALSE(CDBRecord_Address::FromJson({{"id", "A-3"}, {"city", 12}}, address, error));
     EXPECT_EQ(error, QStringLiteral("\"city\" must be a string."));
-    EXPECT_EQ(address.id, QStringLiteral("A-2"));
+    EXPECT_EQ(address.ID, QStringLiteral("A-2"));
 }
 
 TEST(AddressValidation, FirstFailingRuleGivesTheMessage)
@@ -64,24 +64,24 @@ TEST(AddressValidation, FirstFailingRuleGivesTheMessage)
     };
     const Row rows[] = {
         {"valid", [](CDBRecord_Address &) {}, {}},
-        {"only a city", [](CDBRecord_Address &a) { a.line1.clear(); a.city = "Leeds"; }, {}},
-        {"only line 2", [](CDBRecord_Address &a) { a.line1.clear(); a.line2 = "Unit 4"; }, NeedsLineOrCity},
-        {"blank line 1", [](CDBRecord_Address &a) { a.line1 = "   "; }, NeedsLineOrCity},
-        {"postal code of 40", [](CDBRecord_Address &a) { a.postalCode = QString(40, '9'); }, {}},
-        {"postal code of 41", [](CDBRecord_Address &a) { a.postalCode = QString(41, '9'); },
+        {"only a city", [](CDBRecord_Address &a) { a.Line1.clear(); a.City = "Leeds"; }, {}},
+        {"only line 2", [](CDBRecord_Address &a) { a.Line1.clear(); a.Line2 = "Unit 4"; }, NeedsLineOrCity},
+        {"blank line 1", [](CDBRecord_Address &a) { a.Line1 = "   "; }, NeedsLineOrCity},
+        {"postal code of 40", [](CDBRecord_Address &a) { a.PostalCode = QString(40, '9'); }, {}},
+        {"postal code of 41", [](CDBRecord_Address &a) { a.PostalCode = QString(41, '9'); },
          "Postal code is 41 characters; the limit is 40."},
-        {"long label", [](CDBRecord_Address &a) { a.label = QString(101, 'l'); },
+        {"long label", [](CDBRecord_Address &a) { a.Label = QString(101, 'l'); },
          "Label is 101 characters; the limit is 100."},
-        {"long facility", [](CDBRecord_Address &a) { a.facilityName = QString(201, 'f'); },
+        {"long facility", [](CDBRecord_Address &a) { a.FacilityName = QString(201, 'f'); },
          "Facility name is 201 characters; the limit is 200."},
-        {"long region", [](CDBRecord_Address &a) { a.region = QString(101, 'r'); },
+        {"long region", [](CDBRecord_Address &a) { a.Region = QString(101, 'r'); },
          "State / region is 101 characters; the limit is 100."},
-        {"long notes", [](CDBRecord_Address &a) { a.notes = QString(2049, 'n'); },
+        {"long notes", [](CDBRecord_Address &a) { a.Notes = QString(2049, 'n'); },
          "Notes is 2049 characters; the limit is 2048."},
-        {"owner with a capital", [](CDBRecord_Address &a) { a.ownerTable = "Customers"; }, OwnerMessage},
-        {"a part as owner", [](CDBRecord_Address &a) { a.ownerTable = "parts"; }, OwnerMessage},
-        {"no ID", [](CDBRecord_Address &a) { a.id.clear(); a.ownerTable = "parts"; }, "ID is required."},
-        {"owner ID ending in a blank", [](CDBRecord_Address &a) { a.ownerId = "CU-1 "; },
+        {"owner with a capital", [](CDBRecord_Address &a) { a.OwnerTable = "Customers"; }, OwnerMessage},
+        {"a part as owner", [](CDBRecord_Address &a) { a.OwnerTable = "parts"; }, OwnerMessage},
+        {"no ID", [](CDBRecord_Address &a) { a.ID.clear(); a.OwnerTable = "parts"; }, "ID is required."},
+        {"owner ID ending in a blank", [](CDBRecord_Address &a) { a.OwnerID = "CU-1 "; },
          "Owner ID must not start or end with a space."},
     };
     for (const Row &row : rows) {
@@ -94,8 +94,8 @@ TEST(AddressValidation, FirstFailingRuleGivesTheMessage)
 
     // A change is checked on its values alone.
     CDBRecord_Address changed;
-    changed.city = QStringLiteral("Leeds");
-    changed.ownerTable = QStringLiteral("parts");
+    changed.City = QStringLiteral("Leeds");
+    changed.OwnerTable = QStringLiteral("parts");
     QString error;
     EXPECT_TRUE(changed.ValidateValues(error)) << error.toStdString();
 }
@@ -115,7 +115,7 @@ protected:
         EXPECT_EQ(CDBAccess_Addresses::ListByOwner(*Db, ownerTable, ownerId, addresses, error), 0);
         QStringList ids;
         for (const CDBRecord_Address &address : addresses)
-            ids.append(address.id);
+            ids.append(address.ID);
         return ids;
     }
 };
@@ -123,9 +123,9 @@ protected:
 TEST_P(AddressAccess, StoresAsGivenAndStaysWithItsOwner)
 {
     CDBRecord_Address address = Address(QStringLiteral("A-1"));
-    address.label = QStringLiteral(" Office ");
-    address.facilityName = QStringLiteral("Hall 2");
-    address.country = QStringLiteral("UK");
+    address.Label = QStringLiteral(" Office ");
+    address.FacilityName = QStringLiteral("Hall 2");
+    address.Country = QStringLiteral("UK");
     Insert(address);
 
     QString error;
@@ -137,24 +137,24 @@ TEST_P(AddressAccess, StoresAsGivenAndStaysWithItsOwner)
     EXPECT_FALSE(region.Value(0, 0).isNull()); // empty text, never NULL
 
     CDBRecord_Address again = Address(QStringLiteral("A-1"));
-    again.city = QStringLiteral("Elsewhere");
+    again.City = QStringLiteral("Elsewhere");
     EXPECT_EQ(CDBAccess_Addresses::Insert(*Db, again, error), 2);
     ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
-    EXPECT_EQ(read.city, QString());
+    EXPECT_EQ(read.City, QString());
 
     // An update that names another owner or date keeps the stored ones.
     CDBRecord_Address moved = Address(QStringLiteral("A-1"), QStringLiteral("suppliers"), QStringLiteral("S-9"));
-    moved.dateAdded = QStringLiteral("2030-01-01T00:00:00Z");
-    moved.city = QStringLiteral("York");
-    moved.facilityName = QStringLiteral("Yard");
+    moved.DateAdded = QStringLiteral("2030-01-01T00:00:00Z");
+    moved.City = QStringLiteral("York");
+    moved.FacilityName = QStringLiteral("Yard");
     ASSERT_EQ(CDBAccess_Addresses::Update(*Db, moved, error), 0) << error.toStdString();
     ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
-    EXPECT_EQ(read.ownerTable, QStringLiteral("customers"));
-    EXPECT_EQ(read.ownerId, QStringLiteral("CU-1"));
-    EXPECT_EQ(read.dateAdded, SampleDate);
-    EXPECT_EQ(read.city, QStringLiteral("York"));
-    EXPECT_EQ(read.facilityName, QStringLiteral("Yard"));
-    EXPECT_EQ(read.label, QString()); // the update writes what it is given
+    EXPECT_EQ(read.OwnerTable, QStringLiteral("customers"));
+    EXPECT_EQ(read.OwnerID, QStringLiteral("CU-1"));
+    EXPECT_EQ(read.DateAdded, SampleDate);
+    EXPECT_EQ(read.City, QStringLiteral("York"));
+    EXPECT_EQ(read.FacilityName, QStringLiteral("Yard"));
+    EXPECT_EQ(read.Label, QString()); // the update writes what it is given
 
     EXPECT_EQ(CDBAccess_Addresses::Update(*Db, Address(QStringLiteral("A-2")), error), 1);
     EXPECT_EQ(CDBAccess_Addresses::Delete(*Db, QStringLiteral("A-2"), error), 1);
@@ -174,9 +174,9 @@ TEST_P(AddressAccess, ListsOneOwnerSortedWithoutRegardToCase)
     };
     for (const Row &row : rows) {
         CDBRecord_Address address = Address(QLatin1String(row.id));
-        address.label = QLatin1String(row.label);
-        address.facilityName = QLatin1String(row.facility);
-        address.city = QLatin1String(row.city);
+        address.Label = QLatin1String(row.label);
+        address.FacilityName = QLatin1String(row.facility);
+        address.City = QLatin1String(row.city);
         Insert(address);
     }
     Insert(Address(QStringLiteral("A-0"), QStringLiteral("suppliers"), QStringLiteral("CU-1")));
@@ -197,7 +197,7 @@ TEST_P(AddressAccess, RowsFromBeforeTheFacilityColumnReadEmpty)
     QString error;
     ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
     EXPECT_EQ(read.ToJson().value(QStringLiteral("facilityName")), QJsonValue(QString()));
-    EXPECT_FALSE(read.facilityName.isNull());
+    EXPECT_FALSE(read.FacilityName.isNull());
 }
 
 TEST_P(AddressAccess, DeleteByOwnerTakesOnlyThatOwners)
@@ -216,13 +216,13 @@ TEST_P(AddressAccess, DeleteByOwnerTakesOnlyThatOwners)
     Db->Close();
     QList<CDBRecord_Address> addresses;
     CDBRecord_Address address = Address(QStringLiteral("A-5"));
-    EXPECT_EQ(CDBAccess_Addresses::Get(*Db, address.id, address, error), 3);
+    EXPECT_EQ(CDBAccess_Addresses::Get(*Db, address.ID, address, error), 3);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(CDBAccess_Addresses::Insert(*Db, address, error), 3);
     EXPECT_EQ(CDBAccess_Addresses::Update(*Db, address, error), 3);
-    EXPECT_EQ(CDBAccess_Addresses::Delete(*Db, address.id, error), 3);
-    EXPECT_EQ(CDBAccess_Addresses::ListByOwner(*Db, address.ownerTable, address.ownerId, addresses, error), 3);
-    EXPECT_EQ(CDBAccess_Addresses::DeleteByOwner(*Db, address.ownerTable, address.ownerId, error), 3);
+    EXPECT_EQ(CDBAccess_Addresses::Delete(*Db, address.ID, error), 3);
+    EXPECT_EQ(CDBAccess_Addresses::ListByOwner(*Db, address.OwnerTable, address.OwnerID, addresses, error), 3);
+    EXPECT_EQ(CDBAccess_Addresses::DeleteByOwner(*Db, address.OwnerTable, address.OwnerID, error), 3);
 }
 
 CATALOGUE_ON_EVERY_BACKEND(AddressAccess);

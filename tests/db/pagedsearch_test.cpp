@@ -1,4 +1,4 @@
-#include "server/records/pagedsearch.h"
+#include "server/db/pagedsearch.h"
 #include "support/failingconnection.h"
 #include "support/testsupport.h"
 

@@ -1,4 +1,4 @@
-#include "server/catalogue/recordaccess.h"
+#include "server/db/fieldtable.h"
 
 QString RowText(const CDBQueryResult &result, int row, int column)
 {

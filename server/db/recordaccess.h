@@ -1,0 +1,352 @@
+#pragma once
+
+#include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
+#include "server/db/queryresult.h"
+#include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/pagedsearch.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// A record type that shares the fields, JSON form and checks of Base but is a type of its
+// own (a supplier is laid out as a customer; the attribute-group kinds as one group row), so
+// that templates and overloads can tell them apart.
+template <typename Self, typename Base>
+struct CDBRecordOfLayout : Base
+{
+    static Self From(const Base &base)
+    {
+        Self record;
+        static_cast<Base &>(record) = base;
+        return record;
+    }
+    static bool FromJson(const QJsonObject &json, Self &out, QString &error)
+    {
+        Base read;
+        if (!Base::FromJson(json, read, error))
+            return false;
+        out = From(read);
+        return true;
+    }
+    static Self ReadRow(const CDBQueryResult &result, int row) { return From(Base::ReadRow(result, row)); }
+};
+
+// The steps that the data access of every record with a caller-chosen ID shares.
+namespace DBAccess {
+
+template <typename R>
+int GetRecord(IDatabaseConnection &db, const QString &sql, const QString &id, R &out, QString &error)
+{
+    return db.Exec(sql, {BindText(id)}).ReadFirst(out, &R::ReadRow, error);
+}
+
+// Reads the whole statement and converts the first limit rows (negative counts as 0).
+template <typename R>
+int ListRecords(IDatabaseConnection &db, const QString &sql, QList<R> &out, QString &error, int limit)
+{
+    return db.Exec(sql).ReadAll(out, limit, &R::ReadRow, error);
+}
+
+template <typename R>
+int SearchRecordPage(IDatabaseConnection &db, const QString &columns, const QString &table,
+                     const QStringList &searchColumns, const QString &orderBy, const QString &search, int limit,
+                     QList<R> &out, int &total, QString &error)
+{
+    out.clear();
+    CDBQueryResult page;
+    if (!SearchRecords(db, columns, table, searchColumns, orderBy, search, limit, page, total, error))
+        return DBResult::Error;
+    return page.ReadAll(out, ClampPageSize(limit), &R::ReadRow, error);
+}
+
+// Runs an insert after the read of its ID: a found row gives 2 and writes nothing, a failed
+// read passes its 3 on.
+inline int InsertWhenAbsent(int found, IDatabaseConnection &db, const QString &sql, const QVariantList &values,
+                            QString &error)
+{
+    if (found == 0)
+        return DBResult::Exists;
+    if (found != 1)
+        return found;
+    return ExecStatement(db, sql, values, error);
+}
+
+// Runs an update or delete after the read of its ID: 1 and 3 pass on and nothing is written.
+inline int WriteWhenPresent(int found, IDatabaseConnection &db, const QString &sql, const QVariantList &values,
+                            QString &error)
+{
+    if (found != 0)
+        return found;
+    return ExecStatement(db, sql, values, error);
+}
+
+// Runs read(marks, values) for the distinct IDs in batches: marks is "?, ?, ..." for an
+// "IN (%1)" and values the batch's IDs bound in that order. Batches keep each statement
+// within what every database accepts, and small: Qt hands SQLite its "?" as named values,
+// whose look-up grows with the square of their number. Stops at the first read that returns
+// false.
+template <typename Read>
+bool ForIdBatches(const QStringList &ids, Read read)
+{
+    constexpr qsizetype Batch = 100;
+    QStringList distinct = ids;
+    distinct.removeDuplicates();
+    for (qsizetype from = 0; from < distinct.size(); from += Batch) {
+        QStringList marks;
+        QVariantList values;
+        for (const QString &id : distinct.mid(from, Batch)) {
+            marks.append(QStringLiteral("?"));
+            values.append(BindText(id));
+        }
+        if (!read(marks.join(QStringLiteral(", ")), values))
+            return false;
+    }
+    return true;
+}
+
+// A look-up as the owner checks of pictures, files and attributes answer it: 0 found,
+// 1 not found, 3 for anything else.
+inline int OwnerLookUpResult(int found)
+{
+    return found == 0 || found == 1 ? found : 3;
+}
+
+// Whether the record of a main table that an owned record names exists: 0, 1 or 3 as above.
+template <typename Access>
+int OwnerExists(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    typename Access::Record record;
+    return OwnerLookUpResult(Access::Get(db, id, record, error));
+}
+
+} // namespace DBAccess
+
+// Get, Insert, Update and Delete by the key of the record table described by Table: the
+// record type and its field table (Fields()). Every operation takes the connection first and
+// an error text last and answers a DBResult.
+template <typename Table>
+class CDBKeyedAccess
+{
+public:
+    using Record = typename Table::Record;
+
+    static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        return DBAccess::GetRecord(
+            db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.Columns, fields.Table, fields.KeyColumn),
+            id, out, error);
+    }
+
+    // Exists when a record has the key already.
+    static int Insert(IDatabaseConnection &db, const Record &record, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        Record existing;
+        const int found = Get(db, fields.KeyOf(record), existing, error);
+        return DBAccess::InsertWhenAbsent(found, db, fields.InsertSql, fields.InsertValues(record), error);
+    }
+
+    // Writes the updated fields only.
+    static int Update(IDatabaseConnection &db, const Record &record, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        Record existing;
+        const int found = Get(db, fields.KeyOf(record), existing, error);
+        return DBAccess::WriteWhenPresent(found, db, fields.UpdateSql, fields.UpdateValues(record), error);
+    }
+
+    static int Delete(IDatabaseConnection &db, const QString &id, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        Record existing;
+        const int found = Get(db, id, existing, error);
+        return DBAccess::WriteWhenPresent(
+            found, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(fields.Table, fields.KeyColumn),
+            {BindText(id)}, error);
+    }
+};
+
+// The data access of one main record table, described by Table: the record type, its field
+// table (Fields()), the list order and the searched columns.
+template <typename Table>
+class CDBRecordAccess : public CDBKeyedAccess<Table>
+{
+public:
+    using Record = typename Table::Record;
+
+    static int List(IDatabaseConnection &db, QList<Record> &out, QString &error, int limit)
+    {
+        const auto &fields = Table::Fields();
+        // The database stops at the limit: rows past it would be read only to be dropped.
+        return DBAccess::ListRecords(
+            db,
+            db.LimitQuery(
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(fields.Columns, fields.Table, Table::OrderBy),
+                qMax(limit, 0)),
+            out, error, limit);
+    }
+
+    // At most ClampPageSize(limit) records; total counts every match.
+    static int Search(IDatabaseConnection &db, const QString &search, int limit, QList<Record> &out, int &total,
+                      QString &error)
+    {
+        const auto &fields = Table::Fields();
+        return DBAccess::SearchRecordPage(db, fields.Columns, fields.Table, Table::SearchColumns, Table::OrderBy,
+                                          search, limit, out, total, error);
+    }
+
+};
+
+// The owner of an owned record type, declared once: the collections (JSON keys) it may
+// belong to and how the row names its owner. With an OwnerTable column the row stores both
+// the collection and the owner's ID; without one the type has a single owner collection
+// and stores only the owner's ID (in IdColumn).
+struct CDBOwnerColumns
+{
+    QStringList Tables;  // compared exactly
+    QString TableColumn; // empty: the single collection Tables.first()
+    QString IdColumn;
+    QString Refusal;     // the message for a record of another collection
+
+    bool Accepts(const QString &ownerTable) const { return Tables.contains(ownerTable); }
+    bool Single() const { return TableColumn.isEmpty(); }
+};
+
+// The JSON key of the field stored in column, or an empty text.
+template <typename R>
+QString KeyOfColumn(const CDBFieldTable<R> &fields, const QString &column)
+{
+    const CDBField<R> *field = fields.FindColumn(column);
+    return field ? field->Key : QString();
+}
+
+// The first checks of a new owned record: its ID (as the field table declares), then its
+// owner collection.
+template <typename R>
+bool CheckIdAndOwnerTable(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record,
+                          QString &error)
+{
+    const QStringList keyOnly = {KeyOfColumn(fields, fields.KeyColumn)};
+    if (!fields.CheckFields(record, error, &keyOnly))
+        return false;
+    if (!owner.Accepts(record.OwnerTable)) {
+        error = owner.Refusal;
+        return false;
+    }
+    return true;
+}
+
+// The check of the owner's ID as the field table declares it.
+template <typename R>
+bool CheckOwnerId(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record, QString &error)
+{
+    const QStringList ownerOnly = {KeyOfColumn(fields, owner.IdColumn)};
+    return fields.CheckFields(record, error, &ownerOnly);
+}
+
+// ID, owner collection, owner ID.
+template <typename R>
+bool CheckOwnedIdentity(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record,
+                        QString &error)
+{
+    return CheckIdAndOwnerTable(fields, owner, record, error) && CheckOwnerId(fields, owner, record, error);
+}
+
+// The check of the values a change of an owned record may touch: every declared check but
+// those of its ID, its owner and the keys in skipped.
+template <typename R>
+bool CheckOwnedValues(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record,
+                      QString &error, QStringList skipped = QStringList())
+{
+    skipped << KeyOfColumn(fields, fields.KeyColumn) << KeyOfColumn(fields, owner.IdColumn);
+    return fields.CheckFieldsExcept(record, skipped, error);
+}
+
+// The data access of one owned record table, described by Table: the record type (with
+// members OwnerTable and OwnerID), its field table (Fields()), its owner (Owner()) and the
+// order of an owner's list (ListOrder, which may name the table's columns). Every
+// operation takes the connection first and the error text last and answers a DBResult. None
+// opens a transaction: a caller that needs several statements to hold together wraps them.
+template <typename Table>
+class CDBOwnedAccess : public CDBKeyedAccess<Table>
+{
+public:
+    using Record = typename Table::Record;
+
+    static bool IsOwnerTable(const QString &ownerTable) { return Table::Owner().Accepts(ownerTable); }
+
+    // Every record of the owner in ListOrder. A collection the type cannot belong to lists
+    // nothing and answers Done.
+    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                           QList<Record> &out, QString &error)
+    {
+        out.clear();
+        QString where;
+        QVariantList values;
+        if (!OwnerWhere(ownerTable, ownerId, where, values))
+            return DBResult::Done;
+        const auto &fields = Table::Fields();
+        const CDBQueryResult result = db.Exec(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(fields.Columns, fields.Table, where,
+                                                                         Table::ListOrder),
+            values);
+        return result.ReadAll(out, static_cast<int>(result.Rows.size()), &Record::ReadRow, error);
+    }
+
+    // Done also when the owner had none; a collection the type cannot belong to deletes
+    // nothing.
+    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                             QString &error)
+    {
+        QString where;
+        QVariantList values;
+        if (!OwnerWhere(ownerTable, ownerId, where, values))
+            return DBResult::Done;
+        return ExecStatement(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Table::Fields().Table, where), values,
+                             error);
+    }
+
+    // The first record the database returns of the owner (by ID) whose column holds value.
+    static int FindOfOwner(IDatabaseConnection &db, const QString &ownerId, const QString &column,
+                           const QString &value, Record &out, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        return db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
+                           .arg(fields.Columns, fields.Table, Table::Owner().IdColumn, column),
+                       {BindText(ownerId), BindText(value)})
+            .ReadFirst(out, &Record::ReadRow, error);
+    }
+
+    // Removes every record whose column holds value (a record named in it has gone); Done
+    // also when none did.
+    static int DeleteWhere(IDatabaseConnection &db, const QString &column, const QString &value, QString &error)
+    {
+        return ExecStatement(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Table::Fields().Table, column),
+                             {BindText(value)}, error);
+    }
+
+private:
+    // The condition that picks the owner's rows; false for a collection the type cannot
+    // belong to when it has a single one (a type with an OwnerTable column matches the text
+    // as stored).
+    static bool OwnerWhere(const QString &ownerTable, const QString &ownerId, QString &where, QVariantList &values)
+    {
+        const CDBOwnerColumns &owner = Table::Owner();
+        if (owner.Single()) {
+            if (ownerTable != owner.Tables.first())
+                return false;
+            where = QStringLiteral("%1 = ?").arg(owner.IdColumn);
+            values = {BindText(ownerId)};
+            return true;
+        }
+        where = QStringLiteral("%1 = ? AND %2 = ?").arg(owner.TableColumn, owner.IdColumn);
+        values = {BindText(ownerTable), BindText(ownerId)};
+        return true;
+    }
+};
