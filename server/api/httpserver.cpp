@@ -15,6 +15,7 @@
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -526,6 +527,8 @@ private:
 HttpListener::HttpListener(HttpServer &server, std::shared_ptr<TlsServerContext> tls)
     : server(server), tls(std::move(tls))
 {
+    // A burst of clients waits in the kernel's queue rather than retrying its SYN a second later.
+    setListenBacklogSize(1024);
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) { acceptFailed(error); });
 }
 
@@ -579,25 +582,39 @@ void HttpServer::addListener(std::unique_ptr<HttpListener> listener)
 
 void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerContext> &tls)
 {
+    // The caps are checked on the bare descriptor: a burst of refused connections then costs
+    // an accept and a close each, not a socket object, so others are not kept waiting.
+    sockaddr_storage peer{};
+    socklen_t peerLength = sizeof(peer);
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0) {
+        ::close(int(descriptor));
+        return;
+    }
+    const QString address = addressText(QHostAddress(reinterpret_cast<const sockaddr *>(&peer)));
+    const auto known = perAddress.constFind(address);
+    const int count = known == perAddress.cend() ? 0 : known.value();
+    if (int(connections.size()) >= totalCap || count >= configured.maxConnectionsPerAddress) {
+        ::close(int(descriptor));
+        if (refusalWindow.isValid() && refusalWindow.elapsed() < 1000) {
+            ++refusalsUnlogged;
+            return;
+        }
+        refusalWindow.start();
+        qCDebug(lcApi).noquote() << QStringLiteral("closing the connection from %1: too many connections (%2 from it, "
+                                                   "%3 in all); %4 more refused in the second before")
+                                        .arg(address)
+                                        .arg(count)
+                                        .arg(connections.size())
+                                        .arg(refusalsUnlogged);
+        refusalsUnlogged = 0;
+        return;
+    }
     auto *socket = new QTcpSocket;
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         return;
     }
-    const QString address = addressText(socket->peerAddress());
-    int &count = perAddress[address];
-    if (int(connections.size()) >= totalCap || count >= configured.maxConnectionsPerAddress) {
-        qCDebug(lcApi).noquote() << QStringLiteral("closing the connection from %1: too many connections (%2 from it, %3 in all)")
-                                        .arg(address)
-                                        .arg(count)
-                                        .arg(connections.size());
-        if (count == 0)
-            perAddress.remove(address);
-        socket->abort();
-        delete socket;
-        return;
-    }
-    ++count;
+    ++perAddress[address];
     auto *connection = new HttpConnection(*this, socket, address, tls);
     connection->setParent(this);
     connections.insert(connection);

@@ -101,5 +101,9 @@ private:
     QSet<HttpConnection *> connections;
     QHash<QString, int> perAddress;
     int totalCap = 0;
+    // Refusals over the caps are logged once a second with a count: a flood of them would
+    // otherwise cost a log line each.
+    QElapsedTimer refusalWindow;
+    int refusalsUnlogged = 0;
     qint64 bufferedBodies = 0;
 };

@@ -238,7 +238,11 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     EXPECT_TRUE(probeError.isEmpty()) << probeError.toStdString();
     ASSERT_FALSE(probeMs.empty());
     const qint64 slowest = *std::max_element(probeMs.begin(), probeMs.end());
-    EXPECT_LE(slowest, 50) << "slowest of " << probeMs.size() << " answers on 127.0.0.2";
+    QStringList times;
+    for (const qint64 ms : probeMs)
+        times << QString::number(ms);
+    EXPECT_LE(slowest, 50) << "slowest of " << probeMs.size() << " answers on 127.0.0.2: "
+                           << times.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace
