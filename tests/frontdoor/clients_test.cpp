@@ -169,12 +169,15 @@ TEST_F(FrontDoorClients, OpensslReconnectsResumeTheSession)
     EXPECT_EQ(count(reconnects, "New, TLSv1.2"), 1) << describe(reconnects);
     EXPECT_EQ(count(reconnects, "Reused, TLSv1.2"), 5) << describe(reconnects);
 
+    // TLS 1.3 tickets come after the handshake: the client asks for one answer and reads until
+    // the server closes, so it has the ticket before it saves the session.
     const QString session = server().filePath(QStringLiteral("tls13.session"));
+    const QByteArray request = "GET /api/health HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
     const ProcessResult first = runClient(opensslPath,
                                           {QStringLiteral("s_client"), QStringLiteral("-connect"), address,
                                            QStringLiteral("-CAfile"), rootCaPath(), QStringLiteral("-tls1_3"),
-                                           QStringLiteral("-sess_out"), session},
-                                          30000);
+                                           QStringLiteral("-ign_eof"), QStringLiteral("-sess_out"), session},
+                                          30000, request);
     ASSERT_TRUE(first.finished) << describe(first);
     EXPECT_EQ(count(first, "New, TLSv1.3"), 1) << describe(first);
     const ProcessResult again = runClient(opensslPath,
