@@ -2,6 +2,8 @@
 // program: a plain 400 that names the https:// address, then the end of the connection.
 #include "frontdoor/frontdoorfixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -15,13 +17,13 @@ using testsupport::ProcessResult;
 class FrontDoorPlainHttp : public FrontDoorTest
 {
 protected:
-    QByteArray expectedBody(const char *host) const
+    // The error object, as every error answer has it.
+    QJsonObject expectedError(const char *host) const
     {
-        return QStringLiteral("{\"error\":{\"status\":400,\"message\":\"This port speaks HTTPS: use https://%1:%2/ "
-                              "instead of http://.\"}}")
-            .arg(QLatin1String(host))
-            .arg(port())
-            .toUtf8();
+        const QString message =
+            QStringLiteral("This port speaks HTTPS: use https://%1:%2/ instead of http://.").arg(QLatin1String(host)).arg(port());
+        return QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("status"), 400},
+                                                                 {QStringLiteral("message"), message}}}};
     }
 };
 
@@ -45,8 +47,11 @@ TEST_F(FrontDoorPlainHttp, CurlIsToldToUseHttps)
                    QStringLiteral("\n%{http_code}"), QStringLiteral("http://127.0.0.1:%1/api/health").arg(port())},
                   15000);
     ASSERT_TRUE(result.finished && result.exitCode == 0) << result.out.toStdString() << result.err.toStdString();
-    EXPECT_EQ(result.out, expectedBody("127.0.0.1") + "\n400");
-    EXPECT_TRUE(server().waitForLog(QStringLiteral("127.0.0.1 GET /api/health 400"), 5000));
+    const QList<QByteArray> lines = result.out.split('\n');
+    ASSERT_EQ(lines.size(), 2) << result.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object(), expectedError("127.0.0.1")) << result.out.toStdString();
+    EXPECT_EQ(lines[1], "400");
+    EXPECT_TRUE(server().waitForLog(QStringLiteral("127.0.0.1 GET /api/health -> 400"), 5000)) << server().allText().right(3000).toStdString();
 }
 
 // Sent in pieces, so that the first bytes alone cannot tell; with and without a Host header.
@@ -58,12 +63,16 @@ TEST_F(FrontDoorPlainHttp, RawRequestsGetAPlainAnswerAndTheConnectionCloses)
         QList<QByteArray> pieces;
         const char *host;
         bool headOnly;
+        const char *logLine;
     };
     const QByteArray hostLine = "Host: localhost:" + QByteArray::number(port()) + "\r\n";
     const Case cases[] = {
-        {"Host header", {"G", "ET /api/status?x=1 HTTP/1.1\r\n" + hostLine + "\r\n"}, "localhost", false},
-        {"no Host header", {"POST", " /api/login HTTP/1.0\r\nContent-Length: 2\r\n\r\n{}"}, "127.0.0.1", false},
-        {"HEAD", {"HEAD /api/health HTTP/1.1\r\n" + hostLine + "\r\n"}, "localhost", true},
+        {"Host header", {"G", "ET /api/status?x=1 HTTP/1.1\r\n" + hostLine + "\r\n"}, "localhost", false,
+         "127.0.0.1 GET /api/status -> 400"},
+        {"no Host header", {"POST", " /api/login HTTP/1.0\r\nContent-Length: 2\r\n\r\n{}"}, "127.0.0.1", false,
+         "127.0.0.1 POST /api/login -> 400"},
+        {"HEAD", {"HEAD /api/health HTTP/1.1\r\n" + hostLine + "\r\n"}, "localhost", true,
+         "127.0.0.1 HEAD /api/health -> 400"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,9 +97,15 @@ TEST_F(FrontDoorPlainHttp, RawRequestsGetAPlainAnswerAndTheConnectionCloses)
         EXPECT_EQ(headerOf(answer, "Connection"), "close");
         EXPECT_EQ(headerOf(answer, "X-Content-Type-Options"), "nosniff");
         EXPECT_TRUE(headerOf(answer, "Strict-Transport-Security").isEmpty()) << "HSTS without TLS";
-        const QByteArray body = expectedBody(c.host);
-        EXPECT_EQ(headerOf(answer, "Content-Length").toInt(), body.size());
-        EXPECT_EQ(answer.mid(answer.indexOf("\r\n\r\n") + 4), c.headOnly ? QByteArray() : body);
+        const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+        EXPECT_EQ(headerOf(answer, "Content-Length").toInt() > 0, true);
+        if (c.headOnly) {
+            EXPECT_TRUE(body.isEmpty()) << body.toStdString();
+        } else {
+            EXPECT_EQ(headerOf(answer, "Content-Length").toInt(), body.size());
+            EXPECT_EQ(QJsonDocument::fromJson(body).object(), expectedError(c.host)) << body.toStdString();
+        }
+        EXPECT_TRUE(server().waitForLog(QLatin1String(c.logLine), 5000));
     }
 
     // TLS clients on the same port are served as before.
