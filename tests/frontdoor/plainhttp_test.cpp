@@ -98,7 +98,7 @@ TEST_F(FrontDoorPlainHttp, RawRequestsGetAPlainAnswerAndTheConnectionCloses)
         EXPECT_EQ(headerOf(answer, "X-Content-Type-Options"), "nosniff");
         EXPECT_TRUE(headerOf(answer, "Strict-Transport-Security").isEmpty()) << "HSTS without TLS";
         const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
-        EXPECT_EQ(headerOf(answer, "Content-Length").toInt() > 0, true);
+        EXPECT_GT(headerOf(answer, "Content-Length").toInt(), 0);
         if (c.headOnly) {
             EXPECT_TRUE(body.isEmpty()) << body.toStdString();
         } else {
