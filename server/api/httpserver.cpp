@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -128,6 +129,25 @@ QByteArray reasonPhrase(int status)
     case 507: return QByteArrayLiteral("Insufficient Storage");
     default: return QByteArrayLiteral("Status");
     }
+}
+
+FirstBytes classifyFirstBytes(QByteArrayView bytes)
+{
+    // The longest method worth waiting for; past it, it is no request line we answer.
+    constexpr qsizetype maxMethodLetters = 16;
+    for (qsizetype i = 0; i < bytes.size() && i <= maxMethodLetters; ++i) {
+        const char c = bytes[i];
+        if (c == ' ' && i > 0)
+            return FirstBytes::PlainHttp;
+        if (c < 'A' || c > 'Z')
+            return FirstBytes::Tls; // 0x16, a handshake record, among them
+    }
+    return bytes.size() > maxMethodLetters ? FirstBytes::Tls : FirstBytes::NeedMore;
+}
+
+QString useHttpsText(const QString &host, quint16 port)
+{
+    return QStringLiteral("This port speaks HTTPS: use https://%1:%2/ instead of http://.").arg(host).arg(port);
 }
 
 QByteArray httpDate()
@@ -304,9 +324,22 @@ private:
     {
         if (finished || (waitingForWrite && phase != Phase::Closing))
             return;
-        const QByteArray bytes = socket->readAll();
+        QByteArray bytes = socket->readAll();
         if (phase == Phase::Closing)
             return; // what comes after the last answer is not read
+        if (tls && !tlsChecked) {
+            firstBytes += bytes;
+            const FirstBytes kind = classifyFirstBytes(firstBytes);
+            if (kind == FirstBytes::NeedMore)
+                return;
+            tlsChecked = true;
+            bytes = std::exchange(firstBytes, QByteArray());
+            if (kind == FirstBytes::PlainHttp) {
+                // Read as plain HTTP only far enough to answer where to go instead.
+                tls.reset();
+                plainOnHttpsPort = true;
+            }
+        }
         if (tls) {
             QByteArray plain;
             const bool ok = tls->receive(bytes, plain);
@@ -353,6 +386,10 @@ private:
                 return;
             }
             case HttpRequestFramer::Event::Head:
+                if (plainOnHttpsPort) {
+                    answerUseHttps();
+                    return;
+                }
                 if (!startRequest())
                     return;
                 break;
@@ -433,6 +470,10 @@ private:
     // An error answer that ends the connection; its request line is logged like any other.
     void refuse(int status, const QString &message)
     {
+        if (plainOnHttpsPort) {
+            answerUseHttps();
+            return;
+        }
         const HttpRequestFramer::Head &head = framer.head();
         const QString path = head.target.isEmpty()
             ? QString()
@@ -440,6 +481,29 @@ private:
         const bool headOnly = head.method == QByteArrayView("HEAD");
         send(serializeAnswer(errorResponse(status, message), https, headOnly, true));
         logRequestLine(peer, methodName(head.method.toByteArray()), path, status);
+        close();
+    }
+
+    // A plain HTTP request on the HTTPS port: a 400 in plain HTTP (no Strict-Transport-
+    // Security: it means nothing without TLS) naming the https:// address, then the end.
+    void answerUseHttps()
+    {
+        const HttpRequestFramer::Head &head = framer.head();
+        QString host;
+        if (!head.host.isEmpty()) {
+            const QUrl named(QLatin1String("http://") + QString::fromLatin1(head.host), QUrl::StrictMode);
+            host = named.isValid() ? named.host(QUrl::FullyEncoded) : QString();
+        }
+        if (host.isEmpty())
+            host = plainAddress(socket->localAddress()).toString();
+        if (host.contains(QLatin1Char(':')))
+            host = QLatin1Char('[') + host + QLatin1Char(']');
+        const QString path = head.target.isEmpty()
+            ? QString()
+            : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
+        const bool headOnly = head.method == QByteArrayView("HEAD");
+        send(serializeAnswer(errorResponse(400, useHttpsText(host, socket->localPort())), false, headOnly, true));
+        logRequestLine(peer, methodName(head.method.toByteArray()), path, 400);
         close();
     }
 
@@ -510,6 +574,11 @@ private:
     const bool https;
     const RequestLimits &limits;
     std::unique_ptr<TlsChannel> tls;
+    // On an HTTPS connection: whether the first bytes were looked at, what came of them
+    // before that could be told, and whether they were a plain HTTP request.
+    bool tlsChecked = false;
+    QByteArray firstBytes;
+    bool plainOnHttpsPort = false;
     HttpRequestFramer framer;
     HttpRequest request;
     RouteMatch match;

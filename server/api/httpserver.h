@@ -46,6 +46,14 @@ QByteArray serializeAnswer(const QHttpServerResponse &response, bool https, bool
 QByteArray httpDate();
 QByteArray reasonPhrase(int status);
 
+// What the first bytes on an HTTPS connection are: a TLS record, or the start of a plain
+// HTTP request line (an uppercase method and a space) sent to the wrong scheme. Anything
+// else counts as TLS, which then refuses it. NeedMore: too few bytes to tell yet.
+enum class FirstBytes { NeedMore, Tls, PlainHttp };
+FirstBytes classifyFirstBytes(QByteArrayView bytes);
+// The error message of that plain request: where the client should have gone.
+QString useHttpsText(const QString &host, quint16 port);
+
 // A listener whose every accepted socket becomes a connection at once: no pending queue,
 // nothing waits on a handshake.
 class HttpListener : public QTcpServer

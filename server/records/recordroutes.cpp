@@ -4,6 +4,7 @@
 #include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
+#include "server/records/maincollections.h"
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
 
@@ -262,34 +263,9 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
 
 void ApiServer::registerMainRecordRoutes()
 {
-    using PartGroups = CDBAccess_AttributeGroupsOf<CDBRecord_PartAttributeGroup>;
-    using ProductGroups = CDBAccess_AttributeGroupsOf<CDBRecord_ProductAttributeGroup>;
-    using MachineGroups = CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>;
-
-    registerRecordRoutes<CDBRecord_Part, CDBAccess_Parts>(QStringLiteral("/api/parts"), QStringLiteral("parts"),
-                                                          QStringLiteral("part"));
-    registerRecordRoutes<CDBRecord_Category, CDBAccess_Categories>(
-        QStringLiteral("/api/categories"), QStringLiteral("categories"), QStringLiteral("category"));
-    registerRecordRoutes<CDBRecord_PartAttributeGroup, PartGroups>(QStringLiteral("/api/part-attribute-groups"),
-                                                                   QStringLiteral("partAttributeGroups"),
-                                                                   QStringLiteral("part attribute group"));
-    registerRecordRoutes<CDBRecord_ProductAttributeGroup, ProductGroups>(
-        QStringLiteral("/api/product-attribute-groups"), QStringLiteral("productAttributeGroups"),
-        QStringLiteral("product attribute group"));
-    registerRecordRoutes<CDBRecord_MachineAttributeGroup, MachineGroups>(
-        QStringLiteral("/api/machine-attribute-groups"), QStringLiteral("machineAttributeGroups"),
-        QStringLiteral("machine attribute group"));
-    registerRecordRoutes<CDBRecord_ManufacturerPartNumber, CDBAccess_ManufacturerPartNumbers>(
-        QStringLiteral("/api/manufacturer-part-numbers"), QStringLiteral("manufacturerPartNumbers"),
-        QStringLiteral("manufacturer part number"));
-    registerRecordRoutes<CDBRecord_Manufacturer, CDBAccess_Manufacturers>(
-        QStringLiteral("/api/manufacturers"), QStringLiteral("manufacturers"), QStringLiteral("manufacturer"));
-    registerRecordRoutes<CDBRecord_Customer, CDBAccess_Customers>(
-        QStringLiteral("/api/customers"), QStringLiteral("customers"), QStringLiteral("customer"));
-    registerRecordRoutes<CDBRecord_Supplier, CDBAccess_Suppliers>(
-        QStringLiteral("/api/suppliers"), QStringLiteral("suppliers"), QStringLiteral("supplier"));
-    // Machine groups, machines, the orders, waste types and the production types come
-    // between suppliers and products, in that order, as their areas are built.
-    registerRecordRoutes<CDBRecord_Product, CDBAccess_Products>(
-        QStringLiteral("/api/products"), QStringLiteral("products"), QStringLiteral("product"));
+    forEachMainCollection([this](auto collection, const QString &path, const QString &jsonKey,
+                                 const QString &singularName) {
+        using Collection = decltype(collection);
+        registerRecordRoutes<typename Collection::Record, typename Collection::Access>(path, jsonKey, singularName);
+    });
 }
