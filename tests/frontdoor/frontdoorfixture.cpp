@@ -28,37 +28,17 @@ void FrontDoorTest::SetUpTestSuite()
     running = std::make_unique<Running>();
     // Thousands of sockets in some tests, on both ends; the program inherits the limit.
     raiseOpenFileLimit(8192);
-    const testsupport::TestCerts &certs = testsupport::testCerts();
-    if (!certs.ok) {
-        running->error = QStringLiteral("no test certificates: ") + certs.error;
-        return;
-    }
     running->port = testsupport::freeTcpPort();
     running->adminKey = QUuid::createUuid().toString(QUuid::Id128).toLatin1()
         + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
-    running->process.writeServerIni(
-        "[Https]\nEnabled=true\nAddress=127.0.0.1\nPort=" + QByteArray::number(running->port)
-        + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
-        + "\n[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nAuthToken=" + running->adminKey
-        + "\nMaxBodyBytes=" + QByteArray::number(kMaxBodyBytes) + "\nMaxImageBytes="
-        + QByteArray::number(kMaxImageBytes) + "\nRequestsPerSecond=0\n");
-    running->process.writeDatabaseIni("[Database]\nDriver=sqlite\nDatabaseName=data/stock.sqlite\nInitializeSchema=true\n");
     // A user exists, so a request without a login hears "You are not logged in." and not
     // how to make the first login.
-    const QString settings = running->process.filePath(QStringLiteral("VellartServer.ini"));
-    const testsupport::ProcessResult added = running->process.runProgram(
-        {QStringLiteral("--config"), settings, QStringLiteral("--add-admin"), QStringLiteral("chief")},
-        "front-door-1\nfront-door-1\n");
-    if (!added.finished || added.exitCode != 0) {
-        running->error = QStringLiteral("--add-admin failed: ") + QString::fromLocal8Bit(added.out + added.err);
-        return;
-    }
-    if (!running->process.start()) {
-        running->error = QStringLiteral("the program did not start");
-        return;
-    }
-    if (!running->process.waitForLog(QStringLiteral("] server started"), 30000))
-        running->error = QStringLiteral("the program did not come up:\n") + running->process.allText();
+    running->error = startProgram(
+        running->process,
+        httpsSettings(running->port) + "[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nAuthToken="
+            + running->adminKey + "\nMaxBodyBytes=" + QByteArray::number(kMaxBodyBytes) + "\nMaxImageBytes="
+            + QByteArray::number(kMaxImageBytes) + "\nRequestsPerSecond=0\n",
+        "[Database]\nDriver=sqlite\nDatabaseName=data/stock.sqlite\nInitializeSchema=true\n", true);
 }
 
 void FrontDoorTest::TearDownTestSuite()
@@ -94,9 +74,7 @@ QString FrontDoorTest::rootCaPath()
 
 std::unique_ptr<testsupport::HttpsClient> FrontDoorTest::https(int timeoutMs, const QHostAddress &source)
 {
-    auto client = std::make_unique<testsupport::HttpsClient>(port());
-    client->setCaCertificates(testsupport::testCerts().rootCertificates());
-    client->setTimeoutMs(timeoutMs);
+    auto client = httpsTo(port(), timeoutMs);
     if (!source.isNull())
         client->setLocalAddress(source);
     return client;
@@ -153,6 +131,44 @@ bool FrontDoorTest::waitUntil(const std::function<bool()> &done, int timeoutMs)
             return false;
         loop.exec();
     }
+}
+
+QByteArray httpsSettings(quint16 port)
+{
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    return "[Https]\nEnabled=true\nAddress=127.0.0.1\nPort=" + QByteArray::number(port)
+        + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\n";
+}
+
+QString startProgram(testsupport::ServerProcess &process, const QByteArray &serverIni, const QByteArray &databaseIni,
+                     bool addAdmin)
+{
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    if (!certs.ok)
+        return QStringLiteral("no test certificates: ") + certs.error;
+    process.writeServerIni(serverIni);
+    process.writeDatabaseIni(databaseIni);
+    if (addAdmin) {
+        const QString settings = process.filePath(QStringLiteral("VellartServer.ini"));
+        const testsupport::ProcessResult added = process.runProgram(
+            {QStringLiteral("--config"), settings, QStringLiteral("--add-admin"), QStringLiteral("chief")},
+            "front-door-1\nfront-door-1\n");
+        if (!added.finished || added.exitCode != 0)
+            return QStringLiteral("--add-admin failed: ") + QString::fromLocal8Bit(added.out + added.err);
+    }
+    if (!process.start())
+        return QStringLiteral("the program did not start");
+    if (!process.waitForLog(QStringLiteral("] server started"), 30000))
+        return QStringLiteral("the program did not come up:\n") + process.allText();
+    return QString();
+}
+
+std::unique_ptr<testsupport::HttpsClient> httpsTo(quint16 port, int timeoutMs)
+{
+    auto client = std::make_unique<testsupport::HttpsClient>(port);
+    client->setCaCertificates(testsupport::testCerts().rootCertificates());
+    client->setTimeoutMs(timeoutMs);
+    return client;
 }
 
 QByteArray malformedBody()

@@ -59,6 +59,18 @@ private:
     static std::unique_ptr<Running> running;
 };
 
+// The HTTPS part of the program's settings: on 127.0.0.1 at the port, with the test certificate.
+QByteArray httpsSettings(quint16 port);
+
+// Starts the real program in its folder with the given settings and database settings; first
+// makes the administrator "chief" (password "front-door-1") when asked. Empty when it came
+// up, else why not.
+QString startProgram(testsupport::ServerProcess &process, const QByteArray &serverIni, const QByteArray &databaseIni,
+                     bool addAdmin);
+
+// A client over TLS to the port that trusts the test root.
+std::unique_ptr<testsupport::HttpsClient> httpsTo(quint16 port, int timeoutMs = 10000);
+
 // The answer every malformed request gets.
 QByteArray malformedBody();
 
