@@ -2,6 +2,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 #include "server/db/reconnectgate.h"
+#include "support/blackhole.h"
 #include "support/pgtestdb.h"
 #include "support/testserver.h"
 
@@ -13,10 +14,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -37,53 +34,6 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     }
     return true;
 }
-
-// A port on 127.0.0.1 that takes no connection: a listening socket that is never accepted
-// from, its backlog filled, so that the SYN of any further connection is dropped and its
-// connect hangs as it would towards a host that is gone.
-class Blackhole
-{
-public:
-    Blackhole()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 0) != 0)
-            return;
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-        port = ntohs(address.sin_port);
-        // The accept queue of a backlog of 0 holds one connection; two more are left waiting.
-        for (int i = 0; i < 3; ++i) {
-            fillers.push_back(std::make_unique<QTcpSocket>());
-            fillers.back()->connectToHost(QHostAddress::LocalHost, port);
-        }
-        waitUntil([this] { return fillers.front()->state() == QAbstractSocket::ConnectedState; }, 5000);
-    }
-    ~Blackhole() { close(); }
-    void close()
-    {
-        fillers.clear();
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    // Whether a new connection really hangs.
-    bool swallows()
-    {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        return !waitUntil([&] { return probe.state() != QAbstractSocket::ConnectingState; }, 300);
-    }
-
-    quint16 port = 0;
-
-private:
-    int fd = -1;
-    std::vector<std::unique_ptr<QTcpSocket>> fillers;
-};
 
 // Passes every connection on the port through to the real database server.
 class Forwarder

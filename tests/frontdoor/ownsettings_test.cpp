@@ -2,6 +2,7 @@
 // set-up mode over plain HTTP, the login limit per address, and a database host that never
 // answers.
 #include "frontdoor/frontdoorfixture.h"
+#include "support/blackhole.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -9,16 +10,13 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <vector>
 
 namespace frontdoor {
 namespace {
 
+using testsupport::Blackhole;
 using testsupport::HttpCall;
 using testsupport::HttpReply;
 using testsupport::ServerProcess;
@@ -40,50 +38,6 @@ HttpCall login()
     call.json(R"({"userName": "chief", "password": "front-door-1"})");
     return call;
 }
-
-// A port on 127.0.0.1 that takes no connection: a listening socket never accepted from, its
-// queue filled, so the SYN of any further connection is dropped as towards a host that is gone.
-class Blackhole
-{
-public:
-    Blackhole()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 0) != 0)
-            return;
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-        port = ntohs(address.sin_port);
-        // The accept queue of a backlog of 0 holds one connection; two more are left waiting.
-        for (int i = 0; i < 3; ++i) {
-            fillers.push_back(std::make_unique<QTcpSocket>());
-            fillers.back()->connectToHost(QHostAddress::LocalHost, port);
-        }
-        FrontDoorTest::waitUntil([this] { return fillers.front()->state() == QAbstractSocket::ConnectedState; }, 5000);
-    }
-    ~Blackhole()
-    {
-        fillers.clear();
-        if (fd >= 0)
-            ::close(fd);
-    }
-    // Whether a new connection really hangs.
-    bool swallows()
-    {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        return !FrontDoorTest::waitUntil([&] { return probe.state() != QAbstractSocket::ConnectingState; }, 300);
-    }
-
-    quint16 port = 0;
-
-private:
-    int fd = -1;
-    std::vector<std::unique_ptr<QTcpSocket>> fillers;
-};
 
 // No administrator key and no user: the open set-up mode, reached over plain HTTP as a
 // browser page on another site would reach it through a name that points at this PC.
