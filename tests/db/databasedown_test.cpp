@@ -5,6 +5,7 @@
 #include "support/blackhole.h"
 #include "support/pgtestdb.h"
 #include "support/testserver.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -216,9 +217,9 @@ TEST(DatabaseDown, RequestsNeverWaitForAHostThatDoesNotAnswer)
         const qint64 healthMs = timer.elapsed();
         EXPECT_EQ(down.status, 503);
         EXPECT_EQ(down.errorMessage(), QStringLiteral("the database is unavailable"));
-        EXPECT_LT(downMs, 500);
+        EXPECT_LT(downMs, 500 * testsupport::kLatencyScale);
         EXPECT_EQ(alive.status, 200);
-        EXPECT_LT(healthMs, 50);
+        EXPECT_LT(healthMs, 50 * testsupport::kLatencyScale);
         // Past the probe's time-out and the retry interval: every pass starts a new probe.
         now += CReconnectGate::retryIntervalMs / 2;
     }

@@ -241,7 +241,7 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     QStringList times;
     for (const qint64 ms : probeMs)
         times << QString::number(ms);
-    EXPECT_LE(slowest, 50) << "slowest of " << probeMs.size() << " answers on 127.0.0.2: "
+    EXPECT_LE(slowest, 50 * testsupport::kLatencyScale) << "slowest of " << probeMs.size() << " answers on 127.0.0.2: "
                            << times.join(QLatin1Char(' ')).toStdString();
 }
 

@@ -145,10 +145,10 @@ TEST(FrontDoorOwnSettings, DatabaseHostThatDoesNotAnswer)
         const HttpReply down = client->request(status);
         const qint64 downMs = timer.elapsed();
         EXPECT_EQ(health.status, 200) << health.error.toStdString();
-        EXPECT_LT(healthMs, 50);
+        EXPECT_LT(healthMs, 50 * testsupport::kLatencyScale);
         EXPECT_EQ(down.status, 503) << down.body.constData() << down.error.toStdString();
         EXPECT_EQ(down.errorMessage(), QStringLiteral("the database is unavailable"));
-        EXPECT_LT(downMs, 500);
+        EXPECT_LT(downMs, 500 * testsupport::kLatencyScale);
     }
     client->close();
 

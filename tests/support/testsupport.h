@@ -8,6 +8,15 @@
 
 namespace testsupport {
 
+// How much longer a latency bound may be: the sanitizers slow every instruction down, so a
+// bound that holds the product to a time is stretched there.
+#ifdef VELLART_SANITIZED
+constexpr int kLatencyScale = 4;
+#else
+constexpr int kLatencyScale = 1;
+#endif
+
+
 // Path of the server program built beside the tests.
 QString serverBinary();
 
