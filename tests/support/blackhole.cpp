@@ -1,9 +1,5 @@
 #include "support/blackhole.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-
-#include <functional>
+#include "support/testsupport.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,21 +7,6 @@
 #include <unistd.h>
 
 namespace testsupport {
-
-namespace {
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-} // namespace
 
 Blackhole::Blackhole()
 {

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +45,17 @@ QString writeFile(const QString &path, const QByteArray &content)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(content);
     return info.absoluteFilePath();
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,9 @@ ProcessResult runProgram(const QString &program, const QStringList &args, const 
 
 // Writes a text file, making its folder; returns the absolute path.
 QString writeFile(const QString &path, const QByteArray &content);
+
+// Runs the event loop until done answers true or the deadline passes; false on the deadline.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 
 } // namespace testsupport
 
