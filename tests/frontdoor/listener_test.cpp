@@ -119,7 +119,9 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     constexpr int kSlow = 2000;
     constexpr int kPerAddressCap = 64;
     constexpr qint64 kHeadDeadlineMs = 10000;
-    ASSERT_TRUE(raiseOpenFileLimit(kSlow + 1024)) << "cannot open enough files";
+    // A machine whose hard file limit cannot hold the clients cannot run this test.
+    if (!raiseOpenFileLimit(kSlow + 1024))
+        GTEST_SKIP() << "the hard limit on open files is below " << kSlow + 1024;
 
     // The probe runs on a thread of its own, so the work of this thread on 2,000 sockets does
     // not count in its times.
