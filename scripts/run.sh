@@ -28,7 +28,8 @@ esac
 scripts/install-deps.sh
 # Its own folder without the tests: a build of everything takes many times as long, and
 # build/ keeps whatever scripts/build.sh configured there.
-cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLART_BUILD_TESTS=OFF
+# Optimised without debug tables: the program to run, built as fast as it can be.
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DVELLART_BUILD_TESTS=OFF
 cmake --build build-run --target VellartServer -j"$(nproc)"
 program=build-run/VellartServer
 
