@@ -1,0 +1,57 @@
+#pragma once
+
+#include "server/db/databaseconnection.h"
+#include "server/db/ruleanswer.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+struct CDBRecord_Address;
+struct CDBRecord_Contact;
+struct CDBRecord_ProductPart;
+struct CDBRecord_PartSupplier;
+struct CDBRecord_ProductSupplier;
+struct CDBRecord_ProductVariant;
+struct CDBRecord_ProductComponent;
+
+// The points at which the owned-record routes hand a record of type R to its own rules. An
+// empty member means the type has no rule there and the route does its plain step.
+template <typename R>
+struct COwnedHooks
+{
+    // After the owner was found (adding) or the merged record passed its checks (changing);
+    // may fill fields of the record.
+    std::function<CRuleResponse(IDatabaseConnection &db, R &record, bool adding)> Validate;
+    // Adding, after DateAdded was set (and changing, where a type says so).
+    std::function<CRuleResponse(IDatabaseConnection &db, R &record)> AddOnly;
+    // In place of the plain update of a change; always answers.
+    std::function<CRuleResponse(IDatabaseConnection &db, const R &stored, const R &changed)> ChangeWrite;
+    // After a successful add or change; failures are logged, never answered.
+    std::function<void(IDatabaseConnection &db, const R &record, bool adding)> SideEffect;
+    // The record's JSON with further keys, for list rows and the add and change answers.
+    std::function<QJsonObject(IDatabaseConnection &db, const R &record, const CMayView &mayView)> DecorateRow;
+    // Adds or replaces keys of a list answer.
+    std::function<void(IDatabaseConnection &db, const QString &table, const QString &key, QJsonObject &answer)>
+        DecorateList;
+    // Before a delete: a refusal stops it.
+    std::function<CRuleResponse(IDatabaseConnection &db, const R &stored)> DeleteCheck;
+    // In place of the plain delete; always answers.
+    std::function<CRuleResponse(IDatabaseConnection &db, const R &stored, const QString &userName)> DeleteWrite;
+};
+
+// The rules of each owned type, found by overload on the record type.
+COwnedHooks<CDBRecord_Address> OwnedHooksFor(const CDBRecord_Address *);
+COwnedHooks<CDBRecord_Contact> OwnedHooksFor(const CDBRecord_Contact *);
+COwnedHooks<CDBRecord_ProductPart> OwnedHooksFor(const CDBRecord_ProductPart *);
+COwnedHooks<CDBRecord_PartSupplier> OwnedHooksFor(const CDBRecord_PartSupplier *);
+COwnedHooks<CDBRecord_ProductSupplier> OwnedHooksFor(const CDBRecord_ProductSupplier *);
+COwnedHooks<CDBRecord_ProductVariant> OwnedHooksFor(const CDBRecord_ProductVariant *);
+COwnedHooks<CDBRecord_ProductComponent> OwnedHooksFor(const CDBRecord_ProductComponent *);
+
+template <typename R>
+COwnedHooks<R> OwnedHooks()
+{
+    return OwnedHooksFor(static_cast<const R *>(nullptr));
+}
