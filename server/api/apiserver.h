@@ -74,6 +74,7 @@ struct RouteAccess
     bool readsBody = false;
     int bodyLimit = 0;
     Store store = NoStore;
+    bool handlerAsksRight = false;
 
     static RouteAccess anybody() { return of(Public); }
     static RouteAccess loggedIn() { return of(Login); }
@@ -85,8 +86,15 @@ struct RouteAccess
     RouteAccess withAccounts() const;
     RouteAccess refusingWith(const QString &message) const;
     RouteAccess checking(CallerCheck check) const;
-    // Whether the request names the area among several.
-    bool areaFromRequest() const { return kind == Right && area.contains(QLatin1Char('|')); }
+    // The handler asks the right itself (RouteContext::permit), also on a single area: for a
+    // route that must read its body or a stored record before the right counts.
+    RouteAccess rightAskedByHandler() const;
+    // Whether the handler asks the right, on an area that the request names among several
+    // or at a step of its own.
+    bool areaFromRequest() const
+    {
+        return kind == Right && (handlerAsksRight || area.contains(QLatin1Char('|')));
+    }
 
 private:
     static RouteAccess of(Kind kind, const QString &area = QString(), PermissionVerb verb = PermissionVerb::Read);
@@ -268,6 +276,10 @@ private:
     void registerAttributeRoutes();
     void registerInventoryRoutes();
     void registerContactRoutes();
+    // The list, add, change and delete routes of one owned record type, R its record class
+    // and A its data access (server/records/ownedroutes.cpp).
+    template <typename R, typename A>
+    void registerOwnedRoutes(const QString &path, const QString &jsonKey, const QString &singularName);
     void registerBackupRoutes();
     void registerMachineRoutes();
     void registerAssemblyRoutes();

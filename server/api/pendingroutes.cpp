@@ -4,7 +4,6 @@
 // line here when it brings its own registrar.
 
 void ApiServer::registerInventoryRoutes() {}
-void ApiServer::registerContactRoutes() {}
 void ApiServer::registerMachineRoutes() {}
 void ApiServer::registerAssemblyRoutes() {}
 void ApiServer::registerOrderRoutes() {}

@@ -185,6 +185,13 @@ RouteAccess RouteAccess::withBody(int limit) const
     return access;
 }
 
+RouteAccess RouteAccess::rightAskedByHandler() const
+{
+    RouteAccess access = *this;
+    access.handlerAsksRight = true;
+    return access;
+}
+
 RouteAccess RouteAccess::withDatabase() const
 {
     RouteAccess access = *this;

@@ -6,6 +6,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/db/results.h"
+#include "server/records/collections.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -151,7 +152,7 @@ QHttpServerResponse AttributeRoutes::postAttribute(const RouteContext &context)
         return std::move(*refused);
     IDatabaseConnection &db = context.database();
 
-    const Outcome owner = dbOutcome(attributeOwnerExists(db, attribute.OwnerTable, attribute.OwnerID, error));
+    const Outcome owner = dbOutcome(lookUpRecord(db, attribute.OwnerTable, attribute.OwnerID, error));
     if (GuardAnswer refused = answerOutcome(
             owner, error,
             OutcomeAnswers(lcAttributes, QStringLiteral("looking up the owner of an attribute"), NotStored)
@@ -245,15 +246,6 @@ int findAttributeGroup(IDatabaseConnection &db, const QString &ownerTable, const
         return DBResult::Done;
     }
     return found == DBResult::NotFound ? DBResult::NotFound : DBResult::Error;
-}
-
-int attributeOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
-{
-    if (ownerTable == QLatin1String("parts"))
-        return DBAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
-    if (ownerTable == QLatin1String("products"))
-        return DBAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
-    return DBResult::NotFound;
 }
 
 QString attributeGroupKind(const QString &ownerTable)

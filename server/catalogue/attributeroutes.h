@@ -33,9 +33,6 @@ public:
 // for an owner table without attributes), 3 database error.
 int findAttributeGroup(IDatabaseConnection &db, const QString &ownerTable, const QString &groupId,
                        QString &groupName, QString &error);
-// 0 the part or product exists, 1 it does not (or the owner table has no attributes), 3.
-int attributeOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                         QString &error);
 // "product attribute group" or "part attribute group", for messages.
 QString attributeGroupKind(const QString &ownerTable);
 // The attribute as the routes answer it: its JSON with "groupName".

@@ -11,6 +11,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/db/results.h"
+#include "server/records/collections.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -56,18 +57,6 @@ qint64 fileUploadBodyBytes(int maxFileBytes)
     return std::min<qint64>(base64BodyBytes(maxFileBytes), std::numeric_limits<int>::max());
 }
 
-int fileOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
-{
-    if (ownerTable == QLatin1String("parts"))
-        return DBAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
-    if (ownerTable == QLatin1String("products"))
-        return DBAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
-    if (ownerTable == QLatin1String("customers"))
-        return DBAccess::OwnerExists<CDBAccess_Customers>(db, ownerId, error);
-    if (ownerTable == QLatin1String("manufacturers"))
-        return DBAccess::OwnerExists<CDBAccess_Manufacturers>(db, ownerId, error);
-    return DBResult::NotFound;
-}
 
 void ApiServer::registerFileRoutes()
 {
@@ -156,7 +145,7 @@ QHttpServerResponse FileRoutes::postFile(const RouteContext &context)
         return std::move(*refused);
 
     IDatabaseConnection &db = context.database();
-    const Outcome owner = dbOutcome(fileOwnerExists(db, file.OwnerTable, file.OwnerID, error));
+    const Outcome owner = dbOutcome(lookUpRecord(db, file.OwnerTable, file.OwnerID, error));
     if (GuardAnswer refused = answerOutcome(
             owner, error,
             OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of a file"), NotStored)

@@ -41,6 +41,3 @@ private:
 // The largest upload body: base64BodyBytes(maxFileBytes), at most 2147483647.
 qint64 fileUploadBodyBytes(int maxFileBytes);
 
-// 0 the owner exists, 1 it does not or the owner table is none of the four, 3 database
-// error (error set).
-int fileOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error);

@@ -11,6 +11,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/records/collections.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -66,23 +67,7 @@ qint64 imageUploadBodyBytes(int maxImageBytes)
 
 QString imagePermissionArea(const QString &ownerTable)
 {
-    if (ownerTable == QLatin1String("productVariants"))
-        return QStringLiteral("products");
-    return ownerTable;
-}
-
-int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
-{
-    if (ownerTable == QLatin1String("parts"))
-        return DBAccess::OwnerExists<CDBAccess_Parts>(db, ownerId, error);
-    if (ownerTable == QLatin1String("products"))
-        return DBAccess::OwnerExists<CDBAccess_Products>(db, ownerId, error);
-    if (ownerTable == QLatin1String("productVariants"))
-        return DBAccess::OwnerExists<CDBAccess_ProductVariants>(db, ownerId, error);
-    // Assembly templates have no data access of their own yet: their key is looked up directly.
-    if (ownerTable == QLatin1String("assemblyTemplates"))
-        return DBAccess::OwnerLookUpResult(ExistsById(db, "VL_AssemblyTemplates", ownerId, error));
-    return DBResult::NotFound;
+    return rightsAreaOf(ownerTable);
 }
 
 void ApiServer::registerImageRoutes()
@@ -207,7 +192,7 @@ QHttpServerResponse ImageRoutes::postImage(const RouteContext &context)
         return std::move(*refused);
 
     IDatabaseConnection &db = context.database();
-    const Outcome owner = dbOutcome(imageOwnerExists(db, image.OwnerTable, image.OwnerID, error));
+    const Outcome owner = dbOutcome(lookUpRecord(db, image.OwnerTable, image.OwnerID, error));
     if (GuardAnswer refused = answerOutcome(
             owner, error,
             OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of an image"), NotStored)

@@ -47,6 +47,3 @@ qint64 imageUploadBodyBytes(int maxImageBytes);
 // owner table itself.
 QString imagePermissionArea(const QString &ownerTable);
 
-// 0 the owner exists, 1 it does not or the owner table is none of the four, 3 database
-// error (error set).
-int imageOwnerExists(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error);

@@ -1,0 +1,117 @@
+#include "server/records/collections.h"
+
+#include "server/db/recordaccess.h"
+#include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
+#include "server/records/maincollections.h"
+#include "server/records/ownedcollections.h"
+
+namespace {
+
+// The table of a main record type, as its data access declares it.
+template <typename Table>
+QString tableOfAccess(const CDBRecordAccess<Table> *)
+{
+    return Table::Fields().Table;
+}
+
+template <typename R, typename A>
+int readOne(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    R record;
+    return A::Get(db, id, record, error);
+}
+
+QList<CCollection> makeCollections()
+{
+    QList<CCollection> collections;
+    forEachMainCollection([&collections](auto collection, const QString &, const QString &jsonKey, const QString &) {
+        using Collection = decltype(collection);
+        using A = typename Collection::Access;
+        CCollection entry;
+        entry.JsonKey = jsonKey;
+        entry.Table = tableOfAccess(static_cast<const A *>(nullptr));
+        entry.Read = &readOne<typename Collection::Record, A>;
+        collections.append(entry);
+    });
+    forEachOwnedCollection([&collections](auto collection, const COwnedCollectionTexts &texts) {
+        using Collection = decltype(collection);
+        using R = typename Collection::Record;
+        CCollection entry;
+        entry.JsonKey = texts.JsonKey;
+        entry.Table = texts.Table;
+        entry.Read = &readOne<R, typename Collection::Access>;
+        entry.Owned = true;
+        entry.Path = texts.Path;
+        entry.SingularName = texts.SingularName;
+        entry.OwnerTables = R::OwnerTables();
+        collections.append(entry);
+    });
+    // Pictures may belong to assembly templates before their record type exists.
+    CCollection templates;
+    templates.JsonKey = QStringLiteral("assemblyTemplates");
+    templates.Table = QStringLiteral("VL_AssemblyTemplates");
+    collections.append(templates);
+    return collections;
+}
+
+// The collections that owned records may name as their owner, in the order they are tried.
+const QStringList &ownerKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("manufacturers"), QStringLiteral("parts"),          QStringLiteral("products"),
+        QStringLiteral("suppliers"),     QStringLiteral("customers"),      QStringLiteral("assemblyTemplates"),
+        QStringLiteral("machineGroups"), QStringLiteral("purchaseOrders"), QStringLiteral("customerOrders"),
+        QStringLiteral("assemblies"),    QStringLiteral("jobTemplates"),   QStringLiteral("jobs"),
+        QStringLiteral("machines"),
+    };
+    return keys;
+}
+
+} // namespace
+
+const QList<CCollection> &Collections()
+{
+    static const QList<CCollection> collections = makeCollections();
+    return collections;
+}
+
+const CCollection *FindCollection(const QString &jsonKey)
+{
+    for (const CCollection &collection : Collections()) {
+        if (collection.JsonKey == jsonKey)
+            return &collection;
+    }
+    return nullptr;
+}
+
+int lookUpRecord(IDatabaseConnection &db, const QString &jsonKey, const QString &id, QString &error)
+{
+    const CCollection *collection = FindCollection(jsonKey);
+    if (!collection)
+        return DBResult::NotFound;
+    if (collection->Read)
+        return DBAccess::OwnerLookUpResult(collection->Read(db, id, error));
+    return DBAccess::OwnerLookUpResult(ExistsById(db, collection->Table.toLatin1().constData(), id, error));
+}
+
+int findOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
+{
+    for (const QString &key : ownerKeys()) {
+        if (key != ownerTable)
+            continue;
+        const CCollection *collection = FindCollection(key);
+        if (!collection || !collection->Read)
+            return DBResult::NotFound;
+        return DBAccess::OwnerLookUpResult(collection->Read(db, ownerId, error));
+    }
+    return DBResult::NotFound;
+}
+
+QString rightsAreaOf(const QString &jsonKey)
+{
+    const CCollection *collection = FindCollection(jsonKey);
+    if (collection && collection->Owned && collection->OwnerTables.size() == 1)
+        return collection->OwnerTables.first();
+    return jsonKey;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class IDatabaseConnection;
+
+// One collection of the API as the routes that name collections by their JSON key see it:
+// an owner named by an owned record, picture, file or attribute, or an owned type itself.
+struct CCollection
+{
+    QString JsonKey; // "parts", "addresses"
+    QString Table;   // "VL_Parts"
+    // Reads one record by ID through the type's data access: a DBResult, the error text on a
+    // failure. Empty for a collection whose record type is not built yet.
+    std::function<int(IDatabaseConnection &db, const QString &id, QString &error)> Read;
+
+    // Owned collections only.
+    bool Owned = false;
+    QString Path;
+    QString SingularName;
+    QStringList OwnerTables; // in the record's order
+};
+
+// Every collection: the main types in the order of their routes, then the owned types,
+// then collections whose tables exist before their record types do.
+const QList<CCollection> &Collections();
+// The collection of a JSON key (compared exactly), or null.
+const CCollection *FindCollection(const QString &jsonKey);
+
+// Whether the record of a collection exists, read through its data access or, for a
+// collection without one, by its key in its table: DBResult::Done, NotFound (also for a key
+// that names no collection) or Error with the error text.
+int lookUpRecord(IDatabaseConnection &db, const QString &jsonKey, const QString &id, QString &error);
+
+// The owner of an owned record: the owner table must be one of the keys that owned records
+// may name (compared exactly, in a fixed order), and the owner is read through its data
+// access. DBResult::Done found; NotFound when there is no such record, when the key is none
+// of those or its type is not built yet (error untouched); Error with the read's text.
+int findOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error);
+
+// The area whose rights guard the records that a collection owns: for an owned collection
+// of a single owner that owner's (a variant's pictures are its product's), else its own key.
+QString rightsAreaOf(const QString &jsonKey);

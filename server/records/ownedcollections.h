@@ -1,0 +1,60 @@
+#pragma once
+
+#include "server/catalogue/address.h"
+#include "server/catalogue/component.h"
+#include "server/catalogue/contact.h"
+#include "server/catalogue/partsupplier.h"
+#include "server/catalogue/productpart.h"
+#include "server/catalogue/productsupplier.h"
+#include "server/catalogue/productvariant.h"
+
+#include <QString>
+#include <QStringList>
+
+// One owned record collection as a type: R its record class, A its data access.
+template <typename R, typename A>
+struct COwnedCollection
+{
+    using Record = R;
+    using Access = A;
+};
+
+// What the routes and the registry of collections know of one owned collection besides its
+// types. The owner tables are the record's own list.
+struct COwnedCollectionTexts
+{
+    QString Path;         // "/api/addresses"
+    QString JsonKey;      // the key of the list answer
+    QString SingularName; // one record in messages and log lines
+    QString Table;        // where its rows are stored
+};
+
+// Calls visit(COwnedCollection<R, A>{}, texts) for every owned record collection, in the
+// order their routes are registered. The route registrar and the registry of collections
+// both walk this one list. Job-template lines, the assembly-template, machine, order and job
+// types join after the product components as their areas are built.
+template <typename Visit>
+void forEachOwnedCollection(Visit &&visit)
+{
+    visit(COwnedCollection<CDBRecord_Address, CDBAccess_Addresses>{},
+          COwnedCollectionTexts{QStringLiteral("/api/addresses"), QStringLiteral("addresses"),
+                                QStringLiteral("address"), QStringLiteral("VL_Addresses")});
+    visit(COwnedCollection<CDBRecord_Contact, CDBAccess_Contacts>{},
+          COwnedCollectionTexts{QStringLiteral("/api/contacts"), QStringLiteral("contacts"), QStringLiteral("contact"),
+                                QStringLiteral("VL_Contacts")});
+    visit(COwnedCollection<CDBRecord_ProductPart, CDBAccess_ProductParts>{},
+          COwnedCollectionTexts{QStringLiteral("/api/product-parts"), QStringLiteral("productParts"),
+                                QStringLiteral("product part"), QStringLiteral("VL_ProductParts")});
+    visit(COwnedCollection<CDBRecord_PartSupplier, CDBAccess_PartSuppliers>{},
+          COwnedCollectionTexts{QStringLiteral("/api/part-suppliers"), QStringLiteral("partSuppliers"),
+                                QStringLiteral("supplier of a part"), QStringLiteral("VL_PartSuppliers")});
+    visit(COwnedCollection<CDBRecord_ProductSupplier, CDBAccess_ProductSuppliers>{},
+          COwnedCollectionTexts{QStringLiteral("/api/product-suppliers"), QStringLiteral("productSuppliers"),
+                                QStringLiteral("supplier of a product"), QStringLiteral("VL_ProductSuppliers")});
+    visit(COwnedCollection<CDBRecord_ProductVariant, CDBAccess_ProductVariants>{},
+          COwnedCollectionTexts{QStringLiteral("/api/product-variants"), QStringLiteral("productVariants"),
+                                QStringLiteral("variant of a product"), QStringLiteral("VL_ProductVariants")});
+    visit(COwnedCollection<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{},
+          COwnedCollectionTexts{QStringLiteral("/api/product-components"), QStringLiteral("productComponents"),
+                                QStringLiteral("product in a product"), QStringLiteral("VL_ProductComponents")});
+}

@@ -1,0 +1,132 @@
+#include "server/records/ownedroutes.h"
+
+#include "server/catalogue/component.h"
+#include "server/catalogue/part.h"
+#include "server/catalogue/productpart.h"
+#include "server/records/ownedcollections.h"
+
+namespace {
+
+const QString KeyId = QStringLiteral("id");
+const QString KeyOwnerTable = QStringLiteral("ownerTable");
+const QString KeyOwnerId = QStringLiteral("ownerId");
+const QString KeyDateAdded = QStringLiteral("dateAdded");
+const QString KeyUnit = QStringLiteral("unit");
+const QString KeyUsedIn = QStringLiteral("usedIn");
+
+const QString ProductsNotRead = QStringLiteral("The products could not be read.");
+
+QJsonArray usedInJson(const QList<CDBUsedInRow> &rows)
+{
+    QJsonArray array;
+    for (const CDBUsedInRow &row : rows)
+        array.append(UsedInRowToJson(row));
+    return array;
+}
+
+// GET /api/products/<id>/used-in: the component lines that name the product, with the
+// products that hold them.
+QHttpServerResponse productUsedIn(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    QString error;
+    const Outcome found = dbOutcome(findOwner(db, QStringLiteral("products"), id, error));
+    if (GuardAnswer refused = answerOutcome(
+            found, error,
+            OutcomeAnswers(lcRecords, QStringLiteral("looking up product %1").arg(id), ProductsNotRead)
+                .on(Outcome::NotFound, 404, QStringLiteral("no product with ID %1").arg(id))))
+        return std::move(*refused);
+    QList<CDBUsedInRow> rows;
+    const Outcome listed = dbOutcome(CDBAccess_ProductComponents::ListUsedIn(db, id, rows, error));
+    if (GuardAnswer failed = answerOutcome(
+            listed, error,
+            OutcomeAnswers(lcRecords, QStringLiteral("listing the products that contain product %1").arg(id),
+                           ProductsNotRead)))
+        return std::move(*failed);
+    return QHttpServerResponse(
+        QJsonObject{{QStringLiteral("productId"), id}, {KeyUnit, QString()}, {KeyUsedIn, usedInJson(rows)}});
+}
+
+// GET /api/parts/<id>/used-in: the product-part lines that name the part, with the part's
+// unit. It shows products, so it asks the right to view them as well as the part.
+QHttpServerResponse partUsedIn(const RouteContext &context)
+{
+    for (const QString &area : {QStringLiteral("parts"), QStringLiteral("products")}) {
+        if (GuardAnswer refused = context.permit(area))
+            return std::move(*refused);
+    }
+    if (GuardAnswer notReady = context.api.requireDatabase())
+        return std::move(*notReady);
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    CDBRecord_Part part;
+    QString error;
+    const Outcome found = dbOutcome(CDBAccess_Parts::Get(db, id, part, error));
+    if (GuardAnswer refused = answerOutcome(
+            found, error,
+            OutcomeAnswers(lcRecords, QStringLiteral("looking up part %1").arg(id), ProductsNotRead)
+                .on(Outcome::NotFound, 404, QStringLiteral("no part with ID %1").arg(id))))
+        return std::move(*refused);
+    QList<CDBUsedInRow> rows;
+    const Outcome listed = dbOutcome(CDBAccess_ProductParts::ListUsedIn(db, id, rows, error));
+    if (GuardAnswer failed = answerOutcome(
+            listed, error,
+            OutcomeAnswers(lcRecords, QStringLiteral("listing the products that use part %1").arg(id), ProductsNotRead)))
+        return std::move(*failed);
+    return QHttpServerResponse(
+        QJsonObject{{QStringLiteral("partId"), id}, {KeyUnit, part.Unit}, {KeyUsedIn, usedInJson(rows)}});
+}
+
+} // namespace
+
+QHttpServerResponse ruleResponse(const CRuleAnswer &answer)
+{
+    if (answer.IsError())
+        return errorResponse(answer.Status, answer.Message);
+    return QHttpServerResponse(answer.Body, QHttpServerResponder::StatusCode(answer.Status));
+}
+
+CMayView mayViewOf(const ApiCaller &caller)
+{
+    return [rights = caller.rights](const QString &area) {
+        return rights.Allows(area, static_cast<int>(PermissionVerb::Read));
+    };
+}
+
+QJsonObject withKeptKeys(QJsonObject json, const QString &id, const QString &ownerTable, const QString &ownerId,
+                         const QString &dateAdded)
+{
+    json.insert(KeyId, id);
+    json.insert(KeyOwnerTable, ownerTable);
+    json.insert(KeyOwnerId, ownerId);
+    json.insert(KeyDateAdded, dateAdded);
+    return json;
+}
+
+QString sayWhoseText(const QStringList &ownerTables)
+{
+    return QStringLiteral("Say whose they are: ?table=%1&key=<its ID>.").arg(ownerTables.join(QLatin1Char('|')));
+}
+
+template <typename R, typename A>
+void ApiServer::registerOwnedRoutes(const QString &path, const QString &jsonKey, const QString &singularName)
+{
+    OwnedRoutes<R, A>(jsonKey, singularName, OwnedHooks<R>()).addTo(*this, path);
+}
+
+void ApiServer::registerContactRoutes()
+{
+    forEachOwnedCollection([this](auto collection, const COwnedCollectionTexts &texts) {
+        using Collection = decltype(collection);
+        registerOwnedRoutes<typename Collection::Record, typename Collection::Access>(texts.Path, texts.JsonKey,
+                                                                                      texts.SingularName);
+    });
+    // The waste report joins here, before the used-in routes, when waste is built.
+    addRoute(QStringLiteral("/api/products/<arg>/used-in"), HttpMethod::Get,
+             RouteAccess::right(QStringLiteral("products"), PermissionVerb::Read).withDatabase(),
+             GuardedHandler(productUsedIn));
+    addRoute(QStringLiteral("/api/parts/<arg>/used-in"), HttpMethod::Get,
+             RouteAccess::right(QStringLiteral("parts|products"), PermissionVerb::Read).rightAskedByHandler(),
+             GuardedHandler(partUsedIn));
+}

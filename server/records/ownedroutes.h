@@ -1,0 +1,307 @@
+#pragma once
+
+// The routes of the owned record types: records that belong to an owner record (an address
+// to a customer, a part line to its product) and have no rights of their own. Registered by
+// ApiServer::registerOwnedRoutes once per type on its path (such as "/api/addresses"):
+//   GET    <path>?table=<owner table>&key=<owner ID>   the owner's records    (view the owner table)
+//   POST   <path>                                     adds one; 201          (change the owner table)
+//   PUT    <path>/<id>                                changes one; 200       (change the stored owner table)
+//   DELETE <path>/<id>                                deletes one; 200       (change the stored owner table)
+// The owner table always decides the right: the one the request names on a list and an add,
+// the stored one on a change and a delete. What sets a type apart comes from its hooks
+// (server/records/ownedhooks.h).
+//
+// The types, in the order ApiServer::registerContactRoutes registers them
+// (server/records/ownedcollections.h):
+//   /api/addresses            addresses           manufacturers|customers|suppliers
+//   /api/contacts             contacts            manufacturers|customers|suppliers
+//   /api/product-parts        productParts        products
+//   /api/part-suppliers       partSuppliers       parts
+//   /api/product-suppliers    productSuppliers    products
+//   /api/product-variants     productVariants     products
+//   /api/product-components   productComponents   products
+// then GET /api/products/<id>/used-in and GET /api/parts/<id>/used-in.
+
+#include "server/api/apiserver.h"
+#include "server/api/outcome.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
+#include "server/records/collections.h"
+#include "server/records/ownedhooks.h"
+#include "server/records/recordlog.h"
+
+#include <QHttpServerResponse>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <memory>
+#include <type_traits>
+
+// The four fields that every owned record has, whatever its members are called: ID,
+// OwnerTable, OwnerID, DateAdded, or the same in lower camel case.
+template <typename R, typename = void>
+struct COwnedIdentity
+{
+    static QString &id(R &record) { return record.ID; }
+    static QString &ownerTable(R &record) { return record.OwnerTable; }
+    static QString &ownerId(R &record) { return record.OwnerID; }
+    static QString &dateAdded(R &record) { return record.DateAdded; }
+};
+
+template <typename R>
+struct COwnedIdentity<R, std::void_t<decltype(&R::id), decltype(&R::ownerTable)>>
+{
+    static QString &id(R &record) { return record.id; }
+    static QString &ownerTable(R &record) { return record.ownerTable; }
+    static QString &ownerId(R &record) { return record.ownerId; }
+    static QString &dateAdded(R &record) { return record.dateAdded; }
+};
+
+// The answer a rule gave in place of the route's own: the error JSON, or its status and body.
+QHttpServerResponse ruleResponse(const CRuleAnswer &answer);
+// Whether the caller may view an area, for the decorations that add another area's fields.
+CMayView mayViewOf(const ApiCaller &caller);
+// A record's JSON with the stored values of the four keys that no change alters, over it.
+QJsonObject withKeptKeys(QJsonObject json, const QString &id, const QString &ownerTable, const QString &ownerId,
+                         const QString &dateAdded);
+// "Say whose they are: ?table=a|b&key=<its ID>."
+QString sayWhoseText(const QStringList &ownerTables);
+
+// The handlers of one owned type's routes, R its record class and A its data access, with
+// the rules of the type; the guards each route declares are in addTo.
+template <typename R, typename A>
+class OwnedRoutes
+{
+public:
+    OwnedRoutes(const QString &jsonKey, const QString &singularName, COwnedHooks<R> hooks)
+        : jsonKey(jsonKey), singularName(singularName), hooks(std::move(hooks))
+    {
+    }
+
+    // The four routes on path and path/<arg>, in the order list, add, change, delete.
+    void addTo(ApiServer &api, const QString &path) const;
+
+    QHttpServerResponse listRecords(const RouteContext &context) const;
+    QHttpServerResponse addRecord(const RouteContext &context) const;
+    QHttpServerResponse changeRecord(const RouteContext &context) const;
+    QHttpServerResponse deleteRecord(const RouteContext &context) const;
+
+private:
+    using Identity = COwnedIdentity<R>;
+
+    // One record as its list shows it and its add and change answer it.
+    QJsonObject rowJson(IDatabaseConnection &db, const R &record, const ApiCaller &caller) const
+    {
+        return hooks.DecorateRow ? hooks.DecorateRow(db, record, mayViewOf(caller)) : record.ToJson();
+    }
+    // The stored record of the path's ID, or the answer when there is none or it cannot be read.
+    GuardAnswer load(const RouteContext &context, R &stored) const;
+    QString notStored() const { return QStringLiteral("The %1 could not be stored.").arg(singularName); }
+
+    QString jsonKey;
+    QString singularName;
+    COwnedHooks<R> hooks;
+};
+
+template <typename R, typename A>
+void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path) const
+{
+    using Method = HttpMethod;
+    const auto routes = std::make_shared<const OwnedRoutes>(*this);
+    // Each handler asks the right on the owner table at its own step: after the owner check
+    // of a list, after the body of an add, after the stored record of a change or delete.
+    const QString owners = R::OwnerTables().join(QLatin1Char('|'));
+    const RouteAccess view = RouteAccess::right(owners, PermissionVerb::Read).rightAskedByHandler();
+    const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change).rightAskedByHandler();
+    const QString one = path + QStringLiteral("/<arg>");
+
+    api.addRoute(path, Method::Get, view,
+                 ApiServer::GuardedHandler([routes](const RouteContext &context) { return routes->listRecords(context); }));
+    api.addRoute(path, Method::Post, change.withBody(),
+                 ApiServer::GuardedHandler([routes](const RouteContext &context) { return routes->addRecord(context); }));
+    api.addRoute(one, Method::Put, change.withBody().withDatabase(), ApiServer::GuardedHandler([routes](const RouteContext &context) {
+                     return routes->changeRecord(context);
+                 }));
+    api.addRoute(one, Method::Delete, change.withDatabase(), ApiServer::GuardedHandler([routes](const RouteContext &context) {
+                     return routes->deleteRecord(context);
+                 }));
+}
+
+// GET <path>?table=&key=: the records of one owner, in the type's order.
+template <typename R, typename A>
+QHttpServerResponse OwnedRoutes<R, A>::listRecords(const RouteContext &context) const
+{
+    const QUrlQuery query(context.request.url());
+    const QString table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
+    const QString key = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+    if (!R::OwnerTables().contains(table) || key.isEmpty())
+        return errorResponse(400, sayWhoseText(R::OwnerTables()));
+    if (GuardAnswer refused = context.permit(table))
+        return std::move(*refused);
+    if (GuardAnswer notReady = context.api.requireDatabase())
+        return std::move(*notReady);
+    IDatabaseConnection &db = context.database();
+
+    QList<R> records;
+    QString error;
+    const Outcome listed = dbOutcome(A::ListByOwner(db, table, key, records, error));
+    if (GuardAnswer failed = answerOutcome(
+            listed, error,
+            OutcomeAnswers(lcRecords, QStringLiteral("listing the %1 records of %2 %3").arg(singularName, table, key),
+                           QStringLiteral("The records could not be read."))))
+        return std::move(*failed);
+
+    QJsonArray rows;
+    for (const R &record : records)
+        rows.append(rowJson(db, record, context.caller));
+    QJsonObject answer{{jsonKey, rows}};
+    if (hooks.DecorateList)
+        hooks.DecorateList(db, table, key, answer);
+    return QHttpServerResponse(answer);
+}
+
+// POST <path>: one new record for an owner that exists; the server makes the ID when none is
+// sent and always sets the date added.
+template <typename R, typename A>
+QHttpServerResponse OwnedRoutes<R, A>::addRecord(const RouteContext &context) const
+{
+    R record;
+    QString error;
+    if (!R::FromJson(context.body, record, error))
+        return errorResponse(400, error);
+    QString &id = Identity::id(record);
+    if (id.isEmpty())
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The full check refuses an owner table that the type does not accept, so the right
+    // below is only ever asked on one of its owner tables.
+    if (!record.Validate(error))
+        return errorResponse(400, error);
+    const QString ownerTable = Identity::ownerTable(record);
+    const QString ownerId = Identity::ownerId(record);
+    if (GuardAnswer refused = context.permit(ownerTable))
+        return std::move(*refused);
+    if (GuardAnswer notReady = context.api.requireDatabase())
+        return std::move(*notReady);
+    IDatabaseConnection &db = context.database();
+
+    const Outcome owner = dbOutcome(findOwner(db, ownerTable, ownerId, error));
+    if (GuardAnswer refused = answerOutcome(
+            owner, error,
+            OutcomeAnswers(lcRecords, QStringLiteral("looking up the owner of a new %1").arg(singularName), notStored())
+                .on(Outcome::NotFound, 404,
+                    QStringLiteral("There is no record %1 in %2 to give the %3 to.")
+                        .arg(ownerId, ownerTable, singularName))))
+        return std::move(*refused);
+
+    if (hooks.Validate) {
+        if (CRuleResponse refused = hooks.Validate(db, record, true))
+            return ruleResponse(*refused);
+    }
+    Identity::dateAdded(record) = utcNowText();
+    if (hooks.AddOnly) {
+        if (CRuleResponse refused = hooks.AddOnly(db, record))
+            return ruleResponse(*refused);
+    }
+
+    const Outcome inserted = dbOutcome(A::Insert(db, record, error));
+    if (GuardAnswer refused = answerOutcome(
+            inserted, error,
+            OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(singularName, id), notStored())
+                .on(Outcome::Exists, 409, QStringLiteral("There already is a record %1.").arg(id))))
+        return std::move(*refused);
+    // The insert stands whatever the side effect makes of it: it logs its own failures.
+    if (hooks.SideEffect)
+        hooks.SideEffect(db, record, true);
+    return QHttpServerResponse(rowJson(db, record, context.caller), QHttpServerResponder::StatusCode::Created);
+}
+
+template <typename R, typename A>
+GuardAnswer OwnedRoutes<R, A>::load(const RouteContext &context, R &stored) const
+{
+    const QString &id = context.argument();
+    QString error;
+    const Outcome found = dbOutcome(A::Get(context.database(), id, stored, error));
+    return answerOutcome(found, error,
+                         OutcomeAnswers(lcRecords, QStringLiteral("loading %1 %2").arg(singularName, id),
+                                        QStringLiteral("The %1 could not be read.").arg(singularName))
+                             .on(Outcome::NotFound, 404, QStringLiteral("There is no %1 %2.").arg(singularName, id)));
+}
+
+// PUT <path>/<id>: the keys of the body over the stored record; the record stays with its
+// owner, its ID and its date added.
+template <typename R, typename A>
+QHttpServerResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context) const
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    R stored;
+    if (GuardAnswer refused = load(context, stored))
+        return std::move(*refused);
+    // The stored owner decides the right, never the body.
+    if (GuardAnswer refused = context.permit(Identity::ownerTable(stored)))
+        return std::move(*refused);
+
+    QJsonObject merged = stored.ToJson();
+    for (auto key = context.body.constBegin(); key != context.body.constEnd(); ++key)
+        merged.insert(key.key(), key.value());
+    merged = withKeptKeys(merged, Identity::id(stored), Identity::ownerTable(stored), Identity::ownerId(stored),
+                          Identity::dateAdded(stored));
+    R changed;
+    QString error;
+    if (!R::FromJson(merged, changed, error) || !changed.ValidateValues(error))
+        return errorResponse(400, error);
+    if (hooks.Validate) {
+        if (CRuleResponse refused = hooks.Validate(db, changed, false))
+            return ruleResponse(*refused);
+    }
+    if (hooks.ChangeWrite) {
+        if (CRuleResponse answered = hooks.ChangeWrite(db, stored, changed))
+            return ruleResponse(*answered);
+    }
+
+    // A row gone since it was loaded is a failure too: the change answers no 404 here.
+    const Outcome updated = dbOutcome(A::Update(db, changed, error));
+    if (GuardAnswer failed = answerOutcome(
+            updated, error, OutcomeAnswers(lcRecords, QStringLiteral("changing %1 %2").arg(singularName, id), notStored())))
+        return std::move(*failed);
+    // The answer shows the row as stored; as written when it cannot be read back.
+    R reread;
+    if (A::Get(db, id, reread, error) == DBResult::Done)
+        changed = reread;
+    if (hooks.SideEffect)
+        hooks.SideEffect(db, changed, false);
+    return QHttpServerResponse(rowJson(db, changed, context.caller));
+}
+
+// DELETE <path>/<id>: after the type's check, by its own delete where it has one.
+template <typename R, typename A>
+QHttpServerResponse OwnedRoutes<R, A>::deleteRecord(const RouteContext &context) const
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    R stored;
+    if (GuardAnswer refused = load(context, stored))
+        return std::move(*refused);
+    if (GuardAnswer refused = context.permit(Identity::ownerTable(stored)))
+        return std::move(*refused);
+    if (hooks.DeleteCheck) {
+        if (CRuleResponse refused = hooks.DeleteCheck(db, stored))
+            return ruleResponse(*refused);
+    }
+    if (hooks.DeleteWrite) {
+        if (CRuleResponse answered = hooks.DeleteWrite(db, stored, context.caller.userName))
+            return ruleResponse(*answered);
+    }
+
+    QString error;
+    const Outcome deleted = dbOutcome(A::Delete(db, id, error));
+    if (GuardAnswer failed = answerOutcome(deleted, error,
+                                           OutcomeAnswers(lcRecords, QStringLiteral("deleting %1 %2").arg(singularName, id),
+                                                          QStringLiteral("The %1 could not be deleted.").arg(singularName))))
+        return std::move(*failed);
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+}
