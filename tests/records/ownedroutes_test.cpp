@@ -1,0 +1,557 @@
+#include "recordserver.h"
+
+#include "server/catalogue/address.h"
+#include "server/records/collections.h"
+#include "server/records/ownedroutes.h"
+#include "support/logcapture.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+using namespace recordstest;
+using testsupport::HttpReply;
+
+namespace {
+
+// One registered owned type: an owner it may belong to, the body of a record of it, and a
+// field that a change alters.
+struct OwnedType
+{
+    QByteArray path;
+    QString jsonKey;
+    QString singular;
+    QString ownerTable;
+    QString ownerId;
+    QJsonObject fields;
+    QString changedKey;
+    QString changedValue;
+};
+
+const OwnedType Types[] = {
+    {"/api/addresses", "addresses", "address", "customers", "C1", {{"label", "Works"}, {"city", "Leeds"}}, "city",
+     "York"},
+    {"/api/contacts", "contacts", "contact", "suppliers", "S1", {{"name", "Ann Lee"}}, "phone", "0113 496 0000"},
+    {"/api/product-parts", "productParts", "product part", "products", "PR1", {{"partId", "P1"}, {"quantity", "2"}},
+     "quantity", "3"},
+    {"/api/part-suppliers", "partSuppliers", "supplier of a part", "parts", "P1",
+     {{"supplierId", "S1"}, {"packQuantity", "10"}, {"packPrice", "5.00"}}, "notes", "by post"},
+    {"/api/product-suppliers", "productSuppliers", "supplier of a product", "products", "PR1",
+     {{"supplierId", "S1"}, {"price", "9.50"}}, "price", "8.00"},
+    {"/api/product-variants", "productVariants", "variant of a product", "products", "PR1",
+     {{"attributes", "Colour=Red"}}, "notes", "bright"},
+    {"/api/product-components", "productComponents", "product in a product", "products", "PR1",
+     {{"componentId", "PR2"}, {"quantity", "1"}}, "quantity", "2"},
+};
+
+const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
+
+QByteArray jsonText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject bodyOf(const OwnedType &type, const QString &ownerTable, const QString &ownerId)
+{
+    QJsonObject body = type.fields;
+    body.insert(QStringLiteral("ownerTable"), ownerTable);
+    body.insert(QStringLiteral("ownerId"), ownerId);
+    return body;
+}
+
+QJsonObject bodyOf(const OwnedType &type)
+{
+    return bodyOf(type, type.ownerTable, type.ownerId);
+}
+
+QByteArray listPath(const OwnedType &type, const QString &table, const QString &key)
+{
+    return type.path + "?table=" + table.toUtf8() + "&key=" + key.toUtf8();
+}
+
+QByteArray onePath(const OwnedType &type, const QString &id)
+{
+    return type.path + '/' + id.toUtf8();
+}
+
+// The owners the types of the table belong to, and a second product to put in one.
+class OwnedRoutesTest : public RecordRoutesTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordRoutesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        clerkToken = clerk();
+        const struct
+        {
+            QByteArray path;
+            QJsonObject body;
+        } owners[] = {
+            {"/api/manufacturers", {{"id", "M1"}, {"name", "Maker"}}},
+            {"/api/customers", {{"id", "C1"}, {"name", "Acme"}}},
+            {"/api/suppliers", {{"id", "S1"}, {"name", "Bolts Ltd"}}},
+            {"/api/parts", {{"partId", "P1"}, {"name", "Bolt"}, {"unit", "pcs"}}},
+            {"/api/products", {{"id", "PR1"}, {"name", "Lamp"}}},
+            {"/api/products", {{"id", "PR2"}, {"name", "Shade"}}},
+        };
+        for (const auto &owner : owners) {
+            const HttpReply made = post(owner.path, clerkToken, owner.body);
+            ASSERT_EQ(made.status, 201) << owner.path.constData() << ": " << made.body.constData();
+        }
+    }
+
+    HttpReply post(const QByteArray &path, const QByteArray &token, const QJsonObject &body)
+    {
+        return send("POST", path, token, jsonText(body));
+    }
+    HttpReply put(const QByteArray &path, const QByteArray &token, const QJsonObject &body)
+    {
+        return send("PUT", path, token, jsonText(body));
+    }
+    HttpReply remove(const QByteArray &path, const QByteArray &token) { return send("DELETE", path, token); }
+
+    // A user whose only rights are these on one area, made once per name.
+    QByteArray userOn(const QString &name, const QString &area, bool read, bool change)
+    {
+        if (!tokens.contains(name))
+            tokens.insert(name, userWith(name, QJsonArray{rights(area, read, false, change, false)}));
+        return tokens.value(name);
+    }
+    // May view and change the owner table and nothing else: no right on the owned type.
+    QByteArray ownerClerk(const QString &ownerTable)
+    {
+        return userOn(ownerTable + QStringLiteral("-clerk"), ownerTable, true, true);
+    }
+
+    // Adds a record of the type as the clerk; its ID.
+    QString added(const OwnedType &type, QJsonObject body)
+    {
+        const HttpReply reply = post(type.path, clerkToken, body);
+        EXPECT_EQ(reply.status, 201) << type.path.constData() << ": " << reply.body.constData();
+        return reply.json().value(QStringLiteral("id")).toString();
+    }
+
+    QByteArray clerkToken;
+    QHash<QString, QByteArray> tokens;
+};
+
+TEST_P(OwnedRoutesTest, EveryTypeIsAddedListedChangedAndDeletedThroughItsOwnersRights)
+{
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression utcSeconds(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
+    for (const OwnedType &type : Types) {
+        SCOPED_TRACE(type.path.toStdString());
+        const QByteArray token = ownerClerk(type.ownerTable);
+
+        QJsonObject body = bodyOf(type);
+        body.insert(QStringLiteral("dateAdded"), OldDate);
+        const HttpReply addedReply = post(type.path, token, body);
+        ASSERT_EQ(addedReply.status, 201) << addedReply.body.constData();
+        const QJsonObject stored = addedReply.json();
+        const QString id = stored.value(QStringLiteral("id")).toString();
+        EXPECT_TRUE(uuid.match(id).hasMatch()) << id.toStdString();
+        const QString dateAdded = stored.value(QStringLiteral("dateAdded")).toString();
+        EXPECT_TRUE(utcSeconds.match(dateAdded).hasMatch()) << dateAdded.toStdString();
+        EXPECT_NE(dateAdded, OldDate);
+        EXPECT_EQ(stored.value(QStringLiteral("ownerTable")).toString(), type.ownerTable);
+        EXPECT_EQ(stored.value(QStringLiteral("ownerId")).toString(), type.ownerId);
+
+        const HttpReply listed = get(listPath(type, type.ownerTable, type.ownerId), token);
+        ASSERT_EQ(listed.status, 200) << listed.body.constData();
+        EXPECT_EQ(valuesOf(listed.json().value(type.jsonKey).toArray(), QStringLiteral("id")), QStringList{id});
+
+        // The four kept keys stay whatever the body says; the right is the stored owner's.
+        const QJsonObject change{{type.changedKey, type.changedValue},
+                                 {QStringLiteral("id"), QStringLiteral("other")},
+                                 {QStringLiteral("ownerTable"), QStringLiteral("manufacturers")},
+                                 {QStringLiteral("ownerId"), QStringLiteral("M1")},
+                                 {QStringLiteral("dateAdded"), OldDate}};
+        const HttpReply changed = put(onePath(type, id), token, change);
+        ASSERT_EQ(changed.status, 200) << changed.body.constData();
+        const QJsonObject after = changed.json();
+        EXPECT_EQ(after.value(type.changedKey).toString(), type.changedValue);
+        EXPECT_EQ(after.value(QStringLiteral("id")).toString(), id);
+        EXPECT_EQ(after.value(QStringLiteral("ownerTable")).toString(), type.ownerTable);
+        EXPECT_EQ(after.value(QStringLiteral("ownerId")).toString(), type.ownerId);
+        EXPECT_EQ(after.value(QStringLiteral("dateAdded")).toString(), dateAdded);
+        const QJsonArray relisted = get(listPath(type, type.ownerTable, type.ownerId), token)
+                                        .json()
+                                        .value(type.jsonKey)
+                                        .toArray();
+        EXPECT_EQ(valuesOf(relisted, type.changedKey), QStringList{type.changedValue});
+
+        const HttpReply deleted = remove(onePath(type, id), token);
+        ASSERT_EQ(deleted.status, 200) << deleted.body.constData();
+        EXPECT_EQ(deleted.json(), (QJsonObject{{QStringLiteral("deleted"), id}}));
+        EXPECT_TRUE(get(listPath(type, type.ownerTable, type.ownerId), token).json().value(type.jsonKey).toArray().isEmpty());
+        const HttpReply again = remove(onePath(type, id), token);
+        EXPECT_EQ(again.status, 404);
+        EXPECT_EQ(again.errorMessage(), QStringLiteral("There is no %1 %2.").arg(type.singular, id));
+    }
+}
+
+TEST_P(OwnedRoutesTest, TheOwnerCheckAndTheBodyComeBeforeTheRight)
+{
+    const QByteArray nobody = userWith(QStringLiteral("nobody"), QJsonArray{});
+    for (const OwnedType &type : Types) {
+        SCOPED_TRACE(type.path.toStdString());
+        const QString sayWhose = QStringLiteral("Say whose they are: ?table=%1&key=<its ID>.")
+                                     .arg(FindCollection(type.jsonKey)->OwnerTables.join(QLatin1Char('|')));
+        const QString upper = type.ownerTable.left(1).toUpper() + type.ownerTable.mid(1);
+        const struct
+        {
+            QByteArray target;
+            QByteArray token;
+            int status;
+            QString message;
+        } lists[] = {
+            {listPath(type, QStringLiteral("nowhere"), type.ownerId), QByteArray(), 401, QString()},
+            {type.path, nobody, 400, sayWhose},
+            {type.path + "?key=" + type.ownerId.toUtf8(), nobody, 400, sayWhose},
+            {listPath(type, upper, type.ownerId), nobody, 400, sayWhose},
+            {listPath(type, type.ownerTable, QString()), nobody, 400, sayWhose},
+            {listPath(type, type.ownerTable, type.ownerId), nobody, 403,
+             QStringLiteral("nobody may not view %1.").arg(type.ownerTable)},
+            // An owner that does not exist has no records.
+            {listPath(type, type.ownerTable, QStringLiteral("%20%20")), ownerClerk(type.ownerTable), 200, QString()},
+        };
+        for (const auto &list : lists) {
+            const HttpReply reply = get(list.target, list.token);
+            EXPECT_EQ(reply.status, list.status) << list.target.constData() << ": " << reply.body.constData();
+            if (!list.message.isEmpty()) {
+                EXPECT_EQ(reply.errorMessage(), list.message) << list.target.constData();
+            }
+            if (list.status == 200) {
+                EXPECT_EQ(reply.json(), (QJsonObject{{type.jsonKey, QJsonArray()}}));
+            }
+        }
+
+        const QByteArray viewer = userOn(type.ownerTable + QStringLiteral("-viewer"), type.ownerTable, true, false);
+        QJsonObject wrongOwner = bodyOf(type, QStringLiteral("jobs"), type.ownerId);
+        QJsonObject notText = bodyOf(type);
+        notText.insert(QStringLiteral("ownerId"), 5);
+        const struct
+        {
+            QJsonObject body;
+            QByteArray token;
+            int status;
+            QString message;
+        } adds[] = {
+            {wrongOwner, nobody, 400, QString()},
+            {notText, nobody, 400, QStringLiteral("\"ownerId\" must be a string.")},
+            {bodyOf(type), nobody, 403, QStringLiteral("nobody may not change %1.").arg(type.ownerTable)},
+            {bodyOf(type), viewer, 403,
+             QStringLiteral("%1-viewer may not change %1.").arg(type.ownerTable)},
+            {bodyOf(type, type.ownerTable, QStringLiteral("NOPE")), ownerClerk(type.ownerTable), 404,
+             QStringLiteral("There is no record NOPE in %1 to give the %2 to.").arg(type.ownerTable, type.singular)},
+        };
+        for (const auto &add : adds) {
+            const HttpReply reply = post(type.path, add.token, add.body);
+            EXPECT_EQ(reply.status, add.status) << jsonText(add.body).constData() << ": " << reply.body.constData();
+            if (!add.message.isEmpty()) {
+                EXPECT_EQ(reply.errorMessage(), add.message);
+            }
+        }
+
+        // A stored record is looked up before its owner's right is asked.
+        const QString id = added(type, bodyOf(type));
+        for (const QByteArray &method : {QByteArray("PUT"), QByteArray("DELETE")}) {
+            const QByteArray body = method == "PUT" ? QByteArray("{}") : QByteArray();
+            const HttpReply missing = send(method, onePath(type, QStringLiteral("NOPE")), nobody, body);
+            EXPECT_EQ(missing.status, 404) << method.constData();
+            EXPECT_EQ(missing.errorMessage(), QStringLiteral("There is no %1 NOPE.").arg(type.singular));
+            const HttpReply refused = send(method, onePath(type, id), viewer, body);
+            EXPECT_EQ(refused.status, 403) << method.constData();
+            EXPECT_EQ(refused.errorMessage(), QStringLiteral("%1-viewer may not change %1.").arg(type.ownerTable));
+        }
+        // A body that is no JSON is refused before the record is looked for.
+        EXPECT_EQ(send("PUT", onePath(type, QStringLiteral("NOPE")), nobody, "[1]").status, 400);
+        EXPECT_EQ(remove(onePath(type, id), clerkToken).status, 200);
+    }
+}
+
+TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
+{
+    for (const OwnedType &type : Types) {
+        SCOPED_TRACE(type.path.toStdString());
+        QJsonObject body = bodyOf(type);
+        body.insert(QStringLiteral("id"), QStringLiteral("X-1"));
+        ASSERT_EQ(added(type, body), QStringLiteral("X-1"));
+        const HttpReply twice = post(type.path, clerkToken, body);
+        EXPECT_EQ(twice.status, 409) << twice.body.constData();
+        EXPECT_EQ(twice.errorMessage(), QStringLiteral("There already is a record X-1."));
+
+        const QJsonObject before = get(listPath(type, type.ownerTable, type.ownerId), clerkToken)
+                                       .json()
+                                       .value(type.jsonKey)
+                                       .toArray()
+                                       .first()
+                                       .toObject();
+        const HttpReply notText = put(onePath(type, QStringLiteral("X-1")), clerkToken, {{type.changedKey, 5}});
+        EXPECT_EQ(notText.status, 400);
+        EXPECT_EQ(notText.errorMessage(), QStringLiteral("\"%1\" must be a string.").arg(type.changedKey));
+        // An empty body writes the stored values again.
+        EXPECT_EQ(put(onePath(type, QStringLiteral("X-1")), clerkToken, {}).status, 200);
+        const QJsonObject after = get(listPath(type, type.ownerTable, type.ownerId), clerkToken)
+                                      .json()
+                                      .value(type.jsonKey)
+                                      .toArray()
+                                      .first()
+                                      .toObject();
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(remove(onePath(type, QStringLiteral("X-1")), clerkToken).status, 200);
+    }
+}
+
+TEST_P(OwnedRoutesTest, TheStoredOwnerTableDecidesTheRight)
+{
+    const OwnedType &addresses = Types[0];
+    const QString ofCustomer = added(addresses, bodyOf(addresses, QStringLiteral("customers"), QStringLiteral("C1")));
+    const QString ofSupplier = added(addresses, bodyOf(addresses, QStringLiteral("suppliers"), QStringLiteral("S1")));
+    const QByteArray customersClerk = ownerClerk(QStringLiteral("customers"));
+
+    // Same owner ID under another table: a list of its own.
+    EXPECT_EQ(valuesOf(get(listPath(addresses, QStringLiteral("suppliers"), QStringLiteral("S1")), clerkToken)
+                           .json()
+                           .value(addresses.jsonKey)
+                           .toArray(),
+                       QStringLiteral("id")),
+              QStringList{ofSupplier});
+    const HttpReply refused = put(onePath(addresses, ofSupplier), customersClerk,
+                                  {{QStringLiteral("ownerTable"), QStringLiteral("customers")}});
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.errorMessage(), QStringLiteral("customers-clerk may not change suppliers."));
+    EXPECT_EQ(remove(onePath(addresses, ofSupplier), customersClerk).status, 403);
+    EXPECT_EQ(remove(onePath(addresses, ofCustomer), customersClerk).status, 200);
+}
+
+TEST_P(OwnedRoutesTest, DatabaseFailuresAreLoggedAndAnswered500)
+{
+    const OwnedType &contacts = Types[1];
+    const QString id = added(contacts, bodyOf(contacts));
+    const struct
+    {
+        QString failing; // statement text
+        QByteArray method;
+        QByteArray target;
+        QByteArray body;
+        QString message;
+        QString logged;
+    } cases[] = {
+        {QStringLiteral("FROM VL_Contacts WHERE OwnerTable"), "GET", listPath(contacts, "suppliers", "S1"), {},
+         QStringLiteral("The records could not be read."),
+         QStringLiteral("listing the contact records of suppliers S1 failed: ")},
+        {QStringLiteral("FROM VL_Suppliers"), "POST", contacts.path, jsonText(bodyOf(contacts)),
+         QStringLiteral("The contact could not be stored."),
+         QStringLiteral("looking up the owner of a new contact failed: ")},
+        {QStringLiteral("INSERT INTO VL_Contacts"), "POST", contacts.path, jsonText(bodyOf(contacts)),
+         QStringLiteral("The contact could not be stored."), QStringLiteral("adding contact ")},
+        {QStringLiteral("FROM VL_Contacts WHERE ID"), "PUT", onePath(contacts, id), "{}",
+         QStringLiteral("The contact could not be read."), QStringLiteral("loading contact %1 failed: ").arg(id)},
+        {QStringLiteral("UPDATE VL_Contacts"), "PUT", onePath(contacts, id), "{}",
+         QStringLiteral("The contact could not be stored."), QStringLiteral("changing contact %1 failed: ").arg(id)},
+        {QStringLiteral("DELETE FROM VL_Contacts"), "DELETE", onePath(contacts, id), {},
+         QStringLiteral("The contact could not be deleted."), QStringLiteral("deleting contact %1 failed: ").arg(id)},
+    };
+    for (const auto &failure : cases) {
+        SCOPED_TRACE(failure.failing.toStdString());
+        testsupport::LogCapture log;
+        faulty->failOn(failure.failing);
+        const HttpReply reply = send(failure.method, failure.target, clerkToken, failure.body);
+        faulty->heal();
+        EXPECT_EQ(reply.status, 500) << reply.body.constData();
+        EXPECT_EQ(reply.errorMessage(), failure.message);
+        EXPECT_TRUE(log.contains(failure.logged)) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(testsupport::FailingConnection::injectedError()));
+    }
+    // Nothing of the failed adds was stored, and the failed change and delete left the row.
+    const QJsonArray left =
+        get(listPath(contacts, "suppliers", "S1"), clerkToken).json().value(contacts.jsonKey).toArray();
+    EXPECT_EQ(valuesOf(left, QStringLiteral("id")), QStringList{id});
+}
+
+TEST_P(OwnedRoutesTest, UsedInListsTheProductsThatHoldAPartOrAProduct)
+{
+    added(Types[2], bodyOf(Types[2]));                                                    // PR1 takes P1
+    const QString line = added(Types[6], bodyOf(Types[6]));                               // PR1 holds PR2
+    const QByteArray productsOnly = userOn(QStringLiteral("products-viewer"), QStringLiteral("products"), true, false);
+    const QByteArray partsAndProducts =
+        userWith(QStringLiteral("both-viewer"),
+                 QJsonArray{rights(QStringLiteral("parts"), true), rights(QStringLiteral("products"), true)});
+    const QByteArray partsOnly = userOn(QStringLiteral("parts-viewer"), QStringLiteral("parts"), true, false);
+
+    const HttpReply part = get("/api/parts/P1/used-in", partsAndProducts);
+    ASSERT_EQ(part.status, 200) << part.body.constData();
+    EXPECT_EQ(part.json().value(QStringLiteral("partId")).toString(), QStringLiteral("P1"));
+    EXPECT_EQ(part.json().value(QStringLiteral("unit")).toString(), QStringLiteral("pcs"));
+    const QJsonArray partUses = part.json().value(QStringLiteral("usedIn")).toArray();
+    EXPECT_EQ(valuesOf(partUses, QStringLiteral("productId")), QStringList{QStringLiteral("PR1")});
+    EXPECT_EQ(valuesOf(partUses, QStringLiteral("productName")), QStringList{QStringLiteral("Lamp")});
+    EXPECT_EQ(valuesOf(partUses, QStringLiteral("quantity")), QStringList{QStringLiteral("2")});
+
+    const HttpReply product = get("/api/products/PR2/used-in", productsOnly);
+    ASSERT_EQ(product.status, 200) << product.body.constData();
+    EXPECT_EQ(product.json().value(QStringLiteral("productId")).toString(), QStringLiteral("PR2"));
+    EXPECT_EQ(product.json().value(QStringLiteral("unit")).toString(), QString());
+    const QJsonArray productUses = product.json().value(QStringLiteral("usedIn")).toArray();
+    EXPECT_EQ(valuesOf(productUses, QStringLiteral("id")), QStringList{line});
+    EXPECT_EQ(valuesOf(productUses, QStringLiteral("productId")), QStringList{QStringLiteral("PR1")});
+    EXPECT_EQ(get("/api/products/PR1/used-in", productsOnly).json().value(QStringLiteral("usedIn")).toArray(),
+              QJsonArray());
+
+    const struct
+    {
+        QByteArray path;
+        QByteArray token;
+        int status;
+        QString message;
+    } refusals[] = {
+        {"/api/parts/NOPE/used-in", partsAndProducts, 404, QStringLiteral("no part with ID NOPE")},
+        {"/api/products/NOPE/used-in", productsOnly, 404, QStringLiteral("no product with ID NOPE")},
+        {"/api/parts/P1/used-in", productsOnly, 403, QStringLiteral("products-viewer may not view parts.")},
+        {"/api/parts/NOPE/used-in", partsOnly, 403, QStringLiteral("parts-viewer may not view products.")},
+        {"/api/products/PR2/used-in", partsOnly, 403, QStringLiteral("parts-viewer may not view products.")},
+        {"/api/products/PR2/used-in", QByteArray(), 401, QString()},
+    };
+    for (const auto &refusal : refusals) {
+        const HttpReply reply = get(refusal.path, refusal.token);
+        EXPECT_EQ(reply.status, refusal.status) << refusal.path.constData() << ": " << reply.body.constData();
+        if (!refusal.message.isEmpty()) {
+            EXPECT_EQ(reply.errorMessage(), refusal.message);
+        }
+    }
+}
+
+// The points at which the routes hand a record to its type's rules, seen through rules of a
+// test's own on the address table.
+class OwnedRouteHooksTest : public OwnedRoutesTest
+{
+protected:
+    void SetUp() override
+    {
+        OwnedRoutesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        COwnedHooks<CDBRecord_Address> hooks;
+        hooks.Validate = [this](IDatabaseConnection &, CDBRecord_Address &address, bool adding) -> CRuleResponse {
+            validated.append(adding);
+            if (address.Label == QLatin1String("refuse"))
+                return CRuleAnswer::Error(409, QStringLiteral("The rule refuses it."));
+            return std::nullopt;
+        };
+        hooks.AddOnly = [](IDatabaseConnection &, CDBRecord_Address &address) -> CRuleResponse {
+            address.Region = QStringLiteral("filled before the insert");
+            return std::nullopt;
+        };
+        hooks.SideEffect = [this](IDatabaseConnection &db, const CDBRecord_Address &address, bool) {
+            CDBRecord_Address stored;
+            QString error;
+            sideEffectsSawRow.append(CDBAccess_Addresses::Get(db, address.ID, stored, error) == 0
+                                     && stored.City == address.City);
+        };
+        hooks.ChangeWrite = [](IDatabaseConnection &, const CDBRecord_Address &,
+                               const CDBRecord_Address &changed) -> CRuleResponse {
+            if (changed.Label != QLatin1String("by the rule"))
+                return std::nullopt;
+            return CRuleAnswer::Success(202, QJsonObject{{QStringLiteral("written"), QStringLiteral("elsewhere")}});
+        };
+        hooks.DecorateRow = [](IDatabaseConnection &, const CDBRecord_Address &address, const CMayView &mayView) {
+            QJsonObject json = address.ToJson();
+            json.insert(QStringLiteral("seesParts"), mayView(QStringLiteral("parts")));
+            return json;
+        };
+        hooks.DecorateList = [](IDatabaseConnection &, const QString &table, const QString &key, QJsonObject &answer) {
+            answer.insert(QStringLiteral("owner"), table + QLatin1Char('/') + key);
+        };
+        hooks.DeleteCheck = [](IDatabaseConnection &, const CDBRecord_Address &stored) -> CRuleResponse {
+            if (stored.Label == QLatin1String("keep"))
+                return CRuleAnswer::Error(409, QStringLiteral("It stays."));
+            return std::nullopt;
+        };
+        server->stop();
+        server->api().setTestRoutes([hooks](ApiServer &api) {
+            OwnedRoutes<CDBRecord_Address, CDBAccess_Addresses>(QStringLiteral("addresses"),
+                                                                QStringLiteral("address"), hooks)
+                .addTo(api, QStringLiteral("/api/ruled-addresses"));
+        });
+        QString error;
+        ASSERT_TRUE(server->start(&error)) << error.toStdString();
+        // The restart ended the clerk's session.
+        const HttpReply loggedIn =
+            send("POST", "/api/login", QByteArray(), R"({"userName": "clerk", "password": "clerk password 1"})");
+        ASSERT_EQ(loggedIn.status, 200) << loggedIn.body.constData();
+        clerkToken = loggedIn.json().value(QStringLiteral("token")).toString().toLatin1();
+    }
+
+    int storedAddresses() { return value(QStringLiteral("SELECT COUNT(*) FROM VL_Addresses")).toInt(); }
+
+    QList<bool> validated;
+    QList<bool> sideEffectsSawRow;
+};
+
+const OwnedType Ruled = {"/api/ruled-addresses", "addresses", "address", "customers", "C1", {{"city", "Leeds"}},
+                         "city", "York"};
+
+TEST_P(OwnedRouteHooksTest, ARefusingRuleWritesNothingAndRunsNoSideEffect)
+{
+    QJsonObject body = bodyOf(Ruled);
+    body.insert(QStringLiteral("label"), QStringLiteral("refuse"));
+    const HttpReply refused = post(Ruled.path, clerkToken, body);
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.errorMessage(), QStringLiteral("The rule refuses it."));
+    EXPECT_EQ(storedAddresses(), 0);
+    EXPECT_TRUE(sideEffectsSawRow.isEmpty());
+
+    const QString id = added(Ruled, bodyOf(Ruled));
+    const HttpReply unchanged = put(onePath(Ruled, id), clerkToken,
+                                    {{QStringLiteral("label"), QStringLiteral("refuse")}, {QStringLiteral("city"), "Hull"}});
+    EXPECT_EQ(unchanged.status, 409);
+    EXPECT_EQ(value(QStringLiteral("SELECT City FROM VL_Addresses WHERE ID = ?"), {id}), QStringLiteral("Leeds"));
+    EXPECT_EQ(validated, (QList<bool>{true, true, false}));
+    EXPECT_EQ(sideEffectsSawRow, QList<bool>{true});
+}
+
+TEST_P(OwnedRouteHooksTest, SideEffectsRunAfterTheWriteAndRulesFillOrAnswer)
+{
+    const HttpReply made = post(Ruled.path, clerkToken, bodyOf(Ruled));
+    ASSERT_EQ(made.status, 201) << made.body.constData();
+    const QString id = made.json().value(QStringLiteral("id")).toString();
+    EXPECT_EQ(made.json().value(QStringLiteral("region")).toString(), QStringLiteral("filled before the insert"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Region FROM VL_Addresses WHERE ID = ?"), {id}),
+              QStringLiteral("filled before the insert"));
+    EXPECT_TRUE(made.json().value(QStringLiteral("seesParts")).toBool());
+
+    EXPECT_EQ(put(onePath(Ruled, id), clerkToken, {{QStringLiteral("city"), QStringLiteral("York")}}).status, 200);
+    EXPECT_EQ(sideEffectsSawRow, (QList<bool>{true, true}));
+
+    // A rule that writes in place of the update answers for it; the plain update never runs.
+    const HttpReply handed = put(onePath(Ruled, id), clerkToken,
+                                 {{QStringLiteral("label"), QStringLiteral("by the rule")}, {QStringLiteral("city"), "Hull"}});
+    EXPECT_EQ(handed.status, 202);
+    EXPECT_EQ(handed.json(), (QJsonObject{{QStringLiteral("written"), QStringLiteral("elsewhere")}}));
+    EXPECT_EQ(value(QStringLiteral("SELECT City FROM VL_Addresses WHERE ID = ?"), {id}), QStringLiteral("York"));
+    EXPECT_EQ(sideEffectsSawRow.size(), 2);
+
+    // Decorations see what the caller may view.
+    const QByteArray customersClerk = ownerClerk(QStringLiteral("customers"));
+    const HttpReply listed = get(listPath(Ruled, QStringLiteral("customers"), QStringLiteral("C1")), customersClerk);
+    ASSERT_EQ(listed.status, 200) << listed.body.constData();
+    EXPECT_EQ(listed.json().value(QStringLiteral("owner")).toString(), QStringLiteral("customers/C1"));
+    const QJsonArray rows = listed.json().value(QStringLiteral("addresses")).toArray();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(rows.first().toObject().value(QStringLiteral("seesParts")).toBool());
+
+    EXPECT_EQ(put(onePath(Ruled, id), clerkToken, {{QStringLiteral("label"), QStringLiteral("keep")}}).status, 200);
+    const HttpReply kept = remove(onePath(Ruled, id), clerkToken);
+    EXPECT_EQ(kept.status, 409);
+    EXPECT_EQ(kept.errorMessage(), QStringLiteral("It stays."));
+    EXPECT_EQ(storedAddresses(), 1);
+}
+
+} // namespace
+
+RECORDS_ON_EVERY_BACKEND(OwnedRoutesTest);
+RECORDS_ON_EVERY_BACKEND(OwnedRouteHooksTest);
