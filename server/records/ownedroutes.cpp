@@ -32,17 +32,18 @@ QHttpServerResponse productUsedIn(const RouteContext &context)
     IDatabaseConnection &db = context.database();
     QString error;
     const Outcome found = dbOutcome(findOwner(db, QStringLiteral("products"), id, error));
-    if (GuardAnswer refused = answerOutcome(
-            found, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("looking up product %1").arg(id), ProductsNotRead)
-                .on(Outcome::NotFound, 404, QStringLiteral("no product with ID %1").arg(id))))
+    if (GuardAnswer refused =
+            answerOutcome(found, error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("looking up product %1").arg(id), ProductsNotRead)
+                              .on(Outcome::NotFound, 404, QStringLiteral("no product with ID %1").arg(id))))
         return std::move(*refused);
     QList<CDBUsedInRow> rows;
     const Outcome listed = dbOutcome(CDBAccess_ProductComponents::ListUsedIn(db, id, rows, error));
-    if (GuardAnswer failed = answerOutcome(
-            listed, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("listing the products that contain product %1").arg(id),
-                           ProductsNotRead)))
+    if (GuardAnswer failed =
+            answerOutcome(listed, error,
+                          OutcomeAnswers(lcRecords,
+                                         QStringLiteral("listing the products that contain product %1").arg(id),
+                                         ProductsNotRead)))
         return std::move(*failed);
     return QHttpServerResponse(
         QJsonObject{{QStringLiteral("productId"), id}, {KeyUnit, QString()}, {KeyUsedIn, usedInJson(rows)}});
@@ -63,16 +64,17 @@ QHttpServerResponse partUsedIn(const RouteContext &context)
     CDBRecord_Part part;
     QString error;
     const Outcome found = dbOutcome(CDBAccess_Parts::Get(db, id, part, error));
-    if (GuardAnswer refused = answerOutcome(
-            found, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("looking up part %1").arg(id), ProductsNotRead)
-                .on(Outcome::NotFound, 404, QStringLiteral("no part with ID %1").arg(id))))
+    if (GuardAnswer refused =
+            answerOutcome(found, error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("looking up part %1").arg(id), ProductsNotRead)
+                              .on(Outcome::NotFound, 404, QStringLiteral("no part with ID %1").arg(id))))
         return std::move(*refused);
     QList<CDBUsedInRow> rows;
     const Outcome listed = dbOutcome(CDBAccess_ProductParts::ListUsedIn(db, id, rows, error));
-    if (GuardAnswer failed = answerOutcome(
-            listed, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("listing the products that use part %1").arg(id), ProductsNotRead)))
+    if (GuardAnswer failed =
+            answerOutcome(listed, error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("listing the products that use part %1").arg(id),
+                                         ProductsNotRead)))
         return std::move(*failed);
     return QHttpServerResponse(
         QJsonObject{{QStringLiteral("partId"), id}, {KeyUnit, part.Unit}, {KeyUsedIn, usedInJson(rows)}});

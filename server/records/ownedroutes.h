@@ -79,8 +79,7 @@ class OwnedRoutes
 public:
     OwnedRoutes(const QString &jsonKey, const QString &singularName, COwnedHooks<R> hooks)
         : jsonKey(jsonKey), singularName(singularName), hooks(std::move(hooks))
-    {
-    }
+    { }
 
     // The four routes on path and path/<arg>, in the order list, add, change, delete.
     void addTo(ApiServer &api, const QString &path) const;
@@ -119,16 +118,18 @@ void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path) const
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change).rightAskedByHandler();
     const QString one = path + QStringLiteral("/<arg>");
 
-    api.addRoute(path, Method::Get, view,
-                 ApiServer::GuardedHandler([routes](const RouteContext &context) { return routes->listRecords(context); }));
+    api.addRoute(path, Method::Get, view, ApiServer::GuardedHandler([routes](const RouteContext &context) {
+                     return routes->listRecords(context);
+                 }));
     api.addRoute(path, Method::Post, change.withBody(),
-                 ApiServer::GuardedHandler([routes](const RouteContext &context) { return routes->addRecord(context); }));
-    api.addRoute(one, Method::Put, change.withBody().withDatabase(), ApiServer::GuardedHandler([routes](const RouteContext &context) {
-                     return routes->changeRecord(context);
-                 }));
-    api.addRoute(one, Method::Delete, change.withDatabase(), ApiServer::GuardedHandler([routes](const RouteContext &context) {
-                     return routes->deleteRecord(context);
-                 }));
+                 ApiServer::GuardedHandler(
+                     [routes](const RouteContext &context) { return routes->addRecord(context); }));
+    api.addRoute(one, Method::Put, change.withBody().withDatabase(),
+                 ApiServer::GuardedHandler(
+                     [routes](const RouteContext &context) { return routes->changeRecord(context); }));
+    api.addRoute(one, Method::Delete, change.withDatabase(),
+                 ApiServer::GuardedHandler(
+                     [routes](const RouteContext &context) { return routes->deleteRecord(context); }));
 }
 
 // GET <path>?table=&key=: the records of one owner, in the type's order.
@@ -208,10 +209,10 @@ QHttpServerResponse OwnedRoutes<R, A>::addRecord(const RouteContext &context) co
     }
 
     const Outcome inserted = dbOutcome(A::Insert(db, record, error));
-    if (GuardAnswer refused = answerOutcome(
-            inserted, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(singularName, id), notStored())
-                .on(Outcome::Exists, 409, QStringLiteral("There already is a record %1.").arg(id))))
+    if (GuardAnswer refused =
+            answerOutcome(inserted, error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(singularName, id), notStored())
+                              .on(Outcome::Exists, 409, QStringLiteral("There already is a record %1.").arg(id))))
         return std::move(*refused);
     // The insert stands whatever the side effect makes of it: it logs its own failures.
     if (hooks.SideEffect)
@@ -265,8 +266,10 @@ QHttpServerResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context)
 
     // A row gone since it was loaded is a failure too: the change answers no 404 here.
     const Outcome updated = dbOutcome(A::Update(db, changed, error));
-    if (GuardAnswer failed = answerOutcome(
-            updated, error, OutcomeAnswers(lcRecords, QStringLiteral("changing %1 %2").arg(singularName, id), notStored())))
+    if (GuardAnswer failed =
+            answerOutcome(updated, error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("changing %1 %2").arg(singularName, id),
+                                         notStored())))
         return std::move(*failed);
     // The answer shows the row as stored; as written when it cannot be read back.
     R reread;
@@ -299,9 +302,10 @@ QHttpServerResponse OwnedRoutes<R, A>::deleteRecord(const RouteContext &context)
 
     QString error;
     const Outcome deleted = dbOutcome(A::Delete(db, id, error));
-    if (GuardAnswer failed = answerOutcome(deleted, error,
-                                           OutcomeAnswers(lcRecords, QStringLiteral("deleting %1 %2").arg(singularName, id),
-                                                          QStringLiteral("The %1 could not be deleted.").arg(singularName))))
+    if (GuardAnswer failed =
+            answerOutcome(deleted, error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("deleting %1 %2").arg(singularName, id),
+                                         QStringLiteral("The %1 could not be deleted.").arg(singularName))))
         return std::move(*failed);
     return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }

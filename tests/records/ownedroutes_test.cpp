@@ -29,19 +29,55 @@ struct OwnedType
 };
 
 const OwnedType Types[] = {
-    {"/api/addresses", "addresses", "address", "customers", "C1", {{"label", "Works"}, {"city", "Leeds"}}, "city",
+    {"/api/addresses",
+     "addresses",
+     "address",
+     "customers",
+     "C1",
+     {{"label", "Works"}, {"city", "Leeds"}},
+     "city",
      "York"},
     {"/api/contacts", "contacts", "contact", "suppliers", "S1", {{"name", "Ann Lee"}}, "phone", "0113 496 0000"},
-    {"/api/product-parts", "productParts", "product part", "products", "PR1", {{"partId", "P1"}, {"quantity", "2"}},
-     "quantity", "3"},
-    {"/api/part-suppliers", "partSuppliers", "supplier of a part", "parts", "P1",
-     {{"supplierId", "S1"}, {"packQuantity", "10"}, {"packPrice", "5.00"}}, "notes", "by post"},
-    {"/api/product-suppliers", "productSuppliers", "supplier of a product", "products", "PR1",
-     {{"supplierId", "S1"}, {"price", "9.50"}}, "price", "8.00"},
-    {"/api/product-variants", "productVariants", "variant of a product", "products", "PR1",
-     {{"attributes", "Colour=Red"}}, "notes", "bright"},
-    {"/api/product-components", "productComponents", "product in a product", "products", "PR1",
-     {{"componentId", "PR2"}, {"quantity", "1"}}, "quantity", "2"},
+    {"/api/product-parts",
+     "productParts",
+     "product part",
+     "products",
+     "PR1",
+     {{"partId", "P1"}, {"quantity", "2"}},
+     "quantity",
+     "3"},
+    {"/api/part-suppliers",
+     "partSuppliers",
+     "supplier of a part",
+     "parts",
+     "P1",
+     {{"supplierId", "S1"}, {"packQuantity", "10"}, {"packPrice", "5.00"}},
+     "notes",
+     "by post"},
+    {"/api/product-suppliers",
+     "productSuppliers",
+     "supplier of a product",
+     "products",
+     "PR1",
+     {{"supplierId", "S1"}, {"price", "9.50"}},
+     "price",
+     "8.00"},
+    {"/api/product-variants",
+     "productVariants",
+     "variant of a product",
+     "products",
+     "PR1",
+     {{"attributes", "Colour=Red"}},
+     "notes",
+     "bright"},
+    {"/api/product-components",
+     "productComponents",
+     "product in a product",
+     "products",
+     "PR1",
+     {{"componentId", "PR2"}, {"quantity", "1"}},
+     "quantity",
+     "2"},
 };
 
 const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
@@ -177,16 +213,15 @@ TEST_P(OwnedRoutesTest, EveryTypeIsAddedListedChangedAndDeletedThroughItsOwnersR
         EXPECT_EQ(after.value(QStringLiteral("ownerTable")).toString(), type.ownerTable);
         EXPECT_EQ(after.value(QStringLiteral("ownerId")).toString(), type.ownerId);
         EXPECT_EQ(after.value(QStringLiteral("dateAdded")).toString(), dateAdded);
-        const QJsonArray relisted = get(listPath(type, type.ownerTable, type.ownerId), token)
-                                        .json()
-                                        .value(type.jsonKey)
-                                        .toArray();
+        const QJsonArray relisted =
+            get(listPath(type, type.ownerTable, type.ownerId), token).json().value(type.jsonKey).toArray();
         EXPECT_EQ(valuesOf(relisted, type.changedKey), QStringList{type.changedValue});
 
         const HttpReply deleted = remove(onePath(type, id), token);
         ASSERT_EQ(deleted.status, 200) << deleted.body.constData();
         EXPECT_EQ(deleted.json(), (QJsonObject{{QStringLiteral("deleted"), id}}));
-        EXPECT_TRUE(get(listPath(type, type.ownerTable, type.ownerId), token).json().value(type.jsonKey).toArray().isEmpty());
+        EXPECT_TRUE(
+            get(listPath(type, type.ownerTable, type.ownerId), token).json().value(type.jsonKey).toArray().isEmpty());
         const HttpReply again = remove(onePath(type, id), token);
         EXPECT_EQ(again.status, 404);
         EXPECT_EQ(again.errorMessage(), QStringLiteral("There is no %1 %2.").arg(type.singular, id));
@@ -243,8 +278,7 @@ TEST_P(OwnedRoutesTest, TheOwnerCheckAndTheBodyComeBeforeTheRight)
             {wrongOwner, nobody, 400, QString()},
             {notText, nobody, 400, QStringLiteral("\"ownerId\" must be a string.")},
             {bodyOf(type), nobody, 403, QStringLiteral("nobody may not change %1.").arg(type.ownerTable)},
-            {bodyOf(type), viewer, 403,
-             QStringLiteral("%1-viewer may not change %1.").arg(type.ownerTable)},
+            {bodyOf(type), viewer, 403, QStringLiteral("%1-viewer may not change %1.").arg(type.ownerTable)},
             {bodyOf(type, type.ownerTable, QStringLiteral("NOPE")), ownerClerk(type.ownerTable), 404,
              QStringLiteral("There is no record NOPE in %1 to give the %2 to.").arg(type.ownerTable, type.singular)},
         };
@@ -341,7 +375,10 @@ TEST_P(OwnedRoutesTest, DatabaseFailuresAreLoggedAndAnswered500)
         QString message;
         QString logged;
     } cases[] = {
-        {QStringLiteral("FROM VL_Contacts WHERE OwnerTable"), "GET", listPath(contacts, "suppliers", "S1"), {},
+        {QStringLiteral("FROM VL_Contacts WHERE OwnerTable"),
+         "GET",
+         listPath(contacts, "suppliers", "S1"),
+         {},
          QStringLiteral("The records could not be read."),
          QStringLiteral("listing the contact records of suppliers S1 failed: ")},
         {QStringLiteral("FROM VL_Suppliers"), "POST", contacts.path, jsonText(bodyOf(contacts)),
@@ -353,8 +390,12 @@ TEST_P(OwnedRoutesTest, DatabaseFailuresAreLoggedAndAnswered500)
          QStringLiteral("The contact could not be read."), QStringLiteral("loading contact %1 failed: ").arg(id)},
         {QStringLiteral("UPDATE VL_Contacts"), "PUT", onePath(contacts, id), "{}",
          QStringLiteral("The contact could not be stored."), QStringLiteral("changing contact %1 failed: ").arg(id)},
-        {QStringLiteral("DELETE FROM VL_Contacts"), "DELETE", onePath(contacts, id), {},
-         QStringLiteral("The contact could not be deleted."), QStringLiteral("deleting contact %1 failed: ").arg(id)},
+        {QStringLiteral("DELETE FROM VL_Contacts"),
+         "DELETE",
+         onePath(contacts, id),
+         {},
+         QStringLiteral("The contact could not be deleted."),
+         QStringLiteral("deleting contact %1 failed: ").arg(id)},
     };
     for (const auto &failure : cases) {
         SCOPED_TRACE(failure.failing.toStdString());
@@ -375,8 +416,8 @@ TEST_P(OwnedRoutesTest, DatabaseFailuresAreLoggedAndAnswered500)
 
 TEST_P(OwnedRoutesTest, UsedInListsTheProductsThatHoldAPartOrAProduct)
 {
-    added(Types[2], bodyOf(Types[2]));                                                    // PR1 takes P1
-    const QString line = added(Types[6], bodyOf(Types[6]));                               // PR1 holds PR2
+    added(Types[2], bodyOf(Types[2]));                      // PR1 takes P1
+    const QString line = added(Types[6], bodyOf(Types[6])); // PR1 holds PR2
     const QByteArray productsOnly = userOn(QStringLiteral("products-viewer"), QStringLiteral("products"), true, false);
     const QByteArray partsAndProducts =
         userWith(QStringLiteral("both-viewer"),
@@ -473,8 +514,8 @@ protected:
         };
         server->stop();
         server->api().setTestRoutes([hooks](ApiServer &api) {
-            OwnedRoutes<CDBRecord_Address, CDBAccess_Addresses>(QStringLiteral("addresses"),
-                                                                QStringLiteral("address"), hooks)
+            OwnedRoutes<CDBRecord_Address, CDBAccess_Addresses>(QStringLiteral("addresses"), QStringLiteral("address"),
+                                                                hooks)
                 .addTo(api, QStringLiteral("/api/ruled-addresses"));
         });
         QString error;
@@ -492,8 +533,8 @@ protected:
     QList<bool> sideEffectsSawRow;
 };
 
-const OwnedType Ruled = {"/api/ruled-addresses", "addresses", "address", "customers", "C1", {{"city", "Leeds"}},
-                         "city", "York"};
+const OwnedType Ruled = {"/api/ruled-addresses", "addresses", "address", "customers", "C1",
+                         {{"city", "Leeds"}},    "city",      "York"};
 
 TEST_P(OwnedRouteHooksTest, ARefusingRuleWritesNothingAndRunsNoSideEffect)
 {
@@ -506,8 +547,9 @@ TEST_P(OwnedRouteHooksTest, ARefusingRuleWritesNothingAndRunsNoSideEffect)
     EXPECT_TRUE(sideEffectsSawRow.isEmpty());
 
     const QString id = added(Ruled, bodyOf(Ruled));
-    const HttpReply unchanged = put(onePath(Ruled, id), clerkToken,
-                                    {{QStringLiteral("label"), QStringLiteral("refuse")}, {QStringLiteral("city"), "Hull"}});
+    const HttpReply unchanged =
+        put(onePath(Ruled, id), clerkToken,
+            {{QStringLiteral("label"), QStringLiteral("refuse")}, {QStringLiteral("city"), "Hull"}});
     EXPECT_EQ(unchanged.status, 409);
     EXPECT_EQ(value(QStringLiteral("SELECT City FROM VL_Addresses WHERE ID = ?"), {id}), QStringLiteral("Leeds"));
     EXPECT_EQ(validated, (QList<bool>{true, true, false}));
@@ -528,8 +570,9 @@ TEST_P(OwnedRouteHooksTest, SideEffectsRunAfterTheWriteAndRulesFillOrAnswer)
     EXPECT_EQ(sideEffectsSawRow, (QList<bool>{true, true}));
 
     // A rule that writes in place of the update answers for it; the plain update never runs.
-    const HttpReply handed = put(onePath(Ruled, id), clerkToken,
-                                 {{QStringLiteral("label"), QStringLiteral("by the rule")}, {QStringLiteral("city"), "Hull"}});
+    const HttpReply handed =
+        put(onePath(Ruled, id), clerkToken,
+            {{QStringLiteral("label"), QStringLiteral("by the rule")}, {QStringLiteral("city"), "Hull"}});
     EXPECT_EQ(handed.status, 202);
     EXPECT_EQ(handed.json(), (QJsonObject{{QStringLiteral("written"), QStringLiteral("elsewhere")}}));
     EXPECT_EQ(value(QStringLiteral("SELECT City FROM VL_Addresses WHERE ID = ?"), {id}), QStringLiteral("York"));

@@ -87,6 +87,50 @@ const QHash<QString, Example> &examples()
           R"({"ownerTable":"parts","ownerId":"P1","name":"notes.txt","mimeType":"text/plain","data":"aGVsbG8="})"}},
         {QStringLiteral("PUT /api/files/<arg>"), {QStringLiteral("/api/files/F1"), R"({"name":"other.txt"})"}},
         {QStringLiteral("DELETE /api/files/<arg>"), {QStringLiteral("/api/files/F1"), {}}},
+        // Owned records: the list and the add name their owner, a change and a delete find
+        // the stored record whose owner decides.
+        {QStringLiteral("GET /api/addresses"), {QStringLiteral("/api/addresses?table=customers&key=C1"), {}}},
+        {QStringLiteral("POST /api/addresses"),
+         {QStringLiteral("/api/addresses"), R"({"ownerTable":"customers","ownerId":"C1","label":"Works","city":"Leeds"})"}},
+        {QStringLiteral("PUT /api/addresses/<arg>"), {QStringLiteral("/api/addresses/AD1"), R"({"label":"Yard"})"}},
+        {QStringLiteral("DELETE /api/addresses/<arg>"), {QStringLiteral("/api/addresses/AD1"), {}}},
+        {QStringLiteral("GET /api/contacts"), {QStringLiteral("/api/contacts?table=suppliers&key=S1"), {}}},
+        {QStringLiteral("POST /api/contacts"),
+         {QStringLiteral("/api/contacts"), R"({"ownerTable":"suppliers","ownerId":"S1","name":"Ann"})"}},
+        {QStringLiteral("PUT /api/contacts/<arg>"), {QStringLiteral("/api/contacts/CO1"), R"({"name":"Bea"})"}},
+        {QStringLiteral("DELETE /api/contacts/<arg>"), {QStringLiteral("/api/contacts/CO1"), {}}},
+        {QStringLiteral("GET /api/product-parts"), {QStringLiteral("/api/product-parts?table=products&key=PR1"), {}}},
+        {QStringLiteral("POST /api/product-parts"),
+         {QStringLiteral("/api/product-parts"), R"({"ownerTable":"products","ownerId":"PR1","partId":"P1","quantity":"1"})"}},
+        {QStringLiteral("PUT /api/product-parts/<arg>"), {QStringLiteral("/api/product-parts/PP1"), R"({"quantity":"2"})"}},
+        {QStringLiteral("DELETE /api/product-parts/<arg>"), {QStringLiteral("/api/product-parts/PP1"), {}}},
+        {QStringLiteral("GET /api/part-suppliers"), {QStringLiteral("/api/part-suppliers?table=parts&key=P1"), {}}},
+        {QStringLiteral("POST /api/part-suppliers"),
+         {QStringLiteral("/api/part-suppliers"), R"({"ownerTable":"parts","ownerId":"P1","supplierId":"S1"})"}},
+        {QStringLiteral("PUT /api/part-suppliers/<arg>"), {QStringLiteral("/api/part-suppliers/PS1"), R"({"notes":"x"})"}},
+        {QStringLiteral("DELETE /api/part-suppliers/<arg>"), {QStringLiteral("/api/part-suppliers/PS1"), {}}},
+        {QStringLiteral("GET /api/product-suppliers"),
+         {QStringLiteral("/api/product-suppliers?table=products&key=PR1"), {}}},
+        {QStringLiteral("POST /api/product-suppliers"),
+         {QStringLiteral("/api/product-suppliers"), R"({"ownerTable":"products","ownerId":"PR1","supplierId":"S1"})"}},
+        {QStringLiteral("PUT /api/product-suppliers/<arg>"),
+         {QStringLiteral("/api/product-suppliers/PSU1"), R"({"notes":"x"})"}},
+        {QStringLiteral("DELETE /api/product-suppliers/<arg>"), {QStringLiteral("/api/product-suppliers/PSU1"), {}}},
+        {QStringLiteral("GET /api/product-variants"),
+         {QStringLiteral("/api/product-variants?table=products&key=PR1"), {}}},
+        {QStringLiteral("POST /api/product-variants"),
+         {QStringLiteral("/api/product-variants"), R"({"ownerTable":"products","ownerId":"PR1","attributes":"Size=L"})"}},
+        {QStringLiteral("PUT /api/product-variants/<arg>"),
+         {QStringLiteral("/api/product-variants/PV1"), R"({"notes":"x"})"}},
+        {QStringLiteral("DELETE /api/product-variants/<arg>"), {QStringLiteral("/api/product-variants/PV1"), {}}},
+        {QStringLiteral("GET /api/product-components"),
+         {QStringLiteral("/api/product-components?table=products&key=PR1"), {}}},
+        {QStringLiteral("POST /api/product-components"),
+         {QStringLiteral("/api/product-components"),
+          R"({"ownerTable":"products","ownerId":"PR1","componentId":"PR2","quantity":"1"})"}},
+        {QStringLiteral("PUT /api/product-components/<arg>"),
+         {QStringLiteral("/api/product-components/PC1"), R"({"quantity":"2"})"}},
+        {QStringLiteral("DELETE /api/product-components/<arg>"), {QStringLiteral("/api/product-components/PC1"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
@@ -199,6 +243,30 @@ protected:
         server.api().sessionStore().attemptLimit() = LoginAttemptLimit(1000000, LoginAttemptLimit::defaultWindowMs);
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         client = server.httpsClient();
+
+        // The owners of owned records and one record of each owned type.
+        const std::pair<QByteArray, QByteArray> records[] = {
+            {"/api/customers", R"({"id":"C1","name":"Acme"})"},
+            {"/api/suppliers", R"({"id":"S1","name":"Bolts Ltd"})"},
+            {"/api/products", R"({"id":"PR1","name":"Lamp"})"},
+            {"/api/products", R"({"id":"PR2","name":"Shade"})"},
+            {"/api/addresses", R"({"id":"AD1","ownerTable":"customers","ownerId":"C1","label":"Works","city":"Leeds"})"},
+            {"/api/contacts", R"({"id":"CO1","ownerTable":"suppliers","ownerId":"S1","name":"Ann"})"},
+            {"/api/product-parts", R"({"id":"PP1","ownerTable":"products","ownerId":"PR1","partId":"P1","quantity":"1"})"},
+            {"/api/part-suppliers", R"({"id":"PS1","ownerTable":"parts","ownerId":"P1","supplierId":"S1"})"},
+            {"/api/product-suppliers", R"({"id":"PSU1","ownerTable":"products","ownerId":"PR1","supplierId":"S1"})"},
+            {"/api/product-variants", R"({"id":"PV1","ownerTable":"products","ownerId":"PR1","attributes":"Size=M"})"},
+            {"/api/product-components",
+             R"({"id":"PC1","ownerTable":"products","ownerId":"PR1","componentId":"PR2","quantity":"1"})"},
+        };
+        for (const auto &[path, body] : records) {
+            HttpCall call;
+            call.method = "POST";
+            call.path = path;
+            call.json(body);
+            const HttpReply reply = send(call, AdminKey);
+            ASSERT_EQ(reply.status, 201) << path.constData() << ": " << reply.body.constData();
+        }
     }
 
     void addUser(const QString &name, const QList<CDBGroupPermission> &permissions)
