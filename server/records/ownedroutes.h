@@ -93,9 +93,9 @@ private:
     using Identity = COwnedIdentity<R>;
 
     // One record as its list shows it and its add and change answer it.
-    QJsonObject rowJson(IDatabaseConnection &db, const R &record, const ApiCaller &caller) const
+    QJsonObject rowJson(IDatabaseConnection &db, const R &record, const CMayView &mayView) const
     {
-        return hooks.DecorateRow ? hooks.DecorateRow(db, record, mayViewOf(caller)) : record.ToJson();
+        return hooks.DecorateRow ? hooks.DecorateRow(db, record, mayView) : record.ToJson();
     }
     // The stored record of the path's ID, or the answer when there is none or it cannot be read.
     GuardAnswer load(const RouteContext &context, R &stored) const;
@@ -157,8 +157,9 @@ QHttpServerResponse OwnedRoutes<R, A>::listRecords(const RouteContext &context) 
         return std::move(*failed);
 
     QJsonArray rows;
+    const CMayView mayView = mayViewOf(context.caller);
     for (const R &record : records)
-        rows.append(rowJson(db, record, context.caller));
+        rows.append(rowJson(db, record, mayView));
     QJsonObject answer{{jsonKey, rows}};
     if (hooks.DecorateList)
         hooks.DecorateList(db, table, key, answer);
@@ -217,7 +218,8 @@ QHttpServerResponse OwnedRoutes<R, A>::addRecord(const RouteContext &context) co
     // The insert stands whatever the side effect makes of it: it logs its own failures.
     if (hooks.SideEffect)
         hooks.SideEffect(db, record, true);
-    return QHttpServerResponse(rowJson(db, record, context.caller), QHttpServerResponder::StatusCode::Created);
+    return QHttpServerResponse(rowJson(db, record, mayViewOf(context.caller)),
+                               QHttpServerResponder::StatusCode::Created);
 }
 
 template <typename R, typename A>
@@ -277,7 +279,7 @@ QHttpServerResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context)
         changed = reread;
     if (hooks.SideEffect)
         hooks.SideEffect(db, changed, false);
-    return QHttpServerResponse(rowJson(db, changed, context.caller));
+    return QHttpServerResponse(rowJson(db, changed, mayViewOf(context.caller)));
 }
 
 // DELETE <path>/<id>: after the type's check, by its own delete where it has one.
