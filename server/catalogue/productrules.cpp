@@ -6,6 +6,7 @@
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/rulehelpers.h"
+#include "server/catalogue/variantattributes.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
 
@@ -16,8 +17,6 @@ using namespace CatalogueRule;
 namespace {
 
 const QString ProductsTable = QStringLiteral("products");
-// A longer list of variants in a refusal would bury the sentence.
-constexpr int VariantsNamed = 8;
 
 const QString NoPart = QStringLiteral("There is no part %1.");
 const QString NoProduct = QStringLiteral("There is no product %1.");
@@ -34,16 +33,6 @@ QString JudgedPartOf(IDatabaseConnection &db, const CDBRecord_ProductPart &line,
     if (CDBAccess_ProductParts::Get(db, line.ID, stored, error) == DBResult::Done)
         return stored.PartID;
     return line.PartID;
-}
-
-QString VariantListText(const QList<CDBRecord_ProductVariant> &variants)
-{
-    QStringList items;
-    for (int i = 0; i < variants.size() && i < VariantsNamed; ++i)
-        items.append(variants.at(i).attributes);
-    if (variants.size() > VariantsNamed)
-        items.append(QStringLiteral("and %1 more").arg(variants.size() - VariantsNamed));
-    return items.join(QStringLiteral("; "));
 }
 
 } // namespace
