@@ -6,77 +6,57 @@
 
 namespace {
 
-const QString KeyOwnerTable = QStringLiteral("ownerTable");
-const QString KeyOwnerId = QStringLiteral("ownerId");
 const QString KeyComponentId = QStringLiteral("componentId");
-const QString KeyVariantId = QStringLiteral("variantId");
-const QString KeyVariant = QStringLiteral("variant");
-const QString KeyQuantity = QStringLiteral("quantity");
-const QString KeyNotes = QStringLiteral("notes");
+const QString ProductsTable = QStringLiteral("products");
 
 constexpr int QuantityDigits = 6;
 constexpr int VariantLimit = 1000;
 
-// The table keeps the variant columns last; the record holds them beside the component.
-const QString Columns = QStringLiteral("ID, ProductID, ComponentID, Quantity, Notes, DateAdded, VariantID, Variant");
-
 } // namespace
 
-const QStringList &CDBRecord_ProductComponent::OwnerTables()
+const CDBFieldTable<CDBRecord_ProductComponent> &CDBRecord_ProductComponent::Fields()
 {
-    static const QStringList tables = {QStringLiteral("products")};
-    return tables;
+    using R = CDBRecord_ProductComponent;
+    static const CDBFieldTable<R> table(
+        QStringLiteral("VL_ProductComponents"),
+        {
+            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(ProductsTable),
+            TextField(CatalogueKeys::OwnerId, "ProductID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
+            TextField(KeyComponentId, "ComponentID", &R::ComponentID).InsertOnly().Name("Product", CatalogueLimits::Id),
+            // Added to the table later: NULL in rows from before, which read as empty.
+            TextField("variantId", "VariantID", &R::VariantID).InsertOnly(),
+            TextField("variant", "Variant", &R::Variant).InsertOnly().Trimmed(),
+            // Checked by ValidateValues, before the notes.
+            TextField("quantity", "Quantity", &R::Quantity).Trimmed(),
+            TextField("notes", "Notes", &R::Notes).MaxLength("Notes", CatalogueLimits::Description),
+            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
+        });
+    return table;
+}
+
+const CDBOwnerColumns &CDBRecord_ProductComponent::Owner()
+{
+    static const CDBOwnerColumns owner{
+        {ProductsTable}, QString(), QStringLiteral("ProductID"),
+        QStringLiteral("A list of products belongs to a product (ownerTable: \"products\").")};
+    return owner;
 }
 
 bool CDBRecord_ProductComponent::FromJson(const QJsonObject &json, CDBRecord_ProductComponent &out, QString &error)
 {
     CDBRecord_ProductComponent read;
-    if (!ReadOptionalString(json, CatalogueKeys::Id, read.ID, error)
-        || !ReadOptionalString(json, KeyOwnerTable, read.OwnerTable, error)
-        || !ReadOptionalString(json, KeyOwnerId, read.OwnerID, error)
-        || !ReadOptionalString(json, KeyComponentId, read.ComponentID, error)
-        || !ReadOptionalString(json, KeyVariantId, read.VariantID, error)
-        || !ReadOptionalString(json, KeyVariant, read.Variant, error)
-        || !ReadOptionalString(json, KeyQuantity, read.Quantity, error)
-        || !ReadOptionalString(json, KeyNotes, read.Notes, error)
-        || !ReadOptionalString(json, CatalogueKeys::DateAdded, read.DateAdded, error))
+    if (!Fields().ReadJson(json, read, error))
         return false;
-    read.Quantity = read.Quantity.trimmed();
-    read.Variant = read.Variant.trimmed().left(VariantLimit);
+    read.Variant = read.Variant.left(VariantLimit);
     out = read;
     return true;
 }
 
-QJsonObject CDBRecord_ProductComponent::ToJson() const
-{
-    return QJsonObject{
-        {CatalogueKeys::Id, ID},
-        {KeyOwnerTable, OwnerTable},
-        {KeyOwnerId, OwnerID},
-        {KeyComponentId, ComponentID},
-        {KeyVariantId, VariantID},
-        {KeyVariant, Variant},
-        {KeyQuantity, Quantity},
-        {KeyNotes, Notes},
-        {CatalogueKeys::DateAdded, DateAdded},
-    };
-}
-
 bool CDBRecord_ProductComponent::Validate(QString &error) const
 {
-    if (!CheckNameText(ID, QStringLiteral("ID"), CatalogueLimits::Id, error))
-        return false;
-    if (!OwnerTables().contains(OwnerTable)) {
-        error = QStringLiteral("A list of products belongs to a product (ownerTable: \"products\").");
-        return false;
-    }
-    // Only a component not sent at all is told to choose one; blanks get the ID rules below.
-    if (ComponentID.isEmpty()) {
-        error = QStringLiteral("Choose the product.");
-        return false;
-    }
-    if (!CheckNameText(OwnerID, QStringLiteral("Owner ID"), CatalogueLimits::Id, error)
-        || !CheckNameText(ComponentID, QStringLiteral("Product"), CatalogueLimits::Id, error))
+    if (!CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeyComponentId, QStringLiteral("Choose the product."),
+                                  error))
         return false;
     if (OwnerID == ComponentID) {
         error = QStringLiteral("A product cannot contain itself.");
@@ -98,29 +78,7 @@ bool CDBRecord_ProductComponent::ValidateValues(QString &error) const
         error = QStringLiteral("Quantity must be more than 0.");
         return false;
     }
-    return CheckMaxLength(Notes, QStringLiteral("Notes"), CatalogueLimits::Description, error);
-}
-
-CDBRecord_ProductComponent CDBRecord_ProductComponent::ReadRow(const CDBQueryResult &result, int row)
-{
-    CDBRecord_ProductComponent line;
-    line.ID = RowText(result, row, 0);
-    line.OwnerTable = OwnerTables().constFirst();
-    line.OwnerID = RowText(result, row, 1);
-    line.ComponentID = RowText(result, row, 2);
-    line.Quantity = RowText(result, row, 3);
-    line.Notes = RowText(result, row, 4);
-    line.DateAdded = RowText(result, row, 5);
-    line.VariantID = RowText(result, row, 6);
-    line.Variant = RowText(result, row, 7);
-    return line;
-}
-
-int CDBAccess_ProductComponents::Get(IDatabaseConnection &db, const QString &id, CDBRecord_ProductComponent &out,
-                                     QString &error)
-{
-    return DBAccess::GetRecord(
-        db, QStringLiteral("SELECT %1 FROM VL_ProductComponents WHERE ID = ?").arg(Columns), id, out, error);
+    return CheckOwnedValues(Fields(), Owner(), *this, error, {KeyComponentId});
 }
 
 int CDBAccess_ProductComponents::Find(IDatabaseConnection &db, const QString &productId, const QString &componentId,
@@ -130,82 +88,7 @@ int CDBAccess_ProductComponents::Find(IDatabaseConnection &db, const QString &pr
     return db
         .Exec(QStringLiteral("SELECT %1 FROM VL_ProductComponents WHERE ProductID = ? AND ComponentID = ? AND "
                              "COALESCE(VariantID, '') = ?")
-                  .arg(Columns),
+                  .arg(CDBRecord_ProductComponent::Fields().Columns),
               {BindText(productId), BindText(componentId), BindText(variantId)})
         .ReadFirst(out, &CDBRecord_ProductComponent::ReadRow, error);
-}
-
-int CDBAccess_ProductComponents::ListByOwner(IDatabaseConnection &db, const QString &ownerTable,
-                                             const QString &ownerId, QList<CDBRecord_ProductComponent> &out,
-                                             QString &error)
-{
-    out.clear();
-    if (!CDBRecord_ProductComponent::OwnerTables().contains(ownerTable))
-        return 0;
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT %1 FROM VL_ProductComponents WHERE ProductID = ? ORDER BY LOWER((SELECT P.Name "
-                               "FROM VL_Products P WHERE P.ID = VL_ProductComponents.ComponentID)), "
-                               "LOWER(ComponentID), ID")
-                    .arg(Columns),
-                {BindText(ownerId)});
-    return result.ReadAll(out, static_cast<int>(result.Rows.size()), &CDBRecord_ProductComponent::ReadRow, error);
-}
-
-int CDBAccess_ProductComponents::ListUsedIn(IDatabaseConnection &db, const QString &componentId,
-                                            QList<CDBUsedInRow> &out, QString &error)
-{
-    out.clear();
-    // A left join, so a line whose product has gone still shows, with an empty name.
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT U.ID, U.ProductID, P.Name, P.PartNumber, U.Quantity, U.Notes FROM "
-                               "VL_ProductComponents U LEFT JOIN VL_Products P ON P.ID = U.ProductID WHERE "
-                               "U.ComponentID = ? ORDER BY LOWER(P.Name), P.Name, U.ProductID, U.ID"),
-                {BindText(componentId)});
-    return result.ReadAll(out, static_cast<int>(result.Rows.size()), &CDBUsedInRow::ReadRow, error);
-}
-
-int CDBAccess_ProductComponents::Insert(IDatabaseConnection &db, const CDBRecord_ProductComponent &line,
-                                        QString &error)
-{
-    CDBRecord_ProductComponent existing;
-    const int found = Get(db, line.ID, existing, error);
-    return DBAccess::InsertWhenAbsent(
-        found, db, QStringLiteral("INSERT INTO VL_ProductComponents (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
-        {BindText(line.ID), BindText(line.OwnerID), BindText(line.ComponentID), BindText(line.Quantity),
-         BindText(line.Notes), BindText(line.DateAdded), BindText(line.VariantID), BindText(line.Variant)},
-        error);
-}
-
-int CDBAccess_ProductComponents::Update(IDatabaseConnection &db, const CDBRecord_ProductComponent &line,
-                                        QString &error)
-{
-    CDBRecord_ProductComponent existing;
-    const int found = Get(db, line.ID, existing, error);
-    return DBAccess::WriteWhenPresent(
-        found, db, QStringLiteral("UPDATE VL_ProductComponents SET Quantity = ?, Notes = ? WHERE ID = ?"),
-        {BindText(line.Quantity), BindText(line.Notes), BindText(line.ID)}, error);
-}
-
-int CDBAccess_ProductComponents::Delete(IDatabaseConnection &db, const QString &id, QString &error)
-{
-    CDBRecord_ProductComponent existing;
-    const int found = Get(db, id, existing, error);
-    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_ProductComponents WHERE ID = ?"),
-                                             {BindText(id)}, error);
-}
-
-int CDBAccess_ProductComponents::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable,
-                                               const QString &ownerId, QString &error)
-{
-    if (!CDBRecord_ProductComponent::OwnerTables().contains(ownerTable))
-        return 0;
-    return ExecStatement(db, QStringLiteral("DELETE FROM VL_ProductComponents WHERE ProductID = ?"),
-                         {BindText(ownerId)}, error);
-}
-
-int CDBAccess_ProductComponents::DeleteByComponent(IDatabaseConnection &db, const QString &componentId,
-                                                   QString &error)
-{
-    return ExecStatement(db, QStringLiteral("DELETE FROM VL_ProductComponents WHERE ComponentID = ?"),
-                         {BindText(componentId)}, error);
 }

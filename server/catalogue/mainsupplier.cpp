@@ -1,6 +1,7 @@
 #include "server/catalogue/mainsupplier.h"
 
 #include "server/catalogue/partsupplier.h"
+#include "server/db/schemadatamoves.h"
 
 #include <QUuid>
 
@@ -136,22 +137,7 @@ bool CDBAccess_PartSuppliers::AddIfMissing(IDatabaseConnection &db, const QStrin
 bool CDBAccess_PartSuppliers::AddMissingMainSupplierRows(IDatabaseConnection &db, const QString &dateAdded,
                                                          int &count, QString &error)
 {
-    count = 0;
-    const CDBQueryResult missing = db.Exec(QStringLiteral(
-        "SELECT P.PartID, P.SupplierID FROM VL_Parts P WHERE P.SupplierID IS NOT NULL AND P.SupplierID <> '' "
-        "AND NOT EXISTS (SELECT 1 FROM VL_PartSuppliers L WHERE L.PartID = P.PartID AND L.SupplierID = P.SupplierID)"));
-    if (!missing.Ok) {
-        error = missing.Error;
-        return false;
-    }
-    for (int row = 0; row < missing.Rows.size(); ++row) {
-        bool added = false;
-        if (!AddIfMissing(db, RowText(missing, row, 0), RowText(missing, row, 1), dateAdded, added, error))
-            return false;
-        if (added)
-            ++count;
-    }
-    return true;
+    return PartSuppliersAddMainSupplierLines(db, dateAdded, count, error);
 }
 
 bool CDBAccess_PartSuppliers::DeleteBySupplier(IDatabaseConnection &db, const QString &supplierId, QString &error)

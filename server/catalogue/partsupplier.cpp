@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString KeyOwnerTable = QStringLiteral("ownerTable");
-const QString KeyOwnerId = QStringLiteral("ownerId");
 const QString KeySupplierId = QStringLiteral("supplierId");
 const QString KeySupplierPartNumber = QStringLiteral("supplierPartNumber");
 const QString KeyPackQuantity = QStringLiteral("packQuantity");
@@ -20,8 +18,7 @@ const QString KeyPackUnitCost = QStringLiteral("packUnitCost");
 const QString KeyNotes = QStringLiteral("notes");
 const QString KeyPreferred = QStringLiteral("preferred");
 
-const QString Columns =
-    QStringLiteral("ID, PartID, SupplierID, SupplierPartNumber, PackQuantity, PackPrice, Notes, DateAdded");
+const QString PartsTable = QStringLiteral("parts");
 
 // A flag that older apps send as text is taken when it says true or yes.
 bool PreferredValue(const QJsonValue &value)
@@ -37,27 +34,39 @@ bool PreferredValue(const QJsonValue &value)
 
 } // namespace
 
-const QStringList &CDBRecord_PartSupplier::OwnerTables()
+const CDBFieldTable<CDBRecord_PartSupplier> &CDBRecord_PartSupplier::Fields()
 {
-    static const QStringList tables = {QStringLiteral("parts")};
-    return tables;
+    using R = CDBRecord_PartSupplier;
+    static const CDBFieldTable<R> table(
+        QStringLiteral("VL_PartSuppliers"),
+        {
+            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(PartsTable),
+            TextField(CatalogueKeys::OwnerId, "PartID", &R::OwnerID).InsertOnly().Name("Part", CatalogueLimits::Id),
+            TextField(KeySupplierId, "SupplierID", &R::SupplierID).InsertOnly().Name("Supplier", CatalogueLimits::Id),
+            TextField(KeySupplierPartNumber, "SupplierPartNumber", &R::SupplierPartNumber)
+                .MaxLength("Supplier's part number", 200),
+            // The pack's checks run first, by ValidateValues, on the trimmed texts.
+            TextField(KeyPackQuantity, "PackQuantity", &R::PackQuantity).TrimmedAlways(),
+            TextField(KeyPackPrice, "PackPrice", &R::PackPrice).TrimmedAlways(),
+            TextField(KeyNotes, "Notes", &R::Notes).MaxLength("Notes", CatalogueLimits::Description),
+            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
+        });
+    return table;
+}
+
+const CDBOwnerColumns &CDBRecord_PartSupplier::Owner()
+{
+    static const CDBOwnerColumns owner{{PartsTable}, QString(), QStringLiteral("PartID"),
+                                       QStringLiteral("A supplier of this kind belongs to a part.")};
+    return owner;
 }
 
 bool CDBRecord_PartSupplier::FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error)
 {
     CDBRecord_PartSupplier read;
-    if (!ReadOptionalString(json, CatalogueKeys::Id, read.ID, error)
-        || !ReadOptionalString(json, KeyOwnerTable, read.OwnerTable, error)
-        || !ReadOptionalString(json, KeyOwnerId, read.OwnerID, error)
-        || !ReadOptionalString(json, KeySupplierId, read.SupplierID, error)
-        || !ReadOptionalString(json, KeySupplierPartNumber, read.SupplierPartNumber, error)
-        || !ReadOptionalString(json, KeyPackQuantity, read.PackQuantity, error)
-        || !ReadOptionalString(json, KeyPackPrice, read.PackPrice, error)
-        || !ReadOptionalString(json, KeyNotes, read.Notes, error)
-        || !ReadOptionalString(json, CatalogueKeys::DateAdded, read.DateAdded, error))
+    if (!Fields().ReadJson(json, read, error))
         return false;
-    read.PackQuantity = BindText(read.PackQuantity.trimmed());
-    read.PackPrice = BindText(read.PackPrice.trimmed());
     if (json.contains(KeyPreferred)) {
         read.PreferredGiven = true;
         read.Preferred = PreferredValue(json.value(KeyPreferred));
@@ -68,29 +77,16 @@ bool CDBRecord_PartSupplier::FromJson(const QJsonObject &json, CDBRecord_PartSup
 
 QJsonObject CDBRecord_PartSupplier::ToJson() const
 {
-    return QJsonObject{
-        {CatalogueKeys::Id, ID},
-        {KeyOwnerTable, OwnerTable},
-        {KeyOwnerId, OwnerID},
-        {KeySupplierId, SupplierID},
-        {KeySupplierPartNumber, SupplierPartNumber},
-        {KeyPackQuantity, PackQuantity},
-        {KeyPackPrice, PackPrice},
-        {KeyPackUnitCost, PackUnitCostText(PackQuantity.trimmed(), PackPrice.trimmed())},
-        {KeyNotes, Notes},
-        {CatalogueKeys::DateAdded, DateAdded},
-    };
+    QJsonObject json = Fields().ToJson(*this);
+    json.insert(KeyPackUnitCost, PackUnitCostText(PackQuantity.trimmed(), PackPrice.trimmed()));
+    return json;
 }
 
 bool CDBRecord_PartSupplier::Validate(QString &error) const
 {
-    if (!OwnerTables().contains(OwnerTable)) {
-        error = QStringLiteral("A supplier of this kind belongs to a part.");
-        return false;
-    }
-    return CheckNameText(ID, QStringLiteral("ID"), CatalogueLimits::Id, error)
-        && CheckNameText(OwnerID, QStringLiteral("Part"), CatalogueLimits::Id, error)
-        && CheckNameText(SupplierID, QStringLiteral("Supplier"), CatalogueLimits::Id, error)
+    // The owner collection comes before the ID here.
+    const QStringList identity = {CatalogueKeys::Id, CatalogueKeys::OwnerId, KeySupplierId};
+    return CheckOwnerTable(Fields(), Owner(), *this, error) && Fields().CheckFields(*this, error, &identity)
         && ValidateValues(error);
 }
 
@@ -98,23 +94,7 @@ bool CDBRecord_PartSupplier::ValidateValues(QString &error) const
 {
     return CheckPackQuantity(PackQuantity.trimmed(), error)
         && CheckAmountText(PackPrice.trimmed(), QStringLiteral("Price per pack"), error)
-        && CheckMaxLength(SupplierPartNumber, QStringLiteral("Supplier's part number"), 200, error)
-        && CheckMaxLength(Notes, QStringLiteral("Notes"), CatalogueLimits::Description, error);
-}
-
-CDBRecord_PartSupplier CDBRecord_PartSupplier::ReadRow(const CDBQueryResult &result, int row)
-{
-    CDBRecord_PartSupplier line;
-    line.ID = RowText(result, row, 0);
-    line.OwnerTable = OwnerTables().first();
-    line.OwnerID = RowText(result, row, 1);
-    line.SupplierID = RowText(result, row, 2);
-    line.SupplierPartNumber = RowText(result, row, 3);
-    line.PackQuantity = RowText(result, row, 4);
-    line.PackPrice = RowText(result, row, 5);
-    line.Notes = RowText(result, row, 6);
-    line.DateAdded = RowText(result, row, 7);
-    return line;
+        && CheckOwnedValues(Fields(), Owner(), *this, error, {KeySupplierId});
 }
 
 bool CheckWholePackQuantity(const CDBRecord_PartSupplier &line, bool wholeUnits, QString &error)
@@ -133,79 +113,6 @@ QString PackUnitCostText(const QString &packQuantity, const QString &packPrice)
 CDatabaseTableTemplate CDBAccess_PartSuppliers::TableTemplate()
 {
     return PartSuppliersTableTemplate();
-}
-
-int CDBAccess_PartSuppliers::Get(IDatabaseConnection &db, const QString &id, CDBRecord_PartSupplier &out,
-                                 QString &error)
-{
-    return DBAccess::GetRecord(
-        db, QStringLiteral("SELECT %1 FROM VL_PartSuppliers WHERE ID = ?").arg(Columns), id, out, error);
-}
-
-int CDBAccess_PartSuppliers::Find(IDatabaseConnection &db, const QString &partId, const QString &supplierId,
-                                  CDBRecord_PartSupplier &out, QString &error)
-{
-    return db
-        .Exec(QStringLiteral("SELECT %1 FROM VL_PartSuppliers WHERE PartID = ? AND SupplierID = ?").arg(Columns),
-              {BindText(partId), BindText(supplierId)})
-        .ReadFirst(out, &CDBRecord_PartSupplier::ReadRow, error);
-}
-
-int CDBAccess_PartSuppliers::ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                         QList<CDBRecord_PartSupplier> &out, QString &error)
-{
-    out.clear();
-    if (!CDBRecord_PartSupplier::OwnerTables().contains(ownerTable))
-        return 0;
-    const CDBQueryResult result = db.Exec(
-        QStringLiteral("SELECT L.ID, L.PartID, L.SupplierID, L.SupplierPartNumber, L.PackQuantity, L.PackPrice, "
-                       "L.Notes, L.DateAdded FROM VL_PartSuppliers L LEFT JOIN VL_Suppliers S ON S.ID = L.SupplierID "
-                       "WHERE L.PartID = ? ORDER BY LOWER(COALESCE(S.Name, L.SupplierID)), "
-                       "COALESCE(S.Name, L.SupplierID), L.ID"),
-        {BindText(ownerId)});
-    return result.ReadAll(out, static_cast<int>(result.Rows.size()), &CDBRecord_PartSupplier::ReadRow, error);
-}
-
-int CDBAccess_PartSuppliers::Insert(IDatabaseConnection &db, const CDBRecord_PartSupplier &line, QString &error)
-{
-    CDBRecord_PartSupplier existing;
-    const int found = Get(db, line.ID, existing, error);
-    return DBAccess::InsertWhenAbsent(
-        found, db, QStringLiteral("INSERT INTO VL_PartSuppliers (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
-        {BindText(line.ID), BindText(line.OwnerID), BindText(line.SupplierID), BindText(line.SupplierPartNumber),
-         BindText(line.PackQuantity.trimmed()), BindText(line.PackPrice.trimmed()), BindText(line.Notes),
-         BindText(line.DateAdded)},
-        error);
-}
-
-int CDBAccess_PartSuppliers::Update(IDatabaseConnection &db, const CDBRecord_PartSupplier &line, QString &error)
-{
-    CDBRecord_PartSupplier existing;
-    const int found = Get(db, line.ID, existing, error);
-    return DBAccess::WriteWhenPresent(
-        found, db,
-        QStringLiteral(
-            "UPDATE VL_PartSuppliers SET SupplierPartNumber = ?, PackQuantity = ?, PackPrice = ?, Notes = ? WHERE ID = ?"),
-        {BindText(line.SupplierPartNumber), BindText(line.PackQuantity.trimmed()), BindText(line.PackPrice.trimmed()),
-         BindText(line.Notes), BindText(line.ID)},
-        error);
-}
-
-int CDBAccess_PartSuppliers::Delete(IDatabaseConnection &db, const QString &id, QString &error)
-{
-    CDBRecord_PartSupplier existing;
-    const int found = Get(db, id, existing, error);
-    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_PartSuppliers WHERE ID = ?"),
-                                             {BindText(id)}, error);
-}
-
-int CDBAccess_PartSuppliers::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                           QString &error)
-{
-    if (!CDBRecord_PartSupplier::OwnerTables().contains(ownerTable))
-        return 0;
-    return ExecStatement(db, QStringLiteral("DELETE FROM VL_PartSuppliers WHERE PartID = ?"), {BindText(ownerId)},
-                         error);
 }
 
 int CDBAccess_PartSuppliers::CountForPart(IDatabaseConnection &db, const QString &partId, QString &error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/catalogue/mainsupplier.h"
+#include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 #include "server/db/tabletemplate.h"
 
@@ -27,8 +28,10 @@ struct CDBRecord_PartSupplier
     bool PreferredGiven = false;
     bool Preferred = false;
 
+    static const CDBFieldTable<CDBRecord_PartSupplier> &Fields();
+    static const CDBOwnerColumns &Owner();
     // {"parts"}; compared exactly.
-    static const QStringList &OwnerTables();
+    static const QStringList &OwnerTables() { return Owner().Tables; }
 
     // Fills out only when every key was read; trims the pack quantity and price.
     static bool FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error);
@@ -38,7 +41,10 @@ struct CDBRecord_PartSupplier
     bool Validate(QString &error) const;
     // The check of the values a change may touch.
     bool ValidateValues(QString &error) const;
-    static CDBRecord_PartSupplier ReadRow(const CDBQueryResult &result, int row);
+    static CDBRecord_PartSupplier ReadRow(const CDBQueryResult &result, int row)
+    {
+        return Fields().ReadRow(result, row);
+    }
 };
 
 // A part counted in whole units is bought in packs of a whole number of them.
@@ -48,31 +54,34 @@ bool CheckWholePackQuantity(const CDBRecord_PartSupplier &line, bool wholeUnits,
 // worked out. The same rule as the part's own pack unit cost.
 QString PackUnitCostText(const QString &packQuantity, const QString &packPrice);
 
+struct CDBTable_PartSuppliers
+{
+    using Record = CDBRecord_PartSupplier;
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
+    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
+    // By supplier name (case-insensitive, then exact; the supplier ID where the supplier is
+    // gone), then line ID.
+    static inline const QString ListOrder = QStringLiteral(
+        "LOWER(COALESCE((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_PartSuppliers.SupplierID), SupplierID)), "
+        "COALESCE((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_PartSuppliers.SupplierID), SupplierID), ID");
+};
+
 // The supplier lines of parts, and the part's main supplier (VL_Parts.SupplierID) kept in
-// step with them. Every operation takes the connection first and the error text last; the
-// record operations answer 0 done or found, 1 not found, 2 already there, 3 database error.
-// None opens a transaction: callers that need several statements to hold together wrap
-// them in one.
-class CDBAccess_PartSuppliers
+// step with them. An update writes the part number, pack and notes: a line never moves to
+// another part or supplier. Delete leaves the part's main supplier alone (see
+// ReplaceMainSupplier). None opens a transaction: callers that need several statements to
+// hold together wrap them in one.
+class CDBAccess_PartSuppliers : public CDBOwnedAccess<CDBTable_PartSuppliers>
 {
 public:
     static CDatabaseTableTemplate TableTemplate();
 
-    static int Get(IDatabaseConnection &db, const QString &id, CDBRecord_PartSupplier &out, QString &error);
     // The first line of that part and supplier.
     static int Find(IDatabaseConnection &db, const QString &partId, const QString &supplierId,
-                    CDBRecord_PartSupplier &out, QString &error);
-    // Sorted by supplier name (case-insensitive, then exact; the supplier ID where the
-    // supplier is gone), then line ID. Another owner table gives 0 and no lines.
-    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                           QList<CDBRecord_PartSupplier> &out, QString &error);
-    static int Insert(IDatabaseConnection &db, const CDBRecord_PartSupplier &line, QString &error);
-    // Writes the part number, pack and notes; a line never moves to another part or supplier.
-    static int Update(IDatabaseConnection &db, const CDBRecord_PartSupplier &line, QString &error);
-    // Leaves the part's main supplier alone: see ReplaceMainSupplier.
-    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
-    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                             QString &error);
+                    CDBRecord_PartSupplier &out, QString &error)
+    {
+        return FindOfOwner(db, partId, QStringLiteral("SupplierID"), supplierId, out, error);
+    }
     // The number of lines, or -1 with the error.
     static int CountForPart(IDatabaseConnection &db, const QString &partId, QString &error);
     // The names of the parts the supplier is on (the part ID where the part is gone), sorted.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 
 #include <QJsonObject>
@@ -7,38 +8,45 @@
 #include <QString>
 #include <QStringList>
 
-// The seven texts of a line that takes a quantity of a part. A product's part line and an
-// assembly template's part line share them, with one JSON form and one check of values.
-struct CDBPartLineLayout
+// One row of VL_ProductParts: a product takes a quantity of one part. The owner is always
+// a product, so only its ID (column ProductID) is stored.
+struct CDBRecord_ProductPart
 {
     QString ID;
-    QString OwnerTable;
-    QString OwnerID;
+    QString OwnerTable; // "products" on every stored line; not a column
+    QString OwnerID;    // column ProductID
     QString PartID;
     // At most 6 integer digits and 3 decimals, above 0.
     QString Quantity;
     QString Notes;
     QString DateAdded;
 
-    // Fills out only when every key was read; trims the quantity.
-    static bool FromJson(const QJsonObject &json, CDBPartLineLayout &out, QString &error);
-    QJsonObject ToJson() const;
-    // The values a change may touch: the quantity and the notes.
-    bool ValidateValues(QString &error) const;
-};
-
-// One row of VL_ProductParts: a product takes a quantity of one part. The owner is always
-// a product, so only its ID (column ProductID) is stored.
-struct CDBRecord_ProductPart : CDBRecordOfLayout<CDBRecord_ProductPart, CDBPartLineLayout>
-{
+    static const CDBFieldTable<CDBRecord_ProductPart> &Fields();
+    static const CDBOwnerColumns &Owner();
     // "products" alone; compared exactly.
-    static const QStringList &OwnerTables();
+    static const QStringList &OwnerTables() { return Owner().Tables; }
 
+    // Fills out only when every key was read; trims the quantity.
+    static bool FromJson(const QJsonObject &json, CDBRecord_ProductPart &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // The check of a new line: ID, owner, part, then ValidateValues.
     bool Validate(QString &error) const;
-    // Columns "ID, ProductID, PartID, Quantity, Notes, DateAdded"; the owner table is
-    // "products".
-    static CDBRecord_ProductPart ReadRow(const CDBQueryResult &result, int row);
+    // The values a change may touch: the quantity and the notes.
+    bool ValidateValues(QString &error) const;
+    static CDBRecord_ProductPart ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
+};
+
+struct CDBTable_ProductParts
+{
+    using Record = CDBRecord_ProductPart;
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
+    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
+    // By the part's name without regard to case, then part ID, then line ID.
+    static inline const QString ListOrder = QStringLiteral(
+        "LOWER((SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_ProductParts.PartID)), LOWER(PartID), ID");
 };
 
 // One row of a used-in list: a line that names the part or product asked about, with the
@@ -58,30 +66,32 @@ struct CDBUsedInRow
 
 QJsonObject UsedInRowToJson(const CDBUsedInRow &row);
 
-// The part lines of the products. Every operation takes the connection first and the
-// error text last and answers 0 done or found, 1 not found, 2 already there, 3 database
-// error. The table keeps no product and part pair unique; callers that need one line per
-// pair look it up with Find.
-class CDBAccess_ProductParts
+// The lines of the line table (with ProductID, Quantity and Notes) whose column names id, by
+// the holding product's name, then its ID, then line ID. A line whose product has gone still
+// shows, with an empty name.
+int ListUsedInRows(IDatabaseConnection &db, const QString &table, const QString &column, const QString &id,
+                   QList<CDBUsedInRow> &out, QString &error);
+
+// The part lines of the products. An update writes only the quantity and the notes. The
+// table keeps no product and part pair unique; callers that need one line per pair look it
+// up with Find.
+class CDBAccess_ProductParts : public CDBOwnedAccess<CDBTable_ProductParts>
 {
 public:
-    static int Get(IDatabaseConnection &db, const QString &id, CDBRecord_ProductPart &out, QString &error);
     // The first line the database returns for the pair.
     static int Find(IDatabaseConnection &db, const QString &productId, const QString &partId,
-                    CDBRecord_ProductPart &out, QString &error);
-    // By the part's name without regard to case, then part ID, then line ID. An owner
-    // table other than "products" lists nothing and answers 0.
-    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                           QList<CDBRecord_ProductPart> &out, QString &error);
+                    CDBRecord_ProductPart &out, QString &error)
+    {
+        return FindOfOwner(db, productId, QStringLiteral("PartID"), partId, out, error);
+    }
     // Every line of the part, by the holding product's name, then its ID, then line ID.
     static int ListUsedIn(IDatabaseConnection &db, const QString &partId, QList<CDBUsedInRow> &out,
-                          QString &error);
-    static int Insert(IDatabaseConnection &db, const CDBRecord_ProductPart &line, QString &error);
-    // Writes only the quantity and the notes.
-    static int Update(IDatabaseConnection &db, const CDBRecord_ProductPart &line, QString &error);
-    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
-    // 0 also when nothing matched; an owner table other than "products" deletes nothing.
-    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                             QString &error);
-    static int DeleteByPart(IDatabaseConnection &db, const QString &partId, QString &error);
+                          QString &error)
+    {
+        return ListUsedInRows(db, Record::Fields().Table, QStringLiteral("PartID"), partId, out, error);
+    }
+    static int DeleteByPart(IDatabaseConnection &db, const QString &partId, QString &error)
+    {
+        return DeleteWhere(db, QStringLiteral("PartID"), partId, error);
+    }
 };

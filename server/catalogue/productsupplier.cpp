@@ -40,15 +40,8 @@ const CDBOwnerColumns &CDBRecord_ProductSupplier::Owner()
 
 bool CDBRecord_ProductSupplier::Validate(QString &error) const
 {
-    if (!CheckIdAndOwnerTable(Fields(), Owner(), *this, error))
-        return false;
-    // Only a supplier not sent at all is told to choose one; blanks get the ID rules below.
-    if (SupplierID.isEmpty()) {
-        error = QStringLiteral("Choose the supplier.");
-        return false;
-    }
-    const QStringList supplier = {KeySupplierId};
-    return CheckOwnerId(Fields(), Owner(), *this, error) && Fields().CheckFields(*this, error, &supplier)
+    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeySupplierId, QStringLiteral("Choose the supplier."),
+                                    error)
         && ValidateValues(error);
 }
 

@@ -9,14 +9,10 @@
 
 #include <QHash>
 
-#include <limits>
-
 #include <optional>
 
 namespace {
 
-const QString KeyOwnerTable = QStringLiteral("ownerTable");
-const QString KeyOwnerId = QStringLiteral("ownerId");
 const QString KeyAttributes = QStringLiteral("attributes");
 const QString KeyValues = QStringLiteral("values");
 const QString KeyRetailPrice = QStringLiteral("retailPrice");
@@ -36,24 +32,51 @@ QJsonObject ValuesJson(const QString &attributes)
     return values;
 }
 
+QString KeyOfVariant(const CDBRecord_ProductVariant &variant)
+{
+    return variant.ComputeKey();
+}
+
+const QString &VariantsTable()
+{
+    return CDBRecord_ProductVariant::Fields().Table;
+}
+
 } // namespace
 
-const QString CDBAccess_ProductVariants::Table = QStringLiteral("VL_ProductVariants");
-const QString CDBAccess_ProductVariants::Columns =
-    QStringLiteral("ID, ProductID, Attributes, VariantKey, PartNumber, RetailPrice, Notes, DateAdded, StockLevel");
+const CDBFieldTable<CDBRecord_ProductVariant> &CDBRecord_ProductVariant::Fields()
+{
+    using R = CDBRecord_ProductVariant;
+    static const CDBFieldTable<R> table(
+        QStringLiteral("VL_ProductVariants"),
+        {
+            TextField(CatalogueKeys::Id, "ID", &R::id).PrimaryKey().Name("ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::OwnerTable, "", &R::ownerTable).ReadsAs(ProductsTable),
+            TextField(CatalogueKeys::OwnerId, "ProductID", &R::ownerId).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
+            // Read by FromJson's own rule; the stock level and the parse run first in ValidateValues.
+            TextField(KeyAttributes, "Attributes", &R::attributes).MaxLength("Attributes", 1000),
+            ComputedColumn<R>("VariantKey", &KeyOfVariant),
+            TextField(CatalogueKeys::PartNumber, "PartNumber", &R::partNumber).Trimmed().MaxLength("Part number", 200),
+            TextField(KeyRetailPrice, "RetailPrice", &R::retailPrice).Trimmed().Amount("Retail price"),
+            TextField(KeyStockLevel, "StockLevel", &R::stockLevel).Trimmed(),
+            TextField(KeyNotes, "Notes", &R::notes).MaxLength("Notes", CatalogueLimits::Description),
+            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::dateAdded).InsertOnly(),
+        });
+    return table;
+}
+
+const CDBOwnerColumns &CDBRecord_ProductVariant::Owner()
+{
+    static const CDBOwnerColumns owner{
+        {ProductsTable}, QString(), QStringLiteral("ProductID"),
+        QStringLiteral("A variant belongs to a product (ownerTable: \"products\").")};
+    return owner;
+}
 
 bool CDBRecord_ProductVariant::FromJson(const QJsonObject &json, CDBRecord_ProductVariant &out, QString &error)
 {
     CDBRecord_ProductVariant read;
-    if (!ReadOptionalString(json, CatalogueKeys::Id, read.id, error)
-        || !ReadOptionalString(json, KeyOwnerTable, read.ownerTable, error)
-        || !ReadOptionalString(json, KeyOwnerId, read.ownerId, error)
-        || !ReadOptionalString(json, KeyAttributes, read.attributes, error)
-        || !ReadOptionalString(json, CatalogueKeys::PartNumber, read.partNumber, error)
-        || !ReadOptionalString(json, KeyRetailPrice, read.retailPrice, error)
-        || !ReadOptionalString(json, KeyStockLevel, read.stockLevel, error)
-        || !ReadOptionalString(json, KeyNotes, read.notes, error)
-        || !ReadOptionalString(json, CatalogueKeys::DateAdded, read.dateAdded, error))
+    if (!Fields().ReadJson(json, read, error))
         return false;
     VariantAttributePairs pairs;
     QString parseError;
@@ -61,38 +84,20 @@ bool CDBRecord_ProductVariant::FromJson(const QJsonObject &json, CDBRecord_Produ
         read.attributes = VariantAttributesText(pairs);
     else
         read.attributes = read.attributes.trimmed();
-    read.partNumber = read.partNumber.trimmed();
-    read.retailPrice = read.retailPrice.trimmed();
-    read.stockLevel = read.stockLevel.trimmed();
     out = read;
     return true;
 }
 
 QJsonObject CDBRecord_ProductVariant::ToJson() const
 {
-    return QJsonObject{
-        {CatalogueKeys::Id, id},
-        {KeyOwnerTable, ownerTable},
-        {KeyOwnerId, ownerId},
-        {KeyAttributes, attributes},
-        {KeyValues, ValuesJson(attributes)},
-        {CatalogueKeys::PartNumber, partNumber},
-        {KeyRetailPrice, retailPrice},
-        {KeyStockLevel, stockLevel},
-        {KeyNotes, notes},
-        {CatalogueKeys::DateAdded, dateAdded},
-    };
+    QJsonObject json = Fields().ToJson(*this);
+    json.insert(KeyValues, ValuesJson(attributes));
+    return json;
 }
 
 bool CDBRecord_ProductVariant::Validate(QString &error) const
 {
-    if (!CheckNameText(id, QStringLiteral("ID"), CatalogueLimits::Id, error))
-        return false;
-    if (!OwnerTables().contains(ownerTable)) {
-        error = QStringLiteral("A variant belongs to a product (ownerTable: \"products\").");
-        return false;
-    }
-    return CheckNameText(ownerId, QStringLiteral("Owner ID"), CatalogueLimits::Id, error) && ValidateValues(error);
+    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
 }
 
 bool CDBRecord_ProductVariant::ValidateValues(QString &error) const
@@ -105,32 +110,7 @@ bool CDBRecord_ProductVariant::ValidateValues(QString &error) const
     VariantAttributePairs pairs;
     if (!ParseVariantAttributes(attributes, pairs, error))
         return false;
-    return CheckMaxLength(attributes, QStringLiteral("Attributes"), 1000, error)
-        && CheckMaxLength(partNumber, QStringLiteral("Part number"), 200, error)
-        && CheckAmountText(retailPrice, QStringLiteral("Retail price"), error)
-        && CheckMaxLength(notes, QStringLiteral("Notes"), CatalogueLimits::Description, error);
-}
-
-const QStringList &CDBRecord_ProductVariant::OwnerTables()
-{
-    static const QStringList tables{ProductsTable};
-    return tables;
-}
-
-CDBRecord_ProductVariant CDBRecord_ProductVariant::ReadRow(const CDBQueryResult &result, int row)
-{
-    CDBRecord_ProductVariant variant;
-    variant.id = RowText(result, row, 0);
-    variant.ownerId = RowText(result, row, 1);
-    variant.attributes = RowText(result, row, 2);
-    // Column 3 is the key, which is no field.
-    variant.partNumber = RowText(result, row, 4);
-    variant.retailPrice = RowText(result, row, 5);
-    variant.notes = RowText(result, row, 6);
-    variant.dateAdded = RowText(result, row, 7);
-    variant.stockLevel = RowText(result, row, 8);
-    variant.ownerTable = ProductsTable;
-    return variant;
+    return CheckOwnedValues(Fields(), Owner(), *this, error);
 }
 
 QString CDBRecord_ProductVariant::ComputeKey() const
@@ -140,68 +120,6 @@ QString CDBRecord_ProductVariant::ComputeKey() const
     if (ParseVariantAttributes(attributes, pairs, ignored))
         return VariantKey(pairs);
     return attributes.trimmed().toLower();
-}
-
-int CDBAccess_ProductVariants::Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
-{
-    return DBAccess::GetRecord(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(Columns, Table), id,
-                                      out, error);
-}
-
-int CDBAccess_ProductVariants::ListByOwner(IDatabaseConnection &db, const QString &ownerTable,
-                                           const QString &ownerId, QList<Record> &out, QString &error)
-{
-    out.clear();
-    if (ownerTable != ProductsTable)
-        return 0;
-    return db
-        .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE ProductID = ? ORDER BY LOWER(Attributes), Attributes, ID")
-                  .arg(Columns, Table),
-              {BindText(ownerId)})
-        .ReadAll(out, std::numeric_limits<int>::max(), &Record::ReadRow, error);
-}
-
-int CDBAccess_ProductVariants::FindByKey(IDatabaseConnection &db, const QString &productId, const QString &key,
-                                         Record &out, QString &error)
-{
-    return db
-        .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE ProductID = ? AND VariantKey = ?").arg(Columns, Table),
-              {BindText(productId), BindText(key)})
-        .ReadFirst(out, &Record::ReadRow, error);
-}
-
-int CDBAccess_ProductVariants::Insert(IDatabaseConnection &db, const Record &record, QString &error)
-{
-    Record existing;
-    const int found = Get(db, record.id, existing, error);
-    return DBAccess::InsertWhenAbsent(
-        found, db, QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(Table, Columns),
-        {BindText(record.id), BindText(record.ownerId), BindText(record.attributes), BindText(record.ComputeKey()),
-         BindText(record.partNumber), BindText(record.retailPrice), BindText(record.notes),
-         BindText(record.dateAdded), BindText(record.stockLevel)},
-        error);
-}
-
-int CDBAccess_ProductVariants::Update(IDatabaseConnection &db, const Record &record, QString &error)
-{
-    Record existing;
-    const int found = Get(db, record.id, existing, error);
-    return DBAccess::WriteWhenPresent(
-        found, db,
-        QStringLiteral("UPDATE %1 SET Attributes = ?, VariantKey = ?, PartNumber = ?, RetailPrice = ?, Notes = ?, "
-                       "StockLevel = ? WHERE ID = ?")
-            .arg(Table),
-        {BindText(record.attributes), BindText(record.ComputeKey()), BindText(record.partNumber),
-         BindText(record.retailPrice), BindText(record.notes), BindText(record.stockLevel), BindText(record.id)},
-        error);
-}
-
-int CDBAccess_ProductVariants::Delete(IDatabaseConnection &db, const QString &id, QString &error)
-{
-    Record existing;
-    const int found = Get(db, id, existing, error);
-    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(Table),
-                                             {BindText(id)}, error);
 }
 
 int CDBAccess_ProductVariants::DeleteWithImages(IDatabaseConnection &db, const QString &id, QString &error)
@@ -234,17 +152,16 @@ int CDBAccess_ProductVariants::DeleteByOwner(IDatabaseConnection &db, const QStr
     if (ExecStatement(db,
                       QStringLiteral("DELETE FROM VL_Images WHERE OwnerTable = ? AND OwnerID IN "
                                      "(SELECT ID FROM %1 WHERE ProductID = ?)")
-                          .arg(Table),
+                          .arg(VariantsTable()),
                       {VariantImageOwnerTable(), BindText(ownerId)}, error)
         != 0)
         return 3;
-    return ExecStatement(db, QStringLiteral("DELETE FROM %1 WHERE ProductID = ?").arg(Table), {BindText(ownerId)},
-                         error);
+    return CDBOwnedAccess::DeleteByOwner(db, ownerTable, ownerId, error);
 }
 
 int CDBAccess_ProductVariants::CountForProduct(IDatabaseConnection &db, const QString &productId, QString &error)
 {
-    return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = ?").arg(Table),
+    return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = ?").arg(VariantsTable()),
                     {BindText(productId)}, error);
 }
 
@@ -254,7 +171,7 @@ int CDBAccess_ProductVariants::CountImagesOfProduct(IDatabaseConnection &db, con
     return QueryInt(db,
                     QStringLiteral("SELECT COUNT(*) FROM VL_Images WHERE OwnerTable = ? AND OwnerID IN "
                                    "(SELECT ID FROM %1 WHERE ProductID = ?)")
-                        .arg(Table),
+                        .arg(VariantsTable()),
                     {VariantImageOwnerTable(), BindText(productId)}, error);
 }
 
@@ -263,7 +180,7 @@ QString CDBAccess_ProductVariants::GetAttributes(IDatabaseConnection &db, const 
     if (id.isEmpty())
         return QString();
     const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT Attributes FROM %1 WHERE ID = ?").arg(Table), {BindText(id)});
+        db.Exec(QStringLiteral("SELECT Attributes FROM %1 WHERE ID = ?").arg(VariantsTable()), {BindText(id)});
     if (!result.Ok || result.Rows.isEmpty())
         return QString();
     return RowText(result, 0, 0);
@@ -296,7 +213,8 @@ bool CDBAccess_ProductVariants::ListWithStockByProduct(IDatabaseConnection &db,
     variantsByProduct.clear();
     productStock.clear();
     const CDBQueryResult variants = db.Exec(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY ProductID, LOWER(Attributes), Attributes, ID").arg(Columns, Table));
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY ProductID, %3")
+                                                    .arg(Record::Fields().Columns, VariantsTable(), CDBTable_ProductVariants::ListOrder));
     const CDBQueryResult lots = db.Exec(QStringLiteral(
         "SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM VL_ProductInventory "
         "GROUP BY ProductID, COALESCE(VariantID, '')"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 
 #include <QJsonArray>
@@ -24,6 +25,9 @@ struct CDBRecord_ProductVariant
     QString notes;
     QString dateAdded;
 
+    static const CDBFieldTable<CDBRecord_ProductVariant> &Fields();
+    static const CDBOwnerColumns &Owner();
+
     // Fills out only when every key was read. Attributes that parse are written back in
     // their stored form, others only trimmed (Validate refuses them); the part number,
     // price and stock level are trimmed.
@@ -35,8 +39,11 @@ struct CDBRecord_ProductVariant
     // For adding and changing.
     bool ValidateValues(QString &error) const;
     // The owner tables a variant may name: only "products".
-    static const QStringList &OwnerTables();
-    static CDBRecord_ProductVariant ReadRow(const CDBQueryResult &result, int row);
+    static const QStringList &OwnerTables() { return Owner().Tables; }
+    static CDBRecord_ProductVariant ReadRow(const CDBQueryResult &result, int row)
+    {
+        return Fields().ReadRow(result, row);
+    }
     // The key of the attributes; for attributes that do not parse, their trimmed text
     // lower-cased.
     QString ComputeKey() const;
@@ -49,33 +56,35 @@ struct CDBStockFigures
     qint64 Free = 0;
 };
 
+struct CDBTable_ProductVariants
+{
+    using Record = CDBRecord_ProductVariant;
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
+    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
+    // Attributes case-blind, then exactly, then ID.
+    static inline const QString ListOrder = QStringLiteral("LOWER(Attributes), Attributes, ID");
+};
+
 // The data access of VL_ProductVariants. Every operation takes the connection first and
-// an error text last; results 0 done or found, 1 not found, 2 already there (or refused
-// with a message, where said), 3 database error. Only DeleteWithImages, Generate and
-// ChangeInBulk open a transaction of their own.
-class CDBAccess_ProductVariants
+// an error text last and answers a DBResult (Exists also for a refusal with a message,
+// where said). Insert does not validate: callers run Validate first. An update never moves
+// a variant to another product nor changes its date of adding; Delete leaves the variant's
+// pictures alone. Only DeleteWithImages, Generate and ChangeInBulk open a transaction of
+// their own.
+class CDBAccess_ProductVariants : public CDBOwnedAccess<CDBTable_ProductVariants>
 {
 public:
     using Record = CDBRecord_ProductVariant;
-    static const QString Table;
-    static const QString Columns;
 
-    static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error);
-    // The variants of a product in their list order (attributes case-blind, then exactly,
-    // then ID); any owner table but "products" gives an empty list.
-    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                           QList<Record> &out, QString &error);
     static int FindByKey(IDatabaseConnection &db, const QString &productId, const QString &key, Record &out,
-                         QString &error);
-    // Does not validate: callers run Validate first.
-    static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
-    // Never moves a variant to another product nor changes its date of adding.
-    static int Update(IDatabaseConnection &db, const Record &record, QString &error);
-    // Leaves the variant's pictures alone.
-    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
+                         QString &error)
+    {
+        return FindOfOwner(db, productId, QStringLiteral("VariantKey"), key, out, error);
+    }
     // The variant and its pictures, all or nothing.
     static int DeleteWithImages(IDatabaseConnection &db, const QString &id, QString &error);
-    // A step of deleting a product, inside the caller's transaction.
+    // A step of deleting a product, inside the caller's transaction: its variants and their
+    // pictures.
     static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                              QString &error);
     // -1 with the error text on failure.

@@ -57,6 +57,7 @@ struct CDBField
     QString R::*Text = nullptr;
     bool R::*Flag = nullptr;
     int R::*Number = nullptr;
+    QString (*Computed)(const R &) = nullptr; // a column worked out from the record's fields
     unsigned Use = 0;
     bool FlagWhenNull = false;
     QString RowValue; // with FixedOnRow
@@ -155,6 +156,18 @@ CDBField<R> NumberField(const QString &key, const QString &column, int R::*membe
     field.Column = column;
     field.Number = member;
     field.Use = (key.isEmpty() ? 0 : DBFieldUse::JsonOut) | (column.isEmpty() ? 0 : DBFieldUse::Stored);
+    return field;
+}
+
+// A column whose value is worked out from the other fields whenever the row is written (a
+// key for look-ups); never read nor in JSON.
+template <typename R>
+CDBField<R> ComputedColumn(const QString &column, QString (*compute)(const R &))
+{
+    CDBField<R> field;
+    field.Column = column;
+    field.Computed = compute;
+    field.Use = DBFieldUse::Insert | DBFieldUse::Update;
     return field;
 }
 
@@ -364,6 +377,16 @@ public:
         return nullptr;
     }
 
+    // The field of that JSON key, or null.
+    const CDBField<R> *FindKey(const QString &key) const
+    {
+        for (const CDBField<R> &field : Fields) {
+            if (field.Key == key)
+                return &field;
+        }
+        return nullptr;
+    }
+
 private:
     void Build()
     {
@@ -399,6 +422,8 @@ private:
             return BindText(field.Has(DBFieldUse::TrimBound) ? (record.*field.Text).trimmed() : record.*field.Text);
         if (field.Flag)
             return record.*field.Flag ? 1 : 0;
+        if (field.Computed)
+            return BindText(field.Computed(record));
         return record.*field.Number;
     }
 };

@@ -13,6 +13,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <limits>
+#include <type_traits>
+#include <utility>
+
 // A record type that shares the fields, JSON form and checks of Base but is a type of its
 // own (a supplier is laid out as a customer; the attribute-group kinds as one group row), so
 // that templates and overloads can tell them apart.
@@ -124,6 +128,29 @@ int OwnerExists(IDatabaseConnection &db, const QString &id, QString &error)
     return OwnerLookUpResult(Access::Get(db, id, record, error));
 }
 
+template <typename Table, typename = void>
+struct HasOwnRowReader : std::false_type
+{
+};
+template <typename Table>
+struct HasOwnRowReader<Table, std::void_t<decltype(Table::ReadRow(std::declval<const CDBQueryResult &>(), 0))>>
+    : std::true_type
+{
+};
+
+// How the rows of Table become records: by the table's own ReadRow where it declares one
+// (one record type kept in several tables), else by the record's.
+template <typename Table>
+auto RowReader()
+{
+    return [](const CDBQueryResult &result, int row) {
+        if constexpr (HasOwnRowReader<Table>::value)
+            return Table::ReadRow(result, row);
+        else
+            return Table::Record::ReadRow(result, row);
+    };
+}
+
 } // namespace DBAccess
 
 // Get, Insert, Update and Delete by the key of the record table described by Table: the
@@ -138,9 +165,10 @@ public:
     static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
     {
         const auto &fields = Table::Fields();
-        return DBAccess::GetRecord(
-            db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.Columns, fields.Table, fields.KeyColumn),
-            id, out, error);
+        return db
+            .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.Columns, fields.Table, fields.KeyColumn),
+                  {BindText(id)})
+            .ReadFirst(out, DBAccess::RowReader<Table>(), error);
     }
 
     // Exists when a record has the key already.
@@ -226,6 +254,29 @@ QString KeyOfColumn(const CDBFieldTable<R> &fields, const QString &column)
     return field ? field->Key : QString();
 }
 
+// The owner collection a record names: the field stored in the owner's table column, or for
+// a type with a single collection the field every row reads as it.
+template <typename R>
+QString OwnerTableOf(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record)
+{
+    for (const CDBField<R> &field : fields.Fields) {
+        if (field.Text && (owner.Single() ? field.Has(DBFieldUse::FixedOnRow) : field.Column == owner.TableColumn))
+            return record.*field.Text;
+    }
+    return QString();
+}
+
+// The owner-collection check alone: the refusal when the record names one its type cannot
+// belong to.
+template <typename R>
+bool CheckOwnerTable(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record, QString &error)
+{
+    if (owner.Accepts(OwnerTableOf(fields, owner, record)))
+        return true;
+    error = owner.Refusal;
+    return false;
+}
+
 // The first checks of a new owned record: its ID (as the field table declares), then its
 // owner collection.
 template <typename R>
@@ -233,13 +284,7 @@ bool CheckIdAndOwnerTable(const CDBFieldTable<R> &fields, const CDBOwnerColumns 
                           QString &error)
 {
     const QStringList keyOnly = {KeyOfColumn(fields, fields.KeyColumn)};
-    if (!fields.CheckFields(record, error, &keyOnly))
-        return false;
-    if (!owner.Accepts(record.OwnerTable)) {
-        error = owner.Refusal;
-        return false;
-    }
-    return true;
+    return fields.CheckFields(record, error, &keyOnly) && CheckOwnerTable(fields, owner, record, error);
 }
 
 // The check of the owner's ID as the field table declares it.
@@ -256,6 +301,24 @@ bool CheckOwnedIdentity(const CDBFieldTable<R> &fields, const CDBOwnerColumns &o
                         QString &error)
 {
     return CheckIdAndOwnerTable(fields, owner, record, error) && CheckOwnerId(fields, owner, record, error);
+}
+
+// The identity of a new owned record that names another record in the field of key (a part,
+// a supplier): ID and owner collection, then chooseMessage when that field was not sent at
+// all (blanks get its declared check), then the owner's ID and that field's check.
+template <typename R>
+bool CheckOwnedIdentityNaming(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record,
+                              const QString &key, const QString &chooseMessage, QString &error)
+{
+    if (!CheckIdAndOwnerTable(fields, owner, record, error))
+        return false;
+    const CDBField<R> *named = fields.FindKey(key);
+    if (named && named->Text && (record.*named->Text).isEmpty()) {
+        error = chooseMessage;
+        return false;
+    }
+    const QStringList only = {key};
+    return CheckOwnerId(fields, owner, record, error) && fields.CheckFields(record, error, &only);
 }
 
 // The check of the values a change of an owned record may touch: every declared check but
@@ -286,6 +349,13 @@ public:
     static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                            QList<Record> &out, QString &error)
     {
+        return ListByOwner(db, ownerTable, ownerId, out, error, std::numeric_limits<int>::max());
+    }
+
+    // The first limit of them (none for a negative limit).
+    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                           QList<Record> &out, QString &error, int limit)
+    {
         out.clear();
         QString where;
         QVariantList values;
@@ -296,7 +366,7 @@ public:
             QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(fields.Columns, fields.Table, where,
                                                                          Table::ListOrder),
             values);
-        return result.ReadAll(out, static_cast<int>(result.Rows.size()), &Record::ReadRow, error);
+        return result.ReadAll(out, limit, DBAccess::RowReader<Table>(), error);
     }
 
     // Done also when the owner had none; a collection the type cannot belong to deletes
@@ -320,7 +390,7 @@ public:
         return db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
                            .arg(fields.Columns, fields.Table, Table::Owner().IdColumn, column),
                        {BindText(ownerId), BindText(value)})
-            .ReadFirst(out, &Record::ReadRow, error);
+            .ReadFirst(out, DBAccess::RowReader<Table>(), error);
     }
 
     // Removes every record whose column holds value (a record named in it has gone); Done

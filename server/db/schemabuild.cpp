@@ -1,7 +1,5 @@
 #include "server/db/schemabuild.h"
 
-#include "server/catalogue/partsupplier.h"
-
 #include "server/db/databaseconnection.h"
 #include "server/db/schema.h"
 #include "server/db/schemadatamoves.h"
@@ -88,7 +86,7 @@ const QList<BuildStep> &BuildSequence()
         AddColumns(ProductComponentsTableTemplate, {"VariantID", "Variant"}),
         Create(ProductComponentsTableTemplate),
         Create(ProductSuppliersTableTemplate),
-        Create(CDBAccess_PartSuppliers::TableTemplate),
+        Create(PartSuppliersTableTemplate),
         Move(StepKind::MainSupplierLines),
         Create(ProductPartsTableTemplate),
         RenameTableTo("VL_AssemblyBatches", JobsTableTemplate),
@@ -202,7 +200,7 @@ bool RunStep(const BuildStep &step, IDatabaseConnection &connection, QString &er
     case StepKind::RenameColumn:
         return RenameColumn(connection, step.Table(), step.Names.at(0), step.Names.at(1), error, messages);
     case StepKind::MainSupplierLines:
-        return RunRepair(CDBAccess_PartSuppliers::AddMissingMainSupplierRows, connection,
+        return RunRepair(PartSuppliersAddMainSupplierLines, connection,
                          "giving the parts their lists of suppliers: %1",
                          "parts have a list of suppliers: %1 given the line of the supplier they named", error,
                          messages);

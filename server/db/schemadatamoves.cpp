@@ -197,6 +197,36 @@ bool MoveLegacyAttributes(IDatabaseConnection &connection, const QString &now, Q
     return true;
 }
 
+bool PartSuppliersAddMainSupplierLines(IDatabaseConnection &connection, const QString &dateAdded, int &count,
+                                       QString &error)
+{
+    count = 0;
+    // Looked up by the pair: by the supplier alone this ran for half a minute on 100,000 parts.
+    const CDBQueryResult missing = connection.Exec(QStringLiteral(
+        "SELECT P.PartID, P.SupplierID FROM VL_Parts P WHERE P.SupplierID IS NOT NULL AND P.SupplierID <> '' "
+        "AND NOT EXISTS (SELECT 1 FROM VL_PartSuppliers L WHERE L.PartID = P.PartID AND L.SupplierID = P.SupplierID)"));
+    if (!missing.Ok) {
+        error = missing.Error;
+        return false;
+    }
+    for (int row = 0; row < missing.Rows.size(); ++row) {
+        const QString id = NewId();
+        const QString empty = QStringLiteral("");
+        const int inserted = InsertRow(
+            connection, "VL_PartSuppliers",
+            "ID, PartID, SupplierID, SupplierPartNumber, PackQuantity, PackPrice, Notes, DateAdded", id,
+            {id, BindText(missing.Value(row, 0).toString()), BindText(missing.Value(row, 1).toString()), empty, empty,
+             empty, empty, BindText(dateAdded)},
+            error);
+        if (inserted == DBResult::Exists)
+            error = QStringLiteral("a supplier line with the ID %1 is there already").arg(id);
+        if (inserted != DBResult::Done)
+            return false;
+        ++count;
+    }
+    return true;
+}
+
 bool AssemblyOutputsAddMainOutputs(IDatabaseConnection &connection, const QString &dateAdded, int &count,
                                    QString &error)
 {

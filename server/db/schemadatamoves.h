@@ -17,6 +17,12 @@ bool RenameBatchOwnerWords(IDatabaseConnection &connection, QString &error, QStr
 // made of the categories they used) and drops it once it is empty.
 bool MoveLegacyAttributes(IDatabaseConnection &connection, const QString &now, QString &error, QStringList *notes);
 
+// The main-supplier repair: every part whose main supplier (VL_Parts.SupplierID) has no line
+// of that supplier in VL_PartSuppliers gets one, dated dateAdded, with the other fields
+// empty; count says how many. No transaction: lines added before a failure stay.
+bool PartSuppliersAddMainSupplierLines(IDatabaseConnection &connection, const QString &dateAdded, int &count,
+                                       QString &error);
+
 // The output-line repair: every assembly template without output lines gets the line of its
 // main part (quantity 1). It belongs to the assembly-output data access, which is to take it
 // over as CDBAccess_AssemblyOutputs::AddMainOutputs. No transaction either.
