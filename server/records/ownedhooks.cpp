@@ -5,8 +5,11 @@
 #include "server/catalogue/contact.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/catalogue/productpart.h"
+#include "server/catalogue/productrules.h"
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
+#include "server/catalogue/supplierrules.h"
+#include "server/catalogue/variantrules.h"
 
 // Addresses and contacts have no rules beyond their own checks.
 COwnedHooks<CDBRecord_Address> OwnedHooksFor(const CDBRecord_Address *)
@@ -21,25 +24,71 @@ COwnedHooks<CDBRecord_Contact> OwnedHooksFor(const CDBRecord_Contact *)
 
 COwnedHooks<CDBRecord_ProductPart> OwnedHooksFor(const CDBRecord_ProductPart *)
 {
-    return {};
+    COwnedHooks<CDBRecord_ProductPart> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_ProductPart &line, bool adding) {
+        return validateProductPart(db, line, adding);
+    };
+    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_ProductPart &line, const CMayView &) {
+        return decoratePartLine(db, line);
+    };
+    return hooks;
 }
 
 COwnedHooks<CDBRecord_PartSupplier> OwnedHooksFor(const CDBRecord_PartSupplier *)
 {
-    return {};
+    COwnedHooks<CDBRecord_PartSupplier> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_PartSupplier &line, bool adding) {
+        return validatePartSupplier(db, line, adding);
+    };
+    hooks.ChangeWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &,
+                           const CDBRecord_PartSupplier &changed) {
+        // The change step is not told what the caller may view, so its answer leaves out the
+        // fields of other areas rather than show them to someone who may not see them.
+        return changePartSupplier(db, changed, [](const QString &) { return false; });
+    };
+    hooks.SideEffect = choosePreferredSupplier;
+    hooks.DecorateRow = decoratePartSupplier;
+    hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &stored, const QString &) {
+        return deletePartSupplier(db, stored);
+    };
+    return hooks;
 }
 
 COwnedHooks<CDBRecord_ProductSupplier> OwnedHooksFor(const CDBRecord_ProductSupplier *)
 {
-    return {};
+    COwnedHooks<CDBRecord_ProductSupplier> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_ProductSupplier &line, bool adding) {
+        return validateProductSupplier(db, line, adding);
+    };
+    hooks.DecorateRow = decorateProductSupplier;
+    return hooks;
 }
 
 COwnedHooks<CDBRecord_ProductVariant> OwnedHooksFor(const CDBRecord_ProductVariant *)
 {
-    return {};
+    COwnedHooks<CDBRecord_ProductVariant> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_ProductVariant &variant, bool adding) {
+        return validateProductVariant(db, variant, adding);
+    };
+    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_ProductVariant &variant, const CMayView &) {
+        return decorateProductVariant(db, variant);
+    };
+    hooks.DeleteCheck = checkVariantUnused;
+    hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_ProductVariant &stored, const QString &) {
+        return deleteProductVariant(db, stored);
+    };
+    return hooks;
 }
 
 COwnedHooks<CDBRecord_ProductComponent> OwnedHooksFor(const CDBRecord_ProductComponent *)
 {
-    return {};
+    COwnedHooks<CDBRecord_ProductComponent> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_ProductComponent &line, bool adding) {
+        return validateProductComponent(db, line, adding);
+    };
+    hooks.AddOnly = resolveComponentVariant;
+    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_ProductComponent &line, const CMayView &) {
+        return decorateProductComponent(db, line);
+    };
+    return hooks;
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "server/db/ruleanswer.h"
+
+#include <QJsonObject>
+#include <QString>
+
+class IDatabaseConnection;
+struct CDBRecord_ProductComponent;
+struct CDBRecord_ProductPart;
+struct CDBRecord_ProductVariant;
+
+// What a product is made of: its part lines and its component products. The hooks check a
+// line before the owned-record routes write it and write nothing themselves; a line's part or
+// component never changes once added, so the reference checks run on add only.
+
+// The part exists, a whole-unit part gets a whole quantity (on change against the stored
+// line's part), and the product has no line of that part yet.
+CRuleResponse validateProductPart(IDatabaseConnection &db, const CDBRecord_ProductPart &line, bool adding);
+
+// The component exists, would not make the product contain itself (the refusal shows the
+// way round as names joined by " > "), its variant fits and the product has no line of that
+// component and variant yet.
+CRuleResponse validateProductComponent(IDatabaseConnection &db, const CDBRecord_ProductComponent &line, bool adding);
+
+// The variant of productId that a row names: the text decides when there is one (or no ID),
+// else the ID, which must be one of the product's variants. With required set, no variant
+// is refused while the product has variants. chosen is empty when none is named.
+CRuleResponse checkProductVariant(IDatabaseConnection &db, const QString &productId, const QString &displayName,
+                                  const QString &variantId, const QString &variantText, bool required,
+                                  CDBRecord_ProductVariant &chosen);
+
+// Just before a new component line is inserted: its variant ID and text become those of the
+// variant it names (both empty for none), whatever form the request named it in.
+CRuleResponse resolveComponentVariant(IDatabaseConnection &db, CDBRecord_ProductComponent &line);
+
+// "partName", "partNumber" and "unit" of the line's part (empty when it cannot be read).
+QJsonObject decoratePartLine(IDatabaseConnection &db, const CDBRecord_ProductPart &line);
+
+// "componentName" and "componentPartNumber"; "variant" becomes the variant's attributes as
+// they are now, when it can still be read.
+QJsonObject decorateProductComponent(IDatabaseConnection &db, const CDBRecord_ProductComponent &line);
