@@ -41,10 +41,8 @@ COwnedHooks<CDBRecord_PartSupplier> OwnedHooksFor(const CDBRecord_PartSupplier *
         return validatePartSupplier(db, line, adding);
     };
     hooks.ChangeWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &,
-                           const CDBRecord_PartSupplier &changed) {
-        // The change step is not told what the caller may view, so its answer leaves out the
-        // fields of other areas rather than show them to someone who may not see them.
-        return changePartSupplier(db, changed, [](const QString &) { return false; });
+                           const CDBRecord_PartSupplier &changed, const CMayView &mayView) {
+        return changePartSupplier(db, changed, mayView);
     };
     hooks.SideEffect = choosePreferredSupplier;
     hooks.DecorateRow = decoratePartSupplier;

@@ -26,8 +26,10 @@ struct COwnedHooks
     std::function<CRuleResponse(IDatabaseConnection &db, R &record, bool adding)> Validate;
     // Adding, after DateAdded was set (and changing, where a type says so).
     std::function<CRuleResponse(IDatabaseConnection &db, R &record)> AddOnly;
-    // In place of the plain update of a change; always answers.
-    std::function<CRuleResponse(IDatabaseConnection &db, const R &stored, const R &changed)> ChangeWrite;
+    // In place of the plain update of a change; always answers (with fields of other areas
+    // only where mayView allows).
+    std::function<CRuleResponse(IDatabaseConnection &db, const R &stored, const R &changed, const CMayView &mayView)>
+        ChangeWrite;
     // After a successful add or change; failures are logged, never answered.
     std::function<void(IDatabaseConnection &db, const R &record, bool adding)> SideEffect;
     // The record's JSON with further keys, for list rows and the add and change answers.

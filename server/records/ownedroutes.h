@@ -262,7 +262,7 @@ QHttpServerResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context)
             return ruleResponse(*refused);
     }
     if (hooks.ChangeWrite) {
-        if (CRuleResponse answered = hooks.ChangeWrite(db, stored, changed))
+        if (CRuleResponse answered = hooks.ChangeWrite(db, stored, changed, mayViewOf(context.caller)))
             return ruleResponse(*answered);
     }
 

@@ -131,6 +131,8 @@ protected:
             {"/api/parts", {{"partId", "P1"}, {"name", "Bolt"}, {"unit", "pcs"}}},
             {"/api/products", {{"id", "PR1"}, {"name", "Lamp"}}},
             {"/api/products", {{"id", "PR2"}, {"name", "Shade"}}},
+            {"/api/parts", {{"partId", "P2"}, {"name", "Nut"}, {"unit", "pcs"}}},
+            {"/api/products", {{"id", "PR3"}, {"name", "Stand"}}},
         };
         for (const auto &owner : owners) {
             const HttpReply made = post(owner.path, clerkToken, owner.body);
@@ -314,7 +316,18 @@ TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
         QJsonObject body = bodyOf(type);
         body.insert(QStringLiteral("id"), QStringLiteral("X-1"));
         ASSERT_EQ(added(type, body), QStringLiteral("X-1"));
-        const HttpReply twice = post(type.path, clerkToken, body);
+        // The same ID for a row of another owner, so that no rule of the type about rows of
+        // one owner speaks first.
+        const QHash<QString, QPair<QString, QString>> otherOwner = {
+            {QStringLiteral("customers"), {QStringLiteral("suppliers"), QStringLiteral("S1")}},
+            {QStringLiteral("suppliers"), {QStringLiteral("customers"), QStringLiteral("C1")}},
+            {QStringLiteral("parts"), {QStringLiteral("parts"), QStringLiteral("P2")}},
+            {QStringLiteral("products"), {QStringLiteral("products"), QStringLiteral("PR3")}},
+        };
+        QJsonObject again = bodyOf(type, otherOwner.value(type.ownerTable).first,
+                                   otherOwner.value(type.ownerTable).second);
+        again.insert(QStringLiteral("id"), QStringLiteral("X-1"));
+        const HttpReply twice = post(type.path, clerkToken, again);
         EXPECT_EQ(twice.status, 409) << twice.body.constData();
         EXPECT_EQ(twice.errorMessage(), QStringLiteral("There already is a record X-1."));
 
@@ -360,6 +373,55 @@ TEST_P(OwnedRoutesTest, TheStoredOwnerTableDecidesTheRight)
     EXPECT_EQ(refused.errorMessage(), QStringLiteral("customers-clerk may not change suppliers."));
     EXPECT_EQ(remove(onePath(addresses, ofSupplier), customersClerk).status, 403);
     EXPECT_EQ(remove(onePath(addresses, ofCustomer), customersClerk).status, 200);
+}
+
+// A part-supplier row shows the supplier's phone and e-mail only to a caller who may view
+// suppliers: in the list and in the answers of an add and a change.
+TEST_P(OwnedRoutesTest, SupplierContactsShowOnlyToThoseWhoMayViewSuppliers)
+{
+    ASSERT_EQ(put("/api/suppliers/S1", clerkToken, {{"name", "Bolts Ltd"}, {"phone", "0113 496 0001"},
+                                                   {"email", "sales@bolts.example"}})
+                  .status,
+              200);
+    const OwnedType &partSuppliers = Types[3];
+    const QByteArray partsOnly = ownerClerk(QStringLiteral("parts"));
+    const QByteArray partsAndSuppliers = userWith(
+        QStringLiteral("buyer"), QJsonArray{rights(QStringLiteral("parts"), true, false, true, false),
+                                            rights(QStringLiteral("suppliers"), true, false, false, false)});
+    const struct
+    {
+        const char *who;
+        QByteArray token;
+        bool sees;
+    } callers[] = {{"parts only", partsOnly, false}, {"parts and suppliers", partsAndSuppliers, true}};
+    for (const auto &caller : callers) {
+        SCOPED_TRACE(caller.who);
+        const auto expectContacts = [&](const QJsonObject &row) {
+            EXPECT_EQ(row.value(QStringLiteral("supplierName")).toString(), QStringLiteral("Bolts Ltd"));
+            EXPECT_EQ(row.contains(QStringLiteral("supplierPhone")), caller.sees);
+            EXPECT_EQ(row.contains(QStringLiteral("supplierEmail")), caller.sees);
+            if (caller.sees) {
+                EXPECT_EQ(row.value(QStringLiteral("supplierEmail")).toString(),
+                          QStringLiteral("sales@bolts.example"));
+            }
+        };
+        const HttpReply addedReply = post(partSuppliers.path, caller.token, bodyOf(partSuppliers));
+        ASSERT_EQ(addedReply.status, 201) << addedReply.body.constData();
+        expectContacts(addedReply.json());
+        const QString id = addedReply.json().value(QStringLiteral("id")).toString();
+        const HttpReply changed = put(onePath(partSuppliers, id), caller.token, {{"notes", "by post"}});
+        ASSERT_EQ(changed.status, 200) << changed.body.constData();
+        expectContacts(changed.json());
+        const QJsonArray listed = get(listPath(partSuppliers, QStringLiteral("parts"), QStringLiteral("P1")),
+                                      caller.token)
+                                      .json()
+                                      .value(partSuppliers.jsonKey)
+                                      .toArray();
+        ASSERT_FALSE(listed.isEmpty());
+        for (const QJsonValue &row : listed)
+            expectContacts(row.toObject());
+        ASSERT_EQ(remove(onePath(partSuppliers, id), caller.token).status, 200);
+    }
 }
 
 TEST_P(OwnedRoutesTest, DatabaseFailuresAreLoggedAndAnswered500)
@@ -493,8 +555,8 @@ protected:
             sideEffectsSawRow.append(CDBAccess_Addresses::Get(db, address.ID, stored, error) == 0
                                      && stored.City == address.City);
         };
-        hooks.ChangeWrite = [](IDatabaseConnection &, const CDBRecord_Address &,
-                               const CDBRecord_Address &changed) -> CRuleResponse {
+        hooks.ChangeWrite = [](IDatabaseConnection &, const CDBRecord_Address &, const CDBRecord_Address &changed,
+                               const CMayView &) -> CRuleResponse {
             if (changed.Label != QLatin1String("by the rule"))
                 return std::nullopt;
             return CRuleAnswer::Success(202, QJsonObject{{QStringLiteral("written"), QStringLiteral("elsewhere")}});
