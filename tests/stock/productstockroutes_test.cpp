@@ -2,6 +2,10 @@
 
 #include "server/stock/productstockroutes.h"
 #include "support/logcapture.h"
+#include "support/testcerts.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -363,4 +367,32 @@ TEST_P(ProductStockApi, ReadFailuresAreLoggedAndAnswered)
     EXPECT_EQ(failed.errorMessage(), "That could not be done; nothing was changed.");
     EXPECT_TRUE(log.contains("adding stock of product P1 failed: "));
     EXPECT_EQ(count("VL_ProductInventory"), 1) << "the lot went back with its history row";
+}
+
+// curl, trusting the test root, adds a lot and reads the stock page while the server in this
+// process answers it.
+TEST_P(ProductStockApi, CurlAddsALotAndReadsTheStockPage)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server->httpsPort());
+    const auto runCurl = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(curl, QStringList{"-sS", "--max-time", "20", "--cacert", testsupport::testCerts().rootCa, "-H",
+                                        "Authorization: Bearer " + QString::fromLatin1(token), "-w", "\n%{http_code}"}
+                                + arguments);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 25000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        return process.readAllStandardOutput();
+    };
+    const QByteArray added = runCurl({"-H", "Content-Type: application/json", "--data",
+                                      R"({"productId":"P1","quantity":4,"unitCost":"0.25"})",
+                                      base + "/api/product-inventory"});
+    EXPECT_TRUE(added.endsWith("\n201")) << added.constData();
+    const QByteArray page = runCurl({base + "/api/product-inventory?product=P1"});
+    ASSERT_TRUE(page.endsWith("\n200")) << page.constData();
+    const QJsonObject json = QJsonDocument::fromJson(page.left(page.lastIndexOf('\n'))).object();
+    EXPECT_EQ(json.value("totalQuantity").toInt(), 4);
+    EXPECT_EQ(json.value("totalValue").toString(), "1.00");
 }
