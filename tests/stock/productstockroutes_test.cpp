@@ -189,6 +189,14 @@ TEST_P(ProductStockApi, LotsAreAddedChangedAndDeletedWithTheirHistory)
         EXPECT_EQ(row.value("userName").toString(), "owner") << i;
         EXPECT_EQ(row.value("location").toString(), "Hall") << i;
     }
+
+    // An empty lot is stored with a history row whose change has no sign.
+    const auto empty = send("POST", "/api/product-inventory", QJsonObject{{"productId", "P2"}, {"quantity", 0}});
+    ASSERT_EQ(empty.status, 201) << empty.body.constData();
+    const QJsonArray emptyHistory = movements("product=P2");
+    ASSERT_EQ(emptyHistory.size(), 1);
+    EXPECT_EQ(emptyHistory[0].toObject().value("change").toString(), "0");
+    EXPECT_EQ(emptyHistory[0].toObject().value("quantityAfter").toInt(), 0);
 }
 
 TEST_P(ProductStockApi, StockPageTotalsValueAndVariants)
