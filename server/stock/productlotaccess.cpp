@@ -4,8 +4,8 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/pagedsearch.h"
 #include "server/db/sqlhelpers.h"
-#include "server/db/transaction.h"
 #include "server/stock/stocktotals.h"
+#include "server/stock/writeunit.h"
 
 #include <QUuid>
 
@@ -29,27 +29,7 @@ QString NewId()
 
 bool ReadLots(const CDBQueryResult &result, QList<CDBRecord_ProductInventory> &lots, QString &error)
 {
-    return result.ReadAll(lots, int(result.Rows.size()), &CDBRecord_ProductInventory::ReadRow, error)
-        == DBResult::Done;
-}
-
-// Runs operation inside one transaction of its own, or inside the caller's when it holds one.
-template <typename Operation>
-int InOwnTransaction(IDatabaseConnection &db, QString &error, Operation operation)
-{
-    CDBTransaction transaction(db);
-    if (!transaction.Ok()) {
-        error = transaction.Error();
-        return DBResult::Error;
-    }
-    const int result = operation();
-    if (result != DBResult::Done)
-        return result;
-    if (!transaction.Commit()) {
-        error = transaction.Error();
-        return DBResult::Error;
-    }
-    return DBResult::Done;
+    return result.ReadAll(lots, int(result.Rows.size()), &CDBRecord_ProductInventory::ReadRow, error) == DBResult::Done;
 }
 
 } // namespace
@@ -70,15 +50,16 @@ bool CDBAccess_ProductInventory::WriteMovement(IDatabaseConnection &db, const Lo
                                                int quantityBefore, int quantityAfter, const QString &userName,
                                                const QString &note, const QString &dateAdded, QString &error)
 {
-    const CDBQueryResult result = db.Exec(
-        QStringLiteral("INSERT INTO %1 (ID, ProductID, InventoryID, Kind, QuantityChange, QuantityBefore, "
-                       "QuantityAfter, UnitCost, Location, UserName, Note, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?)")
-            .arg(MovementsTable),
-        {NewId(), BindText(lot.ProductID), BindText(lot.ID), BindText(kind),
-         QuantityChangeText(quantityBefore, quantityAfter), quantityBefore, quantityAfter, BindText(lot.UnitCost),
-         BindText(lot.LocationText()), BindText(userName), BindText(note.left(ProductLotLimits::Note)),
-         BindText(dateAdded)});
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral(
+                    "INSERT INTO %1 (ID, ProductID, InventoryID, Kind, QuantityChange, QuantityBefore, "
+                    "QuantityAfter, UnitCost, Location, UserName, Note, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                    "?, ?, ?, ?)")
+                    .arg(MovementsTable),
+                {NewId(), BindText(lot.ProductID), BindText(lot.ID), BindText(kind),
+                 QuantityChangeText(quantityBefore, quantityAfter), quantityBefore, quantityAfter,
+                 BindText(lot.UnitCost), BindText(lot.LocationText()), BindText(userName),
+                 BindText(note.left(ProductLotLimits::Note)), BindText(dateAdded)});
     if (!result.Ok) {
         error = result.Error;
         return false;
@@ -110,26 +91,29 @@ int CDBAccess_ProductInventory::InsertLot(IDatabaseConnection &db, Lot &lot, con
     lot.Reserved = 0;
     if (lot.DateAdded.isEmpty())
         lot.DateAdded = dateAdded;
-    const CDBQueryResult inserted =
-        db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(LotsTable, LotColumns()),
-                {BindText(lot.ID), BindText(lot.ProductID), BindText(lot.Location1.trimmed()),
-                 BindText(lot.Location2.trimmed()), BindText(lot.Location3.trimmed()),
-                 BindText(lot.Location4.trimmed()), lot.Quantity, 0, BindText(lot.UnitCost), BindText(lot.Notes),
-                 BindText(lot.DateAdded), BindText(lot.VariantID)});
-    if (!inserted.Ok) {
-        error = inserted.Error;
-        return DBResult::Error;
-    }
-    if (!WriteMovement(db, lot, kind, 0, lot.Quantity, userName, note, dateAdded, error))
-        return DBResult::Error;
-    return DBResult::Done;
+    return RunAsOneUnit(db, error, [&] {
+        const CDBQueryResult inserted =
+            db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                        .arg(LotsTable, LotColumns()),
+                    {BindText(lot.ID), BindText(lot.ProductID), BindText(lot.Location1.trimmed()),
+                     BindText(lot.Location2.trimmed()), BindText(lot.Location3.trimmed()),
+                     BindText(lot.Location4.trimmed()), lot.Quantity, 0, BindText(lot.UnitCost), BindText(lot.Notes),
+                     BindText(lot.DateAdded), BindText(lot.VariantID)});
+        if (!inserted.Ok) {
+            error = inserted.Error;
+            return DBResult::Error;
+        }
+        if (!WriteMovement(db, lot, kind, 0, lot.Quantity, userName, note, dateAdded, error))
+            return DBResult::Error;
+        return DBResult::Done;
+    });
 }
 
 int CDBAccess_ProductInventory::InsertLotInOwnTransaction(IDatabaseConnection &db, Lot &lot, const QString &kind,
                                                           const QString &userName, const QString &note,
                                                           const QString &dateAdded, QString &error)
 {
-    return InOwnTransaction(db, error, [&] { return InsertLot(db, lot, kind, userName, note, dateAdded, error); });
+    return InsertLot(db, lot, kind, userName, note, dateAdded, error);
 }
 
 int CDBAccess_ProductInventory::UpdateLot(IDatabaseConnection &db, const Lot &lot, const QString &kind,
@@ -162,35 +146,38 @@ int CDBAccess_ProductInventory::UpdateLot(IDatabaseConnection &db, const Lot &lo
             return DBResult::Exists;
         }
     }
-    const CDBQueryResult updated = db.Exec(
-        QStringLiteral("UPDATE %1 SET Location1 = ?, Location2 = ?, Location3 = ?, Location4 = ?, Quantity = ?, "
-                       "UnitCost = ?, Notes = ?, VariantID = ? WHERE ID = ?")
-            .arg(LotsTable),
-        {BindText(lot.Location1.trimmed()), BindText(lot.Location2.trimmed()), BindText(lot.Location3.trimmed()),
-         BindText(lot.Location4.trimmed()), lot.Quantity, BindText(lot.UnitCost), BindText(lot.Notes),
-         BindText(lot.VariantID), BindText(lot.ID)});
-    if (!updated.Ok) {
-        error = updated.Error;
-        return DBResult::Error;
-    }
-    if (lot.Quantity == current.Quantity)
+    return RunAsOneUnit(db, error, [&] {
+        const CDBQueryResult updated =
+            db.Exec(QStringLiteral(
+                        "UPDATE %1 SET Location1 = ?, Location2 = ?, Location3 = ?, Location4 = ?, Quantity = ?, "
+                        "UnitCost = ?, Notes = ?, VariantID = ? WHERE ID = ?")
+                        .arg(LotsTable),
+                    {BindText(lot.Location1.trimmed()), BindText(lot.Location2.trimmed()),
+                     BindText(lot.Location3.trimmed()), BindText(lot.Location4.trimmed()), lot.Quantity,
+                     BindText(lot.UnitCost), BindText(lot.Notes), BindText(lot.VariantID), BindText(lot.ID)});
+        if (!updated.Ok) {
+            error = updated.Error;
+            return DBResult::Error;
+        }
+        if (lot.Quantity == current.Quantity)
+            return DBResult::Done;
+        Lot described = lot;
+        described.ProductID = current.ProductID;
+        QString movementKind = kind;
+        if (movementKind.isEmpty())
+            movementKind = lot.Quantity < current.Quantity ? ProductMovementKind::Used : ProductMovementKind::Received;
+        if (!WriteMovement(db, described, movementKind, current.Quantity, lot.Quantity, userName, note, dateAdded,
+                           error))
+            return DBResult::Error;
         return DBResult::Done;
-    Lot described = lot;
-    described.ProductID = current.ProductID;
-    QString movementKind = kind;
-    if (movementKind.isEmpty())
-        movementKind = lot.Quantity < current.Quantity ? ProductMovementKind::Used : ProductMovementKind::Received;
-    if (!WriteMovement(db, described, movementKind, current.Quantity, lot.Quantity, userName, note, dateAdded, error))
-        return DBResult::Error;
-    return DBResult::Done;
+    });
 }
 
-int CDBAccess_ProductInventory::UpdateLotInOwnTransaction(IDatabaseConnection &db, const Lot &lot,
-                                                          const QString &kind, const QString &userName,
-                                                          const QString &note, const QString &dateAdded,
-                                                          QString &error)
+int CDBAccess_ProductInventory::UpdateLotInOwnTransaction(IDatabaseConnection &db, const Lot &lot, const QString &kind,
+                                                          const QString &userName, const QString &note,
+                                                          const QString &dateAdded, QString &error)
 {
-    return InOwnTransaction(db, error, [&] { return UpdateLot(db, lot, kind, userName, note, dateAdded, error); });
+    return UpdateLot(db, lot, kind, userName, note, dateAdded, error);
 }
 
 int CDBAccess_ProductInventory::DeleteLot(IDatabaseConnection &db, const QString &lotId, const QString &userName,
@@ -205,30 +192,32 @@ int CDBAccess_ProductInventory::DeleteLot(IDatabaseConnection &db, const QString
                     .arg(current.Reserved);
         return DBResult::Exists;
     }
-    // All three run; the first failure in this order is the one reported.
-    const CDBQueryResult steps[] = {
-        db.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(LotsTable), {BindText(lotId)}),
-        db.Exec(QStringLiteral("DELETE FROM %1 WHERE LotID = ?").arg(MakePartsTable), {BindText(lotId)}),
-        db.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(MakesTable), {BindText(lotId)}),
-    };
-    for (const CDBQueryResult &step : steps) {
-        if (!step.Ok) {
-            error = step.Error;
-            return DBResult::Error;
+    return RunAsOneUnit(db, error, [&] {
+        // All three run; the first failure in this order is the one reported.
+        const CDBQueryResult steps[] = {
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(LotsTable), {BindText(lotId)}),
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE LotID = ?").arg(MakePartsTable), {BindText(lotId)}),
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(MakesTable), {BindText(lotId)}),
+        };
+        for (const CDBQueryResult &step : steps) {
+            if (!step.Ok) {
+                error = step.Error;
+                return DBResult::Error;
+            }
         }
-    }
-    if (current.Quantity > 0
-        && !WriteMovement(db, current, ProductMovementKind::Removed, current.Quantity, 0, userName, note, dateAdded,
-                          error))
-        return DBResult::Error;
-    return DBResult::Done;
+        if (current.Quantity > 0
+            && !WriteMovement(db, current, ProductMovementKind::Removed, current.Quantity, 0, userName, note, dateAdded,
+                              error))
+            return DBResult::Error;
+        return DBResult::Done;
+    });
 }
 
 int CDBAccess_ProductInventory::DeleteLotInOwnTransaction(IDatabaseConnection &db, const QString &lotId,
                                                           const QString &userName, const QString &note,
                                                           const QString &dateAdded, QString &error)
 {
-    return InOwnTransaction(db, error, [&] { return DeleteLot(db, lotId, userName, note, dateAdded, error); });
+    return DeleteLot(db, lotId, userName, note, dateAdded, error);
 }
 
 int CDBAccess_ProductInventory::GetLot(IDatabaseConnection &db, const QString &lotId, Lot &lot, QString &error)
@@ -246,7 +235,8 @@ int CDBAccess_ProductInventory::GetLot(IDatabaseConnection &db, const QString &l
 
 bool CDBAccess_ProductInventory::FillVariantTexts(IDatabaseConnection &db, QList<Lot> &lots, QString &error)
 {
-    const bool anyVariant = std::any_of(lots.cbegin(), lots.cend(), [](const Lot &lot) { return !lot.VariantID.isEmpty(); });
+    const bool anyVariant =
+        std::any_of(lots.cbegin(), lots.cend(), [](const Lot &lot) { return !lot.VariantID.isEmpty(); });
     if (!anyVariant)
         return true;
     const CDBQueryResult result = db.Exec(QStringLiteral("SELECT ID, Attributes FROM VL_ProductVariants"));
@@ -262,13 +252,13 @@ bool CDBAccess_ProductInventory::FillVariantTexts(IDatabaseConnection &db, QList
     return true;
 }
 
-bool CDBAccess_ProductInventory::ListLotsOfProduct(IDatabaseConnection &db, const QString &productId,
-                                                   QList<Lot> &lots, QString &error)
+bool CDBAccess_ProductInventory::ListLotsOfProduct(IDatabaseConnection &db, const QString &productId, QList<Lot> &lots,
+                                                   QString &error)
 {
     lots.clear();
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE ProductID = ? ORDER BY DateAdded, ID").arg(LotColumns(), LotsTable),
-                {BindText(productId)});
+    const CDBQueryResult result = db.Exec(
+        QStringLiteral("SELECT %1 FROM %2 WHERE ProductID = ? ORDER BY DateAdded, ID").arg(LotColumns(), LotsTable),
+        {BindText(productId)});
     if (!ReadLots(result, lots, error))
         return false;
     return FillVariantTexts(db, lots, error);
@@ -302,11 +292,12 @@ bool CDBAccess_ProductInventory::TakeApartableByLot(IDatabaseConnection &db, con
                                                     QMap<QString, int> &pieces, QString &error)
 {
     pieces.clear();
-    const CDBQueryResult result = db.Exec(
-        QStringLiteral("SELECT M.ID, M.Pieces - M.TakenApart, L.Quantity - L.Reserved FROM %1 M JOIN %2 L ON L.ID = "
-                       "M.ID WHERE L.ProductID = ?")
-            .arg(MakesTable, LotsTable),
-        {BindText(productId)});
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral(
+                    "SELECT M.ID, M.Pieces - M.TakenApart, L.Quantity - L.Reserved FROM %1 M JOIN %2 L ON L.ID = "
+                    "M.ID WHERE L.ProductID = ?")
+                    .arg(MakesTable, LotsTable),
+                {BindText(productId)});
     if (!result.Ok) {
         error = result.Error;
         return false;
@@ -340,48 +331,48 @@ bool CDBAccess_ProductInventory::StockSummary(IDatabaseConnection &db, const QSt
     return true;
 }
 
-bool CDBAccess_ProductInventory::ListMovementsOfProduct(IDatabaseConnection &db, const QString &productId,
-                                                        int limit, QList<Movement> &movements, int &total,
-                                                        QString &error)
+bool CDBAccess_ProductInventory::ListMovementsOfProduct(IDatabaseConnection &db, const QString &productId, int limit,
+                                                        QList<Movement> &movements, int &total, QString &error)
 {
     movements.clear();
     total = 0;
-    const int count =
-        QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = ?").arg(MovementsTable),
-                 {BindText(productId)}, error);
+    const int count = QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = ?").arg(MovementsTable),
+                               {BindText(productId)}, error);
     if (count < 0)
         return false;
     total = count;
     const int page = ClampPageSize(limit);
-    const CDBQueryResult result = db.Exec(
-        db.LimitQuery(QStringLiteral("SELECT %1 FROM %2 WHERE ProductID = ? ORDER BY DateAdded DESC, ID DESC")
-                          .arg(Movement::Fields().Columns, MovementsTable),
-                      page),
-        {BindText(productId)});
+    const CDBQueryResult result =
+        db.Exec(db.LimitQuery(QStringLiteral("SELECT %1 FROM %2 WHERE ProductID = ? ORDER BY DateAdded DESC, ID DESC")
+                                  .arg(Movement::Fields().Columns, MovementsTable),
+                              page),
+                {BindText(productId)});
     return result.ReadAll(movements, page, &Movement::ReadRow, error) == DBResult::Done;
 }
 
-int CDBAccess_ProductInventory::CountLotsOfProduct(IDatabaseConnection &db, const QString &productId,
-                                                   QString &error)
+int CDBAccess_ProductInventory::CountLotsOfProduct(IDatabaseConnection &db, const QString &productId, QString &error)
 {
     return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = ?").arg(LotsTable),
                     {BindText(productId)}, error);
 }
 
-bool CDBAccess_ProductInventory::DeleteAllOfProduct(IDatabaseConnection &db, const QString &productId,
-                                                    QString &error)
+bool CDBAccess_ProductInventory::DeleteAllOfProduct(IDatabaseConnection &db, const QString &productId, QString &error)
 {
-    // The make parts go first: they are found through the makes.
-    QStringList statements = {QStringLiteral("DELETE FROM %1 WHERE LotID IN (SELECT ID FROM %2 WHERE ProductID = ?)")
-                                  .arg(MakePartsTable, MakesTable)};
-    for (const QString &table : {ReservationsTable, MovementsTable, LotsTable, MakesTable})
-        statements.append(QStringLiteral("DELETE FROM %1 WHERE ProductID = ?").arg(table));
-    for (const QString &statement : statements) {
-        const CDBQueryResult result = db.Exec(statement, {BindText(productId)});
-        if (!result.Ok) {
-            error = result.Error;
-            return false;
+    // Inside the cascade's transaction this joins it.
+    return RunAsOneUnitOk(db, error, [&] {
+        // The make parts go first: they are found through the makes.
+        QStringList statements = {
+            QStringLiteral("DELETE FROM %1 WHERE LotID IN (SELECT ID FROM %2 WHERE ProductID = ?)")
+                .arg(MakePartsTable, MakesTable)};
+        for (const QString &table : {ReservationsTable, MovementsTable, LotsTable, MakesTable})
+            statements.append(QStringLiteral("DELETE FROM %1 WHERE ProductID = ?").arg(table));
+        for (const QString &statement : statements) {
+            const CDBQueryResult result = db.Exec(statement, {BindText(productId)});
+            if (!result.Ok) {
+                error = result.Error;
+                return false;
+            }
         }
-    }
-    return true;
+        return true;
+    });
 }

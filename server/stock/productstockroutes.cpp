@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcProductStock, "vellart.productstock")
 
@@ -247,9 +248,11 @@ QHttpServerResponse ProductStockRoutes::postLot(const RouteContext &context)
         return errorResponse(400, error);
     if (GuardAnswer refused = api.requireDatabase())
         return answered(std::move(refused));
-    const int result = CDBAccess_ProductInventory::InsertLotInOwnTransaction(
-        context.database(), lot, ProductMovementKind::Received, context.caller.userName,
-        bodyText(context.body, KeyMovementNote), nowWithMilliseconds(), error);
+    const int result =
+        CDBAccess_ProductInventory::InsertLotInOwnTransaction(context.database(), lot, ProductMovementKind::Received,
+                                                              context.caller.userName,
+                                                              bodyText(context.body, KeyMovementNote),
+                                                              nowWithMilliseconds(), error);
     if (result == DBResult::Done)
         return QHttpServerResponse(lot.ToJson(), QHttpServerResponse::StatusCode::Created);
     if (result == DBResult::Exists)
@@ -265,7 +268,8 @@ QHttpServerResponse ProductStockRoutes::putLot(const RouteContext &context)
     CDBRecord_ProductInventory probe;
     QString kind;
     QString error;
-    if (!readLotBody(context.body, false, probe, error) || !readMovementKind(context.body.value(KeyMovement), kind, error))
+    if (!readLotBody(context.body, false, probe, error)
+        || !readMovementKind(context.body.value(KeyMovement), kind, error))
         return errorResponse(400, error);
     if (GuardAnswer refused = api.requireDatabase())
         return answered(std::move(refused));
@@ -276,8 +280,9 @@ QHttpServerResponse ProductStockRoutes::putLot(const RouteContext &context)
     if (found != DBResult::Done)
         return failureResponse(QStringLiteral("reading product lot %1").arg(id), found, error);
     readLotBody(context.body, false, lot, error);
-    const int result = CDBAccess_ProductInventory::UpdateLotInOwnTransaction(
-        db, lot, kind, context.caller.userName, bodyText(context.body, KeyMovementNote), nowWithMilliseconds(), error);
+    const int result = CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, lot, kind, context.caller.userName,
+                                                                             bodyText(context.body, KeyMovementNote),
+                                                                             nowWithMilliseconds(), error);
     if (result == DBResult::Exists)
         return errorResponse(400, error);
     if (result != DBResult::Done)
@@ -290,8 +295,9 @@ QHttpServerResponse ProductStockRoutes::deleteLot(const RouteContext &context)
 {
     const QString id = context.argument();
     QString error;
-    const int result = CDBAccess_ProductInventory::DeleteLotInOwnTransaction(
-        context.database(), id, context.caller.userName, QString(), nowWithMilliseconds(), error);
+    const int result =
+        CDBAccess_ProductInventory::DeleteLotInOwnTransaction(context.database(), id, context.caller.userName,
+                                                              QString(), nowWithMilliseconds(), error);
     if (result != DBResult::Done)
         return failureResponse(QStringLiteral("deleting product lot %1").arg(id), result, error);
     return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
@@ -305,8 +311,8 @@ QHttpServerResponse ProductStockRoutes::getMovements(const RouteContext &context
     const QUrlQuery query(context.request.url());
     // A limit that is no number reads as 0, which the page size makes 1.
     const int limit = query.hasQueryItem(LimitItem)
-        ? query.queryItemValue(LimitItem, QUrl::FullyDecoded).toInt(nullptr, 10)
-        : DefaultMovementLimit;
+                          ? query.queryItemValue(LimitItem, QUrl::FullyDecoded).toInt(nullptr, 10)
+                          : DefaultMovementLimit;
     if (GuardAnswer refused = api.requireDatabase())
         return answered(std::move(refused));
 
@@ -331,9 +337,9 @@ QHttpServerResponse ProductStockRoutes::postVariants(const RouteContext &context
     QStringList added;
     int existed = 0;
     QString error;
-    const int result = CDBAccess_ProductVariants::Generate(context.database(), product,
-                                                           bodyText(context.body, QStringLiteral("text")),
-                                                           nowInSeconds(), added, existed, error);
+    const int result =
+        CDBAccess_ProductVariants::Generate(context.database(), product, bodyText(context.body, QStringLiteral("text")),
+                                            nowInSeconds(), added, existed, error);
     if (result != DBResult::Done)
         return failureResponse(QStringLiteral("making variants of product %1").arg(product), result, error);
     return QHttpServerResponse(QJsonObject{{QStringLiteral("added"), QJsonArray::fromStringList(added)},
@@ -360,7 +366,8 @@ QHttpServerResponse ProductStockRoutes::postVariantsSetSeveral(const RouteContex
         return answered(std::move(refused));
     int changed = 0;
     QString error;
-    const int result = CDBAccess_ProductVariants::ChangeInBulk(context.database(), product, ids, values, changed, error);
+    const int result =
+        CDBAccess_ProductVariants::ChangeInBulk(context.database(), product, ids, values, changed, error);
     if (result != DBResult::Done)
         return failureResponse(QStringLiteral("changing several variants of product %1").arg(product), result, error);
     return QHttpServerResponse(QJsonObject{{QStringLiteral("changed"), changed},

@@ -25,7 +25,7 @@ struct CDBRecord_ProductInventory;
 class ProductStockRoutes
 {
 public:
-    explicit ProductStockRoutes(ApiServer &api) : api(api) {}
+    explicit ProductStockRoutes(ApiServer &api) : api(api) { }
 
     QHttpServerResponse getStockPage(const RouteContext &context);
     QHttpServerResponse postLot(const RouteContext &context);

@@ -37,9 +37,11 @@ struct CDBTakenValue
 
 // The data access of product lots, their history and their reservations. Product stock
 // changes only through here. Every operation takes the connection first and an error text
-// last. Lot operations answer DBResult codes (2: refused, with a sentence for people); the
-// plain forms open no transaction and run inside their caller's, the InOwnTransaction forms
-// run as one unit of work (joining a caller's transaction when there is one).
+// last. Lot operations answer DBResult codes (2: refused, with a sentence for people).
+// Every operation that writes runs its writes as one unit: inside the caller's transaction
+// when there is one, else in one of its own, so a failure part-way writes nothing; a refusal
+// is decided before the first write and leaves the caller's transaction as it was. The
+// InOwnTransaction forms are the ones the routes call.
 class CDBAccess_ProductInventory
 {
 public:
@@ -98,7 +100,7 @@ public:
     static bool TotalsByProduct(IDatabaseConnection &db, ProductStockTotals &totals, QString &error);
 
     // Reservations and taking by product and variant, oldest lot first
-    // (server/stock/productreservations.cpp). These run inside the caller's transaction.
+    // (server/stock/productreservations.cpp).
     // The lots of the key's product whose variant is exactly the key's.
     static bool ListLotsOfKey(IDatabaseConnection &db, const QString &key, QString &productId, QList<Lot> &lots,
                               QString &error);

@@ -29,14 +29,12 @@ protected:
 
     int insert(CDBRecord_ProductInventory &lot, QString &error)
     {
-        return CDBAccess_ProductInventory::InsertLot(*db, lot, Kind, QStringLiteral("tester"),
-                                                     QStringLiteral("first"), When, error);
+        return CDBAccess_ProductInventory::InsertLot(*db, lot, Kind, QStringLiteral("tester"), QStringLiteral("first"),
+                                                     When, error);
     }
-    int update(const CDBRecord_ProductInventory &lot, const QString &kind, QString &error,
-               const QString &when = When)
+    int update(const CDBRecord_ProductInventory &lot, const QString &kind, QString &error, const QString &when = When)
     {
-        return CDBAccess_ProductInventory::UpdateLot(*db, lot, kind, QStringLiteral("tester"), QString(), when,
-                                                     error);
+        return CDBAccess_ProductInventory::UpdateLot(*db, lot, kind, QStringLiteral("tester"), QString(), when, error);
     }
     int remove(const QString &id, QString &error)
     {
@@ -71,8 +69,9 @@ TEST(LotFields, LocationTextAndUnitCost)
     {
         const char *cost;
         bool ok;
-    } cases[] = {{"", true}, {"1.50", true}, {"0.022", true}, {"9999999.999999", true},
-                 {"10000000", false}, {"1.0000001", false}, {"-1", false}, {"1,5", false}, {" 1", false}};
+    } cases[] = {{"", true},          {"1.50", true},       {"0.022", true}, {"9999999.999999", true},
+                 {"10000000", false}, {"1.0000001", false}, {"-1", false},   {"1,5", false},
+                 {" 1", false}};
     for (const auto &c : cases) {
         QString error;
         EXPECT_EQ(CheckUnitCostText(QString::fromLatin1(c.cost), error), c.ok) << c.cost;

@@ -186,6 +186,35 @@ TEST_P(ProductReservations, TakeUsesFreePiecesOnlyAndValuesThem)
     EXPECT_EQ(error, "there are not 1 of product P1 free to take");
 }
 
+TEST_P(ProductReservations, AFailurePartWayWritesNothing)
+{
+    const auto first = lot("P1", 2, "1.00");
+    const auto second = lot("P1", 5, "1.00");
+    testsupport::FailingConnection broken(*db);
+    QString error;
+
+    // The second lot's share fails: the first lot's share goes back too.
+    broken.failAt(QStringLiteral("UPDATE VL_ProductInventory"), 2);
+    EXPECT_FALSE(CDBAccess_ProductInventory::Reserve(broken, "P1", 4, Orders, "O1", "", "", When, error));
+    EXPECT_EQ(error, testsupport::FailingConnection::injectedError());
+    EXPECT_EQ(count("VL_ProductReservations"), 0);
+    EXPECT_EQ(stored(first.ID).Reserved, 0);
+
+    broken.failAt(QStringLiteral("INSERT INTO VL_ProductStockMovements"), 2);
+    CDBTakenValue value;
+    EXPECT_FALSE(CDBAccess_ProductInventory::Take(broken, "P1", 4, "shipped", "", "", When, value, error));
+    EXPECT_EQ(stored(first.ID).Quantity, 2);
+    EXPECT_EQ(stored(second.ID).Quantity, 5);
+    EXPECT_EQ(count("VL_ProductStockMovements"), 2) << "only the rows of the two lots' arrival";
+
+    ASSERT_TRUE(reserve("P1", 4, "O1", error)) << error.toStdString();
+    testsupport::FailingConnection alsoBroken(*db);
+    alsoBroken.failOn(QStringLiteral("DELETE FROM VL_ProductReservations"));
+    EXPECT_FALSE(CDBAccess_ProductInventory::ReleaseReservationsOfOwner(alsoBroken, Orders, "O1", error));
+    EXPECT_EQ(stored(first.ID).Reserved, 2) << "the lots keep what the rows still hold";
+    EXPECT_EQ(stored(second.ID).Reserved, 2);
+}
+
 // Any sequence of reserving, releasing and taking keeps each lot's Reserved equal to what its
 // reservation rows hold, between 0 and the lot's quantity.
 TEST_P(ProductReservations, RandomSequenceKeepsReservedInStepWithTheRows)
@@ -226,7 +255,8 @@ TEST_P(ProductReservations, RandomSequenceKeepsReservedInStepWithTheRows)
         for (int row = 0; row < lots.Rows.size(); ++row) {
             const int quantity = RowInt(lots, row, 1);
             const int lotReserved = RowInt(lots, row, 2);
-            ASSERT_EQ(lotReserved, RowInt(lots, row, 3)) << "step " << step << " lot " << RowText(lots, row, 0).toStdString();
+            ASSERT_EQ(lotReserved, RowInt(lots, row, 3))
+                << "step " << step << " lot " << RowText(lots, row, 0).toStdString();
             ASSERT_GE(lotReserved, 0) << "step " << step;
             ASSERT_LE(lotReserved, quantity) << "step " << step;
         }

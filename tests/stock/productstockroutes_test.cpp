@@ -97,8 +97,12 @@ TEST_P(ProductStockApi, LotsAreAddedChangedAndDeletedWithTheirHistory)
 {
     // Added: the quantity may come as text; the kind is "received".
     auto added = send("POST", "/api/product-inventory",
-                      QJsonObject{{"productId", " P1 "}, {"quantity", "12"}, {"location1", " Hall "},
-                                  {"unitCost", "2.50"}, {"variantId", "V1"}, {"movementNote", "from the line"}});
+                      QJsonObject{{"productId", " P1 "},
+                                  {"quantity", "12"},
+                                  {"location1", " Hall "},
+                                  {"unitCost", "2.50"},
+                                  {"variantId", "V1"},
+                                  {"movementNote", "from the line"}});
     ASSERT_EQ(added.status, 201) << added.body.constData();
     const QString id = added.json().value("id").toString();
     EXPECT_EQ(added.json().value("quantity").toInt(), 12);
@@ -116,22 +120,49 @@ TEST_P(ProductStockApi, LotsAreAddedChangedAndDeletedWithTheirHistory)
         QString message;
     } refused[] = {
         {"no quantity", "POST", "/api/product-inventory", {{"productId", "P1"}}, 400, Quantity},
-        {"fractional quantity", "POST", "/api/product-inventory", {{"productId", "P1"}, {"quantity", 2.5}}, 400,
+        {"fractional quantity",
+         "POST",
+         "/api/product-inventory",
+         {{"productId", "P1"}, {"quantity", 2.5}},
+         400,
          Quantity},
-        {"no such product", "POST", "/api/product-inventory", {{"productId", "P9"}, {"quantity", 1}}, 404,
+        {"no such product",
+         "POST",
+         "/api/product-inventory",
+         {{"productId", "P9"}, {"quantity", 1}},
+         404,
          "There is no product P9."},
-        {"another product's variant", "POST", "/api/product-inventory",
-         {{"productId", "P1"}, {"quantity", 1}, {"variantId", "V2"}}, 400,
+        {"another product's variant",
+         "POST",
+         "/api/product-inventory",
+         {{"productId", "P1"}, {"quantity", 1}, {"variantId", "V2"}},
+         400,
          "That variant is not one of this product's. Choose one of its variants, or none."},
-        {"too many", "POST", "/api/product-inventory", {{"productId", "P1"}, {"quantity", 1000000}}, 400,
+        {"too many",
+         "POST",
+         "/api/product-inventory",
+         {{"productId", "P1"}, {"quantity", 1000000}},
+         400,
          "The quantity must be a whole number from 0 to 999999: products are counted."},
-        {"unknown movement", "PUT", "/api/product-inventory/" + id.toLatin1(), {{"quantity", 1}, {"movement", "take"}},
-         400, R"(a movement is "use", "receive" or "adjust")"},
+        {"unknown movement",
+         "PUT",
+         "/api/product-inventory/" + id.toLatin1(),
+         {{"quantity", 1}, {"movement", "take"}},
+         400,
+         R"(a movement is "use", "receive" or "adjust")"},
         {"quantity a word", "PUT", "/api/product-inventory/" + id.toLatin1(), {{"quantity", "many"}}, 400, Quantity},
-        {"change of no lot", "PUT", "/api/product-inventory/nowhere", {{"quantity", 1}}, 404,
+        {"change of no lot",
+         "PUT",
+         "/api/product-inventory/nowhere",
+         {{"quantity", 1}},
+         404,
          "There is no such lot of a product."},
-        {"variant change to another product's", "PUT", "/api/product-inventory/" + id.toLatin1(),
-         {{"variantId", "V2"}}, 400, "That variant is not one of this product's. Choose one of its variants, or none."},
+        {"variant change to another product's",
+         "PUT",
+         "/api/product-inventory/" + id.toLatin1(),
+         {{"variantId", "V2"}},
+         400,
+         "That variant is not one of this product's. Choose one of its variants, or none."},
     };
     for (const auto &c : refused) {
         const auto reply = send(c.method, c.path, c.body);
@@ -156,8 +187,8 @@ TEST_P(ProductStockApi, LotsAreAddedChangedAndDeletedWithTheirHistory)
 
     // Reserved pieces are the floor, and hold the lot.
     QString error;
-    ASSERT_TRUE(CDBAccess_ProductInventory::Reserve(*db, MakeProductVariantKey("P1", "V1"), 4, "customerOrders",
-                                                    "O1", "", "", "2025-01-01T00:00:00.000Z", error));
+    ASSERT_TRUE(CDBAccess_ProductInventory::Reserve(*db, MakeProductVariantKey("P1", "V1"), 4, "customerOrders", "O1",
+                                                    "", "", "2025-01-01T00:00:00.000Z", error));
     auto floor = send("PUT", "/api/product-inventory/" + id.toLatin1(), QJsonObject{{"quantity", 3}});
     EXPECT_EQ(floor.status, 400);
     EXPECT_EQ(floor.errorMessage(), "4 of this lot are reserved, so it cannot go below that; 5 are free.");
@@ -205,8 +236,10 @@ TEST_P(ProductStockApi, StockPageTotalsValueAndVariants)
     {
         const char *query;
         int status;
-    } missing[] = {{"/api/product-inventory", 400}, {"/api/product-inventory?product=", 400},
-                   {"/api/product-stock-movements", 400}, {"/api/product-stock-movements?product=", 400}};
+    } missing[] = {{"/api/product-inventory", 400},
+                   {"/api/product-inventory?product=", 400},
+                   {"/api/product-stock-movements", 400},
+                   {"/api/product-stock-movements?product=", 400}};
     for (const auto &c : missing) {
         const auto reply = send("GET", c.query);
         EXPECT_EQ(reply.status, c.status) << c.query;
@@ -304,20 +337,32 @@ TEST_P(ProductStockApi, VariantRoutesMakeAndChangeSeveral)
         QString message;
     } cases[] = {
         {"no product", "/api/products/P9/variants", {{"text", "Colour: Red"}}, 404, "There is no product P9."},
-        {"no attributes", "/api/products/P2/variants", {{"text", "Colour"}}, 409,
+        {"no attributes",
+         "/api/products/P2/variants",
+         {{"text", "Colour"}},
+         409,
          "\"Colour\" is no attribute with its values: write a name and what it can be, like Colour: Red, Blue, "
          "Green."},
-        {"a number set", "/api/products/P2/variants/set-several",
-         {{"ids", QJsonArray{red}}, {"set", QJsonObject{{"stockLevel", "3"}, {"retailPrice", 5}}}}, 400,
+        {"a number set",
+         "/api/products/P2/variants/set-several",
+         {{"ids", QJsonArray{red}}, {"set", QJsonObject{{"stockLevel", "3"}, {"retailPrice", 5}}}},
+         400,
          "What is set must be text: \"retailPrice\"."},
-        {"another product's variant", "/api/products/P2/variants/set-several",
-         {{"ids", QJsonArray{red, "V1"}}, {"set", QJsonObject{{"retailPrice", "9.00"}}}}, 409,
+        {"another product's variant",
+         "/api/products/P2/variants/set-several",
+         {{"ids", QJsonArray{red, "V1"}}, {"set", QJsonObject{{"retailPrice", "9.00"}}}},
+         409,
          "Colour=Red, Size=M is no variant of this product. Nothing was changed."},
-        {"ids that are no text", "/api/products/P2/variants/set-several",
-         {{"ids", QJsonArray{1, true}}, {"set", QJsonObject{{"retailPrice", "9.00"}}}}, 409,
+        {"ids that are no text",
+         "/api/products/P2/variants/set-several",
+         {{"ids", QJsonArray{1, true}}, {"set", QJsonObject{{"retailPrice", "9.00"}}}},
+         409,
          "Choose the variants to change."},
-        {"set several", "/api/products/P2/variants/set-several",
-         {{"ids", QJsonArray{red, "V2", red}}, {"set", QJsonObject{{"retailPrice", " 12.50 "}}}}, 200, ""},
+        {"set several",
+         "/api/products/P2/variants/set-several",
+         {{"ids", QJsonArray{red, "V2", red}}, {"set", QJsonObject{{"retailPrice", " 12.50 "}}}},
+         200,
+         ""},
     };
     for (const auto &c : cases) {
         const auto reply = send("POST", c.path, c.body);
@@ -327,7 +372,8 @@ TEST_P(ProductStockApi, VariantRoutesMakeAndChangeSeveral)
     EXPECT_EQ(value("SELECT COUNT(*) FROM VL_ProductVariants WHERE RetailPrice = '12.50'"), "2");
     const auto changed = send("POST", "/api/products/P2/variants/set-several",
                               QJsonObject{{"ids", QJsonArray{red}}, {"set", QJsonObject{{"stockLevel", ""}}}});
-    EXPECT_EQ(changed.json(), (QJsonObject{{"changed", 1}, {"message", "The stock level of 1 variant was taken away."}}));
+    EXPECT_EQ(changed.json(),
+              (QJsonObject{{"changed", 1}, {"message", "The stock level of 1 variant was taken away."}}));
 
     testsupport::LogCapture log;
     faulty->failOn(QStringLiteral("VL_ProductVariants"));
@@ -369,8 +415,7 @@ TEST_P(ProductStockApi, ReadFailuresAreLoggedAndAnswered)
     }
 
     faulty->failOn(QStringLiteral("INSERT INTO VL_ProductStockMovements"));
-    const auto failed =
-        send("POST", "/api/product-inventory", QJsonObject{{"productId", "P1"}, {"quantity", 5}});
+    const auto failed = send("POST", "/api/product-inventory", QJsonObject{{"productId", "P1"}, {"quantity", 5}});
     EXPECT_EQ(failed.status, 500);
     EXPECT_EQ(failed.errorMessage(), "That could not be done; nothing was changed.");
     EXPECT_TRUE(log.contains("adding stock of product P1 failed: "));
@@ -394,9 +439,9 @@ TEST_P(ProductStockApi, CurlAddsALotAndReadsTheStockPage)
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
         return process.readAllStandardOutput();
     };
-    const QByteArray added = runCurl({"-H", "Content-Type: application/json", "--data",
-                                      R"({"productId":"P1","quantity":4,"unitCost":"0.25"})",
-                                      base + "/api/product-inventory"});
+    const QByteArray added =
+        runCurl({"-H", "Content-Type: application/json", "--data",
+                 R"({"productId":"P1","quantity":4,"unitCost":"0.25"})", base + "/api/product-inventory"});
     EXPECT_TRUE(added.endsWith("\n201")) << added.constData();
     const QByteArray page = runCurl({base + "/api/product-inventory?product=P1"});
     ASSERT_TRUE(page.endsWith("\n200")) << page.constData();

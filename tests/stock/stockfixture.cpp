@@ -37,7 +37,7 @@ QString StockDbTest::value(const QString &sql, const QVariantList &values)
 int StockDbTest::count(const QString &table, const QString &where, const QVariantList &values)
 {
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)
-        + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+                        + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
     return value(sql, values).toInt();
 }
 
@@ -72,8 +72,9 @@ CDBRecord_ProductInventory StockDbTest::lot(const QString &productId, int quanti
     record.VariantID = variantId;
     record.Quantity = quantity;
     record.UnitCost = unitCost;
-    const QString date = dateAdded.isEmpty() ? QStringLiteral("2025-01-%1T00:00:00.000Z").arg(lotsMade, 2, 10, QLatin1Char('0'))
-                                             : dateAdded;
+    const QString date = dateAdded.isEmpty()
+                             ? QStringLiteral("2025-01-%1T00:00:00.000Z").arg(lotsMade, 2, 10, QLatin1Char('0'))
+                             : dateAdded;
     QString error;
     EXPECT_EQ(CDBAccess_ProductInventory::InsertLot(*db, record, QStringLiteral("received"), QStringLiteral("tester"),
                                                     QString(), date, error),
@@ -125,8 +126,7 @@ void StockRoutesTest::TearDown()
     faulty.reset();
 }
 
-testsupport::HttpReply StockRoutesTest::send(const QByteArray &method, const QByteArray &path,
-                                             const QByteArray &body)
+testsupport::HttpReply StockRoutesTest::send(const QByteArray &method, const QByteArray &path, const QByteArray &body)
 {
     testsupport::HttpCall call;
     call.method = method;
@@ -137,8 +137,7 @@ testsupport::HttpReply StockRoutesTest::send(const QByteArray &method, const QBy
     return server->send(call);
 }
 
-testsupport::HttpReply StockRoutesTest::send(const QByteArray &method, const QByteArray &path,
-                                             const QJsonObject &body)
+testsupport::HttpReply StockRoutesTest::send(const QByteArray &method, const QByteArray &path, const QJsonObject &body)
 {
     return send(method, path, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }

@@ -39,8 +39,8 @@ protected:
     int lotsMade = 0;
 };
 
-#define STOCK_ON_EVERY_BACKEND(fixture)                                                                      \
-    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),             \
+#define STOCK_ON_EVERY_BACKEND(fixture)                                                                                \
+    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),                       \
                              testsupport::BackendTestName)
 
 // The real API over HTTPS on a port the OS picks, on the test's database reached through a
