@@ -64,15 +64,20 @@ QHttpServerResponse answered(GuardAnswer &&answer)
     return std::move(*answer);
 }
 
-// The answer for a data-access result other than done: the operation's sentence for a
-// missing record (404) or a refusal (409), else a warning and the fixed sentence.
-QHttpServerResponse failureResponse(const QString &what, int result, const QString &error)
+// How the routes answer a data-access result: the operation's sentence for a missing record
+// (404) or a refusal (409, or what the route gives refusals), else a warning naming what was
+// being done and the fixed sentence.
+OutcomeAnswers failureAnswers(const QString &what, int refusedStatus = 409)
 {
-    const OutcomeAnswers answers =
-        OutcomeAnswers(lcProductStock, what, QStringLiteral("That could not be done; nothing was changed."))
-            .onErrorText(Outcome::NotFound, 404)
-            .onErrorText(Outcome::Exists, 409);
-    return answered(answerOutcome(dbOutcome(result), error, answers));
+    return OutcomeAnswers(lcProductStock, what, QStringLiteral("That could not be done; nothing was changed."))
+        .onErrorText(Outcome::NotFound, 404)
+        .onErrorText(Outcome::Exists, refusedStatus);
+}
+
+// Nothing when the result is done, else its answer.
+GuardAnswer failed(int result, const QString &error, const OutcomeAnswers &answers)
+{
+    return answerOutcome(dbOutcome(result), error, answers);
 }
 
 QString quantityRefusal()
@@ -253,11 +258,11 @@ QHttpServerResponse ProductStockRoutes::postLot(const RouteContext &context)
                                                               context.caller.userName,
                                                               bodyText(context.body, KeyMovementNote),
                                                               nowWithMilliseconds(), error);
-    if (result == DBResult::Done)
-        return QHttpServerResponse(lot.ToJson(), QHttpServerResponse::StatusCode::Created);
-    if (result == DBResult::Exists)
-        return errorResponse(400, error);
-    return failureResponse(QStringLiteral("adding stock of product %1").arg(lot.ProductID), result, error);
+    // A refusal of the lot's values is the request's fault: 400.
+    if (GuardAnswer refused =
+            failed(result, error, failureAnswers(QStringLiteral("adding stock of product %1").arg(lot.ProductID), 400)))
+        return answered(std::move(refused));
+    return QHttpServerResponse(lot.ToJson(), QHttpServerResponse::StatusCode::Created);
 }
 
 QHttpServerResponse ProductStockRoutes::putLot(const RouteContext &context)
@@ -277,16 +282,15 @@ QHttpServerResponse ProductStockRoutes::putLot(const RouteContext &context)
 
     CDBRecord_ProductInventory lot;
     const int found = CDBAccess_ProductInventory::GetLot(db, id, lot, error);
-    if (found != DBResult::Done)
-        return failureResponse(QStringLiteral("reading product lot %1").arg(id), found, error);
+    if (GuardAnswer missing = failed(found, error, failureAnswers(QStringLiteral("reading product lot %1").arg(id))))
+        return answered(std::move(missing));
     readLotBody(context.body, false, lot, error);
     const int result = CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, lot, kind, context.caller.userName,
                                                                              bodyText(context.body, KeyMovementNote),
                                                                              nowWithMilliseconds(), error);
-    if (result == DBResult::Exists)
-        return errorResponse(400, error);
-    if (result != DBResult::Done)
-        return failureResponse(QStringLiteral("changing product lot %1").arg(id), result, error);
+    if (GuardAnswer refused =
+            failed(result, error, failureAnswers(QStringLiteral("changing product lot %1").arg(id), 400)))
+        return answered(std::move(refused));
     CDBAccess_ProductInventory::GetLot(db, id, lot, error);
     return QHttpServerResponse(lot.ToJson());
 }
@@ -298,8 +302,8 @@ QHttpServerResponse ProductStockRoutes::deleteLot(const RouteContext &context)
     const int result =
         CDBAccess_ProductInventory::DeleteLotInOwnTransaction(context.database(), id, context.caller.userName,
                                                               QString(), nowWithMilliseconds(), error);
-    if (result != DBResult::Done)
-        return failureResponse(QStringLiteral("deleting product lot %1").arg(id), result, error);
+    if (GuardAnswer refused = failed(result, error, failureAnswers(QStringLiteral("deleting product lot %1").arg(id))))
+        return answered(std::move(refused));
     return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
@@ -340,8 +344,9 @@ QHttpServerResponse ProductStockRoutes::postVariants(const RouteContext &context
     const int result =
         CDBAccess_ProductVariants::Generate(context.database(), product, bodyText(context.body, QStringLiteral("text")),
                                             nowInSeconds(), added, existed, error);
-    if (result != DBResult::Done)
-        return failureResponse(QStringLiteral("making variants of product %1").arg(product), result, error);
+    if (GuardAnswer refused =
+            failed(result, error, failureAnswers(QStringLiteral("making variants of product %1").arg(product))))
+        return answered(std::move(refused));
     return QHttpServerResponse(QJsonObject{{QStringLiteral("added"), QJsonArray::fromStringList(added)},
                                            {QStringLiteral("existed"), existed},
                                            {QStringLiteral("message"), VariantsAddedText(int(added.size()), existed)}},
@@ -368,8 +373,10 @@ QHttpServerResponse ProductStockRoutes::postVariantsSetSeveral(const RouteContex
     QString error;
     const int result =
         CDBAccess_ProductVariants::ChangeInBulk(context.database(), product, ids, values, changed, error);
-    if (result != DBResult::Done)
-        return failureResponse(QStringLiteral("changing several variants of product %1").arg(product), result, error);
+    if (GuardAnswer refused =
+            failed(result, error,
+                   failureAnswers(QStringLiteral("changing several variants of product %1").arg(product))))
+        return answered(std::move(refused));
     return QHttpServerResponse(QJsonObject{{QStringLiteral("changed"), changed},
                                            {QStringLiteral("message"), VariantsChangedText(values, changed)}});
 }
