@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QHttpServer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -121,6 +122,96 @@ QHttpServerResponse listParts(const QHttpServerRequest &request)
     return QHttpServerResponse(answer);
 }
 
+// The stock page of one product: its lots oldest first with their variant texts, what can
+// be taken apart, the totals and value, and the product's variants.
+QHttpServerResponse productStock(const QHttpServerRequest &request)
+{
+    const QString product = QUrlQuery(request.url()).queryItemValue(QStringLiteral("product"), QUrl::FullyDecoded);
+    QSqlQuery query(QSqlDatabase::database());
+    if (!run(query,
+             QStringLiteral("SELECT ID, ProductID, Location1, Location2, Location3, Location4, Quantity, Reserved, "
+                            "UnitCost, Notes, DateAdded, VariantID FROM VL_ProductInventory WHERE ProductID = ? "
+                            "ORDER BY DateAdded, ID"),
+             {product}))
+        return fail(query.lastError().text());
+    QList<QJsonObject> lots;
+    qint64 inStock = 0, free = 0, cents = 0;
+    bool complete = true;
+    bool anyVariant = false;
+    while (query.next()) {
+        QJsonObject lot;
+        const char *const keys[] = {"id", "productId", "location1", "location2", "location3", "location4"};
+        QStringList places;
+        for (int i = 0; i < 6; ++i) {
+            lot.insert(QLatin1String(keys[i]), query.value(i).toString());
+            if (i >= 2 && !query.value(i).toString().trimmed().isEmpty())
+                places.append(query.value(i).toString().trimmed());
+        }
+        const int quantity = query.value(6).toInt(), reserved = query.value(7).toInt();
+        const QString cost = query.value(8).toString();
+        lot.insert(QStringLiteral("location"), places.join(QStringLiteral(" / ")));
+        lot.insert(QStringLiteral("quantity"), quantity);
+        lot.insert(QStringLiteral("reserved"), reserved);
+        lot.insert(QStringLiteral("free"), quantity - reserved);
+        lot.insert(QStringLiteral("unitCost"), cost);
+        lot.insert(QStringLiteral("notes"), query.value(9).toString());
+        lot.insert(QStringLiteral("dateAdded"), query.value(10).toString());
+        lot.insert(QStringLiteral("variantId"), query.value(11).toString());
+        anyVariant = anyVariant || !query.value(11).toString().isEmpty();
+        inStock += quantity;
+        free += quantity - reserved;
+        if (quantity != 0 && cost.isEmpty())
+            complete = false;
+        else if (quantity != 0)
+            cents += qRound64(quantity * cost.toDouble() * 100);
+        lots.append(lot);
+    }
+    QHash<QString, QString> attributes;
+    if (anyVariant) {
+        if (!run(query, QStringLiteral("SELECT ID, Attributes FROM VL_ProductVariants"), {}))
+            return fail(query.lastError().text());
+        while (query.next())
+            attributes.insert(query.value(0).toString(), query.value(1).toString());
+    }
+    QHash<QString, int> takeApart;
+    if (!run(query,
+             QStringLiteral("SELECT M.ID, M.Pieces - M.TakenApart, L.Quantity - L.Reserved FROM VL_ProductMakes M "
+                            "JOIN VL_ProductInventory L ON L.ID = M.ID WHERE L.ProductID = ?"),
+             {product}))
+        return fail(query.lastError().text());
+    while (query.next())
+        takeApart.insert(query.value(0).toString(), qMin(query.value(1).toInt(), query.value(2).toInt()));
+    QJsonArray lotsJson;
+    for (QJsonObject &lot : lots) {
+        const QString variant = attributes.value(lot.value(QStringLiteral("variantId")).toString());
+        lot.insert(QStringLiteral("variant"), variant);
+        QJsonObject values;
+        for (const QString &pair : variant.split(QStringLiteral(", "), Qt::SkipEmptyParts))
+            values.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        lot.insert(QStringLiteral("variantValues"), values);
+        lot.insert(QStringLiteral("canTakeApart"), qMax(0, takeApart.value(lot.value(QStringLiteral("id")).toString())));
+        lotsJson.append(lot);
+    }
+    if (!run(query,
+             QStringLiteral("SELECT ID, Attributes FROM VL_ProductVariants WHERE ProductID = ? "
+                            "ORDER BY LOWER(Attributes), Attributes, ID"),
+             {product}))
+        return fail(query.lastError().text());
+    QJsonArray variants;
+    while (query.next())
+        variants.append(QJsonObject{{QStringLiteral("id"), query.value(0).toString()},
+                                    {QStringLiteral("attributes"), query.value(1).toString()}});
+    return QHttpServerResponse(QJsonObject{
+        {QStringLiteral("productId"), product},
+        {QStringLiteral("lots"), lotsJson},
+        {QStringLiteral("variants"), variants},
+        {QStringLiteral("totalQuantity"), inStock},
+        {QStringLiteral("totalFree"), free},
+        {QStringLiteral("totalValue"), QString::number(cents / 100.0, 'f', 2)},
+        {QStringLiteral("valueComplete"), complete},
+    });
+}
+
 // The stored hash "pbkdf2-sha256$<rounds>$<salt>$<key>" checked with libcrypto alone.
 QHttpServerResponse login(const QHttpServerRequest &request)
 {
@@ -187,6 +278,8 @@ int main(int argc, char *argv[])
     });
     http.route(QStringLiteral("/api/parts"), QHttpServerRequest::Method::Get,
                [](const QHttpServerRequest &request) { return listParts(request); });
+    http.route(QStringLiteral("/api/product-inventory"), QHttpServerRequest::Method::Get,
+               [](const QHttpServerRequest &request) { return productStock(request); });
     http.route(QStringLiteral("/api/login"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) { return login(request); });
 

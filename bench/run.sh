@@ -134,6 +134,7 @@ cases=(
     "GET /api/parts?limit=32|/api/parts?limit=32"
     "GET /api/parts?search=$word&limit=32|/api/parts?search=$word&limit=32"
     "GET /api/parts (1000 rows)|/api/parts"
+    "GET /api/product-inventory (400 lots)|/api/product-inventory?product=PR-00001"
     "POST /api/login|/api/login"
 )
 

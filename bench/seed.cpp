@@ -1,5 +1,6 @@
 // Fills a new SQLite file for the side-by-side benchmark: the server's own schema build,
 // then parts with categories, manufacturers, suppliers, supplier lines and a few lots each,
+// and products with variants, lots and their history,
 // written directly through SQL from a fixed seed, so every run measures the same rows.
 //
 //   bench_seed FILE [--parts N] [--seed S]
@@ -155,6 +156,74 @@ bool seedRows(QSqlDatabase &db, int partCount, quint32 seed)
     return true;
 }
 
+// Products with lots, some in variants; the first product is the busy one whose stock page
+// the benchmark reads (BusyLots lots, every third of a variant, every fifth made here).
+bool seedProducts(QSqlDatabase &db, Random &random)
+{
+    const int products = 2000, busyLots = 400;
+    const char *const colours[] = {"Red", "Blue", "Green", "Black"};
+    const char *const sizes[] = {"S", "M", "L"};
+    QSqlQuery product(db), variant(db), lot(db), make(db), movement(db);
+    product.prepare(QStringLiteral("INSERT INTO VL_Products (ID, Name, Description, PartNumber, RetailPrice, "
+                                   "VendorPrice, DateAdded, StockLevel) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    variant.prepare(QStringLiteral("INSERT INTO VL_ProductVariants (ID, ProductID, Attributes, VariantKey, PartNumber, "
+                                   "RetailPrice, Notes, DateAdded, StockLevel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    lot.prepare(QStringLiteral("INSERT INTO VL_ProductInventory (ID, ProductID, Location1, Location2, Location3, "
+                               "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded, VariantID) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    make.prepare(QStringLiteral("INSERT INTO VL_ProductMakes (ID, ProductID, Pieces, TakenApart, DateAdded) "
+                                "VALUES (?, ?, ?, ?, ?)"));
+    movement.prepare(QStringLiteral("INSERT INTO VL_ProductStockMovements (ID, ProductID, InventoryID, Kind, "
+                                    "QuantityChange, QuantityBefore, QuantityAfter, UnitCost, Location, UserName, "
+                                    "Note, DateAdded) VALUES (?, ?, ?, 'received', ?, 0, ?, ?, ?, 'bench', '', ?)"));
+    const QString empty = QLatin1String("");
+    int lotNumber = 0;
+    for (int i = 1; i <= products; ++i) {
+        const QString productId = number("PR-%05d", i);
+        if (!insert(product, {productId, QStringLiteral("%1 %2 assembly").arg(random.pick(kAdjectives),
+                                                                                random.pick(kNouns)),
+                              empty, number("PRN-%05d", i), money(1000 + random.below(50000)), empty, dateText(i),
+                              empty}))
+            return false;
+        QStringList variantIds;
+        if (i == 1 || random.below(4) == 0) {
+            for (const char *colour : colours) {
+                for (const char *size : sizes) {
+                    const QString id = QStringLiteral("%1-%2-%3").arg(productId, QLatin1String(colour),
+                                                                      QLatin1String(size));
+                    const QString attributes = QStringLiteral("Colour=%1, Size=%2").arg(QLatin1String(colour),
+                                                                                       QLatin1String(size));
+                    const QString key = QStringLiteral("colour=%1;size=%2").arg(QString::fromLatin1(colour).toLower(),
+                                                                               QString::fromLatin1(size).toLower());
+                    if (!insert(variant, {id, productId, attributes, key, empty, empty, empty, dateText(i), empty}))
+                        return false;
+                    variantIds.append(id);
+                }
+            }
+        }
+        const int lots = i == 1 ? busyLots : 1 + random.below(5);
+        for (int l = 0; l < lots; ++l) {
+            const QString lotId = number("PL-%07d", ++lotNumber);
+            const QString variantId = !variantIds.isEmpty() && l % 3 == 0
+                ? variantIds.at(random.below(int(variantIds.size())))
+                : empty;
+            const int quantity = 1 + random.below(200);
+            const QString cost = random.below(10) == 0 ? empty : money(100 + random.below(9000));
+            const QString place = QLatin1String(random.pick(kPlaces));
+            const QString shelf = number("Shelf %d", 1 + random.below(8));
+            if (!insert(lot, {lotId, productId, place, shelf, empty, empty, quantity, random.below(quantity / 4 + 1),
+                              cost, empty, dateText(i + l), variantId}))
+                return false;
+            if (l % 5 == 0 && !insert(make, {lotId, productId, quantity, 0, dateText(i + l)}))
+                return false;
+            if (!insert(movement, {number("PM-%07d", lotNumber), productId, lotId, QStringLiteral("+%1").arg(quantity),
+                                   quantity, cost, place + QStringLiteral(" / ") + shelf, dateText(i + l)}))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -193,7 +262,9 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench_seed: %s\n", qPrintable(db.lastError().text()));
             return 1;
         }
-        if (!seedRows(db, parser.value(partsOption).toInt(), parser.value(seedOption).toUInt()) || !db.commit())
+        Random products(parser.value(seedOption).toUInt() + 1);
+        if (!seedRows(db, parser.value(partsOption).toInt(), parser.value(seedOption).toUInt())
+            || !seedProducts(db, products) || !db.commit())
             return 1;
         db.close();
     }

@@ -10,5 +10,4 @@ void ApiServer::registerOrderRoutes() {}
 void ApiServer::registerPurchaseRoutes() {}
 void ApiServer::registerScheduleRoutes() {}
 void ApiServer::registerCloneRoutes() {}
-void ApiServer::registerProductStockRoutes() {}
 void ApiServer::registerPlanRoutes() {}

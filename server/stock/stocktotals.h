@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/stock/productlots.h"
+
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -15,10 +18,105 @@ struct CDBProductStockTotals
 // Product ID (exact) to its totals; a product without lots is absent.
 using ProductStockTotals = QMap<QString, CDBProductStockTotals>;
 
-// The data access of product lots. For now only the totals that the product list shows.
+// What a product's lots hold together, and what they are worth.
+struct CDBProductStockSummary
+{
+    int InStock = 0;
+    int Free = 0;
+    qint64 ValueCents = 0;
+    // False when a lot with pieces has no unit cost, or one that cannot be valued.
+    bool ValueComplete = true;
+};
+
+// What taking pieces was worth, added up over every call that shares it.
+struct CDBTakenValue
+{
+    qint64 Cents = 0;
+    bool Complete = true;
+};
+
+// The data access of product lots, their history and their reservations. Product stock
+// changes only through here. Every operation takes the connection first and an error text
+// last. Lot operations answer DBResult codes (2: refused, with a sentence for people).
+// Every operation that writes runs its writes as one unit: inside the caller's transaction
+// when there is one, else in one of its own, so a failure part-way writes nothing; a refusal
+// is decided before the first write and leaves the caller's transaction as it was. The
+// InOwnTransaction forms are the ones the routes call.
 class CDBAccess_ProductInventory
 {
 public:
+    using Lot = CDBRecord_ProductInventory;
+    using Movement = CDBRecord_ProductStockMovement;
+
+    // Lots (server/stock/productlotaccess.cpp).
+    // Stores a new lot with Reserved 0 and a history row from 0 to its quantity. An empty ID
+    // becomes a new UUID and an empty DateAdded the given one; lot holds what was stored.
+    static int InsertLot(IDatabaseConnection &db, Lot &lot, const QString &kind, const QString &userName,
+                         const QString &note, const QString &dateAdded, QString &error);
+    static int InsertLotInOwnTransaction(IDatabaseConnection &db, Lot &lot, const QString &kind,
+                                         const QString &userName, const QString &note, const QString &dateAdded,
+                                         QString &error);
+    // Writes the new locations, quantity, cost, notes and variant of the lot lot.ID names,
+    // never below what is reserved; a history row when the quantity changed, of the given
+    // kind, or "used"/"received" by the direction when kind is empty.
+    static int UpdateLot(IDatabaseConnection &db, const Lot &lot, const QString &kind, const QString &userName,
+                         const QString &note, const QString &dateAdded, QString &error);
+    static int UpdateLotInOwnTransaction(IDatabaseConnection &db, const Lot &lot, const QString &kind,
+                                         const QString &userName, const QString &note, const QString &dateAdded,
+                                         QString &error);
+    // Deletes a lot without reservations, with its make records; history "removed" when it
+    // still held pieces.
+    static int DeleteLot(IDatabaseConnection &db, const QString &lotId, const QString &userName, const QString &note,
+                         const QString &dateAdded, QString &error);
+    static int DeleteLotInOwnTransaction(IDatabaseConnection &db, const QString &lotId, const QString &userName,
+                                         const QString &note, const QString &dateAdded, QString &error);
+    // 0 found (with its variant text), 1 no such lot (with the sentence), 3.
+    static int GetLot(IDatabaseConnection &db, const QString &lotId, Lot &lot, QString &error);
+    // Oldest first (DateAdded, then ID): the order in which pieces are set aside and taken.
+    static bool ListLotsOfProduct(IDatabaseConnection &db, const QString &productId, QList<Lot> &lots,
+                                  QString &error);
+    static bool ListAllLots(IDatabaseConnection &db, QList<Lot> &lots, QMap<QString, QString> &productNames,
+                            QMap<QString, QString> &productPartNumbers, QString &error);
+    // Per made lot, how many of its pieces can still be taken apart; others are absent.
+    static bool TakeApartableByLot(IDatabaseConnection &db, const QString &productId, QMap<QString, int> &pieces,
+                                   QString &error);
+    static bool StockSummary(IDatabaseConnection &db, const QString &productId, CDBProductStockSummary &summary,
+                             QString &error);
+    // Newest first, at most ClampPageSize(limit); total counts every history row of the product.
+    static bool ListMovementsOfProduct(IDatabaseConnection &db, const QString &productId, int limit,
+                                       QList<Movement> &movements, int &total, QString &error);
+    // -1 with the error text on failure.
+    static int CountLotsOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
+    // Lots, history, reservations and make records of a product, inside the caller's transaction.
+    static bool DeleteAllOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
+    static bool WriteMovement(IDatabaseConnection &db, const Lot &lot, const QString &kind, int quantityBefore,
+                              int quantityAfter, const QString &userName, const QString &note,
+                              const QString &dateAdded, QString &error);
+    // Empty when the variant is one of the product's (or none), else the refusal.
+    static QString CheckVariantOfProduct(IDatabaseConnection &db, const QString &productId, const QString &variantId);
+    static bool FillVariantTexts(IDatabaseConnection &db, QList<Lot> &lots, QString &error);
+
     // One grouped read of all product lots. False with the database error text.
     static bool TotalsByProduct(IDatabaseConnection &db, ProductStockTotals &totals, QString &error);
+
+    // Reservations and taking by product and variant, oldest lot first
+    // (server/stock/productreservations.cpp).
+    // The lots of the key's product whose variant is exactly the key's.
+    static bool ListLotsOfKey(IDatabaseConnection &db, const QString &key, QString &productId, QList<Lot> &lots,
+                              QString &error);
+    // Keys with free pieces only.
+    static bool FreeByProductVariant(IDatabaseConnection &db, ProductVariantQuantities &free, QString &error);
+    static bool ReservedByProductVariant(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                         ProductVariantQuantities &held, QString &error);
+    // Sets all n pieces aside for the owner, or nothing (with the sentence) when fewer are free.
+    static bool Reserve(IDatabaseConnection &db, const QString &key, int n, const QString &ownerTable,
+                        const QString &ownerId, const QString &reason, const QString &userName,
+                        const QString &dateAdded, QString &error);
+    // Gives back everything the owner holds.
+    static bool ReleaseReservationsOfOwner(IDatabaseConnection &db, const QString &ownerTable,
+                                           const QString &ownerId, QString &error);
+    // Takes n free pieces with a history row of kind per lot; value adds what they were worth.
+    static bool Take(IDatabaseConnection &db, const QString &key, int n, const QString &kind,
+                     const QString &userName, const QString &note, const QString &dateAdded, CDBTakenValue &value,
+                     QString &error);
 };

@@ -1,0 +1,35 @@
+#include "server/stock/lotfields.h"
+
+#include "server/db/amounts.h"
+
+namespace {
+constexpr int UnitCostDigits = 7;
+constexpr int UnitCostDecimals = 6;
+} // namespace
+
+QString LocationKey(int index)
+{
+    return QStringLiteral("location%1").arg(index + 1);
+}
+
+QString LocationText(const QStringList &fields)
+{
+    QStringList shown;
+    for (const QString &field : fields) {
+        const QString trimmed = field.trimmed();
+        if (!trimmed.isEmpty())
+            shown.append(trimmed);
+    }
+    return shown.join(QStringLiteral(" / "));
+}
+
+bool CheckUnitCostText(const QString &text, QString &error)
+{
+    if (text.isEmpty() || IsFixedDecimalText(text, UnitCostDigits, UnitCostDecimals))
+        return true;
+    error = QStringLiteral("Unit cost must be an amount such as 1.50 or 0.022 (at most %1 digits, and at most %2 "
+                           "decimals).")
+                .arg(UnitCostDigits)
+                .arg(UnitCostDecimals);
+    return false;
+}

@@ -1,0 +1,115 @@
+#include "server/stock/productlots.h"
+
+#include "server/stock/lotfields.h"
+
+namespace {
+const QChar KeySeparator(0x1F);
+} // namespace
+
+const CDBFieldTable<CDBRecord_ProductInventory> &CDBRecord_ProductInventory::Fields()
+{
+    using R = CDBRecord_ProductInventory;
+    // Column order is the lot column list: VariantID comes last, unlike the record.
+    static const CDBFieldTable<R> table(QStringLiteral("VL_ProductInventory"),
+                                        {
+                                            TextField("id", "ID", &R::ID).PrimaryKey(),
+                                            TextField("productId", "ProductID", &R::ProductID),
+                                            TextField(LocationKey(0), "Location1", &R::Location1),
+                                            TextField(LocationKey(1), "Location2", &R::Location2),
+                                            TextField(LocationKey(2), "Location3", &R::Location3),
+                                            TextField(LocationKey(3), "Location4", &R::Location4),
+                                            NumberField("quantity", "Quantity", &R::Quantity),
+                                            NumberField("reserved", "Reserved", &R::Reserved),
+                                            TextField("unitCost", "UnitCost", &R::UnitCost),
+                                            TextField("notes", "Notes", &R::Notes),
+                                            TextField("dateAdded", "DateAdded", &R::DateAdded),
+                                            TextField("variantId", "VariantID", &R::VariantID),
+                                            TextField("variant", "", &R::Variant),
+                                        });
+    return table;
+}
+
+QStringList CDBRecord_ProductInventory::Locations() const
+{
+    return {Location1, Location2, Location3, Location4};
+}
+
+bool CDBRecord_ProductInventory::Validate(QString &error) const
+{
+    const QStringList locations = Locations();
+    for (int i = 0; i < locations.size(); ++i) {
+        if (locations.at(i).size() > ProductLotLimits::Location) {
+            error = QStringLiteral("Location %1 is too long.").arg(i + 1);
+            return false;
+        }
+    }
+    if (Quantity < 0 || Quantity > ProductLotLimits::MaxQuantity) {
+        error = QStringLiteral("The quantity must be a whole number from 0 to %1: products are counted.")
+                    .arg(ProductLotLimits::MaxQuantity);
+        return false;
+    }
+    if (Notes.size() > ProductLotLimits::Notes) {
+        error = QStringLiteral("The notes are too long.");
+        return false;
+    }
+    return CheckUnitCostText(UnitCost, error);
+}
+
+QJsonObject CDBRecord_ProductInventory::ToJson() const
+{
+    QJsonObject json = Fields().ToJson(*this);
+    json.insert(QStringLiteral("free"), Quantity - Reserved);
+    json.insert(QStringLiteral("location"), LocationText());
+    return json;
+}
+
+QString CDBRecord_ProductInventory::LocationText() const
+{
+    return ::LocationText(Locations());
+}
+
+const CDBFieldTable<CDBRecord_ProductStockMovement> &CDBRecord_ProductStockMovement::Fields()
+{
+    using R = CDBRecord_ProductStockMovement;
+    static const CDBFieldTable<R> table(QStringLiteral("VL_ProductStockMovements"),
+                                        {
+                                            TextField("id", "ID", &R::ID).PrimaryKey(),
+                                            TextField("productId", "ProductID", &R::ProductID),
+                                            TextField("inventoryId", "InventoryID", &R::InventoryID),
+                                            TextField("kind", "Kind", &R::Kind),
+                                            TextField("change", "QuantityChange", &R::QuantityChange),
+                                            NumberField("quantityBefore", "QuantityBefore", &R::QuantityBefore),
+                                            NumberField("quantityAfter", "QuantityAfter", &R::QuantityAfter),
+                                            TextField("unitCost", "UnitCost", &R::UnitCost),
+                                            TextField("location", "Location", &R::Location),
+                                            TextField("userName", "UserName", &R::UserName),
+                                            TextField("note", "Note", &R::Note),
+                                            TextField("dateAdded", "DateAdded", &R::DateAdded),
+                                        });
+    return table;
+}
+
+QString QuantityChangeText(int before, int after)
+{
+    const qint64 change = qint64(after) - before;
+    return change >= 1 ? QStringLiteral("+%1").arg(change) : QString::number(change);
+}
+
+QString MakeProductVariantKey(const QString &productId, const QString &variantId)
+{
+    if (variantId.isEmpty())
+        return productId;
+    return productId + KeySeparator + variantId;
+}
+
+void SplitProductVariantKey(const QString &key, QString &productId, QString &variantId)
+{
+    const qsizetype at = key.indexOf(KeySeparator);
+    if (at < 0) {
+        productId = key;
+        variantId = QString();
+        return;
+    }
+    productId = key.left(at);
+    variantId = key.mid(at + 1);
+}

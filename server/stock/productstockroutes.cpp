@@ -1,0 +1,382 @@
+#include "server/stock/productstockroutes.h"
+
+#include "server/api/apiserver.h"
+#include "server/api/outcome.h"
+#include "server/catalogue/productvariant.h"
+#include "server/catalogue/variantattributes.h"
+#include "server/db/amounts.h"
+#include "server/stock/lotfields.h"
+#include "server/stock/stocklevel.h"
+#include "server/stock/stocktotals.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QUrlQuery>
+
+#include <cmath>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcProductStock, "vellart.productstock")
+
+namespace {
+
+const QString ProductsArea = QStringLiteral("products");
+const QString ProductItem = QStringLiteral("product");
+const QString LimitItem = QStringLiteral("limit");
+constexpr int DefaultMovementLimit = 100;
+
+const QString KeyQuantity = QStringLiteral("quantity");
+const QString KeyVariantId = QStringLiteral("variantId");
+const QString KeyUnitCost = QStringLiteral("unitCost");
+const QString KeyNotes = QStringLiteral("notes");
+const QString KeyMovementNote = QStringLiteral("movementNote");
+const QString KeyMovement = QStringLiteral("movement");
+
+QString nowWithMilliseconds()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QString nowInSeconds()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+// Every other JSON type than a string reads as an empty text.
+QString bodyText(const QJsonObject &body, const QString &key)
+{
+    return body.value(key).toString();
+}
+
+QString queryProduct(const RouteContext &context)
+{
+    return QUrlQuery(context.request.url()).queryItemValue(ProductItem, QUrl::FullyDecoded);
+}
+
+QHttpServerResponse noProductNamed()
+{
+    return errorResponse(400, QStringLiteral("say which product: ?product=<id>"));
+}
+
+QHttpServerResponse answered(GuardAnswer &&answer)
+{
+    return std::move(*answer);
+}
+
+// How the routes answer a data-access result: the operation's sentence for a missing record
+// (404) or a refusal (409, or what the route gives refusals), else a warning naming what was
+// being done and the fixed sentence.
+OutcomeAnswers failureAnswers(const QString &what, int refusedStatus = 409)
+{
+    return OutcomeAnswers(lcProductStock, what, QStringLiteral("That could not be done; nothing was changed."))
+        .onErrorText(Outcome::NotFound, 404)
+        .onErrorText(Outcome::Exists, refusedStatus);
+}
+
+// Nothing when the result is done, else its answer.
+GuardAnswer failed(int result, const QString &error, const OutcomeAnswers &answers)
+{
+    return answerOutcome(dbOutcome(result), error, answers);
+}
+
+QString quantityRefusal()
+{
+    return QStringLiteral("The quantity must be a whole number: products are counted.");
+}
+
+} // namespace
+
+bool readWholeNumber(const QJsonValue &value, int &number)
+{
+    if (value.isDouble()) {
+        const double given = value.toDouble();
+        // Range first: a cast of a value outside int is undefined.
+        if (!std::isfinite(given) || given < double(std::numeric_limits<int>::min())
+            || given > double(std::numeric_limits<int>::max()))
+            return false;
+        number = int(given);
+        return double(number) == given;
+    }
+    bool ok = false;
+    number = value.toString().trimmed().toInt(&ok, 10);
+    return ok;
+}
+
+bool readLotBody(const QJsonObject &body, bool adding, CDBRecord_ProductInventory &lot, QString &error)
+{
+    const auto text = [&](const QString &key, QString &field, bool trim) {
+        if (adding || body.contains(key))
+            field = trim ? bodyText(body, key).trimmed() : bodyText(body, key);
+    };
+    if (adding)
+        lot.ProductID = bodyText(body, QStringLiteral("productId")).trimmed();
+    text(KeyVariantId, lot.VariantID, true);
+    QString *locations[] = {&lot.Location1, &lot.Location2, &lot.Location3, &lot.Location4};
+    for (int i = 0; i < 4; ++i)
+        text(LocationKey(i), *locations[i], true);
+    if (adding || body.contains(KeyQuantity)) {
+        int quantity = 0;
+        if (!readWholeNumber(body.value(KeyQuantity), quantity)) {
+            error = quantityRefusal();
+            return false;
+        }
+        lot.Quantity = quantity;
+    }
+    text(KeyUnitCost, lot.UnitCost, true);
+    text(KeyNotes, lot.Notes, false);
+    return true;
+}
+
+bool readMovementKind(const QJsonValue &movement, QString &kind, QString &error)
+{
+    const QString word = movement.toString().trimmed().toLower();
+    if (word.isEmpty())
+        kind.clear();
+    else if (word == QLatin1String("use"))
+        kind = ProductMovementKind::Used;
+    else if (word == QLatin1String("receive"))
+        kind = ProductMovementKind::Received;
+    else if (word == QLatin1String("adjust"))
+        kind = ProductMovementKind::Adjusted;
+    else {
+        error = QStringLiteral("a movement is \"use\", \"receive\" or \"adjust\"");
+        return false;
+    }
+    return true;
+}
+
+void ApiServer::registerProductStockRoutes()
+{
+    using Method = HttpMethod;
+    using Handler = QHttpServerResponse (ProductStockRoutes::*)(const RouteContext &);
+    const auto stock = [this](Handler handler) {
+        return GuardedHandler(
+            [this, handler](const RouteContext &context) { return (ProductStockRoutes(*this).*handler)(context); });
+    };
+    const RouteAccess view = RouteAccess::right(ProductsArea, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(ProductsArea, PermissionVerb::Change);
+    const QString lots = QStringLiteral("/api/product-inventory");
+    const QString lot = lots + QStringLiteral("/<arg>");
+    // Routes whose request can be refused without the database ask for it in the handler,
+    // after that check.
+    addRoute(lots, Method::Get, view, stock(&ProductStockRoutes::getStockPage));
+    addRoute(lots, Method::Post, change.withBody(), stock(&ProductStockRoutes::postLot));
+    addRoute(lot, Method::Put, change.withBody(), stock(&ProductStockRoutes::putLot));
+    addRoute(lot, Method::Delete, change.withDatabase(), stock(&ProductStockRoutes::deleteLot));
+    addRoute(QStringLiteral("/api/product-stock-movements"), Method::Get, view,
+             stock(&ProductStockRoutes::getMovements));
+    addRoute(QStringLiteral("/api/products/<arg>/variants"), Method::Post, change.withBody().withDatabase(),
+             stock(&ProductStockRoutes::postVariants));
+    addRoute(QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post, change.withBody(),
+             stock(&ProductStockRoutes::postVariantsSetSeveral));
+}
+
+QHttpServerResponse ProductStockRoutes::getStockPage(const RouteContext &context)
+{
+    const QString product = queryProduct(context);
+    if (product.isEmpty())
+        return noProductNamed();
+    if (GuardAnswer refused = api.requireDatabase())
+        return answered(std::move(refused));
+    IDatabaseConnection &db = context.database();
+
+    QList<CDBRecord_ProductInventory> lots;
+    CDBProductStockSummary summary;
+    QString error;
+    if (!CDBAccess_ProductInventory::ListLotsOfProduct(db, product, lots, error)
+        || !CDBAccess_ProductInventory::StockSummary(db, product, summary, error)) {
+        qCWarning(lcProductStock).noquote()
+            << QStringLiteral("reading the stock of product %1 failed: %2").arg(product, error);
+        return errorResponse(500, QStringLiteral("The stock could not be read."));
+    }
+    QMap<QString, int> takeApart;
+    if (!CDBAccess_ProductInventory::TakeApartableByLot(db, product, takeApart, error)) {
+        qCWarning(lcProductStock).noquote()
+            << QStringLiteral("reading what was made of product %1 failed: %2").arg(product, error);
+        takeApart.clear();
+    }
+
+    QJsonArray lotsJson;
+    for (const CDBRecord_ProductInventory &lot : lots) {
+        QJsonObject json = lot.ToJson();
+        json.insert(QStringLiteral("canTakeApart"), takeApart.value(lot.ID, 0));
+        QJsonObject values;
+        VariantAttributePairs pairs;
+        QString unread;
+        if (!lot.Variant.isEmpty() && ParseVariantAttributes(lot.Variant, pairs, unread)) {
+            for (const auto &pair : pairs)
+                values.insert(pair.first, pair.second);
+        }
+        json.insert(QStringLiteral("variantValues"), values);
+        lotsJson.append(json);
+    }
+
+    QList<CDBRecord_ProductVariant> variants;
+    QStringList names;
+    if (CDBAccess_ProductVariants::ListByOwner(db, ProductsArea, product, variants, error) != DBResult::Done
+        || !CDBAccess_ProductVariants::AttributeNamesOfProduct(db, product, names, error)) {
+        qCWarning(lcProductStock).noquote()
+            << QStringLiteral("reading the variants of product %1 failed: %2").arg(product, error);
+    }
+    QJsonArray variantsJson;
+    for (const CDBRecord_ProductVariant &variant : variants) {
+        variantsJson.append(QJsonObject{{QStringLiteral("id"), variant.id},
+                                        {QStringLiteral("attributes"), variant.attributes},
+                                        {QStringLiteral("values"), variant.ToJson().value(QStringLiteral("values"))}});
+    }
+
+    // What the free part stock makes comes with making products of parts; until that is
+    // built no product can be made of parts here.
+    const int canMake = 0;
+
+    return QHttpServerResponse(QJsonObject{
+        {QStringLiteral("productId"), product},
+        {QStringLiteral("lots"), lotsJson},
+        {QStringLiteral("variants"), variantsJson},
+        {QStringLiteral("variantNames"), QJsonArray::fromStringList(names)},
+        {QStringLiteral("totalQuantity"), summary.InStock},
+        {QStringLiteral("totalFree"), summary.Free},
+        {QStringLiteral("totalValue"), FormatCents(summary.ValueCents)},
+        {QStringLiteral("valueComplete"), summary.ValueComplete},
+        {QStringLiteral("canMake"), canMake},
+        {QStringLiteral("availableToSell"), canMake + summary.Free},
+        {QStringLiteral("available"), AvailableToSellText(summary.Free, canMake)},
+    });
+}
+
+QHttpServerResponse ProductStockRoutes::postLot(const RouteContext &context)
+{
+    CDBRecord_ProductInventory lot;
+    QString error;
+    if (!readLotBody(context.body, true, lot, error))
+        return errorResponse(400, error);
+    if (GuardAnswer refused = api.requireDatabase())
+        return answered(std::move(refused));
+    const int result =
+        CDBAccess_ProductInventory::InsertLotInOwnTransaction(context.database(), lot, ProductMovementKind::Received,
+                                                              context.caller.userName,
+                                                              bodyText(context.body, KeyMovementNote),
+                                                              nowWithMilliseconds(), error);
+    // A refusal of the lot's values is the request's fault: 400.
+    if (GuardAnswer refused =
+            failed(result, error, failureAnswers(QStringLiteral("adding stock of product %1").arg(lot.ProductID), 400)))
+        return answered(std::move(refused));
+    return QHttpServerResponse(lot.ToJson(), QHttpServerResponse::StatusCode::Created);
+}
+
+QHttpServerResponse ProductStockRoutes::putLot(const RouteContext &context)
+{
+    const QString id = context.argument();
+    // The body is read against an empty lot first, so that a bad request is refused
+    // before the database is asked; its keys are applied to the stored lot below.
+    CDBRecord_ProductInventory probe;
+    QString kind;
+    QString error;
+    if (!readLotBody(context.body, false, probe, error)
+        || !readMovementKind(context.body.value(KeyMovement), kind, error))
+        return errorResponse(400, error);
+    if (GuardAnswer refused = api.requireDatabase())
+        return answered(std::move(refused));
+    IDatabaseConnection &db = context.database();
+
+    CDBRecord_ProductInventory lot;
+    const int found = CDBAccess_ProductInventory::GetLot(db, id, lot, error);
+    if (GuardAnswer missing = failed(found, error, failureAnswers(QStringLiteral("reading product lot %1").arg(id))))
+        return answered(std::move(missing));
+    readLotBody(context.body, false, lot, error);
+    const int result = CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, lot, kind, context.caller.userName,
+                                                                             bodyText(context.body, KeyMovementNote),
+                                                                             nowWithMilliseconds(), error);
+    if (GuardAnswer refused =
+            failed(result, error, failureAnswers(QStringLiteral("changing product lot %1").arg(id), 400)))
+        return answered(std::move(refused));
+    CDBAccess_ProductInventory::GetLot(db, id, lot, error);
+    return QHttpServerResponse(lot.ToJson());
+}
+
+QHttpServerResponse ProductStockRoutes::deleteLot(const RouteContext &context)
+{
+    const QString id = context.argument();
+    QString error;
+    const int result =
+        CDBAccess_ProductInventory::DeleteLotInOwnTransaction(context.database(), id, context.caller.userName,
+                                                              QString(), nowWithMilliseconds(), error);
+    if (GuardAnswer refused = failed(result, error, failureAnswers(QStringLiteral("deleting product lot %1").arg(id))))
+        return answered(std::move(refused));
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+}
+
+QHttpServerResponse ProductStockRoutes::getMovements(const RouteContext &context)
+{
+    const QString product = queryProduct(context);
+    if (product.isEmpty())
+        return noProductNamed();
+    const QUrlQuery query(context.request.url());
+    // A limit that is no number reads as 0, which the page size makes 1.
+    const int limit = query.hasQueryItem(LimitItem)
+                          ? query.queryItemValue(LimitItem, QUrl::FullyDecoded).toInt(nullptr, 10)
+                          : DefaultMovementLimit;
+    if (GuardAnswer refused = api.requireDatabase())
+        return answered(std::move(refused));
+
+    QList<CDBRecord_ProductStockMovement> movements;
+    int total = 0;
+    QString error;
+    if (!CDBAccess_ProductInventory::ListMovementsOfProduct(context.database(), product, limit, movements, total,
+                                                            error)) {
+        qCWarning(lcProductStock).noquote()
+            << QStringLiteral("reading the stock history of product %1 failed: %2").arg(product, error);
+        return errorResponse(500, QStringLiteral("The history could not be read."));
+    }
+    QJsonArray json;
+    for (const CDBRecord_ProductStockMovement &movement : movements)
+        json.append(movement.ToJson());
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("movements"), json}, {QStringLiteral("total"), total}});
+}
+
+QHttpServerResponse ProductStockRoutes::postVariants(const RouteContext &context)
+{
+    const QString product = context.argument();
+    QStringList added;
+    int existed = 0;
+    QString error;
+    const int result =
+        CDBAccess_ProductVariants::Generate(context.database(), product, bodyText(context.body, QStringLiteral("text")),
+                                            nowInSeconds(), added, existed, error);
+    if (GuardAnswer refused =
+            failed(result, error, failureAnswers(QStringLiteral("making variants of product %1").arg(product))))
+        return answered(std::move(refused));
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("added"), QJsonArray::fromStringList(added)},
+                                           {QStringLiteral("existed"), existed},
+                                           {QStringLiteral("message"), VariantsAddedText(int(added.size()), existed)}},
+                               QHttpServerResponse::StatusCode::Created);
+}
+
+QHttpServerResponse ProductStockRoutes::postVariantsSetSeveral(const RouteContext &context)
+{
+    const QString product = context.argument();
+    QStringList ids;
+    for (const QJsonValue &id : context.body.value(QStringLiteral("ids")).toArray())
+        ids.append(id.toString());
+    // The object's members come sorted by name, so the first refused is the first in that order.
+    QMap<QString, QString> values;
+    const QJsonObject set = context.body.value(QStringLiteral("set")).toObject();
+    for (auto member = set.constBegin(); member != set.constEnd(); ++member) {
+        if (!member.value().isString())
+            return errorResponse(400, QStringLiteral("What is set must be text: \"%1\".").arg(member.key()));
+        values.insert(member.key(), member.value().toString());
+    }
+    if (GuardAnswer refused = api.requireDatabase())
+        return answered(std::move(refused));
+    int changed = 0;
+    QString error;
+    const int result =
+        CDBAccess_ProductVariants::ChangeInBulk(context.database(), product, ids, values, changed, error);
+    if (GuardAnswer refused =
+            failed(result, error,
+                   failureAnswers(QStringLiteral("changing several variants of product %1").arg(product))))
+        return answered(std::move(refused));
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("changed"), changed},
+                                           {QStringLiteral("message"), VariantsChangedText(values, changed)}});
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHttpServerResponse>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+class ApiServer;
+class RouteContext;
+struct CDBRecord_ProductInventory;
+
+// The product-stock routes, registered by ApiServer::registerProductStockRoutes in this order:
+//   GET    /api/product-inventory?product=<id>          the stock page of one product: lots,
+//                                                       totals, value, variants      (view products)
+//   POST   /api/product-inventory                       add a product lot            (change products)
+//   PUT    /api/product-inventory/<id>                  change a product lot         (change products)
+//   DELETE /api/product-inventory/<id>                  delete a product lot         (change products)
+//   GET    /api/product-stock-movements?product=&limit= the stock history of one
+//                                                       product, newest first        (view products)
+//   POST   /api/products/<id>/variants                  {"text"} makes every variant
+//                                                       the text describes           (change products)
+//   POST   /api/products/<id>/variants/set-several      {"ids": [...], "set": {...}}
+//                                                       sets values on several variants (change products)
+// Adding, changing and deleting lots need the change right, not the add or delete right.
+class ProductStockRoutes
+{
+public:
+    explicit ProductStockRoutes(ApiServer &api) : api(api) { }
+
+    QHttpServerResponse getStockPage(const RouteContext &context);
+    QHttpServerResponse postLot(const RouteContext &context);
+    QHttpServerResponse putLot(const RouteContext &context);
+    QHttpServerResponse deleteLot(const RouteContext &context);
+    QHttpServerResponse getMovements(const RouteContext &context);
+    QHttpServerResponse postVariants(const RouteContext &context);
+    QHttpServerResponse postVariantsSetSeveral(const RouteContext &context);
+
+private:
+    ApiServer &api;
+};
+
+// A whole number as a body sends it: a JSON number that is exactly a 32-bit integer, or a
+// text that reads as one after trimming. After false, number is of no use.
+bool readWholeNumber(const QJsonValue &value, int &number);
+
+// Fills lot from the body of a request that adds a lot (every field) or changes one (only
+// the keys present; the product is never read). False with the sentence for people when the
+// quantity is no whole number.
+bool readLotBody(const QJsonObject &body, bool adding, CDBRecord_ProductInventory &lot, QString &error);
+
+// The kind of history row that a change's "movement" names: "used", "received", "adjusted",
+// or empty to let the direction decide. False with the sentence for people for anything else.
+bool readMovementKind(const QJsonValue &movement, QString &kind, QString &error);

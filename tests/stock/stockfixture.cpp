@@ -1,0 +1,145 @@
+#include "stockfixture.h"
+
+#include "server/catalogue/product.h"
+#include "server/catalogue/productvariant.h"
+
+#include <QJsonDocument>
+
+namespace stocktest {
+
+namespace {
+const QByteArray AdminKey = "stock-test-admin-key";
+}
+
+void StockDbTest::SetUp()
+{
+    VELLART_REQUIRE_BACKEND(GetParam());
+    database = testsupport::CTestDatabase::CreateWithSchema(GetParam());
+    ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
+    QString error;
+    db = database->Connect(error);
+    ASSERT_TRUE(db) << error.toStdString();
+}
+
+void StockDbTest::run(const QString &sql, const QVariantList &values)
+{
+    const CDBQueryResult result = db->Exec(sql, values);
+    ASSERT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
+}
+
+QString StockDbTest::value(const QString &sql, const QVariantList &values)
+{
+    const CDBQueryResult result = db->Exec(sql, values);
+    EXPECT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
+    return result.Value(0, 0).toString();
+}
+
+int StockDbTest::count(const QString &table, const QString &where, const QVariantList &values)
+{
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)
+                        + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    return value(sql, values).toInt();
+}
+
+void StockDbTest::product(const QString &id)
+{
+    CDBRecord_Product record;
+    record.ID = id;
+    record.Name = QStringLiteral("Product ") + id;
+    record.DateAdded = QStringLiteral("2025-01-01T00:00:00Z");
+    QString error;
+    ASSERT_EQ(CDBAccess_Products::Insert(*db, record, error), DBResult::Done) << error.toStdString();
+}
+
+void StockDbTest::variant(const QString &id, const QString &productId, const QString &attributes)
+{
+    CDBRecord_ProductVariant record;
+    record.id = id;
+    record.ownerTable = QStringLiteral("products");
+    record.ownerId = productId;
+    record.attributes = attributes;
+    record.dateAdded = QStringLiteral("2025-01-01T00:00:00Z");
+    QString error;
+    ASSERT_EQ(CDBAccess_ProductVariants::Insert(*db, record, error), DBResult::Done) << error.toStdString();
+}
+
+CDBRecord_ProductInventory StockDbTest::lot(const QString &productId, int quantity, const QString &unitCost,
+                                            const QString &variantId, const QString &dateAdded)
+{
+    CDBRecord_ProductInventory record;
+    record.ID = QStringLiteral("lot%1").arg(++lotsMade, 2, 10, QLatin1Char('0'));
+    record.ProductID = productId;
+    record.VariantID = variantId;
+    record.Quantity = quantity;
+    record.UnitCost = unitCost;
+    const QString date = dateAdded.isEmpty()
+                             ? QStringLiteral("2025-01-%1T00:00:00.000Z").arg(lotsMade, 2, 10, QLatin1Char('0'))
+                             : dateAdded;
+    QString error;
+    EXPECT_EQ(CDBAccess_ProductInventory::InsertLot(*db, record, QStringLiteral("received"), QStringLiteral("tester"),
+                                                    QString(), date, error),
+              DBResult::Done)
+        << error.toStdString();
+    return record;
+}
+
+CDBRecord_ProductInventory StockDbTest::stored(const QString &lotId)
+{
+    CDBRecord_ProductInventory record;
+    QString error;
+    EXPECT_EQ(CDBAccess_ProductInventory::GetLot(*db, lotId, record, error), DBResult::Done) << error.toStdString();
+    return record;
+}
+
+void StockRoutesTest::SetUp()
+{
+    StockDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    faulty = std::make_unique<testsupport::FailingConnection>(*db);
+    server = std::make_unique<testsupport::TestServer>();
+    server->config().authToken = QString::fromLatin1(AdminKey);
+    server->api().setDatabase(faulty.get());
+    QString error;
+    ASSERT_TRUE(server->start(&error)) << error.toStdString();
+
+    // The first user becomes an administrator.
+    testsupport::HttpCall made;
+    made.method = "POST";
+    made.path = "/api/users";
+    made.bearer(AdminKey).json(R"({"userName": "owner", "password": "owner password 1"})");
+    const testsupport::HttpReply user = server->send(made);
+    ASSERT_EQ(user.status, 201) << user.body.constData();
+    testsupport::HttpCall login;
+    login.method = "POST";
+    login.path = "/api/login";
+    login.json(R"({"userName": "owner", "password": "owner password 1"})");
+    const testsupport::HttpReply loggedIn = server->send(login);
+    ASSERT_EQ(loggedIn.status, 200) << loggedIn.body.constData();
+    token = loggedIn.json().value(QStringLiteral("token")).toString().toLatin1();
+}
+
+void StockRoutesTest::TearDown()
+{
+    // The server goes before the connection it was given.
+    server.reset();
+    faulty.reset();
+}
+
+testsupport::HttpReply StockRoutesTest::send(const QByteArray &method, const QByteArray &path, const QByteArray &body)
+{
+    testsupport::HttpCall call;
+    call.method = method;
+    call.path = path;
+    call.bearer(token);
+    if (!body.isNull())
+        call.json(body);
+    return server->send(call);
+}
+
+testsupport::HttpReply StockRoutesTest::send(const QByteArray &method, const QByteArray &path, const QJsonObject &body)
+{
+    return send(method, path, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+} // namespace stocktest
