@@ -5,13 +5,16 @@
 #include "support/logcapture.h"
 #include "support/testcerts.h"
 #include "support/testserver.h"
+#include "support/testsupport.h"
 
 #include "server/db/transaction.h"
 #include "server/stock/stockreservations.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <map>
@@ -382,6 +385,36 @@ TEST_P(PartStockRoutes, LocationNamesAndPlaces)
     EXPECT_EQ(places.at(2).toArray(), QJsonArray({"B4"}));
     EXPECT_EQ(places.at(3).toArray(), QJsonArray({"Bin 2"}));
     run({{"GET", "/api/stock-places", "{}", 403, "pia may not view partInventory."}}, kPlain);
+}
+
+// curl, a client of its own, adds a lot of a part whose ID needs percent-encoding in the query
+// that reads its history.
+TEST_P(PartStockRoutes, CurlAddsALotAndReadsItsHistory)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    const QString partId = QStringLiteral("Bolt \u00e4 1&2+3");
+    addPart(db(), partId, true);
+    const auto run = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(curl, QStringList{"-sS", "--max-time", "20", "--cacert", testsupport::testCerts().rootCa, "-H",
+                                        "Authorization: Bearer " + QString::fromLatin1(kStock)}
+                                + arguments);
+        // The server answers in this thread: the event loop runs while curl waits for it.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    };
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.httpsPort());
+    const QJsonObject added =
+        run({"--json", QString::fromUtf8(compact(QJsonObject{{"partId", partId}, {"quantity", "12"}})),
+             base + "/api/part-inventory"});
+    EXPECT_EQ(added.value("partId").toString(), partId);
+    const QByteArray encoded = QUrl::toPercentEncoding(partId);
+    const QJsonObject history = run({base + "/api/stock-movements?part=" + QString::fromLatin1(encoded)});
+    EXPECT_EQ(history.value("total").toInt(), 1);
+    EXPECT_EQ(history.value("movements").toArray().at(0).toObject().value("inventoryId"), added.value("id"));
 }
 
 // With every statement failing: requests that are wrong are refused as such, the failures
