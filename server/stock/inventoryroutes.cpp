@@ -195,7 +195,6 @@ QHttpServerResponse InventoryRoutes::addLot(const RouteContext &context)
                 .on(Outcome::Exists, 409, QStringLiteral("There already is a stock row %1.").arg(lot.InventoryID))
                 .onErrorText(Outcome::Refused, 400)))
         return std::move(*refused);
-    lot.Reserved = QStringLiteral("0");
     return QHttpServerResponse(lot.ToJson(), QHttpServerResponder::StatusCode::Created);
 }
 
