@@ -40,6 +40,18 @@ const QString kOrder = QStringLiteral("LOWER(Name), Name, PartID");
 const QStringList kSearchColumns = {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("Description"),
                                     QStringLiteral("PartNumber")};
 
+const QString kLotColumns = QStringLiteral("InventoryID, PartID, Location1, Location2, Location3, Location4, Quantity, "
+                                           "UnitCost, Notes, DateAdded, Reserved");
+const char *const kLotKeys[] = {"id",       "partId",   "location1", "location2", "location3", "location4",
+                                "quantity", "unitCost", "notes",     "dateAdded", "reserved"};
+const QString kLotOrder = QStringLiteral("LOWER(PartID), LOWER(Location1), LOWER(Location2), LOWER(Location3), "
+                                         "LOWER(Location4), DateAdded, InventoryID");
+const QStringList kLotSearchColumns = {
+    QStringLiteral("InventoryID"), QStringLiteral("PartID"),    QStringLiteral("Location1"),
+    QStringLiteral("Location2"),   QStringLiteral("Location3"), QStringLiteral("Location4"),
+    QStringLiteral("Notes"),
+    QStringLiteral("(SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_PartInventory.PartID)")};
+
 QHttpServerResponse fail(const QString &message)
 {
     return QHttpServerResponse(QJsonObject{{QStringLiteral("error"), message}},
@@ -58,7 +70,7 @@ bool run(QSqlQuery &query, const QString &sql, const QVariantList &values)
 
 // The same filter as the server's paged search: every word in one of the columns, case
 // blind, with ! % _ taken literally.
-QString searchFilter(const QString &search, QVariantList &values)
+QString searchFilter(const QString &search, QVariantList &values, const QStringList &columns = kSearchColumns)
 {
     const QStringList words = search.left(200).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, 8);
     if (words.isEmpty())
@@ -73,7 +85,7 @@ QString searchFilter(const QString &search, QVariantList &values)
         }
         const QString pattern = QLatin1Char('%') + escaped.toLower() + QLatin1Char('%');
         QStringList conditions;
-        for (const QString &column : kSearchColumns) {
+        for (const QString &column : columns) {
             conditions.append(QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'").arg(column));
             values.append(pattern);
         }
@@ -210,6 +222,42 @@ QHttpServerResponse productStock(const QHttpServerRequest &request)
         {QStringLiteral("totalValue"), QString::number(cents / 100.0, 'f', 2)},
         {QStringLiteral("valueComplete"), complete},
     });
+// The part lots: a page of a search (with its total) or the first 1000, in the server's order.
+QHttpServerResponse listLots(const QHttpServerRequest &request)
+{
+    const QUrlQuery url(request.url());
+    const bool paged = url.hasQueryItem(QStringLiteral("limit")) || url.hasQueryItem(QStringLiteral("search"));
+    int limit = 1000;
+    QVariantList values;
+    QString filter;
+    QJsonObject answer;
+    QSqlQuery query(QSqlDatabase::database());
+    if (paged) {
+        bool ok = false;
+        limit = url.queryItemValue(QStringLiteral("limit")).toInt(&ok);
+        limit = ok ? qBound(1, limit, 1000) : 32;
+        filter = searchFilter(url.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).trimmed(), values,
+                              kLotSearchColumns);
+        if (!run(query, QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory%1").arg(filter), values)
+            || !query.next())
+            return fail(query.lastError().text());
+        answer.insert(QStringLiteral("total"), query.value(0).toInt());
+        answer.insert(QStringLiteral("limit"), limit);
+    }
+    const QString page = QStringLiteral("SELECT %1 FROM VL_PartInventory%2 ORDER BY %3 LIMIT %4")
+                             .arg(kLotColumns, filter, kLotOrder)
+                             .arg(limit);
+    if (!run(query, page, values))
+        return fail(query.lastError().text());
+    QJsonArray lots;
+    while (query.next()) {
+        QJsonObject lot;
+        for (int i = 0; i < int(std::size(kLotKeys)); ++i)
+            lot.insert(QLatin1String(kLotKeys[i]), query.isNull(i) ? QString(QLatin1String("")) : query.value(i).toString());
+        lots.append(lot);
+    }
+    answer.insert(QStringLiteral("partInventory"), lots);
+    return QHttpServerResponse(answer);
 }
 
 // The stored hash "pbkdf2-sha256$<rounds>$<salt>$<key>" checked with libcrypto alone.
@@ -280,6 +328,8 @@ int main(int argc, char *argv[])
                [](const QHttpServerRequest &request) { return listParts(request); });
     http.route(QStringLiteral("/api/product-inventory"), QHttpServerRequest::Method::Get,
                [](const QHttpServerRequest &request) { return productStock(request); });
+    http.route(QStringLiteral("/api/part-inventory"), QHttpServerRequest::Method::Get,
+               [](const QHttpServerRequest &request) { return listLots(request); });
     http.route(QStringLiteral("/api/login"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) { return login(request); });
 

@@ -135,6 +135,8 @@ cases=(
     "GET /api/parts?search=$word&limit=32|/api/parts?search=$word&limit=32"
     "GET /api/parts (1000 rows)|/api/parts"
     "GET /api/product-inventory (400 lots)|/api/product-inventory?product=PR-00001"
+    "GET /api/part-inventory?search=$word|/api/part-inventory?search=$word&limit=32"
+    "GET /api/part-inventory (1000 rows)|/api/part-inventory"
     "POST /api/login|/api/login"
 )
 

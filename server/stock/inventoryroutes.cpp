@@ -1,0 +1,370 @@
+#include "server/stock/inventoryroutes.h"
+
+#include "server/api/apilog.h"
+#include "server/api/apiserver.h"
+#include "server/api/outcome.h"
+#include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
+#include "server/records/recordroutes.h"
+#include "server/stock/locations.h"
+#include "server/stock/partlot.h"
+#include "server/stock/stockmovements.h"
+#include "server/stock/stockreservations.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QSet>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace {
+
+const QString KeyPart = QStringLiteral("part");
+const QString KeyLimit = QStringLiteral("limit");
+const QString KeyKeys = QStringLiteral("keys");
+const QString KeyNames = QStringLiteral("names");
+const QString KeyMovement = QStringLiteral("movement");
+const QString KeyMovementNote = QStringLiteral("movementNote");
+
+const QString NotRead = QStringLiteral("The stock could not be read.");
+const QString NotStored = QStringLiteral("The stock could not be stored.");
+const QString NotDeleted = QStringLiteral("The stock could not be deleted.");
+
+// The lot list without paging stops here.
+constexpr int MaxUnpagedLots = 1000;
+// History rows when the request names no limit.
+constexpr int DefaultMovementRows = 100;
+
+// History rows and lot changes carry milliseconds, so changes within one second keep their
+// order.
+QString nowWithMilliseconds()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QString noStockRowText(const QString &id)
+{
+    return QStringLiteral("There is no stock row %1.").arg(id);
+}
+
+// The stock writer's own codes as outcomes.
+Outcome stockOutcome(int result)
+{
+    switch (result) {
+    case StockWrite::Done:
+        return Outcome::Done;
+    case StockWrite::NotFound:
+        return Outcome::NotFound;
+    case StockWrite::Exists:
+        return Outcome::Exists;
+    case StockWrite::Refused:
+        return Outcome::Refused;
+    default:
+        return Outcome::Failed;
+    }
+}
+
+// A text member; any other JSON type counts as empty.
+QString bodyText(const QJsonObject &body, const QString &key)
+{
+    return body.value(key).toString();
+}
+
+} // namespace
+
+QStringList readStockRowKeys(const QJsonObject &body)
+{
+    QStringList keys;
+    QSet<QString> seen;
+    for (const QJsonValue &value : body.value(KeyKeys).toArray()) {
+        const QString key = value.toString();
+        if (key.isEmpty() || seen.contains(key))
+            continue;
+        seen.insert(key);
+        keys.append(key);
+    }
+    return keys;
+}
+
+void ApiServer::registerInventoryRoutes()
+{
+    using Method = HttpMethod;
+    using Handler = QHttpServerResponse (InventoryRoutes::*)(const RouteContext &);
+    const auto stock = [this](Handler handler) {
+        return GuardedHandler(
+            [this, handler](const RouteContext &context) { return (InventoryRoutes(*this).*handler)(context); });
+    };
+    const QString area = InventoryRoutes::area();
+    const QString lots = QStringLiteral("/api/part-inventory");
+    const QString lot = lots + QStringLiteral("/<arg>");
+    const RouteAccess view = RouteAccess::right(area, PermissionVerb::Read);
+    const RouteAccess remove = RouteAccess::right(area, PermissionVerb::Delete);
+
+    addRoute(lots, Method::Get, view.withDatabase(), stock(&InventoryRoutes::listLots));
+    // A new lot is read and checked before the database is asked for.
+    addRoute(lots, Method::Post, RouteAccess::right(area, PermissionVerb::Add).withBody(),
+             stock(&InventoryRoutes::addLot));
+    // A change reads the stored lot before it looks at the body.
+    addRoute(lot, Method::Put, RouteAccess::right(area, PermissionVerb::Change).withBody().withDatabase(),
+             stock(&InventoryRoutes::changeLot));
+    addRoute(lot, Method::Delete, remove.withDatabase(), stock(&InventoryRoutes::deleteLot));
+    // Deleting a lot touches nothing else, so this needs no database.
+    addRoute(lots + QStringLiteral("/consequences"), Method::Post, remove.withBody(),
+             stock(&InventoryRoutes::lotConsequences));
+    addRoute(lots + QStringLiteral("/delete-several"), Method::Post, remove.withBody(),
+             stock(&InventoryRoutes::deleteSeveralLots));
+    addRoute(QStringLiteral("/api/stock-movements"), Method::Get, view, stock(&InventoryRoutes::listMovements));
+    addRoute(QStringLiteral("/api/location-names"), Method::Get, RouteAccess::loggedIn().withDatabase(),
+             stock(&InventoryRoutes::getLocationNames));
+    addRoute(QStringLiteral("/api/stock-places"), Method::Get, view.withDatabase(),
+             stock(&InventoryRoutes::listPlaces));
+    addRoute(QStringLiteral("/api/location-names"), Method::Put,
+             RouteAccess::administrators()
+                 .refusingWith(QStringLiteral("Only an administrator may change the names of the location fields."))
+                 .withBody(),
+             stock(&InventoryRoutes::putLocationNames));
+}
+
+QHttpServerResponse InventoryRoutes::listLots(const RouteContext &context)
+{
+    IDatabaseConnection &db = context.database();
+    const QString part = context.request.query().queryItemValue(KeyPart, QUrl::FullyDecoded);
+    QList<CDBRecord_PartInventory> found;
+    QString error;
+    QString search;
+    int limit = 0;
+    int total = 0;
+    bool paged = false;
+    int listed = DBResult::Done;
+    if (!part.isEmpty()) {
+        listed = CDBAccess_PartInventory::ListByPart(db, part, found, error);
+    } else {
+        paged = readListQuery(context.request, search, limit);
+        listed = paged ? CDBAccess_PartInventory::Search(db, search, limit, found, total, error)
+                       : CDBAccess_PartInventory::ListAll(db, found, error, MaxUnpagedLots);
+    }
+    if (GuardAnswer failed = answerOutcome(dbOutcome(listed), error,
+                                           OutcomeAnswers(lcApi, QStringLiteral("listing part inventory"), NotRead)))
+        return std::move(*failed);
+
+    QList<CDBRecord_StockReservation> reservations;
+    if (!part.isEmpty() && !CDBAccess_StockReservations::ListByPart(db, part, reservations, error)) {
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("listing the reservations of part %1 failed: %2").arg(part, error);
+        return errorResponse(500, NotRead);
+    }
+    QJsonArray list;
+    for (const CDBRecord_PartInventory &each : found) {
+        QJsonObject json = each.ToJson();
+        if (!part.isEmpty())
+            json.insert(QStringLiteral("reservedFor"), ReservedForText(reservations, each));
+        list.append(json);
+    }
+    QJsonObject answer{{area(), list}};
+    if (paged) {
+        answer.insert(QStringLiteral("total"), total);
+        answer.insert(KeyLimit, limit);
+    }
+    return QHttpServerResponse(answer);
+}
+
+QHttpServerResponse InventoryRoutes::addLot(const RouteContext &context)
+{
+    CDBRecord_PartInventory lot;
+    QString error;
+    if (!CDBRecord_PartInventory::FromJson(context.body, lot, error))
+        return errorResponse(400, error);
+    if (lot.InventoryID.isEmpty())
+        lot.InventoryID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!lot.Validate(error))
+        return errorResponse(400, error);
+    if (GuardAnswer refused = api.requireDatabase())
+        return std::move(*refused);
+    IDatabaseConnection &db = context.database();
+    int status = 0;
+    const QString refusal = CheckLotPart(db, lot, status);
+    if (!refusal.isEmpty())
+        return errorResponse(status, refusal);
+
+    lot.DateAdded = utcNowText();
+    const int added = CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(
+        db, lot, context.caller.userName, bodyText(context.body, KeyMovementNote), nowWithMilliseconds(), error);
+    if (GuardAnswer refused = answerOutcome(
+            stockOutcome(added), error,
+            OutcomeAnswers(lcApi, QStringLiteral("adding stock row %1").arg(lot.InventoryID), NotStored)
+                .on(Outcome::Exists, 409, QStringLiteral("There already is a stock row %1.").arg(lot.InventoryID))
+                .onErrorText(Outcome::Refused, 400)))
+        return std::move(*refused);
+    return QHttpServerResponse(lot.ToJson(), QHttpServerResponder::StatusCode::Created);
+}
+
+QHttpServerResponse InventoryRoutes::changeLot(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    CDBRecord_PartInventory lot;
+    QString error;
+    const Outcome found = dbOutcome(CDBAccess_PartInventory::Get(db, id, lot, error));
+    if (GuardAnswer refused =
+            answerOutcome(found, error,
+                          OutcomeAnswers(lcApi, QStringLiteral("loading stock row %1").arg(id), NotRead)
+                              .on(Outcome::NotFound, 404, noStockRowText(id))))
+        return std::move(*refused);
+
+    const QString oldQuantity = lot.Quantity;
+    if (!ApplyLotChange(context.body, lot, error) || !lot.Validate(error))
+        return errorResponse(400, error);
+    int status = 0;
+    const QString refusal = CheckLotPart(db, lot, status);
+    if (!refusal.isEmpty())
+        return errorResponse(status, refusal);
+    QString kind;
+    if (!ReadMovementKind(bodyText(context.body, KeyMovement), oldQuantity, lot.Quantity, kind))
+        return errorResponse(400, QStringLiteral("\"movement\" is \"use\", \"receive\" or \"adjust\"."));
+
+    const int changed = CDBAccess_PartInventory::ChangeStockInOwnTransaction(
+        db, lot, kind, context.caller.userName, bodyText(context.body, KeyMovementNote), nowWithMilliseconds(), error);
+    if (GuardAnswer refused =
+            answerOutcome(stockOutcome(changed), error,
+                          OutcomeAnswers(lcApi, QStringLiteral("updating stock row %1").arg(id), NotStored)
+                              .on(Outcome::NotFound, 404, noStockRowText(id))
+                              .onErrorText(Outcome::Refused, 400)))
+        return std::move(*refused);
+    return QHttpServerResponse(lot.ToJson());
+}
+
+QHttpServerResponse InventoryRoutes::deleteLot(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QString error;
+    const int deleted = CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(
+        context.database(), id, context.caller.userName, QString(), nowWithMilliseconds(), error);
+    if (GuardAnswer refused =
+            answerOutcome(stockOutcome(deleted), error,
+                          OutcomeAnswers(lcApi, QStringLiteral("deleting stock row %1").arg(id), NotDeleted)
+                              .on(Outcome::NotFound, 404, noStockRowText(id))
+                              .onErrorText(Outcome::Refused, 409)))
+        return std::move(*refused);
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+}
+
+QHttpServerResponse InventoryRoutes::lotConsequences(const RouteContext &context)
+{
+    // A lot's delete removes the lot and writes its history row, and a reserved lot is
+    // refused by the delete itself: nothing else is ever touched.
+    QJsonArray records;
+    for (const QString &key : readStockRowKeys(context.body))
+        records.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("consequences"), QJsonArray()}});
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), false}});
+}
+
+QHttpServerResponse InventoryRoutes::deleteSeveralLots(const RouteContext &context)
+{
+    const QStringList keys = readStockRowKeys(context.body);
+    if (keys.isEmpty() || keys.size() > MaxDeleteKeys)
+        return errorResponse(400, QStringLiteral("Say which stock rows: \"keys\", %1 at most.").arg(MaxDeleteKeys));
+    if (GuardAnswer refused = api.requireDatabase())
+        return std::move(*refused);
+    IDatabaseConnection &db = context.database();
+    QJsonArray deleted;
+    QJsonArray failed;
+    // Each key in a transaction of its own: a failing key keeps the ones before it deleted.
+    for (const QString &key : keys) {
+        QString error;
+        const int result = CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(
+            db, key, context.caller.userName, QString(), nowWithMilliseconds(), error);
+        QString message;
+        switch (stockOutcome(result)) {
+        case Outcome::Done:
+            deleted.append(key);
+            continue;
+        case Outcome::NotFound:
+            message = QStringLiteral("It is not there any more.");
+            break;
+        case Outcome::Refused:
+            message = error;
+            break;
+        default:
+            qCWarning(lcApi).noquote() << QStringLiteral("deleting stock row %1 failed: %2").arg(key, error);
+            message = QStringLiteral("It could not be deleted.");
+            break;
+        }
+        failed.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("message"), message}});
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), deleted}, {QStringLiteral("failed"), failed}});
+}
+
+QHttpServerResponse InventoryRoutes::listMovements(const RouteContext &context)
+{
+    const QUrlQuery query = context.request.query();
+    const QString part = query.queryItemValue(KeyPart, QUrl::FullyDecoded);
+    if (part.isEmpty())
+        return errorResponse(400, QStringLiteral("Say which part's history: ?part=<its ID>."));
+    if (GuardAnswer refused = api.requireDatabase())
+        return std::move(*refused);
+    bool number = false;
+    int limit = query.queryItemValue(KeyLimit, QUrl::FullyDecoded).toInt(&number, 10);
+    if (!number)
+        limit = DefaultMovementRows;
+
+    QList<CDBRecord_StockMovement> rows;
+    int total = 0;
+    QString error;
+    if (!CDBAccess_StockMovements::ListByPart(context.database(), part, limit, rows, total, error)) {
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("reading the stock history of part %1 failed: %2").arg(part, error);
+        return errorResponse(500, QStringLiteral("The history could not be read."));
+    }
+    QJsonArray movements;
+    for (const CDBRecord_StockMovement &row : rows)
+        movements.append(row.ToJson());
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("movements"), movements}, {QStringLiteral("total"), total}});
+}
+
+QHttpServerResponse InventoryRoutes::getLocationNames(const RouteContext &context)
+{
+    QStringList names;
+    QString error;
+    // The names only label the fields: the defaults serve when the stored ones cannot be read.
+    if (!LoadLocationNames(context.database(), names, error))
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the location names failed: %1").arg(error);
+    return QHttpServerResponse(QJsonObject{{KeyNames, LocationNamesToJson(names)}});
+}
+
+QHttpServerResponse InventoryRoutes::listPlaces(const RouteContext &context)
+{
+    QList<QStringList> places;
+    QString error;
+    if (!ListStockPlaces(context.database(), places, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the places of the stock failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The places could not be read."));
+    }
+    QJsonArray fields;
+    for (const QStringList &field : places)
+        fields.append(QJsonArray::fromStringList(field));
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("places"), fields}});
+}
+
+QHttpServerResponse InventoryRoutes::putLocationNames(const RouteContext &context)
+{
+    const QJsonValue given = context.body.value(KeyNames);
+    if (!given.isArray())
+        return errorResponse(400, QStringLiteral("\"names\" must be a list of four texts."));
+    const QStringList names = LocationNamesFromJson(given.toArray());
+    QString error;
+    if (!CheckLocationNames(names, error))
+        return errorResponse(400, error);
+    if (GuardAnswer refused = api.requireDatabase())
+        return std::move(*refused);
+    if (!SaveLocationNames(context.database(), names, utcNowText(), error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("storing the location names failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The names could not be stored."));
+    }
+    const QString list = names.join(QStringLiteral(", "));
+    api.writeAudit(context.request, context.caller, QStringLiteral("location names changed"), QString(),
+                   list + QLatin1Char('.'));
+    qCInfo(lcApi).noquote() << QStringLiteral("location fields named %1 by %2")
+                                   .arg(list, context.caller.userName.isEmpty() ? QStringLiteral("the administrator")
+                                                                                 : context.caller.userName);
+    return QHttpServerResponse(QJsonObject{{KeyNames, LocationNamesToJson(names)}});
+}

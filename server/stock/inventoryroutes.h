@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHttpServerResponse>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+class ApiServer;
+class RouteContext;
+
+// The part-stock routes, registered by ApiServer::registerInventoryRoutes in this order
+// (area "partInventory" unless said otherwise):
+//   GET    /api/part-inventory                  lots: all (at most 1000), a page with ?search=&limit=,
+//                                               or those of ?part= with what each is reserved for  (view)
+//   POST   /api/part-inventory                  add a lot; its history row says "added"           (add to)
+//   PUT    /api/part-inventory/<id>             change a lot; a new quantity writes a history row (change)
+//   DELETE /api/part-inventory/<id>             delete a lot; its history row says "removed"      (delete from)
+//   POST   /api/part-inventory/consequences     what deleting {"keys": [...]} would touch: nothing else (delete from)
+//   POST   /api/part-inventory/delete-several   delete {"keys": [...]}, 1 to 500, one by one      (delete from)
+//   GET    /api/stock-movements?part=&limit=    the history of a part, newest first               (view)
+//   GET    /api/location-names                  the names of the four location fields             (logged in)
+//   GET    /api/stock-places                    the places used in each location field            (view)
+//   PUT    /api/location-names                  {"names": [four texts]} renames them              (administrators)
+class InventoryRoutes
+{
+public:
+    explicit InventoryRoutes(ApiServer &api) : api(api) {}
+
+    QHttpServerResponse listLots(const RouteContext &context);
+    QHttpServerResponse addLot(const RouteContext &context);
+    QHttpServerResponse changeLot(const RouteContext &context);
+    QHttpServerResponse deleteLot(const RouteContext &context);
+    QHttpServerResponse lotConsequences(const RouteContext &context);
+    QHttpServerResponse deleteSeveralLots(const RouteContext &context);
+    QHttpServerResponse listMovements(const RouteContext &context);
+    QHttpServerResponse getLocationNames(const RouteContext &context);
+    QHttpServerResponse listPlaces(const RouteContext &context);
+    QHttpServerResponse putLocationNames(const RouteContext &context);
+
+    // The permission area, and the key of the lot list.
+    static QString area() { return QStringLiteral("partInventory"); }
+    // The most keys one delete-several takes.
+    static constexpr int MaxDeleteKeys = 500;
+
+private:
+    ApiServer &api;
+};
+
+// The "keys" array of a delete body as texts in order, empty ones skipped, each once.
+QStringList readStockRowKeys(const QJsonObject &body);

@@ -1,0 +1,258 @@
+#include "server/stock/partlot.h"
+
+#include "server/catalogue/part.h"
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/validators.h"
+#include "server/stock/stocklog.h"
+
+#include <algorithm>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcStock, "vellart.stock")
+
+namespace {
+
+constexpr int QuantityDigits = 6;
+constexpr int QuantityDecimals = 3;
+constexpr int TextLimit = 200;
+constexpr int NotesLimit = 2048;
+
+const QString KeyId = QStringLiteral("id");
+const QString KeyPartId = QStringLiteral("partId");
+const QString KeyQuantity = QStringLiteral("quantity");
+const QString KeyReserved = QStringLiteral("reserved");
+const QString KeyUnitCost = QStringLiteral("unitCost");
+const QString KeyNotes = QStringLiteral("notes");
+const QString KeyDateAdded = QStringLiteral("dateAdded");
+
+const QString LocationOrder =
+    QStringLiteral("LOWER(Location1), LOWER(Location2), LOWER(Location3), LOWER(Location4)");
+
+} // namespace
+
+const CDBFieldTable<CDBRecord_PartInventory> &CDBRecord_PartInventory::Fields()
+{
+    using R = CDBRecord_PartInventory;
+    // The column order is fixed (Reserved last); the JSON reader and the checks are written
+    // out below, since their order differs from it.
+    static const CDBFieldTable<R> table(
+        QStringLiteral("VL_PartInventory"),
+        {
+            TextField(KeyId, "InventoryID", &R::InventoryID).PrimaryKey(),
+            TextField(KeyPartId, "PartID", &R::PartID).InsertOnly(),
+            TextField(LocationKey(0), "Location1", &R::Location1),
+            TextField(LocationKey(1), "Location2", &R::Location2),
+            TextField(LocationKey(2), "Location3", &R::Location3),
+            TextField(LocationKey(3), "Location4", &R::Location4),
+            TextField(KeyQuantity, "Quantity", &R::Quantity),
+            TextField(KeyUnitCost, "UnitCost", &R::UnitCost),
+            TextField(KeyNotes, "Notes", &R::Notes),
+            TextField(KeyDateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
+            TextField(KeyReserved, "Reserved", &R::Reserved).Without(DBFieldUse::JsonIn | DBFieldUse::Update),
+        });
+    return table;
+}
+
+bool CDBRecord_PartInventory::FromJson(const QJsonObject &json, CDBRecord_PartInventory &out, QString &error)
+{
+    CDBRecord_PartInventory read;
+    const std::pair<const QString *, QString *> texts[] = {
+        {&KeyId, &read.InventoryID}, {&KeyPartId, &read.PartID}, {&KeyQuantity, &read.Quantity},
+        {&KeyUnitCost, &read.UnitCost}, {&KeyNotes, &read.Notes}, {&KeyDateAdded, &read.DateAdded},
+    };
+    for (const auto &[key, value] : texts) {
+        if (!ReadOptionalString(json, *key, *value, error))
+            return false;
+    }
+    for (int index = 0; index < 4; ++index) {
+        if (!ReadOptionalString(json, LocationKey(index), *read.LocationField(index), error))
+            return false;
+    }
+    read.Reserved = QStringLiteral("");
+    out = read;
+    return true;
+}
+
+QJsonObject CDBRecord_PartInventory::ToJson() const
+{
+    QJsonObject json = Fields().ToJson(*this);
+    json.insert(KeyReserved, ReservedQuantity());
+    return json;
+}
+
+bool CDBRecord_PartInventory::Validate(QString &error) const
+{
+    const QStringList locations = Locations();
+    for (int index = 0; index < locations.size(); ++index) {
+        if (!CheckMaxLength(locations.at(index), QStringLiteral("Location %1").arg(index + 1), TextLimit, error))
+            return false;
+    }
+    return CheckNameText(InventoryID, QStringLiteral("ID"), TextLimit, error)
+        && CheckNameText(PartID, QStringLiteral("Part"), TextLimit, error) && CheckQuantityText(Quantity, error)
+        && CheckUnitCostText(UnitCost, error) && CheckMaxLength(Notes, QStringLiteral("Notes"), NotesLimit, error);
+}
+
+QString CDBRecord_PartInventory::ReservedQuantity() const
+{
+    return FormatFixedDecimal(QuantityThousandths(Reserved), QuantityDecimals);
+}
+
+QString CDBRecord_PartInventory::FreeQuantity() const
+{
+    const qint64 free = QuantityThousandths(Quantity) - qMax<qint64>(QuantityThousandths(Reserved), 0);
+    return FormatFixedDecimal(qMax<qint64>(free, 0), QuantityDecimals);
+}
+
+QString CDBRecord_PartInventory::LocationText() const
+{
+    return ::LocationText(Locations());
+}
+
+QString *CDBRecord_PartInventory::LocationField(int index)
+{
+    QString *fields[] = {&Location1, &Location2, &Location3, &Location4};
+    return fields[index];
+}
+
+bool CDBRecord_PartInventory::CheckWholeUnits(bool wholeUnits, QString &error) const
+{
+    if (!wholeUnits || IsWholeNumberText(Quantity))
+        return true;
+    error = QStringLiteral("This part is counted in whole units: the quantity must be a whole number.");
+    return false;
+}
+
+bool CheckQuantityText(const QString &text, QString &error)
+{
+    if (IsFixedDecimalText(text, QuantityDigits, QuantityDecimals))
+        return true;
+    error = QStringLiteral("Quantity must be a number such as 12 or 0.25 (at most %1 digits, and at most %2 "
+                           "decimals).")
+                .arg(QuantityDigits)
+                .arg(QuantityDecimals);
+    return false;
+}
+
+qint64 QuantityThousandths(const QString &text)
+{
+    qint64 value = 0;
+    if (!ParseFixedDecimal(text, QuantityDecimals, value))
+        return 0;
+    return value;
+}
+
+bool ApplyLotChange(const QJsonObject &body, CDBRecord_PartInventory &lot, QString &error)
+{
+    for (const QString &key : {KeyQuantity, KeyUnitCost, KeyNotes}) {
+        if (body.contains(key) && !body.value(key).isString()) {
+            error = QStringLiteral("quantity, unitCost and notes must be text.");
+            return false;
+        }
+    }
+    CDBRecord_PartInventory changed = lot;
+    for (int index = 0; index < 4; ++index) {
+        const QString key = LocationKey(index);
+        if (!body.contains(key))
+            continue;
+        if (!body.value(key).isString()) {
+            error = QStringLiteral("%1 must be text.").arg(key);
+            return false;
+        }
+        *changed.LocationField(index) = body.value(key).toString();
+    }
+    const std::pair<const QString *, QString *> texts[] = {
+        {&KeyQuantity, &changed.Quantity}, {&KeyUnitCost, &changed.UnitCost}, {&KeyNotes, &changed.Notes}};
+    for (const auto &[key, value] : texts) {
+        if (body.contains(*key))
+            *value = body.value(*key).toString();
+    }
+    lot = changed;
+    return true;
+}
+
+int CDBAccess_PartInventory::ListByPart(IDatabaseConnection &db, const QString &partId, QList<Record> &out,
+                                        QString &error)
+{
+    const auto &fields = Record::Fields();
+    return db
+        .Exec(QStringLiteral("SELECT %1 FROM VL_PartInventory WHERE PartID = ? ORDER BY %2, DateAdded, InventoryID")
+                  .arg(fields.Columns, LocationOrder),
+              {BindText(partId)})
+        .ReadAll(out, std::numeric_limits<int>::max(), &Record::ReadRow, error);
+}
+
+bool CDBAccess_PartInventory::ListByPartOldestFirst(IDatabaseConnection &db, const QString &partId,
+                                                    QList<Record> &out, QString &error)
+{
+    if (ListByPart(db, partId, out, error) != DBResult::Done)
+        return false;
+    // Exact text order of the dates; equal dates keep the locations' order.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Record &a, const Record &b) { return a.DateAdded < b.DateAdded; });
+    return true;
+}
+
+int CDBAccess_PartInventory::ListAll(IDatabaseConnection &db, QList<Record> &out, QString &error, int limit)
+{
+    const int kept = qMax(limit, 0);
+    const QString sql = QStringLiteral("SELECT %1 FROM VL_PartInventory ORDER BY LOWER(PartID), %2, DateAdded, "
+                                       "InventoryID")
+                            .arg(Record::Fields().Columns, LocationOrder);
+    return DBAccess::ListRecords(db, db.LimitQuery(sql, kept), out, error, kept);
+}
+
+int CDBAccess_PartInventory::Search(IDatabaseConnection &db, const QString &search, int limit, QList<Record> &out,
+                                    int &total, QString &error)
+{
+    static const QStringList searched = {
+        QStringLiteral("InventoryID"), QStringLiteral("PartID"),    QStringLiteral("Location1"),
+        QStringLiteral("Location2"),   QStringLiteral("Location3"), QStringLiteral("Location4"),
+        QStringLiteral("Notes"),
+        QStringLiteral("(SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_PartInventory.PartID)")};
+    return DBAccess::SearchRecordPage(db, Record::Fields().Columns, Record::Fields().Table, searched,
+                                      QStringLiteral("LOWER(PartID), %1, DateAdded, InventoryID").arg(LocationOrder),
+                                      search, limit, out, total, error);
+}
+
+int CDBAccess_PartInventory::Insert(IDatabaseConnection &db, const Record &lot, QString &error)
+{
+    Record stored = lot;
+    stored.Reserved = QStringLiteral("0");
+    return CDBKeyedAccess<CDBTable_PartInventory>::Insert(db, stored, error);
+}
+
+int CDBAccess_PartInventory::DeleteByPart(IDatabaseConnection &db, const QString &partId, QString &error)
+{
+    return ExecStatement(db, QStringLiteral("DELETE FROM VL_PartInventory WHERE PartID = ?"), {BindText(partId)},
+                         error);
+}
+
+bool CDBAccess_PartInventory::SetLotReserved(IDatabaseConnection &db, const QString &inventoryId, qint64 reserved,
+                                             QString &error)
+{
+    return ExecStatement(db, QStringLiteral("UPDATE VL_PartInventory SET Reserved = ? WHERE InventoryID = ?"),
+                         {FormatFixedDecimal(reserved, QuantityDecimals), BindText(inventoryId)}, error)
+        == DBResult::Done;
+}
+
+QString CheckLotPart(IDatabaseConnection &db, const CDBRecord_PartInventory &lot, int &status)
+{
+    CDBRecord_Part part;
+    QString error;
+    const int found = CDBAccess_Parts::Get(db, lot.PartID, part, error);
+    if (found == DBResult::NotFound) {
+        status = 404;
+        return QStringLiteral("There is no part %1 to keep stock of.").arg(lot.PartID);
+    }
+    if (found != DBResult::Done) {
+        qCWarning(lcStock).noquote() << QStringLiteral("looking up part %1 failed: %2").arg(lot.PartID, error);
+        status = 500;
+        return QStringLiteral("The stock could not be stored.");
+    }
+    if (!lot.CheckWholeUnits(part.WholeUnits, error)) {
+        status = 400;
+        return error;
+    }
+    return QString();
+}

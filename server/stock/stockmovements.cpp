@@ -1,0 +1,128 @@
+#include "server/stock/stockmovements.h"
+
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/pagedsearch.h"
+
+#include <QUuid>
+
+const CDBFieldTable<CDBRecord_StockMovement> &CDBRecord_StockMovement::Fields()
+{
+    using R = CDBRecord_StockMovement;
+    static const CDBFieldTable<R> table(QStringLiteral("VL_StockMovements"),
+                                        {
+                                            TextField("id", "ID", &R::ID).PrimaryKey(),
+                                            TextField("partId", "PartID", &R::PartID),
+                                            TextField("inventoryId", "InventoryID", &R::InventoryID),
+                                            TextField("kind", "Kind", &R::Kind),
+                                            TextField("change", "QuantityChange", &R::QuantityChange),
+                                            TextField("quantityBefore", "QuantityBefore", &R::QuantityBefore),
+                                            TextField("quantityAfter", "QuantityAfter", &R::QuantityAfter),
+                                            TextField("unitCost", "UnitCost", &R::UnitCost),
+                                            TextField("location", "Location", &R::Location),
+                                            TextField("userName", "UserName", &R::UserName),
+                                            TextField("note", "Note", &R::Note),
+                                            TextField("dateAdded", "DateAdded", &R::DateAdded),
+                                        });
+    return table;
+}
+
+bool CDBAccess_StockMovements::Insert(IDatabaseConnection &db, const CDBRecord_PartInventory &lot,
+                                      const QString &kind, const QString &quantityBefore,
+                                      const QString &quantityAfter, const QString &userName, const QString &note,
+                                      const QString &date, QString &error)
+{
+    CDBRecord_StockMovement row;
+    row.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.PartID = lot.PartID;
+    row.InventoryID = lot.InventoryID;
+    row.Kind = kind;
+    row.QuantityChange = QuantityChangeText(quantityBefore, quantityAfter);
+    row.QuantityBefore = quantityBefore;
+    row.QuantityAfter = quantityAfter;
+    row.UnitCost = lot.UnitCost;
+    row.Location = lot.LocationText();
+    row.UserName = userName.trimmed();
+    row.Note = note.trimmed();
+    row.DateAdded = date;
+    const auto &fields = CDBRecord_StockMovement::Fields();
+    const CDBQueryResult result = db.Exec(fields.InsertSql, fields.InsertValues(row));
+    if (!result.Ok) {
+        error = QStringLiteral("writing the stock history: %1").arg(result.Error);
+        return false;
+    }
+    return true;
+}
+
+bool CDBAccess_StockMovements::ListByPart(IDatabaseConnection &db, const QString &partId, int limit,
+                                          QList<CDBRecord_StockMovement> &out, int &total, QString &error)
+{
+    out.clear();
+    total = CountByPart(db, partId, error);
+    if (total < 0) {
+        total = 0;
+        return false;
+    }
+    const int rows = ClampPageSize(limit);
+    const QString sql = QStringLiteral("SELECT %1 FROM VL_StockMovements WHERE PartID = ? ORDER BY DateAdded DESC, "
+                                       "ID DESC")
+                            .arg(CDBRecord_StockMovement::Fields().Columns);
+    return db.Exec(db.LimitQuery(sql, rows), {BindText(partId)})
+               .ReadAll(out, rows, &CDBRecord_StockMovement::ReadRow, error)
+        == DBResult::Done;
+}
+
+int CDBAccess_StockMovements::CountByPart(IDatabaseConnection &db, const QString &partId, QString &error)
+{
+    return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_StockMovements WHERE PartID = ?"), {BindText(partId)},
+                    error);
+}
+
+bool CDBAccess_StockMovements::DeleteByPart(IDatabaseConnection &db, const QString &partId, QString &error)
+{
+    return ExecStatement(db, QStringLiteral("DELETE FROM VL_StockMovements WHERE PartID = ?"), {BindText(partId)},
+                         error)
+        == DBResult::Done;
+}
+
+bool CheckMovementNote(const QString &note, QString &error)
+{
+    const int length = int(note.trimmed().size());
+    if (length <= MaxMovementNote)
+        return true;
+    error = QStringLiteral("The note is %1 characters; the limit is %2.").arg(length).arg(MaxMovementNote);
+    return false;
+}
+
+int CompareQuantityText(const QString &a, const QString &b)
+{
+    const qint64 left = QuantityThousandths(a);
+    const qint64 right = QuantityThousandths(b);
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+QString QuantityChangeText(const QString &before, const QString &after)
+{
+    const qint64 change = QuantityThousandths(after) - QuantityThousandths(before);
+    if (change < 0)
+        return QLatin1Char('-') + FormatFixedDecimal(-change, 3);
+    return QLatin1Char('+') + FormatFixedDecimal(change, 3);
+}
+
+bool ReadMovementKind(const QString &word, const QString &quantityBefore, const QString &quantityAfter,
+                      QString &kind)
+{
+    const QString read = word.trimmed().toLower();
+    if (read == QLatin1String("use"))
+        kind = StockMovementKind::Used;
+    else if (read == QLatin1String("receive"))
+        kind = StockMovementKind::Received;
+    else if (read == QLatin1String("adjust"))
+        kind = StockMovementKind::Adjusted;
+    else if (read.isEmpty())
+        kind = CompareQuantityText(quantityAfter, quantityBefore) < 0 ? StockMovementKind::Used
+                                                                       : StockMovementKind::Received;
+    else
+        return false;
+    return true;
+}

@@ -1,0 +1,150 @@
+#include "server/stock/stockreservations.h"
+
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+
+#include <QUuid>
+
+const CDBFieldTable<CDBRecord_StockReservation> &CDBRecord_StockReservation::Fields()
+{
+    using R = CDBRecord_StockReservation;
+    static const CDBFieldTable<R> table(QStringLiteral("VL_StockReservations"),
+                                        {
+                                            TextField("", "ID", &R::ID).PrimaryKey(),
+                                            TextField("", "InventoryID", &R::InventoryID),
+                                            TextField("", "PartID", &R::PartID),
+                                            TextField("", "Quantity", &R::Quantity),
+                                            TextField("", "OwnerTable", &R::OwnerTable),
+                                            TextField("", "OwnerID", &R::OwnerID),
+                                            TextField("", "Reason", &R::Reason),
+                                            TextField("", "UserName", &R::UserName),
+                                            TextField("", "DateAdded", &R::DateAdded),
+                                        });
+    return table;
+}
+
+namespace {
+
+bool ListWhere(IDatabaseConnection &db, const QString &whereAndOrder, const QVariantList &values,
+               QList<CDBRecord_StockReservation> &out, QString &error)
+{
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral("SELECT %1 FROM VL_StockReservations WHERE %2")
+                    .arg(CDBRecord_StockReservation::Fields().Columns, whereAndOrder),
+                values);
+    return result.ReadAll(out, int(result.Rows.size()), &CDBRecord_StockReservation::ReadRow, error)
+        == DBResult::Done;
+}
+
+} // namespace
+
+int CDBAccess_StockReservations::Reserve(IDatabaseConnection &db, const QString &inventoryId,
+                                         const QString &quantity, const QString &ownerTable, const QString &ownerId,
+                                         const QString &reason, const QString &userName, const QString &date,
+                                         QString &error)
+{
+    qint64 amount = 0;
+    if (!ParseFixedDecimal(quantity, 3, amount) || amount <= 0) {
+        error = QStringLiteral("The quantity to reserve must be more than 0.");
+        return DBResult::Exists;
+    }
+    CDBRecord_PartInventory lot;
+    const int found = CDBAccess_PartInventory::Get(db, inventoryId, lot, error);
+    if (found != DBResult::Done)
+        return found == DBResult::NotFound ? DBResult::NotFound : DBResult::Error;
+    if (QuantityThousandths(lot.FreeQuantity()) < amount) {
+        error = QStringLiteral("Only %1 of this lot is free; %2 cannot be reserved.").arg(lot.FreeQuantity(), quantity);
+        return DBResult::Exists;
+    }
+    if (!CDBAccess_PartInventory::SetLotReserved(db, inventoryId, QuantityThousandths(lot.ReservedQuantity()) + amount,
+                                                 error))
+        return DBResult::Error;
+
+    CDBRecord_StockReservation row;
+    row.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.InventoryID = inventoryId;
+    row.PartID = lot.PartID;
+    row.Quantity = FormatFixedDecimal(amount, 3);
+    row.OwnerTable = ownerTable;
+    row.OwnerID = ownerId;
+    row.Reason = reason.trimmed().left(MaxReservationReason);
+    row.UserName = userName.trimmed();
+    row.DateAdded = date;
+    const auto &fields = CDBRecord_StockReservation::Fields();
+    const CDBQueryResult result = db.Exec(fields.InsertSql, fields.InsertValues(row));
+    if (!result.Ok) {
+        error = QStringLiteral("writing the reservation: %1").arg(result.Error);
+        return DBResult::Error;
+    }
+    return DBResult::Done;
+}
+
+bool CDBAccess_StockReservations::Remove(IDatabaseConnection &db, const CDBRecord_StockReservation &reservation,
+                                         QString &error)
+{
+    CDBRecord_PartInventory lot;
+    const int found = CDBAccess_PartInventory::Get(db, reservation.InventoryID, lot, error);
+    if (found != DBResult::Done && found != DBResult::NotFound)
+        return false;
+    if (found == DBResult::Done
+        && !CDBAccess_PartInventory::SetLotReserved(
+            db, lot.InventoryID, QuantityThousandths(lot.Reserved) - QuantityThousandths(reservation.Quantity), error))
+        return false;
+    return ExecStatement(db, QStringLiteral("DELETE FROM VL_StockReservations WHERE ID = ?"),
+                         {BindText(reservation.ID)}, error)
+        == DBResult::Done;
+}
+
+bool CDBAccess_StockReservations::ReleaseAllOfOwner(IDatabaseConnection &db, const QString &ownerTable,
+                                                    const QString &ownerId, QString &error)
+{
+    QList<CDBRecord_StockReservation> reservations;
+    if (!ListByOwner(db, ownerTable, ownerId, reservations, error))
+        return false;
+    for (const CDBRecord_StockReservation &reservation : reservations) {
+        if (!Remove(db, reservation, error))
+            return false;
+    }
+    return true;
+}
+
+bool CDBAccess_StockReservations::ListByOwner(IDatabaseConnection &db, const QString &ownerTable,
+                                              const QString &ownerId, QList<CDBRecord_StockReservation> &out,
+                                              QString &error)
+{
+    return ListWhere(db, QStringLiteral("OwnerTable = ? AND OwnerID = ? ORDER BY DateAdded, ID"),
+                     {BindText(ownerTable), BindText(ownerId)}, out, error);
+}
+
+bool CDBAccess_StockReservations::ListByPart(IDatabaseConnection &db, const QString &partId,
+                                             QList<CDBRecord_StockReservation> &out, QString &error)
+{
+    return ListWhere(db, QStringLiteral("PartID = ? ORDER BY InventoryID, DateAdded, ID"), {BindText(partId)}, out,
+                     error);
+}
+
+int CDBAccess_StockReservations::CountByOwner(IDatabaseConnection &db, const QString &ownerTable,
+                                              const QString &ownerId, QString &error)
+{
+    return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_StockReservations WHERE OwnerTable = ? AND OwnerID = ?"),
+                    {BindText(ownerTable), BindText(ownerId)}, error);
+}
+
+bool CDBAccess_StockReservations::DeleteByPart(IDatabaseConnection &db, const QString &partId, QString &error)
+{
+    return ExecStatement(db, QStringLiteral("DELETE FROM VL_StockReservations WHERE PartID = ?"), {BindText(partId)},
+                         error)
+        == DBResult::Done;
+}
+
+QString ReservedForText(const QList<CDBRecord_StockReservation> &reservations, const CDBRecord_PartInventory &lot)
+{
+    QStringList pieces;
+    for (const CDBRecord_StockReservation &reservation : reservations) {
+        if (reservation.InventoryID != lot.InventoryID)
+            continue;
+        const QString who = reservation.Reason.isEmpty() ? reservation.OwnerID : reservation.Reason;
+        pieces.append(QStringLiteral("%1 (%2)").arg(who, reservation.Quantity));
+    }
+    return pieces.join(QStringLiteral(", "));
+}

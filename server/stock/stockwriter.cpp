@@ -1,0 +1,140 @@
+// The one writer of part stock: every add, change and removal of a lot, each with its
+// history row.
+#include "server/stock/partlot.h"
+
+#include "server/db/transaction.h"
+#include "server/stock/stockmovements.h"
+
+#include <functional>
+
+namespace {
+
+const QString Zero = QStringLiteral("0");
+
+bool IsChangeKind(const QString &kind)
+{
+    return kind == StockMovementKind::Used || kind == StockMovementKind::Received
+        || kind == StockMovementKind::Adjusted;
+}
+
+// Runs one writer step in a transaction (its own, or the caller's it joins): a result other
+// than Done leaves nothing of the step behind.
+int InTransaction(IDatabaseConnection &db, QString &error, const std::function<int()> &step)
+{
+    CDBTransaction transaction(db);
+    if (!transaction.Ok()) {
+        error = transaction.Error();
+        return StockWrite::Error;
+    }
+    const int result = step();
+    if (result != StockWrite::Done)
+        return result;
+    if (!transaction.Commit()) {
+        error = transaction.Error();
+        return StockWrite::Error;
+    }
+    return StockWrite::Done;
+}
+
+} // namespace
+
+int CDBAccess_PartInventory::InsertWithMovement(IDatabaseConnection &db, const Record &lot, const QString &userName,
+                                                const QString &note, const QString &date, QString &error)
+{
+    if (!CheckMovementNote(note, error))
+        return StockWrite::Refused;
+    const int inserted = Insert(db, lot, error);
+    if (inserted == DBResult::Exists)
+        return StockWrite::Exists;
+    if (inserted != DBResult::Done)
+        return StockWrite::Error;
+    // Written for an empty lot too, so the history of a lot always begins with its arrival.
+    if (!CDBAccess_StockMovements::Insert(db, lot, StockMovementKind::Added, Zero, lot.Quantity, userName, note, date,
+                                          error))
+        return StockWrite::Error;
+    return StockWrite::Done;
+}
+
+int CDBAccess_PartInventory::ChangeStock(IDatabaseConnection &db, const Record &lot, const QString &kind,
+                                         const QString &userName, const QString &note, const QString &date,
+                                         QString &error)
+{
+    if (!CheckMovementNote(note, error))
+        return StockWrite::Refused;
+    if (!IsChangeKind(kind)) {
+        error = QStringLiteral("A change of stock is \"used\", \"received\" or \"adjusted\".");
+        return StockWrite::Refused;
+    }
+    Record stored;
+    const int found = Get(db, lot.InventoryID, stored, error);
+    if (found == DBResult::NotFound)
+        return StockWrite::NotFound;
+    if (found != DBResult::Done)
+        return StockWrite::Error;
+    // What is reserved is a floor: owners give their reservations back before they take.
+    if (CompareQuantityText(lot.Quantity, stored.ReservedQuantity()) < 0) {
+        error = QStringLiteral("%1 of this lot is reserved, so its quantity cannot go below that; %2 is free.")
+                    .arg(stored.ReservedQuantity(), stored.FreeQuantity());
+        return StockWrite::Refused;
+    }
+    if (Update(db, lot, error) != DBResult::Done)
+        return StockWrite::Error;
+    if (CompareQuantityText(stored.Quantity, lot.Quantity) == 0)
+        return StockWrite::Done;
+    Record changed = lot;
+    changed.PartID = stored.PartID;
+    if (!CDBAccess_StockMovements::Insert(db, changed, kind, stored.Quantity, lot.Quantity, userName, note, date,
+                                          error))
+        return StockWrite::Error;
+    return StockWrite::Done;
+}
+
+int CDBAccess_PartInventory::DeleteWithMovement(IDatabaseConnection &db, const QString &inventoryId,
+                                                const QString &userName, const QString &note, const QString &date,
+                                                QString &error)
+{
+    if (!CheckMovementNote(note, error))
+        return StockWrite::Refused;
+    Record stored;
+    const int found = Get(db, inventoryId, stored, error);
+    if (found == DBResult::NotFound)
+        return StockWrite::NotFound;
+    if (found != DBResult::Done)
+        return StockWrite::Error;
+    if (QuantityThousandths(stored.Reserved) > 0) {
+        error = QStringLiteral("%1 of this lot is reserved: it cannot be deleted until that is released or used.")
+                    .arg(stored.ReservedQuantity());
+        return StockWrite::Refused;
+    }
+    if (Delete(db, inventoryId, error) != DBResult::Done)
+        return StockWrite::Error;
+    if (QuantityThousandths(stored.Quantity) == 0)
+        return StockWrite::Done;
+    if (!CDBAccess_StockMovements::Insert(db, stored, StockMovementKind::Removed, stored.Quantity, Zero, userName,
+                                          note, date, error))
+        return StockWrite::Error;
+    return StockWrite::Done;
+}
+
+int CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(IDatabaseConnection &db, const Record &lot,
+                                                                const QString &userName, const QString &note,
+                                                                const QString &date, QString &error)
+{
+    return InTransaction(db, error, [&] { return InsertWithMovement(db, lot, userName, note, date, error); });
+}
+
+int CDBAccess_PartInventory::ChangeStockInOwnTransaction(IDatabaseConnection &db, const Record &lot,
+                                                         const QString &kind, const QString &userName,
+                                                         const QString &note, const QString &date, QString &error)
+{
+    return InTransaction(db, error, [&] { return ChangeStock(db, lot, kind, userName, note, date, error); });
+}
+
+int CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(IDatabaseConnection &db,
+                                                                const QString &inventoryId, const QString &userName,
+                                                                const QString &note, const QString &date,
+                                                                QString &error)
+{
+    return InTransaction(db, error,
+                         [&] { return DeleteWithMovement(db, inventoryId, userName, note, date, error); });
+}

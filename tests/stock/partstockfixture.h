@@ -1,0 +1,54 @@
+#pragma once
+
+#include "catalogue/mediafixtures.h"
+#include "support/pgtestdb.h"
+
+#include "server/db/tables.h"
+#include "server/stock/partlot.h"
+
+#include <gtest/gtest.h>
+
+// Rows the stock tests start from: parts (whole units or not) and lots put straight into the
+// tables, so that a test sets up exactly the state it needs.
+namespace stocktest {
+
+inline void addPart(IDatabaseConnection &db, const QString &id, bool wholeUnits, const QString &name = QString())
+{
+    QString error;
+    ASSERT_TRUE(mediatest::insertFilledRow(
+        db, PartsTableTemplate(),
+        {{"PartID", id}, {"Name", name.isEmpty() ? id : name}, {"WholeUnits", wholeUnits ? 1 : 0}}, error))
+        << error.toStdString();
+}
+
+inline CDBRecord_PartInventory lotOf(const QString &id, const QString &partId, const QString &quantity,
+                                     const QString &dateAdded = QStringLiteral("2026-01-01T00:00:00Z"))
+{
+    CDBRecord_PartInventory lot;
+    lot.InventoryID = id;
+    lot.PartID = partId;
+    lot.Quantity = quantity;
+    lot.UnitCost = QStringLiteral("1.5");
+    lot.Location1 = QStringLiteral("Main");
+    lot.Location3 = QStringLiteral("B4");
+    lot.DateAdded = dateAdded;
+    return lot;
+}
+
+// The history of a lot, oldest first: "kind change before after" per row, joined by "; ".
+inline QString historyOf(IDatabaseConnection &db, const QString &inventoryId)
+{
+    return testsupport::QueryRows(db,
+                                  QStringLiteral("SELECT Kind, QuantityChange, QuantityBefore, QuantityAfter FROM "
+                                                 "VL_StockMovements WHERE InventoryID = ? ORDER BY DateAdded, ID"),
+                                  {inventoryId});
+}
+
+inline QString storedLot(IDatabaseConnection &db, const QString &inventoryId)
+{
+    return testsupport::QueryRows(
+        db, QStringLiteral("SELECT Quantity, Reserved, Location2 FROM VL_PartInventory WHERE InventoryID = ?"),
+        {inventoryId});
+}
+
+} // namespace stocktest

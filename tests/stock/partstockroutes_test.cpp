@@ -1,0 +1,587 @@
+// The part-stock routes end to end: the real API over loopback HTTPS on each database.
+#include "partstockfixture.h"
+
+#include "api/apifakes.h"
+#include "support/logcapture.h"
+#include "support/testcerts.h"
+#include "support/testserver.h"
+#include "support/testsupport.h"
+
+#include "server/db/transaction.h"
+#include "server/stock/stockreservations.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <map>
+#include <random>
+
+using namespace stocktest;
+using testsupport::HttpCall;
+using testsupport::HttpReply;
+using testsupport::QueryRows;
+
+namespace {
+
+const QByteArray kAdminKey = "stock-admin-key";
+const QByteArray kStock = "token-sam";  // every right on partInventory
+const QByteArray kViewer = "token-val"; // view partInventory
+const QByteArray kPlain = "token-pia";  // logged in, no rights
+
+QByteArray compact(const QJsonObject &json)
+{
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject object(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+// The server with a database holding the parts P-1 (any quantity) and P-W (whole units,
+// named Widget); its connection goes through a wrapper that can make statements fail.
+class PartStockRoutes : public ::testing::TestWithParam<testsupport::DbBackend>
+{
+protected:
+    void SetUp() override
+    {
+        VELLART_REQUIRE_BACKEND(GetParam());
+        ASSERT_TRUE(testsupport::testCerts().ok) << testsupport::testCerts().error.toStdString();
+        QString error;
+        ASSERT_TRUE(server.useDatabase(GetParam(), &error)) << error.toStdString();
+        addPart(*server.database(), QStringLiteral("P-1"), false, QStringLiteral("Bolt"));
+        addPart(*server.database(), QStringLiteral("P-W"), true, QStringLiteral("Widget"));
+        failing = std::make_unique<testsupport::FailingConnection>(*server.database());
+
+        auto accounts = std::make_unique<FakeAccounts>();
+        const auto session = [&](const QByteArray &token, const char *user, const QHash<QString, CDBTableRights> &rights) {
+            ApiSession s{token, QString::fromLatin1(user), QString::fromLatin1(user), {}};
+            s.rights.tables = rights;
+            accounts->sessions.insert(token, s);
+        };
+        session(kStock, "sam", {{"partInventory", CDBTableRights{true, true, true, true}}});
+        session(kViewer, "val", {{"partInventory", CDBTableRights{true, false, false, false}}});
+        session(kPlain, "pia", {});
+        accounts->users = 3;
+        audit = accounts.get();
+        server.config().authToken = QString::fromLatin1(kAdminKey);
+        server.api().setAccountDirectory(std::move(accounts));
+        server.api().setDatabase(failing.get());
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    }
+
+    IDatabaseConnection &db() { return *server.database(); }
+
+    HttpReply call(const QByteArray &method, const QByteArray &path, const QJsonObject &body = QJsonObject(),
+                   const QByteArray &token = kStock)
+    {
+        HttpCall request;
+        request.method = method;
+        request.path = path;
+        if (!token.isEmpty())
+            request.bearer(token);
+        if (method == "POST" || method == "PUT")
+            request.json(compact(body));
+        return server.send(request);
+    }
+
+    // One request of a table of cases: its status and, for errors, its message.
+    struct Case
+    {
+        QByteArray method;
+        QByteArray path;
+        const char *body;
+        int status;
+        QString message; // the error message; empty: not compared
+    };
+    void run(const QList<Case> &cases, const QByteArray &token = kStock)
+    {
+        for (const Case &c : cases) {
+            const HttpReply reply = call(c.method, c.path, object(c.body), token);
+            EXPECT_EQ(reply.status, c.status) << c.method.constData() << " " << c.path.constData() << " " << c.body
+                                              << " -> " << reply.body.toStdString();
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(reply.errorMessage(), c.message) << c.method.constData() << " " << c.path.constData();
+            }
+        }
+    }
+
+    QJsonObject getJson(const QByteArray &path, const QByteArray &token = kStock)
+    {
+        const HttpReply reply = call("GET", path, QJsonObject(), token);
+        EXPECT_EQ(reply.status, 200) << path.constData() << " -> " << reply.body.toStdString();
+        return reply.json();
+    }
+
+    // Sets part of a lot aside as an assembly would (reservations have no route of their own).
+    void reserve(const QString &id, const QString &quantity)
+    {
+        QString error;
+        CDBTransaction transaction(db());
+        ASSERT_EQ(CDBAccess_StockReservations::Reserve(db(), id, quantity, "assemblies", "A-1", "Assembly A-1", "sam",
+                                                       "2026-01-01T00:00:00.000Z", error),
+                  DBResult::Done)
+            << error.toStdString();
+        ASSERT_TRUE(transaction.Commit());
+    }
+
+    std::unique_ptr<testsupport::FailingConnection> failing; // outlives the server that uses it
+    testsupport::TestServer server;
+    FakeAccounts *audit = nullptr; // the server's
+};
+
+TEST_P(PartStockRoutes, AddingLots)
+{
+    const HttpReply added = call("POST", "/api/part-inventory",
+                                 object(R"({"id": "L-1", "partId": "P-1", "quantity": "0", "reserved": "5",
+                                            "dateAdded": "1999-01-01T00:00:00Z", "location1": "Hall"})"));
+    ASSERT_EQ(added.status, 201) << added.body.toStdString();
+    EXPECT_EQ(added.json().value("reserved").toString(), "0");
+    EXPECT_EQ(added.json().value("location1").toString(), "Hall");
+    EXPECT_NE(added.json().value("dateAdded").toString(), "1999-01-01T00:00:00Z");
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
+                    .match(added.json().value("dateAdded").toString())
+                    .hasMatch());
+    EXPECT_EQ(storedLot(db(), "L-1"), "0|0|");
+
+    const HttpReply unnamed = call("POST", "/api/part-inventory", object(R"({"partId": "P-W", "quantity": "3.000"})"));
+    ASSERT_EQ(unnamed.status, 201) << unnamed.body.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+                    .match(unnamed.json().value("id").toString())
+                    .hasMatch());
+
+    const QString note(501, QLatin1Char('n'));
+    run({
+        {"POST", "/api/part-inventory", R"({"id": "L-1", "partId": "P-1", "quantity": "2"})", 409,
+         "There already is a stock row L-1."},
+        {"POST", "/api/part-inventory", R"({"id": "L-2", "partId": "P-X", "quantity": "2"})", 404,
+         "There is no part P-X to keep stock of."},
+        {"POST", "/api/part-inventory", R"({"id": "L-2", "partId": "P-W", "quantity": "3.5"})", 400,
+         "This part is counted in whole units: the quantity must be a whole number."},
+        {"POST", "/api/part-inventory", R"({"id": "L-2", "partId": "P-1", "quantity": ".5"})", 400,
+         "Quantity must be a number such as 12 or 0.25 (at most 6 digits, and at most 3 decimals)."},
+        {"POST", "/api/part-inventory", R"({"id": 2, "partId": "P-1", "quantity": "1"})", 400,
+         "\"id\" must be a string."},
+        {"POST", "/api/part-inventory", R"({"id": "L/2", "partId": "P-1", "quantity": "1"})", 400,
+         "ID must not contain any of / \\ ? # %"},
+        {"POST", "/api/part-inventory",
+         QByteArray(R"({"id": "L-2", "partId": "P-1", "quantity": "1", "movementNote": ")" + note.toLatin1() + "\"}")
+             .constData(),
+         400, "The note is 501 characters; the limit is 500."},
+    });
+    run({{"POST", "/api/part-inventory", R"({"id": "L-3", "partId": "P-1", "quantity": "1"})", 403,
+          "val may not add to partInventory."}},
+        kViewer);
+    // The added lots and nothing of the refused ones: "+0" for the empty one, the user's name.
+    EXPECT_EQ(QueryRows(db(), "SELECT InventoryID, Kind, QuantityChange, UserName FROM VL_StockMovements WHERE "
+                              "PartID = 'P-1'"),
+              "L-1|added|+0|sam");
+    EXPECT_EQ(QueryRows(db(), "SELECT COUNT(*) FROM VL_PartInventory"), "2");
+}
+
+TEST_P(PartStockRoutes, ChangingAndDeletingALotWritesItsHistory)
+{
+    ASSERT_EQ(call("POST", "/api/part-inventory", object(R"({"id": "L-1", "partId": "P-1", "quantity": "0"})")).status,
+              201);
+    ASSERT_EQ(call("POST", "/api/part-inventory", object(R"({"id": "W-1", "partId": "P-W", "quantity": "5"})")).status,
+              201);
+    run({
+        {"PUT", "/api/part-inventory/L-1", R"({"quantity": "10", "movementNote": " delivery "})", 200, ""},
+        {"PUT", "/api/part-inventory/L-1", R"({"quantity": "10.000", "location2": "Shelf 3"})", 200, ""},
+        {"PUT", "/api/part-inventory/L-1", R"({"notes": "kept dry"})", 200, ""},
+        {"PUT", "/api/part-inventory/L-1", R"({"quantity": 5})", 400, "quantity, unitCost and notes must be text."},
+        {"PUT", "/api/part-inventory/L-1", R"({"notes": null})", 400, "quantity, unitCost and notes must be text."},
+        {"PUT", "/api/part-inventory/L-1", R"({"location2": null})", 400, "location2 must be text."},
+        {"PUT", "/api/part-inventory/L-1", R"({"quantity": "3", "movement": "sell"})", 400,
+         "\"movement\" is \"use\", \"receive\" or \"adjust\"."},
+        {"PUT", "/api/part-inventory/L-1", R"({"quantity": "9", "movement": " Adjust "})", 200, ""},
+        {"PUT", "/api/part-inventory/L-1", R"({"quantity": "8.5"})", 200, ""},
+        {"PUT", "/api/part-inventory/L-9", R"({"quantity": "1"})", 404, "There is no stock row L-9."},
+        {"PUT", "/api/part-inventory/W-1", R"({"quantity": "2.5"})", 400,
+         "This part is counted in whole units: the quantity must be a whole number."},
+        {"DELETE", "/api/part-inventory/L-9", "{}", 404, "There is no stock row L-9."},
+    });
+    const QJsonObject lot = getJson("/api/part-inventory?part=P-1").value("partInventory").toArray().at(0).toObject();
+    EXPECT_EQ(lot.value("quantity").toString(), "8.5");
+    EXPECT_EQ(lot.value("location2").toString(), "Shelf 3");
+    EXPECT_EQ(lot.value("notes").toString(), "kept dry");
+
+    reserve("L-1", "4");
+    run({
+        {"PUT", "/api/part-inventory/L-1", R"({"quantity": "3.999"})", 400,
+         "4 of this lot is reserved, so its quantity cannot go below that; 4.5 is free."},
+        {"DELETE", "/api/part-inventory/L-1", "{}", 409,
+         "4 of this lot is reserved: it cannot be deleted until that is released or used."},
+        {"PUT", "/api/part-inventory/L-1", R"({"quantity": "4"})", 200, ""},
+    });
+    EXPECT_EQ(getJson("/api/part-inventory?part=P-1&search=nothing")
+                  .value("partInventory")
+                  .toArray()
+                  .at(0)
+                  .toObject()
+                  .value("reservedFor")
+                  .toString(),
+              "Assembly A-1 (4)");
+    QString error;
+    QList<CDBRecord_StockReservation> reservations;
+    ASSERT_TRUE(CDBAccess_StockReservations::ListByOwner(db(), "assemblies", "A-1", reservations, error));
+    ASSERT_TRUE(CDBAccess_StockReservations::Remove(db(), reservations.at(0), error));
+    const HttpReply deleted = call("DELETE", "/api/part-inventory/L-1");
+    EXPECT_EQ(deleted.status, 200);
+    EXPECT_EQ(deleted.json(), QJsonObject({{"deleted", "L-1"}}));
+
+    // Newest first, with the kinds each change was given.
+    const QJsonObject history = getJson("/api/stock-movements?part=P-1", kViewer);
+    EXPECT_EQ(history.value("total").toInt(), 6);
+    EXPECT_FALSE(history.contains("limit"));
+    QStringList rows;
+    for (const QJsonValue &row : history.value("movements").toArray()) {
+        const QJsonObject json = row.toObject();
+        rows.append(QStringList({json.value("kind").toString(), json.value("change").toString(),
+                                 json.value("quantityBefore").toString(), json.value("quantityAfter").toString()})
+                        .join(' '));
+    }
+    EXPECT_EQ(rows, QStringList({"removed -4 4 0", "used -4.5 8.5 4", "used -0.5 9 8.5", "adjusted -1 10.000 9",
+                                 "received +10 0 10", "added +0 0 0"}));
+    const QJsonObject newest = history.value("movements").toArray().at(4).toObject();
+    EXPECT_EQ(newest.value("note").toString(), "delivery");
+    EXPECT_EQ(newest.value("userName").toString(), "sam");
+    EXPECT_TRUE(QRegularExpression("\\.\\d{3}Z$").match(newest.value("dateAdded").toString()).hasMatch());
+}
+
+TEST_P(PartStockRoutes, ListingLotsAndHistory)
+{
+    for (int i = 0; i < 40; ++i) {
+        CDBRecord_PartInventory lot = lotOf(QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0')),
+                                            i < 30 ? QStringLiteral("P-1") : QStringLiteral("P-W"), "2");
+        QString error;
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), lot, "", "", QStringLiteral("2026-01-01T00:00:%1.000Z").arg(i, 2, 10, QLatin1Char('0')), error),
+                  StockWrite::Done);
+    }
+    const QJsonObject all = getJson("/api/part-inventory", kViewer);
+    EXPECT_EQ(all.value("partInventory").toArray().size(), 40);
+    EXPECT_FALSE(all.contains("total"));
+    EXPECT_FALSE(all.value("partInventory").toArray().at(0).toObject().contains("reservedFor"));
+
+    const struct
+    {
+        const char *query;
+        int rows;
+        int total;
+        int limit;
+    } pages[] = {
+        {"?search=", 32, 40, 32},          {"?search=widget", 10, 10, 32}, {"?limit=5", 5, 40, 5},
+        {"?search=L-0%20main&limit=3", 3, 10, 3}, {"?limit=x", 32, 40, 32},
+    };
+    for (const auto &page : pages) {
+        const QJsonObject json = getJson(QByteArray("/api/part-inventory") + page.query, kViewer);
+        EXPECT_EQ(json.value("partInventory").toArray().size(), page.rows) << page.query;
+        EXPECT_EQ(json.value("total").toInt(), page.total) << page.query;
+        EXPECT_EQ(json.value("limit").toInt(), page.limit) << page.query;
+    }
+    const QJsonObject ofPart = getJson("/api/part-inventory?part=P-W&search=zzz&limit=1", kViewer);
+    EXPECT_EQ(ofPart.value("partInventory").toArray().size(), 10);
+    EXPECT_FALSE(ofPart.contains("total"));
+    EXPECT_EQ(ofPart.value("partInventory").toArray().at(0).toObject().value("reservedFor").toString(), "");
+
+    const struct
+    {
+        const char *query;
+        int rows;
+        int total;
+    } histories[] = {
+        {"?part=P-1", 30, 30}, {"?part=P-1&limit=0", 1, 30}, {"?part=P-1&limit=x", 30, 30},
+        {"?part=P-1&limit=7", 7, 30}, {"?part=NONE", 0, 0},
+    };
+    for (const auto &history : histories) {
+        const QJsonObject json = getJson(QByteArray("/api/stock-movements") + history.query, kViewer);
+        EXPECT_EQ(json.value("movements").toArray().size(), history.rows) << history.query;
+        EXPECT_EQ(json.value("total").toInt(), history.total) << history.query;
+    }
+    run({{"GET", "/api/stock-movements", "{}", 400, "Say which part's history: ?part=<its ID>."}}, kViewer);
+    run({{"GET", "/api/stock-movements", "{}", 403, "pia may not view partInventory."}}, kPlain);
+}
+
+TEST_P(PartStockRoutes, DeletingSeveralLots)
+{
+    for (const char *id : {"L-1", "L-2", "L-R"}) {
+        QString error;
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), lotOf(id, "P-1", "3"), "", "", "2026-01-01T00:00:00.000Z", error),
+                  StockWrite::Done);
+    }
+    reserve("L-R", "1");
+
+    const QJsonObject consequences =
+        call("POST", "/api/part-inventory/consequences", object(R"({"keys": ["A", "A", "", "B"]})")).json();
+    EXPECT_EQ(consequences, object(R"({"records": [{"key": "A", "consequences": []},
+                                                   {"key": "B", "consequences": []}], "any": false})"));
+    EXPECT_EQ(call("POST", "/api/part-inventory/consequences", QJsonObject()).json(),
+              object(R"({"records": [], "any": false})"));
+
+    QJsonArray tooMany;
+    QJsonArray repeated;
+    for (int i = 0; i < 600; ++i) {
+        if (i < 501)
+            tooMany.append(QStringLiteral("K-%1").arg(i));
+        repeated.append(QStringLiteral("K-%1").arg(i % 500));
+    }
+    const QString refusal = QStringLiteral("Say which stock rows: \"keys\", 500 at most.");
+    EXPECT_EQ(call("POST", "/api/part-inventory/delete-several", QJsonObject{{"keys", tooMany}}).errorMessage(), refusal);
+    EXPECT_EQ(call("POST", "/api/part-inventory/delete-several", object(R"({"keys": []})")).errorMessage(), refusal);
+    const HttpReply many = call("POST", "/api/part-inventory/delete-several", QJsonObject{{"keys", repeated}});
+    EXPECT_EQ(many.status, 200);
+    EXPECT_EQ(many.json().value("failed").toArray().size(), 500);
+
+    const HttpReply mixed =
+        call("POST", "/api/part-inventory/delete-several", object(R"({"keys": ["L-1", "L-9", "L-R", "L-2"]})"));
+    ASSERT_EQ(mixed.status, 200);
+    EXPECT_EQ(mixed.json(), object(R"({"deleted": ["L-1", "L-2"], "failed": [
+        {"key": "L-9", "message": "It is not there any more."},
+        {"key": "L-R", "message": "1 of this lot is reserved: it cannot be deleted until that is released or used."}]})"));
+    EXPECT_EQ(QueryRows(db(), "SELECT InventoryID FROM VL_PartInventory"), "L-R");
+    EXPECT_EQ(QueryRows(db(), "SELECT COUNT(*) FROM VL_StockMovements WHERE Kind = 'removed'"), "2");
+}
+
+TEST_P(PartStockRoutes, LocationNamesAndPlaces)
+{
+    const QJsonObject defaults = getJson("/api/location-names", kPlain);
+    EXPECT_EQ(defaults, object(R"({"names": ["Facility", "Room", "Shelf", "Bin"]})"));
+    run({{"PUT", "/api/location-names", R"({"names": ["Hall", "Room", "Shelf", "Box"]})", 403,
+          "Only an administrator may change the names of the location fields."}},
+        kStock);
+    run({
+            {"PUT", "/api/location-names", R"({"names": "Hall"})", 400, "\"names\" must be a list of four texts."},
+            {"PUT", "/api/location-names", R"({"names": ["Hall", "Room"]})", 400,
+             "There are 4 location fields: give each of them a name."},
+            {"PUT", "/api/location-names", R"({"names": [" Bin ", "Room", "bin", "Box"]})", 400,
+             "Two location fields are called \"bin\": each needs its own name."},
+            {"PUT", "/api/location-names", R"({"names": [" Hall ", "Room", "Shelf", "Box"]})", 200, ""},
+        },
+        kAdminKey);
+    EXPECT_EQ(getJson("/api/location-names", kPlain), object(R"({"names": ["Hall", "Room", "Shelf", "Box"]})"));
+    ASSERT_EQ(audit->audit.size(), 1);
+    EXPECT_EQ(audit->audit.at(0).action, "location names changed");
+    EXPECT_EQ(audit->audit.at(0).subject, "");
+    EXPECT_EQ(audit->audit.at(0).details, "Hall, Room, Shelf, Box.");
+
+    CDBRecord_PartInventory lot = lotOf("L-1", "P-1", "1");
+    lot.Location2 = QStringLiteral("shelf a");
+    CDBRecord_PartInventory other = lotOf("L-2", "P-1", "1");
+    other.Location2 = QStringLiteral("Shelf A");
+    other.Location4 = QStringLiteral("Bin 2");
+    for (const auto &each : {lot, other}) {
+        QString error;
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), each, "", "", "2026-01-01T00:00:00.000Z", error),
+                  StockWrite::Done);
+    }
+    const QJsonArray places = getJson("/api/stock-places", kViewer).value("places").toArray();
+    ASSERT_EQ(places.size(), 4);
+    EXPECT_EQ(places.at(0).toArray(), QJsonArray({"Main"}));
+    EXPECT_EQ(places.at(1).toArray().size(), 1);
+    EXPECT_EQ(places.at(2).toArray(), QJsonArray({"B4"}));
+    EXPECT_EQ(places.at(3).toArray(), QJsonArray({"Bin 2"}));
+    run({{"GET", "/api/stock-places", "{}", 403, "pia may not view partInventory."}}, kPlain);
+}
+
+// curl, a client of its own, adds a lot of a part whose ID needs percent-encoding in the query
+// that reads its history.
+TEST_P(PartStockRoutes, CurlAddsALotAndReadsItsHistory)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    const QString partId = QStringLiteral("Bolt \u00e4 1&2+3");
+    addPart(db(), partId, true);
+    const auto run = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(curl, QStringList{"-sS", "--max-time", "20", "--cacert", testsupport::testCerts().rootCa, "-H",
+                                        "Authorization: Bearer " + QString::fromLatin1(kStock)}
+                                + arguments);
+        // The server answers in this thread: the event loop runs while curl waits for it.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    };
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.httpsPort());
+    const QJsonObject added =
+        run({"--json", QString::fromUtf8(compact(QJsonObject{{"partId", partId}, {"quantity", "12"}})),
+             base + "/api/part-inventory"});
+    EXPECT_EQ(added.value("partId").toString(), partId);
+    const QByteArray encoded = QUrl::toPercentEncoding(partId);
+    const QJsonObject history = run({base + "/api/stock-movements?part=" + QString::fromLatin1(encoded)});
+    EXPECT_EQ(history.value("total").toInt(), 1);
+    EXPECT_EQ(history.value("movements").toArray().at(0).toObject().value("inventoryId"), added.value("id"));
+}
+
+// With every statement failing: requests that are wrong are refused as such, the failures
+// are 500s with their sentence after a warning, and nothing is half written.
+TEST_P(PartStockRoutes, FailuresOfTheDatabase)
+{
+    QString error;
+    ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), lotOf("L-1", "P-1", "5"), "", "", "2026-01-01T00:00:00.000Z", error),
+              StockWrite::Done);
+    testsupport::LogCapture log;
+    failing->failOn(QStringLiteral("INSERT INTO VL_StockMovements"));
+    run({
+        {"POST", "/api/part-inventory", R"({"id": "L-2", "partId": "P-1", "quantity": "1"})", 500,
+         "The stock could not be stored."},
+        {"PUT", "/api/part-inventory/L-1", R"({"quantity": "1"})", 500, "The stock could not be stored."},
+        {"DELETE", "/api/part-inventory/L-1", "{}", 500, "The stock could not be deleted."},
+    });
+    EXPECT_TRUE(log.contains("adding stock row L-2 failed: writing the stock history: "));
+    EXPECT_TRUE(log.contains("updating stock row L-1 failed: writing the stock history: "));
+    EXPECT_TRUE(log.contains("deleting stock row L-1 failed: writing the stock history: "));
+    failing->heal();
+    EXPECT_EQ(storedLot(db(), "L-1"), "5|0|");
+    EXPECT_EQ(storedLot(db(), "L-2"), "");
+    EXPECT_EQ(historyOf(db(), "L-1"), "added|+5|0|5");
+
+    failing->failOn(QStringLiteral("VL_")); // every statement of the stock
+    log.clear();
+    run({
+        {"POST", "/api/part-inventory/consequences", R"({"keys": ["L-1"]})", 200, ""},
+        {"GET", "/api/stock-movements", "{}", 400, "Say which part's history: ?part=<its ID>."},
+        {"GET", "/api/stock-movements?part=P-1", "{}", 500, "The history could not be read."},
+        {"GET", "/api/part-inventory", "{}", 500, "The stock could not be read."},
+        {"GET", "/api/stock-places", "{}", 500, "The places could not be read."},
+        {"PUT", "/api/part-inventory/L-1", R"({"quantity": "1"})", 500, "The stock could not be read."},
+        {"POST", "/api/part-inventory", R"({"id": "L-2", "partId": "P-1", "quantity": "1"})", 500,
+         "The stock could not be stored."},
+        {"GET", "/api/location-names", "{}", 200, ""},
+    });
+    run({{"PUT", "/api/location-names", R"({"names": ["A", "B", "C", "D"]})", 500, "The names could not be stored."}},
+        kAdminKey);
+    for (const char *warning : {"reading the stock history of part P-1 failed", "listing part inventory failed",
+                                "reading the places of the stock failed", "loading stock row L-1 failed",
+                                "looking up part P-1 failed", "reading the location names failed",
+                                "storing the location names failed"})
+        EXPECT_TRUE(log.contains(warning)) << warning;
+    EXPECT_TRUE(audit->audit.isEmpty());
+}
+
+// A few hundred random requests over the routes, with reservations made and given back in
+// between: stock never goes below 0 or below what is reserved, every lot's quantity is the
+// sum of its history, and every answer is the one the state predicts.
+TEST_P(PartStockRoutes, RandomRequestsKeepStockAndHistoryInStep)
+{
+    std::mt19937 random(20261214);
+    const auto pick = [&](int below) { return int(random() % unsigned(below)); };
+    struct Lot
+    {
+        QString part;
+        qint64 quantity = 0; // thousandths
+        qint64 reserved = 0;
+    };
+    std::map<QString, Lot> lots;
+    QStringList gone;
+    int floorRefusals = 0; // changes below what was reserved, and deletes of reserved lots
+    const auto text = [](qint64 thousandths) { return QString::number(thousandths / 1000.0, 'f', 3); };
+    const auto randomQuantity = [&](bool whole) {
+        const qint64 units = pick(20);
+        return whole || pick(3) ? units * 1000 : units * 1000 + 1 + pick(999);
+    };
+    const auto anyLot = [&]() {
+        auto it = lots.begin();
+        std::advance(it, pick(int(lots.size())));
+        return it;
+    };
+
+    for (int step = 0; step < 300; ++step) {
+        const int action = lots.empty() ? 0 : pick(6);
+        QString error;
+        if (action == 0) {
+            const bool wholePart = pick(2) == 0;
+            const QString id = QStringLiteral("L-%1").arg(step);
+            const qint64 quantity = randomQuantity(!wholePart || pick(4));
+            const HttpReply reply = call(
+                "POST", "/api/part-inventory",
+                QJsonObject{{"id", id}, {"partId", wholePart ? "P-W" : "P-1"}, {"quantity", text(quantity)}});
+            const bool fraction = quantity % 1000 != 0;
+            ASSERT_EQ(reply.status, wholePart && fraction ? 400 : 201) << step << reply.body.toStdString();
+            if (reply.status == 201)
+                lots[id] = Lot{wholePart ? "P-W" : "P-1", quantity, 0};
+        } else if (action <= 2) {
+            auto it = anyLot();
+            const bool whole = it->second.part == "P-W";
+            const qint64 quantity = randomQuantity(whole);
+            const HttpReply reply = call("PUT", "/api/part-inventory/" + it->first.toUtf8(),
+                                         QJsonObject{{"quantity", text(quantity)}});
+            const int expected = quantity < it->second.reserved ? 400 : 200;
+            ASSERT_EQ(reply.status, expected) << step << reply.body.toStdString();
+            if (expected == 200)
+                it->second.quantity = quantity;
+            else
+                ++floorRefusals;
+        } else if (action == 3) {
+            auto it = anyLot();
+            const HttpReply reply = call("DELETE", "/api/part-inventory/" + it->first.toUtf8());
+            ASSERT_EQ(reply.status, it->second.reserved > 0 ? 409 : 200) << step << reply.body.toStdString();
+            if (reply.status == 200) {
+                gone.append(it->first);
+                lots.erase(it);
+            } else {
+                ++floorRefusals;
+            }
+        } else if (action == 4) {
+            auto it = anyLot();
+            const qint64 asked = 1 + pick(int(qMax<qint64>(it->second.quantity, 1)));
+            CDBTransaction transaction(db());
+            const int reserved = CDBAccess_StockReservations::Reserve(db(), it->first, text(asked), "customerOrders",
+                                                                      QStringLiteral("O-%1").arg(step), "", "sam",
+                                                                      "2026-01-01T00:00:00.000Z", error);
+            ASSERT_EQ(reserved, asked <= it->second.quantity - it->second.reserved ? 0 : 2) << step;
+            if (reserved == 0) {
+                ASSERT_TRUE(transaction.Commit());
+                it->second.reserved += asked;
+            }
+        } else {
+            QList<CDBRecord_StockReservation> all;
+            ASSERT_TRUE(CDBAccess_StockReservations::ListByPart(db(), pick(2) ? "P-1" : "P-W", all, error));
+            if (all.isEmpty())
+                continue;
+            const CDBRecord_StockReservation &given = all.at(pick(int(all.size())));
+            ASSERT_TRUE(CDBAccess_StockReservations::Remove(db(), given, error)) << error.toStdString();
+            lots[given.InventoryID].reserved -= QuantityThousandths(given.Quantity);
+        }
+
+        if (step % 25 != 24)
+            continue;
+        // The lots as stored against the model, and their history sums.
+        for (const auto &[id, lot] : lots) {
+            CDBRecord_PartInventory stored;
+            ASSERT_EQ(CDBAccess_PartInventory::Get(db(), id, stored, error), DBResult::Done) << id.toStdString();
+            EXPECT_EQ(QuantityThousandths(stored.Quantity), lot.quantity) << id.toStdString();
+            EXPECT_EQ(QuantityThousandths(stored.Reserved), lot.reserved) << id.toStdString();
+            EXPECT_GE(lot.reserved, 0);
+            EXPECT_LE(lot.reserved, lot.quantity);
+        }
+        for (const char *part : {"P-1", "P-W"}) {
+            const QJsonObject history = getJson("/api/stock-movements?part=" + QByteArray(part) + "&limit=1000");
+            std::map<QString, qint64> sums;
+            for (const QJsonValue &row : history.value("movements").toArray()) {
+                const QString change = row.toObject().value("change").toString();
+                const qint64 size = QuantityThousandths(change.mid(1));
+                sums[row.toObject().value("inventoryId").toString()] += change.startsWith('-') ? -size : size;
+            }
+            for (const auto &[id, sum] : sums) {
+                if (gone.contains(id)) {
+                    EXPECT_EQ(sum, 0) << id.toStdString();
+                    continue;
+                }
+                ASSERT_TRUE(lots.count(id)) << id.toStdString();
+                EXPECT_EQ(sum, lots.at(id).quantity) << id.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(lots.size() + gone.size(), 20u) << "the walk made lots";
+    EXPECT_GT(floorRefusals, 5) << "the walk ran into reserved stock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PartStockRoutes, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+} // namespace
