@@ -171,6 +171,17 @@ public:
             .ReadFirst(out, DBAccess::RowReader<Table>(), error);
     }
 
+    // With the fields read only on request.
+    static int GetWhole(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        return db
+            .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.WholeColumns, fields.Table, fields.KeyColumn),
+                  {BindText(id)})
+            .ReadFirst(out, [](const CDBQueryResult &result, int row) { return Table::Fields().ReadRow(result, row, true); },
+                       error);
+    }
+
     // Exists when a record has the key already.
     static int Insert(IDatabaseConnection &db, const Record &record, QString &error)
     {
