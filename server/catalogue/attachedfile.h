@@ -25,7 +25,7 @@ QString DefaultFileMimeType();
 
 // One row of VL_Files: a file of any kind attached to a part, a product, a customer or a
 // manufacturer. Its type is what the client says; the server never looks inside.
-struct CDBRecord_File
+struct CDBRecord_File : CDBOwnedRecord<CDBRecord_File>
 {
     QString FileID;
     QString OwnerTable;
@@ -41,9 +41,8 @@ struct CDBRecord_File
     static constexpr int MaxNameLength = 200;
 
     static const CDBFieldTable<CDBRecord_File> &Fields();
-    static const CDBOwnerColumns &Owner();
     // "parts", "products", "customers", "manufacturers" (compared exactly).
-    static const QStringList &OwnerTables() { return Owner().Tables; }
+    static const CDBOwnerColumns &Owner();
 
     // Fills out only when every key was read. ByteCount becomes the size of the decoded
     // content; byteCount, size and userName in the JSON are not read.
@@ -61,11 +60,8 @@ struct CDBRecord_File
     }
 };
 
-struct CDBTable_Files
+struct CDBTable_Files : CDBOwnedTableOf<CDBRecord_File>
 {
-    using Record = CDBRecord_File;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
     // By name, case-blind, then exactly, then FileID.
     static inline const QString ListOrder = QStringLiteral("LOWER(Name), Name, FileID");
 };
@@ -75,10 +71,4 @@ struct CDBTable_Files
 // the Data column: ListByOwner never does. The owner's collection is matched as stored.
 class CDBAccess_Files : public CDBOwnedAccess<CDBTable_Files>
 {
-public:
-    static int Get(IDatabaseConnection &db, const QString &fileId, bool withData, CDBRecord_File &out,
-                   QString &error)
-    {
-        return withData ? GetWhole(db, fileId, out, error) : CDBOwnedAccess::Get(db, fileId, out, error);
-    }
 };

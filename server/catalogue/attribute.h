@@ -13,7 +13,7 @@
 // One free attribute of a part (VL_PartAttributes) or a product (VL_ProductAttributes).
 // OwnerTable is the owner's collection key and says which table holds the row; it is no
 // column. An empty GroupID means no group.
-struct CDBRecord_Attribute
+struct CDBRecord_Attribute : CDBOwnedRecord<CDBRecord_Attribute>
 {
     QString ID;
     QString OwnerTable;
@@ -27,21 +27,13 @@ struct CDBRecord_Attribute
     // The fields as the part attributes' table holds them; the product attributes' table
     // differs only in its name and its owner column.
     static const CDBFieldTable<CDBRecord_Attribute> &Fields();
-    // Both owner collections, for the checks; each table has one of them.
+    // "parts", "products" (compared exactly), for the checks; each table has one of them.
     static const CDBOwnerColumns &Owner();
 
-    // Fills out only when every key was read.
-    static bool FromJson(const QJsonObject &json, CDBRecord_Attribute &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // For a new attribute: ID, owner table and owner, then ValidateValues.
     bool Validate(QString &error) const;
     // The fields a change may set.
     bool ValidateValues(QString &error) const;
-    // "parts", "products": the owner tables that have attributes, compared exactly.
-    static const QStringList &OwnerTables() { return Owner().Tables; }
     static CDBRecord_Attribute ReadRow(const CDBQueryResult &result, int row, const QString &ownerTable);
 };
 

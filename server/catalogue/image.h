@@ -16,7 +16,7 @@ QString SniffImageType(const QByteArray &bytes);
 
 // One row of VL_Images: a picture of a part, a product, a product variant or an assembly
 // template, with a small thumbnail. Width and height are what the client says they are.
-struct CDBRecord_Image
+struct CDBRecord_Image : CDBOwnedRecord<CDBRecord_Image>
 {
     QString ImageID;
     QString OwnerTable;
@@ -37,10 +37,9 @@ struct CDBRecord_Image
     static constexpr int MaxDimension = 100000;
 
     static const CDBFieldTable<CDBRecord_Image> &Fields();
-    static const CDBOwnerColumns &Owner();
     // "parts", "products", "productVariants", "assemblyTemplates": the owners a picture may
     // have (compared exactly).
-    static const QStringList &OwnerTables() { return Owner().Tables; }
+    static const CDBOwnerColumns &Owner();
     // "parts", "products", "assemblyTemplates", "assemblies": what can be shown with an icon;
     // an assembly shows the picture of its template.
     static const QStringList &IconOwnerTables();
@@ -61,11 +60,8 @@ struct CDBRecord_Image
     }
 };
 
-struct CDBTable_Images
+struct CDBTable_Images : CDBOwnedTableOf<CDBRecord_Image>
 {
-    using Record = CDBRecord_Image;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
     // The oldest first.
     static inline const QString ListOrder = QStringLiteral("DateAdded, ImageID");
 };
@@ -77,11 +73,6 @@ struct CDBTable_Images
 class CDBAccess_Images : public CDBOwnedAccess<CDBTable_Images>
 {
 public:
-    static int Get(IDatabaseConnection &db, const QString &imageId, bool withData, CDBRecord_Image &out,
-                   QString &error)
-    {
-        return withData ? GetWhole(db, imageId, out, error) : CDBOwnedAccess::Get(db, imageId, out, error);
-    }
     // For each key, the thumbnail of the oldest picture of its owner that has one; for
     // "assemblies" the owner is the assembly's template. Keys without one are absent, and
     // a table outside IconOwnerTables gives an empty map. On a failure (3) the map may hold
