@@ -64,7 +64,7 @@ struct AddressesCase : OwnedCase<CDBRecord_Address, CDBAccess_Addresses>
     static inline const QStringList SortValues = {"a home", "B office", "c yard"};
     static QJsonObject Sample()
     {
-        return {{"id", "A-1"},         {"ownerTable", "customers"}, {"ownerId", OwnerA},  {"label", "Home"},
+        return {{"id", "A-1"},         {"ownerTable", "customers"}, {"ownerId", OwnerA},  {"label", " Home "},
                 {"facilityName", ""}, {"line1", "1 High St"},      {"line2", ""},       {"city", "Leeds"},
                 {"region", ""},       {"postalCode", "LS1"},       {"country", "UK"},   {"notes", ""},
                 {"dateAdded", SampleDate}};
@@ -92,13 +92,13 @@ struct ContactsCase : OwnedCase<CDBRecord_Contact, CDBAccess_Contacts>
     static inline const QStringList SortValues = {"anna", "Bea", "carl"};
     static QJsonObject Sample()
     {
-        return {{"id", "CT-1"},  {"ownerTable", "customers"},     {"ownerId", OwnerA}, {"name", "Ann Lee"},
+        return {{"id", "CT-1"},  {"ownerTable", "customers"},     {"ownerId", OwnerA}, {"name", "  Ann Lee  "},
                 {"title", "Dr"}, {"role", "Buyer"},               {"email", "ann@lee.example"},
                 {"phone", "1"},  {"mobile", "2"},                 {"notes", ""},       {"dateAdded", SampleDate}};
     }
     static QJsonObject Changes()
     {
-        return {{"name", "Bo"},  {"title", "Mr"}, {"role", "Seller"}, {"email", "bo@x.example"},
+        return {{"name", " Bo "}, {"title", "Mr"}, {"role", "Seller"}, {"email", "bo@x.example"},
                 {"phone", "3"},  {"mobile", "4"}, {"notes", "n"}};
     }
     static QJsonObject Fixed() { return {{"ownerTable", "suppliers"}, {"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
@@ -405,11 +405,28 @@ TYPED_TEST(OwnedRecords, InsertThenGetGivesTheRecordAndATakenIdWritesNothing)
     EXPECT_EQ(C::Get(*this->Db, this->SampleId(), record, error), DBResult::NotFound);
     EXPECT_EQ(Text(C::Json(record)), Text(C::Json(this->Sample()))); // a miss leaves out as it was
 
+    // Every field in its column as the record holds it (blanks too); empty texts are stored
+    // as empty texts, never NULL.
     this->Insert(this->Sample());
     EXPECT_EQ(Text(this->Stored(this->SampleId())), Text(C::Json(this->Sample())));
+    const auto &fields = R::Fields();
+    const CDBQueryResult row = this->Db->Exec(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.WholeColumns, fields.Table, fields.KeyColumn),
+        {this->SampleId()});
+    ASSERT_TRUE(row.Ok) << row.Error.toStdString();
+    ASSERT_EQ(row.Rows.size(), 1);
+    for (int column = 0; column < row.Columns.size(); ++column)
+        EXPECT_FALSE(row.Value(0, column).isNull()) << row.Columns.at(column).toStdString();
 
     EXPECT_EQ(A::Insert(*this->Db, this->Sample(C::Changes()), error), DBResult::Exists);
     EXPECT_EQ(Text(this->Stored(this->SampleId())), Text(C::Json(this->Sample())));
+
+    if (C::OtherCollection.isEmpty()) {
+        // With one owner collection no column names it: whatever the record said, a row reads
+        // as that collection's.
+        this->Insert(this->Of("k2", Refused, OwnerA));
+        EXPECT_EQ(this->Stored(QStringLiteral("k2")).value("ownerTable").toString(), C::Collection);
+    }
 }
 
 TYPED_TEST(OwnedRecords, UpdateWritesOnlyWhatAChangeMayTouch)
