@@ -10,7 +10,7 @@
 
 // One row of VL_Addresses: a postal address of a manufacturer, a customer or a supplier,
 // named by OwnerTable (the owner collection's JSON key) and OwnerID.
-struct CDBRecord_Address
+struct CDBRecord_Address : CDBOwnedRecord<CDBRecord_Address>
 {
     QString ID;
     QString OwnerTable;
@@ -26,29 +26,18 @@ struct CDBRecord_Address
     QString Notes;
     QString DateAdded;
 
+    // Nothing is trimmed from the JSON.
     static const CDBFieldTable<CDBRecord_Address> &Fields();
+    // "manufacturers", "customers", "suppliers".
     static const CDBOwnerColumns &Owner();
-    // "manufacturers", "customers", "suppliers"; compared exactly.
-    static const QStringList &OwnerTables() { return Owner().Tables; }
-
-    // Fills out only when every key was read; nothing is trimmed.
-    static bool FromJson(const QJsonObject &json, CDBRecord_Address &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // The full check of a new address: ID, owner, then ValidateValues.
     bool Validate(QString &error) const;
     // The check of the fields a change may touch.
     bool ValidateValues(QString &error) const;
-    static CDBRecord_Address ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
-struct CDBTable_Addresses
+struct CDBTable_Addresses : CDBOwnedTableOf<CDBRecord_Address>
 {
-    using Record = CDBRecord_Address;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
     // By label, facility, city and line 1 (case-insensitive), then ID.
     static inline const QString ListOrder =
         QStringLiteral("LOWER(Label), LOWER(FacilityName), LOWER(City), LOWER(Line1), ID");

@@ -7,17 +7,16 @@
 namespace {
 
 const QString KeyFileId = QStringLiteral("fileId");
-const QString KeyOwnerTable = QStringLiteral("ownerTable");
-const QString KeyOwnerId = QStringLiteral("ownerId");
 const QString KeyMimeType = QStringLiteral("mimeType");
 const QString KeyByteCount = QStringLiteral("byteCount");
 const QString KeySize = QStringLiteral("size");
 const QString KeyUserName = QStringLiteral("userName");
 const QString KeyData = QStringLiteral("data");
 
-// Data is never part of it: a read that wants the content appends ", Data".
-const QString Columns =
-    QStringLiteral("FileID, OwnerTable, OwnerID, Name, Description, MimeType, ByteCount, UserName, DateAdded");
+QVariant DataSize(const CDBRecord_File &file)
+{
+    return static_cast<int>(file.Data.size());
+}
 
 constexpr int MaxMimeTypeLength = 100;
 
@@ -83,24 +82,45 @@ QString DefaultFileMimeType()
     return QStringLiteral("application/octet-stream");
 }
 
-const QStringList &CDBRecord_File::OwnerTables()
+const CDBFieldTable<CDBRecord_File> &CDBRecord_File::Fields()
 {
-    static const QStringList tables = {QStringLiteral("parts"), QStringLiteral("products"),
-                                       QStringLiteral("customers"), QStringLiteral("manufacturers")};
-    return tables;
+    using R = CDBRecord_File;
+    static const CDBFieldTable<R> table(
+        QStringLiteral("VL_Files"),
+        {
+            TextField(KeyFileId, "FileID", &R::FileID).PrimaryKey().Name("File ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::OwnerTable, "OwnerTable", &R::OwnerTable).InsertOnly(),
+            TextField(CatalogueKeys::OwnerId, "OwnerID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
+            // The file-name rules run by ValidateValues, before the description.
+            TextField(CatalogueKeys::Name, "Name", &R::Name),
+            TextField(CatalogueKeys::Description, "Description", &R::Description)
+                .MaxLength("Description", CatalogueLimits::Description),
+            TextField(KeyMimeType, "MimeType", &R::MimeType).InsertOnly(),
+            NumberField(KeyByteCount, "ByteCount", &R::ByteCount).InsertOnly().BoundAs(&DataSize),
+            // Set by the server from the caller, never from the JSON.
+            TextField(KeyUserName, "UserName", &R::UserName).InsertOnly().Without(DBFieldUse::JsonIn),
+            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
+            BytesField("Data", &R::Data).InsertOnly().OnlyOnRequest(),
+        });
+    return table;
+}
+
+const CDBOwnerColumns &CDBRecord_File::Owner()
+{
+    static const CDBOwnerColumns owner{
+        {QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("customers"),
+         QStringLiteral("manufacturers")},
+        QStringLiteral("OwnerTable"),
+        QStringLiteral("OwnerID"),
+        QStringLiteral("A file belongs to a part, a product, a customer or a manufacturer (ownerTable "
+                       "\"parts\", \"products\", \"customers\" or \"manufacturers\").")};
+    return owner;
 }
 
 bool CDBRecord_File::FromJson(const QJsonObject &json, CDBRecord_File &out, QString &error)
 {
     CDBRecord_File read;
-    if (!ReadOptionalString(json, KeyFileId, read.FileID, error)
-        || !ReadOptionalString(json, KeyOwnerTable, read.OwnerTable, error)
-        || !ReadOptionalString(json, KeyOwnerId, read.OwnerID, error)
-        || !ReadOptionalString(json, CatalogueKeys::Name, read.Name, error)
-        || !ReadOptionalString(json, CatalogueKeys::Description, read.Description, error)
-        || !ReadOptionalString(json, KeyMimeType, read.MimeType, error)
-        || !ReadOptionalString(json, CatalogueKeys::DateAdded, read.DateAdded, error)
-        || !DecodeBase64Field(json, KeyData, read.Data, error))
+    if (!Fields().ReadJson(json, read, error) || !DecodeBase64Field(json, KeyData, read.Data, error))
         return false;
     read.ByteCount = static_cast<int>(read.Data.size());
     out = read;
@@ -109,18 +129,8 @@ bool CDBRecord_File::FromJson(const QJsonObject &json, CDBRecord_File &out, QStr
 
 QJsonObject CDBRecord_File::ToJson(bool withData) const
 {
-    QJsonObject json{
-        {KeyFileId, FileID},
-        {KeyOwnerTable, OwnerTable},
-        {KeyOwnerId, OwnerID},
-        {CatalogueKeys::Name, Name},
-        {CatalogueKeys::Description, Description},
-        {KeyMimeType, MimeType},
-        {KeyByteCount, ByteCount},
-        {KeySize, ByteSizeText(ByteCount)},
-        {KeyUserName, UserName},
-        {CatalogueKeys::DateAdded, DateAdded},
-    };
+    QJsonObject json = Fields().ToJson(*this);
+    json.insert(KeySize, ByteSizeText(ByteCount));
     if (withData)
         json.insert(KeyData, EncodeBase64(Data));
     return json;
@@ -128,21 +138,14 @@ QJsonObject CDBRecord_File::ToJson(bool withData) const
 
 bool CDBRecord_File::ValidateValues(QString &error) const
 {
-    if (!CheckNameText(FileID, QStringLiteral("File ID"), CatalogueLimits::Id, error))
-        return false;
-    if (!OwnerTables().contains(OwnerTable)) {
-        error = QStringLiteral("A file belongs to a part, a product, a customer or a manufacturer (ownerTable "
-                               "\"parts\", \"products\", \"customers\" or \"manufacturers\").");
-        return false;
-    }
-    if (!CheckNameText(OwnerID, QStringLiteral("Owner ID"), CatalogueLimits::Id, error))
+    if (!CheckOwnedIdentity(Fields(), Owner(), *this, error))
         return false;
     const QString nameProblem = CheckFileName(Name);
     if (!nameProblem.isEmpty()) {
         error = nameProblem;
         return false;
     }
-    return CheckMaxLength(Description, QStringLiteral("Description"), CatalogueLimits::Description, error);
+    return CheckOwnedValues(Fields(), Owner(), *this, error);
 }
 
 bool CDBRecord_File::Validate(QString &error, int maxBytes) const
@@ -165,80 +168,4 @@ bool CDBRecord_File::Validate(QString &error, int maxBytes) const
         return false;
     }
     return true;
-}
-
-CDBRecord_File CDBRecord_File::ReadRow(const CDBQueryResult &result, int row, bool withData)
-{
-    CDBRecord_File file;
-    file.FileID = RowText(result, row, 0);
-    file.OwnerTable = RowText(result, row, 1);
-    file.OwnerID = RowText(result, row, 2);
-    file.Name = RowText(result, row, 3);
-    file.Description = RowText(result, row, 4);
-    file.MimeType = RowText(result, row, 5);
-    file.ByteCount = RowInt(result, row, 6);
-    file.UserName = RowText(result, row, 7);
-    file.DateAdded = RowText(result, row, 8);
-    if (withData)
-        file.Data = result.Value(row, 9).toByteArray();
-    return file;
-}
-
-int CDBAccess_Files::Get(IDatabaseConnection &db, const QString &fileId, bool withData, CDBRecord_File &out,
-                         QString &error)
-{
-    const CDBQueryResult result = db.Exec(QStringLiteral("SELECT %1%2 FROM VL_Files WHERE FileID = ?")
-                                              .arg(Columns, withData ? QStringLiteral(", Data") : QString()),
-                                          {BindText(fileId)});
-    return result.ReadFirst(
-        out, [withData](const CDBQueryResult &r, int row) { return CDBRecord_File::ReadRow(r, row, withData); },
-        error);
-}
-
-int CDBAccess_Files::ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                 QList<CDBRecord_File> &out, QString &error, int limit)
-{
-    out.clear();
-    const CDBQueryResult result = db.Exec(QStringLiteral("SELECT %1 FROM VL_Files WHERE OwnerTable = ? AND OwnerID = ? "
-                                                         "ORDER BY LOWER(Name), Name, FileID")
-                                              .arg(Columns),
-                                          {BindText(ownerTable), BindText(ownerId)});
-    return result.ReadAll(
-        out, limit, [](const CDBQueryResult &r, int row) { return CDBRecord_File::ReadRow(r, row, false); }, error);
-}
-
-int CDBAccess_Files::Insert(IDatabaseConnection &db, const CDBRecord_File &file, QString &error)
-{
-    CDBRecord_File existing;
-    const int found = Get(db, file.FileID, false, existing, error);
-    return DBAccess::InsertWhenAbsent(
-        found, db, QStringLiteral("INSERT INTO VL_Files (%1, Data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
-        {BindText(file.FileID), BindText(file.OwnerTable), BindText(file.OwnerID), BindText(file.Name),
-         BindText(file.Description), BindText(file.MimeType), static_cast<int>(file.Data.size()),
-         BindText(file.UserName), BindText(file.DateAdded), BindBytes(file.Data)},
-        error);
-}
-
-int CDBAccess_Files::Update(IDatabaseConnection &db, const CDBRecord_File &file, QString &error)
-{
-    CDBRecord_File existing;
-    const int found = Get(db, file.FileID, false, existing, error);
-    return DBAccess::WriteWhenPresent(
-        found, db, QStringLiteral("UPDATE VL_Files SET Name = ?, Description = ? WHERE FileID = ?"),
-        {BindText(file.Name), BindText(file.Description), BindText(file.FileID)}, error);
-}
-
-int CDBAccess_Files::Delete(IDatabaseConnection &db, const QString &fileId, QString &error)
-{
-    CDBRecord_File existing;
-    const int found = Get(db, fileId, false, existing, error);
-    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_Files WHERE FileID = ?"),
-                                             {BindText(fileId)}, error);
-}
-
-int CDBAccess_Files::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                   QString &error)
-{
-    return ExecStatement(db, QStringLiteral("DELETE FROM VL_Files WHERE OwnerTable = ? AND OwnerID = ?"),
-                         {BindText(ownerTable), BindText(ownerId)}, error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 
 #include <QByteArray>
@@ -24,7 +25,7 @@ QString DefaultFileMimeType();
 
 // One row of VL_Files: a file of any kind attached to a part, a product, a customer or a
 // manufacturer. Its type is what the client says; the server never looks inside.
-struct CDBRecord_File
+struct CDBRecord_File : CDBOwnedRecord<CDBRecord_File>
 {
     QString FileID;
     QString OwnerTable;
@@ -39,8 +40,9 @@ struct CDBRecord_File
 
     static constexpr int MaxNameLength = 200;
 
+    static const CDBFieldTable<CDBRecord_File> &Fields();
     // "parts", "products", "customers", "manufacturers" (compared exactly).
-    static const QStringList &OwnerTables();
+    static const CDBOwnerColumns &Owner();
 
     // Fills out only when every key was read. ByteCount becomes the size of the decoded
     // content; byteCount, size and userName in the JSON are not read.
@@ -51,27 +53,22 @@ struct CDBRecord_File
     bool ValidateValues(QString &error) const;
     // The full check of a new file: ValidateValues, then its type, content and size.
     bool Validate(QString &error, int maxBytes) const;
-    // Columns as CDBAccess_Files selects them; Data is column 9 when withData.
-    static CDBRecord_File ReadRow(const CDBQueryResult &result, int row, bool withData);
+    // Columns as CDBAccess_Files selects them; Data follows them when withData.
+    static CDBRecord_File ReadRow(const CDBQueryResult &result, int row, bool withData = false)
+    {
+        return Fields().ReadRow(result, row, withData);
+    }
 };
 
-// The attached files in VL_Files. Every operation takes the connection first and the error
-// text last and answers 0 done or found, 1 not found, 2 already there, 3 database error.
-// Only Get with data reads the Data column.
-class CDBAccess_Files
+struct CDBTable_Files : CDBOwnedTableOf<CDBRecord_File>
 {
-public:
-    static int Get(IDatabaseConnection &db, const QString &fileId, bool withData, CDBRecord_File &out,
-                   QString &error);
-    // The first limit files of the owner by name (case-blind, then exact, then FileID), without Data.
-    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                           QList<CDBRecord_File> &out, QString &error, int limit);
-    // The stored ByteCount is the size of Data, whatever the record's field says.
-    static int Insert(IDatabaseConnection &db, const CDBRecord_File &file, QString &error);
-    // Writes Name and Description only.
-    static int Update(IDatabaseConnection &db, const CDBRecord_File &file, QString &error);
-    static int Delete(IDatabaseConnection &db, const QString &fileId, QString &error);
-    // 0 also when the owner had none.
-    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                             QString &error);
+    // By name, case-blind, then exactly, then FileID.
+    static inline const QString ListOrder = QStringLiteral("LOWER(Name), Name, FileID");
+};
+
+// The attached files in VL_Files. The stored ByteCount is the size of Data, whatever the
+// record's field says; an update writes Name and Description only. Only Get with data reads
+// the Data column: ListByOwner never does. The owner's collection is matched as stored.
+class CDBAccess_Files : public CDBOwnedAccess<CDBTable_Files>
+{
 };

@@ -7,12 +7,9 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
-const QString KeyOwnerTable = QStringLiteral("ownerTable");
-const QString KeyOwnerId = QStringLiteral("ownerId");
 const QString KeyGroupId = QStringLiteral("groupId");
 const QString KeyValue = QStringLiteral("value");
 const QString PartsTable = QStringLiteral("parts");
@@ -20,10 +17,25 @@ const QString ProductsTable = QStringLiteral("products");
 
 constexpr int ValueLimit = 200;
 
-// The column list of whole rows, with the owner column of the table.
-QString RowColumns(const CDBAttributeTables &tables)
+using PartAttributes = CDBOwnedAccess<CDBTable_PartAttributes>;
+using ProductAttributes = CDBOwnedAccess<CDBTable_ProductAttributes>;
+
+// Runs step with the access of the owner collection's table; answers otherwise when the
+// collection has no attributes.
+template <typename Step>
+int ForOwnerTable(const QString &ownerTable, int otherwise, Step step)
 {
-    return QStringLiteral("ID, %1, GroupID, Name, Value, Description, DateAdded").arg(tables.OwnerColumn);
+    if (ownerTable == PartsTable)
+        return step(PartAttributes());
+    if (ownerTable == ProductsTable)
+        return step(ProductAttributes());
+    return otherwise;
+}
+
+// The table an attribute of the collection is kept in; the part attributes' for any other.
+const CDBFieldTable<CDBRecord_Attribute> &FieldsFor(const QString &ownerTable)
+{
+    return ownerTable == ProductsTable ? CDBTable_ProductAttributes::Fields() : CDBTable_PartAttributes::Fields();
 }
 
 bool NameSortsBefore(const QString &a, const QString &b)
@@ -36,72 +48,78 @@ bool NameSortsBefore(const QString &a, const QString &b)
 
 } // namespace
 
-bool CDBRecord_Attribute::FromJson(const QJsonObject &json, CDBRecord_Attribute &out, QString &error)
+const CDBFieldTable<CDBRecord_Attribute> &CDBRecord_Attribute::Fields()
 {
-    CDBRecord_Attribute read;
-    if (!ReadOptionalString(json, CatalogueKeys::Id, read.ID, error)
-        || !ReadOptionalString(json, KeyOwnerTable, read.OwnerTable, error)
-        || !ReadOptionalString(json, KeyOwnerId, read.OwnerID, error)
-        || !ReadOptionalString(json, KeyGroupId, read.GroupID, error)
-        || !ReadOptionalString(json, CatalogueKeys::Name, read.Name, error)
-        || !ReadOptionalString(json, KeyValue, read.Value, error)
-        || !ReadOptionalString(json, CatalogueKeys::Description, read.Description, error)
-        || !ReadOptionalString(json, CatalogueKeys::DateAdded, read.DateAdded, error))
-        return false;
-    out = read;
-    return true;
+    using R = CDBRecord_Attribute;
+    static const CDBFieldTable<R> table(
+        QStringLiteral("VL_PartAttributes"),
+        {
+            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(PartsTable),
+            TextField(CatalogueKeys::OwnerId, "PartID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
+            // Checked last, by ValidateValues.
+            TextField(KeyGroupId, "GroupID", &R::GroupID),
+            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
+            TextField(KeyValue, "Value", &R::Value).MaxLength("Value", ValueLimit),
+            TextField(CatalogueKeys::Description, "Description", &R::Description)
+                .MaxLength("Description", CatalogueLimits::Description),
+            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
+        });
+    return table;
 }
 
-QJsonObject CDBRecord_Attribute::ToJson() const
+const CDBOwnerColumns &CDBRecord_Attribute::Owner()
 {
-    return QJsonObject{
-        {CatalogueKeys::Id, ID},
-        {KeyOwnerTable, OwnerTable},
-        {KeyOwnerId, OwnerID},
-        {KeyGroupId, GroupID},
-        {CatalogueKeys::Name, Name},
-        {KeyValue, Value},
-        {CatalogueKeys::Description, Description},
-        {CatalogueKeys::DateAdded, DateAdded},
-    };
+    static const CDBOwnerColumns owner{
+        {PartsTable, ProductsTable}, QString(), QStringLiteral("PartID"),
+        QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")};
+    return owner;
+}
+
+const CDBOwnerColumns &CDBTable_PartAttributes::Owner()
+{
+    static const CDBOwnerColumns owner{{PartsTable}, QString(), QStringLiteral("PartID"),
+                                       CDBRecord_Attribute::Owner().Refusal};
+    return owner;
+}
+
+const CDBFieldTable<CDBRecord_Attribute> &CDBTable_ProductAttributes::Fields()
+{
+    using R = CDBRecord_Attribute;
+    static const CDBFieldTable<R> table = [] {
+        CDBFieldTable<R> product = CDBRecord_Attribute::Fields();
+        for (CDBField<R> &field : product.Fields) {
+            if (field.Text == &R::OwnerID)
+                field.Column = QStringLiteral("ProductID");
+            if (field.Text == &R::OwnerTable)
+                field.RowValue = ProductsTable;
+        }
+        return product.ForTable(QStringLiteral("VL_ProductAttributes"));
+    }();
+    return table;
+}
+
+const CDBOwnerColumns &CDBTable_ProductAttributes::Owner()
+{
+    static const CDBOwnerColumns owner{{ProductsTable}, QString(), QStringLiteral("ProductID"),
+                                       CDBRecord_Attribute::Owner().Refusal};
+    return owner;
 }
 
 bool CDBRecord_Attribute::Validate(QString &error) const
 {
-    if (!CheckNameText(ID, QStringLiteral("ID"), CatalogueLimits::Id, error))
-        return false;
-    if (!OwnerTables().contains(OwnerTable)) {
-        error = QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").");
-        return false;
-    }
-    return CheckNameText(OwnerID, QStringLiteral("Owner ID"), CatalogueLimits::Id, error) && ValidateValues(error);
+    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
 }
 
 bool CDBRecord_Attribute::ValidateValues(QString &error) const
 {
-    return CheckRequired(Name, QStringLiteral("Name"), error)
-        && CheckMaxLength(Name, QStringLiteral("Name"), CatalogueLimits::Name, error)
-        && CheckMaxLength(Value, QStringLiteral("Value"), ValueLimit, error)
-        && CheckMaxLength(Description, QStringLiteral("Description"), CatalogueLimits::Description, error)
+    return CheckOwnedValues(Fields(), Owner(), *this, error, {KeyGroupId})
         && CheckMaxLength(GroupID, QStringLiteral("Group ID"), CatalogueLimits::Id, error);
-}
-
-const QStringList &CDBRecord_Attribute::OwnerTables()
-{
-    static const QStringList tables{PartsTable, ProductsTable};
-    return tables;
 }
 
 CDBRecord_Attribute CDBRecord_Attribute::ReadRow(const CDBQueryResult &result, int row, const QString &ownerTable)
 {
-    CDBRecord_Attribute attribute;
-    attribute.ID = RowText(result, row, 0);
-    attribute.OwnerID = RowText(result, row, 1);
-    attribute.GroupID = RowText(result, row, 2);
-    attribute.Name = RowText(result, row, 3);
-    attribute.Value = RowText(result, row, 4);
-    attribute.Description = RowText(result, row, 5);
-    attribute.DateAdded = RowText(result, row, 6);
+    CDBRecord_Attribute attribute = FieldsFor(ownerTable).ReadRow(result, row);
     attribute.OwnerTable = ownerTable;
     return attribute;
 }
@@ -134,89 +152,53 @@ int CDBAccess_Attributes::NoAttributesError(const QString &ownerTable, QString &
 
 int CDBAccess_Attributes::Get(IDatabaseConnection &db, const QString &id, CDBRecord_Attribute &out, QString &error)
 {
-    for (const QString &ownerTable : CDBRecord_Attribute::OwnerTables()) {
-        const CDBAttributeTables tables = *TablesFor(ownerTable);
-        const CDBQueryResult result = db.Exec(
-            QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(RowColumns(tables), tables.AttributeTable),
-            {BindText(id)});
-        const int found = result.ReadFirst(
-            out, [&ownerTable](const CDBQueryResult &r, int row) { return CDBRecord_Attribute::ReadRow(r, row, ownerTable); },
-            error);
-        if (found != 1)
-            return found;
-    }
-    return 1;
+    const int found = PartAttributes::Get(db, id, out, error);
+    return found == DBResult::NotFound ? ProductAttributes::Get(db, id, out, error) : found;
 }
 
 int CDBAccess_Attributes::ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                       QList<CDBRecord_Attribute> &out, QString &error)
 {
     out.clear();
-    const std::optional<CDBAttributeTables> tables = TablesFor(ownerTable);
-    if (!tables)
-        return 0;
-    return db
-        .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY LOWER(Name), Name, ID")
-                  .arg(RowColumns(*tables), tables->AttributeTable, tables->OwnerColumn),
-              {BindText(ownerId)})
-        .ReadAll(
-            out, std::numeric_limits<int>::max(),
-            [&ownerTable](const CDBQueryResult &r, int row) { return CDBRecord_Attribute::ReadRow(r, row, ownerTable); },
-            error);
+    return ForOwnerTable(ownerTable, DBResult::Done,
+                         [&](auto access) { return access.ListByOwner(db, ownerTable, ownerId, out, error); });
 }
 
 int CDBAccess_Attributes::Insert(IDatabaseConnection &db, const CDBRecord_Attribute &record, QString &error)
 {
-    const std::optional<CDBAttributeTables> tables = TablesFor(record.OwnerTable);
-    if (!tables)
+    if (!TablesFor(record.OwnerTable))
         return NoAttributesError(record.OwnerTable, error);
+    // IDs are unique across both tables.
     CDBRecord_Attribute existing;
     const int found = Get(db, record.ID, existing, error);
-    return DBAccess::InsertWhenAbsent(
-        found, db,
-        QStringLiteral("INSERT INTO %2 (%1) VALUES (?, ?, ?, ?, ?, ?, ?)").arg(RowColumns(*tables), tables->AttributeTable),
-        {BindText(record.ID), BindText(record.OwnerID), BindText(record.GroupID), BindText(record.Name),
-         BindText(record.Value), BindText(record.Description), BindText(record.DateAdded)},
-        error);
+    const CDBFieldTable<CDBRecord_Attribute> &fields = FieldsFor(record.OwnerTable);
+    return DBAccess::InsertWhenAbsent(found, db, fields.InsertSql, fields.InsertValues(record), error);
 }
 
 int CDBAccess_Attributes::Update(IDatabaseConnection &db, const CDBRecord_Attribute &record, QString &error)
 {
     CDBRecord_Attribute stored;
     const int found = Get(db, record.ID, stored, error);
-    if (found != 0)
-        return found;
     // The stored attribute's table: an attribute never moves to another owner.
-    const CDBAttributeTables tables = *TablesFor(stored.OwnerTable);
-    return ExecStatement(
-        db,
-        QStringLiteral("UPDATE %1 SET Name = ?, Value = ?, Description = ?, GroupID = ? WHERE ID = ?")
-            .arg(tables.AttributeTable),
-        {BindText(record.Name), BindText(record.Value), BindText(record.Description), BindText(record.GroupID),
-         BindText(record.ID)},
-        error);
+    const CDBFieldTable<CDBRecord_Attribute> &fields = FieldsFor(stored.OwnerTable);
+    return DBAccess::WriteWhenPresent(found, db, fields.UpdateSql, fields.UpdateValues(record), error);
 }
 
 int CDBAccess_Attributes::Delete(IDatabaseConnection &db, const QString &id, QString &error)
 {
     CDBRecord_Attribute stored;
     const int found = Get(db, id, stored, error);
-    if (found != 0)
-        return found;
-    const CDBAttributeTables tables = *TablesFor(stored.OwnerTable);
-    return ExecStatement(db, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(tables.AttributeTable),
-                         {BindText(id)}, error);
+    const CDBFieldTable<CDBRecord_Attribute> &fields = FieldsFor(stored.OwnerTable);
+    return DBAccess::WriteWhenPresent(
+        found, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(fields.Table, fields.KeyColumn), {BindText(id)},
+        error);
 }
 
 int CDBAccess_Attributes::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                         QString &error)
 {
-    const std::optional<CDBAttributeTables> tables = TablesFor(ownerTable);
-    if (!tables)
-        return 0;
-    return ExecStatement(db,
-                         QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(tables->AttributeTable, tables->OwnerColumn),
-                         {BindText(ownerId)}, error);
+    return ForOwnerTable(ownerTable, DBResult::Done,
+                         [&](auto access) { return access.DeleteByOwner(db, ownerTable, ownerId, error); });
 }
 
 int CDBAccess_Attributes::ClearGroup(IDatabaseConnection &db, const QString &ownerTable, const QString &groupId,

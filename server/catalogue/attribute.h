@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 
 #include <QJsonObject>
@@ -12,7 +13,7 @@
 // One free attribute of a part (VL_PartAttributes) or a product (VL_ProductAttributes).
 // OwnerTable is the owner's collection key and says which table holds the row; it is no
 // column. An empty GroupID means no group.
-struct CDBRecord_Attribute
+struct CDBRecord_Attribute : CDBOwnedRecord<CDBRecord_Attribute>
 {
     QString ID;
     QString OwnerTable;
@@ -23,15 +24,16 @@ struct CDBRecord_Attribute
     QString Description;
     QString DateAdded;
 
-    // Fills out only when every key was read.
-    static bool FromJson(const QJsonObject &json, CDBRecord_Attribute &out, QString &error);
-    QJsonObject ToJson() const;
+    // The fields as the part attributes' table holds them; the product attributes' table
+    // differs only in its name and its owner column.
+    static const CDBFieldTable<CDBRecord_Attribute> &Fields();
+    // "parts", "products" (compared exactly), for the checks; each table has one of them.
+    static const CDBOwnerColumns &Owner();
+
     // For a new attribute: ID, owner table and owner, then ValidateValues.
     bool Validate(QString &error) const;
     // The fields a change may set.
     bool ValidateValues(QString &error) const;
-    // "parts", "products": the owner tables that have attributes, compared exactly.
-    static const QStringList &OwnerTables();
     static CDBRecord_Attribute ReadRow(const CDBQueryResult &result, int row, const QString &ownerTable);
 };
 
@@ -46,6 +48,25 @@ struct CDBAttributeTables
 // The collection key of the owner's group kind ("partAttributeGroups" for "parts",
 // "productAttributeGroups" for "products"), empty for any other text.
 QString AttributeGroupKeyFor(const QString &ownerTable);
+
+// One of the two attribute tables, each with a single owner collection.
+struct CDBTable_PartAttributes
+{
+    using Record = CDBRecord_Attribute;
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
+    static const CDBOwnerColumns &Owner();
+    static Record ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
+    static inline const QString ListOrder = QStringLiteral("LOWER(Name), Name, ID");
+};
+
+struct CDBTable_ProductAttributes
+{
+    using Record = CDBRecord_Attribute;
+    static const CDBFieldTable<Record> &Fields();
+    static const CDBOwnerColumns &Owner();
+    static Record ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
+    static inline const QString ListOrder = CDBTable_PartAttributes::ListOrder;
+};
 
 // The data access of both attribute tables. An attribute is found by its ID alone (IDs are
 // unique across both tables); where it is found says whose it is. Results 0 done or found,

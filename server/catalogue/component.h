@@ -12,13 +12,13 @@
 // One row of VL_ProductComponents: a product contains a whole number of another product,
 // its component, maybe one variant of it. The owner is always a product, so only its ID
 // (column ProductID) is stored.
-struct CDBRecord_ProductComponent
+struct CDBRecord_ProductComponent : CDBOwnedRecord<CDBRecord_ProductComponent>
 {
     QString ID;
     QString OwnerTable; // "products" on every stored line; not a column
     QString OwnerID;    // column ProductID
     QString ComponentID;
-    QString VariantID; // empty for none
+    QString VariantID; // empty for none (NULL in rows from before reads as empty)
     QString Variant;   // the variant's attributes text, at most 1000 characters
     // A whole number of 1 to 6 digits, above 0.
     QString Quantity;
@@ -26,31 +26,21 @@ struct CDBRecord_ProductComponent
     QString DateAdded;
 
     static const CDBFieldTable<CDBRecord_ProductComponent> &Fields();
-    static const CDBOwnerColumns &Owner();
     // "products" alone; compared exactly.
-    static const QStringList &OwnerTables() { return Owner().Tables; }
+    static const CDBOwnerColumns &Owner();
 
     // Fills out only when every key was read; trims the quantity and the variant text
     // and cuts the latter to 1000 characters.
     static bool FromJson(const QJsonObject &json, CDBRecord_ProductComponent &out, QString &error);
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // The check of a new line: ID, owner, component, not itself, then ValidateValues. The
     // variant is left to the caller, which knows the component's variants.
     bool Validate(QString &error) const;
     // The values a change may touch: the quantity and the notes.
     bool ValidateValues(QString &error) const;
-    // A NULL variant reads as empty; the owner table is "products".
-    static CDBRecord_ProductComponent ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
 };
 
-struct CDBTable_ProductComponents
+struct CDBTable_ProductComponents : CDBOwnedTableOf<CDBRecord_ProductComponent>
 {
-    using Record = CDBRecord_ProductComponent;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
     // By the component's name without regard to case, then component ID, then line ID.
     static inline const QString ListOrder = QStringLiteral(
         "LOWER((SELECT P.Name FROM VL_Products P WHERE P.ID = VL_ProductComponents.ComponentID)), LOWER(ComponentID), "

@@ -10,7 +10,7 @@
 
 // One row of VL_Contacts: a person at a manufacturer, a customer or a supplier, named by
 // OwnerTable (the owner collection's JSON key) and OwnerID.
-struct CDBRecord_Contact
+struct CDBRecord_Contact : CDBOwnedRecord<CDBRecord_Contact>
 {
     QString ID;
     QString OwnerTable;
@@ -24,29 +24,19 @@ struct CDBRecord_Contact
     QString Notes;
     QString DateAdded;
 
+    // JSON: nothing is trimmed.
     static const CDBFieldTable<CDBRecord_Contact> &Fields();
-    static const CDBOwnerColumns &Owner();
     // "manufacturers", "customers", "suppliers"; compared exactly.
-    static const QStringList &OwnerTables() { return Owner().Tables; }
+    static const CDBOwnerColumns &Owner();
 
-    // Fills out only when every key was read; nothing is trimmed.
-    static bool FromJson(const QJsonObject &json, CDBRecord_Contact &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // The check of a new contact: ID, owner, then ValidateValues.
     bool Validate(QString &error) const;
     // The check of the values a change may touch.
     bool ValidateValues(QString &error) const;
-    static CDBRecord_Contact ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
-struct CDBTable_Contacts
+struct CDBTable_Contacts : CDBOwnedTableOf<CDBRecord_Contact>
 {
-    using Record = CDBRecord_Contact;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
     // By name without regard to case, then the exact name, then ID.
     static inline const QString ListOrder = QStringLiteral("LOWER(Name), Name, ID");
 };

@@ -13,8 +13,6 @@
 namespace {
 
 const QString KeyImageId = QStringLiteral("imageId");
-const QString KeyOwnerTable = QStringLiteral("ownerTable");
-const QString KeyOwnerId = QStringLiteral("ownerId");
 const QString KeyMimeType = QStringLiteral("mimeType");
 const QString KeyWidth = QStringLiteral("width");
 const QString KeyHeight = QStringLiteral("height");
@@ -25,9 +23,10 @@ const QString KeyData = QStringLiteral("data");
 const QString Jpeg = QStringLiteral("image/jpeg");
 const QString Png = QStringLiteral("image/png");
 
-// Data is never part of it: a read that wants the picture appends ", Data".
-const QString Columns = QStringLiteral(
-    "ImageID, OwnerTable, OwnerID, Name, Description, MimeType, Width, Height, ByteCount, DateAdded, Thumbnail");
+QVariant DataSize(const CDBRecord_Image &image)
+{
+    return static_cast<int>(image.Data.size());
+}
 
 // Owners looked up per statement, so the statements stay within every driver's limits.
 constexpr int BatchSize = 100;
@@ -66,11 +65,40 @@ QString SniffImageType(const QByteArray &bytes)
     return QString();
 }
 
-const QStringList &CDBRecord_Image::OwnerTables()
+const CDBFieldTable<CDBRecord_Image> &CDBRecord_Image::Fields()
 {
-    static const QStringList tables = {QStringLiteral("parts"), QStringLiteral("products"),
-                                       QStringLiteral("productVariants"), QStringLiteral("assemblyTemplates")};
-    return tables;
+    using R = CDBRecord_Image;
+    static const CDBFieldTable<R> table(
+        QStringLiteral("VL_Images"),
+        {
+            TextField(KeyImageId, "ImageID", &R::ImageID).PrimaryKey().Name("Image ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::OwnerTable, "OwnerTable", &R::OwnerTable).InsertOnly(),
+            TextField(CatalogueKeys::OwnerId, "OwnerID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
+            TextField(CatalogueKeys::Description, "Description", &R::Description)
+                .MaxLength("Description", CatalogueLimits::Description),
+            TextField(KeyMimeType, "MimeType", &R::MimeType).InsertOnly(),
+            // Read from JSON by a rule of their own.
+            NumberField(KeyWidth, "Width", &R::Width).InsertOnly(),
+            NumberField(KeyHeight, "Height", &R::Height).InsertOnly(),
+            NumberField(KeyByteCount, "ByteCount", &R::ByteCount).InsertOnly().BoundAs(&DataSize),
+            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
+            BytesField("Thumbnail", &R::Thumbnail).InsertOnly(),
+            BytesField("Data", &R::Data).InsertOnly().OnlyOnRequest(),
+        });
+    return table;
+}
+
+const CDBOwnerColumns &CDBRecord_Image::Owner()
+{
+    static const CDBOwnerColumns owner{
+        {QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("productVariants"),
+         QStringLiteral("assemblyTemplates")},
+        QStringLiteral("OwnerTable"),
+        QStringLiteral("OwnerID"),
+        QStringLiteral("An image belongs to a part, a product, a variant of a product or an assembly template "
+                       "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").")};
+    return owner;
 }
 
 const QStringList &CDBRecord_Image::IconOwnerTables()
@@ -83,14 +111,7 @@ const QStringList &CDBRecord_Image::IconOwnerTables()
 bool CDBRecord_Image::FromJson(const QJsonObject &json, CDBRecord_Image &out, QString &error)
 {
     CDBRecord_Image read;
-    if (!ReadOptionalString(json, KeyImageId, read.ImageID, error)
-        || !ReadOptionalString(json, KeyOwnerTable, read.OwnerTable, error)
-        || !ReadOptionalString(json, KeyOwnerId, read.OwnerID, error)
-        || !ReadOptionalString(json, CatalogueKeys::Name, read.Name, error)
-        || !ReadOptionalString(json, CatalogueKeys::Description, read.Description, error)
-        || !ReadOptionalString(json, KeyMimeType, read.MimeType, error)
-        || !ReadOptionalString(json, CatalogueKeys::DateAdded, read.DateAdded, error)
-        || !DecodeBase64Field(json, KeyThumbnail, read.Thumbnail, error)
+    if (!Fields().ReadJson(json, read, error) || !DecodeBase64Field(json, KeyThumbnail, read.Thumbnail, error)
         || !DecodeBase64Field(json, KeyData, read.Data, error))
         return false;
     read.Width = WholeNumber(json.value(KeyWidth));
@@ -102,19 +123,8 @@ bool CDBRecord_Image::FromJson(const QJsonObject &json, CDBRecord_Image &out, QS
 
 QJsonObject CDBRecord_Image::ToJson(bool withData) const
 {
-    QJsonObject json{
-        {KeyImageId, ImageID},
-        {KeyOwnerTable, OwnerTable},
-        {KeyOwnerId, OwnerID},
-        {CatalogueKeys::Name, Name},
-        {CatalogueKeys::Description, Description},
-        {KeyMimeType, MimeType},
-        {KeyWidth, Width},
-        {KeyHeight, Height},
-        {KeyByteCount, ByteCount},
-        {CatalogueKeys::DateAdded, DateAdded},
-        {KeyThumbnail, EncodeBase64(Thumbnail)},
-    };
+    QJsonObject json = Fields().ToJson(*this);
+    json.insert(KeyThumbnail, EncodeBase64(Thumbnail));
     if (withData)
         json.insert(KeyData, EncodeBase64(Data));
     return json;
@@ -122,17 +132,7 @@ QJsonObject CDBRecord_Image::ToJson(bool withData) const
 
 bool CDBRecord_Image::ValidateValues(QString &error) const
 {
-    if (!CheckNameText(ImageID, QStringLiteral("Image ID"), CatalogueLimits::Id, error))
-        return false;
-    if (!OwnerTables().contains(OwnerTable)) {
-        error = QStringLiteral("An image belongs to a part, a product, a variant of a product or an assembly template "
-                               "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").");
-        return false;
-    }
-    return CheckNameText(OwnerID, QStringLiteral("Owner ID"), CatalogueLimits::Id, error)
-        && CheckRequired(Name, QStringLiteral("Name"), error)
-        && CheckMaxLength(Name, QStringLiteral("Name"), CatalogueLimits::Name, error)
-        && CheckMaxLength(Description, QStringLiteral("Description"), CatalogueLimits::Description, error);
+    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && CheckOwnedValues(Fields(), Owner(), *this, error);
 }
 
 bool CDBRecord_Image::Validate(QString &error, int maxBytes) const
@@ -172,50 +172,6 @@ bool CDBRecord_Image::Validate(QString &error, int maxBytes) const
         return false;
     }
     return true;
-}
-
-CDBRecord_Image CDBRecord_Image::ReadRow(const CDBQueryResult &result, int row, bool withData)
-{
-    CDBRecord_Image image;
-    image.ImageID = RowText(result, row, 0);
-    image.OwnerTable = RowText(result, row, 1);
-    image.OwnerID = RowText(result, row, 2);
-    image.Name = RowText(result, row, 3);
-    image.Description = RowText(result, row, 4);
-    image.MimeType = RowText(result, row, 5);
-    image.Width = RowInt(result, row, 6);
-    image.Height = RowInt(result, row, 7);
-    image.ByteCount = RowInt(result, row, 8);
-    image.DateAdded = RowText(result, row, 9);
-    image.Thumbnail = result.Value(row, 10).toByteArray();
-    if (withData)
-        image.Data = result.Value(row, 11).toByteArray();
-    return image;
-}
-
-int CDBAccess_Images::Get(IDatabaseConnection &db, const QString &imageId, bool withData, CDBRecord_Image &out,
-                          QString &error)
-{
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT %1%2 FROM VL_Images WHERE ImageID = ?")
-                    .arg(Columns, withData ? QStringLiteral(", Data") : QString()),
-                {BindText(imageId)});
-    return result.ReadFirst(
-        out, [withData](const CDBQueryResult &r, int row) { return CDBRecord_Image::ReadRow(r, row, withData); },
-        error);
-}
-
-int CDBAccess_Images::ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                  QList<CDBRecord_Image> &out, QString &error, int limit)
-{
-    out.clear();
-    const CDBQueryResult result = db.Exec(
-        QStringLiteral("SELECT %1 FROM VL_Images WHERE OwnerTable = ? AND OwnerID = ? ORDER BY DateAdded, ImageID")
-            .arg(Columns),
-        {BindText(ownerTable), BindText(ownerId)});
-    return result.ReadAll(
-        out, limit, [](const CDBQueryResult &r, int row) { return CDBRecord_Image::ReadRow(r, row, false); },
-        error);
 }
 
 int CDBAccess_Images::ThumbnailsOfOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &keys,
@@ -290,41 +246,4 @@ int CDBAccess_Images::ThumbnailsOfOwners(IDatabaseConnection &db, const QString 
         }
     }
     return 0;
-}
-
-int CDBAccess_Images::Insert(IDatabaseConnection &db, const CDBRecord_Image &image, QString &error)
-{
-    CDBRecord_Image existing;
-    const int found = Get(db, image.ImageID, false, existing, error);
-    return DBAccess::InsertWhenAbsent(
-        found, db,
-        QStringLiteral("INSERT INTO VL_Images (%1, Data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(Columns),
-        {BindText(image.ImageID), BindText(image.OwnerTable), BindText(image.OwnerID), BindText(image.Name), BindText(image.Description),
-         BindText(image.MimeType), image.Width, image.Height, static_cast<int>(image.Data.size()),
-         BindText(image.DateAdded), BindBytes(image.Thumbnail), BindBytes(image.Data)},
-        error);
-}
-
-int CDBAccess_Images::Update(IDatabaseConnection &db, const CDBRecord_Image &image, QString &error)
-{
-    CDBRecord_Image existing;
-    const int found = Get(db, image.ImageID, false, existing, error);
-    return DBAccess::WriteWhenPresent(
-        found, db, QStringLiteral("UPDATE VL_Images SET Name = ?, Description = ? WHERE ImageID = ?"),
-        {BindText(image.Name), BindText(image.Description), BindText(image.ImageID)}, error);
-}
-
-int CDBAccess_Images::Delete(IDatabaseConnection &db, const QString &imageId, QString &error)
-{
-    CDBRecord_Image existing;
-    const int found = Get(db, imageId, false, existing, error);
-    return DBAccess::WriteWhenPresent(found, db, QStringLiteral("DELETE FROM VL_Images WHERE ImageID = ?"),
-                                             {BindText(imageId)}, error);
-}
-
-int CDBAccess_Images::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                    QString &error)
-{
-    return ExecStatement(db, QStringLiteral("DELETE FROM VL_Images WHERE OwnerTable = ? AND OwnerID = ?"),
-                         {BindText(ownerTable), BindText(ownerId)}, error);
 }

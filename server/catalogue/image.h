@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 
 #include <QByteArray>
@@ -15,7 +16,7 @@ QString SniffImageType(const QByteArray &bytes);
 
 // One row of VL_Images: a picture of a part, a product, a product variant or an assembly
 // template, with a small thumbnail. Width and height are what the client says they are.
-struct CDBRecord_Image
+struct CDBRecord_Image : CDBOwnedRecord<CDBRecord_Image>
 {
     QString ImageID;
     QString OwnerTable;
@@ -35,9 +36,10 @@ struct CDBRecord_Image
     // The largest width or height believed.
     static constexpr int MaxDimension = 100000;
 
+    static const CDBFieldTable<CDBRecord_Image> &Fields();
     // "parts", "products", "productVariants", "assemblyTemplates": the owners a picture may
     // have (compared exactly).
-    static const QStringList &OwnerTables();
+    static const CDBOwnerColumns &Owner();
     // "parts", "products", "assemblyTemplates", "assemblies": what can be shown with an icon;
     // an assembly shows the picture of its template.
     static const QStringList &IconOwnerTables();
@@ -51,33 +53,30 @@ struct CDBRecord_Image
     // The full check of a new picture: ValidateValues, then the picture, its type, the
     // thumbnail and the size figures.
     bool Validate(QString &error, int maxBytes) const;
-    // Columns as CDBAccess_Images selects them; Data is column 11 when withData.
-    static CDBRecord_Image ReadRow(const CDBQueryResult &result, int row, bool withData);
+    // Columns as CDBAccess_Images selects them; Data follows them when withData.
+    static CDBRecord_Image ReadRow(const CDBQueryResult &result, int row, bool withData = false)
+    {
+        return Fields().ReadRow(result, row, withData);
+    }
 };
 
-// The pictures in VL_Images. Every operation takes the connection first and the error text
-// last and answers 0 done or found, 1 not found, 2 already there, 3 database error. Only
-// Get with data reads the Data column.
-class CDBAccess_Images
+struct CDBTable_Images : CDBOwnedTableOf<CDBRecord_Image>
+{
+    // The oldest first.
+    static inline const QString ListOrder = QStringLiteral("DateAdded, ImageID");
+};
+
+// The pictures in VL_Images. The stored ByteCount is the size of Data, whatever the record's
+// field says; an update writes Name and Description only. Only Get with data reads the Data
+// column: ListByOwner never does. The owner's collection is matched as stored, so a list or
+// delete by an owner of another collection finds nothing rather than refusing.
+class CDBAccess_Images : public CDBOwnedAccess<CDBTable_Images>
 {
 public:
-    static int Get(IDatabaseConnection &db, const QString &imageId, bool withData, CDBRecord_Image &out,
-                   QString &error);
-    // The oldest limit pictures of the owner (DateAdded, then ImageID), without Data.
-    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                           QList<CDBRecord_Image> &out, QString &error, int limit);
     // For each key, the thumbnail of the oldest picture of its owner that has one; for
     // "assemblies" the owner is the assembly's template. Keys without one are absent, and
     // a table outside IconOwnerTables gives an empty map. On a failure (3) the map may hold
     // part of the answer and is not to be used.
     static int ThumbnailsOfOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &keys,
                                   QHash<QString, QByteArray> &out, QString &error);
-    // The stored ByteCount is the size of Data, whatever the record's field says.
-    static int Insert(IDatabaseConnection &db, const CDBRecord_Image &image, QString &error);
-    // Writes Name and Description only.
-    static int Update(IDatabaseConnection &db, const CDBRecord_Image &image, QString &error);
-    static int Delete(IDatabaseConnection &db, const QString &imageId, QString &error);
-    // 0 also when the owner had none.
-    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                             QString &error);
 };

@@ -12,7 +12,7 @@
 
 // One row of VL_PartSuppliers: under which number, in which pack and at what price per pack
 // one supplier sells one part. Always owned by a part ("parts").
-struct CDBRecord_PartSupplier
+struct CDBRecord_PartSupplier : CDBOwnedRecord<CDBRecord_PartSupplier>
 {
     QString ID;
     QString OwnerTable;
@@ -29,9 +29,8 @@ struct CDBRecord_PartSupplier
     bool Preferred = false;
 
     static const CDBFieldTable<CDBRecord_PartSupplier> &Fields();
-    static const CDBOwnerColumns &Owner();
     // {"parts"}; compared exactly.
-    static const QStringList &OwnerTables() { return Owner().Tables; }
+    static const CDBOwnerColumns &Owner();
 
     // Fills out only when every key was read; trims the pack quantity and price.
     static bool FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error);
@@ -41,10 +40,6 @@ struct CDBRecord_PartSupplier
     bool Validate(QString &error) const;
     // The check of the values a change may touch.
     bool ValidateValues(QString &error) const;
-    static CDBRecord_PartSupplier ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
 };
 
 // A part counted in whole units is bought in packs of a whole number of them.
@@ -54,11 +49,8 @@ bool CheckWholePackQuantity(const CDBRecord_PartSupplier &line, bool wholeUnits,
 // worked out. The same rule as the part's own pack unit cost.
 QString PackUnitCostText(const QString &packQuantity, const QString &packPrice);
 
-struct CDBTable_PartSuppliers
+struct CDBTable_PartSuppliers : CDBOwnedTableOf<CDBRecord_PartSupplier>
 {
-    using Record = CDBRecord_PartSupplier;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
     // By supplier name (case-insensitive, then exact; the supplier ID where the supplier is
     // gone), then line ID.
     static inline const QString ListOrder = QStringLiteral(

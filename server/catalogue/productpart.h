@@ -10,7 +10,7 @@
 
 // One row of VL_ProductParts: a product takes a quantity of one part. The owner is always
 // a product, so only its ID (column ProductID) is stored.
-struct CDBRecord_ProductPart
+struct CDBRecord_ProductPart : CDBOwnedRecord<CDBRecord_ProductPart>
 {
     QString ID;
     QString OwnerTable; // "products" on every stored line; not a column
@@ -21,29 +21,19 @@ struct CDBRecord_ProductPart
     QString Notes;
     QString DateAdded;
 
+    // JSON: trims the quantity.
     static const CDBFieldTable<CDBRecord_ProductPart> &Fields();
-    static const CDBOwnerColumns &Owner();
     // "products" alone; compared exactly.
-    static const QStringList &OwnerTables() { return Owner().Tables; }
+    static const CDBOwnerColumns &Owner();
 
-    // Fills out only when every key was read; trims the quantity.
-    static bool FromJson(const QJsonObject &json, CDBRecord_ProductPart &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // The check of a new line: ID, owner, part, then ValidateValues.
     bool Validate(QString &error) const;
     // The values a change may touch: the quantity and the notes.
     bool ValidateValues(QString &error) const;
-    static CDBRecord_ProductPart ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
-struct CDBTable_ProductParts
+struct CDBTable_ProductParts : CDBOwnedTableOf<CDBRecord_ProductPart>
 {
-    using Record = CDBRecord_ProductPart;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
     // By the part's name without regard to case, then part ID, then line ID.
     static inline const QString ListOrder = QStringLiteral(
         "LOWER((SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_ProductParts.PartID)), LOWER(PartID), ID");

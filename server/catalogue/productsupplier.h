@@ -10,7 +10,7 @@
 
 // One row of VL_ProductSuppliers: a supplier sells a product under its own number at a
 // price. The owner is always a product, so only its ID is stored.
-struct CDBRecord_ProductSupplier
+struct CDBRecord_ProductSupplier : CDBOwnedRecord<CDBRecord_ProductSupplier>
 {
     QString ID;
     QString OwnerTable; // "products" on every stored line; not a column
@@ -21,32 +21,19 @@ struct CDBRecord_ProductSupplier
     QString Notes;
     QString DateAdded;
 
+    // JSON: trims the supplier's number and the price.
     static const CDBFieldTable<CDBRecord_ProductSupplier> &Fields();
-    static const CDBOwnerColumns &Owner();
     // "products" alone; compared exactly.
-    static const QStringList &OwnerTables() { return Owner().Tables; }
+    static const CDBOwnerColumns &Owner();
 
-    // Fills out only when every key was read; trims the supplier's number and the price.
-    static bool FromJson(const QJsonObject &json, CDBRecord_ProductSupplier &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // The check of a new line: ID, owner, supplier, then ValidateValues.
     bool Validate(QString &error) const;
     // The check of the values a change may touch.
     bool ValidateValues(QString &error) const;
-    static CDBRecord_ProductSupplier ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
 };
 
-struct CDBTable_ProductSuppliers
+struct CDBTable_ProductSuppliers : CDBOwnedTableOf<CDBRecord_ProductSupplier>
 {
-    using Record = CDBRecord_ProductSupplier;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
     // By the supplier's name without regard to case, then supplier ID, then line ID.
     static inline const QString ListOrder = QStringLiteral(
         "LOWER((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_ProductSuppliers.SupplierID)), LOWER(SupplierID), ID");

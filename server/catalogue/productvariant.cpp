@@ -32,9 +32,9 @@ QJsonObject ValuesJson(const QString &attributes)
     return values;
 }
 
-QString KeyOfVariant(const CDBRecord_ProductVariant &variant)
+QVariant KeyOfVariant(const CDBRecord_ProductVariant &variant)
 {
-    return variant.ComputeKey();
+    return BindText(variant.ComputeKey());
 }
 
 const QString &VariantsTable()

@@ -13,7 +13,7 @@
 // One row of VL_ProductVariants: one form in which a product comes, told apart from the
 // product's other variants by its attributes text (see variantattributes.h). The variant key
 // is no field: it is computed from the attributes whenever a row is written.
-struct CDBRecord_ProductVariant
+struct CDBRecord_ProductVariant : CDBOwnedRecord<CDBRecord_ProductVariant>
 {
     QString id;
     QString ownerTable; // always "products" when read from the table
@@ -26,6 +26,7 @@ struct CDBRecord_ProductVariant
     QString dateAdded;
 
     static const CDBFieldTable<CDBRecord_ProductVariant> &Fields();
+    // The owner tables a variant may name: only "products".
     static const CDBOwnerColumns &Owner();
 
     // Fills out only when every key was read. Attributes that parse are written back in
@@ -38,12 +39,6 @@ struct CDBRecord_ProductVariant
     bool Validate(QString &error) const;
     // For adding and changing.
     bool ValidateValues(QString &error) const;
-    // The owner tables a variant may name: only "products".
-    static const QStringList &OwnerTables() { return Owner().Tables; }
-    static CDBRecord_ProductVariant ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
     // The key of the attributes; for attributes that do not parse, their trimmed text
     // lower-cased.
     QString ComputeKey() const;
@@ -56,11 +51,8 @@ struct CDBStockFigures
     qint64 Free = 0;
 };
 
-struct CDBTable_ProductVariants
+struct CDBTable_ProductVariants : CDBOwnedTableOf<CDBRecord_ProductVariant>
 {
-    using Record = CDBRecord_ProductVariant;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
     // Attributes case-blind, then exactly, then ID.
     static inline const QString ListOrder = QStringLiteral("LOWER(Attributes), Attributes, ID");
 };

@@ -4,10 +4,12 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 
 #include <initializer_list>
@@ -33,6 +35,7 @@ constexpr unsigned Trim = 1u << 6;        // trimmed when read from JSON
 constexpr unsigned InsertBlank = 1u << 7; // inserted as '' whatever the record holds
 constexpr unsigned TrimBound = 1u << 8;   // trimmed when bound, whatever the record holds
 constexpr unsigned FixedOnRow = 1u << 9;  // no column: ReadRow sets the field's RowValue
+constexpr unsigned OnRequest = 1u << 10;  // left out of the usual reads: only a read of the whole row has it
 constexpr unsigned Json = JsonIn | JsonOut;
 constexpr unsigned Stored = Select | Insert | Update;
 } // namespace DBFieldUse
@@ -57,7 +60,8 @@ struct CDBField
     QString R::*Text = nullptr;
     bool R::*Flag = nullptr;
     int R::*Number = nullptr;
-    QString (*Computed)(const R &) = nullptr; // a column worked out from the record's fields
+    QByteArray R::*Bytes = nullptr;
+    QVariant (*Computed)(const R &) = nullptr; // the bound value, worked out from the record
     unsigned Use = 0;
     bool FlagWhenNull = false;
     QString RowValue; // with FixedOnRow
@@ -82,6 +86,15 @@ struct CDBField
     {
         CDBField field = With(DBFieldUse::FixedOnRow, 0);
         field.RowValue = value;
+        return field;
+    }
+    // Stored, but read only by reads that ask for the whole row (a picture's or file's content).
+    CDBField OnlyOnRequest() const { return With(DBFieldUse::OnRequest, DBFieldUse::Select); }
+    // Bound as compute(record) whatever the field holds (a size kept beside its content).
+    CDBField BoundAs(QVariant (*compute)(const R &)) const
+    {
+        CDBField field = *this;
+        field.Computed = compute;
         return field;
     }
     CDBField Trimmed() const { return With(DBFieldUse::Trim, 0); }
@@ -159,10 +172,22 @@ CDBField<R> NumberField(const QString &key, const QString &column, int R::*membe
     return field;
 }
 
+// A column of bytes, bound as bytes; never in JSON (bytes travel as base64, which the record
+// type writes itself).
+template <typename R>
+CDBField<R> BytesField(const QString &column, QByteArray R::*member)
+{
+    CDBField<R> field;
+    field.Column = column;
+    field.Bytes = member;
+    field.Use = DBFieldUse::Stored;
+    return field;
+}
+
 // A column whose value is worked out from the other fields whenever the row is written (a
 // key for look-ups); never read nor in JSON.
 template <typename R>
-CDBField<R> ComputedColumn(const QString &column, QString (*compute)(const R &))
+CDBField<R> ComputedColumn(const QString &column, QVariant (*compute)(const R &))
 {
     CDBField<R> field;
     field.Column = column;
@@ -205,6 +230,7 @@ public:
     QString Table;
     QList<CDBField<R>> Fields;
     QString Columns;   // the selected columns, in the order ReadRow reads them
+    QString WholeColumns; // Columns, then those read only on request
     QString KeyColumn;
     QString InsertSql;
     QString UpdateSql; // the updated columns, then the key
@@ -280,22 +306,23 @@ public:
         for (const CDBField<R> &field : Fields) {
             if (field.Has(DBFieldUse::FixedOnRow) && field.Text)
                 record.*field.Text = field.RowValue;
-            if (!field.Has(DBFieldUse::Select))
-                continue;
-            if (field.Text)
-                record.*field.Text = RowText(result, row, column);
-            else if (field.Flag)
-                record.*field.Flag = RowFlag(result, row, column, field.FlagWhenNull);
-            else if (field.Number)
-                record.*field.Number = RowInt(result, row, column);
-            ++column;
+            if (field.Has(DBFieldUse::Select))
+                ReadCell(result, row, column++, field, record);
         }
     }
 
-    R ReadRow(const CDBQueryResult &result, int row) const
+    // A row of WholeColumns when whole, else of Columns.
+    R ReadRow(const CDBQueryResult &result, int row, bool whole = false) const
     {
         R record;
         ReadRowInto(result, row, record);
+        if (whole) {
+            int column = SelectedCount();
+            for (const CDBField<R> &field : Fields) {
+                if (field.Has(DBFieldUse::OnRequest))
+                    ReadCell(result, row, column++, field, record);
+            }
+        }
         return record;
     }
 
@@ -388,15 +415,30 @@ public:
     }
 
 private:
+    static void ReadCell(const CDBQueryResult &result, int row, int column, const CDBField<R> &field, R &record)
+    {
+        if (field.Text)
+            record.*field.Text = RowText(result, row, column);
+        else if (field.Flag)
+            record.*field.Flag = RowFlag(result, row, column, field.FlagWhenNull);
+        else if (field.Number)
+            record.*field.Number = RowInt(result, row, column);
+        else if (field.Bytes)
+            record.*field.Bytes = result.Value(row, column).toByteArray();
+    }
+
     void Build()
     {
         QStringList columns;
+        QStringList requested;
         QStringList inserted;
         QStringList marks;
         QStringList updated;
         for (const CDBField<R> &field : Fields) {
             if (field.Has(DBFieldUse::Select))
                 columns.append(field.Column);
+            if (field.Has(DBFieldUse::OnRequest))
+                requested.append(field.Column);
             if (field.Has(DBFieldUse::Insert)) {
                 inserted.append(field.Column);
                 marks.append(QStringLiteral("?"));
@@ -410,6 +452,7 @@ private:
                 updated.append(field.Column + QStringLiteral(" = ?"));
         }
         Columns = columns.join(QStringLiteral(", "));
+        WholeColumns = (columns + requested).join(QStringLiteral(", "));
         InsertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(Table, inserted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         UpdateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
@@ -418,12 +461,14 @@ private:
 
     static QVariant Bound(const CDBField<R> &field, const R &record)
     {
+        if (field.Computed)
+            return field.Computed(record);
         if (field.Text)
             return BindText(field.Has(DBFieldUse::TrimBound) ? (record.*field.Text).trimmed() : record.*field.Text);
         if (field.Flag)
             return record.*field.Flag ? 1 : 0;
-        if (field.Computed)
-            return BindText(field.Computed(record));
+        if (field.Bytes)
+            return BindBytes(record.*field.Bytes);
         return record.*field.Number;
     }
 };

@@ -171,6 +171,23 @@ public:
             .ReadFirst(out, DBAccess::RowReader<Table>(), error);
     }
 
+    // With the fields read only on request when whole (a picture's or file's content).
+    static int Get(IDatabaseConnection &db, const QString &id, bool whole, Record &out, QString &error)
+    {
+        return whole ? GetWhole(db, id, out, error) : Get(db, id, out, error);
+    }
+
+    // With the fields read only on request.
+    static int GetWhole(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        return db
+            .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.WholeColumns, fields.Table, fields.KeyColumn),
+                  {BindText(id)})
+            .ReadFirst(out, [](const CDBQueryResult &result, int row) { return Table::Fields().ReadRow(result, row, true); },
+                       error);
+    }
+
     // Exists when a record has the key already.
     static int Insert(IDatabaseConnection &db, const Record &record, QString &error)
     {
@@ -330,6 +347,33 @@ bool CheckOwnedValues(const CDBFieldTable<R> &fields, const CDBOwnerColumns &own
     skipped << KeyOfColumn(fields, fields.KeyColumn) << KeyOfColumn(fields, owner.IdColumn);
     return fields.CheckFieldsExcept(record, skipped, error);
 }
+
+// What an owned record type has from its field table (Fields()) and its owner (Owner()): its
+// collections, its JSON form and its row reader. A type with rules of its own for one of them
+// declares its own, which hides this one.
+template <typename Self>
+struct CDBOwnedRecord
+{
+    // Compared exactly.
+    static const QStringList &OwnerTables() { return Self::Owner().Tables; }
+    // Fills out only when every key was read.
+    static bool FromJson(const QJsonObject &json, Self &out, QString &error)
+    {
+        return Self::Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Self::Fields().ToJson(static_cast<const Self &>(*this)); }
+    static Self ReadRow(const CDBQueryResult &result, int row) { return Self::Fields().ReadRow(result, row); }
+};
+
+// The description of an owned record table whose record type declares its fields and owner;
+// the table adds the order of an owner's list (ListOrder).
+template <typename R>
+struct CDBOwnedTableOf
+{
+    using Record = R;
+    static const CDBFieldTable<R> &Fields() { return R::Fields(); }
+    static const CDBOwnerColumns &Owner() { return R::Owner(); }
+};
 
 // The data access of one owned record table, described by Table: the record type (with
 // members OwnerTable and OwnerID), its field table (Fields()), its owner (Owner()) and the

@@ -120,48 +120,6 @@ protected:
     }
 };
 
-TEST_P(AddressAccess, StoresAsGivenAndStaysWithItsOwner)
-{
-    CDBRecord_Address address = Address(QStringLiteral("A-1"));
-    address.Label = QStringLiteral(" Office ");
-    address.FacilityName = QStringLiteral("Hall 2");
-    address.Country = QStringLiteral("UK");
-    Insert(address);
-
-    QString error;
-    CDBRecord_Address read;
-    ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
-    EXPECT_EQ(read.ToJson(), address.ToJson());
-    const CDBQueryResult region = Db->Exec(QStringLiteral("SELECT Region FROM VL_Addresses WHERE ID = 'A-1'"));
-    ASSERT_TRUE(region.Ok);
-    EXPECT_FALSE(region.Value(0, 0).isNull()); // empty text, never NULL
-
-    CDBRecord_Address again = Address(QStringLiteral("A-1"));
-    again.City = QStringLiteral("Elsewhere");
-    EXPECT_EQ(CDBAccess_Addresses::Insert(*Db, again, error), 2);
-    ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
-    EXPECT_EQ(read.City, QString());
-
-    // An update that names another owner or date keeps the stored ones.
-    CDBRecord_Address moved = Address(QStringLiteral("A-1"), QStringLiteral("suppliers"), QStringLiteral("S-9"));
-    moved.DateAdded = QStringLiteral("2030-01-01T00:00:00Z");
-    moved.City = QStringLiteral("York");
-    moved.FacilityName = QStringLiteral("Yard");
-    ASSERT_EQ(CDBAccess_Addresses::Update(*Db, moved, error), 0) << error.toStdString();
-    ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
-    EXPECT_EQ(read.OwnerTable, QStringLiteral("customers"));
-    EXPECT_EQ(read.OwnerID, QStringLiteral("CU-1"));
-    EXPECT_EQ(read.DateAdded, SampleDate);
-    EXPECT_EQ(read.City, QStringLiteral("York"));
-    EXPECT_EQ(read.FacilityName, QStringLiteral("Yard"));
-    EXPECT_EQ(read.Label, QString()); // the update writes what it is given
-
-    EXPECT_EQ(CDBAccess_Addresses::Update(*Db, Address(QStringLiteral("A-2")), error), 1);
-    EXPECT_EQ(CDBAccess_Addresses::Delete(*Db, QStringLiteral("A-2"), error), 1);
-    EXPECT_EQ(CDBAccess_Addresses::Delete(*Db, QStringLiteral("A-1"), error), 0);
-    EXPECT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 1);
-}
-
 TEST_P(AddressAccess, ListsOneOwnerSortedWithoutRegardToCase)
 {
     struct Row
@@ -198,31 +156,6 @@ TEST_P(AddressAccess, RowsFromBeforeTheFacilityColumnReadEmpty)
     ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
     EXPECT_EQ(read.ToJson().value(QStringLiteral("facilityName")), QJsonValue(QString()));
     EXPECT_FALSE(read.FacilityName.isNull());
-}
-
-TEST_P(AddressAccess, DeleteByOwnerTakesOnlyThatOwners)
-{
-    Insert(Address(QStringLiteral("A-1")));
-    Insert(Address(QStringLiteral("A-2")));
-    Insert(Address(QStringLiteral("A-3"), QStringLiteral("suppliers")));
-    Insert(Address(QStringLiteral("A-4"), QStringLiteral("customers"), QStringLiteral("CU-2")));
-    QString error;
-    ASSERT_EQ(CDBAccess_Addresses::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("CU-1"), error), 0);
-    EXPECT_TRUE(IdsOf(QStringLiteral("customers"), QStringLiteral("CU-1")).isEmpty());
-    EXPECT_EQ(IdsOf(QStringLiteral("suppliers"), QStringLiteral("CU-1")), QStringList{"A-3"});
-    EXPECT_EQ(IdsOf(QStringLiteral("customers"), QStringLiteral("CU-2")), QStringList{"A-4"});
-    EXPECT_EQ(CDBAccess_Addresses::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("nobody"), error), 0);
-
-    Db->Close();
-    QList<CDBRecord_Address> addresses;
-    CDBRecord_Address address = Address(QStringLiteral("A-5"));
-    EXPECT_EQ(CDBAccess_Addresses::Get(*Db, address.ID, address, error), 3);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(CDBAccess_Addresses::Insert(*Db, address, error), 3);
-    EXPECT_EQ(CDBAccess_Addresses::Update(*Db, address, error), 3);
-    EXPECT_EQ(CDBAccess_Addresses::Delete(*Db, address.ID, error), 3);
-    EXPECT_EQ(CDBAccess_Addresses::ListByOwner(*Db, address.OwnerTable, address.OwnerID, addresses, error), 3);
-    EXPECT_EQ(CDBAccess_Addresses::DeleteByOwner(*Db, address.OwnerTable, address.OwnerID, error), 3);
 }
 
 CATALOGUE_ON_EVERY_BACKEND(AddressAccess);

@@ -160,44 +160,6 @@ protected:
     bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
 };
 
-TEST_P(ProductComponentDb, InsertGetUpdateDelete)
-{
-    QString error;
-    CDBRecord_ProductComponent stored;
-    ASSERT_EQ(CDBAccess_ProductComponents::Insert(*Db, Line({{"variantId", QJsonValue::Null}}), error), 0)
-        << error.toStdString();
-    ASSERT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), stored, error), 0);
-    EXPECT_EQ(Text(stored.ToJson()), Text(LineJson()));
-    const CDBQueryResult variant =
-        Db->Exec(QStringLiteral("SELECT VariantID, Variant FROM VL_ProductComponents WHERE ID = 'PC-1'"));
-    ASSERT_TRUE(variant.Ok);
-    EXPECT_FALSE(variant.Value(0, 0).isNull()); // empty texts, not NULL
-    EXPECT_FALSE(variant.Value(0, 1).isNull());
-
-    EXPECT_EQ(CDBAccess_ProductComponents::Insert(*Db, Line({{"quantity", "9"}}), error), 2);
-    ASSERT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), stored, error), 0);
-    EXPECT_EQ(stored.Quantity, QStringLiteral("2"));
-
-    // Only the quantity and the notes change.
-    ASSERT_EQ(CDBAccess_ProductComponents::Update(*Db,
-                                                  Line({{"ownerId", "PR-8"}, {"componentId", "PR-9"},
-                                                        {"variantId", "V-1"}, {"variant", "Red"}, {"quantity", "5"},
-                                                        {"notes", "x"}, {"dateAdded", "2030-01-01T00:00:00Z"}}),
-                                                  error),
-              0)
-        << error.toStdString();
-    ASSERT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), stored, error), 0);
-    QJsonObject expected = LineJson();
-    expected["quantity"] = "5";
-    expected["notes"] = "x";
-    EXPECT_EQ(Text(stored.ToJson()), Text(expected));
-
-    EXPECT_EQ(CDBAccess_ProductComponents::Update(*Db, Line({{"id", "PC-9"}}), error), 1);
-    EXPECT_EQ(CDBAccess_ProductComponents::Delete(*Db, QStringLiteral("PC-9"), error), 1);
-    EXPECT_EQ(CDBAccess_ProductComponents::Delete(*Db, QStringLiteral("PC-1"), error), 0);
-    EXPECT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), stored, error), 1);
-}
-
 TEST_P(ProductComponentDb, FindTellsVariantsApartAndTakesNullAsNone)
 {
     AddLine(QStringLiteral("L-v1"), QStringLiteral("PR-1"), QStringLiteral("PR-2"), QStringLiteral("V-1"));
@@ -305,23 +267,12 @@ TEST_P(ProductComponentDb, DatabaseFailuresAnswerThreeWithTheText)
     Run(QStringLiteral("DROP TABLE VL_ProductComponents"));
     QString error;
     CDBRecord_ProductComponent line = Line();
-    QList<CDBRecord_ProductComponent> lines = {line};
     QList<CDBUsedInRow> rows = {CDBUsedInRow()};
-    EXPECT_EQ(CDBAccess_ProductComponents::Get(*Db, QStringLiteral("PC-1"), line, error), 3);
-    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(CDBAccess_ProductComponents::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("PR-2"), {}, line, error),
               3);
-    EXPECT_EQ(CDBAccess_ProductComponents::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), lines,
-                                                       error),
-              3);
-    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(CDBAccess_ProductComponents::ListUsedIn(*Db, QStringLiteral("PR-2"), rows, error), 3);
     EXPECT_TRUE(rows.isEmpty());
-    EXPECT_EQ(CDBAccess_ProductComponents::Insert(*Db, line, error), 3);
-    EXPECT_EQ(CDBAccess_ProductComponents::Update(*Db, line, error), 3);
-    EXPECT_EQ(CDBAccess_ProductComponents::Delete(*Db, QStringLiteral("PC-1"), error), 3);
-    EXPECT_EQ(
-        CDBAccess_ProductComponents::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error), 3);
     EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-2"), error), 3);
 
     // The containment check answers 2 for a database failure, with an empty path.

@@ -159,41 +159,6 @@ protected:
     }
 };
 
-TEST_P(ContactDb, InsertGetUpdateDelete)
-{
-    QString error;
-    CDBRecord_Contact stored;
-    const CDBRecord_Contact sample = Contact({{"name", "  Ann  "}, {"email", " ann@lee.example "}});
-    ASSERT_EQ(CDBAccess_Contacts::Insert(*Db, sample, error), 0) << error.toStdString();
-    ASSERT_EQ(CDBAccess_Contacts::Get(*Db, QStringLiteral("CT-1"), stored, error), 0);
-    EXPECT_EQ(Text(stored.ToJson()), Text(sample.ToJson())); // blanks kept, every field in its column
-
-    // A taken ID writes nothing.
-    EXPECT_EQ(CDBAccess_Contacts::Insert(*Db, Contact({{"name", "Other"}}), error), 2);
-    ASSERT_EQ(CDBAccess_Contacts::Get(*Db, QStringLiteral("CT-1"), stored, error), 0);
-    EXPECT_EQ(stored.Name, QStringLiteral("  Ann  "));
-
-    // A change writes the values but never the owner or the date added.
-    const CDBRecord_Contact changed = Contact({{"ownerTable", "suppliers"}, {"ownerId", "S-9"}, {"name", "Bo"},
-                                               {"title", "Mr"}, {"role", "Seller"}, {"email", "bo@x.example"},
-                                               {"phone", "1"}, {"mobile", "2"}, {"notes", "n"},
-                                               {"dateAdded", "2030-01-01T00:00:00Z"}});
-    ASSERT_EQ(CDBAccess_Contacts::Update(*Db, changed, error), 0) << error.toStdString();
-    ASSERT_EQ(CDBAccess_Contacts::Get(*Db, QStringLiteral("CT-1"), stored, error), 0);
-    QJsonObject expected = changed.ToJson();
-    expected["ownerTable"] = "customers";
-    expected["ownerId"] = "CU-1";
-    expected["dateAdded"] = "2024-03-01T10:00:00Z";
-    EXPECT_EQ(Text(stored.ToJson()), Text(expected));
-
-    EXPECT_EQ(CDBAccess_Contacts::Get(*Db, QStringLiteral("CT-9"), stored, error), 1);
-    EXPECT_EQ(stored.Name, QStringLiteral("Bo")); // a miss leaves the record out as it was
-    EXPECT_EQ(CDBAccess_Contacts::Update(*Db, Contact({{"id", "CT-9"}}), error), 1);
-    EXPECT_EQ(CDBAccess_Contacts::Delete(*Db, QStringLiteral("CT-9"), error), 1);
-    EXPECT_EQ(CDBAccess_Contacts::Delete(*Db, QStringLiteral("CT-1"), error), 0);
-    EXPECT_EQ(CDBAccess_Contacts::Get(*Db, QStringLiteral("CT-1"), stored, error), 1);
-}
-
 TEST_P(ContactDb, ListByOwnerSortsByFoldedNameThenNameThenId)
 {
     Add(QStringLiteral("k4"), QStringLiteral("Carl"));
@@ -224,38 +189,6 @@ TEST_P(ContactDb, RoleStoredAsNullReadsAsEmpty)
     const CDBQueryResult role = Db->Exec(QStringLiteral("SELECT Role FROM VL_Contacts WHERE ID = 'old'"));
     ASSERT_TRUE(role.Ok);
     EXPECT_FALSE(role.Value(0, 0).isNull());
-}
-
-TEST_P(ContactDb, DeleteByOwnerTakesOnlyThatOwnersContacts)
-{
-    Add(QStringLiteral("k1"), QStringLiteral("A"));
-    Add(QStringLiteral("k2"), QStringLiteral("B"), QStringLiteral("CU-2"));
-    QString error;
-    EXPECT_EQ(CDBAccess_Contacts::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("CU-1"), error), 0);
-    EXPECT_EQ(CDBAccess_Contacts::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("CU-1"), error), 0);
-    EXPECT_EQ(CDBAccess_Contacts::DeleteByOwner(*Db, QStringLiteral("suppliers"), QStringLiteral("CU-2"), error), 0);
-    EXPECT_EQ(Listed(QStringLiteral("customers"), QStringLiteral("CU-1")), QStringList());
-    EXPECT_EQ(Listed(QStringLiteral("customers"), QStringLiteral("CU-2")), QStringList({"k2"}));
-}
-
-TEST_P(ContactDb, DatabaseFailuresAnswerThreeWithTheText)
-{
-    Run(QStringLiteral("DROP TABLE VL_Contacts"));
-    QString error;
-    CDBRecord_Contact contact = Contact();
-    QList<CDBRecord_Contact> contacts = {contact};
-    EXPECT_EQ(CDBAccess_Contacts::Get(*Db, QStringLiteral("CT-1"), contact, error), 3);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(CDBAccess_Contacts::ListByOwner(*Db, QStringLiteral("customers"), QStringLiteral("CU-1"), contacts,
-                                              error),
-              3);
-    EXPECT_TRUE(contacts.isEmpty());
-    EXPECT_EQ(CDBAccess_Contacts::Insert(*Db, contact, error), 3);
-    EXPECT_EQ(CDBAccess_Contacts::Update(*Db, contact, error), 3);
-    EXPECT_EQ(CDBAccess_Contacts::Delete(*Db, QStringLiteral("CT-1"), error), 3);
-    error.clear();
-    EXPECT_EQ(CDBAccess_Contacts::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("CU-1"), error), 3);
-    EXPECT_FALSE(error.isEmpty());
 }
 
 CATALOGUE_ON_EVERY_BACKEND(ContactDb);

@@ -313,18 +313,13 @@ TEST_P(PartSupplierAccess, DatabaseFailuresComeBackWithTheirText)
 {
     Db->Close();
     QString error;
-    CDBRecord_PartSupplier line = Line("L-1", "P-1", "S-1");
-    QList<CDBRecord_PartSupplier> lines;
+    const CDBRecord_PartSupplier line = Line("L-1", "P-1", "S-1");
     QStringList names;
-    EXPECT_EQ(CDBAccess_PartSuppliers::Get(*Db, line.ID, line, error), 3);
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(CDBAccess_PartSuppliers::Insert(*Db, line, error), 3);
-    EXPECT_EQ(CDBAccess_PartSuppliers::Update(*Db, line, error), 3);
-    EXPECT_EQ(CDBAccess_PartSuppliers::Delete(*Db, line.ID, error), 3);
-    EXPECT_EQ(CDBAccess_PartSuppliers::ListByOwner(*Db, QStringLiteral("parts"), line.OwnerID, lines, error), 3);
-    EXPECT_EQ(CDBAccess_PartSuppliers::DeleteByOwner(*Db, QStringLiteral("parts"), line.OwnerID, error), 3);
     EXPECT_EQ(CDBAccess_PartSuppliers::CountForPart(*Db, line.OwnerID, error), -1);
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
     EXPECT_FALSE(CDBAccess_PartSuppliers::PartNamesOfSupplier(*Db, line.SupplierID, names, error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 CATALOGUE_ON_EVERY_BACKEND(PartSupplierAccess);

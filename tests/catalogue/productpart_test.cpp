@@ -186,42 +186,6 @@ protected:
     bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
 };
 
-TEST_P(ProductPartDb, InsertGetUpdateDelete)
-{
-    QString error;
-    CDBRecord_ProductPart stored;
-    ASSERT_EQ(CDBAccess_ProductParts::Insert(*Db, Line({{"notes", QJsonValue::Null}}), error), 0)
-        << error.toStdString();
-    ASSERT_EQ(CDBAccess_ProductParts::Get(*Db, QStringLiteral("PP-1"), stored, error), 0);
-    QJsonObject expected = LineJson();
-    expected["notes"] = "";
-    EXPECT_EQ(Text(stored.ToJson()), Text(expected));
-    const CDBQueryResult notes = Db->Exec(QStringLiteral("SELECT Notes FROM VL_ProductParts WHERE ID = 'PP-1'"));
-    ASSERT_TRUE(notes.Ok);
-    EXPECT_FALSE(notes.Value(0, 0).isNull()); // an empty text, not NULL
-
-    EXPECT_EQ(CDBAccess_ProductParts::Insert(*Db, Line({{"quantity", "9"}}), error), 2);
-    ASSERT_EQ(CDBAccess_ProductParts::Get(*Db, QStringLiteral("PP-1"), stored, error), 0);
-    EXPECT_EQ(stored.Quantity, QStringLiteral("4"));
-
-    // Only the quantity and the notes change; the product, part and date stay.
-    ASSERT_EQ(CDBAccess_ProductParts::Update(*Db,
-                                             Line({{"ownerId", "PR-9"}, {"partId", "P-9"}, {"quantity", "2.5"},
-                                                   {"notes", "x"}, {"dateAdded", "2030-01-01T00:00:00Z"}}),
-                                             error),
-              0)
-        << error.toStdString();
-    ASSERT_EQ(CDBAccess_ProductParts::Get(*Db, QStringLiteral("PP-1"), stored, error), 0);
-    expected["quantity"] = "2.5";
-    expected["notes"] = "x";
-    EXPECT_EQ(Text(stored.ToJson()), Text(expected));
-
-    EXPECT_EQ(CDBAccess_ProductParts::Update(*Db, Line({{"id", "PP-9"}}), error), 1);
-    EXPECT_EQ(CDBAccess_ProductParts::Delete(*Db, QStringLiteral("PP-9"), error), 1);
-    EXPECT_EQ(CDBAccess_ProductParts::Delete(*Db, QStringLiteral("PP-1"), error), 0);
-    EXPECT_EQ(CDBAccess_ProductParts::Get(*Db, QStringLiteral("PP-1"), stored, error), 1);
-}
-
 TEST_P(ProductPartDb, FindReturnsOneOfTwoLinesOfTheSamePart)
 {
     AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("P-1"));
@@ -303,21 +267,11 @@ TEST_P(ProductPartDb, DatabaseFailuresAnswerThreeWithTheText)
     Run(QStringLiteral("DROP TABLE VL_ProductParts"));
     QString error;
     CDBRecord_ProductPart line = Line();
-    QList<CDBRecord_ProductPart> lines = {line};
     QList<CDBUsedInRow> rows = {CDBUsedInRow()};
-    EXPECT_EQ(CDBAccess_ProductParts::Get(*Db, QStringLiteral("PP-1"), line, error), 3);
-    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("P-1"), line, error), 3);
-    EXPECT_EQ(CDBAccess_ProductParts::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), lines,
-                                                  error),
-              3);
-    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(CDBAccess_ProductParts::ListUsedIn(*Db, QStringLiteral("P-1"), rows, error), 3);
     EXPECT_TRUE(rows.isEmpty());
-    EXPECT_EQ(CDBAccess_ProductParts::Insert(*Db, line, error), 3);
-    EXPECT_EQ(CDBAccess_ProductParts::Update(*Db, line, error), 3);
-    EXPECT_EQ(CDBAccess_ProductParts::Delete(*Db, QStringLiteral("PP-1"), error), 3);
-    EXPECT_EQ(CDBAccess_ProductParts::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error), 3);
     EXPECT_EQ(CDBAccess_ProductParts::DeleteByPart(*Db, QStringLiteral("P-1"), error), 3);
 }
 

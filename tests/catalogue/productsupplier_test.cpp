@@ -171,41 +171,6 @@ protected:
     bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
 };
 
-TEST_P(ProductSupplierDb, InsertGetUpdateDelete)
-{
-    QString error;
-    CDBRecord_ProductSupplier stored;
-    ASSERT_EQ(CDBAccess_ProductSuppliers::Insert(*Db, Line(), error), 0) << error.toStdString();
-    ASSERT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), stored, error), 0);
-    EXPECT_EQ(Text(stored.ToJson()), Text(LineJson()));
-
-    // The owner table is no column: whatever the record says, a stored line reads "products".
-    ASSERT_EQ(CDBAccess_ProductSuppliers::Insert(*Db, Line({{"id", "PS-2"}, {"ownerTable", "parts"}}), error), 0);
-    ASSERT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-2"), stored, error), 0);
-    EXPECT_EQ(stored.OwnerTable, QStringLiteral("products"));
-
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Insert(*Db, Line({{"price", "1.00"}}), error), 2);
-    ASSERT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), stored, error), 0);
-    EXPECT_EQ(stored.Price, QStringLiteral("12.50"));
-
-    // Another supplier in a change moves nothing: only number, price and notes are written.
-    const CDBRecord_ProductSupplier changed =
-        Line({{"ownerId", "PR-9"}, {"supplierId", "S-9"}, {"supplierPartNumber", "N2"}, {"price", ""},
-              {"notes", "none"}, {"dateAdded", "2030-01-01T00:00:00Z"}});
-    ASSERT_EQ(CDBAccess_ProductSuppliers::Update(*Db, changed, error), 0) << error.toStdString();
-    ASSERT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), stored, error), 0);
-    QJsonObject expected = LineJson();
-    expected["supplierPartNumber"] = "N2";
-    expected["price"] = "";
-    expected["notes"] = "none";
-    EXPECT_EQ(Text(stored.ToJson()), Text(expected));
-
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Update(*Db, Line({{"id", "PS-9"}}), error), 1);
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Delete(*Db, QStringLiteral("PS-9"), error), 1);
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Delete(*Db, QStringLiteral("PS-1"), error), 0);
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), stored, error), 1);
-}
-
 TEST_P(ProductSupplierDb, FindTheLineOfOneProductAndSupplier)
 {
     AddLine(QStringLiteral("L1"), QStringLiteral("PR-1"), QStringLiteral("S-1"));
@@ -270,20 +235,11 @@ TEST_P(ProductSupplierDb, DatabaseFailuresAnswerThreeWithTheText)
     Run(QStringLiteral("DROP TABLE VL_ProductSuppliers"));
     QString error;
     CDBRecord_ProductSupplier line = Line();
-    QList<CDBRecord_ProductSupplier> lines = {line};
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Get(*Db, QStringLiteral("PS-1"), line, error), 3);
-    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("S-1"), line, error), 3);
-    EXPECT_EQ(CDBAccess_ProductSuppliers::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), lines,
-                                                      error),
-              3);
-    EXPECT_TRUE(lines.isEmpty());
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Insert(*Db, line, error), 3);
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Update(*Db, line, error), 3);
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Delete(*Db, QStringLiteral("PS-1"), error), 3);
-    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error),
-              3);
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
     EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteBySupplier(*Db, QStringLiteral("S-1"), error), 3);
+    EXPECT_FALSE(error.isEmpty());
 }
 
 CATALOGUE_ON_EVERY_BACKEND(ProductSupplierDb);

@@ -1,0 +1,575 @@
+// What every owned record type shares through the owned-record data access: reading one,
+// an owner's list in its order, adding (a taken ID writes nothing), changing only what a
+// change may touch, deleting one or all of an owner's, the refusal of a collection the type
+// cannot belong to, and database failures answered with their text, on each backend.
+
+#include "cataloguecases.h"
+#include "cataloguedb.h"
+#include "mediafixtures.h"
+
+#include "server/catalogue/address.h"
+#include "server/catalogue/attachedfile.h"
+#include "server/catalogue/attribute.h"
+#include "server/catalogue/component.h"
+#include "server/catalogue/contact.h"
+#include "server/catalogue/image.h"
+#include "server/catalogue/partsupplier.h"
+#include "server/catalogue/productpart.h"
+#include "server/catalogue/productsupplier.h"
+#include "server/catalogue/productvariant.h"
+#include "support/failingconnection.h"
+
+#include <QJsonDocument>
+
+#include <string>
+
+namespace {
+
+const QString OwnerA = QStringLiteral("OWN-A");
+const QString OwnerB = QStringLiteral("OWN-B");
+const QString LaterDate = QStringLiteral("2030-01-01T00:00:00Z");
+const QString Refused = QStringLiteral("machines");
+
+// The steps of a type as the tests call them; the picture and file cases read without
+// their content.
+template <typename R, typename A>
+struct OwnedCase
+{
+    using Record = R;
+    using Access = A;
+    static int Get(IDatabaseConnection &db, const QString &id, R &out, QString &error)
+    {
+        return A::Get(db, id, out, error);
+    }
+    static QJsonObject Json(const R &record) { return record.ToJson(); }
+    static bool Check(const R &record, QString &error) { return record.Validate(error); }
+};
+
+// Each case: its table, the key of its ID, the collection used (and another it may belong
+// to, or none), the refusal of any other, a valid record of OwnerA, the key whose three
+// values (SortValues, in list order) put an owner's records in order, changes that a change
+// writes and changes that it must leave alone.
+
+struct AddressesCase : OwnedCase<CDBRecord_Address, CDBAccess_Addresses>
+{
+    static constexpr const char *Name = "Addresses";
+    static inline const QString Table = QStringLiteral("VL_Addresses");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("customers");
+    static inline const QString OtherCollection = QStringLiteral("suppliers");
+    static inline const QString Refusal = QStringLiteral(
+        "An address belongs to a manufacturer, a customer or a supplier (ownerTable: \"manufacturers\", "
+        "\"customers\" or \"suppliers\").");
+    static inline const QString SortKey = QStringLiteral("label");
+    static inline const QStringList SortValues = {"a home", "B office", "c yard"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "A-1"},         {"ownerTable", "customers"}, {"ownerId", OwnerA},  {"label", " Home "},
+                {"facilityName", ""}, {"line1", "1 High St"},      {"line2", ""},       {"city", "Leeds"},
+                {"region", ""},       {"postalCode", "LS1"},       {"country", "UK"},   {"notes", ""},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes()
+    {
+        return {{"label", "Work"},  {"facilityName", "Unit 4"}, {"line1", "2 Low St"}, {"line2", "Rear"},
+                {"city", "York"},   {"region", "N Yorks"},      {"postalCode", "YO1"},  {"country", "GB"},
+                {"notes", "Gate"}};
+    }
+    static QJsonObject Fixed() { return {{"ownerTable", "suppliers"}, {"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
+};
+
+struct ContactsCase : OwnedCase<CDBRecord_Contact, CDBAccess_Contacts>
+{
+    static constexpr const char *Name = "Contacts";
+    static inline const QString Table = QStringLiteral("VL_Contacts");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("customers");
+    static inline const QString OtherCollection = QStringLiteral("suppliers");
+    static inline const QString Refusal = QStringLiteral(
+        "A contact belongs to a manufacturer, a customer or a supplier (ownerTable: \"manufacturers\", "
+        "\"customers\" or \"suppliers\").");
+    static inline const QString SortKey = QStringLiteral("name");
+    static inline const QStringList SortValues = {"anna", "Bea", "carl"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "CT-1"},  {"ownerTable", "customers"},     {"ownerId", OwnerA}, {"name", "  Ann Lee  "},
+                {"title", "Dr"}, {"role", "Buyer"},               {"email", "ann@lee.example"},
+                {"phone", "1"},  {"mobile", "2"},                 {"notes", ""},       {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes()
+    {
+        return {{"name", " Bo "}, {"title", "Mr"}, {"role", "Seller"}, {"email", "bo@x.example"},
+                {"phone", "3"},  {"mobile", "4"}, {"notes", "n"}};
+    }
+    static QJsonObject Fixed() { return {{"ownerTable", "suppliers"}, {"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
+};
+
+struct ProductSuppliersCase : OwnedCase<CDBRecord_ProductSupplier, CDBAccess_ProductSuppliers>
+{
+    static constexpr const char *Name = "ProductSuppliers";
+    static inline const QString Table = QStringLiteral("VL_ProductSuppliers");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("products");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A list of suppliers belongs to a product (ownerTable: \"products\").");
+    // No supplier of these IDs exists, so their IDs order the lines.
+    static inline const QString SortKey = QStringLiteral("supplierId");
+    static inline const QStringList SortValues = {"a-sup", "B-sup", "c-sup"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "PS-1"},      {"ownerTable", "products"},    {"ownerId", OwnerA}, {"supplierId", "S-1"},
+                {"supplierPartNumber", "SN-7"}, {"price", "12.50"}, {"notes", ""},       {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"supplierPartNumber", "SN-8"}, {"price", "9.99"}, {"notes", "Net 30"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"supplierId", "S-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
+struct ProductPartsCase : OwnedCase<CDBRecord_ProductPart, CDBAccess_ProductParts>
+{
+    static constexpr const char *Name = "ProductParts";
+    static inline const QString Table = QStringLiteral("VL_ProductParts");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("products");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A part list belongs to a product (ownerTable: \"products\").");
+    static inline const QString SortKey = QStringLiteral("partId");
+    static inline const QStringList SortValues = {"a-part", "B-part", "c-part"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "PP-1"},   {"ownerTable", "products"}, {"ownerId", OwnerA},
+                {"partId", "P-1"}, {"quantity", "4"},         {"notes", ""}, {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "0.25"}, {"notes", "Front wheel"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"partId", "P-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
+struct PartSuppliersCase : OwnedCase<CDBRecord_PartSupplier, CDBAccess_PartSuppliers>
+{
+    static constexpr const char *Name = "PartSuppliers";
+    static inline const QString Table = QStringLiteral("VL_PartSuppliers");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("parts");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal = QStringLiteral("A supplier of this kind belongs to a part.");
+    static inline const QString SortKey = QStringLiteral("supplierId");
+    static inline const QStringList SortValues = {"a-sup", "B-sup", "c-sup"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "L-1"},          {"ownerTable", "parts"},  {"ownerId", OwnerA},     {"supplierId", "S-1"},
+                {"supplierPartNumber", "SN"}, {"packQuantity", "10"}, {"packPrice", "5.00"}, {"notes", ""},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes()
+    {
+        return {{"supplierPartNumber", "SN-2"}, {"packQuantity", "20"}, {"packPrice", "8.00"}, {"notes", "Boxed"}};
+    }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"supplierId", "S-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
+struct VariantsCase : OwnedCase<CDBRecord_ProductVariant, CDBAccess_ProductVariants>
+{
+    static constexpr const char *Name = "ProductVariants";
+    static inline const QString Table = QStringLiteral("VL_ProductVariants");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("products");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A variant belongs to a product (ownerTable: \"products\").");
+    static inline const QString SortKey = QStringLiteral("attributes");
+    static inline const QStringList SortValues = {"Size=a", "Size=B", "Size=c"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "V-1"},        {"ownerTable", "products"}, {"ownerId", OwnerA},   {"attributes", "Size=M"},
+                {"partNumber", "B-M"}, {"retailPrice", "12.50"},  {"stockLevel", "3"},   {"notes", ""},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes()
+    {
+        return {{"attributes", "Size=L"}, {"partNumber", "B-L"}, {"retailPrice", "14.00"}, {"stockLevel", "5"},
+                {"notes", "Large"}};
+    }
+    static QJsonObject Fixed() { return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
+};
+
+struct ComponentsCase : OwnedCase<CDBRecord_ProductComponent, CDBAccess_ProductComponents>
+{
+    static constexpr const char *Name = "ProductComponents";
+    static inline const QString Table = QStringLiteral("VL_ProductComponents");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("products");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A list of products belongs to a product (ownerTable: \"products\").");
+    static inline const QString SortKey = QStringLiteral("componentId");
+    static inline const QStringList SortValues = {"a-prod", "B-prod", "c-prod"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "PC-1"},   {"ownerTable", "products"}, {"ownerId", OwnerA}, {"componentId", "PR-2"},
+                {"variantId", ""}, {"variant", ""},            {"quantity", "2"},  {"notes", ""},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "3"}, {"notes", "Left and right"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB},  {"componentId", "PR-9"},
+                {"variantId", "V-9"},    {"variant", "Red"},   {"dateAdded", LaterDate}};
+    }
+};
+
+struct AttributesCase : OwnedCase<CDBRecord_Attribute, CDBAccess_Attributes>
+{
+    static constexpr const char *Name = "Attributes";
+    static inline const QString Table = QStringLiteral("VL_PartAttributes");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("parts");
+    // Kept in a table of its own.
+    static inline const QString OtherCollection = QStringLiteral("products");
+    static inline const QString Refusal =
+        QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").");
+    static inline const QString SortKey = QStringLiteral("name");
+    static inline const QStringList SortValues = {"alpha", "Beta", "gamma"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "AT-1"},       {"ownerTable", "parts"}, {"ownerId", OwnerA},     {"groupId", ""},
+                {"name", "Colour"},   {"value", "Red"},        {"description", ""},     {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes()
+    {
+        return {{"groupId", "G-1"}, {"name", "Finish"}, {"value", "Matt"}, {"description", "As sprayed"}};
+    }
+    static QJsonObject Fixed() { return {{"ownerTable", "products"}, {"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
+};
+
+struct ImagesCase : OwnedCase<CDBRecord_Image, CDBAccess_Images>
+{
+    static constexpr const char *Name = "Images";
+    static inline const QString Table = QStringLiteral("VL_Images");
+    static inline const QString IdKey = QStringLiteral("imageId");
+    static inline const QString Collection = QStringLiteral("parts");
+    static inline const QString OtherCollection = QStringLiteral("products");
+    static inline const QString Refusal = QStringLiteral(
+        "An image belongs to a part, a product, a variant of a product or an assembly template (ownerTable "
+        "\"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").");
+    // The oldest first.
+    static inline const QString SortKey = QStringLiteral("dateAdded");
+    static inline const QStringList SortValues = {"2024-01-01T00:00:00Z", "2024-02-01T00:00:00Z",
+                                                  "2024-03-01T00:00:00Z"};
+    static QJsonObject Sample()
+    {
+        return {{"imageId", "I-1"},   {"ownerTable", "parts"},         {"ownerId", OwnerA},
+                {"name", "Front"},    {"description", ""},             {"mimeType", "image/png"},
+                {"width", 640},       {"height", 480},                 {"dateAdded", SampleDate},
+                {"thumbnail", mediatest::base64(mediatest::jpeg(200))}, {"data", mediatest::base64(mediatest::png())}};
+    }
+    static QJsonObject Changes() { return {{"name", "Back"}, {"description", "Seen from behind"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", "products"},  {"ownerId", OwnerB},  {"mimeType", "image/jpeg"},
+                {"width", 10},               {"height", 20},       {"dateAdded", LaterDate},
+                {"thumbnail", ""},           {"data", mediatest::base64(mediatest::jpeg(900))}};
+    }
+    static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
+    {
+        return Access::Get(db, id, false, out, error);
+    }
+    static QJsonObject Json(const Record &record) { return record.ToJson(false); }
+    static bool Check(const Record &record, QString &error) { return record.Validate(error, 1 << 20); }
+};
+
+struct FilesCase : OwnedCase<CDBRecord_File, CDBAccess_Files>
+{
+    static constexpr const char *Name = "Files";
+    static inline const QString Table = QStringLiteral("VL_Files");
+    static inline const QString IdKey = QStringLiteral("fileId");
+    static inline const QString Collection = QStringLiteral("parts");
+    static inline const QString OtherCollection = QStringLiteral("customers");
+    static inline const QString Refusal = QStringLiteral(
+        "A file belongs to a part, a product, a customer or a manufacturer (ownerTable \"parts\", \"products\", "
+        "\"customers\" or \"manufacturers\").");
+    static inline const QString SortKey = QStringLiteral("name");
+    static inline const QStringList SortValues = {"a.txt", "B.txt", "c.txt"};
+    static QJsonObject Sample()
+    {
+        return {{"fileId", "F-1"},          {"ownerTable", "parts"},    {"ownerId", OwnerA},
+                {"name", "notes.txt"},      {"description", ""},        {"mimeType", "text/plain"},
+                {"dateAdded", SampleDate},  {"data", mediatest::base64(mediatest::everyByte(300))}};
+    }
+    static QJsonObject Changes() { return {{"name", "drawing.pdf"}, {"description", "Rev B"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", "products"}, {"ownerId", OwnerB}, {"mimeType", "application/pdf"},
+                {"dateAdded", LaterDate},  {"data", mediatest::base64(mediatest::everyByte(10))}};
+    }
+    static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
+    {
+        return Access::Get(db, id, false, out, error);
+    }
+    static QJsonObject Json(const Record &record) { return record.ToJson(false); }
+    static bool Check(const Record &record, QString &error) { return record.Validate(error, 1 << 20); }
+};
+
+using OwnedCases = ::testing::Types<AddressesCase, ContactsCase, ProductSuppliersCase, ProductPartsCase,
+                                    PartSuppliersCase, VariantsCase, ComponentsCase, AttributesCase, ImagesCase,
+                                    FilesCase>;
+
+struct OwnedCaseName
+{
+    template <typename C>
+    static std::string GetName(int)
+    {
+        return testsupport::BackendName(C::Backend) + "_" + C::Name;
+    }
+};
+
+std::string Text(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QJsonObject With(QJsonObject json, const QJsonObject &changes)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        json[it.key()] = it.value();
+    return json;
+}
+
+} // namespace
+
+template <typename C>
+class OwnedRecords : public ::testing::Test, protected CatalogueDatabase
+{
+protected:
+    using R = typename C::Record;
+    using A = typename C::Access;
+
+    void SetUp() override { this->MakeDatabase(C::Backend); }
+
+    // The sample with changes, as the record type reads it.
+    static R Sample(const QJsonObject &changes = {}) { return RecordFromJson<R>(With(C::Sample(), changes)); }
+    static R Of(const QString &id, const QString &collection, const QString &ownerId, const QJsonObject &more = {})
+    {
+        return Sample(With({{C::IdKey, id}, {"ownerTable", collection}, {"ownerId", ownerId}}, more));
+    }
+
+    void Insert(const R &record)
+    {
+        QString error;
+        ASSERT_EQ(A::Insert(*this->Db, record, error), DBResult::Done) << error.toStdString();
+    }
+
+    // The stored record's JSON; empty when it cannot be read.
+    QJsonObject Stored(const QString &id)
+    {
+        R record;
+        QString error;
+        return C::Get(*this->Db, id, record, error) == DBResult::Done ? C::Json(record) : QJsonObject();
+    }
+
+    // The IDs the owner's list gives, in order; a stale list is always emptied first.
+    QStringList Listed(const QString &collection, const QString &ownerId)
+    {
+        QList<R> records = {Sample({{C::IdKey, "stale"}})};
+        QString error;
+        EXPECT_EQ(A::ListByOwner(*this->Db, collection, ownerId, records, error), DBResult::Done)
+            << error.toStdString();
+        QStringList ids;
+        for (const R &record : records)
+            ids.append(C::Json(record).value(C::IdKey).toString());
+        return ids;
+    }
+
+    static QString SampleId() { return C::Sample().value(C::IdKey).toString(); }
+};
+
+using OwnedCasesOnBackends = OnEveryBackend<OwnedCases>::type;
+TYPED_TEST_SUITE(OwnedRecords, OwnedCasesOnBackends, OwnedCaseName);
+
+TYPED_TEST(OwnedRecords, InsertThenGetGivesTheRecordAndATakenIdWritesNothing)
+{
+    using C = TypeParam;
+    using R = typename C::Record;
+    using A = typename C::Access;
+    QString error;
+    R record = this->Sample();
+    EXPECT_EQ(C::Get(*this->Db, this->SampleId(), record, error), DBResult::NotFound);
+    EXPECT_EQ(Text(C::Json(record)), Text(C::Json(this->Sample()))); // a miss leaves out as it was
+
+    // Every field in its column as the record holds it (blanks too); empty texts are stored
+    // as empty texts, never NULL.
+    this->Insert(this->Sample());
+    EXPECT_EQ(Text(this->Stored(this->SampleId())), Text(C::Json(this->Sample())));
+    const auto &fields = R::Fields();
+    const CDBQueryResult row = this->Db->Exec(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.WholeColumns, fields.Table, fields.KeyColumn),
+        {this->SampleId()});
+    ASSERT_TRUE(row.Ok) << row.Error.toStdString();
+    ASSERT_EQ(row.Rows.size(), 1);
+    for (int column = 0; column < row.Columns.size(); ++column)
+        EXPECT_FALSE(row.Value(0, column).isNull()) << row.Columns.at(column).toStdString();
+
+    EXPECT_EQ(A::Insert(*this->Db, this->Sample(C::Changes()), error), DBResult::Exists);
+    EXPECT_EQ(Text(this->Stored(this->SampleId())), Text(C::Json(this->Sample())));
+
+    if (C::OtherCollection.isEmpty()) {
+        // With one owner collection no column names it: whatever the record said, a row reads
+        // as that collection's.
+        this->Insert(this->Of("k2", Refused, OwnerA));
+        EXPECT_EQ(this->Stored(QStringLiteral("k2")).value("ownerTable").toString(), C::Collection);
+    }
+}
+
+TYPED_TEST(OwnedRecords, UpdateWritesOnlyWhatAChangeMayTouch)
+{
+    using C = TypeParam;
+    using A = typename C::Access;
+    this->Insert(this->Sample());
+    QString error;
+    ASSERT_EQ(A::Update(*this->Db, this->Sample(With(C::Changes(), C::Fixed())), error), DBResult::Done)
+        << error.toStdString();
+    // The changed values, and the owner, the date added and what names the line as they were.
+    EXPECT_EQ(Text(this->Stored(this->SampleId())), Text(C::Json(this->Sample(C::Changes()))));
+
+    EXPECT_EQ(A::Update(*this->Db, this->Sample({{C::IdKey, "missing"}}), error), DBResult::NotFound);
+    EXPECT_TRUE(this->Stored(QStringLiteral("missing")).isEmpty());
+}
+
+TYPED_TEST(OwnedRecords, ListByOwnerKeepsToTheOwnerInItsOrder)
+{
+    using C = TypeParam;
+    using R = typename C::Record;
+    using A = typename C::Access;
+    // Neither the IDs nor the order of adding nor exact case give the list order.
+    this->Insert(this->Of("k1", C::Collection, OwnerA, {{C::SortKey, C::SortValues.at(2)}}));
+    this->Insert(this->Of("k2", C::Collection, OwnerA, {{C::SortKey, C::SortValues.at(0)}}));
+    this->Insert(this->Of("k3", C::Collection, OwnerA, {{C::SortKey, C::SortValues.at(1)}}));
+    this->Insert(this->Of("k4", C::Collection, OwnerB));
+    if (!C::OtherCollection.isEmpty())
+        this->Insert(this->Of("k5", C::OtherCollection, OwnerA));
+
+    EXPECT_EQ(this->Listed(C::Collection, OwnerA), QStringList({"k2", "k3", "k1"}));
+    EXPECT_EQ(this->Listed(C::Collection, OwnerB), QStringList({"k4"}));
+    EXPECT_EQ(this->Listed(C::Collection, QStringLiteral("OWN-none")), QStringList());
+    EXPECT_EQ(this->Listed(Refused, OwnerA), QStringList());
+    if (!C::OtherCollection.isEmpty()) {
+        EXPECT_EQ(this->Listed(C::OtherCollection, OwnerA), QStringList({"k5"}));
+    }
+
+    // Each row reads back whole, not only its ID.
+    QList<R> records;
+    QString error;
+    ASSERT_EQ(A::ListByOwner(*this->Db, C::Collection, OwnerB, records, error), DBResult::Done);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(Text(C::Json(records.first())), Text(this->Stored(QStringLiteral("k4"))));
+}
+
+TYPED_TEST(OwnedRecords, DeleteOneAndDeleteAnOwnersAll)
+{
+    using C = TypeParam;
+    using A = typename C::Access;
+    this->Insert(this->Of("k1", C::Collection, OwnerA));
+    this->Insert(this->Of("k2", C::Collection, OwnerA));
+    this->Insert(this->Of("k3", C::Collection, OwnerB));
+    if (!C::OtherCollection.isEmpty())
+        this->Insert(this->Of("k4", C::OtherCollection, OwnerA));
+    QString error;
+
+    EXPECT_EQ(A::Delete(*this->Db, QStringLiteral("k1"), error), DBResult::Done) << error.toStdString();
+    EXPECT_TRUE(this->Stored(QStringLiteral("k1")).isEmpty());
+    EXPECT_EQ(A::Delete(*this->Db, QStringLiteral("k1"), error), DBResult::NotFound);
+
+    // A collection the type cannot belong to deletes nothing.
+    EXPECT_EQ(A::DeleteByOwner(*this->Db, Refused, OwnerA, error), DBResult::Done);
+    EXPECT_EQ(this->Listed(C::Collection, OwnerA), QStringList({"k2"}));
+
+    for (int time = 0; time < 2; ++time) // an owner with none left is done too
+        EXPECT_EQ(A::DeleteByOwner(*this->Db, C::Collection, OwnerA, error), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(this->Listed(C::Collection, OwnerA), QStringList());
+    EXPECT_EQ(this->Listed(C::Collection, OwnerB), QStringList({"k3"}));
+    if (!C::OtherCollection.isEmpty()) {
+        EXPECT_EQ(this->Listed(C::OtherCollection, OwnerA), QStringList({"k4"}));
+    }
+}
+
+TYPED_TEST(OwnedRecords, AnotherCollectionIsRefusedWithTheTypesSentence)
+{
+    using C = TypeParam;
+    QString error;
+    EXPECT_TRUE(C::Check(this->Sample(), error)) << error.toStdString();
+    for (const QString &collection : {Refused, QString(), C::Collection.toUpper()}) {
+        error.clear();
+        EXPECT_FALSE(C::Check(this->Sample({{"ownerTable", collection}}), error)) << collection.toStdString();
+        EXPECT_EQ(error, C::Refusal) << collection.toStdString();
+    }
+    if (!C::OtherCollection.isEmpty()) {
+        EXPECT_TRUE(C::Check(this->Sample({{"ownerTable", C::OtherCollection}}), error)) << error.toStdString();
+    }
+}
+
+TYPED_TEST(OwnedRecords, DatabaseFailuresAnswerErrorWithTheirText)
+{
+    using C = TypeParam;
+    using R = typename C::Record;
+    using A = typename C::Access;
+    this->Insert(this->Sample());
+    const QString before = QString::fromStdString(Text(this->Stored(this->SampleId())));
+    testsupport::FailingConnection failing(*this->Db);
+    const R added = this->Of("k9", C::Collection, OwnerA);
+    const R changed = this->Sample(C::Changes());
+
+    // Every statement on the table fails: reads and writes alike.
+    failing.failOn(C::Table);
+    QString error;
+    R record;
+    EXPECT_EQ(C::Get(failing, this->SampleId(), record, error), DBResult::Error);
+    EXPECT_EQ(error, failing.injectedError());
+    QList<R> records = {record};
+    error.clear();
+    EXPECT_EQ(A::ListByOwner(failing, C::Collection, OwnerA, records, error), DBResult::Error);
+    EXPECT_EQ(error, failing.injectedError());
+    EXPECT_TRUE(records.isEmpty());
+    error.clear();
+    EXPECT_EQ(A::Insert(failing, added, error), DBResult::Error);
+    EXPECT_EQ(error, failing.injectedError());
+    error.clear();
+    EXPECT_EQ(A::Update(failing, changed, error), DBResult::Error);
+    EXPECT_EQ(error, failing.injectedError());
+    error.clear();
+    EXPECT_EQ(A::Delete(failing, this->SampleId(), error), DBResult::Error);
+    EXPECT_EQ(error, failing.injectedError());
+    error.clear();
+    EXPECT_EQ(A::DeleteByOwner(failing, C::Collection, OwnerA, error), DBResult::Error);
+    EXPECT_EQ(error, failing.injectedError());
+
+    // The reads pass and the writes themselves fail.
+    failing.heal();
+    failing.failOn(QStringLiteral("INSERT INTO"));
+    error.clear();
+    EXPECT_EQ(A::Insert(failing, added, error), DBResult::Error);
+    EXPECT_EQ(error, failing.injectedError());
+    failing.failOn(QStringLiteral("UPDATE "));
+    error.clear();
+    EXPECT_EQ(A::Update(failing, changed, error), DBResult::Error);
+    EXPECT_EQ(error, failing.injectedError());
+    failing.failOn(QStringLiteral("DELETE FROM"));
+    error.clear();
+    EXPECT_EQ(A::Delete(failing, this->SampleId(), error), DBResult::Error);
+    EXPECT_EQ(error, failing.injectedError());
+    error.clear();
+    EXPECT_EQ(A::DeleteByOwner(failing, C::Collection, OwnerA, error), DBResult::Error);
+    EXPECT_EQ(error, failing.injectedError());
+
+    // Nothing was written.
+    EXPECT_EQ(QString::fromStdString(Text(this->Stored(this->SampleId()))), before);
+    EXPECT_TRUE(this->Stored(QStringLiteral("k9")).isEmpty());
+}
