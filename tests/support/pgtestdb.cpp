@@ -43,13 +43,41 @@ QString AdminDatabase()
     return name.isEmpty() ? QStringLiteral("postgres") : name;
 }
 
+// One connection to the server's admin database for the whole test program: every new
+// connection costs the server a process and a password exchange, and a test makes and drops
+// its database through it. It closes with the application object.
+IDatabaseConnection *AdminConnection(QString &error)
+{
+    static IDatabaseConnection *admin = nullptr;
+    if (admin && admin->IsOpen())
+        return admin;
+    if (!admin) {
+        admin = CreateDatabaseConnection(PostgresServer(AdminDatabase())).release();
+        qAddPostRoutine([] {
+            delete admin;
+            admin = nullptr;
+        });
+    }
+    if (!admin->Open(error))
+        return nullptr;
+    return admin;
+}
+
 // Runs one statement on the server's admin database.
 bool RunOnServer(const QString &sql, QString &error)
 {
-    std::unique_ptr<IDatabaseConnection> admin = CreateDatabaseConnection(PostgresServer(AdminDatabase()));
-    if (!admin->Open(error))
+    IDatabaseConnection *admin = AdminConnection(error);
+    if (!admin)
         return false;
-    const CDBQueryResult result = admin->Exec(sql);
+    CDBQueryResult result = admin->Exec(sql);
+    if (!result.Ok) {
+        // The kept connection may have been ended by the server meanwhile: once more on a new one.
+        admin->Close();
+        admin = AdminConnection(error);
+        if (!admin)
+            return false;
+        result = admin->Exec(sql);
+    }
     if (!result.Ok) {
         error = QStringLiteral("\"%1\" failed: %2").arg(sql, result.Error);
         return false;
@@ -144,8 +172,8 @@ QString PostgresSchemaTemplate(QString &error)
         problem = error = QStringLiteral("cannot lock the template of %1").arg(name);
         return QString();
     }
-    std::unique_ptr<IDatabaseConnection> admin = CreateDatabaseConnection(server);
-    if (!admin->Open(problem)) {
+    IDatabaseConnection *admin = AdminConnection(problem);
+    if (!admin) {
         error = problem;
         return QString();
     }
@@ -279,7 +307,7 @@ CTestDatabase::CTestDatabase(DbBackend backend, const QString &pgTemplate) : Kin
     Made = RunOnServer(pgTemplate.isEmpty() ? QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
                                                              "LC_COLLATE 'C' LC_CTYPE 'C'")
                                                   .arg(name)
-                                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, pgTemplate),
+                                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, pgTemplate),
                        Problem);
     if (Made)
         DatabaseName = name;
