@@ -120,14 +120,7 @@ QByteArray RecordRoutesTest::clerk()
 testsupport::HttpReply RecordRoutesTest::send(const QByteArray &method, const QByteArray &path,
                                               const QByteArray &token, const QByteArray &body)
 {
-    testsupport::HttpCall call;
-    call.method = method;
-    call.path = path;
-    if (!token.isEmpty())
-        call.bearer(token);
-    if (!body.isNull())
-        call.json(body);
-    return server->send(call);
+    return server->send(method, path, token, body);
 }
 
 QStringList valuesOf(const QJsonArray &array, const QString &key)

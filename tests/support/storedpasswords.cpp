@@ -15,8 +15,11 @@ QString storedPasswordHash(const QString &password)
     const QString folder = QStringLiteral(VELLART_TEST_CACHE_DIR "/passwords");
     QDir().mkpath(folder);
     // The strength is part of the name, so a changed count makes new hashes.
-    const QString file = folder + QStringLiteral("/%1-%2").arg(kPasswordIterations).arg(QString::fromLatin1(
-                             QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    const QString file = folder
+                         + QStringLiteral("/%1-%2")
+                               .arg(kPasswordIterations)
+                               .arg(QString::fromLatin1(
+                                   QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex()));
     // Test programs started together hash each password once between them.
     QLockFile lock(file + QStringLiteral(".lock"));
     lock.setStaleLockTime(0); // only a lock whose program is gone is stale
