@@ -304,10 +304,13 @@ CTestDatabase::CTestDatabase(DbBackend backend, const QString &pgTemplate) : Kin
     const QString name = NewDatabaseName();
     // Template0 with the C locale: a clean start, and texts sort and fold as on SQLite. A
     // schema template was made that way too, and its copies keep its locale.
+    // Copied file by file: logging every page of the copy costs the server far more, and
+    // most of all while other test programs make theirs.
     Made = RunOnServer(pgTemplate.isEmpty() ? QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
-                                                             "LC_COLLATE 'C' LC_CTYPE 'C'")
+                                                             "LC_COLLATE 'C' LC_CTYPE 'C' STRATEGY FILE_COPY")
                                                   .arg(name)
-                                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, pgTemplate),
+                                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+                                                  .arg(name, pgTemplate),
                        Problem);
     if (Made)
         DatabaseName = name;
