@@ -95,13 +95,14 @@ QString NewDatabaseName()
         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
-// The schema a test program builds is the one linked into it: one template per program
-// build, told apart by the program's path and time.
-QString ProgramKey()
+// The schema comes from the server library that every test program links: one template per
+// build of that library, told apart by its path and time, so the programs of a build tree
+// share it instead of each building its own.
+QString SchemaKey()
 {
-    const QString program = QCoreApplication::applicationFilePath();
-    const QString stamp = program + QLatin1Char('|')
-        + QString::number(QFileInfo(program).lastModified().toMSecsSinceEpoch());
+    const QString library = QStringLiteral(VELLART_SERVER_LIBRARY);
+    const QString stamp = library + QLatin1Char('|')
+        + QString::number(QFileInfo(library).lastModified().toMSecsSinceEpoch());
     return QString::fromLatin1(QCryptographicHash::hash(stamp.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
@@ -128,7 +129,7 @@ QString SqliteSchemaFile(QString &error)
         error = problem;
         return made;
     }
-    const QString file = CacheFolder() + QStringLiteral("/schema-%1.sqlite").arg(ProgramKey());
+    const QString file = CacheFolder() + QStringLiteral("/schema-%1.sqlite").arg(SchemaKey());
     QLockFile lock(file + QStringLiteral(".lock"));
     lock.setStaleLockTime(0); // only a lock whose program is gone is stale
     if (!lock.lock()) {
@@ -163,8 +164,8 @@ QString PostgresSchemaTemplate(QString &error)
         return made;
     }
     const CDatabaseSettings server = PostgresServer(AdminDatabase());
-    const QString name = QStringLiteral("vellart_schema_%1").arg(ProgramKey());
-    // One lock per server and program, so parallel programs make the template once.
+    const QString name = QStringLiteral("vellart_schema_%1").arg(SchemaKey());
+    // One lock per server and schema, so parallel programs make the template once.
     QLockFile lock(CacheFolder()
                    + QStringLiteral("/%1-%2-%3.lock").arg(server.HostName).arg(server.Port).arg(name));
     lock.setStaleLockTime(0);
