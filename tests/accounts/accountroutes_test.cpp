@@ -81,14 +81,7 @@ protected:
     HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &token = QByteArray(),
                    const QByteArray &body = QByteArray())
     {
-        HttpCall call;
-        call.method = method;
-        call.path = path;
-        if (!token.isEmpty())
-            call.bearer(token);
-        if (!body.isNull())
-            call.json(body);
-        return instance->server.send(call);
+        return instance->server.send(method, path, token, body);
     }
 
     QByteArray login(const QByteArray &name, const QByteArray &password)

@@ -3,6 +3,7 @@
 #include "server/accounts/passwords.h"
 #include "server/accounts/sessionstore.h"
 #include "server/accounts/userstore.h"
+#include "support/storedpasswords.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -72,7 +73,7 @@ protected:
     // One hash for every user: each one costs a full derivation.
     static const QString &passwordHash()
     {
-        static const QString hash = hashPassword(password, kPasswordIterations);
+        static const QString hash = testsupport::storedPasswordHash(password);
         return hash;
     }
 

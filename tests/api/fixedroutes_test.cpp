@@ -69,11 +69,7 @@ protected:
 
     HttpReply get(const QByteArray &path, const QByteArray &token = QByteArray())
     {
-        HttpCall call;
-        call.path = path;
-        if (!token.isEmpty())
-            call.bearer(token);
-        return server.send(call);
+        return server.send("GET", path, token);
     }
 
     QString certificateFingerprint() const

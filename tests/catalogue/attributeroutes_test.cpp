@@ -132,14 +132,7 @@ protected:
     HttpReply Send(const QByteArray &token, const QByteArray &method, const QByteArray &path,
                    const QByteArray &body = QByteArray())
     {
-        HttpCall call;
-        call.method = method;
-        call.path = path;
-        if (!token.isEmpty())
-            call.bearer(token);
-        if (!body.isNull())
-            call.json(body);
-        return Server.send(call);
+        return Server.send(method, path, token, body);
     }
 
     void RunCases(const QList<RouteCase> &cases)

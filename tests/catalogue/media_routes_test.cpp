@@ -110,14 +110,8 @@ protected:
     HttpReply call(const QByteArray &method, const QByteArray &path, const QByteArray &token,
                    const QJsonObject &body = QJsonObject())
     {
-        HttpCall request;
-        request.method = method;
-        request.path = path;
-        if (!token.isEmpty())
-            request.bearer(token);
-        if (method == "POST" || method == "PUT")
-            request.json(compact(body));
-        return server.send(request);
+        const bool withBody = method == "POST" || method == "PUT";
+        return server.send(method, path, token, withBody ? compact(body) : QByteArray());
     }
 
     // Uploads and answers the new picture's ID (empty on failure, with the reason reported).

@@ -74,14 +74,7 @@ protected:
 
     HttpReply call(const QByteArray &method, const QByteArray &token, const QByteArray &body = QByteArray())
     {
-        HttpCall request;
-        request.method = method;
-        request.path = "/api/backup";
-        if (!token.isEmpty())
-            request.bearer(token);
-        if (!body.isNull())
-            request.json(body);
-        return server.send(request);
+        return server.send(method, "/api/backup", token, body);
     }
 
     static QString sqlite3(const QString &file, const QString &sql)

@@ -1,6 +1,10 @@
 #include "recordserver.h"
 
+#include "server/accounts/userrecords.h"
+#include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
+#include "server/db/results.h"
+#include "support/storedpasswords.h"
 
 #include <QJsonDocument>
 
@@ -8,6 +12,7 @@ namespace recordstest {
 
 namespace {
 const QByteArray AdminKey = "records-test-admin-key";
+const QString AddedAt = QStringLiteral("2024-01-01T00:00:00Z");
 }
 
 void RecordsDbTest::SetUp()
@@ -45,10 +50,27 @@ void RecordRoutesTest::SetUp()
     QString error;
     ASSERT_TRUE(server->start(&error)) << error.toStdString();
 
-    // The first user becomes an administrator; the users of the tests come after it.
-    const testsupport::HttpReply owner = send("POST", "/api/users", AdminKey,
-                                              R"({"userName": "owner", "password": "owner password 1"})");
-    ASSERT_EQ(owner.status, 201) << owner.body.constData();
+    // An administrator first, as the first user made through the routes would be, so the
+    // users of the tests get only the rights of their groups. Stored directly, with a hash
+    // made once: the account routes have tests of their own.
+    CDBRecord_UserGroup administrators;
+    administrators.GroupName = QStringLiteral("Administrators");
+    administrators.IsAdmin = true;
+    administrators.DateAdded = AddedAt;
+    ASSERT_EQ(AddGroup(*db, administrators, error), DBResult::Done) << error.toStdString();
+    addUser(QStringLiteral("owner"), QStringLiteral("owner password 1"), administrators.GroupName);
+}
+
+void RecordRoutesTest::addUser(const QString &name, const QString &password, const QString &group)
+{
+    CDBRecord_User user;
+    user.UserName = name;
+    user.DisplayName = name;
+    user.PasswordHash = testsupport::storedPasswordHash(password);
+    user.Groups = QStringList{group};
+    user.DateAdded = AddedAt;
+    QString error;
+    ASSERT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
 }
 
 void RecordRoutesTest::TearDown()
@@ -69,19 +91,19 @@ QJsonObject RecordRoutesTest::rights(const QString &area, bool read, bool add, b
 
 QByteArray RecordRoutesTest::userWith(const QString &name, const QJsonArray &permissions)
 {
-    const QString group = name + QStringLiteral(" group");
-    const QJsonObject groupBody{{QStringLiteral("groupName"), group}, {QStringLiteral("permissions"), permissions}};
-    const testsupport::HttpReply madeGroup =
-        send("POST", "/api/groups", AdminKey, QJsonDocument(groupBody).toJson(QJsonDocument::Compact));
-    EXPECT_EQ(madeGroup.status, 201) << madeGroup.body.constData();
+    // The group is read from the same body the group route takes.
+    const QString groupName = name + QStringLiteral(" group");
+    const QJsonObject groupBody{{QStringLiteral("groupName"), groupName},
+                                {QStringLiteral("permissions"), permissions}};
+    CDBRecord_UserGroup group;
+    QString message;
+    EXPECT_TRUE(CDBRecord_UserGroup::FromJson(groupBody, group, message)) << message.toStdString();
+    group.DateAdded = AddedAt;
+    QString error;
+    EXPECT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
 
     const QString password = name + QStringLiteral(" password 1");
-    const QJsonObject userBody{{QStringLiteral("userName"), name},
-                               {QStringLiteral("password"), password},
-                               {QStringLiteral("groups"), QJsonArray{group}}};
-    const testsupport::HttpReply madeUser =
-        send("POST", "/api/users", AdminKey, QJsonDocument(userBody).toJson(QJsonDocument::Compact));
-    EXPECT_EQ(madeUser.status, 201) << madeUser.body.constData();
+    addUser(name, password, groupName);
 
     const QJsonObject loginBody{{QStringLiteral("userName"), name}, {QStringLiteral("password"), password}};
     const testsupport::HttpReply loggedIn =
@@ -98,14 +120,7 @@ QByteArray RecordRoutesTest::clerk()
 testsupport::HttpReply RecordRoutesTest::send(const QByteArray &method, const QByteArray &path,
                                               const QByteArray &token, const QByteArray &body)
 {
-    testsupport::HttpCall call;
-    call.method = method;
-    call.path = path;
-    if (!token.isEmpty())
-        call.bearer(token);
-    if (!body.isNull())
-        call.json(body);
-    return server->send(call);
+    return server->send(method, path, token, body);
 }
 
 QStringList valuesOf(const QJsonArray &array, const QString &key)

@@ -52,6 +52,8 @@ protected:
     QByteArray userWith(const QString &name, const QJsonArray &permissions);
     // A user who may read, add, change and delete in every area.
     QByteArray clerk();
+    // Stores a user in the group, with the stored hash of password.
+    void addUser(const QString &name, const QString &password, const QString &group);
 
     // A null body sends none; any other is sent as JSON.
     testsupport::HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &token,

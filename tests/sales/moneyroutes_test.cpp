@@ -26,34 +26,24 @@ protected:
         ASSERT_TRUE(server.useDatabase(GetParam(), &error)) << error.toStdString();
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         // The first user becomes an administrator; the clerk, made after, does not.
-        ASSERT_EQ(send("POST", "/api/users", adminKey, R"({"userName": "boss", "password": "boss password 1"})").status,
+        ASSERT_EQ(server.send("POST", "/api/users", adminKey, R"({"userName": "boss", "password": "boss password 1"})")
+                      .status,
                   201);
-        ASSERT_EQ(send("POST", "/api/groups", adminKey,
-                       R"({"groupName": "all", "permissions": [{"table": "*", "read": true, "add": true,
+        ASSERT_EQ(server
+                      .send("POST", "/api/groups", adminKey,
+                            R"({"groupName": "all", "permissions": [{"table": "*", "read": true, "add": true,
                            "change": true, "delete": true}]})")
                       .status,
                   201);
-        ASSERT_EQ(send("POST", "/api/users", adminKey,
-                       R"({"userName": "clerk", "password": "clerk password 1", "groups": ["all"]})")
+        ASSERT_EQ(server
+                      .send("POST", "/api/users", adminKey,
+                            R"({"userName": "clerk", "password": "clerk password 1", "groups": ["all"]})")
                       .status,
                   201);
         const HttpReply login =
-            send("POST", "/api/login", QByteArray(), R"({"userName": "clerk", "password": "clerk password 1"})");
+            server.send("POST", "/api/login", QByteArray(), R"({"userName": "clerk", "password": "clerk password 1"})");
         ASSERT_EQ(login.status, 200) << login.body.constData();
         clerk = login.json().value(QStringLiteral("token")).toString().toLatin1();
-    }
-
-    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &token,
-                   const QByteArray &body = QByteArray())
-    {
-        HttpCall call;
-        call.method = method;
-        call.path = path;
-        if (!token.isEmpty())
-            call.bearer(token);
-        if (!body.isNull())
-            call.json(body);
-        return server.send(call);
     }
 
     QString storedSetting()
@@ -66,7 +56,7 @@ protected:
 
     int auditEntries(const QString &action)
     {
-        const HttpReply reply = send("GET", "/api/audit-log", adminKey);
+        const HttpReply reply = server.send("GET", "/api/audit-log", adminKey);
         int count = 0;
         for (const QJsonValue &entry : reply.json().value(QStringLiteral("entries")).toArray())
             count += entry.toObject().value(QStringLiteral("action")).toString() == action ? 1 : 0;
@@ -79,7 +69,7 @@ protected:
 
 TEST_P(MoneyRoutes, ReadsTheLocaleCurrencyUntilOneIsChosen)
 {
-    const HttpReply reply = send("GET", "/api/currency", clerk);
+    const HttpReply reply = server.send("GET", "/api/currency", clerk);
     ASSERT_EQ(reply.status, 200) << reply.body.constData();
     const QJsonObject json = reply.json();
     EXPECT_EQ(json.value(QStringLiteral("code")).toString(), LocaleCurrencyCode(QLocale::system()));
@@ -93,23 +83,23 @@ TEST_P(MoneyRoutes, ReadsTheLocaleCurrencyUntilOneIsChosen)
 
 TEST_P(MoneyRoutes, AnAdministratorChoosesTheCurrencyAndTheSessionShowsIt)
 {
-    const HttpReply reply = send("PUT", "/api/currency", adminKey, R"({"code": " eur "})");
+    const HttpReply reply = server.send("PUT", "/api/currency", adminKey, R"({"code": " eur "})");
     ASSERT_EQ(reply.status, 200) << reply.body.constData();
     EXPECT_EQ(reply.json().value(QStringLiteral("code")).toString(), QStringLiteral("EUR"));
     EXPECT_TRUE(reply.json().value(QStringLiteral("chosen")).toBool());
     EXPECT_EQ(reply.json().value(QStringLiteral("currencies")).toArray().size(), 42);
     EXPECT_EQ(storedSetting(), QStringLiteral("EUR"));
 
-    const HttpReply read = send("GET", "/api/currency", clerk);
+    const HttpReply read = server.send("GET", "/api/currency", clerk);
     EXPECT_EQ(read.json().value(QStringLiteral("code")).toString(), QStringLiteral("EUR"));
     EXPECT_TRUE(read.json().value(QStringLiteral("chosen")).toBool());
 
-    const QJsonObject session = send("GET", "/api/session", clerk).json();
+    const QJsonObject session = server.send("GET", "/api/session", clerk).json();
     const QJsonObject currency = session.value(QStringLiteral("currency")).toObject();
     EXPECT_EQ(currency.value(QStringLiteral("code")).toString(), QStringLiteral("EUR"));
     EXPECT_EQ(currency.value(QStringLiteral("label")).toString(), QString::fromUtf8("Euro (EUR, \u20AC)"));
 
-    const HttpReply audit = send("GET", "/api/audit-log", adminKey);
+    const HttpReply audit = server.send("GET", "/api/audit-log", adminKey);
     bool found = false;
     for (const QJsonValue &value : audit.json().value(QStringLiteral("entries")).toArray()) {
         const QJsonObject entry = value.toObject();
@@ -122,7 +112,7 @@ TEST_P(MoneyRoutes, AnAdministratorChoosesTheCurrencyAndTheSessionShowsIt)
     EXPECT_TRUE(found) << audit.body.constData();
 
     // No currency sign at all is a choice too.
-    const HttpReply none = send("PUT", "/api/currency", adminKey, R"({"code": "XXX"})");
+    const HttpReply none = server.send("PUT", "/api/currency", adminKey, R"({"code": "XXX"})");
     ASSERT_EQ(none.status, 200);
     EXPECT_EQ(none.json().value(QStringLiteral("label")).toString(),
               QStringLiteral("No currency sign - plain numbers"));
@@ -148,7 +138,7 @@ TEST_P(MoneyRoutes, RefusedChangesWriteNothing)
          QStringLiteral("\"ABCDEFGHIJKLMNOPQRST\" is no currency this server knows. Choose one of the list.")},
     };
     for (const Case &c : cases) {
-        const HttpReply reply = send("PUT", "/api/currency", c.asClerk ? clerk : adminKey, c.body);
+        const HttpReply reply = server.send("PUT", "/api/currency", c.asClerk ? clerk : adminKey, c.body);
         EXPECT_EQ(reply.status, c.status) << c.name;
         EXPECT_EQ(reply.errorMessage(), c.message) << c.name;
     }

@@ -53,6 +53,18 @@ HttpCall &HttpCall::json(const QByteArray &jsonText)
     return header(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
 }
 
+HttpCall apiCall(const QByteArray &method, const QByteArray &path, const QByteArray &token, const QByteArray &body)
+{
+    HttpCall call;
+    call.method = method;
+    call.path = path;
+    if (!token.isEmpty())
+        call.bearer(token);
+    if (!body.isNull())
+        call.json(body);
+    return call;
+}
+
 HttpsClient::HttpsClient(quint16 port, bool tls, const QHostAddress &host) : port(port), tls(tls), host(host) {}
 
 HttpsClient::~HttpsClient()

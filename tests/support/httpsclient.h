@@ -48,6 +48,11 @@ struct HttpCall
     HttpCall &json(const QByteArray &jsonText); // the body, with Content-Type application/json
 };
 
+// The usual API request: the token as bearer (none when empty), the body as JSON (none when
+// it is null).
+HttpCall apiCall(const QByteArray &method, const QByteArray &path, const QByteArray &token = QByteArray(),
+                 const QByteArray &body = QByteArray());
+
 // A small HTTP/1.1 client over one connection (TLS or plain) for tests in the same process
 // as the server. Every wait runs the event loop (so the server answers meanwhile) up to a
 // deadline; nothing blocks the thread. Lets a test send raw bytes and bodies in pieces,

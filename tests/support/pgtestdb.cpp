@@ -43,13 +43,41 @@ QString AdminDatabase()
     return name.isEmpty() ? QStringLiteral("postgres") : name;
 }
 
+// One connection to the server's admin database for the whole test program: every new
+// connection costs the server a process and a password exchange, and a test makes and drops
+// its database through it. It closes with the application object.
+IDatabaseConnection *AdminConnection(QString &error)
+{
+    static IDatabaseConnection *admin = nullptr;
+    if (admin && admin->IsOpen())
+        return admin;
+    if (!admin) {
+        admin = CreateDatabaseConnection(PostgresServer(AdminDatabase())).release();
+        qAddPostRoutine([] {
+            delete admin;
+            admin = nullptr;
+        });
+    }
+    if (!admin->Open(error))
+        return nullptr;
+    return admin;
+}
+
 // Runs one statement on the server's admin database.
 bool RunOnServer(const QString &sql, QString &error)
 {
-    std::unique_ptr<IDatabaseConnection> admin = CreateDatabaseConnection(PostgresServer(AdminDatabase()));
-    if (!admin->Open(error))
+    IDatabaseConnection *admin = AdminConnection(error);
+    if (!admin)
         return false;
-    const CDBQueryResult result = admin->Exec(sql);
+    CDBQueryResult result = admin->Exec(sql);
+    if (!result.Ok) {
+        // The kept connection may have been ended by the server meanwhile: once more on a new one.
+        admin->Close();
+        admin = AdminConnection(error);
+        if (!admin)
+            return false;
+        result = admin->Exec(sql);
+    }
     if (!result.Ok) {
         error = QStringLiteral("\"%1\" failed: %2").arg(sql, result.Error);
         return false;
@@ -67,13 +95,14 @@ QString NewDatabaseName()
         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
-// The schema a test program builds is the one linked into it: one template per program
-// build, told apart by the program's path and time.
-QString ProgramKey()
+// The schema comes from the server library that every test program links: one template per
+// build of that library, told apart by its path and time, so the programs of a build tree
+// share it instead of each building its own.
+QString SchemaKey()
 {
-    const QString program = QCoreApplication::applicationFilePath();
-    const QString stamp = program + QLatin1Char('|')
-        + QString::number(QFileInfo(program).lastModified().toMSecsSinceEpoch());
+    const QString library = QStringLiteral(VELLART_SERVER_LIBRARY);
+    const QString stamp = library + QLatin1Char('|')
+        + QString::number(QFileInfo(library).lastModified().toMSecsSinceEpoch());
     return QString::fromLatin1(QCryptographicHash::hash(stamp.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
@@ -100,7 +129,7 @@ QString SqliteSchemaFile(QString &error)
         error = problem;
         return made;
     }
-    const QString file = CacheFolder() + QStringLiteral("/schema-%1.sqlite").arg(ProgramKey());
+    const QString file = CacheFolder() + QStringLiteral("/schema-%1.sqlite").arg(SchemaKey());
     QLockFile lock(file + QStringLiteral(".lock"));
     lock.setStaleLockTime(0); // only a lock whose program is gone is stale
     if (!lock.lock()) {
@@ -135,8 +164,8 @@ QString PostgresSchemaTemplate(QString &error)
         return made;
     }
     const CDatabaseSettings server = PostgresServer(AdminDatabase());
-    const QString name = QStringLiteral("vellart_schema_%1").arg(ProgramKey());
-    // One lock per server and program, so parallel programs make the template once.
+    const QString name = QStringLiteral("vellart_schema_%1").arg(SchemaKey());
+    // One lock per server and schema, so parallel programs make the template once.
     QLockFile lock(CacheFolder()
                    + QStringLiteral("/%1-%2-%3.lock").arg(server.HostName).arg(server.Port).arg(name));
     lock.setStaleLockTime(0);
@@ -144,8 +173,8 @@ QString PostgresSchemaTemplate(QString &error)
         problem = error = QStringLiteral("cannot lock the template of %1").arg(name);
         return QString();
     }
-    std::unique_ptr<IDatabaseConnection> admin = CreateDatabaseConnection(server);
-    if (!admin->Open(problem)) {
+    IDatabaseConnection *admin = AdminConnection(problem);
+    if (!admin) {
         error = problem;
         return QString();
     }
@@ -276,10 +305,13 @@ CTestDatabase::CTestDatabase(DbBackend backend, const QString &pgTemplate) : Kin
     const QString name = NewDatabaseName();
     // Template0 with the C locale: a clean start, and texts sort and fold as on SQLite. A
     // schema template was made that way too, and its copies keep its locale.
+    // Copied file by file: logging every page of the copy costs the server far more, and
+    // most of all while other test programs make theirs.
     Made = RunOnServer(pgTemplate.isEmpty() ? QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
-                                                             "LC_COLLATE 'C' LC_CTYPE 'C'")
+                                                             "LC_COLLATE 'C' LC_CTYPE 'C' STRATEGY FILE_COPY")
                                                   .arg(name)
-                                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, pgTemplate),
+                                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+                                                  .arg(name, pgTemplate),
                        Problem);
     if (Made)
         DatabaseName = name;

@@ -79,7 +79,7 @@ class CTestDatabase
 public:
     static std::unique_ptr<CTestDatabase> Create(DbBackend backend);
     // The same, but with the server's whole schema already in it: a copy of a database built
-    // once per backend for this test program (a file copy on SQLite, CREATE DATABASE ...
+    // once per backend for the test programs of a build (a file copy on SQLite, CREATE DATABASE ...
     // TEMPLATE on PostgreSQL), which is much quicker than building the schema each time.
     // Check Ready() and Error() as after Create.
     static std::unique_ptr<CTestDatabase> CreateWithSchema(DbBackend backend);
@@ -116,8 +116,8 @@ private:
     QString DatabaseName;                  // PostgreSQL
 };
 
-// Writes a SQLite database with the server's whole schema to file (made once per test
-// program, then copied); false with the error when that fails.
+// Writes a SQLite database with the server's whole schema to file (made once for the test
+// programs of a build, then copied); false with the error when that fails.
 bool CopySchemaDatabase(const QString &file, QString &error);
 
 // The rows of a query, the values of a row joined by "|", the rows by ";"; NULL shows as

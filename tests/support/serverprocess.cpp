@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTimer>
@@ -120,15 +122,33 @@ bool ServerProcess::waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     QEventLoop loop;
-    // Output arrives by signal; the log file has none, so it is looked at on a short tick.
+    // Output arrives by signal, and so do the writes to the log file and its folder (where
+    // the file appears). The tick only bounds a wait on a change the watcher missed and the
+    // deadline, so long waits do not read the log over and over.
+    QFileSystemWatcher watcher;
+    const QString log = logFilePath();
+    const QString logFolder = QFileInfo(log).absolutePath();
+    auto watchLog = [&] {
+        if (!logToFile)
+            return;
+        for (const QString &folder : {QFileInfo(logFolder).absolutePath(), logFolder}) {
+            if (!watcher.directories().contains(folder) && QFileInfo::exists(folder))
+                watcher.addPath(folder);
+        }
+        if (!watcher.files().contains(log) && QFileInfo::exists(log))
+            watcher.addPath(log);
+    };
     QTimer tick;
-    tick.setInterval(20);
+    tick.setInterval(250);
     QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::readyReadStandardError, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     tick.start();
     for (;;) {
+        watchLog();
         collect();
         if (done())
             return true;
@@ -138,6 +158,8 @@ bool ServerProcess::waitUntil(const std::function<bool()> &done, int timeoutMs)
             collect();
             return done();
         }
+        // Never past the deadline, whatever the tick.
+        tick.setInterval(deadline.isForever() ? 250 : int(qBound(qint64(1), deadline.remainingTime(), qint64(250))));
         loop.exec();
     }
 }

@@ -80,6 +80,12 @@ HttpReply TestServer::send(const HttpCall &call) const
     return httpsClient()->request(call);
 }
 
+HttpReply TestServer::send(const QByteArray &method, const QByteArray &path, const QByteArray &token,
+                           const QByteArray &body) const
+{
+    return send(apiCall(method, path, token, body));
+}
+
 HttpReply TestServer::sendHttp(const HttpCall &call) const
 {
     return httpClient()->request(call);

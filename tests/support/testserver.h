@@ -54,6 +54,9 @@ public:
 
     // One request on a new connection over HTTPS (or plain HTTP).
     HttpReply send(const HttpCall &call) const;
+    // apiCall(method, path, token, body) over HTTPS.
+    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &token = QByteArray(),
+                   const QByteArray &body = QByteArray()) const;
     HttpReply sendHttp(const HttpCall &call) const;
     HttpReply get(const QByteArray &path, const HeaderList &headers = {}) const;
 
