@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -66,7 +67,8 @@ struct MakeNeed
 
 // What products take of the part stock, read whole once for the list and kept for the
 // request: the catalogue's part and component rows, the free stock and name of each part,
-// and each product's bill of parts for one piece once it has been worked out.
+// and each product's bill of parts for one piece once it has been worked out. Parts are
+// numbered as they are met, so that a bill adds up in an array instead of a map keyed by text.
 class MakeCapacity
 {
 public:
@@ -77,39 +79,45 @@ public:
     bool makeable(const QString &productId, qint64 &pieces, QString &error)
     {
         pieces = 0;
-        const QMap<QString, qint64> *bill = nullptr;
+        const Bill *bill = nullptr;
         if (!billOf(productId, bill, error))
             return false;
         if (!bill)
             return true;
         qint64 fewest = -1;
-        for (auto part = bill->cbegin(); part != bill->cend(); ++part) {
-            if (part.value() <= 0)
+        for (const auto &[part, perPiece] : *bill) {
+            if (perPiece <= 0)
                 continue;
-            const qint64 allows = freeByPart.value(part.key()) / part.value();
+            const qint64 allows = freeByPart.at(part) / perPiece;
             fewest = fewest < 0 ? allows : qMin(fewest, allows);
         }
         pieces = fewest < 0 ? 0 : qMin(fewest, MaxMakeable);
         return true;
     }
 
-    // What count pieces take of each part, by part name; nothing for a missing product.
-    bool needs(const QString &productId, qint64 count, QList<MakeNeed> &lines, QString &error)
+    // The parts of which count pieces take more than is free, by part name; madeOfParts false
+    // for a product that is missing or has an empty bill.
+    bool shortages(const QString &productId, qint64 count, bool &madeOfParts, QList<MakeNeed> &lines,
+                   QString &error)
     {
         lines.clear();
-        const QMap<QString, qint64> *bill = nullptr;
+        madeOfParts = false;
+        const Bill *bill = nullptr;
         if (!billOf(productId, bill, error))
             return false;
         if (!bill)
             return true;
-        for (auto part = bill->cbegin(); part != bill->cend(); ++part) {
+        madeOfParts = !bill->isEmpty();
+        for (const auto &[part, perPiece] : *bill) {
             MakeNeed line;
-            line.PartName = partNames.value(part.key(), part.key());
-            if (__builtin_mul_overflow(part.value(), qMax<qint64>(count, 0), &line.Needed)) {
+            if (__builtin_mul_overflow(perPiece, qMax<qint64>(count, 0), &line.Needed)) {
                 error = PartOverflow;
                 return false;
             }
-            line.Free = freeByPart.value(part.key());
+            line.Free = freeByPart.at(part);
+            if (line.Free >= line.Needed)
+                continue;
+            line.PartName = partNames.at(part);
             lines.append(line);
         }
         std::stable_sort(lines.begin(), lines.end(), [](const MakeNeed &a, const MakeNeed &b) {
@@ -119,10 +127,11 @@ public:
     }
 
 private:
-    using Rows = QList<QPair<QString, QVariant>>;
+    // Part number and thousandths per piece.
+    using Bill = QList<QPair<int, qint64>>;
 
     // bill stays null for a product that is missing.
-    bool billOf(const QString &productId, const QMap<QString, qint64> *&bill, QString &error)
+    bool billOf(const QString &productId, const Bill *&bill, QString &error)
     {
         bill = nullptr;
         if (!products.contains(productId))
@@ -131,9 +140,17 @@ private:
             return false;
         auto known = bills.constFind(productId);
         if (known == bills.constEnd()) {
-            QMap<QString, qint64> parts;
             QStringList path;
-            if (!breakDown(productId, 1, path, parts, error))
+            const bool done = breakDown(productId, 1, path, error);
+            Bill parts;
+            parts.reserve(touched.size());
+            for (int part : std::as_const(touched)) {
+                parts.append({part, sums[part]});
+                sums[part] = 0;
+                met[part] = false;
+            }
+            touched.clear();
+            if (!done)
                 return false;
             known = bills.insert(productId, parts);
         }
@@ -141,68 +158,93 @@ private:
         return true;
     }
 
-    // The parts multiplier pieces of the product take, its components broken down to the
-    // depth limit; a product met again on its own line of descent is not broken down twice.
-    bool breakDown(const QString &productId, qint64 multiplier, QStringList &path, QMap<QString, qint64> &parts,
-                   QString &error)
+    // Adds what multiplier pieces of the product take to sums, its components broken down to
+    // the depth limit; a product met again on its own line of descent is not broken down twice.
+    bool breakDown(const QString &productId, qint64 multiplier, QStringList &path, QString &error)
     {
         if (path.contains(productId) || path.size() > MaxBillDepth)
             return true;
         path.append(productId);
-        for (const auto &[partId, quantity] : partRows.value(productId)) {
-            qint64 value = 0;
-            qint64 &sum = parts[partId];
-            if (__builtin_mul_overflow(thousandths(quantity), multiplier, &value)
-                || __builtin_add_overflow(sum, value, &sum)) {
-                error = PartOverflow;
-                return false;
+        const auto ownParts = partRows.constFind(productId);
+        if (ownParts != partRows.constEnd()) {
+            for (const auto &[part, perPiece] : ownParts.value()) {
+                qint64 value = 0;
+                if (__builtin_mul_overflow(perPiece, multiplier, &value)
+                    || __builtin_add_overflow(sums[part], value, &sums[part])) {
+                    error = PartOverflow;
+                    return false;
+                }
+                if (!met[part]) {
+                    met[part] = true;
+                    touched.append(part);
+                }
             }
         }
-        for (const auto &[componentId, quantity] : componentRows.value(productId)) {
-            bool whole = false;
-            const qint64 pieces = quantity.toString().toLongLong(&whole, 10);
-            qint64 next = 0;
-            if (__builtin_mul_overflow(whole ? pieces : 0, multiplier, &next)) {
-                error = ProductOverflow;
-                return false;
+        const auto components = componentRows.constFind(productId);
+        if (components != componentRows.constEnd()) {
+            for (const auto &[componentId, pieces] : components.value()) {
+                qint64 next = 0;
+                if (__builtin_mul_overflow(pieces, multiplier, &next)) {
+                    error = ProductOverflow;
+                    return false;
+                }
+                if (!breakDown(componentId, next, path, error))
+                    return false;
             }
-            if (!breakDown(componentId, next, path, parts, error))
-                return false;
         }
         path.removeLast();
         return true;
+    }
+
+    int partNumber(const QString &partId)
+    {
+        const auto known = partIndex.constFind(partId);
+        if (known != partIndex.constEnd())
+            return known.value();
+        const int number = int(partNames.size());
+        partIndex.insert(partId, number);
+        partNames.append(partId);
+        freeByPart.push_back(0);
+        return number;
     }
 
     bool load(QString &error)
     {
         if (loaded)
             return true;
+        const CDBQueryResult parts = db.Exec(QStringLiteral("SELECT PartID, Name FROM VL_Parts"));
+        const CDBQueryResult lots = db.Exec(QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory"));
         const CDBQueryResult productParts =
             db.Exec(QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts"));
         const CDBQueryResult components =
             db.Exec(QStringLiteral("SELECT ProductID, ComponentID, Quantity FROM VL_ProductComponents"));
-        const CDBQueryResult lots = db.Exec(QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory"));
-        const CDBQueryResult parts = db.Exec(QStringLiteral("SELECT PartID, Name FROM VL_Parts"));
-        for (const CDBQueryResult *result : {&productParts, &components, &lots, &parts}) {
+        for (const CDBQueryResult *result : {&parts, &lots, &productParts, &components}) {
             if (!result->Ok) {
                 error = result->Error;
                 return false;
             }
         }
-        for (const QVariantList &row : productParts.Rows)
-            partRows[row.value(0).toString()].append({row.value(1).toString(), row.value(2)});
-        for (const QVariantList &row : components.Rows)
-            componentRows[row.value(0).toString()].append({row.value(1).toString(), row.value(2)});
+        for (const QVariantList &row : parts.Rows) {
+            const QString name = row.value(1).toString();
+            if (!name.isEmpty())
+                partNames[partNumber(row.value(0).toString())] = name;
+        }
         for (const QVariantList &row : lots.Rows) {
             CDBRecord_PartInventory lot;
             lot.Quantity = row.value(1).toString();
             lot.Reserved = row.value(2).toString();
-            freeByPart[row.value(0).toString()] += QuantityThousandths(lot.FreeQuantity());
+            freeByPart[size_t(partNumber(row.value(0).toString()))] += QuantityThousandths(lot.FreeQuantity());
         }
-        for (const QVariantList &row : parts.Rows) {
-            const QString name = row.value(1).toString();
-            partNames.insert(row.value(0).toString(), name.isEmpty() ? row.value(0).toString() : name);
+        for (const QVariantList &row : productParts.Rows)
+            partRows[row.value(0).toString()].append({partNumber(row.value(1).toString()), thousandths(row.value(2))});
+        for (const QVariantList &row : components.Rows) {
+            // A count that is no whole number (such as 2.5) counts as 0.
+            bool whole = false;
+            const qint64 pieces = row.value(2).toString().toLongLong(&whole, 10);
+            componentRows[row.value(0).toString()].append({row.value(1).toString(), whole ? pieces : 0});
         }
+        sums.assign(freeByPart.size(), 0);
+        met.assign(freeByPart.size(), false);
         loaded = true;
         return true;
     }
@@ -210,11 +252,16 @@ private:
     IDatabaseConnection &db;
     const QHash<QString, QString> &products;
     bool loaded = false;
-    QHash<QString, Rows> partRows;
-    QHash<QString, Rows> componentRows;
-    QHash<QString, qint64> freeByPart;
-    QHash<QString, QString> partNames;
-    QHash<QString, QMap<QString, qint64>> bills;
+    QHash<QString, int> partIndex;
+    QStringList partNames; // the part's Name, or its ID
+    std::vector<qint64> freeByPart;
+    QHash<QString, QList<QPair<int, qint64>>> partRows;
+    QHash<QString, QList<QPair<QString, qint64>>> componentRows;
+    // The bill being worked out: sums by part number, and which parts it has met, in order.
+    std::vector<qint64> sums;
+    std::vector<bool> met;
+    QList<int> touched;
+    QHash<QString, Bill> bills;
 };
 
 // Whole pieces that open purchase orders still bring, by product and variant key.
@@ -277,20 +324,20 @@ bool finishRow(MakeListRow &row, MakeCapacity &capacity, QHash<QString, qint64> 
     if (row.CanMake >= row.ToMake)
         return true;
     QList<MakeNeed> needs;
-    if (!capacity.needs(row.ProductID, row.ToMake, needs, error))
+    bool madeOfParts = false;
+    if (!capacity.shortages(row.ProductID, row.ToMake, madeOfParts, needs, error))
         return false;
-    if (needs.isEmpty()) {
+    if (!madeOfParts) {
         row.ShortOf = NoParts;
         return true;
     }
-    QStringList short_;
+    QStringList shortOf;
     for (const MakeNeed &need : needs) {
-        if (need.Free < need.Needed)
-            short_.append(QStringLiteral("%1 (needs %2, %3 free)")
-                              .arg(need.PartName, FormatFixedDecimal(need.Needed, QuantityScale),
-                                   FormatFixedDecimal(need.Free, QuantityScale)));
+        shortOf.append(QStringLiteral("%1 (needs %2, %3 free)")
+                           .arg(need.PartName, FormatFixedDecimal(need.Needed, QuantityScale),
+                                FormatFixedDecimal(need.Free, QuantityScale)));
     }
-    row.ShortOf = short_.join(QStringLiteral(", "));
+    row.ShortOf = shortOf.join(QStringLiteral(", "));
     return true;
 }
 
