@@ -224,11 +224,8 @@ private:
                 return false;
             }
         }
-        for (const QVariantList &row : parts.Rows) {
-            const QString name = row.value(1).toString();
-            if (!name.isEmpty())
-                partNames[partNumber(row.value(0).toString())] = name;
-        }
+        for (const QVariantList &row : parts.Rows)
+            partNames[partNumber(row.value(0).toString())] = row.value(1).toString();
         for (const QVariantList &row : lots.Rows) {
             CDBRecord_PartInventory lot;
             lot.Quantity = row.value(1).toString();
@@ -253,7 +250,7 @@ private:
     const QHash<QString, QString> &products;
     bool loaded = false;
     QHash<QString, int> partIndex;
-    QStringList partNames; // the part's Name, or its ID
+    QStringList partNames; // the part's Name; its ID when there is no such part
     std::vector<qint64> freeByPart;
     QHash<QString, QList<QPair<int, qint64>>> partRows;
     QHash<QString, QList<QPair<QString, qint64>>> componentRows;
