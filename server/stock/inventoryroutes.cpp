@@ -6,6 +6,7 @@
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/records/recordroutes.h"
+#include "server/stock/countroutes.h"
 #include "server/stock/locations.h"
 #include "server/stock/partlot.h"
 #include "server/stock/stockmovements.h"
@@ -113,6 +114,12 @@ void ApiServer::registerInventoryRoutes()
              stock(&InventoryRoutes::lotConsequences));
     addRoute(lots + QStringLiteral("/delete-several"), Method::Post, remove.withBody(),
              stock(&InventoryRoutes::deleteSeveralLots));
+    // The sheet needs the right to view parts as well; the handler asks for both in turn.
+    const QString countPath = QStringLiteral("/api/stock-count");
+    addRoute(countPath, Method::Get, RouteAccess::right(area + QStringLiteral("|parts"), PermissionVerb::Read),
+             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).getSheet(context); }));
+    addRoute(countPath, Method::Post, RouteAccess::right(area, PermissionVerb::Change).withBody().withDatabase(),
+             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).postCount(context); }));
     addRoute(QStringLiteral("/api/stock-movements"), Method::Get, view, stock(&InventoryRoutes::listMovements));
     addRoute(QStringLiteral("/api/location-names"), Method::Get, RouteAccess::loggedIn().withDatabase(),
              stock(&InventoryRoutes::getLocationNames));

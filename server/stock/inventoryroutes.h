@@ -17,6 +17,7 @@ class RouteContext;
 //   DELETE /api/part-inventory/<id>             delete a lot; its history row says "removed"      (delete from)
 //   POST   /api/part-inventory/consequences     what deleting {"keys": [...]} would touch: nothing else (delete from)
 //   POST   /api/part-inventory/delete-several   delete {"keys": [...]}, 1 to 500, one by one      (delete from)
+//   GET    /api/stock-count, POST /api/stock-count  the count sheet and posting a count (countroutes.h)
 //   GET    /api/stock-movements?part=&limit=    the history of a part, newest first               (view)
 //   GET    /api/location-names                  the names of the four location fields             (logged in)
 //   GET    /api/stock-places                    the places used in each location field            (view)

@@ -5,6 +5,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/variantattributes.h"
 #include "server/db/amounts.h"
+#include "server/stock/countroutes.h"
 #include "server/stock/lotfields.h"
 #include "server/stock/stocklevel.h"
 #include "server/stock/stocktotals.h"
@@ -170,6 +171,10 @@ void ApiServer::registerProductStockRoutes()
              stock(&ProductStockRoutes::postVariants));
     addRoute(QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post, change.withBody(),
              stock(&ProductStockRoutes::postVariantsSetSeveral));
+    // The make list reads part stock too; the handler asks for both rights in turn.
+    addRoute(QStringLiteral("/api/make-list"), Method::Get,
+             RouteAccess::right(ProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read),
+             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).getMakeList(context); }));
 }
 
 QHttpServerResponse ProductStockRoutes::getStockPage(const RouteContext &context)

@@ -21,6 +21,8 @@ struct CDBRecord_ProductInventory;
 //                                                       the text describes           (change products)
 //   POST   /api/products/<id>/variants/set-several      {"ids": [...], "set": {...}}
 //                                                       sets values on several variants (change products)
+//   GET    /api/make-list                               the products and variants below their
+//                                                       stock level (countroutes.h)
 // Adding, changing and deleting lots need the change right, not the add or delete right.
 class ProductStockRoutes
 {

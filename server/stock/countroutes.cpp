@@ -1,0 +1,120 @@
+#include "server/stock/countroutes.h"
+
+#include "server/api/apilog.h"
+#include "server/api/apiserver.h"
+#include "server/api/outcome.h"
+#include "server/records/recordroutes.h"
+#include "server/stock/stockcounts.h"
+#include "server/stock/stocklevels.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QUrlQuery>
+
+namespace {
+
+const QString PartInventoryArea = QStringLiteral("partInventory");
+const QString PartsArea = QStringLiteral("parts");
+const QString ProductsArea = QStringLiteral("products");
+// The sheet is one walk along the shelves, longer than a page of a list.
+constexpr int DefaultSheetRows = 200;
+const QString NotRead = QStringLiteral("The stock could not be read.");
+const QString NotStored = QStringLiteral("The count could not be stored.");
+
+} // namespace
+
+QHttpServerResponse CountRoutes::getSheet(const RouteContext &context)
+{
+    for (const QString &area : {PartInventoryArea, PartsArea}) {
+        if (GuardAnswer refused = context.permit(area))
+            return std::move(*refused);
+    }
+    if (GuardAnswer refused = api.requireDatabase())
+        return std::move(*refused);
+
+    QString search;
+    int limit = DefaultSheetRows;
+    if (!readListQuery(context.request, search, limit)) {
+        search.clear();
+        limit = DefaultSheetRows;
+    }
+    // Without the right to view products the sheet holds part lots only.
+    const bool products = !permissionRefusal(context.caller, ProductsArea, PermissionVerb::Read);
+
+    QList<StockCountRow> rows;
+    unsigned int total = 0;
+    QString error;
+    if (!ListStockCountSheet(context.database(), search, limit, rows, total, error, products)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the stock to count failed: %1").arg(error);
+        return errorResponse(500, NotRead);
+    }
+    QJsonArray lots;
+    for (const StockCountRow &row : rows)
+        lots.append(row.ToJson());
+    return QHttpServerResponse(QJsonObject{
+        {QStringLiteral("lots"), lots},
+        {QStringLiteral("total"), qint64(total)},
+        {QStringLiteral("limit"), limit},
+    });
+}
+
+QHttpServerResponse CountRoutes::postCount(const RouteContext &context)
+{
+    IDatabaseConnection &db = context.database();
+    const QList<StockCountEntry> entries = ReadStockCountEntries(context.body);
+    bool products = false;
+    QString error;
+    if (!StockCountHasProductLots(db, entries, products, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("looking at a stock count failed: %1").arg(error);
+        return errorResponse(500, NotStored);
+    }
+    // Counting a product lot changes product stock.
+    if (products) {
+        if (GuardAnswer refused = permissionRefusal(context.caller, ProductsArea, PermissionVerb::Change))
+            return std::move(*refused);
+    }
+
+    const QString note = context.body.value(QStringLiteral("note")).toString();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    StockCountResult result;
+    const int posted = PostStockCount(db, entries, note, context.caller.userName, now, result, error);
+    const Outcome outcome = posted == StockCountPost::Done      ? Outcome::Done
+                            : posted == StockCountPost::Refused ? Outcome::Refused
+                                                                : Outcome::Failed;
+    if (GuardAnswer failed = answerOutcome(outcome, error,
+                                           OutcomeAnswers(lcApi, QStringLiteral("posting a stock count"), NotStored)
+                                               .onErrorText(Outcome::Refused, 409)))
+        return std::move(*failed);
+    const QString who = context.caller.userName.isEmpty() ? QStringLiteral("somebody") : context.caller.userName;
+    qCInfo(lcApi).noquote() << QStringLiteral("stock count by %1: %2").arg(who, result.SummaryText());
+    return QHttpServerResponse(result.ToJson());
+}
+
+QHttpServerResponse CountRoutes::getMakeList(const RouteContext &context)
+{
+    for (const QString &area : {ProductsArea, PartInventoryArea}) {
+        if (GuardAnswer refused = context.permit(area))
+            return std::move(*refused);
+    }
+    if (GuardAnswer refused = api.requireDatabase())
+        return std::move(*refused);
+
+    QList<MakeListRow> rows;
+    QString error;
+    if (!BuildMakeList(context.database(), rows, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("working out the make list failed: %1").arg(error);
+        return errorResponse(500, NotRead);
+    }
+    QJsonArray list;
+    int below = 0;
+    for (const MakeListRow &row : rows) {
+        list.append(row.ToJson());
+        if (row.Below > 0)
+            ++below;
+    }
+    return QHttpServerResponse(QJsonObject{
+        {QStringLiteral("rows"), list},
+        {QStringLiteral("below"), below},
+        {QStringLiteral("summary"), MakeListSummaryText(rows)},
+    });
+}

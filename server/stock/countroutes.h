@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QHttpServerResponse>
+
+class ApiServer;
+class RouteContext;
+
+// The stock count and the make list:
+//   GET  /api/stock-count?search=&limit=  the count sheet: part lots and, for callers who may
+//                                         view products, product lots, with what the books
+//                                         say of each (view partInventory and parts)
+//   POST /api/stock-count                 {"lots": [{"inventoryId", "counted"}], "note"}
+//                                         puts every lot whose count differs right, all or
+//                                         none (change partInventory; change products too
+//                                         when a product lot is counted)
+//   GET  /api/make-list                   every product and variant with a stock level,
+//                                         those below it first (view products and partInventory)
+// The first is registered by ApiServer::registerInventoryRoutes, the last by
+// ApiServer::registerProductStockRoutes.
+class CountRoutes
+{
+public:
+    explicit CountRoutes(ApiServer &api) : api(api) {}
+
+    QHttpServerResponse getSheet(const RouteContext &context);
+    QHttpServerResponse postCount(const RouteContext &context);
+    QHttpServerResponse getMakeList(const RouteContext &context);
+
+private:
+    ApiServer &api;
+};

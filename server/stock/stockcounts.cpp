@@ -1,0 +1,393 @@
+#include "server/stock/stockcounts.h"
+
+#include "server/catalogue/part.h"
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/results.h"
+#include "server/db/transaction.h"
+#include "server/stock/lotfields.h"
+#include "server/stock/stocktotals.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int QuantityScale = 3;
+// History notes keep this many characters; the count's own words come first.
+constexpr int HistoryNoteLimit = 500;
+const QString NotePrefix = QStringLiteral("Stock count: ");
+const QString AdjustedKind = QStringLiteral("adjusted");
+
+QString lotLabel(const QString &label, const QString &location)
+{
+    return location.isEmpty() ? label : QStringLiteral("%1 at %2").arg(label, location);
+}
+
+QString productLabel(const QString &name, const QString &variant)
+{
+    return variant.isEmpty() ? QStringLiteral("%1 (product)").arg(name)
+                             : QStringLiteral("%1, %2 (product)").arg(name, variant);
+}
+
+QString reservedRefusal(const QString &label, const QString &reserved)
+{
+    return QStringLiteral("%1: %2 of it are reserved, so fewer than that cannot be counted. Release what is "
+                          "reserved first, or count again.")
+        .arg(label, reserved);
+}
+
+// The trimmed count as a quantity, or the refusal for people.
+bool readCounted(const QString &label, const QString &counted, QString &error)
+{
+    QString why;
+    if (CheckQuantityText(counted, why))
+        return true;
+    error = QStringLiteral("%1: \"%2\" is no amount. %3").arg(label, counted, why);
+    return false;
+}
+
+struct PostState
+{
+    IDatabaseConnection &db;
+    const QString &note;
+    const QString &userName;
+    const QString &time;
+    StockCountResult &result;
+    QString &error;
+};
+
+int countPartLot(PostState &state, CDBRecord_PartInventory lot, const QString &counted)
+{
+    CDBRecord_Part part;
+    QString readError;
+    const int found = CDBAccess_Parts::Get(state.db, lot.PartID, part, readError);
+    if (found == DBResult::Error) {
+        state.error = readError;
+        return StockCountPost::Failed;
+    }
+    const bool partFound = found == DBResult::Done;
+    const QString name = partFound && !part.Name.isEmpty() ? part.Name : lot.PartID;
+    const QString label = lotLabel(name, lot.LocationText());
+
+    if (!readCounted(label, counted, state.error))
+        return StockCountPost::Refused;
+    if (partFound && part.WholeUnits && !IsWholeNumberText(counted)) {
+        state.error = QStringLiteral("%1: it is counted in whole units, so %2 cannot be there.").arg(label, counted);
+        return StockCountPost::Refused;
+    }
+    ++state.result.Counted;
+
+    qint64 countedValue = 0;
+    ParseFixedDecimal(counted, QuantityScale, countedValue);
+    if (countedValue == QuantityThousandths(lot.Quantity))
+        return StockCountPost::Done;
+    if (countedValue < QuantityThousandths(lot.Reserved)) {
+        state.error = reservedRefusal(label, lot.ReservedQuantity());
+        return StockCountPost::Refused;
+    }
+    const QString before = lot.Quantity;
+    lot.Quantity = FormatFixedDecimal(countedValue, QuantityScale);
+    QString writeError;
+    const int written = CDBAccess_PartInventory::ChangeStock(state.db, lot, AdjustedKind, state.userName, state.note,
+                                                             state.time, writeError);
+    if (written == StockWrite::Refused) {
+        state.error = QStringLiteral("%1: %2").arg(label, writeError);
+        return StockCountPost::Refused;
+    }
+    if (written != StockWrite::Done) {
+        state.error = QStringLiteral("putting %1 right: %2").arg(label, writeError);
+        return StockCountPost::Failed;
+    }
+    state.result.Differences.append(QStringLiteral("%1: %2 -> %3").arg(label, before, lot.Quantity));
+    return StockCountPost::Done;
+}
+
+int countProductLot(PostState &state, CDBRecord_ProductInventory lot, const QString &counted)
+{
+    // A name that cannot be read is no reason to refuse the count: the ID stands in.
+    const CDBQueryResult named =
+        state.db.Exec(QStringLiteral("SELECT Name FROM VL_Products WHERE ID = ?"), {lot.ProductID});
+    QString name = named.Ok ? named.Value(0, 0).toString() : QString();
+    if (name.isEmpty())
+        name = lot.ProductID;
+    const QString label = lotLabel(productLabel(name, lot.Variant), lot.LocationText());
+
+    if (!readCounted(label, counted, state.error))
+        return StockCountPost::Refused;
+    if (!IsWholeNumberText(counted)) {
+        state.error = QStringLiteral("%1: products are counted, so %2 cannot be there.").arg(label, counted);
+        return StockCountPost::Refused;
+    }
+    ++state.result.Counted;
+
+    // At most 6 integer digits, so the whole part fits an int.
+    const int pieces = counted.section(QLatin1Char('.'), 0, 0).toInt();
+    if (pieces == lot.Quantity)
+        return StockCountPost::Done;
+    if (pieces < lot.Reserved) {
+        state.error = reservedRefusal(label, QString::number(lot.Reserved));
+        return StockCountPost::Refused;
+    }
+    const int before = lot.Quantity;
+    lot.Quantity = pieces;
+    QString writeError;
+    const int written = CDBAccess_ProductInventory::UpdateLot(state.db, lot, AdjustedKind, state.userName, state.note,
+                                                              state.time, writeError);
+    if (written == DBResult::Exists) {
+        state.error = QStringLiteral("%1: %2").arg(label, writeError);
+        return StockCountPost::Refused;
+    }
+    if (written != DBResult::Done) {
+        state.error = QStringLiteral("putting %1 right: %2").arg(label, writeError);
+        return StockCountPost::Failed;
+    }
+    state.result.Differences.append(QStringLiteral("%1: %2 -> %3").arg(label, QString::number(before), QString::number(pieces)));
+    return StockCountPost::Done;
+}
+
+} // namespace
+
+QString StockCountRow::Label() const
+{
+    return IsProduct ? productLabel(Name, ProductLot.Variant) : Name;
+}
+
+QJsonObject StockCountRow::ToJson() const
+{
+    if (!IsProduct) {
+        QJsonObject json = PartLot.ToJson();
+        json.insert(QStringLiteral("kind"), QStringLiteral("part"));
+        json.insert(QStringLiteral("partName"), Name);
+        json.insert(QStringLiteral("unit"), Unit);
+        json.insert(QStringLiteral("wholeUnits"), WholeUnits);
+        return json;
+    }
+    QJsonObject json{
+        {QStringLiteral("id"), ProductLot.ID},
+        {QStringLiteral("kind"), QStringLiteral("product")},
+        {QStringLiteral("productId"), ProductLot.ProductID},
+        {QStringLiteral("productName"), Name},
+        {QStringLiteral("variantId"), ProductLot.VariantID},
+        {QStringLiteral("variant"), ProductLot.Variant},
+        {QStringLiteral("partName"), Label()},
+        {QStringLiteral("unit"), QString()},
+        {QStringLiteral("wholeUnits"), true},
+        {QStringLiteral("quantity"), QString::number(ProductLot.Quantity)},
+        {QStringLiteral("reserved"), QString::number(ProductLot.Reserved)},
+        {QStringLiteral("unitCost"), ProductLot.UnitCost},
+        {QStringLiteral("notes"), ProductLot.Notes},
+        {QStringLiteral("dateAdded"), ProductLot.DateAdded},
+    };
+    const QStringList locations = ProductLot.Locations();
+    for (int index = 0; index < locations.size(); ++index)
+        json.insert(LocationKey(index), locations.at(index));
+    return json;
+}
+
+QString StockCountResult::SummaryText() const
+{
+    const QString counted =
+        Counted == 1 ? QStringLiteral("1 lot counted") : QStringLiteral("%1 lots counted").arg(Counted);
+    if (Differences.isEmpty())
+        return QStringLiteral("%1; the stock is as the books say.").arg(counted);
+    const bool one = Differences.size() == 1;
+    const QString differed = one ? QStringLiteral("1 differed")
+                                 : QStringLiteral("%1 differed").arg(QString::number(Differences.size()));
+    return QStringLiteral("%1; %2 and %3 put right: %4.")
+        .arg(counted, differed, one ? QStringLiteral("was") : QStringLiteral("were"),
+             Differences.join(QStringLiteral("; ")));
+}
+
+QJsonObject StockCountResult::ToJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("counted"), Counted},
+        {QStringLiteral("changed"), int(Differences.size())},
+        {QStringLiteral("differences"), QJsonArray::fromStringList(Differences)},
+        {QStringLiteral("summary"), SummaryText()},
+    };
+}
+
+QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body)
+{
+    QList<StockCountEntry> entries;
+    for (const QJsonValue &element : body.value(QStringLiteral("lots")).toArray()) {
+        const QJsonObject lot = element.toObject();
+        entries.append({lot.value(QStringLiteral("inventoryId")).toString(),
+                        lot.value(QStringLiteral("counted")).toString()});
+    }
+    return entries;
+}
+
+bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int limit, QList<StockCountRow> &rows,
+                         unsigned int &total, QString &error, bool includeProducts)
+{
+    rows.clear();
+    total = 0;
+    QList<CDBRecord_PartInventory> partLots;
+    int partTotal = 0;
+    if (CDBAccess_PartInventory::Search(db, search, limit, partLots, partTotal, error) != DBResult::Done)
+        return false;
+    total = unsigned(qMax(partTotal, 0));
+
+    const CDBQueryResult parts = db.Exec(QStringLiteral("SELECT PartID, Name, Unit, WholeUnits FROM VL_Parts"));
+    if (!parts.Ok) {
+        error = parts.Error;
+        return false;
+    }
+    QHash<QString, int> partRow;
+    for (int row = 0; row < parts.Rows.size(); ++row)
+        partRow.insert(parts.Value(row, 0).toString(), row);
+
+    for (const CDBRecord_PartInventory &lot : partLots) {
+        StockCountRow line;
+        line.PartLot = lot;
+        line.Name = lot.PartID;
+        const auto found = partRow.constFind(lot.PartID);
+        if (found != partRow.constEnd()) {
+            const QString name = parts.Value(*found, 1).toString();
+            if (!name.isEmpty())
+                line.Name = name;
+            line.Unit = parts.Value(*found, 2).toString();
+            const QVariant whole = parts.Value(*found, 3);
+            line.WholeUnits = whole.isNull() || whole.toString().toLongLong() != 0;
+        }
+        rows.append(line);
+    }
+
+    if (includeProducts) {
+        QList<CDBRecord_ProductInventory> productLots;
+        QMap<QString, QString> names;
+        QMap<QString, QString> partNumbers;
+        if (!CDBAccess_ProductInventory::ListAllLots(db, productLots, names, partNumbers, error))
+            return false;
+        const QStringList words = search.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        int matching = 0;
+        for (const CDBRecord_ProductInventory &lot : productLots) {
+            const QString productName = names.value(lot.ProductID);
+            const QString name = productName.isEmpty() ? lot.ProductID : productName;
+            const QString text = QStringList{name, partNumbers.value(lot.ProductID), lot.Variant, lot.LocationText(),
+                                             lot.Notes}
+                                     .join(QLatin1Char('\n'));
+            const bool matches = std::all_of(words.cbegin(), words.cend(), [&text](const QString &word) {
+                return text.contains(word, Qt::CaseInsensitive);
+            });
+            if (!matches)
+                continue;
+            ++total;
+            if (++matching > limit)
+                continue;
+            StockCountRow line;
+            line.Name = name;
+            line.IsProduct = true;
+            line.ProductLot = lot;
+            rows.append(line);
+        }
+    }
+
+    std::stable_sort(rows.begin(), rows.end(), [](const StockCountRow &a, const StockCountRow &b) {
+        const int byName = a.Name.compare(b.Name, Qt::CaseInsensitive);
+        if (byName != 0)
+            return byName < 0;
+        if (a.IsProduct != b.IsProduct)
+            return !a.IsProduct;
+        const QString placeA = a.IsProduct ? a.ProductLot.LocationText() : a.PartLot.LocationText();
+        const QString placeB = b.IsProduct ? b.ProductLot.LocationText() : b.PartLot.LocationText();
+        return placeA.compare(placeB, Qt::CaseInsensitive) < 0;
+    });
+    if (limit > 0 && rows.size() > limit)
+        rows.resize(limit);
+    return true;
+}
+
+bool StockCountHasProductLots(IDatabaseConnection &db, const QList<StockCountEntry> &entries, bool &has,
+                              QString &error)
+{
+    has = false;
+    for (const StockCountEntry &entry : entries) {
+        CDBRecord_PartInventory partLot;
+        QString partError;
+        if (CDBAccess_PartInventory::Get(db, entry.InventoryID, partLot, partError) == DBResult::Done)
+            continue;
+        CDBRecord_ProductInventory productLot;
+        const int found = CDBAccess_ProductInventory::GetLot(db, entry.InventoryID, productLot, error);
+        if (found == DBResult::Error)
+            return false;
+        if (found == DBResult::Done) {
+            has = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+int PostStockCount(IDatabaseConnection &db, const QList<StockCountEntry> &entries, const QString &note,
+                   const QString &userName, const QString &time, StockCountResult &result, QString &error)
+{
+    result = StockCountResult();
+    if (entries.isEmpty()) {
+        error = QStringLiteral("Nothing was counted: fill in what is there for at least one lot.");
+        return StockCountPost::Refused;
+    }
+    const QString trimmedNote = note.trimmed();
+    const QString historyNote = trimmedNote.isEmpty() ? QStringLiteral("Stock count") : NotePrefix + trimmedNote;
+    if (historyNote.size() > HistoryNoteLimit) {
+        error = QStringLiteral("The note is too long; the limit is %1 characters.")
+                    .arg(HistoryNoteLimit - NotePrefix.size());
+        return StockCountPost::Refused;
+    }
+
+    // Every lot is put right, or (on any refusal or failure) none: leaving without Commit
+    // rolls back.
+    CDBTransaction transaction(db);
+    if (!transaction.Ok()) {
+        error = transaction.Error();
+        return StockCountPost::Failed;
+    }
+    PostState state{db, historyNote, userName, time, result, error};
+    QSet<QString> seen;
+    for (const StockCountEntry &entry : entries) {
+        if (seen.contains(entry.InventoryID)) {
+            error = QStringLiteral("A lot is in the count twice.");
+            return StockCountPost::Refused;
+        }
+        seen.insert(entry.InventoryID);
+
+        const QString counted = entry.Counted.trimmed();
+        CDBRecord_PartInventory partLot;
+        QString readError;
+        const int partFound = CDBAccess_PartInventory::Get(db, entry.InventoryID, partLot, readError);
+        int counting = StockCountPost::Done;
+        if (partFound == DBResult::Error) {
+            error = readError;
+            return StockCountPost::Failed;
+        }
+        if (partFound == DBResult::Done) {
+            counting = countPartLot(state, partLot, counted);
+        } else {
+            CDBRecord_ProductInventory productLot;
+            const int productFound = CDBAccess_ProductInventory::GetLot(db, entry.InventoryID, productLot, readError);
+            if (productFound == DBResult::Error) {
+                error = readError;
+                return StockCountPost::Failed;
+            }
+            if (productFound != DBResult::Done) {
+                error = QStringLiteral(
+                    "A lot that was counted is not there any more. Load the list again and count again.");
+                return StockCountPost::Refused;
+            }
+            counting = countProductLot(state, productLot, counted);
+        }
+        if (counting != StockCountPost::Done)
+            return counting;
+    }
+    if (!transaction.Commit()) {
+        error = transaction.Error();
+        return StockCountPost::Failed;
+    }
+    return StockCountPost::Done;
+}

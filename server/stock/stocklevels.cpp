@@ -1,0 +1,495 @@
+#include "server/stock/stocklevels.h"
+
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/stock/partlot.h"
+#include "server/stock/productlots.h"
+
+#include <QHash>
+#include <QMap>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+#include <limits>
+
+namespace {
+
+constexpr int QuantityScale = 3;
+constexpr qint64 OneThousandth = 1000;
+// No more pieces are said to be makeable than a lot can hold.
+constexpr qint64 MaxMakeable = 999999;
+// Broken down at most this deep below the product itself.
+constexpr int MaxBillDepth = 50;
+const QString NoParts = QStringLiteral("it is made of no parts");
+const QString PartOverflow = QStringLiteral("that takes more of a part than can be counted");
+const QString ProductOverflow = QStringLiteral("that takes more of a product than can be counted");
+
+// Stock levels and stored amounts that do not read count as 0.
+qint64 wholeNumber(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 number = value.toString().trimmed().toLongLong(&ok, 10);
+    return ok ? number : 0;
+}
+
+int toInt(qint64 value)
+{
+    return int(qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
+}
+
+qint64 thousandths(const QVariant &value)
+{
+    qint64 parsed = 0;
+    return ParseFixedDecimal(value.toString(), QuantityScale, parsed) ? parsed : 0;
+}
+
+// The pieces one unbuilt assembly makes: its quantity times its template's output of its
+// own part (1 without one). Worked out here, not in SQL, because the amounts are text: a
+// database multiplying them refuses or answers a real such as "3.0".
+qint64 piecesBeingMade(const QVariant &quantity, const QVariant &output)
+{
+    const qint64 made = thousandths(quantity);
+    const qint64 each = output.isNull() ? OneThousandth : thousandths(output);
+    qint64 product = 0;
+    if (__builtin_mul_overflow(made, each, &product))
+        return 0;
+    constexpr qint64 Whole = OneThousandth * OneThousandth;
+    return product % Whole == 0 ? product / Whole : 0;
+}
+
+struct MakeNeed
+{
+    QString PartName;
+    qint64 Needed = 0;
+    qint64 Free = 0;
+};
+
+// What products take of the part stock, read whole once for the list and kept for the
+// request: the catalogue's part and component rows, the free stock and name of each part,
+// and each product's bill of parts for one piece once it has been worked out. Parts are
+// numbered as they are met, so that a bill adds up in an array instead of a map keyed by text.
+class MakeCapacity
+{
+public:
+    MakeCapacity(IDatabaseConnection &db, const QHash<QString, QString> &products) : db(db), products(products) {}
+
+    // The pieces the free part stock makes of the product: 0 for a product that is missing
+    // or made of no parts.
+    bool makeable(const QString &productId, qint64 &pieces, QString &error)
+    {
+        pieces = 0;
+        const Bill *bill = nullptr;
+        if (!billOf(productId, bill, error))
+            return false;
+        if (!bill)
+            return true;
+        qint64 fewest = -1;
+        for (const auto &[part, perPiece] : *bill) {
+            if (perPiece <= 0)
+                continue;
+            const qint64 allows = freeByPart.at(part) / perPiece;
+            fewest = fewest < 0 ? allows : qMin(fewest, allows);
+        }
+        pieces = fewest < 0 ? 0 : qMin(fewest, MaxMakeable);
+        return true;
+    }
+
+    // The parts of which count pieces take more than is free, by part name; madeOfParts false
+    // for a product that is missing or has an empty bill.
+    bool shortages(const QString &productId, qint64 count, bool &madeOfParts, QList<MakeNeed> &lines,
+                   QString &error)
+    {
+        lines.clear();
+        madeOfParts = false;
+        const Bill *bill = nullptr;
+        if (!billOf(productId, bill, error))
+            return false;
+        if (!bill)
+            return true;
+        madeOfParts = !bill->isEmpty();
+        for (const auto &[part, perPiece] : *bill) {
+            MakeNeed line;
+            if (__builtin_mul_overflow(perPiece, qMax<qint64>(count, 0), &line.Needed)) {
+                error = PartOverflow;
+                return false;
+            }
+            line.Free = freeByPart.at(part);
+            if (line.Free >= line.Needed)
+                continue;
+            line.PartName = partNames.at(part);
+            lines.append(line);
+        }
+        std::stable_sort(lines.begin(), lines.end(), [](const MakeNeed &a, const MakeNeed &b) {
+            return a.PartName.compare(b.PartName, Qt::CaseInsensitive) < 0;
+        });
+        return true;
+    }
+
+private:
+    // Part number and thousandths per piece.
+    using Bill = QList<QPair<int, qint64>>;
+
+    // bill stays null for a product that is missing.
+    bool billOf(const QString &productId, const Bill *&bill, QString &error)
+    {
+        bill = nullptr;
+        if (!products.contains(productId))
+            return true;
+        if (!load(error))
+            return false;
+        auto known = bills.constFind(productId);
+        if (known == bills.constEnd()) {
+            QStringList path;
+            const bool done = breakDown(productId, 1, path, error);
+            Bill parts;
+            parts.reserve(touched.size());
+            for (int part : std::as_const(touched)) {
+                parts.append({part, sums[part]});
+                sums[part] = 0;
+                met[part] = false;
+            }
+            touched.clear();
+            if (!done)
+                return false;
+            known = bills.insert(productId, parts);
+        }
+        bill = &known.value();
+        return true;
+    }
+
+    // Adds what multiplier pieces of the product take to sums, its components broken down to
+    // the depth limit; a product met again on its own line of descent is not broken down twice.
+    bool breakDown(const QString &productId, qint64 multiplier, QStringList &path, QString &error)
+    {
+        if (path.contains(productId) || path.size() > MaxBillDepth)
+            return true;
+        path.append(productId);
+        const auto ownParts = partRows.constFind(productId);
+        if (ownParts != partRows.constEnd()) {
+            for (const auto &[part, perPiece] : ownParts.value()) {
+                qint64 value = 0;
+                if (__builtin_mul_overflow(perPiece, multiplier, &value)
+                    || __builtin_add_overflow(sums[part], value, &sums[part])) {
+                    error = PartOverflow;
+                    return false;
+                }
+                if (!met[part]) {
+                    met[part] = true;
+                    touched.append(part);
+                }
+            }
+        }
+        const auto components = componentRows.constFind(productId);
+        if (components != componentRows.constEnd()) {
+            for (const auto &[componentId, pieces] : components.value()) {
+                qint64 next = 0;
+                if (__builtin_mul_overflow(pieces, multiplier, &next)) {
+                    error = ProductOverflow;
+                    return false;
+                }
+                if (!breakDown(componentId, next, path, error))
+                    return false;
+            }
+        }
+        path.removeLast();
+        return true;
+    }
+
+    int partNumber(const QString &partId)
+    {
+        const auto known = partIndex.constFind(partId);
+        if (known != partIndex.constEnd())
+            return known.value();
+        const int number = int(partNames.size());
+        partIndex.insert(partId, number);
+        partNames.append(partId);
+        freeByPart.push_back(0);
+        return number;
+    }
+
+    bool load(QString &error)
+    {
+        if (loaded)
+            return true;
+        const CDBQueryResult parts = db.Exec(QStringLiteral("SELECT PartID, Name FROM VL_Parts"));
+        const CDBQueryResult lots = db.Exec(QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory"));
+        const CDBQueryResult productParts =
+            db.Exec(QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts"));
+        const CDBQueryResult components =
+            db.Exec(QStringLiteral("SELECT ProductID, ComponentID, Quantity FROM VL_ProductComponents"));
+        for (const CDBQueryResult *result : {&parts, &lots, &productParts, &components}) {
+            if (!result->Ok) {
+                error = result->Error;
+                return false;
+            }
+        }
+        for (const QVariantList &row : parts.Rows)
+            partNames[partNumber(row.value(0).toString())] = row.value(1).toString();
+        for (const QVariantList &row : lots.Rows) {
+            CDBRecord_PartInventory lot;
+            lot.Quantity = row.value(1).toString();
+            lot.Reserved = row.value(2).toString();
+            freeByPart[size_t(partNumber(row.value(0).toString()))] += QuantityThousandths(lot.FreeQuantity());
+        }
+        for (const QVariantList &row : productParts.Rows)
+            partRows[row.value(0).toString()].append({partNumber(row.value(1).toString()), thousandths(row.value(2))});
+        for (const QVariantList &row : components.Rows) {
+            // A count that is no whole number (such as 2.5) counts as 0.
+            bool whole = false;
+            const qint64 pieces = row.value(2).toString().toLongLong(&whole, 10);
+            componentRows[row.value(0).toString()].append({row.value(1).toString(), whole ? pieces : 0});
+        }
+        sums.assign(freeByPart.size(), 0);
+        met.assign(freeByPart.size(), false);
+        loaded = true;
+        return true;
+    }
+
+    IDatabaseConnection &db;
+    const QHash<QString, QString> &products;
+    bool loaded = false;
+    QHash<QString, int> partIndex;
+    QStringList partNames; // the part's Name; its ID when there is no such part
+    std::vector<qint64> freeByPart;
+    QHash<QString, QList<QPair<int, qint64>>> partRows;
+    QHash<QString, QList<QPair<QString, qint64>>> componentRows;
+    // The bill being worked out: sums by part number, and which parts it has met, in order.
+    std::vector<qint64> sums;
+    std::vector<bool> met;
+    QList<int> touched;
+    QHash<QString, Bill> bills;
+};
+
+// Whole pieces that open purchase orders still bring, by product and variant key.
+bool onOrderProductQuantities(IDatabaseConnection &db, QHash<QString, qint64> &onOrder, QString &error)
+{
+    onOrder.clear();
+    const CDBQueryResult lines = db.Exec(
+        QStringLiteral("SELECT ProductID, COALESCE(VariantID, ''), Quantity, Received FROM VL_PurchaseOrderLines "
+                       "WHERE ProductID IS NOT NULL AND ProductID <> '' AND OrderID IN (SELECT ID FROM "
+                       "VL_PurchaseOrders WHERE Status = ?)"),
+        {QStringLiteral("Ordered")});
+    if (!lines.Ok) {
+        error = lines.Error;
+        return false;
+    }
+    for (const QVariantList &line : lines.Rows) {
+        const qint64 outstanding = thousandths(line.value(2)) - thousandths(line.value(3));
+        if (outstanding <= 0)
+            continue;
+        onOrder[MakeProductVariantKey(line.value(0).toString(), line.value(1).toString())] +=
+            outstanding / OneThousandth;
+    }
+    return true;
+}
+
+struct Template
+{
+    QString ID;
+    QString Name;
+};
+
+struct Totals
+{
+    QHash<QString, qint64> inStock;
+    QHash<QString, qint64> free;
+    QHash<QString, qint64> beingMade;
+    QHash<QString, qint64> onOrder;
+
+    void fill(MakeListRow &row, const QString &key) const
+    {
+        row.InStock = toInt(inStock.value(key));
+        row.Free = toInt(free.value(key));
+        row.BeingMade = toInt(beingMade.value(key));
+        row.OnOrder = toInt(onOrder.value(key));
+    }
+};
+
+bool finishRow(MakeListRow &row, MakeCapacity &capacity, QHash<QString, qint64> &canMake, QString &error)
+{
+    row.Below = qMax(row.Level - row.Free, 0);
+    row.ToMake = toInt(qMax<qint64>(qint64(row.Below) - row.OnOrder - row.BeingMade, 0));
+    auto known = canMake.constFind(row.ProductID);
+    if (known == canMake.constEnd()) {
+        qint64 pieces = 0;
+        if (!capacity.makeable(row.ProductID, pieces, error))
+            return false;
+        known = canMake.insert(row.ProductID, pieces);
+    }
+    row.CanMake = toInt(known.value());
+    if (row.CanMake >= row.ToMake)
+        return true;
+    QList<MakeNeed> needs;
+    bool madeOfParts = false;
+    if (!capacity.shortages(row.ProductID, row.ToMake, madeOfParts, needs, error))
+        return false;
+    if (!madeOfParts) {
+        row.ShortOf = NoParts;
+        return true;
+    }
+    QStringList shortOf;
+    for (const MakeNeed &need : needs) {
+        shortOf.append(QStringLiteral("%1 (needs %2, %3 free)")
+                           .arg(need.PartName, FormatFixedDecimal(need.Needed, QuantityScale),
+                                FormatFixedDecimal(need.Free, QuantityScale)));
+    }
+    row.ShortOf = shortOf.join(QStringLiteral(", "));
+    return true;
+}
+
+} // namespace
+
+QString MakeListRow::DisplayName() const
+{
+    const QString name = ProductName.isEmpty() ? ProductID : ProductName;
+    return Variant.isEmpty() ? name : QStringLiteral("%1, %2").arg(name, Variant);
+}
+
+QJsonObject MakeListRow::ToJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("productId"), ProductID},
+        {QStringLiteral("variantId"), VariantID},
+        {QStringLiteral("name"), DisplayName()},
+        {QStringLiteral("productName"), ProductName},
+        {QStringLiteral("variant"), Variant},
+        {QStringLiteral("level"), Level},
+        {QStringLiteral("inStock"), InStock},
+        {QStringLiteral("free"), Free},
+        {QStringLiteral("below"), Below},
+        {QStringLiteral("beingMade"), BeingMade},
+        {QStringLiteral("onOrder"), OnOrder},
+        {QStringLiteral("toMake"), ToMake},
+        {QStringLiteral("canMake"), CanMake},
+        {QStringLiteral("availableToSell"), qint64(CanMake) + Free},
+        {QStringLiteral("shortOf"), ShortOf},
+        {QStringLiteral("templateId"), TemplateID},
+        {QStringLiteral("templateName"), TemplateName},
+    };
+}
+
+bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &error)
+{
+    rows.clear();
+    const CDBQueryResult products = db.Exec(QStringLiteral("SELECT ID, Name, StockLevel FROM VL_Products"));
+    const CDBQueryResult variants =
+        db.Exec(QStringLiteral("SELECT ID, ProductID, Attributes, StockLevel FROM VL_ProductVariants"));
+    const CDBQueryResult stock = db.Exec(
+        QStringLiteral("SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM "
+                       "VL_ProductInventory GROUP BY ProductID, COALESCE(VariantID, '')"));
+    const CDBQueryResult beingMade = db.Exec(
+        QStringLiteral("SELECT T.ProductID, COALESCE(T.VariantID, ''), A.Quantity, (SELECT O.Quantity FROM "
+                       "VL_AssemblyTemplateOutputs O WHERE O.TemplateID = T.ID AND O.PartID = T.PartID) FROM "
+                       "VL_Assemblies A JOIN VL_AssemblyTemplates T ON T.ID = A.TemplateID WHERE A.Status <> ? AND "
+                       "T.ProductID IS NOT NULL AND T.ProductID <> ''"),
+        {QStringLiteral("Built")});
+    const CDBQueryResult templates = db.Exec(
+        QStringLiteral("SELECT ID, Name, ProductID, COALESCE(VariantID, '') FROM VL_AssemblyTemplates WHERE "
+                       "ProductID IS NOT NULL AND ProductID <> '' ORDER BY LOWER(Name), ID"));
+    for (const CDBQueryResult *result : {&products, &variants, &stock, &beingMade, &templates}) {
+        if (!result->Ok) {
+            error = result->Error;
+            return false;
+        }
+    }
+
+    Totals byKey;
+    Totals byProduct;
+    for (const QVariantList &row : stock.Rows) {
+        const QString productId = row.value(0).toString();
+        const QString key = MakeProductVariantKey(productId, row.value(1).toString());
+        const qint64 inStock = wholeNumber(row.value(2));
+        const qint64 free = wholeNumber(row.value(3));
+        byKey.inStock[key] += inStock;
+        byKey.free[key] += free;
+        byProduct.inStock[productId] += inStock;
+        byProduct.free[productId] += free;
+    }
+    for (const QVariantList &row : beingMade.Rows) {
+        const QString productId = row.value(0).toString();
+        const qint64 pieces = piecesBeingMade(row.value(2), row.value(3));
+        byKey.beingMade[MakeProductVariantKey(productId, row.value(1).toString())] += pieces;
+        byProduct.beingMade[productId] += pieces;
+    }
+    if (!onOrderProductQuantities(db, byKey.onOrder, error))
+        return false;
+    for (auto line = byKey.onOrder.cbegin(); line != byKey.onOrder.cend(); ++line) {
+        QString productId, variantId;
+        SplitProductVariantKey(line.key(), productId, variantId);
+        byProduct.onOrder[productId] += line.value();
+    }
+
+    QHash<QString, QString> productNames;
+    for (const QVariantList &row : products.Rows)
+        productNames.insert(row.value(0).toString(), row.value(1).toString());
+    // The first template by name that makes each product and variant.
+    QHash<QString, Template> templateOf;
+    for (const QVariantList &row : templates.Rows) {
+        const QString key = MakeProductVariantKey(row.value(2).toString(), row.value(3).toString());
+        if (!templateOf.contains(key))
+            templateOf.insert(key, {row.value(0).toString(), row.value(1).toString()});
+    }
+
+    MakeCapacity capacity(db, productNames);
+    QHash<QString, qint64> canMake;
+    const auto addRow = [&](MakeListRow row, const QString &key, const Totals &totals) {
+        totals.fill(row, key);
+        const Template found = templateOf.value(MakeProductVariantKey(row.ProductID, row.VariantID));
+        row.TemplateID = found.ID;
+        row.TemplateName = found.Name;
+        if (!finishRow(row, capacity, canMake, error))
+            return false;
+        rows.append(row);
+        return true;
+    };
+    for (const QVariantList &product : products.Rows) {
+        MakeListRow row;
+        row.Level = toInt(wholeNumber(product.value(2)));
+        if (row.Level <= 0)
+            continue;
+        row.ProductID = product.value(0).toString();
+        row.ProductName = product.value(1).toString();
+        if (!addRow(row, row.ProductID, byProduct))
+            return false;
+    }
+    for (const QVariantList &variant : variants.Rows) {
+        MakeListRow row;
+        row.Level = toInt(wholeNumber(variant.value(3)));
+        if (row.Level <= 0)
+            continue;
+        row.VariantID = variant.value(0).toString();
+        row.ProductID = variant.value(1).toString();
+        row.ProductName = productNames.value(row.ProductID);
+        row.Variant = variant.value(2).toString();
+        if (!addRow(row, MakeProductVariantKey(row.ProductID, row.VariantID), byKey))
+            return false;
+    }
+
+    std::stable_sort(rows.begin(), rows.end(), [](const MakeListRow &a, const MakeListRow &b) {
+        if ((a.Below > 0) != (b.Below > 0))
+            return a.Below > 0;
+        return a.DisplayName().compare(b.DisplayName(), Qt::CaseInsensitive) < 0;
+    });
+    return true;
+}
+
+QString MakeListSummaryText(const QList<MakeListRow> &rows)
+{
+    if (rows.isEmpty())
+        return QStringLiteral("No product has a stock level.");
+    const qsizetype below =
+        std::count_if(rows.cbegin(), rows.cend(), [](const MakeListRow &row) { return row.Below > 0; });
+    const bool one = rows.size() == 1;
+    const QString first = one ? QStringLiteral("1 product has a stock level")
+                              : QStringLiteral("%1 products and variants have a stock level")
+                                    .arg(QString::number(rows.size()));
+    QString second;
+    if (below == 0)
+        second = one ? QStringLiteral("there are enough of it") : QStringLiteral("there are enough of all of them");
+    else if (below == 1)
+        second = one ? QStringLiteral("it is below it") : QStringLiteral("1 is below it");
+    else
+        second = QStringLiteral("%1 are below it").arg(QString::number(below));
+    return QStringLiteral("%1; %2.").arg(first, second);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+class IDatabaseConnection;
+
+// One row of the make list: a product, or one variant of it, that has a stock level.
+struct MakeListRow
+{
+    QString ProductID;
+    QString VariantID;   // empty in a product row
+    QString ProductName; // empty when a variant's product is missing
+    QString Variant;     // the variant's attributes text; empty in a product row
+    int Level = 0;
+    int InStock = 0;
+    int Free = 0;
+    int Below = 0; // Level - Free, not below 0
+    int BeingMade = 0;
+    int OnOrder = 0;
+    int ToMake = 0; // Below - OnOrder - BeingMade, not below 0
+    int CanMake = 0;
+    // The parts short for making ToMake pieces, or "it is made of no parts".
+    QString ShortOf;
+    QString TemplateID;
+    QString TemplateName;
+
+    // The product's name (its ID when it has none), with ", variant" for a variant row.
+    QString DisplayName() const;
+    QJsonObject ToJson() const;
+};
+
+// Every product and variant with a stock level, those below it first, then by name. A
+// product row counts all its variants; a variant row only its own. False with the error
+// text on a database failure (rows are then of no use).
+bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &error);
+
+QString MakeListSummaryText(const QList<MakeListRow> &rows);

@@ -1,0 +1,531 @@
+// The stock count and the make list end to end: the real API over loopback HTTPS on each
+// database, with callers whose rights differ.
+#include "partstockfixture.h"
+
+#include "api/apifakes.h"
+#include "support/failingconnection.h"
+#include "support/testcerts.h"
+#include "support/testserver.h"
+#include "support/testsupport.h"
+
+#include "server/db/tables.h"
+#include "server/stock/stockcounts.h"
+#include "server/stock/stocklevels.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace stocktest;
+using testsupport::HttpCall;
+using testsupport::HttpReply;
+using testsupport::QueryRows;
+
+namespace {
+
+const QByteArray kAll = "token-ada";        // every right on stock, parts and products
+const QByteArray kNoProducts = "token-bob"; // part stock and parts, no products
+const QByteArray kNoParts = "token-cy";     // views part stock only
+
+QByteArray compact(const QJsonObject &json)
+{
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+QStringList texts(const QJsonArray &array, const QString &key = QString())
+{
+    QStringList out;
+    for (const QJsonValue &value : array)
+        out.append(key.isEmpty() ? value.toString() : value.toObject().value(key).toString());
+    return out;
+}
+
+class CountRoutes : public ::testing::TestWithParam<testsupport::DbBackend>
+{
+protected:
+    void SetUp() override
+    {
+        VELLART_REQUIRE_BACKEND(GetParam());
+        ASSERT_TRUE(testsupport::testCerts().ok) << testsupport::testCerts().error.toStdString();
+        QString error;
+        ASSERT_TRUE(server.useDatabase(GetParam(), &error)) << error.toStdString();
+        failing = std::make_unique<testsupport::FailingConnection>(*server.database());
+
+        auto accounts = std::make_unique<FakeAccounts>();
+        const CDBTableRights all{true, true, true, true};
+        const auto session = [&](const QByteArray &token, const char *user,
+                                 const QHash<QString, CDBTableRights> &rights) {
+            ApiSession s{token, QString::fromLatin1(user), QString::fromLatin1(user), {}};
+            s.rights.tables = rights;
+            accounts->sessions.insert(token, s);
+        };
+        session(kAll, "ada", {{"partInventory", all}, {"parts", all}, {"products", all}});
+        session(kNoProducts, "bob", {{"partInventory", all}, {"parts", all}});
+        session(kNoParts, "cy", {{"partInventory", CDBTableRights{true, false, false, false}}});
+        accounts->users = 3;
+        server.api().setAccountDirectory(std::move(accounts));
+        server.api().setDatabase(failing.get());
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    }
+
+    IDatabaseConnection &db() { return *server.database(); }
+
+    void row(const CDatabaseTableTemplate &table, const QHash<QString, QVariant> &values)
+    {
+        QString error;
+        ASSERT_TRUE(mediatest::insertFilledRow(db(), table, values, error))
+            << table.Name.toStdString() << ": " << error.toStdString();
+    }
+
+    HttpReply call(const QByteArray &method, const QByteArray &path, const QJsonObject &body = QJsonObject(),
+                   const QByteArray &token = kAll)
+    {
+        HttpCall request;
+        request.method = method;
+        request.path = path;
+        request.bearer(token);
+        if (method == "POST")
+            request.json(compact(body));
+        return server.send(request);
+    }
+
+    std::unique_ptr<testsupport::FailingConnection> failing; // outlives the server that uses it
+    testsupport::TestServer server;
+};
+
+// Part lots of "valve" in two places and of a part that is gone; product lots of a product
+// also named Valve and of Lamp in two colours.
+class CountSheet : public CountRoutes
+{
+protected:
+    void SetUp() override
+    {
+        CountRoutes::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        row(PartsTableTemplate(), {{"PartID", "P-1"}, {"Name", "valve"}, {"Unit", "pcs"}, {"WholeUnits", 0}});
+        row(PartInventoryTableTemplate(), {{"InventoryID", "L-B"}, {"PartID", "P-1"}, {"Location1", "b"},
+                                          {"Quantity", "2"}, {"Reserved", "0"}, {"DateAdded", "2026-01-01T00:00:00Z"}});
+        row(PartInventoryTableTemplate(), {{"InventoryID", "L-A"}, {"PartID", "P-1"}, {"Location1", "A"},
+                                          {"Quantity", "3.5"}, {"Reserved", "0"}, {"DateAdded", "2026-01-02T00:00:00Z"}});
+        row(PartInventoryTableTemplate(), {{"InventoryID", "L-G"}, {"PartID", "P-GONE"}, {"Quantity", "1"},
+                                          {"Reserved", "0"}, {"DateAdded", "2026-01-03T00:00:00Z"}});
+        row(ProductsTableTemplate(), {{"ID", "PR-V"}, {"Name", "Valve"}});
+        row(ProductsTableTemplate(), {{"ID", "PR-L"}, {"Name", "Lamp"}, {"PartNumber", "LMP-7"}});
+        row(ProductVariantsTableTemplate(), {{"ID", "V-R"}, {"ProductID", "PR-L"}, {"Attributes", "colour=red"}});
+        row(ProductVariantsTableTemplate(), {{"ID", "V-B"}, {"ProductID", "PR-L"}, {"Attributes", "colour=blue"}});
+        const auto lot = [&](const char *id, const char *product, const char *variant, const char *date) {
+            row(ProductInventoryTableTemplate(), {{"ID", id}, {"ProductID", product}, {"VariantID", variant},
+                                                  {"Quantity", 4}, {"Reserved", 1}, {"DateAdded", date}});
+        };
+        lot("PL-V", "PR-V", "", "2026-02-01T00:00:00Z");
+        lot("PL-B", "PR-L", "V-B", "2026-02-02T00:00:00Z");
+        lot("PL-R", "PR-L", "V-R", "2026-02-03T00:00:00Z");
+    }
+
+    QJsonObject sheet(const QByteArray &query = QByteArray(), const QByteArray &token = kAll)
+    {
+        const HttpReply reply = call("GET", "/api/stock-count" + query, QJsonObject(), token);
+        EXPECT_EQ(reply.status, 200) << query.constData() << " -> " << reply.body.toStdString();
+        return reply.json();
+    }
+};
+
+// A part lot of Bolt M3 (not whole units) at Store / Shelf 2, one of Widget (whole units,
+// 2 of 4 set aside), and a red Lamp lot (1 of 4 set aside).
+class StockCountPosting : public CountRoutes
+{
+protected:
+    void SetUp() override
+    {
+        CountRoutes::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        row(PartsTableTemplate(), {{"PartID", "P-1"}, {"Name", "Bolt M3"}, {"WholeUnits", 0}});
+        row(PartsTableTemplate(), {{"PartID", "P-W"}, {"Name", "Widget"}, {"WholeUnits", 1}});
+        row(PartInventoryTableTemplate(), {{"InventoryID", "L-1"}, {"PartID", "P-1"}, {"Location1", "Store"},
+                                          {"Location2", "Shelf 2"}, {"Quantity", "10"}, {"Reserved", "0"}});
+        row(PartInventoryTableTemplate(),
+            {{"InventoryID", "L-W"}, {"PartID", "P-W"}, {"Quantity", "4"}, {"Reserved", "2"}});
+        row(ProductsTableTemplate(), {{"ID", "PR-L"}, {"Name", "Lamp"}});
+        row(ProductVariantsTableTemplate(), {{"ID", "V-R"}, {"ProductID", "PR-L"}, {"Attributes", "colour=red"}});
+        row(ProductInventoryTableTemplate(),
+            {{"ID", "PL-1"}, {"ProductID", "PR-L"}, {"VariantID", "V-R"}, {"Quantity", 4}, {"Reserved", 1}});
+    }
+
+    // Quantities of L-1, L-W and PL-1, and the number of history rows of both kinds.
+    QString state()
+    {
+        return QueryRows(db(), "SELECT Quantity FROM VL_PartInventory ORDER BY InventoryID") + " "
+               + QueryRows(db(), "SELECT Quantity FROM VL_ProductInventory") + " "
+               + QueryRows(db(), "SELECT COUNT(*) FROM VL_StockMovements") + "/"
+               + QueryRows(db(), "SELECT COUNT(*) FROM VL_ProductStockMovements");
+    }
+
+    HttpReply post(const QJsonArray &lots, const QJsonValue &note = QJsonValue(), const QByteArray &token = kAll)
+    {
+        QJsonObject body{{"lots", lots}};
+        if (!note.isUndefined())
+            body.insert("note", note);
+        return call("POST", "/api/stock-count", body, token);
+    }
+};
+
+QJsonObject counted(const char *id, const QJsonValue &count)
+{
+    return QJsonObject{{"inventoryId", id}, {"counted", count}};
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, CountSheet, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+INSTANTIATE_TEST_SUITE_P(Backends, StockCountPosting, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST(StockCountWords, SummariesAndTheBodyRead)
+{
+    const struct
+    {
+        int counted;
+        QStringList differences;
+        const char *summary;
+    } cases[] = {
+        {1, {}, "1 lot counted; the stock is as the books say."},
+        {2, {"Bolt M3 at Store / Shelf 2: 10 -> 9"},
+         "2 lots counted; 1 differed and was put right: Bolt M3 at Store / Shelf 2: 10 -> 9."},
+        {3, {"A: 1 -> 2", "B %1: 3 -> 4"}, "3 lots counted; 2 differed and were put right: A: 1 -> 2; B %1: 3 -> 4."},
+    };
+    for (const auto &c : cases) {
+        StockCountResult result;
+        result.Counted = c.counted;
+        result.Differences = c.differences;
+        EXPECT_EQ(result.SummaryText(), c.summary);
+        EXPECT_EQ(result.ToJson().value("changed").toInt(), c.differences.size());
+    }
+
+    // Elements that are no objects, and values that are no texts, read as empty texts.
+    const QList<StockCountEntry> entries = ReadStockCountEntries(QJsonDocument::fromJson(R"({"lots": [
+        {"inventoryId": "L-1", "counted": "9"}, 7, {"inventoryId": 5, "counted": 9}]})").object());
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].InventoryID + "|" + entries[0].Counted, "L-1|9");
+    EXPECT_EQ(entries[1].InventoryID + "|" + entries[1].Counted, "|");
+    EXPECT_EQ(entries[2].InventoryID + "|" + entries[2].Counted, "|");
+    EXPECT_TRUE(ReadStockCountEntries(QJsonObject{{"lots", "L-1"}}).isEmpty());
+}
+
+TEST_P(CountSheet, SortsByNameAndPlaceAndHonoursRightsSearchAndLimit)
+{
+    const QJsonObject full = sheet();
+    const QJsonArray lots = full.value("lots").toArray();
+    // Names case blind; a part before a product of the same name; places case blind; lots
+    // alike in all that in the order they were added.
+    EXPECT_EQ(texts(lots, "partName"), QStringList({"Lamp, colour=blue (product)", "Lamp, colour=red (product)",
+                                                     "P-GONE", "valve", "valve", "Valve (product)"}));
+    EXPECT_EQ(texts(lots, "location1"), QStringList({"", "", "", "A", "b", ""}));
+    EXPECT_EQ(full.value("total").toInt(), 6);
+    EXPECT_EQ(full.value("limit").toInt(), 200);
+
+    const QJsonObject gone = lots.at(2).toObject();
+    EXPECT_EQ(gone.value("kind").toString(), "part");
+    EXPECT_EQ(gone.value("unit").toString(), "");
+    EXPECT_TRUE(gone.value("wholeUnits").toBool());
+    const QJsonObject valve = lots.at(3).toObject();
+    EXPECT_EQ(valve.value("id").toString(), "L-A");
+    EXPECT_EQ(valve.value("quantity").toString(), "3.5");
+    EXPECT_EQ(valve.value("unit").toString(), "pcs");
+    EXPECT_FALSE(valve.value("wholeUnits").toBool());
+    const QJsonObject red = lots.at(1).toObject();
+    EXPECT_EQ(red.value("kind").toString(), "product");
+    EXPECT_EQ(red.value("id").toString(), "PL-R");
+    EXPECT_EQ(red.value("productName").toString(), "Lamp");
+    EXPECT_EQ(red.value("variant").toString(), "colour=red");
+    EXPECT_EQ(red.value("quantity").toString(), "4");
+    EXPECT_EQ(red.value("reserved").toString(), "1");
+
+    const struct
+    {
+        QByteArray query;
+        QByteArray token;
+        QStringList ids;
+        int total;
+        int limit;
+    } cases[] = {
+        // Words match the product's name, part number, variant, place and notes, case blind.
+        {"?search=red%20%20lamp", kAll, {"PL-R"}, 1, 32},
+        {"?search=lmp-7", kAll, {"PL-B", "PL-R"}, 2, 32},
+        {"?search=valve&limit=500", kAll, {"L-A", "L-B", "PL-V"}, 3, 500},
+        // Each kind gives its first two (parts by ID and place, products by age), cut after
+        // sorting; every match still counts in the total.
+        {"?limit=2", kAll, {"PL-B", "L-A"}, 6, 2},
+        // Without the right to view products, part lots only.
+        {"", kNoProducts, {"L-G", "L-A", "L-B"}, 3, 200},
+    };
+    for (const auto &c : cases) {
+        const QJsonObject answer = sheet(c.query, c.token);
+        QStringList ids;
+        for (const QJsonValue &lot : answer.value("lots").toArray())
+            ids.append(lot.toObject().value("id").toString());
+        EXPECT_EQ(ids, c.ids) << c.query.constData();
+        EXPECT_EQ(answer.value("total").toInt(), c.total) << c.query.constData();
+        EXPECT_EQ(answer.value("limit").toInt(), c.limit) << c.query.constData();
+    }
+
+    const HttpReply refused = call("GET", "/api/stock-count", QJsonObject(), kNoParts);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.errorMessage(), "cy may not view parts.");
+
+    failing->failOn("FROM VL_ProductInventory");
+    const HttpReply broken = call("GET", "/api/stock-count");
+    EXPECT_EQ(broken.status, 500);
+    EXPECT_EQ(broken.errorMessage(), "The stock could not be read.");
+}
+
+TEST_P(StockCountPosting, RefusalsChangeNothing)
+{
+    const QString before = state();
+    QString emptyAmount;
+    CheckQuantityText(QString(), emptyAmount);
+    const QString label = QStringLiteral("Bolt M3 at Store / Shelf 2");
+    const struct
+    {
+        const char *name;
+        QJsonArray lots;
+        QJsonValue note;
+        QByteArray token;
+        int status;
+        QString message;
+    } cases[] = {
+        {"nothing", {}, {}, kAll, 409, "Nothing was counted: fill in what is there for at least one lot."},
+        {"note too long", {counted("L-1", "9")}, QString(488, 'n'), kAll, 409,
+         "The note is too long; the limit is 487 characters."},
+        {"twice", {counted("L-1", "10"), counted("L-1", "10")}, {}, kAll, 409, "A lot is in the count twice."},
+        {"gone after a change", {counted("L-1", "9"), counted("NOPE", "1")}, {}, kAll, 409,
+         "A lot that was counted is not there any more. Load the list again and count again."},
+        {"empty", {counted("L-1", "")}, {}, kAll, 409, label + ": \"\" is no amount. " + emptyAmount},
+        {"a number", {counted("L-1", 9)}, {}, kAll, 409, label + ": \"\" is no amount. " + emptyAmount},
+        {"fraction of whole units", {counted("L-W", " 3.5 ")}, {}, kAll, 409,
+         "Widget: it is counted in whole units, so 3.5 cannot be there."},
+        {"below reserved after a change", {counted("L-1", "9"), counted("L-W", "1")}, {}, kAll, 409,
+         "Widget: 2 of it are reserved, so fewer than that cannot be counted. Release what is reserved first, or "
+         "count again."},
+        {"product below reserved", {counted("PL-1", "0")}, {}, kAll, 409,
+         "Lamp, colour=red (product): 1 of it are reserved, so fewer than that cannot be counted. Release what is "
+         "reserved first, or count again."},
+        {"fraction of a product", {counted("PL-1", "2.5")}, {}, kAll, 409,
+         "Lamp, colour=red (product): products are counted, so 2.5 cannot be there."},
+        {"product without the right", {counted("L-1", "9"), counted("PL-1", "3")}, {}, kNoProducts, 403,
+         "bob may not change products."},
+        {"without the right", {counted("L-1", "9")}, {}, kNoParts, 403, "cy may not change partInventory."},
+    };
+    for (const auto &c : cases) {
+        const HttpReply reply = post(c.lots, c.note, c.token);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body.toStdString();
+        EXPECT_EQ(reply.errorMessage(), c.message) << c.name;
+        EXPECT_EQ(state(), before) << c.name;
+    }
+
+    // A failure at the last write takes the earlier ones back with it.
+    failing->failAt("INSERT INTO VL_ProductStockMovements");
+    const HttpReply failed = post({counted("L-1", "9"), counted("PL-1", "3")});
+    EXPECT_EQ(failed.status, 500) << failed.body.toStdString();
+    EXPECT_EQ(failed.errorMessage(), "The count could not be stored.");
+    EXPECT_TRUE(failing->failed());
+    EXPECT_EQ(state(), before);
+}
+
+TEST_P(StockCountPosting, DifferingLotsArePutRightWithTheirHistory)
+{
+    const HttpReply posted =
+        post({counted("L-1", " 9 "), counted("L-W", "4.000"), counted("PL-1", "3")}, QJsonValue("  weekly  "));
+    ASSERT_EQ(posted.status, 200) << posted.body.toStdString();
+    const QJsonObject result = posted.json();
+    EXPECT_EQ(result.value("counted").toInt(), 3);
+    EXPECT_EQ(result.value("changed").toInt(), 2);
+    EXPECT_EQ(texts(result.value("differences").toArray()),
+              QStringList({"Bolt M3 at Store / Shelf 2: 10 -> 9", "Lamp, colour=red (product): 4 -> 3"}));
+    EXPECT_EQ(result.value("summary").toString(),
+              "3 lots counted; 2 differed and were put right: Bolt M3 at Store / Shelf 2: 10 -> 9; Lamp, "
+              "colour=red (product): 4 -> 3.");
+    EXPECT_EQ(QueryRows(db(), "SELECT Kind, QuantityBefore, QuantityAfter, UserName, Note FROM VL_StockMovements"),
+              "adjusted|10|9|ada|Stock count: weekly");
+    EXPECT_EQ(QueryRows(db(), "SELECT Kind, QuantityBefore, QuantityAfter, UserName, Note FROM "
+                              "VL_ProductStockMovements"),
+              "adjusted|4|3|ada|Stock count: weekly");
+
+    // Part lots alone need no right on products; a fraction is kept as the count wrote it,
+    // and a longest note goes through.
+    const struct
+    {
+        const char *name;
+        QJsonArray lots;
+        QJsonValue note;
+        QString summary;
+        QString quantity;
+    } cases[] = {
+        {"same amount written otherwise", {counted("L-1", "9.000")}, QJsonValue(),
+         "1 lot counted; the stock is as the books say.", "9"},
+        {"fraction", {counted("L-1", "5.50")}, QString(487, 'n'),
+         "1 lot counted; 1 differed and was put right: Bolt M3 at Store / Shelf 2: 9 -> 5.5.", "5.5"},
+        {"equal to what is reserved", {counted("L-W", "2")}, QJsonValue("   "),
+         "1 lot counted; 1 differed and was put right: Widget: 4 -> 2.", "5.5"},
+    };
+    for (const auto &c : cases) {
+        const HttpReply reply = post(c.lots, c.note, kNoProducts);
+        ASSERT_EQ(reply.status, 200) << c.name << ": " << reply.body.toStdString();
+        EXPECT_EQ(reply.json().value("summary").toString(), c.summary) << c.name;
+        EXPECT_EQ(QueryRows(db(), "SELECT Quantity FROM VL_PartInventory WHERE InventoryID = 'L-1'"), c.quantity)
+            << c.name;
+    }
+    EXPECT_EQ(QueryRows(db(), "SELECT Note FROM VL_StockMovements WHERE InventoryID = 'L-W'"), "Stock count");
+    EXPECT_EQ(QueryRows(db(), "SELECT COUNT(*) FROM VL_StockMovements"), "3");
+}
+
+namespace {
+
+// Lamp (level 10): 6 pieces of which 2 are set aside, 3 being made (2 assemblies of a
+// template that gives 1.5 pieces each), 1 on order; each piece takes 4 bolts and 2 shades,
+// a shade half a bolt and a wire. Its red variant has a level of its own; Nothing (level 5)
+// is made of no parts; a variant's product is gone.
+class MakeList : public CountRoutes
+{
+protected:
+    void SetUp() override
+    {
+        CountRoutes::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        row(ProductsTableTemplate(), {{"ID", "PR-A"}, {"Name", "Lamp"}, {"StockLevel", " 10 "}});
+        row(ProductsTableTemplate(), {{"ID", "PR-S"}, {"Name", "Shade"}});
+        row(ProductsTableTemplate(), {{"ID", "PR-N"}, {"Name", "Nothing"}, {"StockLevel", "5"}});
+        row(ProductsTableTemplate(), {{"ID", "PR-E"}, {"Name", "Empty level"}, {"StockLevel", ""}});
+        row(ProductsTableTemplate(), {{"ID", "PR-X"}, {"Name", "Odd level"}, {"StockLevel", "1.5"}});
+        row(ProductVariantsTableTemplate(),
+            {{"ID", "V-R"}, {"ProductID", "PR-A"}, {"Attributes", "Colour=Red"}, {"StockLevel", "1"}});
+        row(ProductVariantsTableTemplate(),
+            {{"ID", "V-X"}, {"ProductID", "GONE"}, {"Attributes", "Size=L"}, {"StockLevel", "2"}});
+        row(ProductInventoryTableTemplate(), {{"ID", "PL-1"}, {"ProductID", "PR-A"}, {"Quantity", 4}, {"Reserved", 2}});
+        row(ProductInventoryTableTemplate(),
+            {{"ID", "PL-2"}, {"ProductID", "PR-A"}, {"VariantID", "V-R"}, {"Quantity", 2}, {"Reserved", 0}});
+
+        row(PartsTableTemplate(), {{"PartID", "P-BOLT"}, {"Name", "Bolt M3"}});
+        row(PartsTableTemplate(), {{"PartID", "P-WIRE"}, {"Name", "wire"}});
+        row(ProductPartsTableTemplate(), {{"ID", "PP-1"}, {"ProductID", "PR-A"}, {"PartID", "P-BOLT"}, {"Quantity", "4"}});
+        row(ProductComponentsTableTemplate(),
+            {{"ID", "PC-1"}, {"ProductID", "PR-A"}, {"ComponentID", "PR-S"}, {"Quantity", "2"}});
+        row(ProductPartsTableTemplate(), {{"ID", "PP-2"}, {"ProductID", "PR-S"}, {"PartID", "P-BOLT"}, {"Quantity", "0.5"}});
+        row(ProductPartsTableTemplate(), {{"ID", "PP-3"}, {"ProductID", "PR-S"}, {"PartID", "P-WIRE"}, {"Quantity", "1"}});
+        row(PartInventoryTableTemplate(), {{"InventoryID", "L-1"}, {"PartID", "P-BOLT"}, {"Quantity", "8"}, {"Reserved", "1"}});
+        row(PartInventoryTableTemplate(), {{"InventoryID", "L-2"}, {"PartID", "P-WIRE"}, {"Quantity", "10"}, {"Reserved", "0"}});
+
+        row(AssemblyTemplatesTableTemplate(), {{"ID", "T-1"}, {"Name", "Lamp line"}, {"PartID", "P-LAMP"},
+                                               {"ProductID", "PR-A"}, {"VariantID", ""}});
+        row(AssemblyTemplatesTableTemplate(), {{"ID", "T-0"}, {"Name", "lamp bench"}, {"PartID", "P-LAMP"},
+                                               {"ProductID", "PR-A"}, {"VariantID", "V-R"}});
+        row(AssemblyTemplateOutputsTableTemplate(),
+            {{"ID", "O-1"}, {"TemplateID", "T-1"}, {"PartID", "P-LAMP"}, {"Quantity", "1.5"}});
+        row(AssembliesTableTemplate(), {{"ID", "A-1"}, {"TemplateID", "T-1"}, {"Quantity", "2"}, {"Status", "Planned"}});
+        row(AssembliesTableTemplate(), {{"ID", "A-2"}, {"TemplateID", "T-1"}, {"Quantity", "7"}, {"Status", "Built"}});
+        row(PurchaseOrdersTableTemplate(), {{"ID", "PO-1"}, {"Status", "Ordered"}});
+        row(PurchaseOrdersTableTemplate(), {{"ID", "PO-2"}, {"Status", "Received"}});
+        row(PurchaseOrderLinesTableTemplate(),
+            {{"ID", "POL-1"}, {"OrderID", "PO-1"}, {"ProductID", "PR-A"}, {"Quantity", "1.5"}, {"Received", "0"}});
+        row(PurchaseOrderLinesTableTemplate(),
+            {{"ID", "POL-2"}, {"OrderID", "PO-2"}, {"ProductID", "PR-A"}, {"Quantity", "9"}, {"Received", "0"}});
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, MakeList, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST(MakeListWords, SummaryAndName)
+{
+    const auto rows = [](QList<int> belows) {
+        QList<MakeListRow> out;
+        for (int below : belows) {
+            MakeListRow row;
+            row.Below = below;
+            out.append(row);
+        }
+        return out;
+    };
+    const struct
+    {
+        QList<int> belows;
+        const char *summary;
+    } cases[] = {
+        {{}, "No product has a stock level."},
+        {{0}, "1 product has a stock level; there are enough of it."},
+        {{2}, "1 product has a stock level; it is below it."},
+        {{0, 3, 0}, "3 products and variants have a stock level; 1 is below it."},
+        {{1, 3, 0}, "3 products and variants have a stock level; 2 are below it."},
+        {{0, 0}, "2 products and variants have a stock level; there are enough of all of them."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MakeListSummaryText(rows(c.belows)), c.summary);
+
+    MakeListRow row;
+    row.ProductID = "PR-1";
+    EXPECT_EQ(row.DisplayName(), "PR-1");
+    row.Variant = "Size=L";
+    EXPECT_EQ(row.DisplayName(), "PR-1, Size=L");
+    row.ProductName = "Lamp";
+    EXPECT_EQ(row.DisplayName(), "Lamp, Size=L");
+}
+
+TEST_P(MakeList, RowsSayWhatIsBelowItsLevelAndWhatIsShort)
+{
+    const HttpReply reply = call("GET", "/api/make-list");
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    const QJsonObject answer = reply.json();
+    const QJsonArray rows = answer.value("rows").toArray();
+    EXPECT_EQ(texts(rows, "name"), QStringList({"GONE, Size=L", "Lamp", "Nothing", "Lamp, Colour=Red"}));
+    EXPECT_EQ(answer.value("below").toInt(), 3);
+    EXPECT_EQ(answer.value("summary").toString(), "4 products and variants have a stock level; 3 are below it.");
+
+    // Six in stock over both lots, four free; three being made (2 x 1.5) and one whole piece
+    // on order leave two to make; 7 free bolts make one piece of the 5 each takes.
+    const QJsonObject lamp = rows.at(1).toObject();
+    const QJsonObject expected{
+        {"productId", "PR-A"}, {"variantId", ""}, {"name", "Lamp"}, {"productName", "Lamp"}, {"variant", ""},
+        {"level", 10}, {"inStock", 6}, {"free", 4}, {"below", 6}, {"beingMade", 3}, {"onOrder", 1},
+        {"toMake", 2}, {"canMake", 1}, {"availableToSell", 5}, {"shortOf", "Bolt M3 (needs 10, 7 free)"},
+        {"templateId", "T-1"}, {"templateName", "Lamp line"},
+    };
+    EXPECT_EQ(lamp, expected) << QJsonDocument(lamp).toJson().constData();
+
+    const struct
+    {
+        int row;
+        const char *key;
+        QJsonValue value;
+    } cells[] = {
+        {2, "canMake", 0},
+        {2, "toMake", 5},
+        {2, "shortOf", "it is made of no parts"},
+        {2, "templateId", ""},
+        {0, "productName", ""},
+        {0, "shortOf", "it is made of no parts"},
+        // A variant counts only its own lots, and shares what the parts make of its product.
+        {3, "inStock", 2},
+        {3, "free", 2},
+        {3, "below", 0},
+        {3, "toMake", 0},
+        {3, "beingMade", 0},
+        {3, "canMake", 1},
+        {3, "shortOf", ""},
+        {3, "templateName", "lamp bench"},
+    };
+    for (const auto &cell : cells)
+        EXPECT_EQ(rows.at(cell.row).toObject().value(cell.key), cell.value) << cell.row << " " << cell.key;
+
+    const HttpReply refused = call("GET", "/api/make-list", QJsonObject(), kNoProducts);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.errorMessage(), "bob may not view products.");
+
+    failing->failOn("FROM VL_PurchaseOrderLines");
+    const HttpReply broken = call("GET", "/api/make-list");
+    EXPECT_EQ(broken.status, 500);
+    EXPECT_EQ(broken.errorMessage(), "The stock could not be read.");
+}
