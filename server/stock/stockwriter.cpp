@@ -2,10 +2,8 @@
 // history row.
 #include "server/stock/partlot.h"
 
-#include "server/db/transaction.h"
 #include "server/stock/stockmovements.h"
-
-#include <functional>
+#include "server/stock/writeunit.h"
 
 namespace {
 
@@ -15,25 +13,6 @@ bool IsChangeKind(const QString &kind)
 {
     return kind == StockMovementKind::Used || kind == StockMovementKind::Received
         || kind == StockMovementKind::Adjusted;
-}
-
-// Runs one writer step in a transaction (its own, or the caller's it joins): a result other
-// than Done leaves nothing of the step behind.
-int InTransaction(IDatabaseConnection &db, QString &error, const std::function<int()> &step)
-{
-    CDBTransaction transaction(db);
-    if (!transaction.Ok()) {
-        error = transaction.Error();
-        return StockWrite::Error;
-    }
-    const int result = step();
-    if (result != StockWrite::Done)
-        return result;
-    if (!transaction.Commit()) {
-        error = transaction.Error();
-        return StockWrite::Error;
-    }
-    return StockWrite::Done;
 }
 
 } // namespace
@@ -120,14 +99,16 @@ int CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(IDatabaseConnect
                                                                 const QString &userName, const QString &note,
                                                                 const QString &date, QString &error)
 {
-    return InTransaction(db, error, [&] { return InsertWithMovement(db, lot, userName, note, date, error); });
+    return RunAsOneUnit(
+        db, error, [&] { return InsertWithMovement(db, lot, userName, note, date, error); }, StockWrite::Error);
 }
 
 int CDBAccess_PartInventory::ChangeStockInOwnTransaction(IDatabaseConnection &db, const Record &lot,
                                                          const QString &kind, const QString &userName,
                                                          const QString &note, const QString &date, QString &error)
 {
-    return InTransaction(db, error, [&] { return ChangeStock(db, lot, kind, userName, note, date, error); });
+    return RunAsOneUnit(
+        db, error, [&] { return ChangeStock(db, lot, kind, userName, note, date, error); }, StockWrite::Error);
 }
 
 int CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(IDatabaseConnection &db,
@@ -135,6 +116,6 @@ int CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(IDatabaseConnect
                                                                 const QString &note, const QString &date,
                                                                 QString &error)
 {
-    return InTransaction(db, error,
-                         [&] { return DeleteWithMovement(db, inventoryId, userName, note, date, error); });
+    return RunAsOneUnit(
+        db, error, [&] { return DeleteWithMovement(db, inventoryId, userName, note, date, error); }, StockWrite::Error);
 }
