@@ -6,6 +6,8 @@
 #include "server/catalogue/variantattributes.h"
 #include "server/db/amounts.h"
 #include "server/stock/lotfields.h"
+#include "server/stock/making.h"
+#include "server/stock/makingroutes.h"
 #include "server/stock/stocklevel.h"
 #include "server/stock/stocktotals.h"
 
@@ -170,6 +172,7 @@ void ApiServer::registerProductStockRoutes()
              stock(&ProductStockRoutes::postVariants));
     addRoute(QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post, change.withBody(),
              stock(&ProductStockRoutes::postVariantsSetSeveral));
+    MakingRoutes::Register(*this);
 }
 
 QHttpServerResponse ProductStockRoutes::getStockPage(const RouteContext &context)
@@ -226,9 +229,14 @@ QHttpServerResponse ProductStockRoutes::getStockPage(const RouteContext &context
                                         {QStringLiteral("values"), variant.ToJson().value(QStringLiteral("values"))}});
     }
 
-    // What the free part stock makes comes with making products of parts; until that is
-    // built no product can be made of parts here.
-    const int canMake = 0;
+    // What the free part stock makes of one piece's parts; a product made of no parts makes none.
+    QList<ProductMakeNeed> needs;
+    int canMake = 0;
+    if (CDBAccess_ProductInventory::MakeNeeds(db, product, 1, needs, canMake, error) == DBResult::Error) {
+        qCWarning(lcProductStock).noquote()
+            << QStringLiteral("reading what product %1 takes failed: %2").arg(product, error);
+        canMake = 0;
+    }
 
     return QHttpServerResponse(QJsonObject{
         {QStringLiteral("productId"), product},
