@@ -221,3 +221,283 @@ TEST_P(BillOfPartsTest, ASharedStructureIsReadOncePerProduct)
     // X: 3^11 per top piece; Y: 1 + 3 + ... + 3^11 = (3^12 - 1) / 2.
     EXPECT_EQ(parts, (PartQuantities{{"X", 2 * 177147 * 1000LL}, {"Y", 2 * 265720 * 1000LL}}));
 }
+
+namespace {
+
+QString errorOf(const testsupport::HttpReply &reply)
+{
+    return reply.json().value("error").toObject().value("message").toString();
+}
+
+// The API over HTTPS: a product P of one axle (1 per piece) and two Bolts, with part lots
+// that cost 10.00 for three pieces: axle lots of 1 at 4.00 (oldest) and 5 at 3.00, and a
+// Bolt lot of 7 at no cost.
+class MakingApi : public StockRoutesTest
+{
+protected:
+    void SetUp() override
+    {
+        StockRoutesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addPart(*db, "AXLE", true, "axle");
+        addPart(*db, "BOLT", true, "Bolt");
+        product("P");
+        partRow(*db, "P", "AXLE", "1");
+        partRow(*db, "P", "BOLT", "2");
+        partLot("AX-OLD", "AXLE", "1", "4.00", "2026-01-01T00:00:00.000Z");
+        partLot("AX-NEW", "AXLE", "5", "3.00", "2026-01-02T00:00:00.000Z");
+        partLot("BO-1", "BOLT", "7", "0", "2026-01-01T00:00:00.000Z");
+    }
+
+    void partLot(const QString &id, const QString &partId, const QString &quantity, const QString &unitCost,
+                 const QString &date)
+    {
+        CDBRecord_PartInventory lot = lotOf(id, partId, quantity, date);
+        lot.UnitCost = unitCost;
+        QString error;
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(*db, lot, "", "", date, error), StockWrite::Done)
+            << error.toStdString();
+    }
+
+    // Quantity and reserved of every part lot, and how many history rows there are.
+    QString partStock()
+    {
+        return testsupport::QueryRows(*db, "SELECT InventoryID, Quantity, Reserved FROM VL_PartInventory ORDER BY "
+                                           "InventoryID")
+            + QStringLiteral(" | %1 moves").arg(count("VL_StockMovements"));
+    }
+    QString productStock()
+    {
+        return QStringLiteral("%1 lots, %2 moves, %3 makes, %4 portions")
+            .arg(count("VL_ProductInventory"))
+            .arg(count("VL_ProductStockMovements"))
+            .arg(count("VL_ProductMakes"))
+            .arg(count("VL_ProductMakeParts"));
+    }
+};
+
+} // namespace
+
+STOCK_ON_EVERY_BACKEND(MakingApi);
+
+TEST_P(MakingApi, MakingTakesThePartsOldestFirstAndCostsThePieces)
+{
+    auto needs = send("GET", "/api/products/P/make-needs?quantity=4");
+    ASSERT_EQ(needs.status, 200) << needs.body.constData();
+    EXPECT_EQ(needs.json().value("canMake").toInt(), 3);
+    const QJsonArray lines = needs.json().value("needs").toArray();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0).toObject().value("partName").toString(), "axle");
+    EXPECT_EQ(lines.at(1).toObject().value("needed").toString(), "8");
+    EXPECT_TRUE(lines.at(1).toObject().value("short").toBool());
+
+    const QString before = partStock();
+    const QString productsBefore = productStock();
+    const struct
+    {
+        const char *name;
+        QByteArray path;
+        QJsonObject body;
+        int status;
+        QString message;
+    } refused[] = {
+        {"a fraction", "/api/products/P/make", {{"quantity", 2.5}}, 400, "How many are made must be a whole number."},
+        {"no product", "/api/products/NONE/make", {{"quantity", 1}}, 404, "There is no product NONE."},
+        {"none", "/api/products/P/make", {{"quantity", 0}}, 409,
+         "How many are made must be a whole number from 1 to 999999. Nothing was made."},
+        {"too little stock", "/api/products/P/make", {{"quantity", "7"}}, 409,
+         "Not enough stock: axle (needs 7, 6 free), Bolt (needs 14, 7 free). Nothing was made."},
+    };
+    for (const auto &c : refused) {
+        const auto reply = send("POST", c.path, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body.constData();
+        EXPECT_EQ(errorOf(reply), c.message) << c.name;
+    }
+    EXPECT_EQ(partStock(), before);
+    EXPECT_EQ(productStock(), productsBefore);
+
+    const auto made = send("POST", "/api/products/P/make", QJsonObject{{"quantity", "3"}, {"location1", " Shelf "}});
+    ASSERT_EQ(made.status, 201) << made.body.constData();
+    EXPECT_EQ(made.json().value("unitCost").toString(), "3.3333");
+    EXPECT_EQ(made.json().value("message").toString(), "3 made, at 3.3333 each.");
+    EXPECT_EQ(made.json().value("quantity").toInt(), 3);
+    EXPECT_EQ(made.json().value("location1").toString(), "Shelf");
+    // The oldest Axle lot is emptied first; the Bolts come from their one lot.
+    EXPECT_EQ(testsupport::QueryRows(*db, "SELECT InventoryID, Quantity FROM VL_PartInventory ORDER BY InventoryID"),
+              testsupport::QueryRows(*db, "SELECT 'AX-NEW', '3' UNION ALL SELECT 'AX-OLD', '0' UNION ALL SELECT "
+                                          "'BO-1', '1'"));
+    EXPECT_EQ(historyOf(*db, "AX-OLD"), testsupport::QueryRows(*db, "SELECT 'added', '+1', '0', '1' UNION ALL SELECT "
+                                                                    "'used', '-1', '1', '0'"));
+
+    // A lot with a part of no known cost has no unit cost.
+    run("UPDATE VL_PartInventory SET UnitCost = '' WHERE InventoryID = 'AX-NEW'");
+    partLot("BO-2", "BOLT", "2", "0.10", "2026-01-03T00:00:00.000Z");
+    const auto uncosted = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 1}});
+    ASSERT_EQ(uncosted.status, 201) << uncosted.body.constData();
+    EXPECT_EQ(uncosted.json().value("unitCost").toString(), "");
+    EXPECT_EQ(uncosted.json().value("message").toString(), "1 made. What they cost is not known: a part's cost is not.");
+}
+
+TEST_P(MakingApi, TakingApartRefillsTheLastTakenFirstAndRefusesLotsNotMadeHere)
+{
+    const auto made = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 3}});
+    ASSERT_EQ(made.status, 201) << made.body.constData();
+    const QByteArray lotPath = "/api/product-inventory/" + made.json().value("id").toString().toLatin1() + "/take-apart";
+
+    const auto one = send("POST", lotPath, QJsonObject{{"quantity", 1}});
+    ASSERT_EQ(one.status, 200) << one.body.constData();
+    EXPECT_EQ(one.json().value("message").toString(), "1 x Product P taken apart. Back in stock: 1 axle, 2 Bolt.");
+    EXPECT_EQ(one.json().value("lot").toObject().value("quantity").toInt(), 2);
+    // The Axle portion taken last (from the newer lot) is refilled first.
+    EXPECT_EQ(testsupport::QueryRows(*db, "SELECT InventoryID, Quantity FROM VL_PartInventory ORDER BY InventoryID"),
+              testsupport::QueryRows(*db, "SELECT 'AX-NEW', '4' UNION ALL SELECT 'AX-OLD', '0' UNION ALL SELECT "
+                                          "'BO-1', '3'"));
+
+    // The lot the first Axle came from is gone: a new lot where it lay takes it back.
+    run("DELETE FROM VL_PartInventory WHERE InventoryID = 'AX-OLD'");
+    const auto rest = send("POST", lotPath, QJsonObject{{"quantity", 2}});
+    ASSERT_EQ(rest.status, 200) << rest.body.constData();
+    EXPECT_EQ(rest.json().value("back").toArray(), QJsonArray({"2 axle", "4 Bolt"}));
+    EXPECT_EQ(count("VL_ProductMakeParts", "Returned <> Quantity"), 0);
+    EXPECT_EQ(value("SELECT Quantity FROM VL_PartInventory WHERE InventoryID = 'AX-NEW'"), "5");
+    EXPECT_EQ(value("SELECT Quantity || ' ' || UnitCost || ' ' || Location1 FROM VL_PartInventory WHERE PartID = "
+                    "'AXLE' AND InventoryID <> 'AX-NEW'"),
+              "1 4.00 Main");
+
+    const CDBRecord_ProductInventory received = lot("P", 4);
+    const struct
+    {
+        const char *name;
+        QByteArray path;
+        QJsonObject body;
+        int status;
+        QString message;
+    } refused[] = {
+        {"no quantity", lotPath, {}, 400, "How many are taken apart must be a whole number."},
+        {"no such lot", "/api/product-inventory/NONE/take-apart", {{"quantity", 1}}, 404,
+         "There is no such lot of a product."},
+        {"all taken apart", lotPath, {{"quantity", 1}}, 409,
+         "There are only 0 in this lot, not 1. Nothing was taken apart."},
+        {"received", "/api/product-inventory/" + received.ID.toLatin1() + "/take-apart", {{"quantity", 1}}, 409,
+         "This lot was not made here of parts, so nothing says what went into it. Nothing was taken apart."},
+    };
+    const QString before = partStock();
+    for (const auto &c : refused) {
+        const auto reply = send("POST", c.path, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body.constData();
+        EXPECT_EQ(errorOf(reply), c.message) << c.name;
+    }
+    EXPECT_EQ(partStock(), before);
+}
+
+TEST_P(MakingApi, AFailureHalfWayWritesNothing)
+{
+    const QString parts = partStock();
+    const QString products = productStock();
+    for (const QString &statement : {QStringLiteral("INSERT INTO VL_ProductMakeParts"),
+                                     QStringLiteral("INSERT INTO VL_ProductMakes"),
+                                     QStringLiteral("INSERT INTO VL_ProductStockMovements")}) {
+        faulty->failOn(statement);
+        const auto reply = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 2}});
+        faulty->heal();
+        EXPECT_EQ(reply.status, 500) << statement.toStdString() << ": " << reply.body.constData();
+        EXPECT_EQ(partStock(), parts) << statement.toStdString();
+        EXPECT_EQ(productStock(), products) << statement.toStdString();
+    }
+
+    const auto made = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 2}});
+    ASSERT_EQ(made.status, 201) << made.body.constData();
+    const QString afterMake = partStock();
+    const QString productsAfterMake = productStock();
+    faulty->failOn(QStringLiteral("UPDATE VL_ProductMakes"));
+    const auto reply = send("POST", "/api/product-inventory/" + made.json().value("id").toString().toLatin1()
+                                        + "/take-apart",
+                            QJsonObject{{"quantity", 2}});
+    faulty->heal();
+    EXPECT_EQ(reply.status, 500) << reply.body.constData();
+    EXPECT_EQ(partStock(), afterMake);
+    EXPECT_EQ(productStock(), productsAfterMake);
+}
+
+TEST_P(MakingApi, PartsBecomeProductsWithTheirWholePieces)
+{
+    addPart(*db, "LAMP", true, "Lamp");
+    addPart(*db, "OIL", false, "Oil");
+    addPart(*db, "CORD", true, "Cord");
+    product("LAMP"); // the part's own ID is taken
+    partLot("LA-1", "LAMP", "5", "2.00", "2026-01-01T00:00:00.000Z");
+    partLot("LA-2", "LAMP", "10.5", "2.50", "2026-01-02T00:00:00.000Z");
+    partLot("LA-3", "LAMP", "1", "2.50", "2026-01-03T00:00:00.000Z");
+    partLot("OI-1", "OIL", "4", "1.00", "2026-01-01T00:00:00.000Z");
+    run("UPDATE VL_PartInventory SET Reserved = '3' WHERE InventoryID = 'LA-2'");
+    run("UPDATE VL_PartInventory SET Reserved = '1' WHERE InventoryID = 'LA-3'");
+
+    const auto one = send("POST", "/api/parts/LAMP/promote", QJsonObject{{"moveStock", true}, {"variant", "Colour=Red"}});
+    ASSERT_EQ(one.status, 201) << one.body.constData();
+    EXPECT_EQ(one.json().value("product").toObject().value("id").toString(), "LAMP-P2");
+    EXPECT_EQ(one.json().value("moved").toInt(), 12);
+    EXPECT_EQ(one.json().value("lots").toInt(), 2);
+    EXPECT_EQ(one.json().value("message").toString(),
+              "Lamp is now a product as well, with the variant Colour=Red. 12 pieces of its stock were moved into "
+              "the product's stock.");
+    EXPECT_EQ(testsupport::QueryRows(*db, "SELECT InventoryID, Quantity, Reserved FROM VL_PartInventory WHERE PartID = "
+                                          "'LAMP' ORDER BY InventoryID"),
+              testsupport::QueryRows(*db, "SELECT 'LA-1', '0', '0' UNION ALL SELECT 'LA-2', '3.5', '3' UNION ALL "
+                                          "SELECT 'LA-3', '1', '1'"));
+    EXPECT_EQ(value("SELECT SUM(Quantity) FROM VL_ProductInventory WHERE ProductID = 'LAMP-P2'"), "12");
+    EXPECT_EQ(count("VL_ProductStockMovements", "ProductID = 'LAMP-P2' AND Kind = 'promoted'"), 2);
+
+    // Lamp is a product now and no candidate; the measured Oil has no pieces to move.
+    const auto candidates = send("GET", "/api/part-promotion/candidates?filter=o*;cord");
+    ASSERT_EQ(candidates.status, 200) << candidates.body.constData();
+    EXPECT_EQ(candidates.json().value("total").toInt(), 2);
+    const QJsonArray rows = candidates.json().value("candidates").toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).toObject().value("id").toString(), "OIL");
+    EXPECT_EQ(rows.at(1).toObject().value("free").toString(), "4");
+    EXPECT_EQ(rows.at(1).toObject().value("pieces").toInt(), 0);
+
+    // A batch with a part that is a product already makes nothing at all.
+    const int productsBefore = count("VL_Products");
+    const auto mixed = send("POST", "/api/part-promotion", QJsonObject{{"parts", QJsonArray{"CORD", "LAMP"}}});
+    EXPECT_EQ(mixed.status, 409) << mixed.body.constData();
+    EXPECT_EQ(errorOf(mixed), "Lamp is a product already. Nothing was made.");
+    EXPECT_EQ(count("VL_Products"), productsBefore);
+    const auto none = send("POST", "/api/part-promotion", QJsonObject{{"moveStock", false}});
+    EXPECT_EQ(errorOf(none), "No part was chosen. Nothing was made.");
+
+    const auto batch = send("POST", "/api/part-promotion",
+                            QJsonObject{{"parts", QJsonArray{"CORD", "", "CORD", 7, "OIL"}}, {"moveStock", true}});
+    ASSERT_EQ(batch.status, 201) << batch.body.constData();
+    EXPECT_EQ(batch.json().value("made").toInt(), 2);
+    EXPECT_EQ(batch.json().value("message").toString(),
+              "2 parts are now products as well: Cord, Oil. The stock of Oil stays with the part: it is measured, "
+              "not counted.");
+    EXPECT_EQ(value("SELECT Quantity FROM VL_PartInventory WHERE InventoryID = 'OI-1'"), "4");
+
+    const auto measured = send("POST", "/api/parts/OIL/promote", QJsonObject{{"moveStock", true}});
+    EXPECT_EQ(measured.status, 409);
+    EXPECT_EQ(errorOf(measured),
+              "Oil is measured, not counted, so its stock cannot become a stock of products. It can be made a "
+              "product without moving its stock.");
+    EXPECT_EQ(send("POST", "/api/parts/NONE/promote", QJsonObject{}).status, 404);
+}
+
+TEST(PromotionFilter, PiecesMatchByContainingOrByPattern)
+{
+    const struct
+    {
+        const char *filter;
+        const char *text;
+        bool matches;
+    } cases[] = {
+        {"", "anything", true},         {" ; , ", "anything", true}, {"amp", "Lamp", true},
+        {"AMP", "lamp", true},          {"l*p", "Lamp", true},       {"l*p", "Lamps", false},
+        {"l?mp", "Lamp", true},         {"l?p", "Lamp", false},      {"x, amp", "Lamp", true},
+        {"x;y", "Lamp", false},         {"*", "", true},             {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbYcZ", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MatchesFilterTerms(c.filter, c.text), c.matches) << c.filter << " / " << c.text;
+}
