@@ -74,7 +74,10 @@ bool CBillOfParts::ReadRows(const QString &productId, const Rows *&out, QString 
 
 bool CBillOfParts::Reusable(const Breakdown &breakdown, const QStringList &path) const
 {
-    if (!breakdown.reusable || path.size() + breakdown.height > MaxLevels)
+    if (!breakdown.reusable)
+        return false;
+    if (breakdown.shapedAtDepth >= 0 ? path.size() != breakdown.shapedAtDepth
+                                     : path.size() + breakdown.height > MaxLevels)
         return false;
     return std::none_of(path.cbegin(), path.cend(),
                         [&](const QString &above) { return breakdown.products.contains(above); });
@@ -113,6 +116,13 @@ bool CBillOfParts::Expand(const QString &productId, qint64 scale, QStringList &p
     const auto known = kept.constFind(productId);
     if (known != kept.constEnd() && Reusable(known.value(), path)) {
         out = known.value();
+        return FitsScale(out, scale, error);
+    }
+    const auto knownAtDepth = keptAtDepth.constFind({productId, int(path.size())});
+    if (knownAtDepth != keptAtDepth.constEnd() && Reusable(knownAtDepth.value(), path)) {
+        out = knownAtDepth.value();
+        // What it leaves out for the limit shapes every product above it as well.
+        levelCut = true;
         return FitsScale(out, scale, error);
     }
     const Rows *read = nullptr;
@@ -167,13 +177,16 @@ bool CBillOfParts::Expand(const QString &productId, qint64 scale, QStringList &p
 
     path.removeLast();
     // A cut of a product inside this one happens wherever it is broken down; a cut of one
-    // above it, or the level limit, depends on the way down.
-    const bool cutsInside = std::all_of(cuts.cbegin() + cutsBefore, cuts.cend(),
-                                        [&](const QString &cut) { return out.products.contains(cut); });
-    out.reusable = cutsInside && !levelCut;
-    levelCut = levelCut || levelCutBefore;
-    if (out.reusable)
+    // above it depends on the way down, and the level limit on the depth.
+    out.reusable = std::all_of(cuts.cbegin() + cutsBefore, cuts.cend(),
+                               [&](const QString &cut) { return out.products.contains(cut); });
+    if (levelCut)
+        out.shapedAtDepth = int(path.size());
+    if (out.reusable && levelCut)
+        keptAtDepth.insert({productId, int(path.size())}, out);
+    else if (out.reusable)
         kept.insert(productId, out);
+    levelCut = levelCut || levelCutBefore;
     return true;
 }
 

@@ -51,7 +51,10 @@ private:
         qint64 largestMultiplier = 1;
         int height = 1;         // levels, itself counting as one
         QSet<QString> products; // every product broken down inside it, itself too
-        bool reusable = true;   // false when a cut above it or the level limit shaped it
+        bool reusable = true;   // false when a cut of a product above it shaped it
+        // The level limit shaped it: then it holds only where it starts at this depth (the
+        // number of products above it), -1 when the limit played no part.
+        int shapedAtDepth = -1;
     };
 
     bool ReadRows(const QString &productId, const Rows *&out, QString &error);
@@ -66,6 +69,9 @@ private:
     IDatabaseConnection &db;
     QHash<QString, Rows> rows;
     QHash<QString, Breakdown> kept;
+    // Breakdowns that the level limit shaped, by product and depth: a structure deeper than
+    // the limit is broken down at most once per product and depth.
+    QHash<QPair<QString, int>, Breakdown> keptAtDepth;
     // Products cut off while breaking down: cuts whose product lies above the one being
     // broken down make its breakdown depend on the way down.
     QStringList cuts;

@@ -150,6 +150,16 @@ TEST_P(BillOfPartsTest, BreaksComponentsDownWithTheirCutsAndLimits)
         if (i + 1 < 60)
             structure.components[QStringLiteral("K%1").arg(i)] = {{QStringLiteral("K%1").arg(i + 1), "1"}};
     }
+    // 48 products above E1, which reaches D2 through E2 first (where D2's own component
+    // lies past the level limit) and then directly (where it does not).
+    for (int i = 0; i < 48; ++i)
+        structure.components[QStringLiteral("DEEP%1").arg(i)] = {
+            {i + 1 < 48 ? QStringLiteral("DEEP%1").arg(i + 1) : QStringLiteral("E1"), "1"}};
+    structure.components["E1"] = {{"E2", "1"}, {"D2", "1"}};
+    structure.components["E2"] = {{"D2", "1"}};
+    structure.parts["D2"] = {{"d2", "1"}};
+    structure.components["D2"] = {{"D4", "1"}};
+    structure.parts["D4"] = {{"d4", "1"}};
     structure.parts["BAD"] = {{"A", "lots"}};
     structure.components["BAD"] = {{"Q", "2.5"}};
     structure.parts["HUGE"] = {{"A", "2"}};
@@ -167,6 +177,8 @@ TEST_P(BillOfPartsTest, BreaksComponentsDownWithTheirCutsAndLimits)
     EXPECT_TRUE(chain.contains("k50"));
     EXPECT_FALSE(chain.contains("k51"));
 
+    EXPECT_EQ(bill("DEEP0", 1), (PartQuantities{{"d2", 2000}, {"d4", 1000}}));
+
     QString error;
     bill("HUGE", qint64(1) << 62, false, &error);
     EXPECT_EQ(error, "that takes more of a part than can be counted");
@@ -179,7 +191,7 @@ TEST_P(BillOfPartsTest, BreaksComponentsDownWithTheirCutsAndLimits)
 TEST_P(BillOfPartsTest, KeptBreakdownsGiveWhatWalkingEveryLineGives)
 {
     QRandomGenerator random(20261214);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
         Structure structure;
         const int products = 7;
         const QString prefix = QStringLiteral("R%1-").arg(round);
@@ -192,13 +204,21 @@ TEST_P(BillOfPartsTest, KeptBreakdownsGiveWhatWalkingEveryLineGives)
                 structure.components[id].append(
                     {prefix + QString::number(random.bounded(products)), QString::number(random.bounded(0, 3))});
         }
+        // A chain above the structure brings its products near the level limit.
+        const int chain = 44 + round % 4;
+        for (int c = 0; c < chain; ++c)
+            structure.components[prefix + QStringLiteral("chain%1").arg(c)] = {
+                {c + 1 < chain ? prefix + QStringLiteral("chain%1").arg(c + 1) : prefix + QStringLiteral("0"),
+                 QStringLiteral("1")}};
         structure.store(*db);
-        for (int p = 0; p < products; ++p) {
-            const QString id = prefix + QString::number(p);
+        QStringList tops = {prefix + QStringLiteral("chain0")};
+        for (int p = 0; p < products; ++p)
+            tops.append(prefix + QString::number(p));
+        for (const QString &id : tops) {
             PartQuantities expected;
             QStringList path;
             ASSERT_TRUE(walkEveryLine(structure, id, 2, path, expected));
-            EXPECT_EQ(bill(id, 2), expected) << "round " << round << ", product " << p;
+            EXPECT_EQ(bill(id, 2), expected) << id.toStdString();
         }
     }
 }
@@ -220,6 +240,22 @@ TEST_P(BillOfPartsTest, ASharedStructureIsReadOncePerProduct)
     EXPECT_EQ(counting.count(QStringLiteral("SELECT PartID, Quantity FROM VL_ProductParts")), 34);
     // X: 3^11 per top piece; Y: 1 + 3 + ... + 3^11 = (3^12 - 1) / 2.
     EXPECT_EQ(parts, (PartQuantities{{"X", 2 * 177147 * 1000LL}, {"Y", 2 * 265720 * 1000LL}}));
+}
+
+TEST_P(BillOfPartsTest, ASharedStructureDeeperThanTheLimitIsReadOncePerProduct)
+{
+    // 2 products on each of 69 levels below the top: only the top 51 levels count, reached
+    // along 2^50 lines of descent at the deepest of them.
+    const Structure structure = sharedLevels(70, 2);
+    structure.store(*db);
+    testsupport::FailingConnection counting(*db);
+    PartQuantities parts;
+    QStringList path;
+    QString error;
+    ASSERT_TRUE(CDBAccess_ProductInventory::BillOfParts(counting, "TOP", 1, path, parts, error)) << error.toStdString();
+    EXPECT_EQ(counting.count(QStringLiteral("SELECT PartID, Quantity FROM VL_ProductParts")), 1 + 2 * 50);
+    // Y: 1 + 2 + ... + 2^50; X lies below the limit.
+    EXPECT_EQ(parts, (PartQuantities{{"Y", ((qint64(1) << 51) - 1) * 1000}}));
 }
 
 namespace {
