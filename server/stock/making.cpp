@@ -210,10 +210,9 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
                 const QString taken = Thousandths(take);
                 portions.append({part.key(), partLot.InventoryID, taken, partLot.UnitCost, partLot.Locations()});
                 qint64 lineCents = 0;
-                if (partLot.UnitCost.isEmpty() || !LineValueCents(taken, partLot.UnitCost, lineCents))
+                if (partLot.UnitCost.isEmpty() || !LineValueCents(taken, partLot.UnitCost, lineCents)
+                    || __builtin_add_overflow(cents, lineCents, &cents))
                     costKnown = false;
-                else
-                    cents += lineCents;
                 partLot.Quantity = Thousandths(QuantityThousandths(partLot.Quantity) - take);
                 if (CDBAccess_PartInventory::ChangeStock(db, partLot, StockMovementKind::Used, userName, note,
                                                          dateAdded, error)
@@ -230,8 +229,12 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
         made.Location3 = locations.value(2);
         made.Location4 = locations.value(3);
         made.Quantity = count;
-        // The cost of one piece in currency units, halves rounded up, to 4 decimals.
-        made.UnitCost = costKnown ? FormatFixedDecimal((cents * 200 + count) / (2 * qint64(count)), 4) : QString();
+        // The cost of one piece in currency units, halves rounded up, to 4 decimals; a total
+        // beyond counting is as unknown as a missing cost.
+        qint64 scaled = 0;
+        costKnown = costKnown && !__builtin_mul_overflow(cents, qint64(200), &scaled)
+                    && !__builtin_add_overflow(scaled, qint64(count), &scaled);
+        made.UnitCost = costKnown ? FormatFixedDecimal(scaled / (2 * qint64(count)), 4) : QString();
         const int inserted = InsertLot(db, made, ProductMovementKind::Made, userName, QStringLiteral("Made of parts"),
                                        dateAdded, error);
         if (inserted != DBResult::Done)
