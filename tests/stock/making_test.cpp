@@ -3,6 +3,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/tables.h"
+#include "server/db/transaction.h"
 #include "server/stock/billofparts.h"
 #include "server/stock/making.h"
 #include "server/stock/promotion.h"
@@ -536,4 +537,35 @@ TEST(PromotionFilter, PiecesMatchByContainingOrByPattern)
     };
     for (const auto &c : cases)
         EXPECT_EQ(MatchesFilterTerms(c.filter, c.text), c.matches) << c.filter << " / " << c.text;
+}
+
+TEST_P(MakingApi, MakingAndPromotionJoinTheCallersTransaction)
+{
+    const QString parts = partStock();
+    const QString products = productStock();
+    const int catalogue = count("VL_Products");
+    addPart(*db, "LAMP", true, "Lamp");
+    partLot("LA-1", "LAMP", "2", "1.00", "2026-01-01T00:00:00.000Z");
+    const QString withLamp = partStock();
+    {
+        CDBTransaction caller(*db);
+        ASSERT_TRUE(caller.Ok()) << caller.Error().toStdString();
+        CDBRecord_ProductInventory made;
+        QString error;
+        ASSERT_EQ(CDBAccess_ProductInventory::Make(*db, "P", 2, {}, "", "2026-02-01T00:00:00.000Z", made, error),
+                  DBResult::Done)
+            << error.toStdString();
+        PromotionResult promoted;
+        ASSERT_EQ(CDBAccess_ProductInventory::PromotePart(*db, "LAMP", true, "", "2026-02-01T00:00:00.000Z", promoted,
+                                                          error),
+                  DBResult::Done)
+            << error.toStdString();
+        EXPECT_EQ(promoted.Moved, 2);
+        EXPECT_NE(partStock(), withLamp);
+        // The caller gives up: nothing of either stays.
+    }
+    EXPECT_EQ(partStock(), withLamp);
+    EXPECT_EQ(productStock(), products);
+    EXPECT_EQ(count("VL_Products"), catalogue);
+    EXPECT_NE(parts, withLamp);
 }
