@@ -7,6 +7,7 @@
 #include "server/stock/stocktotals.h"
 
 #include <algorithm>
+#include <limits>
 
 QString PartOverflowText()
 {
