@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool matches = MatchesFilterTerms(filter, name);
     FUZZ_CHECK(MatchesFilterTerms(QString(), name), "an empty filter lets every name through");
     FUZZ_CHECK(MatchesFilterTerms(QStringLiteral("*"), name), "a lone star fits every name");
-    // One more piece can only let more through.
-    if (matches)
+    // One more piece can only let more through (a filter of no pieces lets all through).
+    const bool hasPiece = !QString(filter).remove(QLatin1Char(';')).remove(QLatin1Char(',')).simplified().isEmpty();
+    if (matches && hasPiece)
         FUZZ_CHECK(MatchesFilterTerms(filter + QStringLiteral(";zz"), name), "a further piece narrows nothing");
     const QString plain = name.trimmed();
     if (!plain.isEmpty() && !plain.contains(QLatin1Char(';')) && !plain.contains(QLatin1Char(','))

@@ -47,12 +47,13 @@ bool FitsPattern(const QString &pattern, const QString &text)
 {
     int p = 0, t = 0, star = -1, resume = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern.at(p) == QLatin1Char('?') || pattern.at(p) == text.at(t))) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern.at(p) == QLatin1Char('*')) {
+        // A star in the pattern stands for a run even where the text has a star too.
+        if (p < pattern.size() && pattern.at(p) == QLatin1Char('*')) {
             star = p++;
             resume = t;
+        } else if (p < pattern.size() && (pattern.at(p) == QLatin1Char('?') || pattern.at(p) == text.at(t))) {
+            ++p;
+            ++t;
         } else if (star >= 0) {
             p = star + 1;
             t = ++resume;

@@ -533,7 +533,7 @@ TEST(PromotionFilter, PiecesMatchByContainingOrByPattern)
         {"AMP", "lamp", true},          {"l*p", "Lamp", true},       {"l*p", "Lamps", false},
         {"l?mp", "Lamp", true},         {"l?p", "Lamp", false},      {"x, amp", "Lamp", true},
         {"x;y", "Lamp", false},         {"*", "", true},             {"a*b*c", "aXbYc", true},
-        {"a*b*c", "aXbYcZ", false},
+        {"a*b*c", "aXbYcZ", false},     {"*", "*a", true},           {"a*", "a*b", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MatchesFilterTerms(c.filter, c.text), c.matches) << c.filter << " / " << c.text;
