@@ -7,6 +7,8 @@
 #include "server/db/amounts.h"
 #include "server/stock/countroutes.h"
 #include "server/stock/lotfields.h"
+#include "server/stock/making.h"
+#include "server/stock/makingroutes.h"
 #include "server/stock/stocklevel.h"
 #include "server/stock/stocktotals.h"
 
@@ -175,6 +177,7 @@ void ApiServer::registerProductStockRoutes()
     addRoute(QStringLiteral("/api/make-list"), Method::Get,
              RouteAccess::right(ProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read),
              GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).getMakeList(context); }));
+    MakingRoutes::Register(*this);
 }
 
 QHttpServerResponse ProductStockRoutes::getStockPage(const RouteContext &context)
@@ -231,9 +234,14 @@ QHttpServerResponse ProductStockRoutes::getStockPage(const RouteContext &context
                                         {QStringLiteral("values"), variant.ToJson().value(QStringLiteral("values"))}});
     }
 
-    // What the free part stock makes comes with making products of parts; until that is
-    // built no product can be made of parts here.
-    const int canMake = 0;
+    // What the free part stock makes of one piece's parts; a product made of no parts makes none.
+    QList<ProductMakeNeed> needs;
+    int canMake = 0;
+    if (CDBAccess_ProductInventory::MakeNeeds(db, product, 1, needs, canMake, error) == DBResult::Error) {
+        qCWarning(lcProductStock).noquote()
+            << QStringLiteral("reading what product %1 takes failed: %2").arg(product, error);
+        canMake = 0;
+    }
 
     return QHttpServerResponse(QJsonObject{
         {QStringLiteral("productId"), product},

@@ -4,9 +4,18 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 class IDatabaseConnection;
+struct CDBRecord_Product;
+struct CDBRecord_Part;
+struct ProductMakeNeed;
+struct TakeApartResult;
+struct PromotionCandidate;
+struct PromotionResult;
+struct PromotionBatchResult;
 
 // The pieces of one product in its lots: all of them, and those not set aside.
 struct CDBProductStockTotals
@@ -119,4 +128,42 @@ public:
     static bool Take(IDatabaseConnection &db, const QString &key, int n, const QString &kind,
                      const QString &userName, const QString &note, const QString &dateAdded, CDBTakenValue &value,
                      QString &error);
+
+    // Making products of parts and taking them apart (server/stock/billofparts.cpp,
+    // server/stock/making.cpp).
+    // Adds what multiplier pieces of the product take to parts (part ID to thousandths),
+    // components broken down (see CBillOfParts); path: the products above, top first.
+    static bool BillOfParts(IDatabaseConnection &db, const QString &productId, qint64 multiplier, QStringList &path,
+                            QMap<QString, qint64> &parts, QString &error);
+    // 0 found, 1 no such product (with the sentence), 3.
+    static int RequireProduct(IDatabaseConnection &db, const QString &productId, CDBRecord_Product &product,
+                              QString &error);
+    // What count pieces take of each part and how many pieces the free part stock makes.
+    static int MakeNeeds(IDatabaseConnection &db, const QString &productId, int count, QList<ProductMakeNeed> &needs,
+                         int &makeable, QString &error);
+    // Takes the parts, oldest lot first, and adds one lot of count pieces with a record of
+    // what went into it; all or nothing.
+    static int Make(IDatabaseConnection &db, const QString &productId, int count, const QStringList &locations,
+                    const QString &userName, const QString &dateAdded, Lot &lot, QString &error,
+                    const QString &variantId = QString());
+    // Puts the parts of count pieces of a made lot back where they came from; all or nothing.
+    static int TakeApart(IDatabaseConnection &db, const QString &lotId, int count, const QString &userName,
+                         const QString &dateAdded, TakeApartResult &result, QString &error);
+
+    // Parts that become products (server/stock/promotion.cpp).
+    static bool PartsThatAreProducts(IDatabaseConnection &db, QSet<QString> &partIds, QString &error);
+    static bool ProductsMadeOfPart(IDatabaseConnection &db, const QString &partId, QString &productId,
+                                   QString &error);
+    static bool PromotionCandidates(IDatabaseConnection &db, const QString &filter, QList<PromotionCandidate> &rows,
+                                    unsigned int &total, QString &error);
+    static int PromotePart(IDatabaseConnection &db, const QString &partId, bool moveStock, const QString &userName,
+                           const QString &dateAdded, PromotionResult &result, QString &error,
+                           const QString &variantText = QString());
+    static int PromoteParts(IDatabaseConnection &db, const QStringList &partIds, bool moveStock,
+                            const QString &userName, const QString &dateAdded, PromotionBatchResult &result,
+                            QString &error);
+    // Inside the caller's transaction: the product, its one part row, the variant, the stock.
+    static int MakeProductOfPart(IDatabaseConnection &db, const CDBRecord_Part &part, bool moveStock,
+                                 const QString &userName, const QString &dateAdded, PromotionResult &result,
+                                 QString &error, const QString &variantText = QString());
 };

@@ -141,6 +141,21 @@ const QHash<QString, Example> &examples()
     return table;
 }
 
+// Rights some routes ask for besides the declared one before they reach the database: the
+// caller who has the route's right needs these as well to get past the guards.
+const QHash<QString, QList<QPair<QString, PermissionVerb>>> &furtherRights()
+{
+    static const QHash<QString, QList<QPair<QString, PermissionVerb>>> table = {
+        {QStringLiteral("POST /api/products/<arg>/make"), {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
+        {QStringLiteral("POST /api/product-inventory/<arg>/take-apart"),
+         {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
+        {QStringLiteral("GET /api/part-promotion/candidates"), {{QStringLiteral("products"), PermissionVerb::Read}}},
+        {QStringLiteral("POST /api/part-promotion"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
+        {QStringLiteral("POST /api/parts/<arg>/promote"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
+    };
+    return table;
+}
+
 HttpCall callFor(const RegisteredRoute &route)
 {
     Example example = examples().value(routeName(route));
@@ -241,6 +256,9 @@ protected:
         // Every route logs in afresh from this one address, far more often than the login
         // limit per address lets a real client.
         server.api().sessionStore().attemptLimit() = LoginAttemptLimit(1000000, LoginAttemptLimit::defaultWindowMs);
+        // And it sends several requests per route as fast as they are answered: the rate
+        // limit per address is not what is tested here.
+        server.config().requestsPerSecond = 0;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         client = server.httpsClient();
 
@@ -286,12 +304,15 @@ protected:
 
     // A user whose groups give the rights on each of the areas, made on first use; a fresh
     // session each time, since some routes end the caller's session.
-    QByteArray tokenFor(const QString &name, const QStringList &areas, const CDBTableRights &rights)
+    QByteArray tokenFor(const QString &name, const QStringList &areas, const CDBTableRights &rights,
+                        const QList<QPair<QString, PermissionVerb>> &further = {})
     {
         if (!users.contains(name)) {
             QList<CDBGroupPermission> permissions;
             for (const QString &area : areas)
                 permissions.append(CDBGroupPermission{area, rights});
+            for (const auto &right : further)
+                permissions.append(CDBGroupPermission{right.first, onlyVerb(right.second)});
             addUser(name, permissions);
             users.insert(name);
         }
@@ -379,11 +400,16 @@ TEST_F(RightsMatrix, ACallerWithoutTheRouteRightGets403AndOneWithItDoesNot)
             refused = tokenFor(QStringLiteral("everything"), {}, {});
             allowed = AdminKey;
             break;
-        case RouteAccess::Right:
-            // Every other action on the area, but not this one; then this one alone.
+        case RouteAccess::Right: {
+            // Every other action on the area, but not this one; then this one alone (with the
+            // further rights the route asks for).
             refused = tokenFor(userName(QStringLiteral("lacks"), access), areasOf(access), allButVerb(access.verb));
-            allowed = tokenFor(userName(QStringLiteral("only"), access), areasOf(access), onlyVerb(access.verb));
+            const auto further = furtherRights().value(name);
+            const QString prefix =
+                further.isEmpty() ? QStringLiteral("only") : QStringLiteral("also%1").arg(qHash(name), 0, 16);
+            allowed = tokenFor(userName(prefix, access), areasOf(access), onlyVerb(access.verb), further);
             break;
+        }
         }
         if (!refused.isEmpty()) {
             const HttpReply reply = send(callFor(route), refused);

@@ -1,0 +1,438 @@
+// Making products of part stock and taking made lots apart again.
+#include "server/stock/making.h"
+
+#include "server/catalogue/part.h"
+#include "server/catalogue/product.h"
+#include "server/catalogue/productvariant.h"
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
+#include "server/db/sqlhelpers.h"
+#include "server/stock/billofparts.h"
+#include "server/stock/partlot.h"
+#include "server/stock/stockmovements.h"
+#include "server/stock/writeunit.h"
+
+#include <QHash>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+const QString MakesTable = QStringLiteral("VL_ProductMakes");
+const QString MakePartsTable = QStringLiteral("VL_ProductMakeParts");
+constexpr int QuantityScale = 3;
+constexpr int NoteLength = 500;
+
+QString Thousandths(qint64 value)
+{
+    return FormatFixedDecimal(value, QuantityScale);
+}
+
+qint64 FreeThousandths(const CDBRecord_PartInventory &lot)
+{
+    return QuantityThousandths(lot.FreeQuantity());
+}
+
+QString NewId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+bool CaseBlindLess(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+// The part's name, or its ID when it cannot be read.
+QString PartName(IDatabaseConnection &db, const QString &partId, QString *unit = nullptr)
+{
+    CDBRecord_Part part;
+    QString ignored;
+    if (CDBAccess_Parts::Get(db, partId, part, ignored) != DBResult::Done) {
+        if (unit)
+            unit->clear();
+        return partId;
+    }
+    if (unit)
+        *unit = part.Unit;
+    return part.Name;
+}
+
+// One portion of a part lot that went into a made lot.
+struct MakePortion
+{
+    QString PartID;
+    QString PartLotID;
+    QString Quantity;
+    QString UnitCost;
+    QStringList Locations;
+};
+
+bool Exec(IDatabaseConnection &db, const QString &sql, const QVariantList &values, QString &error)
+{
+    const CDBQueryResult result = db.Exec(sql, values);
+    if (!result.Ok)
+        error = result.Error;
+    return result.Ok;
+}
+
+} // namespace
+
+QString TakeApartResult::Message() const
+{
+    QString message = QStringLiteral("%1 x %2 taken apart.").arg(Pieces).arg(ProductName);
+    if (!Back.isEmpty())
+        message += QStringLiteral(" Back in stock: %1.").arg(Back.join(QStringLiteral(", ")));
+    if (!NotBack.isEmpty())
+        message += QStringLiteral(" Not back, because it is no part any more: %1.").arg(NotBack.join(QStringLiteral(", ")));
+    return message;
+}
+
+int CDBAccess_ProductInventory::RequireProduct(IDatabaseConnection &db, const QString &productId,
+                                               CDBRecord_Product &product, QString &error)
+{
+    const int found = CDBAccess_Products::Get(db, productId, product, error);
+    if (found == DBResult::NotFound) {
+        error = QStringLiteral("There is no product %1.").arg(productId);
+        return DBResult::NotFound;
+    }
+    return found == DBResult::Done ? DBResult::Done : DBResult::Error;
+}
+
+int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString &productId, int count,
+                                          QList<ProductMakeNeed> &needs, int &makeable, QString &error)
+{
+    needs.clear();
+    makeable = 0;
+    CDBRecord_Product product;
+    const int found = RequireProduct(db, productId, product, error);
+    if (found != DBResult::Done)
+        return found;
+    PartQuantities bill;
+    QStringList path;
+    if (!BillOfParts(db, productId, 1, path, bill, error))
+        return DBResult::Error;
+
+    const qint64 pieces = qMax(count, 0);
+    qint64 smallest = -1;
+    QList<ProductMakeNeed> lines;
+    for (auto part = bill.cbegin(); part != bill.cend(); ++part) {
+        const qint64 perPiece = part.value();
+        QList<CDBRecord_PartInventory> lots;
+        if (!CDBAccess_PartInventory::ListByPartOldestFirst(db, part.key(), lots, error))
+            return DBResult::Error;
+        qint64 free = 0;
+        for (const CDBRecord_PartInventory &lot : lots)
+            free += FreeThousandths(lot);
+        qint64 needed = 0;
+        if (!MultiplyChecked(perPiece, pieces, needed)) {
+            error = PartOverflowText();
+            return DBResult::Error;
+        }
+        ProductMakeNeed line;
+        line.PartID = part.key();
+        line.PartName = PartName(db, part.key(), &line.Unit);
+        line.Needed = Thousandths(needed);
+        line.Free = Thousandths(free);
+        line.Short = free < needed;
+        if (perPiece > 0) {
+            const qint64 allows = free / perPiece;
+            smallest = smallest < 0 ? allows : qMin(smallest, allows);
+        }
+        lines.append(line);
+    }
+    std::sort(lines.begin(), lines.end(),
+              [](const ProductMakeNeed &a, const ProductMakeNeed &b) { return CaseBlindLess(a.PartName, b.PartName); });
+    needs = lines;
+    makeable = smallest < 0 ? 0 : int(qMin<qint64>(smallest, MakingLimits::MaxPieces));
+    return DBResult::Done;
+}
+
+int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &productId, int count,
+                                     const QStringList &locations, const QString &userName,
+                                     const QString &dateAdded, Lot &lot, QString &error, const QString &variantId)
+{
+    CDBRecord_Product product;
+    const int found = RequireProduct(db, productId, product, error);
+    if (found != DBResult::Done)
+        return found;
+    if (count < 1 || count > MakingLimits::MaxPieces) {
+        error = QStringLiteral("How many are made must be a whole number from 1 to %1. Nothing was made.")
+                    .arg(MakingLimits::MaxPieces);
+        return DBResult::Exists;
+    }
+    // Everything that can refuse reads only, so a refusal leaves a caller's transaction as it was.
+    PartQuantities bill;
+    QStringList path;
+    if (!BillOfParts(db, productId, count, path, bill, error))
+        return DBResult::Error;
+    if (bill.isEmpty()) {
+        error = QStringLiteral("%1 is made of no parts, so there is nothing to make it of: add its stock as it comes "
+                               "in instead. Nothing was made.")
+                    .arg(product.Name);
+        return DBResult::Exists;
+    }
+    QHash<QString, QList<CDBRecord_PartInventory>> lotsOfPart;
+    QStringList shortages;
+    for (auto part = bill.cbegin(); part != bill.cend(); ++part) {
+        QList<CDBRecord_PartInventory> &lots = lotsOfPart[part.key()];
+        if (!CDBAccess_PartInventory::ListByPartOldestFirst(db, part.key(), lots, error))
+            return DBResult::Error;
+        qint64 free = 0;
+        for (const CDBRecord_PartInventory &partLot : lots)
+            free += FreeThousandths(partLot);
+        if (free < part.value())
+            shortages.append(QStringLiteral("%1 (needs %2, %3 free)")
+                                 .arg(PartName(db, part.key()), Thousandths(part.value()), Thousandths(free)));
+    }
+    if (!shortages.isEmpty()) {
+        std::stable_sort(shortages.begin(), shortages.end(), CaseBlindLess);
+        error = QStringLiteral("Not enough stock: %1. Nothing was made.").arg(shortages.join(QStringLiteral(", ")));
+        return DBResult::Exists;
+    }
+
+    Lot made;
+    const int result = RunAsOneUnit(db, error, [&] {
+        const QString note = QStringLiteral("Made into %1 x %2").arg(count).arg(product.Name).left(NoteLength);
+        QList<MakePortion> portions;
+        qint64 cents = 0;
+        bool costKnown = true;
+        for (auto part = bill.cbegin(); part != bill.cend(); ++part) {
+            qint64 remaining = part.value();
+            for (CDBRecord_PartInventory partLot : lotsOfPart.value(part.key())) {
+                if (remaining <= 0)
+                    break;
+                const qint64 take = qMin(remaining, FreeThousandths(partLot));
+                if (take <= 0)
+                    continue;
+                const QString taken = Thousandths(take);
+                portions.append({part.key(), partLot.InventoryID, taken, partLot.UnitCost, partLot.Locations()});
+                qint64 lineCents = 0;
+                if (partLot.UnitCost.isEmpty() || !LineValueCents(taken, partLot.UnitCost, lineCents)
+                    || __builtin_add_overflow(cents, lineCents, &cents))
+                    costKnown = false;
+                partLot.Quantity = Thousandths(QuantityThousandths(partLot.Quantity) - take);
+                if (CDBAccess_PartInventory::ChangeStock(db, partLot, StockMovementKind::Used, userName, note,
+                                                         dateAdded, error)
+                    != StockWrite::Done)
+                    return DBResult::Error;
+                remaining -= take;
+            }
+        }
+
+        made.ProductID = productId;
+        made.VariantID = variantId;
+        made.Location1 = locations.value(0);
+        made.Location2 = locations.value(1);
+        made.Location3 = locations.value(2);
+        made.Location4 = locations.value(3);
+        made.Quantity = count;
+        // The cost of one piece in currency units, halves rounded up, to 4 decimals; a total
+        // beyond counting is as unknown as a missing cost.
+        qint64 scaled = 0;
+        costKnown = costKnown && !__builtin_mul_overflow(cents, qint64(200), &scaled)
+                    && !__builtin_add_overflow(scaled, qint64(count), &scaled);
+        made.UnitCost = costKnown ? FormatFixedDecimal(scaled / (2 * qint64(count)), 4) : QString();
+        const int inserted = InsertLot(db, made, ProductMovementKind::Made, userName, QStringLiteral("Made of parts"),
+                                       dateAdded, error);
+        if (inserted != DBResult::Done)
+            return inserted;
+        if (!Exec(db,
+                  QStringLiteral("INSERT INTO %1 (ID, ProductID, Pieces, TakenApart, DateAdded) VALUES (?, ?, ?, ?, ?)")
+                      .arg(MakesTable),
+                  {BindText(made.ID), BindText(productId), count, 0, BindText(dateAdded)}, error))
+            return DBResult::Error;
+        for (int i = 0; i < portions.size(); ++i) {
+            const MakePortion &portion = portions.at(i);
+            if (!Exec(db,
+                      QStringLiteral("INSERT INTO %1 (ID, LotID, Position, PartID, PartLotID, Quantity, Returned, "
+                                     "UnitCost, Location1, Location2, Location3, Location4) VALUES (?, ?, ?, ?, ?, "
+                                     "?, ?, ?, ?, ?, ?, ?)")
+                          .arg(MakePartsTable),
+                      {NewId(), BindText(made.ID), i, BindText(portion.PartID), BindText(portion.PartLotID),
+                       BindText(portion.Quantity), QStringLiteral("0"), BindText(portion.UnitCost),
+                       BindText(portion.Locations.value(0)), BindText(portion.Locations.value(1)),
+                       BindText(portion.Locations.value(2)), BindText(portion.Locations.value(3))},
+                      error))
+                return DBResult::Error;
+        }
+        return DBResult::Done;
+    });
+    if (result != DBResult::Done)
+        return result;
+    made.Variant = CDBAccess_ProductVariants::GetAttributes(db, made.VariantID);
+    lot = made;
+    return DBResult::Done;
+}
+
+int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString &lotId, int count,
+                                          const QString &userName, const QString &dateAdded,
+                                          TakeApartResult &result, QString &error)
+{
+    result = TakeApartResult();
+    Lot lot;
+    const int found = GetLot(db, lotId, lot, error);
+    if (found != DBResult::Done)
+        return found;
+    QString productName = lot.ProductID;
+    {
+        CDBRecord_Product product;
+        QString ignored;
+        if (CDBAccess_Products::Get(db, lot.ProductID, product, ignored) == DBResult::Done)
+            productName = product.Name;
+    }
+    const CDBQueryResult make =
+        db.Exec(QStringLiteral("SELECT Pieces, TakenApart FROM %1 WHERE ID = ?").arg(MakesTable), {BindText(lotId)});
+    if (!make.Ok) {
+        error = make.Error;
+        return DBResult::Error;
+    }
+    if (make.Rows.isEmpty()) {
+        error = QStringLiteral("This lot was not made here of parts, so nothing says what went into it. Nothing was "
+                               "taken apart.");
+        return DBResult::Exists;
+    }
+    const int pieces = RowInt(make, 0, 0);
+    const int takenApart = RowInt(make, 0, 1);
+    if (count < 1) {
+        error = QStringLiteral("How many are taken apart must be a whole number from 1. Nothing was taken apart.");
+        return DBResult::Exists;
+    }
+    const int free = lot.Quantity - lot.Reserved;
+    if (count > free) {
+        if (lot.Reserved > 0)
+            error = QStringLiteral("Only %1 of this lot are free - %2 are reserved - so %3 cannot be taken apart. "
+                                   "Nothing was taken apart.")
+                        .arg(free)
+                        .arg(lot.Reserved)
+                        .arg(count);
+        else if (free == 1)
+            error = QStringLiteral("There is only 1 in this lot, not %1. Nothing was taken apart.").arg(count);
+        else
+            error = QStringLiteral("There are only %1 in this lot, not %2. Nothing was taken apart.").arg(free).arg(count);
+        return DBResult::Exists;
+    }
+    const int left = pieces - takenApart;
+    if (count > left || pieces < 1) {
+        error = QStringLiteral("Only %1 of this lot are left of what was made of parts here, so %2 cannot be taken "
+                               "apart. Nothing was taken apart.")
+                    .arg(qMax(left, 0))
+                    .arg(count);
+        return DBResult::Exists;
+    }
+    // Last taken first, so that taking a lot apart piece by piece empties the portions from
+    // the highest position down.
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral("SELECT ID, PartID, PartLotID, Quantity, Returned, UnitCost, Location1, Location2, "
+                               "Location3, Location4 FROM %1 WHERE LotID = ? ORDER BY Position DESC")
+                    .arg(MakePartsTable),
+                {BindText(lotId)});
+    if (!rows.Ok) {
+        error = rows.Error;
+        return DBResult::Error;
+    }
+    QMap<QString, qint64> toPlace;
+    for (int row = 0; row < rows.Rows.size(); ++row)
+        toPlace[RowText(rows, row, 1)] += QuantityThousandths(RowText(rows, row, 3));
+    for (qint64 &share : toPlace)
+        share = share / pieces * count;
+
+    TakeApartResult done;
+    done.ProductName = productName;
+    done.Pieces = count;
+    const int written = RunAsOneUnit(db, error, [&] {
+        const QString note = QStringLiteral("Taken apart: %1 x %2").arg(count).arg(productName).left(NoteLength);
+        struct PartSeen
+        {
+            QString name;
+            QString unit;
+        };
+        QHash<QString, PartSeen> partsSeen;
+        QSet<QString> missing;
+        QMap<QString, qint64> putBack;
+        for (int row = 0; row < rows.Rows.size(); ++row) {
+            const QString partId = RowText(rows, row, 1);
+            const qint64 quantity = QuantityThousandths(RowText(rows, row, 3));
+            const qint64 returned = QuantityThousandths(RowText(rows, row, 4));
+            const qint64 back = qMin(quantity - returned, toPlace.value(partId, 0));
+            if (back <= 0 || missing.contains(partId))
+                continue;
+            if (!partsSeen.contains(partId)) {
+                CDBRecord_Part part;
+                const int read = CDBAccess_Parts::Get(db, partId, part, error);
+                if (read == DBResult::NotFound) {
+                    done.NotBack.append(partId);
+                    missing.insert(partId);
+                    continue;
+                }
+                if (read != DBResult::Done)
+                    return DBResult::Error;
+                partsSeen.insert(partId, {part.Name.isEmpty() ? partId : part.Name,
+                                          part.WholeUnits ? QString() : part.Unit});
+            }
+            const PartSeen &part = partsSeen[partId];
+
+            CDBRecord_PartInventory partLot;
+            const int lotFound = CDBAccess_PartInventory::Get(db, RowText(rows, row, 2), partLot, error);
+            if (lotFound == DBResult::Done) {
+                partLot.Quantity = Thousandths(QuantityThousandths(partLot.Quantity) + back);
+                const int changed = CDBAccess_PartInventory::ChangeStock(db, partLot, StockMovementKind::Received,
+                                                                         userName, note, dateAdded, error);
+                if (changed != StockWrite::Done) {
+                    error = QStringLiteral("%1: %2 Nothing was taken apart.").arg(part.name, error);
+                    return changed == StockWrite::Refused ? int(DBResult::Exists) : int(DBResult::Error);
+                }
+            } else if (lotFound == DBResult::NotFound) {
+                // The lot it came from is gone: a new one where it lay, at what it cost then.
+                partLot = CDBRecord_PartInventory();
+                partLot.InventoryID = NewId();
+                partLot.PartID = partId;
+                partLot.Quantity = Thousandths(back);
+                partLot.UnitCost = RowText(rows, row, 5);
+                partLot.DateAdded = dateAdded;
+                partLot.Location1 = RowText(rows, row, 6);
+                partLot.Location2 = RowText(rows, row, 7);
+                partLot.Location3 = RowText(rows, row, 8);
+                partLot.Location4 = RowText(rows, row, 9);
+                if (CDBAccess_PartInventory::InsertWithMovement(db, partLot, userName, note, dateAdded, error)
+                    != StockWrite::Done)
+                    return DBResult::Error;
+            } else {
+                return DBResult::Error;
+            }
+            if (!Exec(db, QStringLiteral("UPDATE %1 SET Returned = ?, PartLotID = ? WHERE ID = ?").arg(MakePartsTable),
+                      {Thousandths(returned + back), BindText(partLot.InventoryID), BindText(RowText(rows, row, 0))},
+                      error))
+                return DBResult::Error;
+            toPlace[partId] -= back;
+            putBack[partId] += back;
+        }
+
+        Lot smaller = lot;
+        smaller.Quantity -= count;
+        const int updated = UpdateLot(db, smaller, ProductMovementKind::TakenApart, userName,
+                                      QStringLiteral("Its parts went back into stock"), dateAdded, error);
+        if (updated != DBResult::Done)
+            return updated;
+        if (!Exec(db, QStringLiteral("UPDATE %1 SET TakenApart = ? WHERE ID = ?").arg(MakesTable),
+                  {takenApart + count, BindText(lotId)}, error))
+            return DBResult::Error;
+
+        for (auto part = putBack.cbegin(); part != putBack.cend(); ++part) {
+            if (part.value() <= 0)
+                continue;
+            const PartSeen &seen = partsSeen[part.key()];
+            done.Back.append(seen.unit.isEmpty()
+                                 ? QStringLiteral("%1 %2").arg(Thousandths(part.value()), seen.name)
+                                 : QStringLiteral("%1 %2 %3").arg(Thousandths(part.value()), seen.unit, seen.name));
+        }
+        std::stable_sort(done.Back.begin(), done.Back.end(), CaseBlindLess);
+        return DBResult::Done;
+    });
+    if (written != DBResult::Done)
+        return written;
+    result = done;
+    return DBResult::Done;
+}

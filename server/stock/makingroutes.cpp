@@ -1,0 +1,257 @@
+#include "server/stock/makingroutes.h"
+
+#include "server/api/apiserver.h"
+#include "server/api/outcome.h"
+#include "server/catalogue/product.h"
+#include "server/stock/lotfields.h"
+#include "server/stock/making.h"
+#include "server/stock/productstockroutes.h"
+#include "server/stock/promotion.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QUrlQuery>
+
+Q_LOGGING_CATEGORY(lcMaking, "vellart.making")
+
+namespace {
+
+const QString ProductsArea = QStringLiteral("products");
+const QString PartsArea = QStringLiteral("parts");
+const QString PartInventoryArea = QStringLiteral("partInventory");
+const QString KeyQuantity = QStringLiteral("quantity");
+const QString KeyMoveStock = QStringLiteral("moveStock");
+const QString KeyMessage = QStringLiteral("message");
+const QString KeyMoved = QStringLiteral("moved");
+
+QString now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QHttpServerResponse answered(GuardAnswer &&answer)
+{
+    return std::move(*answer);
+}
+
+// Missing records answer 404 and refusals 409, each with the operation's sentence; anything
+// else is logged with what was being done.
+GuardAnswer failed(int result, const QString &error, const QString &doing)
+{
+    return answerOutcome(dbOutcome(result), error,
+                         OutcomeAnswers(lcMaking, doing, QStringLiteral("That could not be done; nothing was changed."))
+                             .onErrorText(Outcome::NotFound, 404)
+                             .onErrorText(Outcome::Exists, 409));
+}
+
+RouteAccess::CallerCheck alsoNeeds(const QString &area, PermissionVerb verb)
+{
+    return [area, verb](const ApiCaller &caller) { return permissionRefusal(caller, area, verb); };
+}
+
+// Moving stock changes part lots and product lots besides adding products.
+GuardAnswer moveStockRights(const RouteContext &context, bool moveStock)
+{
+    if (!moveStock)
+        return std::nullopt;
+    if (GuardAnswer refused = permissionRefusal(context.caller, PartInventoryArea, PermissionVerb::Change))
+        return refused;
+    return permissionRefusal(context.caller, ProductsArea, PermissionVerb::Change);
+}
+
+} // namespace
+
+void MakingRoutes::Register(ApiServer &api)
+{
+    using Method = HttpMethod;
+    using Handler = QHttpServerResponse (MakingRoutes::*)(const RouteContext &);
+    const auto making = [&api](Handler handler) {
+        return ApiServer::GuardedHandler(
+            [&api, handler](const RouteContext &context) { return (MakingRoutes(api).*handler)(context); });
+    };
+    // Making and taking apart change part stock as well as product stock.
+    const RouteAccess changeBoth = RouteAccess::right(ProductsArea, PermissionVerb::Change)
+                                       .checking(alsoNeeds(PartInventoryArea, PermissionVerb::Change))
+                                       .withBody();
+    const RouteAccess promote = RouteAccess::right(ProductsArea, PermissionVerb::Add)
+                                    .checking(alsoNeeds(PartsArea, PermissionVerb::Read))
+                                    .withBody();
+    api.addRoute(QStringLiteral("/api/products/<arg>/make-needs"), Method::Get,
+                 RouteAccess::right(ProductsArea, PermissionVerb::Read).withDatabase(),
+                 making(&MakingRoutes::getMakeNeeds));
+    api.addRoute(QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth,
+                 making(&MakingRoutes::postMake));
+    api.addRoute(QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post, changeBoth,
+                 making(&MakingRoutes::postTakeApart));
+    api.addRoute(QStringLiteral("/api/part-promotion/candidates"), Method::Get,
+                 RouteAccess::right(PartsArea, PermissionVerb::Read)
+                     .checking(alsoNeeds(ProductsArea, PermissionVerb::Read))
+                     .withDatabase(),
+                 making(&MakingRoutes::getPromotionCandidates));
+    api.addRoute(QStringLiteral("/api/part-promotion"), Method::Post, promote, making(&MakingRoutes::postPromotion));
+    api.addRoute(QStringLiteral("/api/parts/<arg>/promote"), Method::Post, promote,
+                 making(&MakingRoutes::postPromotePart));
+}
+
+QHttpServerResponse MakingRoutes::getMakeNeeds(const RouteContext &context)
+{
+    const QString product = context.argument();
+    const QUrlQuery query(context.request.url());
+    // Absent asks for one piece; a quantity that is no number for none.
+    const qint64 quantity = query.hasQueryItem(KeyQuantity)
+                                ? query.queryItemValue(KeyQuantity, QUrl::FullyDecoded).toLongLong(nullptr, 10)
+                                : 1;
+    const int count = int(qBound(qint64(0), quantity, qint64(MakingLimits::MaxPieces)));
+    QList<ProductMakeNeed> needs;
+    int canMake = 0;
+    QString error;
+    const int result = CDBAccess_ProductInventory::MakeNeeds(context.database(), product, count, needs, canMake, error);
+    if (GuardAnswer refused = failed(result, error, QStringLiteral("reading what product %1 takes").arg(product)))
+        return answered(std::move(refused));
+    QJsonArray lines;
+    for (const ProductMakeNeed &need : needs) {
+        lines.append(QJsonObject{{QStringLiteral("partId"), need.PartID},
+                                 {QStringLiteral("partName"), need.PartName},
+                                 {QStringLiteral("unit"), need.Unit},
+                                 {QStringLiteral("needed"), need.Needed},
+                                 {QStringLiteral("free"), need.Free},
+                                 {QStringLiteral("short"), need.Short}});
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("productId"), product},
+                                           {KeyQuantity, quantity},
+                                           {QStringLiteral("canMake"), canMake},
+                                           {QStringLiteral("needs"), lines}});
+}
+
+QHttpServerResponse MakingRoutes::postMake(const RouteContext &context)
+{
+    const QString product = context.argument();
+    int count = 0;
+    if (!readWholeNumber(context.body.value(KeyQuantity), count))
+        return errorResponse(400, QStringLiteral("How many are made must be a whole number."));
+    QStringList locations;
+    for (int i = 0; i < 4; ++i)
+        locations.append(context.body.value(LocationKey(i)).toString().trimmed());
+    const QString variant = context.body.value(QStringLiteral("variantId")).toString().trimmed();
+    if (GuardAnswer refused = api.requireDatabase())
+        return answered(std::move(refused));
+
+    CDBRecord_ProductInventory lot;
+    QString error;
+    const int result = CDBAccess_ProductInventory::Make(context.database(), product, count, locations,
+                                                        context.caller.userName, now(), lot, error, variant);
+    if (GuardAnswer refused = failed(result, error, QStringLiteral("making product %1").arg(product)))
+        return answered(std::move(refused));
+    QJsonObject json = lot.ToJson();
+    json.insert(KeyMessage, lot.UnitCost.isEmpty()
+                                ? QStringLiteral("%1 made. What they cost is not known: a part's cost is not.").arg(count)
+                                : QStringLiteral("%1 made, at %2 each.").arg(count).arg(lot.UnitCost));
+    return QHttpServerResponse(json, QHttpServerResponse::StatusCode::Created);
+}
+
+QHttpServerResponse MakingRoutes::postTakeApart(const RouteContext &context)
+{
+    const QString lotId = context.argument();
+    int count = 0;
+    if (!readWholeNumber(context.body.value(KeyQuantity), count))
+        return errorResponse(400, QStringLiteral("How many are taken apart must be a whole number."));
+    if (GuardAnswer refused = api.requireDatabase())
+        return answered(std::move(refused));
+    IDatabaseConnection &db = context.database();
+
+    TakeApartResult taken;
+    QString error;
+    const int result =
+        CDBAccess_ProductInventory::TakeApart(db, lotId, count, context.caller.userName, now(), taken, error);
+    if (GuardAnswer refused = failed(result, error, QStringLiteral("taking product lot %1 apart").arg(lotId)))
+        return answered(std::move(refused));
+    CDBRecord_ProductInventory lot;
+    CDBAccess_ProductInventory::GetLot(db, lotId, lot, error);
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("lot"), lot.ToJson()},
+                                           {QStringLiteral("back"), QJsonArray::fromStringList(taken.Back)},
+                                           {KeyMessage, taken.Message()}});
+}
+
+QHttpServerResponse MakingRoutes::getPromotionCandidates(const RouteContext &context)
+{
+    const QString filter =
+        QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded);
+    QList<PromotionCandidate> candidates;
+    unsigned int total = 0;
+    QString error;
+    if (!CDBAccess_ProductInventory::PromotionCandidates(context.database(), filter, candidates, total, error)) {
+        qCWarning(lcMaking).noquote()
+            << QStringLiteral("reading the parts that can be made products failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The parts could not be read."));
+    }
+    QJsonArray rows;
+    for (const PromotionCandidate &candidate : candidates)
+        rows.append(candidate.ToJson());
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("filter"), filter},
+                                           {QStringLiteral("candidates"), rows},
+                                           {QStringLiteral("total"), qint64(total)}});
+}
+
+QHttpServerResponse MakingRoutes::postPromotion(const RouteContext &context)
+{
+    const bool moveStock = context.body.value(KeyMoveStock).toBool();
+    if (GuardAnswer refused = moveStockRights(context, moveStock))
+        return answered(std::move(refused));
+    if (GuardAnswer refused = api.requireDatabase())
+        return answered(std::move(refused));
+    QStringList ids;
+    QSet<QString> seen;
+    for (const QJsonValue &element : context.body.value(QStringLiteral("parts")).toArray()) {
+        const QString id = element.toString();
+        if (id.isEmpty() || seen.contains(id))
+            continue;
+        seen.insert(id);
+        ids.append(id);
+    }
+    PromotionBatchResult batch;
+    QString error;
+    const int result = CDBAccess_ProductInventory::PromoteParts(context.database(), ids, moveStock,
+                                                                context.caller.userName, now(), batch, error);
+    if (GuardAnswer refused = failed(result, error, QStringLiteral("making products of %1 parts").arg(ids.size())))
+        return answered(std::move(refused));
+    QJsonArray products;
+    int moved = 0;
+    for (const PromotionResult &made : batch.Results) {
+        products.append(QJsonObject{{QStringLiteral("id"), made.ProductID},
+                                    {QStringLiteral("name"), made.ProductName},
+                                    {KeyMoved, made.Moved}});
+        moved += made.Moved;
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("products"), products},
+                                           {QStringLiteral("made"), int(batch.Results.size())},
+                                           {KeyMoved, moved},
+                                           {KeyMessage, batch.Message()}},
+                               QHttpServerResponse::StatusCode::Created);
+}
+
+QHttpServerResponse MakingRoutes::postPromotePart(const RouteContext &context)
+{
+    const QString partId = context.argument();
+    const bool moveStock = context.body.value(KeyMoveStock).toBool();
+    if (GuardAnswer refused = moveStockRights(context, moveStock))
+        return answered(std::move(refused));
+    if (GuardAnswer refused = api.requireDatabase())
+        return answered(std::move(refused));
+    IDatabaseConnection &db = context.database();
+    PromotionResult made;
+    QString error;
+    const int result =
+        CDBAccess_ProductInventory::PromotePart(db, partId, moveStock, context.caller.userName, now(), made, error,
+                                                context.body.value(QStringLiteral("variant")).toString());
+    if (GuardAnswer refused = failed(result, error, QStringLiteral("making a product of part %1").arg(partId)))
+        return answered(std::move(refused));
+    CDBRecord_Product product;
+    CDBAccess_Products::Get(db, made.ProductID, product, error);
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("product"), product.ToJson()},
+                                           {KeyMoved, made.Moved},
+                                           {QStringLiteral("lots"), made.Lots},
+                                           {KeyMessage, made.Message()}},
+                               QHttpServerResponse::StatusCode::Created);
+}

@@ -1,0 +1,440 @@
+// Parts that are sold as they are become products, optionally with their stock.
+#include "server/stock/promotion.h"
+
+#include "server/catalogue/part.h"
+#include "server/catalogue/product.h"
+#include "server/catalogue/productpart.h"
+#include "server/catalogue/productvariant.h"
+#include "server/catalogue/variantattributes.h"
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
+#include "server/db/sqlhelpers.h"
+#include "server/stock/making.h"
+#include "server/stock/partlot.h"
+#include "server/stock/stockmovements.h"
+#include "server/stock/writeunit.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace {
+
+const QString ProductsOwner = QStringLiteral("products");
+constexpr qint64 OnePiece = 1000; // thousandths
+constexpr int LastNumberLookedUp = 998;
+constexpr int NumberTakenBlind = 999;
+
+QString NewId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+int WholePieces(qint64 thousandths)
+{
+    return int(qBound(qint64(0), thousandths / OnePiece, qint64(MakingLimits::MaxPieces)));
+}
+
+bool IsExactlyOne(const QString &quantity)
+{
+    qint64 value = 0;
+    return ParseFixedDecimal(quantity, 3, value) && value == OnePiece;
+}
+
+// "*" any run, "?" one character, over the whole text; both already folded to one case.
+bool FitsPattern(const QString &pattern, const QString &text)
+{
+    int p = 0, t = 0, star = -1, resume = 0;
+    while (t < text.size()) {
+        // A star in the pattern stands for a run even where the text has a star too.
+        if (p < pattern.size() && pattern.at(p) == QLatin1Char('*')) {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() && (pattern.at(p) == QLatin1Char('?') || pattern.at(p) == text.at(t))) {
+            ++p;
+            ++t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern.at(p) == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool MatchesFilterTerms(const QString &filter, const QString &text)
+{
+    const QStringList pieces = filter.split(QRegularExpression(QStringLiteral("[;,]")));
+    bool anyPiece = false;
+    const QString folded = text.toCaseFolded();
+    for (const QString &raw : pieces) {
+        const QString piece = raw.trimmed().toCaseFolded();
+        if (piece.isEmpty())
+            continue;
+        anyPiece = true;
+        const bool pattern = piece.contains(QLatin1Char('*')) || piece.contains(QLatin1Char('?'));
+        if (pattern ? FitsPattern(piece, folded) : folded.contains(piece))
+            return true;
+    }
+    return !anyPiece;
+}
+
+QJsonObject PromotionCandidate::ToJson() const
+{
+    return QJsonObject{{QStringLiteral("id"), ID},
+                       {QStringLiteral("name"), Name},
+                       {QStringLiteral("partNumber"), PartNumber},
+                       {QStringLiteral("unit"), Unit},
+                       {QStringLiteral("wholeUnits"), WholeUnits},
+                       {QStringLiteral("free"), Free},
+                       {QStringLiteral("pieces"), Pieces}};
+}
+
+QString PromotionResult::Message() const
+{
+    QString message = VariantAttributes.isEmpty()
+                          ? QStringLiteral("%1 is now a product as well.").arg(ProductName)
+                          : QStringLiteral("%1 is now a product as well, with the variant %2.")
+                                .arg(ProductName, VariantAttributes);
+    if (Moved == 1)
+        message += QStringLiteral(" 1 piece of its stock was moved into the product's stock.");
+    else if (Moved > 1)
+        message += QStringLiteral(" %1 pieces of its stock were moved into the product's stock.").arg(Moved);
+    return message;
+}
+
+QString PromotionBatchResult::Message() const
+{
+    if (Results.isEmpty())
+        return QStringLiteral("Nothing was made.");
+    QString message;
+    if (Results.size() == 1) {
+        message = QStringLiteral("%1 is now a product as well.").arg(Results.first().ProductName);
+    } else {
+        QStringList names;
+        for (const PromotionResult &result : Results)
+            names.append(result.ProductName);
+        message = QStringLiteral("%1 parts are now products as well: %2.")
+                      .arg(Results.size())
+                      .arg(names.join(QStringLiteral(", ")));
+    }
+    int moved = 0;
+    for (const PromotionResult &result : Results)
+        moved += result.Moved;
+    if (moved == 1)
+        message += QStringLiteral(" 1 piece of stock was moved into the products' stock.");
+    else if (moved > 1)
+        message += QStringLiteral(" %1 pieces of stock were moved into the products' stock.").arg(moved);
+    if (!MeasuredParts.isEmpty())
+        message += QStringLiteral(" The stock of %1 stays with the part: it is measured, not counted.")
+                       .arg(MeasuredParts.join(QStringLiteral(", ")));
+    return message;
+}
+
+bool CDBAccess_ProductInventory::PartsThatAreProducts(IDatabaseConnection &db, QSet<QString> &partIds,
+                                                      QString &error)
+{
+    partIds.clear();
+    const CDBQueryResult result = db.Exec(QStringLiteral(
+        "SELECT PP.PartID, PP.Quantity FROM VL_ProductParts PP JOIN VL_Products P ON P.ID = PP.ProductID WHERE "
+        "(SELECT COUNT(*) FROM VL_ProductParts X WHERE X.ProductID = PP.ProductID) = 1 AND (SELECT COUNT(*) FROM "
+        "VL_ProductComponents C WHERE C.ProductID = PP.ProductID) = 0"));
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    for (int row = 0; row < result.Rows.size(); ++row) {
+        if (IsExactlyOne(RowText(result, row, 1)))
+            partIds.insert(RowText(result, row, 0));
+    }
+    return true;
+}
+
+bool CDBAccess_ProductInventory::ProductsMadeOfPart(IDatabaseConnection &db, const QString &partId,
+                                                    QString &productId, QString &error)
+{
+    productId.clear();
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral("SELECT PP.ProductID, P.Name, PP.Quantity FROM VL_ProductParts PP JOIN VL_Products P ON "
+                               "P.ID = PP.ProductID WHERE PP.PartID = ? ORDER BY LOWER(P.Name), P.Name, P.ID"),
+                {BindText(partId)});
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row) {
+        if (!IsExactlyOne(RowText(rows, row, 2)))
+            continue;
+        const QString candidate = RowText(rows, row, 0);
+        QString partError;
+        QString componentError;
+        const int partRows = QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_ProductParts WHERE ProductID = ?"),
+                                      {BindText(candidate)}, partError);
+        const int componentRows =
+            QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_ProductComponents WHERE ProductID = ?"),
+                     {BindText(candidate)}, componentError);
+        if (partRows < 0 || componentRows < 0) {
+            error = partRows < 0 ? partError : componentError;
+            return false;
+        }
+        if (partRows != 1 || componentRows != 0)
+            continue;
+        if (candidate == partId) {
+            productId = candidate;
+            return true;
+        }
+        if (productId.isEmpty())
+            productId = candidate;
+    }
+    return true;
+}
+
+bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, const QString &filter,
+                                                     QList<PromotionCandidate> &rows, unsigned int &total,
+                                                     QString &error)
+{
+    rows.clear();
+    total = 0;
+    QSet<QString> products;
+    if (!PartsThatAreProducts(db, products, error))
+        return false;
+    const CDBQueryResult parts = db.Exec(
+        QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts ORDER BY LOWER(Name), Name, "
+                       "PartID"));
+    const CDBQueryResult lots = db.Exec(QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory"));
+    if (!parts.Ok || !lots.Ok) {
+        error = !parts.Ok ? parts.Error : lots.Error;
+        return false;
+    }
+    QHash<QString, qint64> free;
+    for (int row = 0; row < lots.Rows.size(); ++row) {
+        const qint64 lotFree = QuantityThousandths(RowText(lots, row, 1)) - QuantityThousandths(RowText(lots, row, 2));
+        if (lotFree > 0)
+            free[RowText(lots, row, 0)] += lotFree;
+    }
+    for (int row = 0; row < parts.Rows.size(); ++row) {
+        const QString id = RowText(parts, row, 0);
+        if (products.contains(id))
+            continue;
+        PromotionCandidate candidate;
+        candidate.ID = id;
+        candidate.Name = RowText(parts, row, 1);
+        candidate.PartNumber = RowText(parts, row, 2);
+        if (!MatchesFilterTerms(filter, candidate.Name) && !MatchesFilterTerms(filter, candidate.PartNumber)
+            && !MatchesFilterTerms(filter, id))
+            continue;
+        ++total;
+        if (rows.size() >= PromotionLimits::MaxCandidates)
+            continue;
+        candidate.Unit = RowText(parts, row, 3);
+        const QVariant wholeUnits = parts.Value(row, 4);
+        candidate.WholeUnits = wholeUnits.isNull() || wholeUnits.toLongLong() != 0;
+        const qint64 partFree = free.value(id, 0);
+        candidate.Free = FormatFixedDecimal(partFree, 3);
+        candidate.Pieces = candidate.WholeUnits ? WholePieces(partFree) : 0;
+        rows.append(candidate);
+    }
+    return true;
+}
+
+int CDBAccess_ProductInventory::MakeProductOfPart(IDatabaseConnection &db, const CDBRecord_Part &part, bool moveStock,
+                                                  const QString &userName, const QString &dateAdded,
+                                                  PromotionResult &result, QString &error, const QString &variantText)
+{
+    result = PromotionResult();
+    QString productId = part.PartID;
+    for (int number = 2;; ++number) {
+        CDBRecord_Product existing;
+        const int found = CDBAccess_Products::Get(db, productId, existing, error);
+        if (found == DBResult::NotFound)
+            break;
+        if (found != DBResult::Done)
+            return DBResult::Error;
+        productId = QStringLiteral("%1-P%2").arg(part.PartID.left(194)).arg(number);
+        // Past this the insert itself finds out whether the ID is taken.
+        if (number > LastNumberLookedUp) {
+            productId = QStringLiteral("%1-P%2").arg(part.PartID.left(194)).arg(NumberTakenBlind);
+            break;
+        }
+    }
+    error.clear();
+
+    CDBRecord_Product product;
+    product.ID = productId;
+    product.Name = part.Name.left(200);
+    product.Description = part.Description.left(2048);
+    product.PartNumber = part.PartNumber.left(200);
+    product.DateAdded = dateAdded;
+    if (!product.Validate(error))
+        return DBResult::Exists;
+    if (CDBAccess_Products::Insert(db, product, error) != DBResult::Done)
+        return DBResult::Error;
+
+    CDBRecord_ProductPart line;
+    line.ID = NewId();
+    line.OwnerTable = ProductsOwner;
+    line.OwnerID = product.ID;
+    line.PartID = part.PartID;
+    line.Quantity = QStringLiteral("1");
+    line.DateAdded = dateAdded;
+    if (CDBAccess_ProductParts::Insert(db, line, error) != DBResult::Done)
+        return DBResult::Error;
+
+    PromotionResult made;
+    made.ProductID = product.ID;
+    made.ProductName = product.Name;
+
+    QString variantId;
+    if (!variantText.isEmpty()) {
+        CDBRecord_ProductVariant variant;
+        variant.id = NewId();
+        variant.ownerTable = ProductsOwner;
+        variant.ownerId = product.ID;
+        variant.attributes = variantText;
+        variant.dateAdded = dateAdded;
+        if (!variant.Validate(error))
+            return DBResult::Exists;
+        if (CDBAccess_ProductVariants::Insert(db, variant, error) != DBResult::Done)
+            return DBResult::Error;
+        variantId = variant.id;
+        made.VariantAttributes = variantText;
+    }
+
+    if (moveStock) {
+        QList<CDBRecord_PartInventory> lots;
+        if (!CDBAccess_PartInventory::ListByPartOldestFirst(db, part.PartID, lots, error))
+            return DBResult::Error;
+        const QString partNote = QStringLiteral("Made into product %1").arg(product.Name).left(500);
+        const QString productNote = QStringLiteral("From the stock of part %1").arg(part.Name);
+        for (CDBRecord_PartInventory lot : lots) {
+            const int pieces = WholePieces(QuantityThousandths(lot.FreeQuantity()));
+            if (pieces < 1)
+                continue;
+            CDBRecord_ProductInventory productLot;
+            productLot.ProductID = product.ID;
+            productLot.VariantID = variantId;
+            productLot.Location1 = lot.Location1;
+            productLot.Location2 = lot.Location2;
+            productLot.Location3 = lot.Location3;
+            productLot.Location4 = lot.Location4;
+            productLot.Quantity = pieces;
+            productLot.UnitCost = lot.UnitCost;
+            productLot.DateAdded = lot.DateAdded.isEmpty() ? dateAdded : lot.DateAdded;
+            lot.Quantity = FormatFixedDecimal(QuantityThousandths(lot.Quantity) - pieces * OnePiece, 3);
+            if (CDBAccess_PartInventory::ChangeStock(db, lot, StockMovementKind::Used, userName, partNote, dateAdded,
+                                                     error)
+                != StockWrite::Done)
+                return DBResult::Error;
+            const int inserted =
+                InsertLot(db, productLot, ProductMovementKind::Promoted, userName, productNote, dateAdded, error);
+            if (inserted == DBResult::Exists)
+                return DBResult::Exists;
+            if (inserted != DBResult::Done)
+                return DBResult::Error;
+            made.Moved += pieces;
+            made.Lots += 1;
+        }
+    }
+    result = made;
+    return DBResult::Done;
+}
+
+int CDBAccess_ProductInventory::PromotePart(IDatabaseConnection &db, const QString &partId, bool moveStock,
+                                            const QString &userName, const QString &dateAdded,
+                                            PromotionResult &result, QString &error, const QString &variantText)
+{
+    result = PromotionResult();
+    VariantAttributePairs pairs;
+    const bool withVariant = !variantText.trimmed().isEmpty();
+    if (withVariant && !ParseVariantAttributes(variantText.trimmed(), pairs, error))
+        return DBResult::Exists;
+    CDBRecord_Part part;
+    const int found = CDBAccess_Parts::Get(db, partId, part, error);
+    if (found == DBResult::NotFound) {
+        error = QStringLiteral("There is no part %1.").arg(partId);
+        return DBResult::NotFound;
+    }
+    if (found != DBResult::Done)
+        return DBResult::Error;
+    if (moveStock && !part.WholeUnits) {
+        error = QStringLiteral("%1 is measured, not counted, so its stock cannot become a stock of products. It can be "
+                               "made a product without moving its stock.")
+                    .arg(part.Name);
+        return DBResult::Exists;
+    }
+    PromotionResult made;
+    const int written = RunAsOneUnit(db, error, [&] {
+        return MakeProductOfPart(db, part, moveStock, userName, dateAdded, made, error,
+                                 withVariant ? VariantAttributesText(pairs) : QString());
+    });
+    if (written != DBResult::Done)
+        return written;
+    result = made;
+    return DBResult::Done;
+}
+
+int CDBAccess_ProductInventory::PromoteParts(IDatabaseConnection &db, const QStringList &partIds, bool moveStock,
+                                             const QString &userName, const QString &dateAdded,
+                                             PromotionBatchResult &result, QString &error)
+{
+    result = PromotionBatchResult();
+    QStringList ids;
+    QSet<QString> seen;
+    for (const QString &id : partIds) {
+        if (id.isEmpty() || seen.contains(id))
+            continue;
+        seen.insert(id);
+        ids.append(id);
+    }
+    if (ids.isEmpty()) {
+        error = QStringLiteral("No part was chosen. Nothing was made.");
+        return DBResult::Exists;
+    }
+    if (ids.size() > PromotionLimits::MaxParts) {
+        error = QStringLiteral("At most %1 parts can be made products at once, and %2 were chosen. Nothing was made.")
+                    .arg(PromotionLimits::MaxParts)
+                    .arg(ids.size());
+        return DBResult::Exists;
+    }
+    PromotionBatchResult batch;
+    const int written = RunAsOneUnit(db, error, [&] {
+        QSet<QString> products;
+        if (!PartsThatAreProducts(db, products, error))
+            return DBResult::Error;
+        for (const QString &id : ids) {
+            CDBRecord_Part part;
+            const int found = CDBAccess_Parts::Get(db, id, part, error);
+            if (found == DBResult::NotFound) {
+                error = QStringLiteral("There is no part %1 any more. Nothing was made.").arg(id);
+                return DBResult::Exists;
+            }
+            if (found != DBResult::Done)
+                return DBResult::Error;
+            if (products.contains(part.PartID)) {
+                error = QStringLiteral("%1 is a product already. Nothing was made.").arg(part.Name);
+                return DBResult::Exists;
+            }
+            if (moveStock && !part.WholeUnits)
+                batch.MeasuredParts.append(part.Name);
+            PromotionResult entry;
+            const int made = MakeProductOfPart(db, part, moveStock && part.WholeUnits, userName, dateAdded, entry,
+                                               error);
+            if (made != DBResult::Done) {
+                error = QStringLiteral("%1: %2 Nothing was made.").arg(part.Name, error);
+                return made == DBResult::Error ? int(DBResult::Error) : int(DBResult::Exists);
+            }
+            batch.Results.append(entry);
+        }
+        return DBResult::Done;
+    });
+    if (written != DBResult::Done)
+        return written;
+    result = batch;
+    return DBResult::Done;
+}

@@ -1,0 +1,571 @@
+#include "partstockfixture.h"
+#include "stockfixture.h"
+
+#include "server/db/amounts.h"
+#include "server/db/tables.h"
+#include "server/db/transaction.h"
+#include "server/stock/billofparts.h"
+#include "server/stock/making.h"
+#include "server/stock/promotion.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QRandomGenerator>
+
+#include <functional>
+
+using namespace stocktest;
+
+namespace {
+
+// Catalogue rows of a product structure, put straight into the tables.
+void partRow(IDatabaseConnection &db, const QString &productId, const QString &partId, const QString &quantity)
+{
+    static int rows = 0;
+    QString error;
+    ASSERT_TRUE(mediatest::insertFilledRow(db, ProductPartsTableTemplate(),
+                                           {{"ID", QStringLiteral("PP%1").arg(++rows)},
+                                            {"ProductID", productId},
+                                            {"PartID", partId},
+                                            {"Quantity", quantity}},
+                                           error))
+        << error.toStdString();
+}
+
+void componentRow(IDatabaseConnection &db, const QString &productId, const QString &componentId,
+                  const QString &quantity)
+{
+    static int rows = 0;
+    QString error;
+    ASSERT_TRUE(mediatest::insertFilledRow(db, ProductComponentsTableTemplate(),
+                                           {{"ID", QStringLiteral("PC%1").arg(++rows)},
+                                            {"ProductID", productId},
+                                            {"ComponentID", componentId},
+                                            {"VariantID", QString()},
+                                            {"Quantity", quantity}},
+                                           error))
+        << error.toStdString();
+}
+
+// A product structure in memory: part rows and component rows per product.
+struct Structure
+{
+    QMap<QString, QList<QPair<QString, QString>>> parts;
+    QMap<QString, QList<QPair<QString, QString>>> components;
+
+    void store(IDatabaseConnection &db) const
+    {
+        for (auto product = parts.cbegin(); product != parts.cend(); ++product)
+            for (const auto &row : product.value())
+                partRow(db, product.key(), row.first, row.second);
+        for (auto product = components.cbegin(); product != components.cend(); ++product)
+            for (const auto &row : product.value())
+                componentRow(db, product.key(), row.first, row.second);
+    }
+};
+
+// Every line of descent walked as it comes, without keeping anything: what the breakdown
+// must equal on structures small enough for it.
+bool walkEveryLine(const Structure &structure, const QString &productId, qint64 multiplier, QStringList &path,
+                   PartQuantities &parts)
+{
+    if (path.contains(productId) || path.size() > 50)
+        return true;
+    path.append(productId);
+    for (const auto &row : structure.parts.value(productId)) {
+        qint64 quantity = 0;
+        if (!ParseFixedDecimal(row.second, 3, quantity))
+            quantity = 0;
+        parts[row.first] += quantity * multiplier;
+    }
+    for (const auto &row : structure.components.value(productId)) {
+        bool whole = false;
+        const qint64 pieces = row.second.toLongLong(&whole, 10);
+        if (!walkEveryLine(structure, row.first, (whole ? pieces : 0) * multiplier, path, parts))
+            return false;
+    }
+    path.removeLast();
+    return true;
+}
+
+// Levels of `width` products each below one top product; every product contains every
+// product of the next level once and takes one "Y"; those of the last level also one "X".
+Structure sharedLevels(int levels, int width)
+{
+    Structure structure;
+    const auto name = [](int level, int index) {
+        return level == 0 ? QStringLiteral("TOP") : QStringLiteral("L%1-%2").arg(level).arg(index);
+    };
+    for (int level = 0; level < levels; ++level) {
+        for (int index = 0; index < (level == 0 ? 1 : width); ++index) {
+            const QString product = name(level, index);
+            structure.parts[product].append({QStringLiteral("Y"), QStringLiteral("1")});
+            if (level == levels - 1)
+                structure.parts[product].append({QStringLiteral("X"), QStringLiteral("1")});
+            else
+                for (int next = 0; next < width; ++next)
+                    structure.components[product].append({name(level + 1, next), QStringLiteral("1")});
+        }
+    }
+    return structure;
+}
+
+class BillOfPartsTest : public StockDbTest
+{
+protected:
+    PartQuantities bill(const QString &productId, qint64 multiplier, bool expectOk = true, QString *error = nullptr)
+    {
+        PartQuantities parts;
+        QStringList path;
+        QString text;
+        EXPECT_EQ(CDBAccess_ProductInventory::BillOfParts(*db, productId, multiplier, path, parts, text), expectOk)
+            << text.toStdString();
+        if (expectOk) {
+            EXPECT_TRUE(path.isEmpty());
+        }
+        if (error)
+            *error = text;
+        return parts;
+    }
+};
+
+} // namespace
+
+STOCK_ON_EVERY_BACKEND(BillOfPartsTest);
+
+TEST_P(BillOfPartsTest, BreaksComponentsDownWithTheirCutsAndLimits)
+{
+    Structure structure;
+    // P: A 1.5, B 2 and 2 x Q; Q: A 0.25.
+    structure.parts["P"] = {{"A", "1.5"}, {"B", "2"}};
+    structure.components["P"] = {{"Q", "2"}};
+    structure.parts["Q"] = {{"A", "0.25"}};
+    // Each contains the other.
+    structure.parts["C1"] = {{"A", "1"}};
+    structure.components["C1"] = {{"C2", "1"}};
+    structure.parts["C2"] = {{"B", "1"}};
+    structure.components["C2"] = {{"C1", "1"}};
+    // A chain of 60, each with one part of its own.
+    for (int i = 0; i < 60; ++i) {
+        structure.parts[QStringLiteral("K%1").arg(i)] = {{QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), "1"}};
+        if (i + 1 < 60)
+            structure.components[QStringLiteral("K%1").arg(i)] = {{QStringLiteral("K%1").arg(i + 1), "1"}};
+    }
+    // 48 products above E1, which reaches D2 through E2 first (where D2's own component
+    // lies past the level limit) and then directly (where it does not).
+    for (int i = 0; i < 48; ++i)
+        structure.components[QStringLiteral("DEEP%1").arg(i)] = {
+            {i + 1 < 48 ? QStringLiteral("DEEP%1").arg(i + 1) : QStringLiteral("E1"), "1"}};
+    structure.components["E1"] = {{"E2", "1"}, {"D2", "1"}};
+    structure.components["E2"] = {{"D2", "1"}};
+    structure.parts["D2"] = {{"d2", "1"}};
+    structure.components["D2"] = {{"D4", "1"}};
+    structure.parts["D4"] = {{"d4", "1"}};
+    structure.parts["BAD"] = {{"A", "lots"}};
+    structure.components["BAD"] = {{"Q", "2.5"}};
+    structure.parts["HUGE"] = {{"A", "2"}};
+    structure.components["HUGEP"] = {{"HUGE", "4611686018427387904"}};
+    structure.store(*db);
+
+    EXPECT_EQ(bill("P", 3), (PartQuantities{{"A", 6000}, {"B", 6000}}));
+    EXPECT_EQ(bill("C1", 1), (PartQuantities{{"A", 1000}, {"B", 1000}}));
+    EXPECT_EQ(bill("NOTHING", 1), PartQuantities());
+    // An unreadable quantity counts 0 but keeps its part; a component of 2.5 pieces adds none.
+    EXPECT_EQ(bill("BAD", 1), (PartQuantities{{"A", 0}}));
+
+    const PartQuantities chain = bill("K0", 1);
+    EXPECT_EQ(chain.size(), 51);
+    EXPECT_TRUE(chain.contains("k50"));
+    EXPECT_FALSE(chain.contains("k51"));
+
+    EXPECT_EQ(bill("DEEP0", 1), (PartQuantities{{"d2", 2000}, {"d4", 1000}}));
+
+    QString error;
+    bill("HUGE", qint64(1) << 62, false, &error);
+    EXPECT_EQ(error, "that takes more of a part than can be counted");
+    bill("HUGEP", 4, false, &error);
+    EXPECT_EQ(error, "that takes more of a product than can be counted");
+}
+
+// What is kept of a product is reused only where walking it again would give the same:
+// random structures with shared products and cycles give what walking every line gives.
+TEST_P(BillOfPartsTest, KeptBreakdownsGiveWhatWalkingEveryLineGives)
+{
+    QRandomGenerator random(20261214);
+    for (int round = 0; round < 8; ++round) {
+        Structure structure;
+        const int products = 7;
+        const QString prefix = QStringLiteral("R%1-").arg(round);
+        for (int p = 0; p < products; ++p) {
+            const QString id = prefix + QString::number(p);
+            for (int n = int(random.bounded(3)); n > 0; --n)
+                structure.parts[id].append({QStringLiteral("part%1").arg(random.bounded(4)),
+                                            QString::number(random.bounded(1, 4)) + QStringLiteral(".5")});
+            for (int n = int(random.bounded(4)); n > 0; --n)
+                structure.components[id].append(
+                    {prefix + QString::number(random.bounded(products)), QString::number(random.bounded(0, 3))});
+        }
+        // A chain above the structure brings its products near the level limit.
+        const int chain = 44 + round % 4;
+        for (int c = 0; c < chain; ++c)
+            structure.components[prefix + QStringLiteral("chain%1").arg(c)] = {
+                {c + 1 < chain ? prefix + QStringLiteral("chain%1").arg(c + 1) : prefix + QStringLiteral("0"),
+                 QStringLiteral("1")}};
+        structure.store(*db);
+        QStringList tops = {prefix + QStringLiteral("chain0")};
+        for (int p = 0; p < products; ++p)
+            tops.append(prefix + QString::number(p));
+        for (const QString &id : tops) {
+            PartQuantities expected;
+            QStringList path;
+            ASSERT_TRUE(walkEveryLine(structure, id, 2, path, expected));
+            EXPECT_EQ(bill(id, 2), expected) << id.toStdString();
+        }
+    }
+}
+
+TEST_P(BillOfPartsTest, ASharedStructureIsReadOncePerProduct)
+{
+    // 3 products on each of 11 levels below the top, each containing all 3 of the next:
+    // 3^11 lines of descent, 34 products.
+    const Structure structure = sharedLevels(12, 3);
+    structure.store(*db);
+    testsupport::FailingConnection counting(*db);
+    QElapsedTimer timer;
+    timer.start();
+    PartQuantities parts;
+    QStringList path;
+    QString error;
+    ASSERT_TRUE(CDBAccess_ProductInventory::BillOfParts(counting, "TOP", 2, path, parts, error)) << error.toStdString();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(counting.count(QStringLiteral("SELECT PartID, Quantity FROM VL_ProductParts")), 34);
+    // X: 3^11 per top piece; Y: 1 + 3 + ... + 3^11 = (3^12 - 1) / 2.
+    EXPECT_EQ(parts, (PartQuantities{{"X", 2 * 177147 * 1000LL}, {"Y", 2 * 265720 * 1000LL}}));
+}
+
+TEST_P(BillOfPartsTest, ASharedStructureDeeperThanTheLimitIsReadOncePerProduct)
+{
+    // 2 products on each of 69 levels below the top: only the top 51 levels count, reached
+    // along 2^50 lines of descent at the deepest of them.
+    const Structure structure = sharedLevels(70, 2);
+    structure.store(*db);
+    testsupport::FailingConnection counting(*db);
+    PartQuantities parts;
+    QStringList path;
+    QString error;
+    ASSERT_TRUE(CDBAccess_ProductInventory::BillOfParts(counting, "TOP", 1, path, parts, error)) << error.toStdString();
+    EXPECT_EQ(counting.count(QStringLiteral("SELECT PartID, Quantity FROM VL_ProductParts")), 1 + 2 * 50);
+    // Y: 1 + 2 + ... + 2^50; X lies below the limit.
+    EXPECT_EQ(parts, (PartQuantities{{"Y", ((qint64(1) << 51) - 1) * 1000}}));
+}
+
+namespace {
+
+QString errorOf(const testsupport::HttpReply &reply)
+{
+    return reply.json().value("error").toObject().value("message").toString();
+}
+
+// The API over HTTPS: a product P of one axle (1 per piece) and two Bolts, with part lots
+// that cost 10.00 for three pieces: axle lots of 1 at 4.00 (oldest) and 5 at 3.00, and a
+// Bolt lot of 7 at no cost.
+class MakingApi : public StockRoutesTest
+{
+protected:
+    void SetUp() override
+    {
+        StockRoutesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addPart(*db, "AXLE", true, "axle");
+        addPart(*db, "BOLT", true, "Bolt");
+        product("P");
+        partRow(*db, "P", "AXLE", "1");
+        partRow(*db, "P", "BOLT", "2");
+        partLot("AX-OLD", "AXLE", "1", "4.00", "2026-01-01T00:00:00.000Z");
+        partLot("AX-NEW", "AXLE", "5", "3.00", "2026-01-02T00:00:00.000Z");
+        partLot("BO-1", "BOLT", "7", "0", "2026-01-01T00:00:00.000Z");
+    }
+
+    void partLot(const QString &id, const QString &partId, const QString &quantity, const QString &unitCost,
+                 const QString &date)
+    {
+        CDBRecord_PartInventory lot = lotOf(id, partId, quantity, date);
+        lot.UnitCost = unitCost;
+        QString error;
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(*db, lot, "", "", date, error), StockWrite::Done)
+            << error.toStdString();
+    }
+
+    // Quantity and reserved of every part lot, and how many history rows there are.
+    QString partStock()
+    {
+        return testsupport::QueryRows(*db, "SELECT InventoryID, Quantity, Reserved FROM VL_PartInventory ORDER BY "
+                                           "InventoryID")
+            + QStringLiteral(" | %1 moves").arg(count("VL_StockMovements"));
+    }
+    QString productStock()
+    {
+        return QStringLiteral("%1 lots, %2 moves, %3 makes, %4 portions")
+            .arg(count("VL_ProductInventory"))
+            .arg(count("VL_ProductStockMovements"))
+            .arg(count("VL_ProductMakes"))
+            .arg(count("VL_ProductMakeParts"));
+    }
+};
+
+} // namespace
+
+STOCK_ON_EVERY_BACKEND(MakingApi);
+
+TEST_P(MakingApi, MakingTakesThePartsOldestFirstAndCostsThePieces)
+{
+    auto needs = send("GET", "/api/products/P/make-needs?quantity=4");
+    ASSERT_EQ(needs.status, 200) << needs.body.constData();
+    EXPECT_EQ(needs.json().value("canMake").toInt(), 3);
+    const QJsonArray lines = needs.json().value("needs").toArray();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0).toObject().value("partName").toString(), "axle");
+    EXPECT_EQ(lines.at(1).toObject().value("needed").toString(), "8");
+    EXPECT_TRUE(lines.at(1).toObject().value("short").toBool());
+
+    const QString before = partStock();
+    const QString productsBefore = productStock();
+    const struct
+    {
+        const char *name;
+        QByteArray path;
+        QJsonObject body;
+        int status;
+        QString message;
+    } refused[] = {
+        {"a fraction", "/api/products/P/make", {{"quantity", 2.5}}, 400, "How many are made must be a whole number."},
+        {"no product", "/api/products/NONE/make", {{"quantity", 1}}, 404, "There is no product NONE."},
+        {"none", "/api/products/P/make", {{"quantity", 0}}, 409,
+         "How many are made must be a whole number from 1 to 999999. Nothing was made."},
+        {"too little stock", "/api/products/P/make", {{"quantity", "7"}}, 409,
+         "Not enough stock: axle (needs 7, 6 free), Bolt (needs 14, 7 free). Nothing was made."},
+    };
+    for (const auto &c : refused) {
+        const auto reply = send("POST", c.path, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body.constData();
+        EXPECT_EQ(errorOf(reply), c.message) << c.name;
+    }
+    EXPECT_EQ(partStock(), before);
+    EXPECT_EQ(productStock(), productsBefore);
+
+    const auto made = send("POST", "/api/products/P/make", QJsonObject{{"quantity", "3"}, {"location1", " Shelf "}});
+    ASSERT_EQ(made.status, 201) << made.body.constData();
+    EXPECT_EQ(made.json().value("unitCost").toString(), "3.3333");
+    EXPECT_EQ(made.json().value("message").toString(), "3 made, at 3.3333 each.");
+    EXPECT_EQ(made.json().value("quantity").toInt(), 3);
+    EXPECT_EQ(made.json().value("location1").toString(), "Shelf");
+    // The oldest Axle lot is emptied first; the Bolts come from their one lot.
+    EXPECT_EQ(testsupport::QueryRows(*db, "SELECT InventoryID, Quantity FROM VL_PartInventory ORDER BY InventoryID"),
+              testsupport::QueryRows(*db, "SELECT 'AX-NEW', '3' UNION ALL SELECT 'AX-OLD', '0' UNION ALL SELECT "
+                                          "'BO-1', '1'"));
+    EXPECT_EQ(historyOf(*db, "AX-OLD"), testsupport::QueryRows(*db, "SELECT 'added', '+1', '0', '1' UNION ALL SELECT "
+                                                                    "'used', '-1', '1', '0'"));
+
+    // A lot with a part of no known cost has no unit cost.
+    run("UPDATE VL_PartInventory SET UnitCost = '' WHERE InventoryID = 'AX-NEW'");
+    partLot("BO-2", "BOLT", "2", "0.10", "2026-01-03T00:00:00.000Z");
+    const auto uncosted = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 1}});
+    ASSERT_EQ(uncosted.status, 201) << uncosted.body.constData();
+    EXPECT_EQ(uncosted.json().value("unitCost").toString(), "");
+    EXPECT_EQ(uncosted.json().value("message").toString(), "1 made. What they cost is not known: a part's cost is not.");
+}
+
+TEST_P(MakingApi, TakingApartRefillsTheLastTakenFirstAndRefusesLotsNotMadeHere)
+{
+    const auto made = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 3}});
+    ASSERT_EQ(made.status, 201) << made.body.constData();
+    const QByteArray lotPath = "/api/product-inventory/" + made.json().value("id").toString().toLatin1() + "/take-apart";
+
+    const auto one = send("POST", lotPath, QJsonObject{{"quantity", 1}});
+    ASSERT_EQ(one.status, 200) << one.body.constData();
+    EXPECT_EQ(one.json().value("message").toString(), "1 x Product P taken apart. Back in stock: 1 axle, 2 Bolt.");
+    EXPECT_EQ(one.json().value("lot").toObject().value("quantity").toInt(), 2);
+    // The Axle portion taken last (from the newer lot) is refilled first.
+    EXPECT_EQ(testsupport::QueryRows(*db, "SELECT InventoryID, Quantity FROM VL_PartInventory ORDER BY InventoryID"),
+              testsupport::QueryRows(*db, "SELECT 'AX-NEW', '4' UNION ALL SELECT 'AX-OLD', '0' UNION ALL SELECT "
+                                          "'BO-1', '3'"));
+
+    // The lot the first Axle came from is gone: a new lot where it lay takes it back.
+    run("DELETE FROM VL_PartInventory WHERE InventoryID = 'AX-OLD'");
+    const auto rest = send("POST", lotPath, QJsonObject{{"quantity", 2}});
+    ASSERT_EQ(rest.status, 200) << rest.body.constData();
+    EXPECT_EQ(rest.json().value("back").toArray(), QJsonArray({"2 axle", "4 Bolt"}));
+    EXPECT_EQ(count("VL_ProductMakeParts", "Returned <> Quantity"), 0);
+    EXPECT_EQ(value("SELECT Quantity FROM VL_PartInventory WHERE InventoryID = 'AX-NEW'"), "5");
+    EXPECT_EQ(value("SELECT Quantity || ' ' || UnitCost || ' ' || Location1 FROM VL_PartInventory WHERE PartID = "
+                    "'AXLE' AND InventoryID <> 'AX-NEW'"),
+              "1 4.00 Main");
+
+    const CDBRecord_ProductInventory received = lot("P", 4);
+    const struct
+    {
+        const char *name;
+        QByteArray path;
+        QJsonObject body;
+        int status;
+        QString message;
+    } refused[] = {
+        {"no quantity", lotPath, {}, 400, "How many are taken apart must be a whole number."},
+        {"no such lot", "/api/product-inventory/NONE/take-apart", {{"quantity", 1}}, 404,
+         "There is no such lot of a product."},
+        {"all taken apart", lotPath, {{"quantity", 1}}, 409,
+         "There are only 0 in this lot, not 1. Nothing was taken apart."},
+        {"received", "/api/product-inventory/" + received.ID.toLatin1() + "/take-apart", {{"quantity", 1}}, 409,
+         "This lot was not made here of parts, so nothing says what went into it. Nothing was taken apart."},
+    };
+    const QString before = partStock();
+    for (const auto &c : refused) {
+        const auto reply = send("POST", c.path, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body.constData();
+        EXPECT_EQ(errorOf(reply), c.message) << c.name;
+    }
+    EXPECT_EQ(partStock(), before);
+}
+
+TEST_P(MakingApi, AFailureHalfWayWritesNothing)
+{
+    const QString parts = partStock();
+    const QString products = productStock();
+    for (const QString &statement : {QStringLiteral("INSERT INTO VL_ProductMakeParts"),
+                                     QStringLiteral("INSERT INTO VL_ProductMakes"),
+                                     QStringLiteral("INSERT INTO VL_ProductStockMovements")}) {
+        faulty->failOn(statement);
+        const auto reply = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 2}});
+        faulty->heal();
+        EXPECT_EQ(reply.status, 500) << statement.toStdString() << ": " << reply.body.constData();
+        EXPECT_EQ(partStock(), parts) << statement.toStdString();
+        EXPECT_EQ(productStock(), products) << statement.toStdString();
+    }
+
+    const auto made = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 2}});
+    ASSERT_EQ(made.status, 201) << made.body.constData();
+    const QString afterMake = partStock();
+    const QString productsAfterMake = productStock();
+    faulty->failOn(QStringLiteral("UPDATE VL_ProductMakes"));
+    const auto reply = send("POST", "/api/product-inventory/" + made.json().value("id").toString().toLatin1()
+                                        + "/take-apart",
+                            QJsonObject{{"quantity", 2}});
+    faulty->heal();
+    EXPECT_EQ(reply.status, 500) << reply.body.constData();
+    EXPECT_EQ(partStock(), afterMake);
+    EXPECT_EQ(productStock(), productsAfterMake);
+}
+
+TEST_P(MakingApi, PartsBecomeProductsWithTheirWholePieces)
+{
+    addPart(*db, "LAMP", true, "Lamp");
+    addPart(*db, "OIL", false, "Oil");
+    addPart(*db, "CORD", true, "Cord");
+    product("LAMP"); // the part's own ID is taken
+    partLot("LA-1", "LAMP", "5", "2.00", "2026-01-01T00:00:00.000Z");
+    partLot("LA-2", "LAMP", "10.5", "2.50", "2026-01-02T00:00:00.000Z");
+    partLot("LA-3", "LAMP", "1", "2.50", "2026-01-03T00:00:00.000Z");
+    partLot("OI-1", "OIL", "4", "1.00", "2026-01-01T00:00:00.000Z");
+    run("UPDATE VL_PartInventory SET Reserved = '3' WHERE InventoryID = 'LA-2'");
+    run("UPDATE VL_PartInventory SET Reserved = '1' WHERE InventoryID = 'LA-3'");
+
+    const auto one = send("POST", "/api/parts/LAMP/promote", QJsonObject{{"moveStock", true}, {"variant", "Colour=Red"}});
+    ASSERT_EQ(one.status, 201) << one.body.constData();
+    EXPECT_EQ(one.json().value("product").toObject().value("id").toString(), "LAMP-P2");
+    EXPECT_EQ(one.json().value("moved").toInt(), 12);
+    EXPECT_EQ(one.json().value("lots").toInt(), 2);
+    EXPECT_EQ(one.json().value("message").toString(),
+              "Lamp is now a product as well, with the variant Colour=Red. 12 pieces of its stock were moved into "
+              "the product's stock.");
+    EXPECT_EQ(testsupport::QueryRows(*db, "SELECT InventoryID, Quantity, Reserved FROM VL_PartInventory WHERE PartID = "
+                                          "'LAMP' ORDER BY InventoryID"),
+              testsupport::QueryRows(*db, "SELECT 'LA-1', '0', '0' UNION ALL SELECT 'LA-2', '3.5', '3' UNION ALL "
+                                          "SELECT 'LA-3', '1', '1'"));
+    EXPECT_EQ(value("SELECT SUM(Quantity) FROM VL_ProductInventory WHERE ProductID = 'LAMP-P2'"), "12");
+    EXPECT_EQ(count("VL_ProductStockMovements", "ProductID = 'LAMP-P2' AND Kind = 'promoted'"), 2);
+
+    // Lamp is a product now and no candidate; the measured Oil has no pieces to move.
+    const auto candidates = send("GET", "/api/part-promotion/candidates?filter=o*;cord");
+    ASSERT_EQ(candidates.status, 200) << candidates.body.constData();
+    EXPECT_EQ(candidates.json().value("total").toInt(), 2);
+    const QJsonArray rows = candidates.json().value("candidates").toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).toObject().value("id").toString(), "OIL");
+    EXPECT_EQ(rows.at(1).toObject().value("free").toString(), "4");
+    EXPECT_EQ(rows.at(1).toObject().value("pieces").toInt(), 0);
+
+    // A batch with a part that is a product already makes nothing at all.
+    const int productsBefore = count("VL_Products");
+    const auto mixed = send("POST", "/api/part-promotion", QJsonObject{{"parts", QJsonArray{"CORD", "LAMP"}}});
+    EXPECT_EQ(mixed.status, 409) << mixed.body.constData();
+    EXPECT_EQ(errorOf(mixed), "Lamp is a product already. Nothing was made.");
+    EXPECT_EQ(count("VL_Products"), productsBefore);
+    const auto none = send("POST", "/api/part-promotion", QJsonObject{{"moveStock", false}});
+    EXPECT_EQ(errorOf(none), "No part was chosen. Nothing was made.");
+
+    const auto batch = send("POST", "/api/part-promotion",
+                            QJsonObject{{"parts", QJsonArray{"CORD", "", "CORD", 7, "OIL"}}, {"moveStock", true}});
+    ASSERT_EQ(batch.status, 201) << batch.body.constData();
+    EXPECT_EQ(batch.json().value("made").toInt(), 2);
+    EXPECT_EQ(batch.json().value("message").toString(),
+              "2 parts are now products as well: Cord, Oil. The stock of Oil stays with the part: it is measured, "
+              "not counted.");
+    EXPECT_EQ(value("SELECT Quantity FROM VL_PartInventory WHERE InventoryID = 'OI-1'"), "4");
+
+    const auto measured = send("POST", "/api/parts/OIL/promote", QJsonObject{{"moveStock", true}});
+    EXPECT_EQ(measured.status, 409);
+    EXPECT_EQ(errorOf(measured),
+              "Oil is measured, not counted, so its stock cannot become a stock of products. It can be made a "
+              "product without moving its stock.");
+    EXPECT_EQ(send("POST", "/api/parts/NONE/promote", QJsonObject{}).status, 404);
+}
+
+TEST(PromotionFilter, PiecesMatchByContainingOrByPattern)
+{
+    const struct
+    {
+        const char *filter;
+        const char *text;
+        bool matches;
+    } cases[] = {
+        {"", "anything", true},         {" ; , ", "anything", true}, {"amp", "Lamp", true},
+        {"AMP", "lamp", true},          {"l*p", "Lamp", true},       {"l*p", "Lamps", false},
+        {"l?mp", "Lamp", true},         {"l?p", "Lamp", false},      {"x, amp", "Lamp", true},
+        {"x;y", "Lamp", false},         {"*", "", true},             {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbYcZ", false},     {"*", "*a", true},           {"a*", "a*b", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MatchesFilterTerms(c.filter, c.text), c.matches) << c.filter << " / " << c.text;
+}
+
+TEST_P(MakingApi, MakingAndPromotionJoinTheCallersTransaction)
+{
+    const QString parts = partStock();
+    const QString products = productStock();
+    const int catalogue = count("VL_Products");
+    addPart(*db, "LAMP", true, "Lamp");
+    partLot("LA-1", "LAMP", "2", "1.00", "2026-01-01T00:00:00.000Z");
+    const QString withLamp = partStock();
+    {
+        CDBTransaction caller(*db);
+        ASSERT_TRUE(caller.Ok()) << caller.Error().toStdString();
+        CDBRecord_ProductInventory made;
+        QString error;
+        ASSERT_EQ(CDBAccess_ProductInventory::Make(*db, "P", 2, {}, "", "2026-02-01T00:00:00.000Z", made, error),
+                  DBResult::Done)
+            << error.toStdString();
+        PromotionResult promoted;
+        ASSERT_EQ(CDBAccess_ProductInventory::PromotePart(*db, "LAMP", true, "", "2026-02-01T00:00:00.000Z", promoted,
+                                                          error),
+                  DBResult::Done)
+            << error.toStdString();
+        EXPECT_EQ(promoted.Moved, 2);
+        EXPECT_NE(partStock(), withLamp);
+        // The caller gives up: nothing of either stays.
+    }
+    EXPECT_EQ(partStock(), withLamp);
+    EXPECT_EQ(productStock(), products);
+    EXPECT_EQ(count("VL_Products"), catalogue);
+    EXPECT_NE(parts, withLamp);
+}
