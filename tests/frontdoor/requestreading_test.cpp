@@ -17,7 +17,14 @@ namespace {
 
 using testsupport::HttpReply;
 
+// A server that kept the bodies sent here would pass several hundred MB. Under the
+// sanitizers the program's own footprint is larger (shadow memory, freed blocks held back),
+// so the ceiling leaves it room there.
+#ifdef VELLART_SANITIZED
+constexpr qint64 kMemoryCeiling = 160 * 1024 * 1024;
+#else
 constexpr qint64 kMemoryCeiling = 100 * 1024 * 1024;
+#endif
 
 // JSON text in one form (keys sorted, compact), so equal documents compare equal and
 // failures print readably; text that is no JSON stays as it is.
