@@ -424,6 +424,54 @@ TEST_P(OwnedRoutesTest, SupplierContactsShowOnlyToThoseWhoMayViewSuppliers)
     }
 }
 
+// The rules of the catalogue's types speak through the routes: a component that would make a
+// product contain itself is refused with the path, and the main supplier passes on when its
+// line goes.
+TEST_P(OwnedRoutesTest, TheCatalogueRulesAnswerThroughTheRoutes)
+{
+    const OwnedType &components = Types[6];
+    ASSERT_EQ(post(components.path, clerkToken, bodyOf(components)).status, 201); // Lamp holds Shade
+    ASSERT_EQ(post(components.path, clerkToken,
+                   {{"ownerTable", "products"}, {"ownerId", "PR2"}, {"componentId", "PR3"}, {"quantity", "1"}})
+                  .status,
+              201); // Shade holds Stand
+    const HttpReply loop = post(components.path, clerkToken,
+                                {{"ownerTable", "products"}, {"ownerId", "PR3"}, {"componentId", "PR1"}, {"quantity", "1"}});
+    EXPECT_EQ(loop.status, 400) << loop.body.constData();
+    EXPECT_EQ(loop.errorMessage(), QStringLiteral("Stand would contain itself: Stand > Lamp > Shade > Stand. A product "
+                                                  "cannot contain itself anywhere in what it contains."));
+    EXPECT_EQ(get(listPath(components, QStringLiteral("products"), QStringLiteral("PR3")), clerkToken)
+                  .json()
+                  .value(components.jsonKey)
+                  .toArray()
+                  .size(),
+              0);
+
+    ASSERT_EQ(post("/api/suppliers", clerkToken, {{"id", "S2"}, {"name", "Acorn Fixings"}}).status, 201);
+    const OwnedType &partSuppliers = Types[3];
+    QJsonObject first = bodyOf(partSuppliers);
+    first.insert(QStringLiteral("preferred"), true);
+    const QString mainLine = added(partSuppliers, first);
+    QJsonObject second = bodyOf(partSuppliers);
+    second.insert(QStringLiteral("supplierId"), QStringLiteral("S2"));
+    added(partSuppliers, second);
+    const auto preferredSupplier = [&] {
+        QStringList preferred;
+        for (const QJsonValue &row : get(listPath(partSuppliers, QStringLiteral("parts"), QStringLiteral("P1")),
+                                         clerkToken)
+                                         .json()
+                                         .value(partSuppliers.jsonKey)
+                                         .toArray()) {
+            if (row.toObject().value(QStringLiteral("preferred")).toBool())
+                preferred.append(row.toObject().value(QStringLiteral("supplierId")).toString());
+        }
+        return preferred;
+    };
+    EXPECT_EQ(preferredSupplier(), QStringList{QStringLiteral("S1")});
+    ASSERT_EQ(remove(onePath(partSuppliers, mainLine), clerkToken).status, 200);
+    EXPECT_EQ(preferredSupplier(), QStringList{QStringLiteral("S2")});
+}
+
 TEST_P(OwnedRoutesTest, DatabaseFailuresAreLoggedAndAnswered500)
 {
     const OwnedType &contacts = Types[1];
