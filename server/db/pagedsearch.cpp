@@ -1,6 +1,7 @@
 #include "server/db/pagedsearch.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/searchindex.h"
 
 #include <QVariantList>
 
@@ -56,6 +57,17 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
                 binds.append(pattern);
             }
             groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        }
+        // The index (where there is one) narrows the rows first; the words' own conditions
+        // still decide among them.
+        QStringList lowered;
+        for (const QString &word : words)
+            lowered.append(word.toLower());
+        QString narrowing;
+        QVariantList narrowingBinds;
+        if (SearchIndexCondition(db, table, searchColumns, lowered, narrowing, narrowingBinds)) {
+            groups.prepend(narrowing);
+            binds = narrowingBinds + binds;
         }
         filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
     }

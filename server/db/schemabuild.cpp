@@ -6,6 +6,7 @@
 #include "server/db/schema.h"
 #include "server/db/schemadatamoves.h"
 #include "server/db/schemadialect.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 
@@ -25,6 +26,7 @@ enum class StepKind {
     SuppliersOfOrders,
     LegacyAttributes,
     BatchOwnerWords,
+    SearchIndexes,
 };
 
 struct BuildStep
@@ -169,6 +171,8 @@ const QList<BuildStep> &BuildSequence()
         Create(ProductAttributesTableTemplate),
         Move(StepKind::LegacyAttributes),
         Move(StepKind::BatchOwnerWords),
+        // After every table it indexes.
+        Move(StepKind::SearchIndexes),
     };
     return steps;
 }
@@ -222,6 +226,8 @@ bool RunStep(const BuildStep &step, IDatabaseConnection &connection, QString &er
         return MoveLegacyAttributes(connection, utcNowText(), error, messages);
     case StepKind::BatchOwnerWords:
         return RenameBatchOwnerWords(connection, error, messages);
+    case StepKind::SearchIndexes:
+        return BuildSearchIndexes(connection, error, messages);
     }
     return false;
 }

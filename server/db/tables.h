@@ -107,3 +107,17 @@ class IDatabaseConnection;
 // Makes every missing index of SecondaryIndexes(); stops at the first failure (error names
 // the index). Needs the tables of the build sequence.
 bool CreateSecondaryIndexes(IDatabaseConnection &connection, QString &error);
+
+// Searched tables: the columns a search looks its words up in, and the key column that names
+// a row. Each table here gets a search index from the schema build (server/db/searchindex.h)
+// that the database keeps in step itself. A record type that is searched declares its
+// columns here; its searches then go through the index. A search whose table or columns are
+// not here reads the table as before.
+struct CDatabaseSearchedTable
+{
+    QString Table;
+    QString KeyColumn;
+    QStringList Columns;
+};
+
+const QList<CDatabaseSearchedTable> &SearchedTables();

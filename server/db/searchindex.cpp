@@ -1,0 +1,202 @@
+#include "server/db/searchindex.h"
+
+#include "server/db/databaseconnection.h"
+#include "server/db/schema.h"
+#include "server/db/tables.h"
+
+namespace {
+
+bool IsPostgres(const IDatabaseConnection &connection)
+{
+    return connection.DriverName() == QLatin1String("QPSQL");
+}
+
+QString IndexName(const QString &table)
+{
+    return table + QStringLiteral("_Search");
+}
+
+QString TextTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchText");
+}
+
+QString Joined(const QStringList &columns, const QString &format)
+{
+    QStringList parts;
+    for (const QString &column : columns)
+        parts.append(format.arg(column));
+    return parts.join(QStringLiteral(", "));
+}
+
+// SQLite: the statements that drop the indexed text of the row whose key is keyValue
+// ("old.ID", "new.ID"), and that add it again from the row's values (row: "new").
+QString RemoveRowSql(const CDatabaseSearchedTable &searched, const QString &keyValue)
+{
+    const QString index = IndexName(searched.Table);
+    const QString text = TextTableName(searched.Table);
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    // An external-content FTS5 table forgets a row only when told its indexed values.
+    return QStringLiteral("INSERT INTO %1 (%1, rowid, RowKey, %2) SELECT 'delete', RowID, RowKey, %2 FROM %3 "
+                          "WHERE RowKey = %4; DELETE FROM %3 WHERE RowKey = %4; ")
+        .arg(index, columns, text, keyValue);
+}
+
+QString AddRowSql(const CDatabaseSearchedTable &searched, const QString &row)
+{
+    const QString index = IndexName(searched.Table);
+    const QString text = TextTableName(searched.Table);
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    const QString key = row + QLatin1Char('.') + searched.KeyColumn;
+    return QStringLiteral("INSERT INTO %1 (RowKey, %2) VALUES (%3, %4); "
+                          "INSERT INTO %5 (rowid, RowKey, %2) SELECT RowID, RowKey, %2 FROM %1 WHERE RowKey = %3; ")
+        .arg(text, columns, key, Joined(searched.Columns, QStringLiteral("LOWER(") + row + QStringLiteral(".%1)")),
+             index);
+}
+
+// The key links a row to its indexed text, not the rowid: a table with a text key may get
+// new rowids from VACUUM. The text table's own INTEGER PRIMARY KEY keeps its values.
+QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString index = IndexName(table);
+    const QString text = TextTableName(table);
+    const QString key = searched.KeyColumn;
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    // A row written again under a key that still has text (an insert that replaced a row)
+    // first loses the old text.
+    const QString onInsert = RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
+    const QString onUpdate = RemoveRowSql(searched, QStringLiteral("old.") + key)
+                             + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
+    const QString onDelete = RemoveRowSql(searched, QStringLiteral("old.") + key);
+    return {
+        QStringLiteral("CREATE TABLE %1 (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, %2)")
+            .arg(text, Joined(searched.Columns, QStringLiteral("%1 TEXT"))),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(RowKey UNINDEXED, %2, content='%3', content_rowid='RowID', "
+                       "tokenize='trigram case_sensitive 1')")
+            .arg(index, columns, text),
+        QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
+        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE ON %2 BEGIN %3END").arg(index, table, onUpdate),
+        QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
+        QStringLiteral("INSERT INTO %1 (RowKey, %2) SELECT %3, %4 FROM %5")
+            .arg(text, columns, key, Joined(searched.Columns, QStringLiteral("LOWER(%1)")), table),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
+    };
+}
+
+QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
+{
+    QStringList statements;
+    for (const QString &column : searched.Columns)
+        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin (LOWER(%2) gin_trgm_ops)")
+                              .arg(IndexName(searched.Table), column, searched.Table));
+    return statements;
+}
+
+// PostgreSQL: pg_trgm is there, or made now. False with the reason when the user may not.
+bool TrigramsAvailable(IDatabaseConnection &connection, QString &reason)
+{
+    const CDBQueryResult present =
+        connection.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'"));
+    if (!present.Ok) {
+        reason = present.Error;
+        return false;
+    }
+    if (present.Value(0, 0).toInt() > 0)
+        return true;
+    const CDBQueryResult made = connection.Exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+    if (!made.Ok)
+        reason = made.Error;
+    return made.Ok;
+}
+
+} // namespace
+
+const CDatabaseSearchedTable *FindSearchedTable(const QString &table)
+{
+    for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        if (searched.Table == table)
+            return &searched;
+    }
+    return nullptr;
+}
+
+bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QStringList *notes)
+{
+    const bool postgres = IsPostgres(connection);
+    bool checkedTrigrams = false;
+    for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        const QString index = IndexName(searched.Table);
+        const int version = ReadTableVersion(connection, index, error);
+        if (version < 0)
+            return false;
+        if (version >= 1)
+            continue;
+        if (postgres && !checkedTrigrams) {
+            checkedTrigrams = true;
+            QString reason;
+            if (!TrigramsAvailable(connection, reason)) {
+                if (notes)
+                    notes->append(QStringLiteral("no search indexes: the extension pg_trgm cannot be created (%1); "
+                                                 "searches read the whole tables")
+                                      .arg(reason.trimmed()));
+                return true;
+            }
+        }
+        SchemaStep step;
+        step.Description = QStringLiteral("search index of %1").arg(searched.Table);
+        step.Statements = postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
+        if (!ApplySchemaSteps(connection, index, {step}, error, nullptr))
+            return false;
+        const CDBQueryResult count = connection.Exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(searched.Table));
+        if (!count.Ok) {
+            error = QStringLiteral("counting the rows of %1: %2").arg(searched.Table, count.Error);
+            return false;
+        }
+        if (notes)
+            notes->append(QStringLiteral("1: search index of %1 made, %2 rows indexed")
+                              .arg(searched.Table)
+                              .arg(count.Value(0, 0).toLongLong()));
+    }
+    return true;
+}
+
+QString TrigramQuery(const QStringList &words)
+{
+    QStringList phrases;
+    for (const QString &word : words) {
+        // Characters, not UTF-16 units: the tokenizer makes its trigrams of code points.
+        if (word.toUcs4().size() < 3)
+            continue;
+        QString quoted = word;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        phrases.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
+    }
+    return phrases.join(QLatin1Char(' '));
+}
+
+bool SearchIndexCondition(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                          const QStringList &words, QString &condition, QVariantList &binds)
+{
+    if (IsPostgres(db))
+        return false;
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (!searched)
+        return false;
+    for (const QString &column : columns) {
+        if (!searched->Columns.contains(column))
+            return false;
+    }
+    const QString query = TrigramQuery(words);
+    if (query.isEmpty())
+        return false;
+    const QString index = IndexName(table);
+    // A database the schema build has not been run on is searched as before.
+    const CDBQueryResult present = db.Exec(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {index});
+    if (!present.Ok || present.Value(0, 0).toInt() == 0)
+        return false;
+    condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
+    binds.append(query);
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class IDatabaseConnection;
+struct CDatabaseSearchedTable;
+
+// Word search through an index, for the tables of SearchedTables().
+//
+// SQLite: a table "<table>_SearchText" holds each row's key and the LOWER() of its searched
+// columns, and an FTS5 table "<table>_Search" with the trigram tokenizer indexes that text
+// (case-sensitively: the text is already folded as the search's own predicate folds it).
+// Triggers on the searched table keep both in step, so no write path can leave them behind.
+// PostgreSQL: one pg_trgm GIN index on LOWER() of each searched column, which the search's own
+// statement uses as it stands.
+//
+// Either way the index only narrows the rows a search looks at; the search's LIKE predicate
+// still decides which rows match.
+
+// The searched table of that name, or null.
+const CDatabaseSearchedTable *FindSearchedTable(const QString &table);
+
+// The schema step of every searched table: makes its index and fills it from the rows there
+// are. A table done before is left alone. notes gets one line per index made, with its row
+// count. On PostgreSQL without pg_trgm (and without the right to create it) no index is
+// made, notes says so once, and the searches read the tables.
+bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QStringList *notes);
+
+// The FTS5 query that finds the rows holding every word of at least three characters, each
+// as it is; empty when no word is that long (a shorter word has no trigram to look up).
+QString TrigramQuery(const QStringList &words);
+
+// A condition on table's key column that keeps every row the words (already lower case) can
+// match in columns, with its bound value; false (and nothing changed) when the search cannot
+// be narrowed: no index on this database, columns beyond the indexed ones, or no word long
+// enough. On PostgreSQL always false: the indexes serve the statement as it is.
+bool SearchIndexCondition(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                          const QStringList &words, QString &condition, QVariantList &binds);
