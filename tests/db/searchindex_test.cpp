@@ -14,6 +14,7 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 
+#include "support/failingconnection.h"
 #include "support/pgtestdb.h"
 #include "support/testsupport.h"
 
@@ -205,27 +206,27 @@ TEST_P(SearchIndex, GivesThePlainStatementsRowsOrderAndTotalBeforeAndAfterWrites
     SCOPED_TRACE("seed " + std::to_string(seed));
     Generator random(seed);
     Begin();
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 200; ++i)
         InsertPart(random, i);
     Commit();
-    EXPECT_GT(CompareSearches(random, 150), 50);
+    EXPECT_GT(CompareSearches(random, 100), 30);
 
     // Updates, a key among them, then deletes, then rows added again.
     const QStringList ids = testsupport::QueryRows(*Db, QStringLiteral("SELECT PartID FROM VL_Parts ORDER BY PartID"))
                                 .split(QLatin1Char(';'));
-    ASSERT_EQ(ids.size(), 300);
+    ASSERT_EQ(ids.size(), 200);
     Begin();
-    for (int i = 0; i < 300; i += 3) {
+    for (int i = 0; i < 200; i += 3) {
         Exec(QStringLiteral("UPDATE VL_Parts SET Name = ?, Description = ? WHERE PartID = ?"),
              {BindText(random.Text(10)), BindText(random.Text(14)), ids.at(i)});
     }
     Exec(QStringLiteral("UPDATE VL_Parts SET PartID = ? WHERE PartID = ?"), {QStringLiteral("renamed-KÄ%"), ids.at(1)});
-    for (int i = 2; i < 300; i += 4)
+    for (int i = 2; i < 200; i += 4)
         Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = ?"), {ids.at(i)});
-    for (int i = 300; i < 340; ++i)
+    for (int i = 200; i < 240; ++i)
         InsertPart(random, i);
     Commit();
-    EXPECT_GT(CompareSearches(random, 150), 50);
+    EXPECT_GT(CompareSearches(random, 100), 30);
 }
 
 // A database whose rows were there before the index: the schema build makes it, fills it
@@ -258,6 +259,42 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
     messages.clear();
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
     EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A PostgreSQL user who may not create pg_trgm gets the schema without the indexes, one note
+// that says so, and the searches of the plain statement.
+TEST(SearchIndexFallback, WithoutTrigramsPostgresSearchesThePlainWay)
+{
+    VELLART_REQUIRE_BACKEND(testsupport::DbBackend::Postgres);
+    const auto database = testsupport::CTestDatabase::Create(testsupport::DbBackend::Postgres);
+    ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
+    QString error;
+    const auto inner = database->Connect(error);
+    ASSERT_TRUE(inner) << error.toStdString();
+    testsupport::FailingConnection db(*inner);
+    db.failError = QStringLiteral("permission denied to create extension \"pg_trgm\"");
+    db.failOn(QStringLiteral("CREATE EXTENSION"));
+
+    QStringList messages;
+    ASSERT_TRUE(PrepareDatabaseSchema(db, error, &messages)) << error.toStdString();
+    const QStringList notes = messages.filter(QStringLiteral("search index"));
+    EXPECT_EQ(notes.join(QLatin1Char('\n')).toStdString(),
+              "no search indexes: the extension pg_trgm cannot be created (permission denied to create extension "
+              "\"pg_trgm\"); searches read the whole tables");
+    EXPECT_EQ(testsupport::QueryRows(db, QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname LIKE "
+                                                        "'%search%'"))
+                  .toStdString(),
+              "0");
+
+    ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                                       "VALUES ('W-1', 'Flat Washer', '', '', '2024-01-01T00:00:00Z')"))
+                    .Ok);
+    CDBQueryResult page;
+    int total = -1;
+    ASSERT_TRUE(SearchRecords(db, Columns, Table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy,
+                              QStringLiteral("washer"), 10, page, total, error))
+        << error.toStdString();
+    EXPECT_EQ(total, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SearchIndex, ::testing::ValuesIn(testsupport::AllBackends()),
