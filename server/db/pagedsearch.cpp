@@ -47,8 +47,11 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
 
     QString filter;
     QVariantList binds;
+    CSearchNarrowing narrowing;
+    bool narrowed = false;
     if (!searchColumns.isEmpty() && !words.isEmpty()) {
         QStringList groups;
+        QStringList lowered;
         for (const QString &word : words) {
             const QString pattern = LikePattern(word);
             QStringList conditions;
@@ -57,30 +60,36 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
                 binds.append(pattern);
             }
             groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-        }
-        // The index (where there is one) narrows the rows first; the words' own conditions
-        // still decide among them.
-        QStringList lowered;
-        for (const QString &word : words)
             lowered.append(word.toLower());
-        QString narrowing;
-        QVariantList narrowingBinds;
-        if (SearchIndexCondition(db, table, searchColumns, lowered, narrowing, narrowingBinds)) {
-            groups.prepend(narrowing);
-            binds = narrowingBinds + binds;
         }
         filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
+        narrowed = SearchIndexNarrowing(db, table, searchColumns, lowered, narrowing);
     }
+    // The index (where there is one) narrows the rows first; the words' own conditions still
+    // decide among them.
+    const QString narrowedFilter =
+        narrowed ? QStringLiteral(" WHERE ") + narrowing.Condition + QStringLiteral(" AND ") + filter.mid(7) : filter;
+    QVariantList narrowedBinds = binds;
+    if (narrowed)
+        narrowedBinds.prepend(narrowing.Bind);
 
-    const CDBQueryResult count = db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, filter), binds);
+    const CDBQueryResult count =
+        narrowed && !narrowing.ExactCount.isEmpty()
+            ? db.Exec(narrowing.ExactCount, {narrowing.Bind})
+            : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
     if (!count.Ok) {
         error = count.Error;
         return false;
     }
     total = count.Value(0, 0).toInt();
 
-    const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, filter, orderBy);
-    result = db.Exec(db.LimitQuery(page, pageSize), binds);
+    // The page: reading every match and sorting them costs about total rows; walking the list
+    // order until the page is full costs about pageSize * rows / total. Many matches are found
+    // sooner by the walk, which needs no index.
+    const bool readMatches = narrowed && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
+    const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                             .arg(columns, table, readMatches ? narrowedFilter : filter, orderBy);
+    result = db.Exec(db.LimitQuery(page, pageSize), readMatches ? narrowedBinds : binds);
     if (!result.Ok) {
         error = result.Error;
         return false;

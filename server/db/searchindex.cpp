@@ -165,6 +165,9 @@ QString TrigramQuery(const QStringList &words)
 {
     QStringList phrases;
     for (const QString &word : words) {
+        // LIKE ends its pattern at a NUL; the index would not.
+        if (word.contains(QChar(0)))
+            return QString();
         // Characters, not UTF-16 units: the tokenizer makes its trigrams of code points.
         if (word.toUcs4().size() < 3)
             continue;
@@ -175,8 +178,8 @@ QString TrigramQuery(const QStringList &words)
     return phrases.join(QLatin1Char(' '));
 }
 
-bool SearchIndexCondition(IDatabaseConnection &db, const QString &table, const QStringList &columns,
-                          const QStringList &words, QString &condition, QVariantList &binds)
+bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                          const QStringList &words, CSearchNarrowing &out)
 {
     if (IsPostgres(db))
         return false;
@@ -191,12 +194,21 @@ bool SearchIndexCondition(IDatabaseConnection &db, const QString &table, const Q
     if (query.isEmpty())
         return false;
     const QString index = IndexName(table);
-    // A database the schema build has not been run on is searched as before.
-    const CDBQueryResult present = db.Exec(
-        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {index});
+    const QString text = TextTableName(table);
+    // A database the schema build has not been run on is searched as before. The largest
+    // RowID is the row count give or take deleted rows, read without counting.
+    const CDBQueryResult present = db.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                                                          "'table' AND name = ?), (SELECT MAX(RowID) FROM %1)")
+                                               .arg(text),
+                                           {index});
     if (!present.Ok || present.Value(0, 0).toInt() == 0)
         return false;
-    condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
-    binds.append(query);
+    out.TableRows = present.Value(0, 1).toLongLong();
+    out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
+    out.Bind = query;
+    bool exact = columns.size() == searched->Columns.size();
+    for (const QString &word : words)
+        exact = exact && word.toUcs4().size() >= 3;
+    out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 
 class IDatabaseConnection;
@@ -32,9 +33,28 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
 // as it is; empty when no word is that long (a shorter word has no trigram to look up).
 QString TrigramQuery(const QStringList &words);
 
-// A condition on table's key column that keeps every row the words (already lower case) can
-// match in columns, with its bound value; false (and nothing changed) when the search cannot
-// be narrowed: no index on this database, columns beyond the indexed ones, or no word long
-// enough. On PostgreSQL always false: the indexes serve the statement as it is.
-bool SearchIndexCondition(IDatabaseConnection &db, const QString &table, const QStringList &columns,
-                          const QStringList &words, QString &condition, QVariantList &binds);
+// How an index narrows one search of a searched table.
+struct CSearchNarrowing
+{
+    // A condition on the table's key column that keeps every row the words can match, and its
+    // bound value.
+    QString Condition;
+    QVariant Bind;
+    // The statement that counts the matching rows through the index alone (bound: Bind), when
+    // the index answers for every word exactly: it holds the LOWER() text of exactly the
+    // searched columns, matched as it is, so a word of three or more characters is found in
+    // it exactly where LOWER(column) LIKE '%word%' finds it. Empty when a word is shorter or
+    // the columns are fewer: then the rows the condition keeps are counted with the words'
+    // own conditions.
+    QString ExactCount;
+    // About how many rows the table has (for choosing between reading the matches and walking
+    // the list order).
+    qint64 TableRows = 0;
+};
+
+// The narrowing of a search for words (already lower case) in columns of table; false when
+// the search cannot be narrowed: no index on this database, columns beyond the indexed ones,
+// no word long enough, or a word with a NUL character. On PostgreSQL always false: the
+// indexes serve the search's statement as it is.
+bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                          const QStringList &words, CSearchNarrowing &out);

@@ -317,6 +317,8 @@ TEST(SearchIndexQuery, KeepsEachLongWordAsOnePhrase)
         // Three characters, six UTF-16 units: one trigram of the index.
         {{"\U0001F529\U0001F529\U0001F529"}, "\"\U0001F529\U0001F529\U0001F529\""},
         {{"\U0001F529\U0001F529"}, ""},
+        // LIKE stops at a NUL: such a search is not narrowed at all.
+        {{"washer", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")}, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words.join(QLatin1Char(' ')).toStdString());
