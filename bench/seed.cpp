@@ -162,7 +162,9 @@ bool seedRows(QSqlDatabase &db, int partCount, quint32 seed)
 }
 
 // The search index of the parts, dropped: VL_Parts is searched by the plain statement. The
-// version rows stay, so the server's schema build does not make it again.
+// server's schema build would make it again (it looks for the first column's index on
+// PostgreSQL, the FTS table on SQLite), so one piece of each is left: the first column's
+// index, and on SQLite an empty stand-in of the FTS table's name.
 bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
 {
     const CDatabaseSearchedTable *parts = FindSearchedTable(QStringLiteral("VL_Parts"));
@@ -170,11 +172,12 @@ bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
         return true;
     QStringList drops;
     if (connection.DriverName() == QLatin1String("QPSQL")) {
-        for (const QString &column : parts->Columns)
+        for (const QString &column : parts->Columns.mid(1))
             drops.append(QStringLiteral("DROP INDEX VL_Parts_Search_%1").arg(column));
     } else {
         drops = {"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
-                 "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search", "DROP TABLE VL_Parts_SearchText"};
+                 "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search", "DROP TABLE VL_Parts_SearchText",
+                 "CREATE TABLE VL_Parts_Search (Unused INTEGER)"};
     }
     for (const QString &drop : drops) {
         const CDBQueryResult result = connection.Exec(drop);

@@ -86,9 +86,13 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     // The page: reading every match and sorting them costs about total rows; walking the list
     // order until the page is full costs about pageSize * rows / total. Many matches are found
     // sooner by the walk, which needs no index.
-    const bool readMatches = narrowed && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
-    const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-                             .arg(columns, table, readMatches ? narrowedFilter : filter, orderBy);
+    // No match (the count applied every word's condition or was exact): the page reads nothing.
+    const bool readMatches =
+        narrowed && total > 0 && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
+    QString pageFilter = readMatches ? narrowedFilter : filter;
+    if (narrowed && total == 0)
+        pageFilter = QStringLiteral(" WHERE 0 = 1 AND ") + filter.mid(7);
+    const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, pageFilter, orderBy);
     result = db.Exec(db.LimitQuery(page, pageSize), readMatches ? narrowedBinds : binds);
     if (!result.Ok) {
         error = result.Error;

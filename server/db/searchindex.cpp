@@ -1,8 +1,8 @@
 #include "server/db/searchindex.h"
 
 #include "server/db/databaseconnection.h"
-#include "server/db/schema.h"
 #include "server/db/tables.h"
+#include "server/db/transaction.h"
 
 namespace {
 
@@ -126,11 +126,18 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
     const bool postgres = IsPostgres(connection);
     bool checkedTrigrams = false;
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        // Looked for, not versioned: an index is no change of the data, and a PostgreSQL
+        // database that could not have one gets it on a later start when it can.
         const QString index = IndexName(searched.Table);
-        const int version = ReadTableVersion(connection, index, error);
-        if (version < 0)
+        const CDBQueryResult present =
+            postgres ? connection.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
+                                       {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower()})
+                     : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {index});
+        if (!present.Ok) {
+            error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
-        if (version >= 1)
+        }
+        if (present.Value(0, 0).toInt() > 0)
             continue;
         if (postgres && !checkedTrigrams) {
             checkedTrigrams = true;
@@ -143,20 +150,30 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                 return true;
             }
         }
-        SchemaStep step;
-        step.Description = QStringLiteral("search index of %1").arg(searched.Table);
-        step.Statements = postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
-        if (!ApplySchemaSteps(connection, index, {step}, error, nullptr))
-            return false;
-        const CDBQueryResult count = connection.Exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(searched.Table));
-        if (!count.Ok) {
-            error = QStringLiteral("counting the rows of %1: %2").arg(searched.Table, count.Error);
+        const QStringList statements = postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
+        CDBTransaction transaction(connection);
+        if (!transaction.Ok()) {
+            error = QStringLiteral("making the search index of %1: %2").arg(searched.Table, transaction.Error());
             return false;
         }
-        if (notes)
-            notes->append(QStringLiteral("1: search index of %1 made, %2 rows indexed")
-                              .arg(searched.Table)
-                              .arg(count.Value(0, 0).toLongLong()));
+        for (const QString &statement : statements) {
+            const CDBQueryResult result = connection.Exec(statement);
+            if (!result.Ok) {
+                error = QStringLiteral("making the search index of %1: %2").arg(searched.Table, result.Error);
+                return false;
+            }
+        }
+        const CDBQueryResult count = connection.Exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(searched.Table));
+        if (!count.Ok || !transaction.Commit()) {
+            error = QStringLiteral("making the search index of %1: %2")
+                        .arg(searched.Table, count.Ok ? transaction.Error() : count.Error);
+            return false;
+        }
+        // A new database's empty tables need no word; the first start after an upgrade says
+        // what it indexed.
+        const qint64 rows = count.Value(0, 0).toLongLong();
+        if (notes && rows > 0)
+            notes->append(QStringLiteral("search index of %1 made, %2 rows indexed").arg(searched.Table).arg(rows));
     }
     return true;
 }

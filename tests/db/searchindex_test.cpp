@@ -248,12 +248,11 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
                                  "DROP TABLE VL_Parts_SearchText"};
     for (const QString &drop : drops)
         ASSERT_TRUE(Exec(drop));
-    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM VL_Vellart_Schema_Version WHERE TableName = 'VL_Parts_Search'")));
 
     QString error;
     QStringList messages;
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
-    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "1: search index of VL_Parts made, 41 rows indexed");
+    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "search index of VL_Parts made, 41 rows indexed");
     EXPECT_EQ(Answers({{QStringLiteral("WASHER"), 10}}, true).join(QString()).toStdString(), "1:W-1");
 
     messages.clear();
