@@ -63,7 +63,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
             lowered.append(word.toLower());
         }
         filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
-        narrowed = SearchIndexNarrowing(db, table, searchColumns, lowered, narrowing);
+        narrowed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
     }
     // The index (where there is one) narrows the rows first; the words' own conditions still
     // decide among them.
@@ -82,6 +82,42 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         return false;
     }
     total = count.Value(0, 0).toInt();
+
+    if (narrowed && !narrowing.FirstCandidates.isEmpty()) {
+        // The page from the first candidates in list order, which the index gives without
+        // reading the table: the words' conditions still decide, so when a candidate fails
+        // and the page is short of its rows, more candidates are taken.
+        const int wanted = qMin(pageSize, total);
+        qint64 candidates = pageSize;
+        for (;;) {
+            const QString page =
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5")
+                    .arg(columns, table, narrowing.FirstCandidates.arg(candidates), filter.mid(7), orderBy);
+            result = db.Exec(db.LimitQuery(page, pageSize), narrowedBinds);
+            if (!result.Ok) {
+                error = result.Error;
+                return false;
+            }
+            if (result.Rows.size() >= wanted || candidates >= narrowing.TableRows)
+                return true;
+            candidates *= 8;
+        }
+    }
+
+    // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows) and
+    // are sorted; the fence (OFFSET 0) keeps the planner from walking the list order instead,
+    // checking every row it passes. The subquery takes the table's name, so the columns and
+    // the order read as they do on the table.
+    if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
+        const QString page = QStringLiteral("SELECT %1 FROM (SELECT * FROM %2%3 OFFSET 0) AS %2 ORDER BY %4")
+                                 .arg(columns, table, filter, orderBy);
+        result = db.Exec(db.LimitQuery(page, pageSize), binds);
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+        return true;
+    }
 
     // The page: reading every match and sorting them costs about total rows; walking the list
     // order until the page is full costs about pageSize * rows / total. Many matches are found

@@ -42,16 +42,51 @@ QString RemoveRowSql(const CDatabaseSearchedTable &searched, const QString &keyV
         .arg(index, columns, text, keyValue);
 }
 
+// The order values of a searched table ("LOWER(Name), Name, PartID"): one expression each.
+QStringList OrderExpressions(const CDatabaseSearchedTable &searched)
+{
+    QStringList expressions;
+    for (const QString &expression : searched.OrderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        expressions.append(expression.trimmed());
+    return expressions;
+}
+
+// The text table's columns for them: Sort1, Sort2, ...
+QStringList SortColumns(const CDatabaseSearchedTable &searched)
+{
+    QStringList columns;
+    for (qsizetype i = 1; i <= OrderExpressions(searched).size(); ++i)
+        columns.append(QStringLiteral("Sort%1").arg(i));
+    return columns;
+}
+
+// The text table's values of the rows of table that where keeps: the key, the folded text,
+// then the order values (read from the row itself, so they are what the list's ORDER BY sees).
+QString TextRowsSelect(const CDatabaseSearchedTable &searched, const QString &where)
+{
+    QStringList values = {searched.KeyColumn};
+    for (const QString &column : searched.Columns)
+        values.append(QStringLiteral("LOWER(%1)").arg(column));
+    values += OrderExpressions(searched);
+    return QStringLiteral("SELECT %1 FROM %2%3").arg(values.join(QStringLiteral(", ")), searched.Table, where);
+}
+
+QString TextColumns(const CDatabaseSearchedTable &searched)
+{
+    return (QStringList{QStringLiteral("RowKey")} + searched.Columns + SortColumns(searched)).join(QStringLiteral(", "));
+}
+
 QString AddRowSql(const CDatabaseSearchedTable &searched, const QString &row)
 {
     const QString index = IndexName(searched.Table);
     const QString text = TextTableName(searched.Table);
     const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
     const QString key = row + QLatin1Char('.') + searched.KeyColumn;
-    return QStringLiteral("INSERT INTO %1 (RowKey, %2) VALUES (%3, %4); "
-                          "INSERT INTO %5 (rowid, RowKey, %2) SELECT RowID, RowKey, %2 FROM %1 WHERE RowKey = %3; ")
-        .arg(text, columns, key, Joined(searched.Columns, QStringLiteral("LOWER(") + row + QStringLiteral(".%1)")),
-             index);
+    return QStringLiteral("INSERT INTO %1 (%2) %3; "
+                          "INSERT INTO %4 (rowid, RowKey, %5) SELECT RowID, RowKey, %5 FROM %1 WHERE RowKey = %6; ")
+        .arg(text, TextColumns(searched),
+             TextRowsSelect(searched, QStringLiteral(" WHERE %1 = %2").arg(searched.KeyColumn, key)), index, columns,
+             key);
 }
 
 // The key links a row to its indexed text, not the rowid: a table with a text key may get
@@ -69,19 +104,26 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
     const QString onUpdate = RemoveRowSql(searched, QStringLiteral("old.") + key)
                              + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
     const QString onDelete = RemoveRowSql(searched, QStringLiteral("old.") + key);
-    return {
-        QStringLiteral("CREATE TABLE %1 (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, %2)")
-            .arg(text, Joined(searched.Columns, QStringLiteral("%1 TEXT"))),
+    // The order values have no declared type: they keep the row's own values and so sort
+    // exactly as the row does. Their index gives a page's keys in list order without the table.
+    QStringList statements = {
+        QStringLiteral("CREATE TABLE %1 (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, %2%3)")
+            .arg(text, Joined(searched.Columns, QStringLiteral("%1 TEXT")),
+                 searched.OrderBy.isEmpty() ? QString()
+                                            : QStringLiteral(", ") + SortColumns(searched).join(QStringLiteral(", "))),
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(RowKey UNINDEXED, %2, content='%3', content_rowid='RowID', "
                        "tokenize='trigram case_sensitive 1')")
             .arg(index, columns, text),
         QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
         QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE ON %2 BEGIN %3END").arg(index, table, onUpdate),
         QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
-        QStringLiteral("INSERT INTO %1 (RowKey, %2) SELECT %3, %4 FROM %5")
-            .arg(text, columns, key, Joined(searched.Columns, QStringLiteral("LOWER(%1)")), table),
+        QStringLiteral("INSERT INTO %1 (%2) %3").arg(text, TextColumns(searched), TextRowsSelect(searched, QString())),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
     };
+    if (!searched.OrderBy.isEmpty())
+        statements.append(QStringLiteral("CREATE INDEX %1_Order ON %1 (%2, RowKey)")
+                              .arg(text, SortColumns(searched).join(QStringLiteral(", "))));
+    return statements;
 }
 
 QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
@@ -178,6 +220,17 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
     return true;
 }
 
+bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table)
+{
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (!IsPostgres(db) || !searched)
+        return false;
+    const CDBQueryResult present =
+        db.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
+                {QString(IndexName(table) + QLatin1Char('_') + searched->Columns.constFirst()).toLower()});
+    return present.Ok && present.Value(0, 0).toInt() > 0;
+}
+
 QString TrigramQuery(const QStringList &words)
 {
     QStringList phrases;
@@ -196,7 +249,7 @@ QString TrigramQuery(const QStringList &words)
 }
 
 bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
-                          const QStringList &words, CSearchNarrowing &out)
+                          const QString &orderBy, const QStringList &words, CSearchNarrowing &out)
 {
     if (IsPostgres(db))
         return false;
@@ -227,5 +280,11 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
     for (const QString &word : words)
         exact = exact && word.toUcs4().size() >= 3;
     out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
+    if (!searched->OrderBy.isEmpty() && orderBy.simplified() == searched->OrderBy.simplified()) {
+        out.FirstCandidates = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE RowID IN (SELECT rowid FROM %3 "
+                                             "WHERE %3 MATCH ?) ORDER BY %4 LIMIT ")
+                                  .arg(searched->KeyColumn, text, index, SortColumns(*searched).join(QStringLiteral(", ")))
+                              + QStringLiteral("%1)");
+    }
     return true;
 }

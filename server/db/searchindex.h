@@ -50,11 +50,21 @@ struct CSearchNarrowing
     // About how many rows the table has (for choosing between reading the matches and walking
     // the list order).
     qint64 TableRows = 0;
+    // When the search lists its rows in the table's declared order: a condition on the key
+    // column (bound: Bind) that keeps the first %1 rows of those Condition keeps, in that
+    // order, chosen from the index alone. A page is then the rows of the first n of them that
+    // the words' conditions keep; when fewer than the page size are kept (a candidate failed),
+    // a larger n is tried. Empty otherwise.
+    QString FirstCandidates;
 };
 
-// The narrowing of a search for words (already lower case) in columns of table; false when
+// PostgreSQL: whether table has its trigram indexes (the extension may have been missing).
+bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);
+
+// The narrowing of a search for words (already lower case) in columns of table, listed in
+// orderBy (the table's declared order, or FirstCandidates stays empty); false when
 // the search cannot be narrowed: no index on this database, columns beyond the indexed ones,
 // no word long enough, or a word with a NUL character. On PostgreSQL always false: the
 // indexes serve the search's statement as it is.
 bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
-                          const QStringList &words, CSearchNarrowing &out);
+                          const QString &orderBy, const QStringList &words, CSearchNarrowing &out);

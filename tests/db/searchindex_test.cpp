@@ -260,6 +260,42 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
     EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// A page is chosen from the first candidates of the index in list order, and only the words'
+// conditions decide: where the first candidates fail a word the index cannot look up (one or
+// two characters), the page takes later ones until it is full or the matches run out.
+TEST_P(SearchIndex, PagesWhoseFirstCandidatesFailTakeLaterOnes)
+{
+    Begin();
+    for (int i = 0; i < 100; ++i) {
+        // A few parts late in the name order carry the short word, one of them in capitals.
+        const QString description = i == 50 ? QStringLiteral("ZZ top") : i >= 97 ? QStringLiteral("zz") : QString();
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                            "VALUES (?, ?, ?, '', '2024-01-01T00:00:00Z')"),
+             {QStringLiteral("P-%1").arg(i, 3, 10, QLatin1Char('0')),
+              QStringLiteral("%1 Washer").arg(i, 2, 10, QLatin1Char('0')), BindText(description)});
+    }
+    Commit();
+    struct Case
+    {
+        QString search;
+        int limit;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"washer zz", 1, "4:P-050"},
+        {"washer zz", 2, "4:P-050|P-097"},
+        {"zz washer", 1000, "4:P-050|P-097|P-098|P-099"},
+        {"washer zz top", 7, "1:P-050"},
+        {"washer 9", 3, "19:P-009|P-019|P-029"},
+        {"washer qq", 5, "0:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.search.toStdString() + " limit " + std::to_string(c.limit));
+        EXPECT_EQ(Answers({{c.search, c.limit}}, false).join(QString()).toStdString(), c.answer.toStdString());
+        EXPECT_EQ(Answers({{c.search, c.limit}}, true).join(QString()).toStdString(), c.answer.toStdString());
+    }
+}
+
 // A PostgreSQL user who may not create pg_trgm gets the schema without the indexes, one note
 // that says so, and the searches of the plain statement.
 TEST(SearchIndexFallback, WithoutTrigramsPostgresSearchesThePlainWay)
@@ -325,34 +361,40 @@ TEST(SearchIndexQuery, KeepsEachLongWordAsOnePhrase)
     }
 }
 
-// Every searched record type is declared with exactly the columns it searches, so its
-// searches go through the index.
+// Every searched record type is declared with exactly the columns it searches and the order
+// it lists in, so its searches and their pages go through the index.
 TEST(SearchIndexQuery, EverySearchedRecordTypeHasItsIndex)
 {
     struct Case
     {
         QString table;
         QStringList columns;
+        QString orderBy;
     };
     const Case cases[] = {
-        {CDBTable_Parts::Fields().Table, CDBTable_Parts::SearchColumns},
-        {CDBTable_Products::Fields().Table, CDBTable_Products::SearchColumns},
-        {CDBTable_Categories::Fields().Table, CDBTable_Categories::SearchColumns},
-        {CDBTable_Manufacturers::Fields().Table, CDBTable_Manufacturers::SearchColumns},
-        {CDBTable_ManufacturerPartNumbers::Fields().Table, CDBTable_ManufacturerPartNumbers::SearchColumns},
-        {CDBTable_Customers::Fields().Table, CDBTable_Customers::SearchColumns},
-        {CDBTable_Suppliers::Fields().Table, CDBTable_Suppliers::SearchColumns},
-        {CDBRecord_PartAttributeGroup::Table, CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::SearchColumns},
+        {CDBTable_Parts::Fields().Table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy},
+        {CDBTable_Products::Fields().Table, CDBTable_Products::SearchColumns, CDBTable_Products::OrderBy},
+        {CDBTable_Categories::Fields().Table, CDBTable_Categories::SearchColumns, CDBTable_Categories::OrderBy},
+        {CDBTable_Manufacturers::Fields().Table, CDBTable_Manufacturers::SearchColumns, CDBTable_Manufacturers::OrderBy},
+        {CDBTable_ManufacturerPartNumbers::Fields().Table, CDBTable_ManufacturerPartNumbers::SearchColumns, CDBTable_ManufacturerPartNumbers::OrderBy},
+        {CDBTable_Customers::Fields().Table, CDBTable_Customers::SearchColumns, CDBTable_Customers::OrderBy},
+        {CDBTable_Suppliers::Fields().Table, CDBTable_Suppliers::SearchColumns, CDBTable_Suppliers::OrderBy},
+        {CDBRecord_PartAttributeGroup::Table, CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::SearchColumns,
+         CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::OrderBy},
         {CDBRecord_ProductAttributeGroup::Table,
-         CDBTable_AttributeGroups<CDBRecord_ProductAttributeGroup>::SearchColumns},
+         CDBTable_AttributeGroups<CDBRecord_ProductAttributeGroup>::SearchColumns,
+         CDBTable_AttributeGroups<CDBRecord_ProductAttributeGroup>::OrderBy},
         {CDBRecord_MachineAttributeGroup::Table,
-         CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::SearchColumns},
+         CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::SearchColumns,
+         CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::OrderBy},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table.toStdString());
         const CDatabaseSearchedTable *searched = FindSearchedTable(c.table);
         ASSERT_NE(searched, nullptr);
         EXPECT_EQ(searched->Columns, c.columns);
+        // The index keeps the list's order values only for the order the record type lists in.
+        EXPECT_EQ(searched->OrderBy.toStdString(), c.orderBy.toStdString());
     }
 }
 
