@@ -83,10 +83,15 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     }
     total = count.Value(0, 0).toInt();
 
-    if (narrowed && !narrowing.FirstCandidates.isEmpty()) {
-        // The page from the first candidates in list order, which the index gives without
-        // reading the table: the words' conditions still decide, so when a candidate fails
-        // and the page is short of its rows, more candidates are taken.
+    // The page: reading every match and sorting them costs about total rows; walking the list
+    // order until the page is full costs about pageSize * rows / total. Many matches are found
+    // sooner by the walk.
+    const bool readMatches =
+        narrowed && total > 0 && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
+    if (narrowed && total > 0 && !readMatches && !narrowing.FirstCandidates.isEmpty()) {
+        // The walk checks only the first candidates in list order, which the index gives
+        // without reading the table; the words' conditions still decide, so when a candidate
+        // fails and the page is short of its rows, more candidates are taken.
         const int wanted = qMin(pageSize, total);
         qint64 candidates = pageSize;
         for (;;) {
@@ -119,12 +124,6 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         return true;
     }
 
-    // The page: reading every match and sorting them costs about total rows; walking the list
-    // order until the page is full costs about pageSize * rows / total. Many matches are found
-    // sooner by the walk, which needs no index.
-    // No match (the count applied every word's condition or was exact): the page reads nothing.
-    const bool readMatches =
-        narrowed && total > 0 && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
     QString pageFilter = readMatches ? narrowedFilter : filter;
     if (narrowed && total == 0)
         pageFilter = QStringLiteral(" WHERE 0 = 1 AND ") + filter.mid(7);

@@ -105,12 +105,14 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
                              + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
     const QString onDelete = RemoveRowSql(searched, QStringLiteral("old.") + key);
     // The order values have no declared type: they keep the row's own values and so sort
-    // exactly as the row does. Their index gives a page's keys in list order without the table.
-    QStringList statements = {
+    // exactly as the row does. Their index (with the key they are unique) gives a page's keys
+    // in list order without the table.
+    return {
         QStringLiteral("CREATE TABLE %1 (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, %2%3)")
             .arg(text, Joined(searched.Columns, QStringLiteral("%1 TEXT")),
-                 searched.OrderBy.isEmpty() ? QString()
-                                            : QStringLiteral(", ") + SortColumns(searched).join(QStringLiteral(", "))),
+                 searched.OrderBy.isEmpty()
+                     ? QString()
+                     : QStringLiteral(", %1, UNIQUE (%1, RowKey)").arg(SortColumns(searched).join(QStringLiteral(", ")))),
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(RowKey UNINDEXED, %2, content='%3', content_rowid='RowID', "
                        "tokenize='trigram case_sensitive 1')")
             .arg(index, columns, text),
@@ -120,10 +122,6 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("INSERT INTO %1 (%2) %3").arg(text, TextColumns(searched), TextRowsSelect(searched, QString())),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
     };
-    if (!searched.OrderBy.isEmpty())
-        statements.append(QStringLiteral("CREATE INDEX %1_Order ON %1 (%2, RowKey)")
-                              .arg(text, SortColumns(searched).join(QStringLiteral(", "))));
-    return statements;
 }
 
 QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
@@ -281,7 +279,11 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
         exact = exact && word.toUcs4().size() >= 3;
     out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
     if (!searched->OrderBy.isEmpty() && orderBy.simplified() == searched->OrderBy.simplified()) {
-        out.FirstCandidates = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE RowID IN (SELECT rowid FROM %3 "
+        // Both walk their order's index (the unary plus keeps the planner off the key and
+        // rowid look-ups): the candidates' keys come from the text table's order index, each
+        // checked against the index's matches, and the page walks the list order, each entry
+        // checked against those keys before its row is read.
+        out.FirstCandidates = QStringLiteral("+%1 IN (SELECT RowKey FROM %2 WHERE +RowID IN (SELECT rowid FROM %3 "
                                              "WHERE %3 MATCH ?) ORDER BY %4 LIMIT ")
                                   .arg(searched->KeyColumn, text, index, SortColumns(*searched).join(QStringLiteral(", ")))
                               + QStringLiteral("%1)");

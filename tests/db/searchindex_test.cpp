@@ -267,8 +267,9 @@ TEST_P(SearchIndex, PagesWhoseFirstCandidatesFailTakeLaterOnes)
 {
     Begin();
     for (int i = 0; i < 100; ++i) {
-        // A few parts late in the name order carry the short word, one of them in capitals.
-        const QString description = i == 50 ? QStringLiteral("ZZ top") : i >= 97 ? QStringLiteral("zz") : QString();
+        // Parts late in the name order carry the short word, one of them in capitals: so many
+        // that the page is not read by sorting all matches.
+        const QString description = i == 50 ? QStringLiteral("ZZ top") : i >= 80 ? QStringLiteral("zz") : QString();
         Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
                             "VALUES (?, ?, ?, '', '2024-01-01T00:00:00Z')"),
              {QStringLiteral("P-%1").arg(i, 3, 10, QLatin1Char('0')),
@@ -282,9 +283,11 @@ TEST_P(SearchIndex, PagesWhoseFirstCandidatesFailTakeLaterOnes)
         QString answer;
     };
     const Case cases[] = {
-        {"washer zz", 1, "4:P-050"},
-        {"washer zz", 2, "4:P-050|P-097"},
-        {"zz washer", 1000, "4:P-050|P-097|P-098|P-099"},
+        {"washer zz", 1, "21:P-050"},
+        {"washer zz", 2, "21:P-050|P-080"},
+        {"zz washer", 4, "21:P-050|P-080|P-081|P-082"},
+        {"zz washer", 30, "21:P-050|P-080|P-081|P-082|P-083|P-084|P-085|P-086|P-087|P-088|P-089|P-090|P-091|P-092|"
+                          "P-093|P-094|P-095|P-096|P-097|P-098|P-099"},
         {"washer zz top", 7, "1:P-050"},
         {"washer 9", 3, "19:P-009|P-019|P-029"},
         {"washer qq", 5, "0:"},
