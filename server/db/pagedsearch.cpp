@@ -89,9 +89,9 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     const bool readMatches =
         narrowed && total > 0 && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
     if (narrowed && total > 0 && !readMatches && !narrowing.FirstCandidates.isEmpty()) {
-        // The walk checks only the first candidates in list order, which the index gives
-        // without reading the table; the words' conditions still decide, so when a candidate
-        // fails and the page is short of its rows, more candidates are taken.
+        // The walk goes through the index's first candidates in list order without reading
+        // the table; the page reads only their rows. The words' conditions still decide, so
+        // when a candidate fails and the page is short of its rows, more candidates are taken.
         const int wanted = qMin(pageSize, total);
         qint64 candidates = pageSize;
         for (;;) {

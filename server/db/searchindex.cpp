@@ -279,11 +279,10 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
         exact = exact && word.toUcs4().size() >= 3;
     out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
     if (!searched->OrderBy.isEmpty() && orderBy.simplified() == searched->OrderBy.simplified()) {
-        // Both walk their order's index (the unary plus keeps the planner off the key and
-        // rowid look-ups): the candidates' keys come from the text table's order index, each
-        // checked against the index's matches, and the page walks the list order, each entry
-        // checked against those keys before its row is read.
-        out.FirstCandidates = QStringLiteral("+%1 IN (SELECT RowKey FROM %2 WHERE +RowID IN (SELECT rowid FROM %3 "
+        // The candidates' keys come from a walk of the text table's order index, each entry
+        // checked against the index's matches (the unary plus keeps the planner from looking
+        // every match up and sorting them all); the page then reads just those rows.
+        out.FirstCandidates = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE +RowID IN (SELECT rowid FROM %3 "
                                              "WHERE %3 MATCH ?) ORDER BY %4 LIMIT ")
                                   .arg(searched->KeyColumn, text, index, SortColumns(*searched).join(QStringLiteral(", ")))
                               + QStringLiteral("%1)");
