@@ -4,7 +4,9 @@
 // is what the ratios of bench/run.sh price.
 //
 //   bench_floor --db FILE --cert PEM --key PEM [--port N]
+//   bench_floor --db DATABASE --driver QPSQL --db-host H --db-port P --db-user U --cert ... --key ...
 //
+// The PostgreSQL password comes from VELLART_BENCH_PG_PASSWORD.
 // Prints "listening on <port>" once it accepts connections.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -304,12 +306,27 @@ int main(int argc, char *argv[])
     const QCommandLineOption keyOption(QStringLiteral("key"), QStringLiteral("PEM key"), QStringLiteral("file"));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("port (0: any)"),
                                         QStringLiteral("port"), QStringLiteral("0"));
-    parser.addOptions({dbOption, certOption, keyOption, portOption});
+    const QCommandLineOption driverOption(QStringLiteral("driver"), QStringLiteral("Qt SQL driver"),
+                                          QStringLiteral("driver"), QStringLiteral("QSQLITE"));
+    const QCommandLineOption dbHostOption(QStringLiteral("db-host"), QStringLiteral("database host"),
+                                          QStringLiteral("host"));
+    const QCommandLineOption dbPortOption(QStringLiteral("db-port"), QStringLiteral("database port"),
+                                          QStringLiteral("port"), QStringLiteral("5432"));
+    const QCommandLineOption dbUserOption(QStringLiteral("db-user"), QStringLiteral("database user"),
+                                          QStringLiteral("user"));
+    parser.addOptions({dbOption, certOption, keyOption, portOption, driverOption, dbHostOption, dbPortOption,
+                       dbUserOption});
     parser.addHelpOption();
     parser.process(app);
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(parser.value(driverOption));
     db.setDatabaseName(parser.value(dbOption));
+    if (parser.value(driverOption) != QLatin1String("QSQLITE")) {
+        db.setHostName(parser.value(dbHostOption));
+        db.setPort(parser.value(dbPortOption).toInt());
+        db.setUserName(parser.value(dbUserOption));
+        db.setPassword(qEnvironmentVariable("VELLART_BENCH_PG_PASSWORD"));
+    }
     if (!db.open()) {
         std::fprintf(stderr, "bench_floor: %s\n", qPrintable(db.lastError().text()));
         return 1;

@@ -8,10 +8,20 @@
 #
 # Settings (environment): PARTS (100000), SEED (1), DURATION (10s), WARMUP (2s),
 # CONNECTIONS (8), THREADS (2), BUILD_DIR (build-bench), SEARCH_WORD (washer),
-# KEEP=1 keeps the work folder.
+# KEEP=1 keeps the work folder, DB (sqlite or postgres: both servers on a PostgreSQL
+# database of a server that scripts/with-postgres.sh starts for the run), PLAIN_SEARCH=1
+# (the parts' search index dropped after the seed: searches run the plain statement).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+db_kind="${DB:-sqlite}"
+case "$db_kind" in
+sqlite | postgres) ;;
+*) echo "bench: DB is sqlite or postgres" >&2; exit 2 ;;
+esac
+if [ "$db_kind" = postgres ] && [ -z "${VELLART_TEST_PG_HOST:-}" ]; then
+    exec "$root/scripts/with-postgres.sh" "$0" "$@"
+fi
 parts="${PARTS:-100000}"
 seed="${SEED:-1}"
 duration="${DURATION:-10s}"
@@ -72,9 +82,32 @@ wait_for() {
     exit 1
 }
 
-echo "bench: seeding $parts parts (seed $seed)" >&2
-db="$work/bench.sqlite"
-"$build/bench/bench_seed" "$db" --parts "$parts" --seed "$seed"
+plain_search=()
+[ "${PLAIN_SEARCH:-0}" = 1 ] && plain_search=(--plain-search)
+echo "bench: seeding $parts parts (seed $seed, $db_kind)" >&2
+if [ "$db_kind" = postgres ]; then
+    db="vellart_bench"
+    export VELLART_BENCH_PG_PASSWORD="$VELLART_TEST_PG_PASSWORD"
+    PGPASSWORD="$VELLART_TEST_PG_PASSWORD" psql -q -h "$VELLART_TEST_PG_HOST" -p "$VELLART_TEST_PG_PORT" \
+        -U "$VELLART_TEST_PG_USER" -d "${VELLART_TEST_PG_DB:-postgres}" -c "CREATE DATABASE $db"
+    pg_args=(--host "$VELLART_TEST_PG_HOST" --port "$VELLART_TEST_PG_PORT" --user "$VELLART_TEST_PG_USER")
+    "$build/bench/bench_seed" "$db" --driver postgres "${pg_args[@]}" --parts "$parts" --seed "$seed" \
+        "${plain_search[@]}"
+    floor_db=(--db "$db" --driver QPSQL --db-host "$VELLART_TEST_PG_HOST" --db-port "$VELLART_TEST_PG_PORT"
+        --db-user "$VELLART_TEST_PG_USER")
+    db_settings="Driver=postgres
+DatabaseName=$db
+HostName=$VELLART_TEST_PG_HOST
+Port=$VELLART_TEST_PG_PORT
+UserName=$VELLART_TEST_PG_USER
+PasswordEnv=VELLART_BENCH_PG_PASSWORD"
+else
+    db="$work/bench.sqlite"
+    "$build/bench/bench_seed" "$db" --parts "$parts" --seed "$seed" "${plain_search[@]}"
+    floor_db=(--db "$db")
+    db_settings="Driver=sqlite
+DatabaseName=$db"
+fi
 
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" -keyout "$work/key.pem" \
     -out "$work/cert.pem" >/dev/null 2>&1
@@ -101,8 +134,7 @@ ConfigFile=$work/VellartDB.ini
 EOF
 cat >"$work/VellartDB.ini" <<EOF
 [Database]
-Driver=sqlite
-DatabaseName=$db
+$db_settings
 InitializeSchema=true
 Required=true
 EOF
@@ -120,7 +152,7 @@ server_pid=$!
 wait_for "$work/server.log" "JSON API listening"
 
 floor_port="$(free_port)"
-"$build/bench/bench_floor" --db "$db" --cert "$work/cert.pem" --key "$work/key.pem" --port "$floor_port" \
+"$build/bench/bench_floor" "${floor_db[@]}" --cert "$work/cert.pem" --key "$work/key.pem" --port "$floor_port" \
     >"$work/floor.out" 2>&1 &
 floor_pid=$!
 wait_for "$work/floor.out" "listening on"
@@ -184,7 +216,7 @@ status_of() {
 ticks_per_second="$(getconf CLK_TCK)"
 
 echo >&2
-echo "$parts parts, wrk -t$threads -c$connections -d$duration over TLS on loopback ($(nproc) CPUs)"
+echo "$parts parts on $db_kind$([ "${PLAIN_SEARCH:-0}" = 1 ] && echo ' without the search index'), wrk -t$threads -c$connections -d$duration over TLS on loopback ($(nproc) CPUs)"
 echo "ratio: server requests/s over the floor's; cpu ratio: the floor's CPU time per request over the server's"
 printf '%-38s %10s %8s %8s | %10s %8s %8s | %6s %6s\n' "case" "server r/s" "p99 ms" "cpu us" \
     "floor r/s" "p99 ms" "cpu us" "ratio" "cpu"

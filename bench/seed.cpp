@@ -1,15 +1,20 @@
-// Fills a new SQLite file for the side-by-side benchmark: the server's own schema build,
-// then parts with categories, manufacturers, suppliers, supplier lines and a few lots each,
-// and products with variants, lots and their history,
-// written directly through SQL from a fixed seed, so every run measures the same rows.
+// Fills a new database for the side-by-side benchmark: the server's own schema build, then
+// parts with categories, manufacturers, suppliers, supplier lines and a few lots each, and
+// products with variants, lots and their history, written directly through SQL from a fixed
+// seed in one transaction, so every run measures the same rows.
 //
-//   bench_seed FILE [--parts N] [--seed S]
+//   bench_seed FILE [--parts N] [--seed S] [--plain-search]
+//   bench_seed DATABASE --driver postgres --host H --port P --user U [...]
 //
-// Automatic backups are switched off in the file, so none lands in a measurement.
+// A new SQLite FILE replaces the one there; a PostgreSQL DATABASE must exist and be empty,
+// its password comes from VELLART_BENCH_PG_PASSWORD. --plain-search drops the search index of
+// the parts after the rows, so searches run the plain statement (the figures from before the
+// index). Automatic backups are switched off in the database, so none lands in a measurement.
 #include "server/db/backupschedule.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
+#include "server/db/searchindex.h"
 #include "server/db/tables.h"
 
 #include <QCommandLineParser>
@@ -224,6 +229,34 @@ bool seedProducts(QSqlDatabase &db, Random &random)
     return true;
 }
 
+// The search index of the parts, dropped: VL_Parts is searched by the plain statement. The
+// server's schema build would make it again (it looks for the first column's index on
+// PostgreSQL, the FTS table on SQLite), so one piece of each is left: the first column's
+// index, and on SQLite an empty stand-in of the FTS table's name.
+bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
+{
+    const CDatabaseSearchedTable *parts = FindSearchedTable(QStringLiteral("VL_Parts"));
+    if (!parts)
+        return true;
+    QStringList drops;
+    if (connection.DriverName() == QLatin1String("QPSQL")) {
+        for (const QString &column : parts->Columns.mid(1))
+            drops.append(QStringLiteral("DROP INDEX VL_Parts_Search_%1").arg(column));
+    } else {
+        drops = {"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
+                 "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search", "DROP TABLE VL_Parts_SearchText",
+                 "CREATE TABLE VL_Parts_Search (Unused INTEGER)"};
+    }
+    for (const QString &drop : drops) {
+        const CDBQueryResult result = connection.Exec(drop);
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -234,18 +267,34 @@ int main(int argc, char *argv[])
                                          QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("s"),
                                         QStringLiteral("1"));
-    parser.addOptions({partsOption, seedOption});
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("the new SQLite file"));
+    const QCommandLineOption driverOption(QStringLiteral("driver"), QStringLiteral("sqlite or postgres"),
+                                          QStringLiteral("driver"), QStringLiteral("sqlite"));
+    const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("PostgreSQL host"),
+                                        QStringLiteral("host"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("PostgreSQL port"),
+                                        QStringLiteral("port"), QStringLiteral("5432"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("PostgreSQL user"),
+                                        QStringLiteral("user"));
+    const QCommandLineOption plainOption(QStringLiteral("plain-search"),
+                                         QStringLiteral("drop the search index of the parts"));
+    parser.addOptions({partsOption, seedOption, driverOption, hostOption, portOption, userOption, plainOption});
+    parser.addPositionalArgument(QStringLiteral("database"),
+                                 QStringLiteral("the new SQLite file, or the PostgreSQL database"));
     parser.addHelpOption();
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
-    const QString file = parser.positionalArguments().constFirst();
-    QFile::remove(file);
 
     CDatabaseSettings settings;
-    settings.Driver = QStringLiteral("QSQLITE");
-    settings.DatabaseName = file;
+    settings.Driver = DriverNameFromWord(parser.value(driverOption));
+    settings.DatabaseName = parser.positionalArguments().constFirst();
+    settings.HostName = parser.value(hostOption);
+    settings.Port = parser.value(portOption).toInt();
+    settings.UserName = parser.value(userOption);
+    settings.Password = qEnvironmentVariable("VELLART_BENCH_PG_PASSWORD");
+    const bool sqlite = settings.Driver == QLatin1String("QSQLITE");
+    if (sqlite)
+        QFile::remove(settings.DatabaseName);
     QString error;
     {
         auto connection = CreateDatabaseConnection(settings);
@@ -256,8 +305,14 @@ int main(int argc, char *argv[])
     }
 
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
-        db.setDatabaseName(file);
+        QSqlDatabase db = QSqlDatabase::addDatabase(settings.Driver, QStringLiteral("seed"));
+        db.setDatabaseName(settings.DatabaseName);
+        if (!sqlite) {
+            db.setHostName(settings.HostName);
+            db.setPort(settings.Port);
+            db.setUserName(settings.UserName);
+            db.setPassword(settings.Password);
+        }
         if (!db.open() || !db.transaction()) {
             std::fprintf(stderr, "bench_seed: %s\n", qPrintable(db.lastError().text()));
             return 1;
@@ -275,8 +330,15 @@ int main(int argc, char *argv[])
     BackupSettings noBackups;
     noBackups.periodHours = 0;
     if (!connection->Open(error) || !CreateSecondaryIndexes(*connection, error)
+        || (parser.isSet(plainOption) && !dropPartsSearchIndex(*connection, error))
         || !WriteBackupSettings(*connection, noBackups, QStringLiteral("2023-01-01T00:00:00Z"), error)) {
         std::fprintf(stderr, "bench_seed: %s\n", qPrintable(error));
+        return 1;
+    }
+    // PostgreSQL's planner statistics, as its autovacuum would soon have made them.
+    const CDBQueryResult analysed = sqlite ? CDBQueryResult() : connection->Exec(QStringLiteral("ANALYZE"));
+    if (!sqlite && !analysed.Ok) {
+        std::fprintf(stderr, "bench_seed: %s\n", qPrintable(analysed.Error));
         return 1;
     }
     return 0;

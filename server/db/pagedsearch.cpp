@@ -1,6 +1,7 @@
 #include "server/db/pagedsearch.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/searchindex.h"
 
 #include <QVariantList>
 
@@ -46,8 +47,11 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
 
     QString filter;
     QVariantList binds;
+    CSearchNarrowing narrowing;
+    bool narrowed = false;
     if (!searchColumns.isEmpty() && !words.isEmpty()) {
         QStringList groups;
+        QStringList lowered;
         for (const QString &word : words) {
             const QString pattern = LikePattern(word);
             QStringList conditions;
@@ -56,19 +60,75 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
                 binds.append(pattern);
             }
             groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+            lowered.append(word.toLower());
         }
         filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
+        narrowed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
     }
+    // The index (where there is one) narrows the rows first; the words' own conditions still
+    // decide among them.
+    const QString narrowedFilter =
+        narrowed ? QStringLiteral(" WHERE ") + narrowing.Condition + QStringLiteral(" AND ") + filter.mid(7) : filter;
+    QVariantList narrowedBinds = binds;
+    if (narrowed)
+        narrowedBinds.prepend(narrowing.Bind);
 
-    const CDBQueryResult count = db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, filter), binds);
+    const CDBQueryResult count =
+        narrowed && !narrowing.ExactCount.isEmpty()
+            ? db.Exec(narrowing.ExactCount, {narrowing.Bind})
+            : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
     if (!count.Ok) {
         error = count.Error;
         return false;
     }
     total = count.Value(0, 0).toInt();
 
-    const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, filter, orderBy);
-    result = db.Exec(db.LimitQuery(page, pageSize), binds);
+    // The page: reading every match and sorting them costs about total rows; walking the list
+    // order until the page is full costs about pageSize * rows / total. Many matches are found
+    // sooner by the walk.
+    const bool readMatches =
+        narrowed && total > 0 && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
+    if (narrowed && total > 0 && !readMatches && !narrowing.FirstCandidates.isEmpty()) {
+        // The walk goes through the index's first candidates in list order without reading
+        // the table; the page reads only their rows. The words' conditions still decide, so
+        // when a candidate fails and the page is short of its rows, more candidates are taken.
+        const int wanted = qMin(pageSize, total);
+        qint64 candidates = pageSize;
+        for (;;) {
+            const QString page =
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5")
+                    .arg(columns, table, narrowing.FirstCandidates.arg(candidates), filter.mid(7), orderBy);
+            result = db.Exec(db.LimitQuery(page, pageSize), narrowedBinds);
+            if (!result.Ok) {
+                error = result.Error;
+                return false;
+            }
+            if (result.Rows.size() >= wanted || candidates >= narrowing.TableRows)
+                return true;
+            candidates *= 8;
+        }
+    }
+
+    // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows) and
+    // are sorted; the fence (OFFSET 0) keeps the planner from walking the list order instead,
+    // checking every row it passes. The subquery takes the table's name, so the columns and
+    // the order read as they do on the table.
+    if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
+        const QString page = QStringLiteral("SELECT %1 FROM (SELECT * FROM %2%3 OFFSET 0) AS %2 ORDER BY %4")
+                                 .arg(columns, table, filter, orderBy);
+        result = db.Exec(db.LimitQuery(page, pageSize), binds);
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+        return true;
+    }
+
+    QString pageFilter = readMatches ? narrowedFilter : filter;
+    if (narrowed && total == 0)
+        pageFilter = QStringLiteral(" WHERE 0 = 1 AND ") + filter.mid(7);
+    const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, pageFilter, orderBy);
+    result = db.Exec(db.LimitQuery(page, pageSize), readMatches ? narrowedBinds : binds);
     if (!result.Ok) {
         error = result.Error;
         return false;

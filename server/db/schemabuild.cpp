@@ -4,6 +4,7 @@
 #include "server/db/schema.h"
 #include "server/db/schemadatamoves.h"
 #include "server/db/schemadialect.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 
@@ -23,6 +24,7 @@ enum class StepKind {
     SuppliersOfOrders,
     LegacyAttributes,
     BatchOwnerWords,
+    SearchIndexes,
 };
 
 struct BuildStep
@@ -167,6 +169,8 @@ const QList<BuildStep> &BuildSequence()
         Create(ProductAttributesTableTemplate),
         Move(StepKind::LegacyAttributes),
         Move(StepKind::BatchOwnerWords),
+        // After every table it indexes.
+        Move(StepKind::SearchIndexes),
     };
     return steps;
 }
@@ -220,6 +224,8 @@ bool RunStep(const BuildStep &step, IDatabaseConnection &connection, QString &er
         return MoveLegacyAttributes(connection, utcNowText(), error, messages);
     case StepKind::BatchOwnerWords:
         return RenameBatchOwnerWords(connection, error, messages);
+    case StepKind::SearchIndexes:
+        return BuildSearchIndexes(connection, error, messages);
     }
     return false;
 }

@@ -107,3 +107,22 @@ class IDatabaseConnection;
 // Makes every missing index of SecondaryIndexes(); stops at the first failure (error names
 // the index). Needs the tables of the build sequence.
 bool CreateSecondaryIndexes(IDatabaseConnection &connection, QString &error);
+
+// Searched tables: the columns a search looks its words up in, and the key column that names
+// a row. Each table here gets a search index from the schema build (server/db/searchindex.h)
+// that the database keeps in step itself. A record type that is searched declares its
+// columns here; its searches then go through the index. A search whose table or columns are
+// not here reads the table as before. OrderBy is the order its searches list their rows in
+// (the record type's own ORDER BY text, expressions over the table's columns ending with one
+// that tells every row apart): the index keeps those values beside each row's text, so a page
+// is chosen from the index without reading the table. A search in another order reads the
+// matches and sorts them.
+struct CDatabaseSearchedTable
+{
+    QString Table;
+    QString KeyColumn;
+    QStringList Columns;
+    QString OrderBy;
+};
+
+const QList<CDatabaseSearchedTable> &SearchedTables();

@@ -219,12 +219,26 @@ TEST_F(BackupFiles, TheCopyCheckFindsDamage)
     ASSERT_TRUE(BackupInto(*db, path(QStringLiteral("damage")), kNoon, entry, error)) << error.toStdString();
     EXPECT_TRUE(CheckBackupCopy(entry.path, error));
 
+    // A page in the middle of the index's leaves in the copy: the schema's own pages (which
+    // the copy writes last) stay whole, so the file still opens.
+    qint64 indexPage = 0;
+    {
+        CDatabaseSettings settings;
+        settings.DatabaseName = entry.path;
+        auto copy = CreateDatabaseConnection(settings);
+        ASSERT_TRUE(copy->Open(error)) << error.toStdString();
+        const CDBQueryResult leaves = copy->Exec(QStringLiteral(
+            "SELECT pageno FROM dbstat WHERE name = 'RowsByLabel' AND pagetype = 'leaf' ORDER BY pageno"));
+        ASSERT_TRUE(leaves.Ok) << leaves.Error.toStdString();
+        ASSERT_GT(leaves.Rows.size(), 4);
+        indexPage = leaves.Value(int(leaves.Rows.size() / 2), 0).toLongLong();
+    }
+    ASSERT_GT(indexPage, 1);
     QFile file(entry.path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     const qint64 pageSize = 4096;
     ASSERT_GT(file.size(), 20 * pageSize);
-    // The copy is written table by table, so its last pages hold this index.
-    file.seek(file.size() - 5 * pageSize + 8);
+    file.seek((indexPage - 1) * pageSize + 8);
     file.write(QByteArray(pageSize - 16, '\x7f'));
     file.close();
 

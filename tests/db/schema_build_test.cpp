@@ -2,6 +2,7 @@
 
 #include "server/db/schema.h"
 #include "server/db/schemabuild.h"
+#include "server/db/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,21 @@ QStringList ExpectedTableNames()
     return names;
 }
 
+// Every table of the build in order: the record tables, then on SQLite each searched
+// table's indexed text and its FTS5 table with the tables FTS5 keeps it in.
+QStringList ExpectedAllTableNames(const TempDatabase &db)
+{
+    QStringList names = ExpectedTableNames();
+    if (db.IsPostgres())
+        return names;
+    for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        names.append(searched.Table + QStringLiteral("_SearchText"));
+        for (const char *suffix : {"", "_data", "_idx", "_docsize", "_config"})
+            names.append(searched.Table + QStringLiteral("_Search") + QLatin1String(suffix));
+    }
+    return names;
+}
+
 // The shape TempDatabase::ColumnsOf reads back, with the backend's type words.
 QString ExpectedColumns(const ExpectedTable &table, const TempDatabase &db)
 {
@@ -192,7 +208,8 @@ TEST_P(SchemaBuild, EmptyDatabaseGetsEveryTableWithItsColumns)
 
     const QStringList names = ExpectedTableNames();
     ASSERT_EQ(names.size(), 69);
-    EXPECT_EQ(schematest::Str(db->TablesInOrder()), schematest::Str(names.join(QLatin1Char('\n')).toLower()));
+    EXPECT_EQ(schematest::Str(db->TablesInOrder()),
+              schematest::Str(ExpectedAllTableNames(*db).join(QLatin1Char('\n')).toLower()));
     for (const ExpectedTable &table : ExpectedTables)
         EXPECT_EQ(schematest::Str(db->ColumnsOf(QLatin1String(table.Name))), schematest::Str(ExpectedColumns(table, *db)))
             << table.Name;
@@ -254,7 +271,8 @@ TEST_P(SchemaBuild, RunWithoutMessageListMakesTheSameTables)
 {
     QString error;
     ASSERT_TRUE(PrepareDatabaseSchema(db->Db(), error, nullptr)) << error.toStdString();
-    EXPECT_EQ(schematest::Str(db->TablesInOrder()), schematest::Str(ExpectedTableNames().join(QLatin1Char('\n')).toLower()));
+    EXPECT_EQ(schematest::Str(db->TablesInOrder()),
+              schematest::Str(ExpectedAllTableNames(*db).join(QLatin1Char('\n')).toLower()));
     EXPECT_EQ(schematest::Str(db->Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version"))), "69");
 }
 

@@ -152,7 +152,8 @@ std::vector<UpgradeCase> UpgradeCases()
                       "added column WholeUnits to VL_Parts table", "added column ManufacturerID to VL_Parts table",
                       "added column AverageCost to VL_Parts table", "added column SplitLots to VL_Parts table",
                       "added column ReorderLevel to VL_Parts table", "added column SupplierID to VL_Parts table",
-                      "added column PackQuantity to VL_Parts table", "added column PackPrice to VL_Parts table"},
+                      "added column PackQuantity to VL_Parts table", "added column PackPrice to VL_Parts table",
+                      "search index of VL_Parts made, 1 rows indexed"},
                      {{"SELECT PartID, Unit, WholeUnits, PackPrice FROM VL_Parts", "P1|NULL|NULL|NULL"},
                       {"columns:VL_Parts",
                        "partid text key, name text, description text, partnumber text, dateadded text, categoryid text "
@@ -168,7 +169,8 @@ std::vector<UpgradeCase> UpgradeCases()
                                            + Then + "', NULL)",
                                        "INSERT INTO VL_PartSuppliers VALUES ('L3', 'P3', 'S2', 'X-3', '10', '2.50', '', '" + Then
                                            + "')"},
-                     {"parts have a list of suppliers: 1 given the line of the supplier they named"},
+                     {"parts have a list of suppliers: 1 given the line of the supplier they named",
+                      "search index of VL_Parts made, 4 rows indexed"},
                      {{"SELECT PartID, SupplierID, SupplierPartNumber, PackQuantity, PackPrice, Notes, length(ID), "
                        "DateAdded LIKE '____-__-__T__:__:__Z' FROM VL_PartSuppliers ORDER BY PartID",
                        "P1|S1|||||36|1;P3|S2|X-3|10|2.50||2|1"}}});
@@ -191,7 +193,8 @@ std::vector<UpgradeCase> UpgradeCases()
                                        "('M2', 'Other', '', '" + Then + "', 'http://m2')",
                                        "INSERT INTO VL_PurchaseOrders VALUES ('PO1', 'Order', 'M1', 'Draft', '', '', '', '"
                                            + Then + "')"},
-                     {},
+                     {"search index of VL_Manufacturers made, 2 rows indexed",
+                      "search index of VL_Suppliers made, 1 rows indexed"},
                      {{"SELECT ID, Name, Description, Phone, Email, URL, DateAdded FROM VL_Suppliers",
                        "M1|Maker|Makes||||" + Then}}});
 
@@ -237,7 +240,9 @@ std::vector<UpgradeCase> UpgradeCases()
                                            + "'), ('A2', 'parts', 'P2', 'C9', 'Size', 'M', '', '" + Then
                                            + "'), ('A3', 'machines', 'M1', 'C2', 'Speed', '3', '', '" + Then
                                            + "'), ('A4', 'parts', NULL, 'C2', 'Loose', '', '', '" + Then + "')"},
-                     {"moved 2 attribute(s) of parts from VL_Attributes to VL_PartAttributes"},
+                     {"moved 2 attribute(s) of parts from VL_Attributes to VL_PartAttributes",
+                      "search index of VL_Categories made, 2 rows indexed",
+                      "search index of VL_PartAttributeGroups made, 1 rows indexed"},
                      {{"SELECT ID, Name, Description, DateAdded LIKE '____-__-__T__:__:__Z' FROM VL_PartAttributeGroups",
                        "C1|C1||1"},
                       {"SELECT ID, PartID, GroupID FROM VL_PartAttributes ORDER BY ID", "A1|P1|C1;A2|P2|"},

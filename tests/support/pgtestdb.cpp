@@ -377,7 +377,8 @@ bool CTestDatabase::Clear(QString &error)
     if (!connection)
         return false;
     for (const QString &table : connection->Tables()) {
-        const CDBQueryResult dropped = connection->Exec(QStringLiteral("DROP TABLE %1").arg(table));
+        // A search index's own tables go with it, so they may be gone by their turn.
+        const CDBQueryResult dropped = connection->Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
         if (!dropped.Ok) {
             error = QStringLiteral("dropping %1: %2").arg(table, dropped.Error);
             return false;

@@ -1,0 +1,291 @@
+#include "server/db/searchindex.h"
+
+#include "server/db/databaseconnection.h"
+#include "server/db/tables.h"
+#include "server/db/transaction.h"
+
+namespace {
+
+bool IsPostgres(const IDatabaseConnection &connection)
+{
+    return connection.DriverName() == QLatin1String("QPSQL");
+}
+
+QString IndexName(const QString &table)
+{
+    return table + QStringLiteral("_Search");
+}
+
+QString TextTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchText");
+}
+
+QString Joined(const QStringList &columns, const QString &format)
+{
+    QStringList parts;
+    for (const QString &column : columns)
+        parts.append(format.arg(column));
+    return parts.join(QStringLiteral(", "));
+}
+
+// SQLite: the statements that drop the indexed text of the row whose key is keyValue
+// ("old.ID", "new.ID"), and that add it again from the row's values (row: "new").
+QString RemoveRowSql(const CDatabaseSearchedTable &searched, const QString &keyValue)
+{
+    const QString index = IndexName(searched.Table);
+    const QString text = TextTableName(searched.Table);
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    // An external-content FTS5 table forgets a row only when told its indexed values.
+    return QStringLiteral("INSERT INTO %1 (%1, rowid, RowKey, %2) SELECT 'delete', RowID, RowKey, %2 FROM %3 "
+                          "WHERE RowKey = %4; DELETE FROM %3 WHERE RowKey = %4; ")
+        .arg(index, columns, text, keyValue);
+}
+
+// The order values of a searched table ("LOWER(Name), Name, PartID"): one expression each.
+QStringList OrderExpressions(const CDatabaseSearchedTable &searched)
+{
+    QStringList expressions;
+    for (const QString &expression : searched.OrderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        expressions.append(expression.trimmed());
+    return expressions;
+}
+
+// The text table's columns for them: Sort1, Sort2, ...
+QStringList SortColumns(const CDatabaseSearchedTable &searched)
+{
+    QStringList columns;
+    for (qsizetype i = 1; i <= OrderExpressions(searched).size(); ++i)
+        columns.append(QStringLiteral("Sort%1").arg(i));
+    return columns;
+}
+
+// The text table's values of the rows of table that where keeps: the key, the folded text,
+// then the order values (read from the row itself, so they are what the list's ORDER BY sees).
+QString TextRowsSelect(const CDatabaseSearchedTable &searched, const QString &where)
+{
+    QStringList values = {searched.KeyColumn};
+    for (const QString &column : searched.Columns)
+        values.append(QStringLiteral("LOWER(%1)").arg(column));
+    values += OrderExpressions(searched);
+    return QStringLiteral("SELECT %1 FROM %2%3").arg(values.join(QStringLiteral(", ")), searched.Table, where);
+}
+
+QString TextColumns(const CDatabaseSearchedTable &searched)
+{
+    return (QStringList{QStringLiteral("RowKey")} + searched.Columns + SortColumns(searched)).join(QStringLiteral(", "));
+}
+
+QString AddRowSql(const CDatabaseSearchedTable &searched, const QString &row)
+{
+    const QString index = IndexName(searched.Table);
+    const QString text = TextTableName(searched.Table);
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    const QString key = row + QLatin1Char('.') + searched.KeyColumn;
+    return QStringLiteral("INSERT INTO %1 (%2) %3; "
+                          "INSERT INTO %4 (rowid, RowKey, %5) SELECT RowID, RowKey, %5 FROM %1 WHERE RowKey = %6; ")
+        .arg(text, TextColumns(searched),
+             TextRowsSelect(searched, QStringLiteral(" WHERE %1 = %2").arg(searched.KeyColumn, key)), index, columns,
+             key);
+}
+
+// The key links a row to its indexed text, not the rowid: a table with a text key may get
+// new rowids from VACUUM. The text table's own INTEGER PRIMARY KEY keeps its values.
+QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString index = IndexName(table);
+    const QString text = TextTableName(table);
+    const QString key = searched.KeyColumn;
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    // A row written again under a key that still has text (an insert that replaced a row)
+    // first loses the old text.
+    const QString onInsert = RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
+    const QString onUpdate = RemoveRowSql(searched, QStringLiteral("old.") + key)
+                             + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
+    const QString onDelete = RemoveRowSql(searched, QStringLiteral("old.") + key);
+    // The order values have no declared type: they keep the row's own values and so sort
+    // exactly as the row does. Their index (with the key they are unique) gives a page's keys
+    // in list order without the table.
+    return {
+        QStringLiteral("CREATE TABLE %1 (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, %2%3)")
+            .arg(text, Joined(searched.Columns, QStringLiteral("%1 TEXT")),
+                 searched.OrderBy.isEmpty()
+                     ? QString()
+                     : QStringLiteral(", %1, UNIQUE (%1, RowKey)").arg(SortColumns(searched).join(QStringLiteral(", ")))),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(RowKey UNINDEXED, %2, content='%3', content_rowid='RowID', "
+                       "tokenize='trigram case_sensitive 1')")
+            .arg(index, columns, text),
+        QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
+        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE ON %2 BEGIN %3END").arg(index, table, onUpdate),
+        QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
+        QStringLiteral("INSERT INTO %1 (%2) %3").arg(text, TextColumns(searched), TextRowsSelect(searched, QString())),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
+    };
+}
+
+QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
+{
+    QStringList statements;
+    for (const QString &column : searched.Columns)
+        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin (LOWER(%2) gin_trgm_ops)")
+                              .arg(IndexName(searched.Table), column, searched.Table));
+    return statements;
+}
+
+// PostgreSQL: pg_trgm is there, or made now. False with the reason when the user may not.
+bool TrigramsAvailable(IDatabaseConnection &connection, QString &reason)
+{
+    const CDBQueryResult present =
+        connection.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'"));
+    if (!present.Ok) {
+        reason = present.Error;
+        return false;
+    }
+    if (present.Value(0, 0).toInt() > 0)
+        return true;
+    const CDBQueryResult made = connection.Exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+    if (!made.Ok)
+        reason = made.Error;
+    return made.Ok;
+}
+
+} // namespace
+
+const CDatabaseSearchedTable *FindSearchedTable(const QString &table)
+{
+    for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        if (searched.Table == table)
+            return &searched;
+    }
+    return nullptr;
+}
+
+bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QStringList *notes)
+{
+    const bool postgres = IsPostgres(connection);
+    bool checkedTrigrams = false;
+    for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        // Looked for, not versioned: an index is no change of the data, and a PostgreSQL
+        // database that could not have one gets it on a later start when it can.
+        const QString index = IndexName(searched.Table);
+        const CDBQueryResult present =
+            postgres ? connection.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
+                                       {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower()})
+                     : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {index});
+        if (!present.Ok) {
+            error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
+            return false;
+        }
+        if (present.Value(0, 0).toInt() > 0)
+            continue;
+        if (postgres && !checkedTrigrams) {
+            checkedTrigrams = true;
+            QString reason;
+            if (!TrigramsAvailable(connection, reason)) {
+                if (notes)
+                    notes->append(QStringLiteral("no search indexes: the extension pg_trgm cannot be created (%1); "
+                                                 "searches read the whole tables")
+                                      .arg(reason.trimmed()));
+                return true;
+            }
+        }
+        const QStringList statements = postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
+        CDBTransaction transaction(connection);
+        if (!transaction.Ok()) {
+            error = QStringLiteral("making the search index of %1: %2").arg(searched.Table, transaction.Error());
+            return false;
+        }
+        for (const QString &statement : statements) {
+            const CDBQueryResult result = connection.Exec(statement);
+            if (!result.Ok) {
+                error = QStringLiteral("making the search index of %1: %2").arg(searched.Table, result.Error);
+                return false;
+            }
+        }
+        const CDBQueryResult count = connection.Exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(searched.Table));
+        if (!count.Ok || !transaction.Commit()) {
+            error = QStringLiteral("making the search index of %1: %2")
+                        .arg(searched.Table, count.Ok ? transaction.Error() : count.Error);
+            return false;
+        }
+        // A new database's empty tables need no word; the first start after an upgrade says
+        // what it indexed.
+        const qint64 rows = count.Value(0, 0).toLongLong();
+        if (notes && rows > 0)
+            notes->append(QStringLiteral("search index of %1 made, %2 rows indexed").arg(searched.Table).arg(rows));
+    }
+    return true;
+}
+
+bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table)
+{
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (!IsPostgres(db) || !searched)
+        return false;
+    const CDBQueryResult present =
+        db.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
+                {QString(IndexName(table) + QLatin1Char('_') + searched->Columns.constFirst()).toLower()});
+    return present.Ok && present.Value(0, 0).toInt() > 0;
+}
+
+QString TrigramQuery(const QStringList &words)
+{
+    QStringList phrases;
+    for (const QString &word : words) {
+        // LIKE ends its pattern at a NUL; the index would not.
+        if (word.contains(QChar(0)))
+            return QString();
+        // Characters, not UTF-16 units: the tokenizer makes its trigrams of code points.
+        if (word.toUcs4().size() < 3)
+            continue;
+        QString quoted = word;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        phrases.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
+    }
+    return phrases.join(QLatin1Char(' '));
+}
+
+bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                          const QString &orderBy, const QStringList &words, CSearchNarrowing &out)
+{
+    if (IsPostgres(db))
+        return false;
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (!searched)
+        return false;
+    for (const QString &column : columns) {
+        if (!searched->Columns.contains(column))
+            return false;
+    }
+    const QString query = TrigramQuery(words);
+    if (query.isEmpty())
+        return false;
+    const QString index = IndexName(table);
+    const QString text = TextTableName(table);
+    // A database the schema build has not been run on is searched as before. The largest
+    // RowID is the row count give or take deleted rows, read without counting.
+    const CDBQueryResult present = db.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                                                          "'table' AND name = ?), (SELECT MAX(RowID) FROM %1)")
+                                               .arg(text),
+                                           {index});
+    if (!present.Ok || present.Value(0, 0).toInt() == 0)
+        return false;
+    out.TableRows = present.Value(0, 1).toLongLong();
+    out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
+    out.Bind = query;
+    bool exact = columns.size() == searched->Columns.size();
+    for (const QString &word : words)
+        exact = exact && word.toUcs4().size() >= 3;
+    out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
+    if (!searched->OrderBy.isEmpty() && orderBy.simplified() == searched->OrderBy.simplified()) {
+        // The candidates' keys come from a walk of the text table's order index, each entry
+        // checked against the index's matches (the unary plus keeps the planner from looking
+        // every match up and sorting them all); the page then reads just those rows.
+        out.FirstCandidates = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE +RowID IN (SELECT rowid FROM %3 "
+                                             "WHERE %3 MATCH ?) ORDER BY %4 LIMIT ")
+                                  .arg(searched->KeyColumn, text, index, SortColumns(*searched).join(QStringLiteral(", ")))
+                              + QStringLiteral("%1)");
+    }
+    return true;
+}

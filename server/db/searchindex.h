@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+class IDatabaseConnection;
+struct CDatabaseSearchedTable;
+
+// Word search through an index, for the tables of SearchedTables().
+//
+// SQLite: a table "<table>_SearchText" holds each row's key and the LOWER() of its searched
+// columns, and an FTS5 table "<table>_Search" with the trigram tokenizer indexes that text
+// (case-sensitively: the text is already folded as the search's own predicate folds it).
+// Triggers on the searched table keep both in step, so no write path can leave them behind.
+// PostgreSQL: one pg_trgm GIN index on LOWER() of each searched column, which the search's own
+// statement uses as it stands.
+//
+// Either way the index only narrows the rows a search looks at; the search's LIKE predicate
+// still decides which rows match.
+
+// The searched table of that name, or null.
+const CDatabaseSearchedTable *FindSearchedTable(const QString &table);
+
+// The schema step of every searched table: makes its index and fills it from the rows there
+// are. A table done before is left alone. notes gets one line per index made, with its row
+// count. On PostgreSQL without pg_trgm (and without the right to create it) no index is
+// made, notes says so once, and the searches read the tables.
+bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QStringList *notes);
+
+// The FTS5 query that finds the rows holding every word of at least three characters, each
+// as it is; empty when no word is that long (a shorter word has no trigram to look up).
+QString TrigramQuery(const QStringList &words);
+
+// How an index narrows one search of a searched table.
+struct CSearchNarrowing
+{
+    // A condition on the table's key column that keeps every row the words can match, and its
+    // bound value.
+    QString Condition;
+    QVariant Bind;
+    // The statement that counts the matching rows through the index alone (bound: Bind), when
+    // the index answers for every word exactly: it holds the LOWER() text of exactly the
+    // searched columns, matched as it is, so a word of three or more characters is found in
+    // it exactly where LOWER(column) LIKE '%word%' finds it. Empty when a word is shorter or
+    // the columns are fewer: then the rows the condition keeps are counted with the words'
+    // own conditions.
+    QString ExactCount;
+    // About how many rows the table has (for choosing between reading the matches and walking
+    // the list order).
+    qint64 TableRows = 0;
+    // When the search lists its rows in the table's declared order: a condition on the key
+    // column (bound: Bind) that keeps the first %1 rows of those Condition keeps, in that
+    // order, chosen from the index alone. A page is then the rows of the first n of them that
+    // the words' conditions keep; when fewer than the page size are kept (a candidate failed),
+    // a larger n is tried. Empty otherwise.
+    QString FirstCandidates;
+};
+
+// PostgreSQL: whether table has its trigram indexes (the extension may have been missing).
+bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);
+
+// The narrowing of a search for words (already lower case) in columns of table, listed in
+// orderBy (the table's declared order, or FirstCandidates stays empty); false when
+// the search cannot be narrowed: no index on this database, columns beyond the indexed ones,
+// no word long enough, or a word with a NUL character. On PostgreSQL always false: the
+// indexes serve the search's statement as it is.
+bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                          const QString &orderBy, const QStringList &words, CSearchNarrowing &out);

@@ -1,0 +1,404 @@
+// Searches through the index give the rows, order and total of the plain statement, over
+// generated texts and after writes; the index is made for rows already there; the index
+// query keeps words as they are.
+#include "server/catalogue/attributegroup.h"
+#include "server/catalogue/category.h"
+#include "server/catalogue/customer.h"
+#include "server/catalogue/manufacturer.h"
+#include "server/catalogue/part.h"
+#include "server/catalogue/product.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/pagedsearch.h"
+#include "server/db/schemabuild.h"
+#include "server/db/searchindex.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/tables.h"
+
+#include "support/failingconnection.h"
+#include "support/pgtestdb.h"
+#include "support/testsupport.h"
+
+#include <QList>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+const QString Table = QStringLiteral("VL_Parts");
+// The same rows under a name no index is declared for: searches of it run the plain statement.
+const QString PlainView = QStringLiteral("VL_PartsUnindexed");
+const QString Columns = QStringLiteral("PartID, Name, Description, PartNumber");
+
+// Letters whose case SQLite's LOWER() leaves alone or that fold to ASCII elsewhere (the
+// Kelvin sign, the long s, the dotted capital I), LIKE's own characters, the escape, a
+// quote of the index query, digits and blanks.
+const QStringList Pieces = {
+    "a",  "A",  "b",  "B", "s", "S", "k", "K", "i", "I", "x", "\u00e4", "\u00c4", "\u00e9", "\u00c9", "\u00df",
+    "\u1e9e", "\u0130", "\u0131", "\u017f", "\u212a", "\U0001F529", "%", "_", "!", "\"", "1", "2", " ", " "};
+
+class Generator
+{
+public:
+    explicit Generator(quint32 seed) : Engine(seed) {}
+
+    int Below(int n) { return int(Engine() % quint32(n)); }
+
+    QString Text(int maxPieces)
+    {
+        QString text;
+        const int count = Below(maxPieces + 1);
+        for (int i = 0; i < count; ++i)
+            text += Pieces.at(Below(int(Pieces.size())));
+        return text;
+    }
+
+    // A piece of one of the texts, its case changed here and there, or a text of its own.
+    QString Word(const QStringList &texts)
+    {
+        if (texts.isEmpty() || Below(4) == 0)
+            return Text(4).remove(QLatin1Char(' '));
+        const QVector<uint> text = texts.at(Below(int(texts.size()))).toUcs4();
+        if (text.isEmpty())
+            return QStringLiteral("a");
+        const int start = Below(int(text.size()));
+        const int length = 1 + Below(qMin(6, int(text.size()) - start));
+        QString word;
+        for (int i = start; i < start + length; ++i) {
+            QString character = QString::fromUcs4(reinterpret_cast<const char32_t *>(&text[i]), 1);
+            if (Below(3) == 0)
+                character = Below(2) ? character.toUpper() : character.toLower();
+            word += character;
+        }
+        word.remove(QLatin1Char(' '));
+        return word.isEmpty() ? QStringLiteral("s") : word;
+    }
+
+    QString Search(const QStringList &texts)
+    {
+        QStringList words;
+        const int count = 1 + Below(3);
+        for (int i = 0; i < count; ++i)
+            words.append(Word(texts));
+        return words.join(QLatin1Char(' '));
+    }
+
+private:
+    std::mt19937 Engine;
+};
+
+class SearchIndex : public ::testing::TestWithParam<testsupport::DbBackend>
+{
+protected:
+    void SetUp() override
+    {
+        VELLART_REQUIRE_BACKEND(GetParam());
+        Database = testsupport::CTestDatabase::CreateWithSchema(GetParam());
+        ASSERT_TRUE(Database->Ready()) << Database->Error().toStdString();
+        QString error;
+        Db = Database->Connect(error);
+        ASSERT_TRUE(Db) << error.toStdString();
+        ASSERT_TRUE(Exec(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2").arg(PlainView, Table)));
+    }
+
+    bool Postgres() const { return GetParam() == testsupport::DbBackend::Postgres; }
+
+    bool Exec(const QString &sql, const QVariantList &values = {})
+    {
+        const CDBQueryResult result = Db->Exec(sql, values);
+        EXPECT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
+        return result.Ok;
+    }
+
+    void InsertPart(Generator &random, int number)
+    {
+        // Keys are searched too: they get the same letters, after a part that keeps them apart.
+        const QString id = QStringLiteral("%1-").arg(number) + random.Text(3);
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                            "VALUES (?, ?, ?, ?, '2024-01-01T00:00:00Z')"),
+             {BindText(id), BindText(random.Text(10)), BindText(random.Text(14)), BindText(random.Text(4))});
+    }
+
+    QStringList Texts()
+    {
+        QStringList texts;
+        const CDBQueryResult rows = Db->Exec(QStringLiteral("SELECT %1 FROM %2").arg(Columns, Table));
+        EXPECT_TRUE(rows.Ok) << rows.Error.toStdString();
+        for (const QVariantList &row : rows.Rows) {
+            for (const QVariant &value : row)
+                texts.append(value.toString());
+        }
+        return texts;
+    }
+
+    // The page of IDs and the total of one search of one table.
+    QString Answer(const QString &table, const QString &search, int limit)
+    {
+        CDBQueryResult page;
+        int total = -1;
+        QString error;
+        if (!SearchRecords(*Db, Columns, table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy, search, limit,
+                           page, total, error))
+            return QStringLiteral("error: ") + error;
+        QStringList ids;
+        for (const QVariantList &row : page.Rows)
+            ids.append(row.value(0).toString());
+        return QString::number(total) + QLatin1Char(':') + ids.join(QLatin1Char('|'));
+    }
+
+    // The answers of the searches through the index (indexed) or by the plain statement.
+    // PostgreSQL runs the same statement either way: there the planner is pushed onto the
+    // trigram indexes for one and kept off them (GIN has only bitmap scans) for the other.
+    QStringList Answers(const QList<QPair<QString, int>> &searches, bool indexed)
+    {
+        const QString setting = indexed ? QStringLiteral("enable_seqscan") : QStringLiteral("enable_bitmapscan");
+        if (Postgres())
+            Exec(QStringLiteral("SET %1 = off").arg(setting));
+        QStringList answers;
+        for (const auto &search : searches)
+            answers.append(Answer(indexed ? Table : PlainView, search.first, search.second));
+        if (Postgres())
+            Exec(QStringLiteral("SET %1 = on").arg(setting));
+        return answers;
+    }
+
+    // Searches made of pieces of the stored texts and of texts of their own; returns how many
+    // found at least one row, so a run that matched nothing cannot pass.
+    int CompareSearches(Generator &random, int count)
+    {
+        const QStringList texts = Texts();
+        const int limits[] = {1, 7, 1000};
+        QList<QPair<QString, int>> searches;
+        for (int i = 0; i < count; ++i)
+            searches.append({random.Search(texts), limits[random.Below(3)]});
+        const QStringList plain = Answers(searches, false);
+        const QStringList indexed = Answers(searches, true);
+        int found = 0;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString())
+                << "search \"" << searches.at(i).first.toStdString() << "\" limit " << searches.at(i).second;
+            if (!plain.at(i).startsWith(QLatin1String("0:")))
+                ++found;
+        }
+        return found;
+    }
+
+    // Writes of a test in one transaction: one commit instead of one per row.
+    void Begin()
+    {
+        QString error;
+        ASSERT_TRUE(Db->BeginTransaction(error)) << error.toStdString();
+    }
+    void Commit()
+    {
+        QString error;
+        ASSERT_TRUE(Db->Commit(error)) << error.toStdString();
+    }
+
+    std::unique_ptr<testsupport::CTestDatabase> Database;
+    std::unique_ptr<IDatabaseConnection> Db;
+};
+
+TEST_P(SearchIndex, GivesThePlainStatementsRowsOrderAndTotalBeforeAndAfterWrites)
+{
+    const quint32 seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Generator random(seed);
+    Begin();
+    for (int i = 0; i < 200; ++i)
+        InsertPart(random, i);
+    Commit();
+    EXPECT_GT(CompareSearches(random, 100), 30);
+
+    // Updates, a key among them, then deletes, then rows added again.
+    const QStringList ids = testsupport::QueryRows(*Db, QStringLiteral("SELECT PartID FROM VL_Parts ORDER BY PartID"))
+                                .split(QLatin1Char(';'));
+    ASSERT_EQ(ids.size(), 200);
+    Begin();
+    for (int i = 0; i < 200; i += 3) {
+        Exec(QStringLiteral("UPDATE VL_Parts SET Name = ?, Description = ? WHERE PartID = ?"),
+             {BindText(random.Text(10)), BindText(random.Text(14)), ids.at(i)});
+    }
+    Exec(QStringLiteral("UPDATE VL_Parts SET PartID = ? WHERE PartID = ?"), {QStringLiteral("renamed-KÄ%"), ids.at(1)});
+    for (int i = 2; i < 200; i += 4)
+        Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = ?"), {ids.at(i)});
+    for (int i = 200; i < 240; ++i)
+        InsertPart(random, i);
+    Commit();
+    EXPECT_GT(CompareSearches(random, 100), 30);
+}
+
+// A database whose rows were there before the index: the schema build makes it, fills it
+// from them and says how many it indexed.
+TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
+{
+    Generator random(7);
+    Begin();
+    for (int i = 0; i < 40; ++i)
+        InsertPart(random, i);
+    Commit();
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                        "VALUES ('W-1', 'Flat Washer', '', '', '2024-01-01T00:00:00Z')"));
+    const QStringList drops =
+        Postgres() ? QStringList{"DROP INDEX VL_Parts_Search_PartID", "DROP INDEX VL_Parts_Search_Name",
+                                 "DROP INDEX VL_Parts_Search_Description", "DROP INDEX VL_Parts_Search_PartNumber"}
+                   : QStringList{"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
+                                 "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search",
+                                 "DROP TABLE VL_Parts_SearchText"};
+    for (const QString &drop : drops)
+        ASSERT_TRUE(Exec(drop));
+
+    QString error;
+    QStringList messages;
+    ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
+    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "search index of VL_Parts made, 41 rows indexed");
+    EXPECT_EQ(Answers({{QStringLiteral("WASHER"), 10}}, true).join(QString()).toStdString(), "1:W-1");
+
+    messages.clear();
+    ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
+    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A page is chosen from the first candidates of the index in list order, and only the words'
+// conditions decide: where the first candidates fail a word the index cannot look up (one or
+// two characters), the page takes later ones until it is full or the matches run out.
+TEST_P(SearchIndex, PagesWhoseFirstCandidatesFailTakeLaterOnes)
+{
+    Begin();
+    for (int i = 0; i < 100; ++i) {
+        // Parts late in the name order carry the short word, one of them in capitals: so many
+        // that the page is not read by sorting all matches.
+        const QString description = i == 50 ? QStringLiteral("ZZ top") : i >= 80 ? QStringLiteral("zz") : QString();
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                            "VALUES (?, ?, ?, '', '2024-01-01T00:00:00Z')"),
+             {QStringLiteral("P-%1").arg(i, 3, 10, QLatin1Char('0')),
+              QStringLiteral("%1 Washer").arg(i, 2, 10, QLatin1Char('0')), BindText(description)});
+    }
+    Commit();
+    struct Case
+    {
+        QString search;
+        int limit;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"washer zz", 1, "21:P-050"},
+        {"washer zz", 2, "21:P-050|P-080"},
+        {"zz washer", 4, "21:P-050|P-080|P-081|P-082"},
+        {"zz washer", 30, "21:P-050|P-080|P-081|P-082|P-083|P-084|P-085|P-086|P-087|P-088|P-089|P-090|P-091|P-092|"
+                          "P-093|P-094|P-095|P-096|P-097|P-098|P-099"},
+        {"washer zz top", 7, "1:P-050"},
+        {"washer 9", 3, "19:P-009|P-019|P-029"},
+        {"washer qq", 5, "0:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.search.toStdString() + " limit " + std::to_string(c.limit));
+        EXPECT_EQ(Answers({{c.search, c.limit}}, false).join(QString()).toStdString(), c.answer.toStdString());
+        EXPECT_EQ(Answers({{c.search, c.limit}}, true).join(QString()).toStdString(), c.answer.toStdString());
+    }
+}
+
+// A PostgreSQL user who may not create pg_trgm gets the schema without the indexes, one note
+// that says so, and the searches of the plain statement.
+TEST(SearchIndexFallback, WithoutTrigramsPostgresSearchesThePlainWay)
+{
+    VELLART_REQUIRE_BACKEND(testsupport::DbBackend::Postgres);
+    const auto database = testsupport::CTestDatabase::Create(testsupport::DbBackend::Postgres);
+    ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
+    QString error;
+    const auto inner = database->Connect(error);
+    ASSERT_TRUE(inner) << error.toStdString();
+    testsupport::FailingConnection db(*inner);
+    db.failError = QStringLiteral("permission denied to create extension \"pg_trgm\"");
+    db.failOn(QStringLiteral("CREATE EXTENSION"));
+
+    QStringList messages;
+    ASSERT_TRUE(PrepareDatabaseSchema(db, error, &messages)) << error.toStdString();
+    const QStringList notes = messages.filter(QStringLiteral("search index"));
+    EXPECT_EQ(notes.join(QLatin1Char('\n')).toStdString(),
+              "no search indexes: the extension pg_trgm cannot be created (permission denied to create extension "
+              "\"pg_trgm\"); searches read the whole tables");
+    EXPECT_EQ(testsupport::QueryRows(db, QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname LIKE "
+                                                        "'%search%'"))
+                  .toStdString(),
+              "0");
+
+    ASSERT_TRUE(db.Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                                       "VALUES ('W-1', 'Flat Washer', '', '', '2024-01-01T00:00:00Z')"))
+                    .Ok);
+    CDBQueryResult page;
+    int total = -1;
+    ASSERT_TRUE(SearchRecords(db, Columns, Table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy,
+                              QStringLiteral("washer"), 10, page, total, error))
+        << error.toStdString();
+    EXPECT_EQ(total, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SearchIndex, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST(SearchIndexQuery, KeepsEachLongWordAsOnePhrase)
+{
+    struct Case
+    {
+        QStringList words;
+        QString query;
+    };
+    const Case cases[] = {
+        {{"washer"}, "\"washer\""},
+        {{"m3", "hex", "a"}, "\"hex\""},
+        {{"ab", "x"}, ""},
+        {{"50%", "a_b", "x!y"}, "\"50%\" \"a_b\" \"x!y\""},
+        {{"say\"hi\""}, "\"say\"\"hi\"\"\""},
+        {{"OR", "NOT", "AND*"}, "\"NOT\" \"AND*\""},
+        // Three characters, six UTF-16 units: one trigram of the index.
+        {{"\U0001F529\U0001F529\U0001F529"}, "\"\U0001F529\U0001F529\U0001F529\""},
+        {{"\U0001F529\U0001F529"}, ""},
+        // LIKE stops at a NUL: such a search is not narrowed at all.
+        {{"washer", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.words.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(TrigramQuery(c.words).toStdString(), c.query.toStdString());
+    }
+}
+
+// Every searched record type is declared with exactly the columns it searches and the order
+// it lists in, so its searches and their pages go through the index.
+TEST(SearchIndexQuery, EverySearchedRecordTypeHasItsIndex)
+{
+    struct Case
+    {
+        QString table;
+        QStringList columns;
+        QString orderBy;
+    };
+    const Case cases[] = {
+        {CDBTable_Parts::Fields().Table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy},
+        {CDBTable_Products::Fields().Table, CDBTable_Products::SearchColumns, CDBTable_Products::OrderBy},
+        {CDBTable_Categories::Fields().Table, CDBTable_Categories::SearchColumns, CDBTable_Categories::OrderBy},
+        {CDBTable_Manufacturers::Fields().Table, CDBTable_Manufacturers::SearchColumns, CDBTable_Manufacturers::OrderBy},
+        {CDBTable_ManufacturerPartNumbers::Fields().Table, CDBTable_ManufacturerPartNumbers::SearchColumns, CDBTable_ManufacturerPartNumbers::OrderBy},
+        {CDBTable_Customers::Fields().Table, CDBTable_Customers::SearchColumns, CDBTable_Customers::OrderBy},
+        {CDBTable_Suppliers::Fields().Table, CDBTable_Suppliers::SearchColumns, CDBTable_Suppliers::OrderBy},
+        {CDBRecord_PartAttributeGroup::Table, CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::SearchColumns,
+         CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::OrderBy},
+        {CDBRecord_ProductAttributeGroup::Table,
+         CDBTable_AttributeGroups<CDBRecord_ProductAttributeGroup>::SearchColumns,
+         CDBTable_AttributeGroups<CDBRecord_ProductAttributeGroup>::OrderBy},
+        {CDBRecord_MachineAttributeGroup::Table,
+         CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::SearchColumns,
+         CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::OrderBy},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table.toStdString());
+        const CDatabaseSearchedTable *searched = FindSearchedTable(c.table);
+        ASSERT_NE(searched, nullptr);
+        EXPECT_EQ(searched->Columns, c.columns);
+        // The index keeps the list's order values only for the order the record type lists in.
+        EXPECT_EQ(searched->OrderBy.toStdString(), c.orderBy.toStdString());
+    }
+}
+
+} // namespace
