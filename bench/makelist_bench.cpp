@@ -100,7 +100,8 @@ bool seed(IDatabaseConnection &db)
         for (int s = 0; s < SubProducts; ++s) {
             products.add({id("S", s), QStringLiteral("Sub %1").arg(s), QString()});
             for (int p = 0; p < PartsPerSubProduct; ++p)
-                partRows.add({id("R", ++rowId), id("S", s), id("P", s * PartsPerSubProduct + p), QStringLiteral("0.25")});
+                partRows.add(
+                    {id("R", ++rowId), id("S", s), id("P", s * PartsPerSubProduct + p), QStringLiteral("0.25")});
         }
         for (int n = 0; n < Products; ++n) {
             products.add({id("M", n), QStringLiteral("Product %1").arg(n), QStringLiteral("20")});

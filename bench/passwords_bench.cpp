@@ -21,9 +21,8 @@ void BM_Pbkdf2Libcrypto(benchmark::State &state)
     unsigned char key[kPasswordKeyBytes];
     for (auto _ : state) {
         PKCS5_PBKDF2_HMAC(kPassword.constData(), static_cast<int>(kPassword.size()),
-                          reinterpret_cast<const unsigned char *>(kSalt.constData()),
-                          static_cast<int>(kSalt.size()), kPasswordIterations, EVP_sha256(),
-                          kPasswordKeyBytes, key);
+                          reinterpret_cast<const unsigned char *>(kSalt.constData()), static_cast<int>(kSalt.size()),
+                          kPasswordIterations, EVP_sha256(), kPasswordKeyBytes, key);
         benchmark::DoNotOptimize(key);
     }
 }

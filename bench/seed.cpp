@@ -29,18 +29,18 @@
 
 namespace {
 
-const char *const kAdjectives[] = {"Hex",   "Flat",  "Round",  "Square", "Long",  "Short",      "Heavy",    "Light",
-                                   "Steel", "Brass", "Nylon",  "Copper", "Zinc",  "Galvanised", "Stainless", "Black"};
-const char *const kNouns[] = {"Bolt",   "Nut",    "Washer",  "Screw",    "Bracket", "Hinge",     "Spring",
-                              "Bearing", "Gasket", "Clamp",   "Pin",      "Rivet",   "Bushing",   "Spacer",
-                              "Valve",  "Fitting", "Cable",  "Connector", "Switch", "Relay"};
+const char *const kAdjectives[] = {"Hex",   "Flat",  "Round", "Square", "Long", "Short",      "Heavy",     "Light",
+                                   "Steel", "Brass", "Nylon", "Copper", "Zinc", "Galvanised", "Stainless", "Black"};
+const char *const kNouns[] = {"Bolt",    "Nut",     "Washer", "Screw",     "Bracket", "Hinge",   "Spring",
+                              "Bearing", "Gasket",  "Clamp",  "Pin",       "Rivet",   "Bushing", "Spacer",
+                              "Valve",   "Fitting", "Cable",  "Connector", "Switch",  "Relay"};
 const char *const kUses[] = {"frames", "housings", "pumps", "doors", "panels", "motors", "carts", "racks"};
 const char *const kPlaces[] = {"Hall A", "Hall B", "Store", "Yard", "Cage"};
 
 class Random
 {
 public:
-    explicit Random(quint32 seed) : engine(seed) {}
+    explicit Random(quint32 seed) : engine(seed) { }
     // 0 .. n-1; the engine's sequence is fixed by the standard, so is this.
     int below(int n) { return int(engine() % quint32(n)); }
     template <typename T, size_t N>
@@ -105,9 +105,9 @@ bool seedRows(QSqlDatabase &db, int partCount, quint32 seed)
     const QString empty = QLatin1String("");
 
     for (int i = 1; i <= categories; ++i) {
-        if (!insert(category, {number("CAT-%03d", i), QStringLiteral("%1 %2s").arg(random.pick(kAdjectives),
-                                                                                    random.pick(kNouns)),
-                               empty, QStringLiteral("Parts of group %1").arg(i), dateText(i)}))
+        if (!insert(category,
+                    {number("CAT-%03d", i), QStringLiteral("%1 %2s").arg(random.pick(kAdjectives), random.pick(kNouns)),
+                     empty, QStringLiteral("Parts of group %1").arg(i), dateText(i)}))
             return false;
     }
     for (int i = 1; i <= manufacturers; ++i) {
@@ -131,29 +131,29 @@ bool seedRows(QSqlDatabase &db, int partCount, quint32 seed)
         const QString mainSupplier = number("SUP-%03d", 1 + random.below(suppliers));
         const int packQuantity = 10 * (1 + random.below(20));
         const QString packPrice = money(100 + random.below(20000));
-        if (!insert(part, {partId, QStringLiteral("%1 %2 M%3 x %4").arg(adjective, noun).arg(size).arg(length),
-                           QStringLiteral("%1 %2 for %3, pack of %4").arg(adjective, noun.toLower(),
-                                                                          QLatin1String(random.pick(kUses)))
-                               .arg(packQuantity),
-                           number("PN-%06d", 500000 + i), dateText(i), number("CAT-%03d", 1 + random.below(categories)),
-                           QStringLiteral("pcs"), 1, number("MFR-%03d", 1 + random.below(manufacturers)), empty, 1,
-                           QString::number(10 * random.below(10)), mainSupplier, QString::number(packQuantity),
-                           packPrice}))
+        if (!insert(part,
+                    {partId, QStringLiteral("%1 %2 M%3 x %4").arg(adjective, noun).arg(size).arg(length),
+                     QStringLiteral("%1 %2 for %3, pack of %4")
+                         .arg(adjective, noun.toLower(), QLatin1String(random.pick(kUses)))
+                         .arg(packQuantity),
+                     number("PN-%06d", 500000 + i), dateText(i), number("CAT-%03d", 1 + random.below(categories)),
+                     QStringLiteral("pcs"), 1, number("MFR-%03d", 1 + random.below(manufacturers)), empty, 1,
+                     QString::number(10 * random.below(10)), mainSupplier, QString::number(packQuantity), packPrice}))
             return false;
-        if (!insert(line, {number("PS-%07d", ++lineNumber), partId, mainSupplier, number("S-%06d", i), QString::number(packQuantity), packPrice, empty,
-                           dateText(i)}))
+        if (!insert(line, {number("PS-%07d", ++lineNumber), partId, mainSupplier, number("S-%06d", i),
+                           QString::number(packQuantity), packPrice, empty, dateText(i)}))
             return false;
         if (random.below(3) == 0
-            && !insert(line, {number("PS-%07d", ++lineNumber), partId, number("SUP-%03d", 1 + random.below(suppliers)), number("T-%06d", i),
-                              QString::number(packQuantity * 2), money(200 + random.below(40000)), empty,
-                              dateText(i)}))
+            && !insert(line, {number("PS-%07d", ++lineNumber), partId, number("SUP-%03d", 1 + random.below(suppliers)),
+                              number("T-%06d", i), QString::number(packQuantity * 2), money(200 + random.below(40000)),
+                              empty, dateText(i)}))
             return false;
         const int lots = 1 + random.below(4);
         for (int l = 0; l < lots; ++l) {
             ++lotNumber;
             if (!insert(lot, {number("L-%07d", lotNumber), partId, QLatin1String(random.pick(kPlaces)),
-                              number("Rack %d", 1 + random.below(30)), number("Shelf %d", 1 + random.below(8)),
-                              empty, QString::number(1 + random.below(500)), QStringLiteral("0"),
+                              number("Rack %d", 1 + random.below(30)), number("Shelf %d", 1 + random.below(8)), empty,
+                              QString::number(1 + random.below(500)), QStringLiteral("0"),
                               money(5 + random.below(5000)), empty, dateText(i + l)}))
                 return false;
         }
@@ -185,21 +185,21 @@ bool seedProducts(QSqlDatabase &db, Random &random)
     int lotNumber = 0;
     for (int i = 1; i <= products; ++i) {
         const QString productId = number("PR-%05d", i);
-        if (!insert(product, {productId, QStringLiteral("%1 %2 assembly").arg(random.pick(kAdjectives),
-                                                                                random.pick(kNouns)),
-                              empty, number("PRN-%05d", i), money(1000 + random.below(50000)), empty, dateText(i),
-                              empty}))
+        if (!insert(product,
+                    {productId, QStringLiteral("%1 %2 assembly").arg(random.pick(kAdjectives), random.pick(kNouns)),
+                     empty, number("PRN-%05d", i), money(1000 + random.below(50000)), empty, dateText(i), empty}))
             return false;
         QStringList variantIds;
         if (i == 1 || random.below(4) == 0) {
             for (const char *colour : colours) {
                 for (const char *size : sizes) {
-                    const QString id = QStringLiteral("%1-%2-%3").arg(productId, QLatin1String(colour),
-                                                                      QLatin1String(size));
-                    const QString attributes = QStringLiteral("Colour=%1, Size=%2").arg(QLatin1String(colour),
-                                                                                       QLatin1String(size));
-                    const QString key = QStringLiteral("colour=%1;size=%2").arg(QString::fromLatin1(colour).toLower(),
-                                                                               QString::fromLatin1(size).toLower());
+                    const QString id =
+                        QStringLiteral("%1-%2-%3").arg(productId, QLatin1String(colour), QLatin1String(size));
+                    const QString attributes =
+                        QStringLiteral("Colour=%1, Size=%2").arg(QLatin1String(colour), QLatin1String(size));
+                    const QString key =
+                        QStringLiteral("colour=%1;size=%2")
+                            .arg(QString::fromLatin1(colour).toLower(), QString::fromLatin1(size).toLower());
                     if (!insert(variant, {id, productId, attributes, key, empty, empty, empty, dateText(i), empty}))
                         return false;
                     variantIds.append(id);
@@ -209,9 +209,8 @@ bool seedProducts(QSqlDatabase &db, Random &random)
         const int lots = i == 1 ? busyLots : 1 + random.below(5);
         for (int l = 0; l < lots; ++l) {
             const QString lotId = number("PL-%07d", ++lotNumber);
-            const QString variantId = !variantIds.isEmpty() && l % 3 == 0
-                ? variantIds.at(random.below(int(variantIds.size())))
-                : empty;
+            const QString variantId =
+                !variantIds.isEmpty() && l % 3 == 0 ? variantIds.at(random.below(int(variantIds.size()))) : empty;
             const int quantity = 1 + random.below(200);
             const QString cost = random.below(10) == 0 ? empty : money(100 + random.below(9000));
             const QString place = QLatin1String(random.pick(kPlaces));
@@ -244,8 +243,8 @@ bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
             drops.append(QStringLiteral("DROP INDEX VL_Parts_Search_%1").arg(column));
     } else {
         drops = {"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
-                 "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search", "DROP TABLE VL_Parts_SearchText",
-                 "CREATE TABLE VL_Parts_Search (Unused INTEGER)"};
+                 "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search",
+                 "DROP TABLE VL_Parts_SearchText",      "CREATE TABLE VL_Parts_Search (Unused INTEGER)"};
     }
     for (const QString &drop : drops) {
         const CDBQueryResult result = connection.Exec(drop);

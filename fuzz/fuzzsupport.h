@@ -14,13 +14,13 @@
 // answer, not a finding) and creates a private temporary folder as the current folder.
 
 // A broken promise of the code under test: printed, then a crash the fuzzer records.
-#define FUZZ_CHECK(condition, what)                                                       \
-    do {                                                                                  \
-        if (!(condition)) {                                                               \
-            std::fprintf(stderr, "fuzz check failed: %s (%s:%d): %s\n", #condition,       \
-                         __FILE__, __LINE__, qPrintable(QString(what)));                  \
-            std::abort();                                                                 \
-        }                                                                                 \
+#define FUZZ_CHECK(condition, what)                                                                                    \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "fuzz check failed: %s (%s:%d): %s\n", #condition, __FILE__, __LINE__,                \
+                         qPrintable(QString(what)));                                                                   \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (false)
 
 QByteArray fuzzBytes(const uint8_t *data, size_t size);

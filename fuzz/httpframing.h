@@ -20,7 +20,7 @@ struct FramedRequest
     bool operator==(const FramedRequest &o) const
     {
         return method == o.method && target == o.target && headers == o.headers && body == o.body
-            && refusal == o.refusal;
+               && refusal == o.refusal;
     }
 };
 

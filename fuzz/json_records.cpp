@@ -33,13 +33,11 @@ namespace {
 // the full check of a new record.
 template <typename R, typename = void>
 struct HasValueCheck : std::false_type
-{
-};
+{ };
 template <typename R>
 struct HasValueCheck<R, std::void_t<decltype(std::declval<const R &>().ValidateValues(std::declval<QString &>()))>>
     : std::true_type
-{
-};
+{ };
 
 // A record read from JSON, written back and read again must come out the same, and a
 // record that passed its check must pass it again.
@@ -123,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.method = HttpMethod::Post;
     request.path = QStringLiteral("/api/records");
     request.scheme = QStringLiteral("https");
-    request.headers.append({QByteArrayLiteral("Content-Type"),
-                            (data[0] & 0x80) ? QByteArrayLiteral("Application/JSON; charset=utf-8")
-                                             : QByteArrayLiteral("application/json")});
+    request.headers.append(
+        {QByteArrayLiteral("Content-Type"), (data[0] & 0x80) ? QByteArrayLiteral("Application/JSON; charset=utf-8")
+                                                             : QByteArrayLiteral("application/json")});
     request.body = fuzzBytes(data + 1, size - 1);
 
     QJsonObject body;

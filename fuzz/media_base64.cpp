@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {QStringLiteral("ownerTable"), QStringLiteral("parts")},
         {QStringLiteral("ownerId"), QStringLiteral("P1")},
         {QStringLiteral("name"), picture ? QStringLiteral("Front") : QStringLiteral("drawing.pdf")},
-        {QStringLiteral("mimeType"), parts.value(2, picture ? QStringLiteral("image/png") : QStringLiteral("application/pdf"))},
+        {QStringLiteral("mimeType"),
+         parts.value(2, picture ? QStringLiteral("image/png") : QStringLiteral("application/pdf"))},
         {QStringLiteral("data"), contentAsText ? QJsonValue(content) : QJsonValue(double(content.size()))},
     };
     if (picture) {

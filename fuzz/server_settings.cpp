@@ -16,9 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     else
         FUZZ_CHECK(!error.isEmpty(), "a refused settings file has a message");
 
-    const struct { const char *section; const char *key; } values[] = {
-        {"Server", "ServerName"}, {"", "Name"}, {"General", "Mode"}, {"Https", "Certificate"},
-        {"API", "authtoken"},     {"Backup", "Folder"},
+    const struct
+    {
+        const char *section;
+        const char *key;
+    } values[] = {
+        {"Server", "ServerName"}, {"", "Name"},         {"General", "Mode"},
+        {"Https", "Certificate"}, {"API", "authtoken"}, {"Backup", "Folder"},
     };
     for (const auto &value : values) {
         bool found = false;

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int mx = message.mx();
     FUZZ_CHECK(mx >= 1 && mx <= 5, QString::number(mx));
 
-    const quint32 random = size >= 4 ? quint32(data[0]) << 24 | quint32(data[1]) << 16 | quint32(data[2]) << 8 | data[3]
-                                     : 0xffffffffu;
+    const quint32 random =
+        size >= 4 ? quint32(data[0]) << 24 | quint32(data[1]) << 16 | quint32(data[2]) << 8 | data[3] : 0xffffffffu;
     const int delay = answerDelayMs(mx, random);
     FUZZ_CHECK(delay >= 0 && delay < ssdpAnswerDelayBoundMs && delay < mx * 1000, QString::number(delay));
 

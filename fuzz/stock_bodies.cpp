@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(changed.InventoryID == stored.InventoryID && changed.PartID == stored.PartID,
                    "a change keeps the lot's key and part");
         QString kind;
-        if (ReadMovementKind(body.value(QStringLiteral("movement")).toString(), stored.Quantity, changed.Quantity, kind))
+        if (ReadMovementKind(body.value(QStringLiteral("movement")).toString(), stored.Quantity, changed.Quantity,
+                             kind))
             FUZZ_CHECK(kind == StockMovementKind::Used || kind == StockMovementKind::Received
                            || kind == StockMovementKind::Adjusted,
                        "a change is used, received or adjusted");

@@ -38,8 +38,8 @@ QString readIniValue(const QString &filePath, const QString &section, const QStr
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq < 1)
             continue;
-        const bool inSection = wantGeneral ? isGeneralSection(current)
-                                           : current.compare(section, Qt::CaseInsensitive) == 0;
+        const bool inSection =
+            wantGeneral ? isGeneralSection(current) : current.compare(section, Qt::CaseInsensitive) == 0;
         if (!inSection)
             continue;
         if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
@@ -51,8 +51,7 @@ QString readIniValue(const QString &filePath, const QString &section, const QStr
     return QString();
 }
 
-QString rawIniValueOr(const QString &filePath, const QString &section, const QString &key,
-                      const QString &fallback)
+QString rawIniValueOr(const QString &filePath, const QString &section, const QString &key, const QString &fallback)
 {
     bool found = false;
     const QString raw = readIniValue(filePath, section, key, &found);

@@ -49,7 +49,11 @@ void CJsonText::string(const QString &text)
     separate();
     static const char hex[] = "0123456789abcdef";
     const auto escapeUnit = [this](char16_t u) {
-        out.append("\\u").append(hex[u >> 12]).append(hex[(u >> 8) & 0xf]).append(hex[(u >> 4) & 0xf]).append(hex[u & 0xf]);
+        out.append("\\u")
+            .append(hex[u >> 12])
+            .append(hex[(u >> 8) & 0xf])
+            .append(hex[(u >> 4) & 0xf])
+            .append(hex[u & 0xf]);
     };
     out.append('"');
     const char16_t *const units = reinterpret_cast<const char16_t *>(text.utf16());

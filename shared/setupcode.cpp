@@ -12,7 +12,7 @@ QString setupCode(const QStringList &baseUrls, const QString &fingerprint)
 {
     const QStringList kept = baseUrls.mid(0, setupCodeMaxUrls);
     return QLatin1String(setupCodePrefix)
-        + QStringLiteral("1;%1;%2").arg(kept.join(QLatin1Char(',')), fingerprint.toLower());
+           + QStringLiteral("1;%1;%2").arg(kept.join(QLatin1Char(',')), fingerprint.toLower());
 }
 
 QString setupCodeForAddress(const QString &baseUrl, const QString &fingerprint)
@@ -22,10 +22,10 @@ QString setupCodeForAddress(const QString &baseUrl, const QString &fingerprint)
 
 QStringList unsuitableInterfaceWords()
 {
-    return {QStringLiteral("vethernet"), QStringLiteral("virtual"), QStringLiteral("hyper-v"),
-            QStringLiteral("wsl"),       QStringLiteral("docker"),  QStringLiteral("vmware"),
-            QStringLiteral("vbox"),      QStringLiteral("vmnet"),   QStringLiteral("loopback"),
-            QStringLiteral("tap"),       QStringLiteral("tun"),     QStringLiteral("vpn"),
+    return {QStringLiteral("vethernet"), QStringLiteral("virtual"),  QStringLiteral("hyper-v"),
+            QStringLiteral("wsl"),       QStringLiteral("docker"),   QStringLiteral("vmware"),
+            QStringLiteral("vbox"),      QStringLiteral("vmnet"),    QStringLiteral("loopback"),
+            QStringLiteral("tap"),       QStringLiteral("tun"),      QStringLiteral("vpn"),
             QStringLiteral("tailscale"), QStringLiteral("zerotier"), QStringLiteral("wireguard"),
             QStringLiteral("bluetooth")};
 }
@@ -65,10 +65,9 @@ bool isPreferredInterface(const NetworkInterfaceInfo &iface)
 
 bool isOfferable(const QHostAddress &address)
 {
-    static const QPair<QHostAddress, int> linkLocal =
-        QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16"));
+    static const QPair<QHostAddress, int> linkLocal = QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16"));
     return address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()
-        && !address.isInSubnet(linkLocal);
+           && !address.isInSubnet(linkLocal);
 }
 
 } // namespace
@@ -78,8 +77,7 @@ QList<QHostAddress> rankUsableAddresses(const QList<NetworkInterfaceInfo> &inter
     QList<QHostAddress> preferred;
     QList<QHostAddress> others;
     for (const NetworkInterfaceInfo &iface : interfaces) {
-        if (!iface.flags.testFlag(QNetworkInterface::IsUp)
-            || !iface.flags.testFlag(QNetworkInterface::IsRunning)
+        if (!iface.flags.testFlag(QNetworkInterface::IsUp) || !iface.flags.testFlag(QNetworkInterface::IsRunning)
             || iface.flags.testFlag(QNetworkInterface::IsLoopBack))
             continue;
         const bool prefer = isPreferredInterface(iface);
@@ -97,29 +95,27 @@ QList<QHostAddress> usableAddresses()
     return rankUsableAddresses(networkInterfaceInfos());
 }
 
-QJsonObject setupCodeInfo(const QString &name, const QString &host, const QString &httpsAddress,
-                          int httpsPort, const QString &fingerprint,
-                          const QList<QHostAddress> &addresses)
+QJsonObject setupCodeInfo(const QString &name, const QString &host, const QString &httpsAddress, int httpsPort,
+                          const QString &fingerprint, const QList<QHostAddress> &addresses)
 {
     const QString address = httpsAddress.trimmed();
-    const bool everyAddress = address == QLatin1String("*") || address == QLatin1String("0.0.0.0")
-        || address == QLatin1String("::");
+    const bool everyAddress =
+        address == QLatin1String("*") || address == QLatin1String("0.0.0.0") || address == QLatin1String("::");
 
     QString reason;
     QList<QHostAddress> candidates;
     bool tookCandidates = false;
     if (address.isEmpty() || fingerprint.isEmpty()) {
-        reason = QStringLiteral(
-            "The server has no HTTPS listener, so there is no certificate an app could know it by.");
+        reason =
+            QStringLiteral("The server has no HTTPS listener, so there is no certificate an app could know it by.");
     } else if (everyAddress) {
         candidates = addresses;
         tookCandidates = true;
     } else {
         const QHostAddress parsed(address);
         if (parsed.isNull()) {
-            reason = QStringLiteral(
-                         "The server's HTTPS address (%1) is not one a setup code can be made for.")
-                         .arg(address);
+            reason =
+                QStringLiteral("The server's HTTPS address (%1) is not one a setup code can be made for.").arg(address);
         } else if (parsed.isLoopback()) {
             reason = QStringLiteral("The server only listens at its own machine ([Https] "
                                     "Address=%1), so no other device can reach it.")
@@ -133,9 +129,8 @@ QJsonObject setupCodeInfo(const QString &name, const QString &host, const QStrin
     QJsonArray codes;
     for (const QHostAddress &candidate : std::as_const(candidates)) {
         const QString text = candidate.toString();
-        const QString urlHost = candidate.protocol() == QAbstractSocket::IPv6Protocol
-            ? QStringLiteral("[%1]").arg(text)
-            : text;
+        const QString urlHost =
+            candidate.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(text) : text;
         const QString url = QStringLiteral("https://%1:%2").arg(urlHost).arg(httpsPort);
         codes.append(QJsonObject{{QStringLiteral("address"), text},
                                  {QStringLiteral("url"), url},

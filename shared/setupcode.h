@@ -41,6 +41,5 @@ QList<QHostAddress> usableAddresses();
 
 // The pairing document: one setup code per address the HTTPS listener can be reached at,
 // or the reason why there is none.
-QJsonObject setupCodeInfo(const QString &name, const QString &host, const QString &httpsAddress,
-                          int httpsPort, const QString &fingerprint,
-                          const QList<QHostAddress> &addresses);
+QJsonObject setupCodeInfo(const QString &name, const QString &host, const QString &httpsAddress, int httpsPort,
+                          const QString &fingerprint, const QList<QHostAddress> &addresses);

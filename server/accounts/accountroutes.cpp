@@ -102,14 +102,13 @@ OutcomeAnswers changeAnswers(const AccountKind &kind, AccountChange change, cons
 
 // After a stored change: every session reads its rights again, and the change is logged
 // and audited.
-void changeDone(ApiServer &server, const HttpRequest &request, const ApiCaller &caller,
-                const AccountKind &kind, AccountChange change, const QString &name, const QString &details)
+void changeDone(ApiServer &server, const HttpRequest &request, const ApiCaller &caller, const AccountKind &kind,
+                AccountChange change, const QString &name, const QString &details)
 {
     static const char *const logged[] = {"added", "updated", "deleted"};
     static const char *const audited[] = {"added", "changed", "deleted"};
     server.sessionStore().raiseChangeCount();
-    qCInfo(lcAccounts).noquote()
-        << QStringLiteral("%1 %2 %3").arg(kind.word, name, QLatin1String(logged[int(change)]));
+    qCInfo(lcAccounts).noquote() << QStringLiteral("%1 %2 %3").arg(kind.word, name, QLatin1String(logged[int(change)]));
     server.writeAudit(request, caller, QStringLiteral("%1 %2").arg(kind.word, QLatin1String(audited[int(change)])),
                       name, details);
 }
@@ -139,8 +138,7 @@ bool managesWithoutAdministrator(const ApiCaller &caller)
 
 // The body of a PUT: the user or group as sent, named by the path whatever the body says.
 template <typename R>
-bool readNamedAccount(const QJsonObject &body, QString R::*nameField, const QString &name, R &record,
-                      QString &message)
+bool readNamedAccount(const QJsonObject &body, QString R::*nameField, const QString &name, R &record, QString &message)
 {
     if (!R::FromJson(body, record, message))
         return false;
@@ -168,10 +166,10 @@ GuardAnswer makeFirstUserAdministrator(IDatabaseConnection &database, CDBRecord_
         if (result == DBResult::Exists)
             result = UpdateGroup(database, group, error);
     }
-    if (GuardAnswer failed = answerOutcome(
-            dbOutcome(result), error,
-            OutcomeAnswers(lcAccounts, QStringLiteral("creating the %1 group").arg(adminsName),
-                           QStringLiteral("The first user could not be made an administrator."))))
+    if (GuardAnswer failed =
+            answerOutcome(dbOutcome(result), error,
+                          OutcomeAnswers(lcAccounts, QStringLiteral("creating the %1 group").arg(adminsName),
+                                         QStringLiteral("The first user could not be made an administrator."))))
         return failed;
     if (!user.Groups.contains(adminsName))
         user.Groups.append(adminsName);
@@ -306,12 +304,11 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
     answer.insert(QStringLiteral("open"), caller.localSetup);
     answer.insert(QStringLiteral("accountsAvailable"), accountsSetUp());
     answer.insert(QStringLiteral("idleSeconds"), sessions.idleMs() / 1000);
-    answer.insert(QStringLiteral("server"),
-                  QJsonObject{{QStringLiteral("name"), serverDisplayName(config)},
-                              {QStringLiteral("host"), QSysInfo::machineHostName()},
-                              {QStringLiteral("version"), QLatin1String(VellartVersionText)},
-                              {QStringLiteral("built"), dateTimeText()},
-                              {QStringLiteral("apiLevel"), kApiLevel}});
+    answer.insert(QStringLiteral("server"), QJsonObject{{QStringLiteral("name"), serverDisplayName(config)},
+                                                        {QStringLiteral("host"), QSysInfo::machineHostName()},
+                                                        {QStringLiteral("version"), QLatin1String(VellartVersionText)},
+                                                        {QStringLiteral("built"), dateTimeText()},
+                                                        {QStringLiteral("apiLevel"), kApiLevel}});
     if (caller.rights.isAdmin && backups) {
         const QString warning = backups->warningText();
         if (!warning.isEmpty())
@@ -326,8 +323,7 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
 
 AccountRoutes::AccountRoutes(ApiServer &api)
     : api(api), sessions(api.sessionStore()), database(api.databaseConnection())
-{
-}
+{ }
 
 QHttpServerResponse AccountRoutes::getSession(const RouteContext &context)
 {
@@ -497,11 +493,11 @@ QHttpServerResponse AccountRoutes::postUser(const RouteContext &context)
     }
 
     const Outcome added = dbOutcome(AddUser(*database, user, error));
-    if (GuardAnswer refused =
-            answerOutcome(added, error,
-                          changeAnswers(UserKind, AccountChange::Add, user.UserName)
-                              .onErrorText(Outcome::NotFound, 400)
-                              .on(Outcome::Exists, 409, QStringLiteral("There already is a user %1.").arg(user.UserName))))
+    if (GuardAnswer refused = answerOutcome(added, error,
+                                            changeAnswers(UserKind, AccountChange::Add, user.UserName)
+                                                .onErrorText(Outcome::NotFound, 400)
+                                                .on(Outcome::Exists, 409,
+                                                    QStringLiteral("There already is a user %1.").arg(user.UserName))))
         return std::move(*refused);
 
     changeDone(api, context.request, context.caller, UserKind, AccountChange::Add, user.UserName,
@@ -597,10 +593,11 @@ QHttpServerResponse AccountRoutes::postGroup(const RouteContext &context)
 
     QString error;
     const Outcome added = dbOutcome(AddGroup(*database, group, error));
-    if (GuardAnswer refused = answerOutcome(
-            added, error,
-            changeAnswers(GroupKind, AccountChange::Add, group.GroupName)
-                .on(Outcome::Exists, 409, QStringLiteral("There already is a group %1.").arg(group.GroupName))))
+    if (GuardAnswer refused =
+            answerOutcome(added, error,
+                          changeAnswers(GroupKind, AccountChange::Add, group.GroupName)
+                              .on(Outcome::Exists, 409,
+                                  QStringLiteral("There already is a group %1.").arg(group.GroupName))))
         return std::move(*refused);
 
     changeDone(api, context.request, context.caller, GroupKind, AccountChange::Add, group.GroupName,
@@ -623,10 +620,9 @@ QHttpServerResponse AccountRoutes::putGroup(const RouteContext &context)
 
     QString error;
     const Outcome updated = dbOutcome(UpdateGroup(*database, group, error));
-    if (GuardAnswer refused =
-            answerOutcome(updated, error,
-                          changeAnswers(GroupKind, AccountChange::Update, name)
-                              .on(Outcome::NotFound, 404, noSuchAccountText(GroupKind, name))))
+    if (GuardAnswer refused = answerOutcome(updated, error,
+                                            changeAnswers(GroupKind, AccountChange::Update, name)
+                                                .on(Outcome::NotFound, 404, noSuchAccountText(GroupKind, name))))
         return std::move(*refused);
 
     changeDone(api, context.request, context.caller, GroupKind, AccountChange::Update, name, groupRightsText(group));
@@ -641,4 +637,3 @@ QHttpServerResponse AccountRoutes::deleteGroup(const RouteContext &context)
 {
     return deleteAccount(api, GroupKind, context);
 }
-

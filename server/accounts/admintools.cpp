@@ -85,8 +85,8 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
     if (db.settings.InitializeSchema && !prepareSchema(connection, error))
         return console.error(QStringLiteral("the database's tables could not be made: %1").arg(error));
     if (!UserTablesExist(connection))
-        return console.error(QStringLiteral(
-            "the database has no tables for users yet: start the server once with InitializeSchema=true in VellartDB.ini."));
+        return console.error(QStringLiteral("the database has no tables for users yet: start the server once with "
+                                            "InitializeSchema=true in VellartDB.ini."));
 
     QString storedName;
     const int found = FindUserName(connection, user.UserName, storedName, error);
@@ -96,8 +96,7 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
         return console.error(QStringLiteral("the users could not be read: %1").arg(error));
 
     bool read = false;
-    const QString password =
-        console.readPassword(QStringLiteral("Password for %1: ").arg(user.UserName), true, read);
+    const QString password = console.readPassword(QStringLiteral("Password for %1: ").arg(user.UserName), true, read);
     if (!read)
         return console.error(QStringLiteral("no password was entered.") + kNothingChanged);
     if (!checkPasswordRules(password, message))
@@ -133,15 +132,14 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
 
     // Best effort: the administrator exists whether or not the entry could be written.
     QString auditError;
-    CDBAccess_AuditLog::Insert(connection, QStringLiteral("(server console)"), QStringLiteral("local"),
-                               QStringLiteral("user added"), user.UserName,
-                               QStringLiteral("Groups: %1. Made at the server itself (--add-admin).").arg(kAdministrators),
-                               QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), auditError);
+    CDBAccess_AuditLog::Insert(
+        connection, QStringLiteral("(server console)"), QStringLiteral("local"), QStringLiteral("user added"),
+        user.UserName, QStringLiteral("Groups: %1. Made at the server itself (--add-admin).").arg(kAdministrators),
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), auditError);
 
-    console.writeOut(
-        QStringLiteral("%1 is an administrator now. Log in with that name and password from an app.\n")
-            .arg(user.UserName)
-            .toLocal8Bit());
+    console.writeOut(QStringLiteral("%1 is an administrator now. Log in with that name and password from an app.\n")
+                         .arg(user.UserName)
+                         .toLocal8Bit());
     return 0;
 }
 

@@ -1,10 +1,10 @@
 #include "server/accounts/auditlog.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/pagedsearch.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
-#include "server/db/pagedsearch.h"
 
 #include <QUuid>
 
@@ -57,11 +57,11 @@ bool CDBAccess_AuditLog::Insert(IDatabaseConnection &connection, const QString &
                                 const QString &action, const QString &subject, const QString &details,
                                 const QString &dateAdded, QString &error)
 {
-    const CDBQueryResult result = connection.Exec(
-        QStringLiteral("INSERT INTO VL_AuditLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?)").arg(kAuditColumns),
-        {QUuid::createUuid().toString(QUuid::WithoutBraces), fitText(userName, kUserNameSize),
-         fitText(address, kAddressSize), fitText(action, kActionSize), fitText(subject, kSubjectSize),
-         fitText(details, kDetailsSize), BindText(dateAdded)});
+    const CDBQueryResult result =
+        connection.Exec(QStringLiteral("INSERT INTO VL_AuditLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?)").arg(kAuditColumns),
+                        {QUuid::createUuid().toString(QUuid::WithoutBraces), fitText(userName, kUserNameSize),
+                         fitText(address, kAddressSize), fitText(action, kActionSize), fitText(subject, kSubjectSize),
+                         fitText(details, kDetailsSize), BindText(dateAdded)});
     if (!result.Ok) {
         error = result.Error;
         return false;

@@ -5,10 +5,7 @@ QString loginThrottleKey(const QString &userName, const QString &address)
     return userName.trimmed().toLower() + QChar(0x1F) + address;
 }
 
-LoginThrottle::LoginThrottle(int limit)
-    : maximumFailures(limit)
-{
-}
+LoginThrottle::LoginThrottle(int limit) : maximumFailures(limit) { }
 
 bool LoginThrottle::isBlocked(const QString &key, qint64 nowMs) const
 {
@@ -58,11 +55,7 @@ void LoginThrottle::dropOldest()
         entries.erase(oldest);
 }
 
-LoginAttemptLimit::LoginAttemptLimit(int limit, qint64 windowMs)
-    : maximumAttempts(limit)
-    , window(windowMs)
-{
-}
+LoginAttemptLimit::LoginAttemptLimit(int limit, qint64 windowMs) : maximumAttempts(limit), window(windowMs) { }
 
 bool LoginAttemptLimit::allow(const QString &address, qint64 nowMs)
 {

@@ -30,10 +30,10 @@ QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, 
     QByteArray key(kPasswordKeyBytes, '\0');
     // libcrypto keys the HMAC once and only resets it between rounds; a loop over Qt's
     // HMAC class re-keys every round and is several times slower on the login path.
-    const int ok = PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                                     reinterpret_cast<const unsigned char *>(salt.constData()),
-                                     static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                                     kPasswordKeyBytes, reinterpret_cast<unsigned char *>(key.data()));
+    const int ok =
+        PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), static_cast<int>(salt.size()),
+                          iterations, EVP_sha256(), kPasswordKeyBytes, reinterpret_cast<unsigned char *>(key.data()));
     if (ok != 1)
         return QByteArray();
     return key;

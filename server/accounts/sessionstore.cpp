@@ -26,8 +26,7 @@ QString throttleName(const QString &typed)
 
 SessionStore::SessionStore(int userLimit, int addressLimit, qint64 idleMs)
     : perUser(userLimit), perAddress(addressLimit), idleTimeMs(idleMs)
-{
-}
+{ }
 
 void SessionStore::setClock(std::function<qint64()> newClock)
 {
@@ -54,7 +53,7 @@ bool SessionStore::ended(const LoginSession &session, qint64 nowMs) const
 bool SessionStore::passwordBlocked(const QString &userName, const QString &address, qint64 nowMs) const
 {
     return perUser.isBlocked(loginThrottleKey(throttleName(userName), address), nowMs)
-        || perAddress.isBlocked(address, nowMs);
+           || perAddress.isBlocked(address, nowMs);
 }
 
 void SessionStore::recordPasswordFailure(const QString &userName, const QString &address)

@@ -47,8 +47,8 @@ public:
     void setClock(std::function<qint64()> clock);
     qint64 now() const;
 
-    int login(IDatabaseConnection &connection, const QString &userName, const QString &password,
-              const QString &address, LoginSession &session, QString &error);
+    int login(IDatabaseConnection &connection, const QString &userName, const QString &password, const QString &address,
+              LoginSession &session, QString &error);
     // The live session of the token, its last use set to now. After a change of users or
     // groups the user and rights are read again; without a connection, or when the user is
     // gone, disabled or unreadable, the session ends.

@@ -4,10 +4,7 @@
 #include "server/accounts/sessionstore.h"
 #include "server/accounts/userstore.h"
 
-StoredAccountDirectory::StoredAccountDirectory(SessionStore &sessions)
-    : sessions(sessions)
-{
-}
+StoredAccountDirectory::StoredAccountDirectory(SessionStore &sessions) : sessions(sessions) { }
 
 bool StoredAccountDirectory::findSession(const QByteArray &token, IDatabaseConnection *database, ApiSession &session)
 {

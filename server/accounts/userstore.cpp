@@ -5,18 +5,15 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
 
-
-
 namespace {
 
 const QString kUserColumns = QStringLiteral("UserName, DisplayName, PasswordHash, Disabled, DateAdded");
 const QString kGroupColumns = QStringLiteral("GroupName, Description, IsAdmin, DateAdded");
 
-const QString kAdminCountSql = QStringLiteral(
-    "SELECT COUNT(DISTINCT U.UserName) FROM VL_Users U "
-    "JOIN VL_UsersToGroups M ON M.UserName = U.UserName "
-    "JOIN VL_UserGroups G ON G.GroupName = M.GroupName "
-    "WHERE U.Disabled = 0 AND G.IsAdmin <> 0 AND ");
+const QString kAdminCountSql = QStringLiteral("SELECT COUNT(DISTINCT U.UserName) FROM VL_Users U "
+                                              "JOIN VL_UsersToGroups M ON M.UserName = U.UserName "
+                                              "JOIN VL_UserGroups G ON G.GroupName = M.GroupName "
+                                              "WHERE U.Disabled = 0 AND G.IsAdmin <> 0 AND ");
 
 // Flags go in as 1 and 0: some drivers would send a bound bool as TRUE, which an
 // INTEGER column refuses.
@@ -79,13 +76,16 @@ int WriteUserGroups(IDatabaseConnection &connection, const CDBRecord_User &user,
             return DBResult::Error;
     }
     if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UsersToGroups WHERE UserName = ?"),
-                      {BindText(user.UserName)}, error) != DBResult::Done)
+                      {BindText(user.UserName)}, error)
+        != DBResult::Done)
         return DBResult::Error;
     const QString now = utcNowText();
     for (const QString &group : user.Groups) {
         if (ExecStatement(connection,
-                          QStringLiteral("INSERT INTO VL_UsersToGroups (UserName, GroupName, DateAdded) VALUES (?, ?, ?)"),
-                          {BindText(user.UserName), BindText(group), now}, error) != DBResult::Done)
+                          QStringLiteral(
+                              "INSERT INTO VL_UsersToGroups (UserName, GroupName, DateAdded) VALUES (?, ?, ?)"),
+                          {BindText(user.UserName), BindText(group), now}, error)
+            != DBResult::Done)
             return DBResult::Error;
     }
     return DBResult::Done;
@@ -95,7 +95,8 @@ int WriteUserGroups(IDatabaseConnection &connection, const CDBRecord_User &user,
 int WriteGroupPermissions(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, QString &error)
 {
     if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UserGroupPermissions WHERE GroupName = ?"),
-                      {BindText(group.GroupName)}, error) != DBResult::Done)
+                      {BindText(group.GroupName)}, error)
+        != DBResult::Done)
         return DBResult::Error;
     const QString now = utcNowText();
     for (const CDBGroupPermission &permission : group.Permissions) {
@@ -107,7 +108,8 @@ int WriteGroupPermissions(IDatabaseConnection &connection, const CDBRecord_UserG
                           {BindText(group.GroupName), BindText(permission.TableName), Flag(permission.Rights.CanRead),
                            Flag(permission.Rights.CanAdd), Flag(permission.Rights.CanChange),
                            Flag(permission.Rights.CanDelete), now},
-                          error) != DBResult::Done)
+                          error)
+            != DBResult::Done)
             return DBResult::Error;
     }
     return DBResult::Done;
@@ -152,10 +154,10 @@ int CountEnabledAdminsExceptGroup(IDatabaseConnection &connection, const QString
 int KeyExists(IDatabaseConnection &connection, const char *table, const char *column, const QString &value,
               QString &error)
 {
-    const int count = QueryInt(connection,
-                               QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
-                                   .arg(QLatin1String(table), QLatin1String(column)),
-                               {BindText(value)}, error);
+    const int count =
+        QueryInt(connection,
+                 QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(QLatin1String(table), QLatin1String(column)),
+                 {BindText(value)}, error);
     if (count < 0)
         return DBResult::Error;
     return count > 0 ? DBResult::Done : DBResult::NotFound;
@@ -173,16 +175,18 @@ bool UserTablesExist(IDatabaseConnection &connection)
 
 int FindUserName(IDatabaseConnection &connection, const QString &userName, QString &storedName, QString &error)
 {
-    const CDBQueryResult result = connection.Exec(
-        QStringLiteral("SELECT UserName FROM VL_Users WHERE LOWER(UserName) = LOWER(?)"), {BindText(userName)});
+    const CDBQueryResult result =
+        connection.Exec(QStringLiteral("SELECT UserName FROM VL_Users WHERE LOWER(UserName) = LOWER(?)"),
+                        {BindText(userName)});
     return result.ReadFirst(
         storedName, [](const CDBQueryResult &r, int row) { return ReadText(r.Value(row, 0)); }, error);
 }
 
 int GetUser(IDatabaseConnection &connection, const QString &userName, CDBRecord_User &user, QString &error)
 {
-    const CDBQueryResult result = connection.Exec(
-        QStringLiteral("SELECT %1 FROM VL_Users WHERE UserName = ?").arg(kUserColumns), {BindText(userName)});
+    const CDBQueryResult result =
+        connection.Exec(QStringLiteral("SELECT %1 FROM VL_Users WHERE UserName = ?").arg(kUserColumns),
+                        {BindText(userName)});
     CDBRecord_User read;
     const int found = result.ReadFirst(read, ReadUserRow, error);
     if (found != DBResult::Done)
@@ -196,8 +200,8 @@ int GetUser(IDatabaseConnection &connection, const QString &userName, CDBRecord_
 int ListUsers(IDatabaseConnection &connection, QList<CDBRecord_User> &users, QString &error)
 {
     users.clear();
-    const CDBQueryResult result = connection.Exec(
-        QStringLiteral("SELECT %1 FROM VL_Users ORDER BY LOWER(UserName), UserName").arg(kUserColumns));
+    const CDBQueryResult result =
+        connection.Exec(QStringLiteral("SELECT %1 FROM VL_Users ORDER BY LOWER(UserName), UserName").arg(kUserColumns));
     QList<CDBRecord_User> read;
     if (result.ReadAll(read, static_cast<int>(result.Rows.size()), ReadUserRow, error) != DBResult::Done)
         return DBResult::Error;
@@ -212,7 +216,8 @@ int ListUsers(IDatabaseConnection &connection, QList<CDBRecord_User> &users, QSt
 int ReadUserGroups(IDatabaseConnection &connection, CDBRecord_User &user, QString &error)
 {
     const CDBQueryResult result = connection.Exec(
-        QStringLiteral("SELECT GroupName FROM VL_UsersToGroups WHERE UserName = ? ORDER BY LOWER(GroupName), GroupName"),
+        QStringLiteral(
+            "SELECT GroupName FROM VL_UsersToGroups WHERE UserName = ? ORDER BY LOWER(GroupName), GroupName"),
         {BindText(user.UserName)});
     if (!result.Ok) {
         error = result.Error;
@@ -226,8 +231,9 @@ int ReadUserGroups(IDatabaseConnection &connection, CDBRecord_User &user, QStrin
 
 int GetGroup(IDatabaseConnection &connection, const QString &groupName, CDBRecord_UserGroup &group, QString &error)
 {
-    const CDBQueryResult result = connection.Exec(
-        QStringLiteral("SELECT %1 FROM VL_UserGroups WHERE GroupName = ?").arg(kGroupColumns), {BindText(groupName)});
+    const CDBQueryResult result =
+        connection.Exec(QStringLiteral("SELECT %1 FROM VL_UserGroups WHERE GroupName = ?").arg(kGroupColumns),
+                        {BindText(groupName)});
     CDBRecord_UserGroup read;
     const int found = result.ReadFirst(read, ReadGroupRow, error);
     if (found != DBResult::Done)
@@ -256,10 +262,11 @@ int ListGroups(IDatabaseConnection &connection, QList<CDBRecord_UserGroup> &grou
 
 int ReadGroupPermissions(IDatabaseConnection &connection, CDBRecord_UserGroup &group, QString &error)
 {
-    const CDBQueryResult result = connection.Exec(
-        QStringLiteral("SELECT TableName, CanRead, CanAdd, CanChange, CanDelete FROM VL_UserGroupPermissions "
-                       "WHERE GroupName = ? ORDER BY LOWER(TableName), TableName"),
-        {BindText(group.GroupName)});
+    const CDBQueryResult result =
+        connection.Exec(QStringLiteral(
+                            "SELECT TableName, CanRead, CanAdd, CanChange, CanDelete FROM VL_UserGroupPermissions "
+                            "WHERE GroupName = ? ORDER BY LOWER(TableName), TableName"),
+                        {BindText(group.GroupName)});
     if (!result.Ok) {
         error = result.Error;
         return DBResult::Error;
@@ -295,10 +302,12 @@ int AddUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString
         return DBResult::Error;
     return InTransaction(connection, error, [&]() {
         const QString dateAdded = user.DateAdded.isEmpty() ? utcNowText() : user.DateAdded;
-        if (ExecStatement(connection, QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(kUserColumns),
+        if (ExecStatement(connection,
+                          QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(kUserColumns),
                           {BindText(user.UserName), BindText(user.DisplayName), BindText(user.PasswordHash),
                            Flag(user.Disabled), dateAdded},
-                          error) != DBResult::Done)
+                          error)
+            != DBResult::Done)
             return DBResult::Error;
         return WriteUserGroups(connection, user, error);
     });
@@ -310,8 +319,10 @@ int UpdateUser(IDatabaseConnection &connection, const CDBRecord_User &user, QStr
     if (exists != DBResult::Done)
         return exists;
     return InTransaction(connection, error, [&]() {
-        if (ExecStatement(connection, QStringLiteral("UPDATE VL_Users SET DisplayName = ?, Disabled = ? WHERE UserName = ?"),
-                          {BindText(user.DisplayName), Flag(user.Disabled), BindText(user.UserName)}, error) != DBResult::Done)
+        if (ExecStatement(connection,
+                          QStringLiteral("UPDATE VL_Users SET DisplayName = ?, Disabled = ? WHERE UserName = ?"),
+                          {BindText(user.DisplayName), Flag(user.Disabled), BindText(user.UserName)}, error)
+            != DBResult::Done)
             return DBResult::Error;
         return WriteUserGroups(connection, user, error);
     });
@@ -334,9 +345,11 @@ int DeleteUser(IDatabaseConnection &connection, const QString &userName, QString
         return exists;
     return InTransaction(connection, error, [&]() {
         if (ExecStatement(connection, QStringLiteral("DELETE FROM VL_UsersToGroups WHERE UserName = ?"),
-                          {BindText(userName)}, error) != DBResult::Done
-            || ExecStatement(connection, QStringLiteral("DELETE FROM VL_Users WHERE UserName = ?"), {BindText(userName)},
-                             error) != DBResult::Done)
+                          {BindText(userName)}, error)
+                != DBResult::Done
+            || ExecStatement(connection, QStringLiteral("DELETE FROM VL_Users WHERE UserName = ?"),
+                             {BindText(userName)}, error)
+                   != DBResult::Done)
             return DBResult::Error;
         return DBResult::Done;
     });
@@ -351,9 +364,11 @@ int AddGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, 
         return DBResult::Error;
     return InTransaction(connection, error, [&]() {
         const QString dateAdded = group.DateAdded.isEmpty() ? utcNowText() : group.DateAdded;
-        if (ExecStatement(connection, QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(kGroupColumns),
+        if (ExecStatement(connection,
+                          QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(kGroupColumns),
                           {BindText(group.GroupName), BindText(group.Description), Flag(group.IsAdmin), dateAdded},
-                          error) != DBResult::Done)
+                          error)
+            != DBResult::Done)
             return DBResult::Error;
         return WriteGroupPermissions(connection, group, error);
     });
@@ -365,8 +380,10 @@ int UpdateGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &grou
     if (exists != DBResult::Done)
         return exists;
     return InTransaction(connection, error, [&]() {
-        if (ExecStatement(connection, QStringLiteral("UPDATE VL_UserGroups SET Description = ?, IsAdmin = ? WHERE GroupName = ?"),
-                          {BindText(group.Description), Flag(group.IsAdmin), BindText(group.GroupName)}, error) != DBResult::Done)
+        if (ExecStatement(connection,
+                          QStringLiteral("UPDATE VL_UserGroups SET Description = ?, IsAdmin = ? WHERE GroupName = ?"),
+                          {BindText(group.Description), Flag(group.IsAdmin), BindText(group.GroupName)}, error)
+            != DBResult::Done)
             return DBResult::Error;
         return WriteGroupPermissions(connection, group, error);
     });
@@ -379,8 +396,10 @@ int DeleteGroup(IDatabaseConnection &connection, const QString &groupName, QStri
         return exists;
     return InTransaction(connection, error, [&]() {
         for (const char *table : {"VL_UserGroupPermissions", "VL_UsersToGroups", "VL_UserGroups"}) {
-            if (ExecStatement(connection, QStringLiteral("DELETE FROM %1 WHERE GroupName = ?").arg(QLatin1String(table)),
-                              {BindText(groupName)}, error) != DBResult::Done)
+            if (ExecStatement(connection,
+                              QStringLiteral("DELETE FROM %1 WHERE GroupName = ?").arg(QLatin1String(table)),
+                              {BindText(groupName)}, error)
+                != DBResult::Done)
                 return DBResult::Error;
         }
         return DBResult::Done;
@@ -393,16 +412,18 @@ int GetUserRights(IDatabaseConnection &connection, const QString &userName, CDBU
     if (exists != DBResult::Done)
         return exists;
     CDBUserRights read;
-    const int adminGroups = QueryInt(connection,
-                                     QStringLiteral("SELECT COUNT(*) FROM VL_UsersToGroups M JOIN VL_UserGroups G "
-                                                    "ON G.GroupName = M.GroupName WHERE M.UserName = ? AND G.IsAdmin <> 0"),
-                                     {BindText(userName)}, error);
+    const int adminGroups =
+        QueryInt(connection,
+                 QStringLiteral("SELECT COUNT(*) FROM VL_UsersToGroups M JOIN VL_UserGroups G "
+                                "ON G.GroupName = M.GroupName WHERE M.UserName = ? AND G.IsAdmin <> 0"),
+                 {BindText(userName)}, error);
     if (adminGroups < 0)
         return DBResult::Error;
     read.isAdmin = adminGroups > 0;
     const CDBQueryResult result = connection.Exec(
-        QStringLiteral("SELECT P.TableName, P.CanRead, P.CanAdd, P.CanChange, P.CanDelete FROM VL_UserGroupPermissions P "
-                       "JOIN VL_UsersToGroups M ON M.GroupName = P.GroupName WHERE M.UserName = ?"),
+        QStringLiteral(
+            "SELECT P.TableName, P.CanRead, P.CanAdd, P.CanChange, P.CanDelete FROM VL_UserGroupPermissions P "
+            "JOIN VL_UsersToGroups M ON M.GroupName = P.GroupName WHERE M.UserName = ?"),
         {BindText(userName)});
     if (!result.Ok) {
         error = result.Error;

@@ -54,7 +54,7 @@ class NullAccountDirectory final : public IAccountDirectory
 {
 public:
     bool findSession(const QByteArray &, IDatabaseConnection *, ApiSession &) override { return false; }
-    void dropSessions(const QString &, const QByteArray &) override {}
+    void dropSessions(const QString &, const QByteArray &) override { }
     void setSessionIdleMs(qint64 idleMs) override { sessionIdleMs = idleMs; }
     bool userTablesExist(IDatabaseConnection &) override { return false; }
     int countUsers(IDatabaseConnection &, QString &) override { return 0; }

@@ -92,8 +92,7 @@ void addSecurityHeaders(const ApiRequestView &request, HttpHeaderList &headers)
 
 ApiServer::ApiServer(const ServerConfig &config, QObject *parent)
     : QObject(parent), config(config), accounts(std::make_unique<StoredAccountDirectory>(sessions))
-{
-}
+{ }
 
 ApiServer::~ApiServer()
 {
@@ -195,9 +194,9 @@ QHttpServerResponse ApiServer::answer(const HttpRequest &request, const RouteMat
     if (match.route < 0 || match.route >= rules.size())
         return answerMissingRoute(request);
     const RouteRule &rule = rules.at(match.route);
-    QHttpServerResponse response = rule.handler0 ? rule.handler0(request)
-        : rule.handler1                         ? rule.handler1(match.arguments[0], request)
-                                                : rule.handler2(match.arguments[0], match.arguments[1], request);
+    QHttpServerResponse response = rule.handler0   ? rule.handler0(request)
+                                   : rule.handler1 ? rule.handler1(match.arguments[0], request)
+                                                   : rule.handler2(match.arguments[0], match.arguments[1], request);
     return afterRequest(std::move(response), request);
 }
 

@@ -6,9 +6,9 @@
 #include "server/api/requestlimits.h"
 #include "server/api/requestview.h"
 
+#include "server/api/httprequest.h"
 #include <QDateTime>
 #include <QElapsedTimer>
-#include "server/api/httprequest.h"
 #include <QHttpServerResponse>
 #include <QJsonObject>
 #include <QObject>
@@ -91,10 +91,7 @@ struct RouteAccess
     RouteAccess rightAskedByHandler() const;
     // Whether the handler asks the right, on an area that the request names among several
     // or at a step of its own.
-    bool areaFromRequest() const
-    {
-        return kind == Right && (handlerAsksRight || area.contains(QLatin1Char('|')));
-    }
+    bool areaFromRequest() const { return kind == Right && (handlerAsksRight || area.contains(QLatin1Char('|'))); }
 
 private:
     static RouteAccess of(Kind kind, const QString &area = QString(), PermissionVerb verb = PermissionVerb::Read);
@@ -108,8 +105,7 @@ class RouteContext
 public:
     RouteContext(ApiServer &api, const RouteAccess &access, const HttpRequest &request, QStringList arguments)
         : api(api), request(request), arguments(std::move(arguments)), access(access)
-    {
-    }
+    { }
 
     ApiServer &api;
     const HttpRequest &request;
@@ -193,17 +189,16 @@ public:
     // Route handlers without and with path arguments.
     using RouteHandler = std::function<QHttpServerResponse(const HttpRequest &)>;
     using RouteHandler1 = std::function<QHttpServerResponse(const QString &, const HttpRequest &)>;
-    using RouteHandler2 =
-        std::function<QHttpServerResponse(const QString &, const QString &, const HttpRequest &)>;
+    using RouteHandler2 = std::function<QHttpServerResponse(const QString &, const QString &, const HttpRequest &)>;
     // Adds a route to the router and to routes(). Registrars add routes only through these
     // (server/api/routeregistry.cpp), so that routes() is the whole API. bodyLimit: the
     // largest body the route takes; 0 means [Api] MaxBodyBytes.
-    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                  RouteHandler handler, qint64 bodyLimit = 0);
-    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                  RouteHandler1 handler, qint64 bodyLimit = 0);
-    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                  RouteHandler2 handler, qint64 bodyLimit = 0);
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler handler,
+                  qint64 bodyLimit = 0);
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler1 handler,
+                  qint64 bodyLimit = 0);
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler2 handler,
+                  qint64 bodyLimit = 0);
     // The route of a path and method, as the router tries them: in the order they were
     // added, "<arg>" matching one path segment. HEAD is answered by the GET route.
     RouteMatch matchRoute(HttpMethod method, const QString &path) const;
@@ -211,8 +206,7 @@ public:
     // first (see RouteAccess) and hands it the context. The path's "<arg>"s (at most two)
     // become the context's arguments.
     using GuardedHandler = std::function<QHttpServerResponse(const RouteContext &)>;
-    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                  GuardedHandler handler);
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, GuardedHandler handler);
     // Every route of the running server, in the order the router tries them.
     const QList<RegisteredRoute> &routes() const { return registeredRoutes; }
 
@@ -245,8 +239,8 @@ public:
     QJsonObject statusJson(bool detailed);
     QJsonObject databaseStatusJson();
 
-    void writeAudit(const HttpRequest &request, const ApiCaller &caller, const QString &action,
-                    const QString &subject, const QString &details);
+    void writeAudit(const HttpRequest &request, const ApiCaller &caller, const QString &action, const QString &subject,
+                    const QString &details);
     void writeAudit(const ApiRequestView &request, const ApiCaller &caller, const QString &action,
                     const QString &subject, const QString &details);
 
@@ -302,8 +296,7 @@ private:
         RouteHandler1 handler1;
         RouteHandler2 handler2;
     };
-    void addRule(const QString &path, HttpMethod method, const RouteAccess &access, qint64 bodyLimit,
-                 RouteRule rule);
+    void addRule(const QString &path, HttpMethod method, const RouteAccess &access, qint64 bodyLimit, RouteRule rule);
     static bool matchRule(const RouteRule &rule, const QString &path, RouteMatch &match);
 
     // The HTTP layer's calls: the route of a head, whether its caller is known, the answer.

@@ -33,14 +33,13 @@ Outcome requestOutcome(int result)
 void ApiServer::registerBackupRoutes()
 {
     // The manager's texts are written for the caller, and it logs its own failures.
-    const RouteAccess access =
-        RouteAccess::administrators()
-            .refusingWith(QStringLiteral("Only an administrator may see to the backups."))
-            .checking([this](const ApiCaller &) -> GuardAnswer {
-                if (!backups)
-                    return errorResponse(503, QStringLiteral("Backups are not available."));
-                return std::nullopt;
-            });
+    const RouteAccess access = RouteAccess::administrators()
+                                   .refusingWith(QStringLiteral("Only an administrator may see to the backups."))
+                                   .checking([this](const ApiCaller &) -> GuardAnswer {
+                                       if (!backups)
+                                           return errorResponse(503, QStringLiteral("Backups are not available."));
+                                       return std::nullopt;
+                                   });
     addRoute(kBackupPath, HttpMethod::Get, access,
              [this](const RouteContext &context) { return BackupRoutes(*this).getBackup(context); });
     addRoute(kBackupPath, HttpMethod::Put, access.withBody().withDatabase(),
@@ -68,10 +67,11 @@ QHttpServerResponse BackupRoutes::putBackup(const RouteContext &context)
 
     const QJsonObject status = backups.statusJson();
     const int periodHours = status.value(QStringLiteral("periodHours")).toInt();
-    const QString period = periodHours < 1 ? QStringLiteral("No automatic backups")
-                                           : QStringLiteral("Every %1 hours").arg(periodHours);
+    const QString period =
+        periodHours < 1 ? QStringLiteral("No automatic backups") : QStringLiteral("Every %1 hours").arg(periodHours);
     api.writeAudit(context.request, context.caller, QStringLiteral("backup schedule changed"), QString(),
-                   period + QStringLiteral("; the newest %1 are kept.").arg(status.value(QStringLiteral("keep")).toInt()));
+                   period
+                       + QStringLiteral("; the newest %1 are kept.").arg(status.value(QStringLiteral("keep")).toInt()));
     return QHttpServerResponse(status);
 }
 
@@ -80,8 +80,9 @@ QHttpServerResponse BackupRoutes::postBackup(const RouteContext &context)
     BackupManager &backups = *api.backupManager();
     QString error;
     const Outcome made = requestOutcome(backups.requestBackup(who(context.caller), error));
-    if (GuardAnswer refused = answerOutcome(
-            made, error, OutcomeAnswers().onErrorText(Outcome::Refused, 409).onErrorText(Outcome::Failed, 500)))
+    if (GuardAnswer refused =
+            answerOutcome(made, error,
+                          OutcomeAnswers().onErrorText(Outcome::Refused, 409).onErrorText(Outcome::Failed, 500)))
         return std::move(*refused);
     api.writeAudit(context.request, context.caller, QStringLiteral("backup made"), QString(),
                    QStringLiteral("Asked for by hand."));

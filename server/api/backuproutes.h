@@ -15,7 +15,7 @@ class RouteContext;
 class BackupRoutes
 {
 public:
-    explicit BackupRoutes(ApiServer &api) : api(api) {}
+    explicit BackupRoutes(ApiServer &api) : api(api) { }
 
     QHttpServerResponse getBackup(const RouteContext &context);
     QHttpServerResponse putBackup(const RouteContext &context);

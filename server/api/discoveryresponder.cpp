@@ -23,8 +23,8 @@ const QHostAddress &multicastGroup()
 
 bool isAnyAddress(const QHostAddress &address)
 {
-    return address == QHostAddress(QHostAddress::AnyIPv4)
-        || address == QHostAddress(QHostAddress::AnyIPv6) || address == QHostAddress(QHostAddress::Any);
+    return address == QHostAddress(QHostAddress::AnyIPv4) || address == QHostAddress(QHostAddress::AnyIPv6)
+           || address == QHostAddress(QHostAddress::Any);
 }
 
 } // namespace
@@ -36,8 +36,7 @@ QList<InterfaceAddress> usableIpv4Interfaces()
     for (const QNetworkInterface &iface : interfaces) {
         const auto flags = iface.flags();
         if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
-            || !flags.testFlag(QNetworkInterface::CanMulticast)
-            || flags.testFlag(QNetworkInterface::IsLoopBack))
+            || !flags.testFlag(QNetworkInterface::CanMulticast) || flags.testFlag(QNetworkInterface::IsLoopBack))
             continue;
         const auto entries = iface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries) {
@@ -88,10 +87,10 @@ void DiscoveryResponder::start()
 
     QHostAddress httpsAddress;
     QHostAddress httpAddress;
-    const bool httpsUsable = config.httpsEnabled && parseListenAddress(config.httpsAddress, httpsAddress)
-        && !httpsAddress.isLoopback();
-    const bool httpUsable = config.httpEnabled && parseListenAddress(config.httpAddress, httpAddress)
-        && !httpAddress.isLoopback();
+    const bool httpsUsable =
+        config.httpsEnabled && parseListenAddress(config.httpsAddress, httpsAddress) && !httpsAddress.isLoopback();
+    const bool httpUsable =
+        config.httpEnabled && parseListenAddress(config.httpAddress, httpAddress) && !httpAddress.isLoopback();
     if (httpsUsable) {
         scheme = QStringLiteral("https");
         apiAddress = httpsAddress;
@@ -204,8 +203,8 @@ void DiscoveryResponder::readPending()
         if (location.isEmpty() || peerPort <= 0)
             continue;
 
-        const QByteArray answer = searchResponse(
-            deviceInfo(location), answerSearchTarget(message.headers.value(QByteArrayLiteral("ST"))));
+        const QByteArray answer =
+            searchResponse(deviceInfo(location), answerSearchTarget(message.headers.value(QByteArrayLiteral("ST"))));
         const int delay = answerDelayMs(message.mx(), QRandomGenerator::global()->generate());
         const quint64 generation = runGeneration;
         QTimer::singleShot(delay, this, [this, answer, peer, peerPort, generation]() {

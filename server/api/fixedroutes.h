@@ -19,7 +19,7 @@ struct ServerConfig;
 class FixedRoutes
 {
 public:
-    FixedRoutes(ApiServer &api, const ServerConfig &config) : api(api), config(config) {}
+    FixedRoutes(ApiServer &api, const ServerConfig &config) : api(api), config(config) { }
 
     QHttpServerResponse getHealth(const RouteContext &context);
     QHttpServerResponse getDeviceDescription(const RouteContext &context);

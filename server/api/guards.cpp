@@ -89,9 +89,11 @@ bool isLoopbackOrigin(const QByteArray &origin)
 // program on this PC and keeps being served.
 bool localSetupHostsAllowed(const ApiRequestView &request)
 {
-    if (request.hasHeader(QByteArrayLiteral("Host")) && !isLoopbackHostHeader(request.header(QByteArrayLiteral("Host"))))
+    if (request.hasHeader(QByteArrayLiteral("Host"))
+        && !isLoopbackHostHeader(request.header(QByteArrayLiteral("Host"))))
         return false;
-    if (request.hasHeader(QByteArrayLiteral("Origin")) && !isLoopbackOrigin(request.header(QByteArrayLiteral("Origin"))))
+    if (request.hasHeader(QByteArrayLiteral("Origin"))
+        && !isLoopbackOrigin(request.header(QByteArrayLiteral("Origin"))))
         return false;
     return true;
 }
@@ -121,8 +123,7 @@ GuardAnswer permissionRefusal(const ApiCaller &caller, const QString &area, Perm
 {
     if (caller.rights.Allows(area, static_cast<int>(verb)))
         return std::nullopt;
-    return errorResponse(403,
-                         QStringLiteral("%1 may not %2 %3.").arg(caller.userName, permissionVerbWord(verb), area));
+    return errorResponse(403, QStringLiteral("%1 may not %2 %3.").arg(caller.userName, permissionVerbWord(verb), area));
 }
 
 QString adminOnlyText()
@@ -231,10 +232,11 @@ GuardAnswer ApiServer::authenticate(const ApiRequestView &request, ApiCaller &ca
 
     if (plainAddress(request.remoteAddress).isLoopback()) {
         if (!localSetupHostsAllowed(request)) {
-            qCWarning(lcApi).noquote() << QStringLiteral("local set-up refused to %1: Host \"%2\", Origin \"%3\"")
-                                              .arg(addressText(request.remoteAddress),
-                                                   QString::fromLatin1(request.header(QByteArrayLiteral("Host"))).left(100),
-                                                   QString::fromLatin1(request.header(QByteArrayLiteral("Origin"))).left(100));
+            qCWarning(lcApi).noquote()
+                << QStringLiteral("local set-up refused to %1: Host \"%2\", Origin \"%3\"")
+                       .arg(addressText(request.remoteAddress),
+                            QString::fromLatin1(request.header(QByteArrayLiteral("Host"))).left(100),
+                            QString::fromLatin1(request.header(QByteArrayLiteral("Origin"))).left(100));
             return errorResponse(403, localSetupRefusedText());
         }
         caller.localSetup = true;
@@ -308,9 +310,8 @@ GuardAnswer ApiServer::readJsonBody(const ApiRequestView &request, QJsonObject &
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return errorResponse(400, QStringLiteral("invalid JSON at offset %1: %2")
-                                      .arg(parseError.offset)
-                                      .arg(parseError.errorString()));
+        return errorResponse(
+            400, QStringLiteral("invalid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
     if (!document.isObject())
         return errorResponse(400, QStringLiteral("the request body must be a JSON object"));
     body = document.object();

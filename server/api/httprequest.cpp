@@ -28,10 +28,10 @@ HttpMethod httpMethodFromName(QByteArrayView name)
         const char *name;
         HttpMethod method;
     };
-    static const Known known[] = {{"GET", HttpMethod::Get},         {"POST", HttpMethod::Post},
-                                  {"PUT", HttpMethod::Put},         {"DELETE", HttpMethod::Delete},
-                                  {"HEAD", HttpMethod::Head},       {"OPTIONS", HttpMethod::Options},
-                                  {"PATCH", HttpMethod::Patch},     {"CONNECT", HttpMethod::Connect},
+    static const Known known[] = {{"GET", HttpMethod::Get},     {"POST", HttpMethod::Post},
+                                  {"PUT", HttpMethod::Put},     {"DELETE", HttpMethod::Delete},
+                                  {"HEAD", HttpMethod::Head},   {"OPTIONS", HttpMethod::Options},
+                                  {"PATCH", HttpMethod::Patch}, {"CONNECT", HttpMethod::Connect},
                                   {"TRACE", HttpMethod::Trace}};
     for (const Known &k : known) {
         if (name == QByteArrayView(k.name))
@@ -44,8 +44,7 @@ HttpRequest::HttpRequest(HttpMethod method, QByteArray head, const HttpHeaderFie
                          QHostAddress remoteAddress)
     : requestMethod(method), headText(std::move(head)), fields(fields), requestUrl(std::move(url)),
       peer(std::move(remoteAddress))
-{
-}
+{ }
 
 const HttpHeaderList &HttpRequest::headers() const
 {

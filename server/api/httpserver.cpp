@@ -75,8 +75,8 @@ const StandardHeaders &securityHeaderText()
 }
 
 // QHttpServerResponse cannot list its headers; these are the ones our routes set.
-const char *const routeHeaderNames[] = {"WWW-Authenticate", "Content-Disposition", "Retry-After", "Location",
-                                         "ETag", "Last-Modified", "Allow"};
+const char *const routeHeaderNames[] = {
+    "WWW-Authenticate", "Content-Disposition", "Retry-After", "Location", "ETag", "Last-Modified", "Allow"};
 
 void appendNumber(QByteArray &out, qint64 n)
 {
@@ -94,40 +94,74 @@ void appendNumber(QByteArray &out, qint64 n)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return QByteArrayLiteral("Continue");
-    case 200: return QByteArrayLiteral("OK");
-    case 201: return QByteArrayLiteral("Created");
-    case 202: return QByteArrayLiteral("Accepted");
-    case 204: return QByteArrayLiteral("No Content");
-    case 206: return QByteArrayLiteral("Partial Content");
-    case 301: return QByteArrayLiteral("Moved Permanently");
-    case 302: return QByteArrayLiteral("Found");
-    case 304: return QByteArrayLiteral("Not Modified");
-    case 400: return QByteArrayLiteral("Bad Request");
-    case 401: return QByteArrayLiteral("Unauthorized");
-    case 403: return QByteArrayLiteral("Forbidden");
-    case 404: return QByteArrayLiteral("Not Found");
-    case 405: return QByteArrayLiteral("Method Not Allowed");
-    case 408: return QByteArrayLiteral("Request Timeout");
-    case 409: return QByteArrayLiteral("Conflict");
-    case 410: return QByteArrayLiteral("Gone");
-    case 411: return QByteArrayLiteral("Length Required");
-    case 412: return QByteArrayLiteral("Precondition Failed");
-    case 413: return QByteArrayLiteral("Payload Too Large");
-    case 415: return QByteArrayLiteral("Unsupported Media Type");
-    case 417: return QByteArrayLiteral("Expectation Failed");
-    case 422: return QByteArrayLiteral("Unprocessable Entity");
-    case 423: return QByteArrayLiteral("Locked");
-    case 428: return QByteArrayLiteral("Precondition Required");
-    case 429: return QByteArrayLiteral("Too Many Requests");
-    case 431: return QByteArrayLiteral("Request Header Fields Too Large");
-    case 500: return QByteArrayLiteral("Internal Server Error");
-    case 501: return QByteArrayLiteral("Not Implemented");
-    case 502: return QByteArrayLiteral("Bad Gateway");
-    case 503: return QByteArrayLiteral("Service Unavailable");
-    case 504: return QByteArrayLiteral("Gateway Timeout");
-    case 507: return QByteArrayLiteral("Insufficient Storage");
-    default: return QByteArrayLiteral("Status");
+    case 100:
+        return QByteArrayLiteral("Continue");
+    case 200:
+        return QByteArrayLiteral("OK");
+    case 201:
+        return QByteArrayLiteral("Created");
+    case 202:
+        return QByteArrayLiteral("Accepted");
+    case 204:
+        return QByteArrayLiteral("No Content");
+    case 206:
+        return QByteArrayLiteral("Partial Content");
+    case 301:
+        return QByteArrayLiteral("Moved Permanently");
+    case 302:
+        return QByteArrayLiteral("Found");
+    case 304:
+        return QByteArrayLiteral("Not Modified");
+    case 400:
+        return QByteArrayLiteral("Bad Request");
+    case 401:
+        return QByteArrayLiteral("Unauthorized");
+    case 403:
+        return QByteArrayLiteral("Forbidden");
+    case 404:
+        return QByteArrayLiteral("Not Found");
+    case 405:
+        return QByteArrayLiteral("Method Not Allowed");
+    case 408:
+        return QByteArrayLiteral("Request Timeout");
+    case 409:
+        return QByteArrayLiteral("Conflict");
+    case 410:
+        return QByteArrayLiteral("Gone");
+    case 411:
+        return QByteArrayLiteral("Length Required");
+    case 412:
+        return QByteArrayLiteral("Precondition Failed");
+    case 413:
+        return QByteArrayLiteral("Payload Too Large");
+    case 415:
+        return QByteArrayLiteral("Unsupported Media Type");
+    case 417:
+        return QByteArrayLiteral("Expectation Failed");
+    case 422:
+        return QByteArrayLiteral("Unprocessable Entity");
+    case 423:
+        return QByteArrayLiteral("Locked");
+    case 428:
+        return QByteArrayLiteral("Precondition Required");
+    case 429:
+        return QByteArrayLiteral("Too Many Requests");
+    case 431:
+        return QByteArrayLiteral("Request Header Fields Too Large");
+    case 500:
+        return QByteArrayLiteral("Internal Server Error");
+    case 501:
+        return QByteArrayLiteral("Not Implemented");
+    case 502:
+        return QByteArrayLiteral("Bad Gateway");
+    case 503:
+        return QByteArrayLiteral("Service Unavailable");
+    case 504:
+        return QByteArrayLiteral("Gateway Timeout");
+    case 507:
+        return QByteArrayLiteral("Insufficient Storage");
+    default:
+        return QByteArrayLiteral("Status");
     }
 }
 
@@ -263,10 +297,7 @@ public:
             server.releaseBody(reserved);
     }
 
-    void closeNow()
-    {
-        socket->abort();
-    }
+    void closeNow() { socket->abort(); }
 
 private:
     enum class Phase { Idle, Head, Body, Closing };
@@ -310,8 +341,8 @@ private:
             return;
         case Phase::Head:
         case Phase::Body:
-            qCDebug(lcApi).noquote() << QStringLiteral("closing the connection from %1: the request took too long")
-                                            .arg(address);
+            qCDebug(lcApi).noquote()
+                << QStringLiteral("closing the connection from %1: the request took too long").arg(address);
             if (phase == Phase::Body || framer.headStarted())
                 refuse(408, tooSlowText());
             else
@@ -475,9 +506,8 @@ private:
             return;
         }
         const HttpRequestFramer::Head &head = framer.head();
-        const QString path = head.target.isEmpty()
-            ? QString()
-            : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
+        const QString path =
+            head.target.isEmpty() ? QString() : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
         const bool headOnly = head.method == QByteArrayView("HEAD");
         send(serializeAnswer(errorResponse(status, message), https, headOnly, true));
         logRequestLine(peer, methodName(head.method.toByteArray()), path, status);
@@ -498,9 +528,8 @@ private:
             host = plainAddress(socket->localAddress()).toString();
         if (host.contains(QLatin1Char(':')))
             host = QLatin1Char('[') + host + QLatin1Char(']');
-        const QString path = head.target.isEmpty()
-            ? QString()
-            : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
+        const QString path =
+            head.target.isEmpty() ? QString() : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
         const bool headOnly = head.method == QByteArrayView("HEAD");
         send(serializeAnswer(errorResponse(400, useHttpsText(host, socket->localPort())), false, headOnly, true));
         logRequestLine(peer, methodName(head.method.toByteArray()), path, 400);

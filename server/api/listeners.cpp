@@ -5,10 +5,10 @@
 #include "server/api/tls.h"
 #include "server/app/serverconfig.h"
 
-#include <QCryptographicHash>
-#include <QElapsedTimer>
 #include "server/api/httpserver.h"
 #include "server/api/tlschannel.h"
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QThread>
@@ -74,8 +74,7 @@ bool listenRetrying(QTcpServer &server, const QHostAddress &address, quint16 por
     return false;
 }
 
-bool listenWaiting(QTcpServer &server, const QHostAddress &address, quint16 port, int waitSeconds,
-                   QString &error)
+bool listenWaiting(QTcpServer &server, const QHostAddress &address, quint16 port, int waitSeconds, QString &error)
 {
     ListenWaitHooks hooks;
     hooks.log = [](const QString &line) { qCWarning(lcApi).noquote() << line; };
@@ -88,8 +87,7 @@ bool parseListenAddress(const QString &text, QHostAddress &address)
 {
     const QString trimmed = text.trimmed();
     const QString word = trimmed.toLower();
-    if (word.isEmpty() || word == QLatin1String("*") || word == QLatin1String("any")
-        || word == QLatin1String("::")) {
+    if (word.isEmpty() || word == QLatin1String("*") || word == QLatin1String("any") || word == QLatin1String("::")) {
         // "::" too: an IPv6-only socket would shut out the IPv4 addresses that the
         // setup code and discovery hand to the apps.
         address = QHostAddress(QHostAddress::Any);
@@ -183,8 +181,8 @@ bool ApiServer::listenHttps(QString &error)
                     .arg(QSslSocket::availableBackends().join(QStringLiteral(", ")));
         return false;
     }
-    qCInfo(lcApi).noquote()
-        << QStringLiteral("TLS backend: %1 (%2)").arg(QSslSocket::activeBackend(), QSslSocket::sslLibraryVersionString());
+    qCInfo(lcApi).noquote() << QStringLiteral("TLS backend: %1 (%2)")
+                                   .arg(QSslSocket::activeBackend(), QSslSocket::sslLibraryVersionString());
 
     QSslConfiguration tls;
     if (!loadTlsConfiguration(config, tls, error))
@@ -227,9 +225,10 @@ bool ApiServer::listenHttps(QString &error)
     }
     httpsListenPort = bound->serverPort();
     const QList<QSslCertificate> chain = tls.localCertificateChain();
-    certificateFingerprint = chain.isEmpty()
-        ? QString()
-        : QString::fromLatin1(QCryptographicHash::hash(chain.first().toDer(), QCryptographicHash::Sha256).toHex());
+    certificateFingerprint =
+        chain.isEmpty()
+            ? QString()
+            : QString::fromLatin1(QCryptographicHash::hash(chain.first().toDer(), QCryptographicHash::Sha256).toHex());
     return true;
 }
 
@@ -256,9 +255,9 @@ bool ApiServer::listenHttp(QString &error)
     httpServer->addListener(std::move(server));
 
     if (!address.isLoopback())
-        qCWarning(lcApi).noquote()
-            << QStringLiteral("plain HTTP is listening on %1 - traffic and the API token are unencrypted")
-                   .arg(config.httpAddress);
+        qCWarning(lcApi).noquote() << QStringLiteral(
+                                          "plain HTTP is listening on %1 - traffic and the API token are unencrypted")
+                                          .arg(config.httpAddress);
     httpListenPort = bound->serverPort();
     listeners.append(QStringLiteral("http://%1:%2").arg(config.httpAddress).arg(httpListenPort));
     return true;

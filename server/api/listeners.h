@@ -21,8 +21,7 @@ bool listenRetrying(QTcpServer &server, const QHostAddress &address, quint16 por
                     const ListenWaitHooks &hooks, QString &error, int retryMs);
 
 // listenRetrying every 2000 ms, logging warnings and asking the platform hooks below.
-bool listenWaiting(QTcpServer &server, const QHostAddress &address, quint16 port, int waitSeconds,
-                   QString &error);
+bool listenWaiting(QTcpServer &server, const QHostAddress &address, quint16 port, int waitSeconds, QString &error);
 
 // The platform layer's part of listenWaiting: reporting a pending service start again,
 // and whether a stop was requested. Set once at start; empty hooks do nothing.

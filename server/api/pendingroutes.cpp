@@ -3,10 +3,10 @@
 // Route families whose areas are not built yet register nothing. Each area deletes its
 // line here when it brings its own registrar.
 
-void ApiServer::registerMachineRoutes() {}
-void ApiServer::registerAssemblyRoutes() {}
-void ApiServer::registerOrderRoutes() {}
-void ApiServer::registerPurchaseRoutes() {}
-void ApiServer::registerScheduleRoutes() {}
-void ApiServer::registerCloneRoutes() {}
-void ApiServer::registerPlanRoutes() {}
+void ApiServer::registerMachineRoutes() { }
+void ApiServer::registerAssemblyRoutes() { }
+void ApiServer::registerOrderRoutes() { }
+void ApiServer::registerPurchaseRoutes() { }
+void ApiServer::registerScheduleRoutes() { }
+void ApiServer::registerCloneRoutes() { }
+void ApiServer::registerPlanRoutes() { }

@@ -17,8 +17,21 @@ bool isTokenChar(unsigned char c)
     if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
         return true;
     switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-': case '.':
-    case '^': case '_': case '`': case '|': case '~':
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
         return true;
     default:
         return false;
@@ -387,9 +400,9 @@ HttpRequestFramer::Event HttpRequestFramer::next()
             qint64 size = 0;
             while (digits < line.size()) {
                 const char c = line.at(digits);
-                const int v = (c >= '0' && c <= '9') ? c - '0'
-                    : ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') ? (c | 0x20) - 'a' + 10
-                                                             : -1;
+                const int v = (c >= '0' && c <= '9')                     ? c - '0'
+                              : ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') ? (c | 0x20) - 'a' + 10
+                                                                         : -1;
                 if (v < 0)
                     break;
                 // Past 15 digits the size is refused below; it must not overflow first.
@@ -466,8 +479,8 @@ HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qin
     }
     // Only the upload routes take more than [Api] MaxBodyBytes; a stranger may not make the
     // server hold that much.
-    const bool large = plainBodyLimit > 0 && bodyLimit > plainBodyLimit
-        && (head.chunked || head.contentLength > plainBodyLimit);
+    const bool large =
+        plainBodyLimit > 0 && bodyLimit > plainBodyLimit && (head.chunked || head.contentLength > plainBodyLimit);
     if (large && callerKnown && !callerKnown()) {
         verdict.status = 401;
         verdict.message = notLoggedInText();
@@ -484,7 +497,7 @@ HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qin
     return verdict;
 }
 
-RequestRateCounter::RequestRateCounter(int perSecond) : perSecond(perSecond) {}
+RequestRateCounter::RequestRateCounter(int perSecond) : perSecond(perSecond) { }
 
 bool RequestRateCounter::admit(const QString &address, qint64 nowMs)
 {

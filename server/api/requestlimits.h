@@ -107,8 +107,8 @@ private:
 
     State state = State::Head;
     QByteArray buffer;
-    qsizetype pos = 0;      // first byte not framed yet
-    qsizetype scanned = 0;  // how far a head was searched for its end, from pos
+    qsizetype pos = 0;     // first byte not framed yet
+    qsizetype scanned = 0; // how far a head was searched for its end, from pos
     Head current;
     QByteArray body;
     qint64 remaining = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "server/api/httprequest.h"
 #include <QByteArray>
 #include <QHostAddress>
-#include "server/api/httprequest.h"
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,7 +12,7 @@
 struct ApiRequestView
 {
     HttpMethod method = HttpMethod::Unknown;
-    QString path; // fully decoded
+    QString path;   // fully decoded
     QString scheme; // "https" on the TLS listener, "http" on the plain one
     QHostAddress remoteAddress;
     HttpHeaderList headers;

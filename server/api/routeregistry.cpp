@@ -69,32 +69,31 @@ void ApiServer::addRule(const QString &path, HttpMethod method, const RouteAcces
     rules.append(std::move(rule));
 }
 
-void ApiServer::addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                         RouteHandler handler, qint64 bodyLimit)
+void ApiServer::addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler handler,
+                         qint64 bodyLimit)
 {
     RouteRule rule;
     rule.handler0 = std::move(handler);
     addRule(path, method, access, bodyLimit, std::move(rule));
 }
 
-void ApiServer::addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                         RouteHandler1 handler, qint64 bodyLimit)
+void ApiServer::addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler1 handler,
+                         qint64 bodyLimit)
 {
     RouteRule rule;
     rule.handler1 = std::move(handler);
     addRule(path, method, access, bodyLimit, std::move(rule));
 }
 
-void ApiServer::addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                         RouteHandler2 handler, qint64 bodyLimit)
+void ApiServer::addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler2 handler,
+                         qint64 bodyLimit)
 {
     RouteRule rule;
     rule.handler2 = std::move(handler);
     addRule(path, method, access, bodyLimit, std::move(rule));
 }
 
-void ApiServer::addRoute(const QString &path, HttpMethod method, const RouteAccess &access,
-                         GuardedHandler handler)
+void ApiServer::addRoute(const QString &path, HttpMethod method, const RouteAccess &access, GuardedHandler handler)
 {
     auto run = [this, access, handler = std::move(handler)](const HttpRequest &request, QStringList arguments) {
         RouteContext context(*this, access, request, std::move(arguments));

@@ -3,7 +3,6 @@
 #include "server/api/fixedroutes.h"
 #include "server/app/serverconfig.h"
 
-
 // The router tries rules in the order they were added and the first match answers, so
 // this order is part of the API.
 void ApiServer::registerRoutes()
@@ -13,9 +12,8 @@ void ApiServer::registerRoutes()
     rules.clear();
 
     const auto fixed = [this](QHttpServerResponse (FixedRoutes::*handler)(const RouteContext &)) {
-        return GuardedHandler([this, handler](const RouteContext &context) {
-            return (FixedRoutes(*this, config).*handler)(context);
-        });
+        return GuardedHandler(
+            [this, handler](const RouteContext &context) { return (FixedRoutes(*this, config).*handler)(context); });
     };
     addRoute(QStringLiteral("/api/health"), Method::Get, RouteAccess::anybody(), fixed(&FixedRoutes::getHealth));
     if (config.discoveryEnabled) {

@@ -54,11 +54,9 @@ QByteArray deviceType()
 bool searchTargetMatches(const QString &st, const QString &uuid)
 {
     const QString target = st.trimmed();
-    const auto is = [&target](const QString &candidate) {
-        return target.compare(candidate, Qt::CaseInsensitive) == 0;
-    };
-    return is(QStringLiteral("ssdp:all")) || is(QStringLiteral("upnp:rootdevice"))
-        || is(QStringLiteral("uuid:") + uuid) || is(QString::fromLatin1(deviceType()));
+    const auto is = [&target](const QString &candidate) { return target.compare(candidate, Qt::CaseInsensitive) == 0; };
+    return is(QStringLiteral("ssdp:all")) || is(QStringLiteral("upnp:rootdevice")) || is(QStringLiteral("uuid:") + uuid)
+           || is(QString::fromLatin1(deviceType()));
 }
 
 bool isSearchForDevice(const SsdpMessage &message, const QString &uuid)
@@ -66,8 +64,7 @@ bool isSearchForDevice(const SsdpMessage &message, const QString &uuid)
     if (message.kind != SsdpMessage::SearchRequest)
         return false;
     // Quotes around the value do not matter: a substring test covers both spellings.
-    if (!message.headers.value(QByteArrayLiteral("MAN"))
-             .contains(QLatin1String("ssdp:discover"), Qt::CaseInsensitive))
+    if (!message.headers.value(QByteArrayLiteral("MAN")).contains(QLatin1String("ssdp:discover"), Qt::CaseInsensitive))
         return false;
     return searchTargetMatches(message.headers.value(QByteArrayLiteral("ST")), uuid);
 }
@@ -88,8 +85,7 @@ int answerDelayMs(int mx, quint32 r)
 QString deviceUuid(const QString &instanceName)
 {
     const QByteArray data = QSysInfo::machineUniqueId() + '/' + instanceName.toUtf8();
-    return QUuid::createUuidV5(QUuid(QLatin1String(ssdpUuidNamespace)), data)
-        .toString(QUuid::WithoutBraces);
+    return QUuid::createUuidV5(QUuid(QLatin1String(ssdpUuidNamespace)), data).toString(QUuid::WithoutBraces);
 }
 
 QString headerSafe(const QString &text)
@@ -107,7 +103,7 @@ QString headerSafe(const QString &text)
 QByteArray serverHeaderValue(const SsdpDeviceInfo &info)
 {
     return headerSafe(QSysInfo::productType() + QLatin1Char('/') + QSysInfo::productVersion()).toUtf8()
-        + " UPnP/1.1 VellartServer/" + headerSafe(info.version).toUtf8();
+           + " UPnP/1.1 VellartServer/" + headerSafe(info.version).toUtf8();
 }
 
 QByteArray usnValue(const SsdpDeviceInfo &info)
@@ -143,8 +139,7 @@ QByteArray notifyMessage(const SsdpDeviceInfo &info, bool alive)
     };
     if (alive) {
         lines << "CACHE-CONTROL: max-age=" + QByteArray::number(ssdpMaxAgeSeconds)
-              << "LOCATION: " + headerSafe(info.location).toUtf8()
-              << "SERVER: " + serverHeaderValue(info)
+              << "LOCATION: " + headerSafe(info.location).toUtf8() << "SERVER: " + serverHeaderValue(info)
               << "X-VELLARTSERVER-NAME: " + headerSafe(info.friendlyName).toUtf8();
     }
     return messageOf(lines);
@@ -166,19 +161,18 @@ QByteArray searchResponse(const SsdpDeviceInfo &info, const QByteArray &searchTa
 
 QByteArray deviceDescriptionXml(const SsdpDeviceInfo &info)
 {
-    const QString text = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\n"
-        "  <specVersion><major>1</major><minor>1</minor></specVersion>\n"
-        "  <device>\n"
-        "    <deviceType>%1</deviceType>\n"
-        "    <friendlyName>%2</friendlyName>\n"
-        "    <manufacturer>Vellart Inventory</manufacturer>\n"
-        "    <modelName>VellartServer</modelName>\n"
-        "    <modelNumber>%3</modelNumber>\n"
-        "    <UDN>uuid:%4</UDN>\n"
-        "  </device>\n"
-        "</root>\n");
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                        "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\n"
+                                        "  <specVersion><major>1</major><minor>1</minor></specVersion>\n"
+                                        "  <device>\n"
+                                        "    <deviceType>%1</deviceType>\n"
+                                        "    <friendlyName>%2</friendlyName>\n"
+                                        "    <manufacturer>Vellart Inventory</manufacturer>\n"
+                                        "    <modelName>VellartServer</modelName>\n"
+                                        "    <modelNumber>%3</modelNumber>\n"
+                                        "    <UDN>uuid:%4</UDN>\n"
+                                        "  </device>\n"
+                                        "</root>\n");
     return text
         .arg(QString::fromLatin1(deviceType()), headerSafe(info.friendlyName).toHtmlEscaped(),
              headerSafe(info.version).toHtmlEscaped(), headerSafe(info.uuid).toHtmlEscaped())

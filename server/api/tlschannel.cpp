@@ -86,7 +86,7 @@ struct TlsServerContextData
     std::unique_ptr<SSL_CTX, SslCtxFree> ctx;
 };
 
-TlsServerContext::TlsServerContext() : d(std::make_unique<TlsServerContextData>()) {}
+TlsServerContext::TlsServerContext() : d(std::make_unique<TlsServerContextData>()) { }
 
 TlsServerContext::~TlsServerContext() = default;
 
@@ -129,8 +129,8 @@ std::shared_ptr<TlsServerContext> TlsServerContext::create(const QSslConfigurati
         return fail(QStringLiteral("OpenSSL refused the TLS protocol settings"));
     // No renegotiation: a client could make the server redo its most expensive step at will.
     // A peer that drops the connection without close_notify has simply closed it.
-    SSL_CTX_set_options(ctx.get(), SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION
-                                       | SSL_OP_NO_COMPRESSION | SSL_OP_IGNORE_UNEXPECTED_EOF);
+    SSL_CTX_set_options(ctx.get(), SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION
+                                       | SSL_OP_IGNORE_UNEXPECTED_EOF);
     SSL_CTX_clear_options(ctx.get(), SSL_OP_NO_TICKET);
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
     // Resumption by session id (TLS 1.2) from this cache, by ticket with the context's own

@@ -30,8 +30,8 @@ QString helpTextFor(const QCommandLineParser &parser, const QStringList &argumen
 
 } // namespace
 
-bool parsePortOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool &enabled,
-                     int &port, ServerConfig &config, QString &message)
+bool parsePortOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool &enabled, int &port,
+                     ServerConfig &config, QString &message)
 {
     if (!parser.isSet(option))
         return true;
@@ -49,8 +49,7 @@ bool parsePortOption(const QCommandLineParser &parser, const QCommandLineOption 
     return true;
 }
 
-int parseCommandLine(ServerConfig &config, const QStringList &arguments, const QString &programPath,
-                     QString &message)
+int parseCommandLine(ServerConfig &config, const QStringList &arguments, const QString &programPath, QString &message)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -68,8 +67,9 @@ int parseCommandLine(ServerConfig &config, const QStringList &arguments, const Q
     const QCommandLineOption modeOption({QStringLiteral("m"), QStringLiteral("mode")},
                                         QStringLiteral("Run mode: %1 (default: console).").arg(RunModeWords),
                                         QStringLiteral("mode"));
-    const QCommandLineOption consoleOption(
-        QStringLiteral("console"), QStringLiteral("Same as --mode console: run in the foreground with console output."));
+    const QCommandLineOption consoleOption(QStringLiteral("console"),
+                                           QStringLiteral(
+                                               "Same as --mode console: run in the foreground with console output."));
     const QCommandLineOption hiddenOption(QStringLiteral("hidden"),
                                           QStringLiteral("Same as --mode hidden: run without a visible console."));
     const QCommandLineOption serviceOption(
@@ -107,20 +107,22 @@ int parseCommandLine(ServerConfig &config, const QStringList &arguments, const Q
         QStringLiteral("list-admins"),
         QStringLiteral("Print the user names of the administrators who can log in, one per line, then exit."));
     const QCommandLineOption stopOption(QStringLiteral("stop"),
-                                        QStringLiteral("Ask a running instance with the same name to stop, then exit."));
-    const QCommandLineOption installOption(
-        QStringLiteral("install-service"),
-        QStringLiteral("Install as a Windows service (needs Administrator), then exit."));
+                                        QStringLiteral(
+                                            "Ask a running instance with the same name to stop, then exit."));
+    const QCommandLineOption installOption(QStringLiteral("install-service"),
+                                           QStringLiteral(
+                                               "Install as a Windows service (needs Administrator), then exit."));
     const QCommandLineOption uninstallOption(
         QStringLiteral("uninstall-service"),
         QStringLiteral("Stop and remove the Windows service (needs Administrator), then exit."));
     const QCommandLineOption autoStartOption(QStringLiteral("auto-start"),
                                              QStringLiteral("With --install-service: start the service with Windows."));
 
-    for (const QCommandLineOption *option :
-         {&help, &version, &configOption, &modeOption, &consoleOption, &hiddenOption, &serviceOption, &nameOption,
-          &logFileOption, &workingDirOption, &httpsPortOption, &httpPortOption, &dbConfigOption, &listDriversOption,
-          &addAdminOption, &listAdminsOption, &stopOption, &installOption, &uninstallOption, &autoStartOption})
+    for (const QCommandLineOption *option : {&help,           &version,           &configOption,    &modeOption,
+                                             &consoleOption,  &hiddenOption,      &serviceOption,   &nameOption,
+                                             &logFileOption,  &workingDirOption,  &httpsPortOption, &httpPortOption,
+                                             &dbConfigOption, &listDriversOption, &addAdminOption,  &listAdminsOption,
+                                             &stopOption,     &installOption,     &uninstallOption, &autoStartOption})
         parser.addOption(*option);
 
     if (!parser.parse(arguments)) {
@@ -166,7 +168,11 @@ int parseCommandLine(ServerConfig &config, const QStringList &arguments, const Q
             return ParseRefused;
         }
     }
-    const struct { const QCommandLineOption *option; RunMode mode; } modeSwitches[] = {
+    const struct
+    {
+        const QCommandLineOption *option;
+        RunMode mode;
+    } modeSwitches[] = {
         {&consoleOption, RunMode::Console},
         {&hiddenOption, RunMode::Hidden},
         {&serviceOption, RunMode::Service},
@@ -215,7 +221,11 @@ int parseCommandLine(ServerConfig &config, const QStringList &arguments, const Q
     }
 
     int actions = 0;
-    const struct { const QCommandLineOption *option; CommandAction action; } actionSwitches[] = {
+    const struct
+    {
+        const QCommandLineOption *option;
+        CommandAction action;
+    } actionSwitches[] = {
         {&stopOption, CommandAction::Stop},
         {&listDriversOption, CommandAction::ListDbDrivers},
         {&listAdminsOption, CommandAction::ListAdmins},

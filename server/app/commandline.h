@@ -17,9 +17,8 @@ enum ParseResult : int {
 
 // Fills the configuration from the settings file and the options (which override the file),
 // finds the database settings file and runs the start checks. Prints nothing.
-int parseCommandLine(ServerConfig &config, const QStringList &arguments, const QString &programPath,
-                     QString &message);
+int parseCommandLine(ServerConfig &config, const QStringList &arguments, const QString &programPath, QString &message);
 
 // A port option: 0 switches the listener off, any other port switches it on.
-bool parsePortOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool &enabled,
-                     int &port, ServerConfig &config, QString &message);
+bool parsePortOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool &enabled, int &port,
+                     ServerConfig &config, QString &message);

@@ -98,7 +98,8 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
     auto onEvent = [&core](Platform::Event event) {
         if (event == Platform::Event::Stop) {
             qCInfo(lcApp) << "stop requested";
-            QMetaObject::invokeMethod(&core, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &core, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
         } else {
             QMetaObject::invokeMethod(&core, &ServerCore::reload, Qt::QueuedConnection);
         }

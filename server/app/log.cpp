@@ -83,9 +83,8 @@ QByteArray localTimeText()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 second = now / 1000;
     if (second != cachedSecond) {
-        cachedText = QDateTime::fromMSecsSinceEpoch(second * 1000)
-                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                         .toLatin1();
+        cachedText =
+            QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
         cachedSecond = second;
     }
     const int millis = int(now % 1000);
@@ -104,7 +103,7 @@ QByteArray localTimeText()
 bool needsEscape(char32_t u)
 {
     return u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029
-        || (u >= 0xad && QChar::category(u) == QChar::Other_Format);
+           || (u >= 0xad && QChar::category(u) == QChar::Other_Format);
 }
 
 } // namespace
@@ -189,8 +188,7 @@ QString escapeLogText(const QString &text)
 {
     // Nearly every line has nothing to escape: it is then passed on without a copy. A
     // surrogate may start a format character beyond the first plane.
-    if (std::none_of(text.cbegin(), text.cend(),
-                     [](QChar c) { return c.isSurrogate() || needsEscape(c.unicode()); }))
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate() || needsEscape(c.unicode()); }))
         return text;
     QString out;
     out.reserve(text.size());

@@ -227,8 +227,8 @@ bool claimInstance(const QString &instanceName, QString &error)
             const int code = errno;
             ::close(lockFd);
             if (code == EWOULDBLOCK)
-                error = QStringLiteral("an instance named '%1' is already running (stop it with --stop)")
-                            .arg(instanceName);
+                error =
+                    QStringLiteral("an instance named '%1' is already running (stop it with --stop)").arg(instanceName);
             else
                 error = QStringLiteral("cannot create stop event: ") + systemErrorText(code);
             return false;
@@ -342,11 +342,11 @@ bool relaunchInClassicConsole()
     return false;
 }
 
-void setConsoleIcon() {}
+void setConsoleIcon() { }
 
-void restoreConsoleIcon() {}
+void restoreConsoleIcon() { }
 
-void detachConsole() {}
+void detachConsole() { }
 
 QString readPassword(const QString &prompt, bool hide, bool &readAnything)
 {
@@ -455,7 +455,8 @@ bool installEventHandler(EventCallback callback, const QString &instanceName, QS
     }
     QString signalError;
     if (!installSignalHandlers(signalError) || ::pipe2(s.quitPipe, O_CLOEXEC) != 0) {
-        error = QStringLiteral("cannot create stop event: ") + (signalError.isEmpty() ? systemErrorText(errno) : signalError);
+        error = QStringLiteral("cannot create stop event: ")
+                + (signalError.isEmpty() ? systemErrorText(errno) : signalError);
         {
             std::lock_guard<std::mutex> lock(s.mutex);
             s.callback = nullptr;

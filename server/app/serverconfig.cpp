@@ -17,8 +17,8 @@ QString plainText(QSettings &settings, const QString &key, const QString &fallba
 
 // A key that names a file or folder: a value holding a backslash is taken as written (the INI
 // reader would take the backslashes for escapes), then made absolute against the file's folder.
-QString pathValue(QSettings &settings, const QString &filePath, const QString &baseFolder,
-                  const QString &key, const QString &value)
+QString pathValue(QSettings &settings, const QString &filePath, const QString &baseFolder, const QString &key,
+                  const QString &value)
 {
     const QString raw = rawIniValueOr(filePath, settings.group(), key, value);
     return resolveConfigPath(raw, baseFolder);
@@ -27,8 +27,7 @@ QString pathValue(QSettings &settings, const QString &filePath, const QString &b
 // Secrets are used exactly as written: the INI reader would split "a, b" into a list, cut the
 // value at ";" and take backslashes for escapes. A value in double quotes is what a settings
 // writer makes of such characters, so that one still goes through the INI reader.
-QString secretValueOr(QSettings &settings, const QString &filePath, const QString &key,
-                      const QString &fallback)
+QString secretValueOr(QSettings &settings, const QString &filePath, const QString &key, const QString &fallback)
 {
     bool found = false;
     const QString raw = readIniValue(filePath, settings.group(), key, &found);
@@ -51,9 +50,8 @@ bool ServerConfig::readConfigFile(const QString &path, QString &error)
     QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError) {
         error = QStringLiteral("cannot read config file %1 (%2)")
-                    .arg(path, settings.status() == QSettings::FormatError
-                                   ? QStringLiteral("format error")
-                                   : QStringLiteral("access error"));
+                    .arg(path, settings.status() == QSettings::FormatError ? QStringLiteral("format error")
+                                                                           : QStringLiteral("access error"));
         return false;
     }
     const QString base = QFileInfo(path).absolutePath();
@@ -62,15 +60,15 @@ bool ServerConfig::readConfigFile(const QString &path, QString &error)
     if (settings.contains(QStringLiteral("Mode"))) {
         const QString text = plainText(settings, QStringLiteral("Mode"), QString());
         if (!parseRunMode(text, *this)) {
-            error = QStringLiteral("%1: invalid Mode '%2' (expected console, hidden, service or daemon)")
-                        .arg(path, text);
+            error =
+                QStringLiteral("%1: invalid Mode '%2' (expected console, hidden, service or daemon)").arg(path, text);
             return false;
         }
     }
     name = plainText(settings, QStringLiteral("Name"), name).trimmed();
     bool serverNameFound = false;
-    const QString rawServerName = readIniValue(path, QStringLiteral("Server"),
-                                               QStringLiteral("ServerName"), &serverNameFound);
+    const QString rawServerName =
+        readIniValue(path, QStringLiteral("Server"), QStringLiteral("ServerName"), &serverNameFound);
     if (serverNameFound)
         serverName = trimmedServerName(rawServerName);
     const QString nameProblem = checkServerName(serverName);
@@ -123,8 +121,7 @@ bool ServerConfig::readConfigFile(const QString &path, QString &error)
                             settingValueOr(settings, QStringLiteral("Certificate"), certificate));
     privateKey = pathValue(settings, path, base, QStringLiteral("PrivateKey"),
                            settingValueOr(settings, QStringLiteral("PrivateKey"), privateKey));
-    privateKeyPassphrase = secretValueOr(settings, path, QStringLiteral("PrivateKeyPassphrase"),
-                                         privateKeyPassphrase);
+    privateKeyPassphrase = secretValueOr(settings, path, QStringLiteral("PrivateKeyPassphrase"), privateKeyPassphrase);
     pkcs12 = pathValue(settings, path, base, QStringLiteral("Pkcs12"),
                        settingValueOr(settings, QStringLiteral("Pkcs12"), pkcs12));
     pkcs12Passphrase = secretValueOr(settings, path, QStringLiteral("Pkcs12Passphrase"), pkcs12Passphrase);
@@ -154,8 +151,9 @@ bool ServerConfig::readConfigFile(const QString &path, QString &error)
     settings.endGroup();
 
     settings.beginGroup(QStringLiteral("Database"));
-    databaseConfigFile = pathValue(settings, path, base, QStringLiteral("ConfigFile"),
-                                   settingValueOr(settings, QStringLiteral("ConfigFile"), databaseConfigFile).trimmed());
+    databaseConfigFile =
+        pathValue(settings, path, base, QStringLiteral("ConfigFile"),
+                  settingValueOr(settings, QStringLiteral("ConfigFile"), databaseConfigFile).trimmed());
     settings.endGroup();
 
     settings.beginGroup(QStringLiteral("Backup"));
@@ -172,8 +170,7 @@ QString ServerConfig::effectiveSettingsText() const
     QStringList items;
     items << QStringLiteral("mode=%1").arg(runModeName(mode));
     items << QStringLiteral("name=%1").arg(name);
-    items << QStringLiteral("server-name=\"%1\"")
-                 .arg(productDisplayName(serverName, QSysInfo::machineHostName()));
+    items << QStringLiteral("server-name=\"%1\"").arg(productDisplayName(serverName, QSysInfo::machineHostName()));
     items << QStringLiteral("config=%1").arg(configFile.isEmpty() ? QStringLiteral("(none, defaults)") : configFile);
     if (!logFile.isEmpty())
         items << QStringLiteral("log=%1").arg(logFile);
@@ -181,8 +178,8 @@ QString ServerConfig::effectiveSettingsText() const
         items << QStringLiteral("pid-file=%1").arg(pidFile);
     if (!workingDirectory.isEmpty())
         items << QStringLiteral("working-dir=%1").arg(workingDirectory);
-    items << QStringLiteral("db-config=%1").arg(databaseConfigFile.isEmpty() ? QStringLiteral("(none)")
-                                                                             : databaseConfigFile);
+    items << QStringLiteral("db-config=%1")
+                 .arg(databaseConfigFile.isEmpty() ? QStringLiteral("(none)") : databaseConfigFile);
     if (httpsEnabled)
         items << QStringLiteral("https=%1:%2").arg(httpsAddress, QString::number(httpsPort));
     if (httpEnabled)
@@ -191,8 +188,7 @@ QString ServerConfig::effectiveSettingsText() const
     return items.join(QStringLiteral(", "));
 }
 
-bool readBoolSetting(QSettings &settings, const QString &key, bool &target, QString &error,
-                     const QString &filePath)
+bool readBoolSetting(QSettings &settings, const QString &key, bool &target, QString &error, const QString &filePath)
 {
     if (!settings.contains(key))
         return true;
@@ -205,8 +201,8 @@ bool readBoolSetting(QSettings &settings, const QString &key, bool &target, QStr
     return true;
 }
 
-bool readIntSetting(QSettings &settings, const QString &key, int &target, int min, int max,
-                    QString &error, const QString &filePath)
+bool readIntSetting(QSettings &settings, const QString &key, int &target, int min, int max, QString &error,
+                    const QString &filePath)
 {
     if (!settings.contains(key))
         return true;
@@ -224,7 +220,11 @@ bool readIntSetting(QSettings &settings, const QString &key, int &target, int mi
 bool parseRunMode(const QString &text, ServerConfig &config)
 {
     const QString word = text.trimmed().toLower();
-    static const struct { const char *word; RunMode mode; } modes[] = {
+    static const struct
+    {
+        const char *word;
+        RunMode mode;
+    } modes[] = {
         {"console", RunMode::Console},
         {"hidden", RunMode::Hidden},
         {"service", RunMode::Service},
@@ -281,8 +281,7 @@ QString defaultServiceDisplayName(const QString &serverName)
 
 QDateTime buildDateTime()
 {
-    const QDate date = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(),
-                                           QStringLiteral("MMM d yyyy"));
+    const QDate date = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
     const QTime time = QTime::fromString(QString::fromLatin1(__TIME__).trimmed(), QStringLiteral("HH:mm:ss"));
     if (!date.isValid() || !time.isValid())
         return QDateTime();

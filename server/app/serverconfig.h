@@ -71,10 +71,9 @@ struct ServerConfig
 
 // Readers of single values of an open settings file, in its current group. The error names
 // the file, the section and the key.
-bool readBoolSetting(QSettings &settings, const QString &key, bool &target, QString &error,
-                     const QString &filePath);
-bool readIntSetting(QSettings &settings, const QString &key, int &target, int min, int max,
-                    QString &error, const QString &filePath);
+bool readBoolSetting(QSettings &settings, const QString &key, bool &target, QString &error, const QString &filePath);
+bool readIntSetting(QSettings &settings, const QString &key, int &target, int min, int max, QString &error,
+                    const QString &filePath);
 
 bool parseRunMode(const QString &text, ServerConfig &config);
 QString runModeName(RunMode mode);

@@ -28,11 +28,8 @@ int heartbeatIntervalMs(int seconds)
 }
 
 ServerCore::ServerCore(const ServerConfig &serverConfig, QObject *parent)
-    : QObject(parent)
-    , config(serverConfig)
-    , api(std::make_unique<ApiServer>(serverConfig))
-    , backups(std::make_unique<BackupManager>())
-    , discovery(std::make_unique<DiscoveryResponder>(serverConfig))
+    : QObject(parent), config(serverConfig), api(std::make_unique<ApiServer>(serverConfig)),
+      backups(std::make_unique<BackupManager>()), discovery(std::make_unique<DiscoveryResponder>(serverConfig))
 {
     connect(&heartbeatTimer, &QTimer::timeout, this, &ServerCore::heartbeat);
 }
@@ -98,7 +95,8 @@ void ServerCore::reload()
 void ServerCore::heartbeat()
 {
     checkDatabase();
-    qCInfo(lcCore).noquote() << QStringLiteral("alive, uptime %1 s%2").arg(uptime.elapsed() / 1000).arg(databaseStateText());
+    qCInfo(lcCore).noquote()
+        << QStringLiteral("alive, uptime %1 s%2").arg(uptime.elapsed() / 1000).arg(databaseStateText());
 }
 
 bool ServerCore::openDatabase(QString &error)
@@ -128,7 +126,8 @@ bool ServerCore::openDatabase(QString &error)
     backups->setFolder(backupFolder);
     backups->setFallbackFolder(defaultFolder);
     if (!backupFolder.isEmpty())
-        qCInfo(lcCore).noquote() << QStringLiteral("database backups go to %1").arg(QDir::toNativeSeparators(backupFolder));
+        qCInfo(lcCore).noquote()
+            << QStringLiteral("database backups go to %1").arg(QDir::toNativeSeparators(backupFolder));
 
     QString openError;
     if (database->Open(openError)) {

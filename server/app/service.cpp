@@ -55,8 +55,7 @@ int serviceMain(ServiceStatusReporter &reporter, IServiceStatusSink *sink, const
     return result;
 }
 
-quint32 serviceControlHandler(ServiceStatusReporter &reporter, quint32 control,
-                              const std::function<void(Event)> &raise)
+quint32 serviceControlHandler(ServiceStatusReporter &reporter, quint32 control, const std::function<void(Event)> &raise)
 {
     switch (control) {
     case ControlStop:

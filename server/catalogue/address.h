@@ -46,5 +46,4 @@ struct CDBTable_Addresses : CDBOwnedTableOf<CDBRecord_Address>
 // The addresses of the owners. Texts are stored as the record holds them; an update never
 // writes the owner or the date added.
 class CDBAccess_Addresses : public CDBOwnedAccess<CDBTable_Addresses>
-{
-};
+{ };

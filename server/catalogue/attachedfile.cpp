@@ -28,7 +28,7 @@ bool HasForbiddenFileNameChar(QChar c)
     if (u < 32 || u == 127)
         return true;
     return u == u'\\' || u == u'/' || u == u':' || u == u'*' || u == u'?' || u == u'"' || u == u'<' || u == u'>'
-        || u == u'|';
+           || u == u'|';
 }
 
 bool IsReservedDeviceName(const QString &name)
@@ -40,7 +40,7 @@ bool IsReservedDeviceName(const QString &name)
     if (devices.contains(stem))
         return true;
     return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
-        && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
+           && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
 }
 
 QString CheckFileName(const QString &name)

@@ -70,5 +70,4 @@ struct CDBTable_Files : CDBOwnedTableOf<CDBRecord_File>
 // record's field says; an update writes Name and Description only. Only Get with data reads
 // the Data column: ListByOwner never does. The owner's collection is matched as stored.
 class CDBAccess_Files : public CDBOwnedAccess<CDBTable_Files>
-{
-};
+{ };

@@ -71,14 +71,18 @@ const CDBFieldTable<CDBRecord_Attribute> &CDBRecord_Attribute::Fields()
 const CDBOwnerColumns &CDBRecord_Attribute::Owner()
 {
     static const CDBOwnerColumns owner{
-        {PartsTable, ProductsTable}, QString(), QStringLiteral("PartID"),
+        {PartsTable, ProductsTable},
+        QString(),
+        QStringLiteral("PartID"),
         QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")};
     return owner;
 }
 
 const CDBOwnerColumns &CDBTable_PartAttributes::Owner()
 {
-    static const CDBOwnerColumns owner{{PartsTable}, QString(), QStringLiteral("PartID"),
+    static const CDBOwnerColumns owner{{PartsTable},
+                                       QString(),
+                                       QStringLiteral("PartID"),
                                        CDBRecord_Attribute::Owner().Refusal};
     return owner;
 }
@@ -101,7 +105,9 @@ const CDBFieldTable<CDBRecord_Attribute> &CDBTable_ProductAttributes::Fields()
 
 const CDBOwnerColumns &CDBTable_ProductAttributes::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable}, QString(), QStringLiteral("ProductID"),
+    static const CDBOwnerColumns owner{{ProductsTable},
+                                       QString(),
+                                       QStringLiteral("ProductID"),
                                        CDBRecord_Attribute::Owner().Refusal};
     return owner;
 }
@@ -114,7 +120,7 @@ bool CDBRecord_Attribute::Validate(QString &error) const
 bool CDBRecord_Attribute::ValidateValues(QString &error) const
 {
     return CheckOwnedValues(Fields(), Owner(), *this, error, {KeyGroupId})
-        && CheckMaxLength(GroupID, QStringLiteral("Group ID"), CatalogueLimits::Id, error);
+           && CheckMaxLength(GroupID, QStringLiteral("Group ID"), CatalogueLimits::Id, error);
 }
 
 CDBRecord_Attribute CDBRecord_Attribute::ReadRow(const CDBQueryResult &result, int row, const QString &ownerTable)
@@ -189,9 +195,9 @@ int CDBAccess_Attributes::Delete(IDatabaseConnection &db, const QString &id, QSt
     CDBRecord_Attribute stored;
     const int found = Get(db, id, stored, error);
     const CDBFieldTable<CDBRecord_Attribute> &fields = FieldsFor(stored.OwnerTable);
-    return DBAccess::WriteWhenPresent(
-        found, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(fields.Table, fields.KeyColumn), {BindText(id)},
-        error);
+    return DBAccess::WriteWhenPresent(found, db,
+                                      QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(fields.Table, fields.KeyColumn),
+                                      {BindText(id)}, error);
 }
 
 int CDBAccess_Attributes::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
@@ -207,8 +213,7 @@ int CDBAccess_Attributes::ClearGroup(IDatabaseConnection &db, const QString &own
     const std::optional<CDBAttributeTables> tables = TablesFor(ownerTable);
     if (!tables)
         return 0;
-    return ExecStatement(db,
-                         QStringLiteral("UPDATE %1 SET GroupID = '' WHERE GroupID = ?").arg(tables->AttributeTable),
+    return ExecStatement(db, QStringLiteral("UPDATE %1 SET GroupID = '' WHERE GroupID = ?").arg(tables->AttributeTable),
                          {BindText(groupId)}, error);
 }
 
@@ -250,11 +255,11 @@ int CDBAccess_Attributes::AddCategoryAttributes(IDatabaseConnection &db, const Q
     count = 0;
     if (categoryId.isEmpty())
         return 0;
-    const CDBQueryResult others = db.Exec(
-        QStringLiteral("SELECT A.Name, A.GroupID FROM VL_PartAttributes A WHERE A.PartID <> ? AND A.PartID IN "
-                       "(SELECT P.PartID FROM VL_Parts P WHERE P.CategoryID = ?) "
-                       "ORDER BY LOWER(A.Name), A.Name, A.DateAdded, A.ID"),
-        {BindText(partId), BindText(categoryId)});
+    const CDBQueryResult others =
+        db.Exec(QStringLiteral("SELECT A.Name, A.GroupID FROM VL_PartAttributes A WHERE A.PartID <> ? AND A.PartID IN "
+                               "(SELECT P.PartID FROM VL_Parts P WHERE P.CategoryID = ?) "
+                               "ORDER BY LOWER(A.Name), A.Name, A.DateAdded, A.ID"),
+                {BindText(partId), BindText(categoryId)});
     if (!others.Ok) {
         error = others.Error;
         return 3;

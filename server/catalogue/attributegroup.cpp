@@ -19,12 +19,12 @@ using Groups = CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>;
 
 } // namespace
 
-int CDBAccess_AttributeGroups::Get(IDatabaseConnection &db, const QString &table, const QString &id,
-                                   CDBNamedEntry &out, QString &error)
+int CDBAccess_AttributeGroups::Get(IDatabaseConnection &db, const QString &table, const QString &id, CDBNamedEntry &out,
+                                   QString &error)
 {
     const CDBFieldTable<CDBNamedEntry> fields = GroupFields(table);
-    return DBAccess::GetRecord(
-        db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(fields.Columns, fields.Table), id, out, error);
+    return DBAccess::GetRecord(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(fields.Columns, fields.Table),
+                               id, out, error);
 }
 
 int CDBAccess_AttributeGroups::List(IDatabaseConnection &db, const QString &table, QList<CDBNamedEntry> &out,
@@ -36,12 +36,12 @@ int CDBAccess_AttributeGroups::List(IDatabaseConnection &db, const QString &tabl
         error, limit);
 }
 
-int CDBAccess_AttributeGroups::Search(IDatabaseConnection &db, const QString &table, const QString &search,
-                                      int limit, QList<CDBNamedEntry> &out, int &total, QString &error)
+int CDBAccess_AttributeGroups::Search(IDatabaseConnection &db, const QString &table, const QString &search, int limit,
+                                      QList<CDBNamedEntry> &out, int &total, QString &error)
 {
     const CDBFieldTable<CDBNamedEntry> fields = GroupFields(table);
-    return DBAccess::SearchRecordPage(db, fields.Columns, fields.Table, Groups::SearchColumns, Groups::OrderBy,
-                                      search, limit, out, total, error);
+    return DBAccess::SearchRecordPage(db, fields.Columns, fields.Table, Groups::SearchColumns, Groups::OrderBy, search,
+                                      limit, out, total, error);
 }
 
 int CDBAccess_AttributeGroups::Insert(IDatabaseConnection &db, const QString &table, const CDBNamedEntry &record,
@@ -62,8 +62,7 @@ int CDBAccess_AttributeGroups::Update(IDatabaseConnection &db, const QString &ta
     return DBAccess::WriteWhenPresent(found, db, fields.UpdateSql, fields.UpdateValues(record), error);
 }
 
-int CDBAccess_AttributeGroups::Delete(IDatabaseConnection &db, const QString &table, const QString &id,
-                                      QString &error)
+int CDBAccess_AttributeGroups::Delete(IDatabaseConnection &db, const QString &table, const QString &id, QString &error)
 {
     CDBNamedEntry existing;
     const int found = Get(db, table, id, existing, error);

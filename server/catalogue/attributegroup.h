@@ -62,5 +62,4 @@ struct CDBTable_AttributeGroups
 // every other record access.
 template <typename R>
 class CDBAccess_AttributeGroupsOf : public CDBRecordAccess<CDBTable_AttributeGroups<R>>
-{
-};
+{ };

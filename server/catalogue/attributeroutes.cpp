@@ -50,18 +50,17 @@ GuardAnswer loadAttribute(const RouteContext &context, CDBRecord_Attribute &stor
     const QString &id = context.argument();
     QString error;
     const Outcome found = dbOutcome(CDBAccess_Attributes::Get(context.database(), id, stored, error));
-    if (GuardAnswer refused = answerOutcome(
-            found, error,
-            OutcomeAnswers(lcAttributes, QStringLiteral("loading attribute %1").arg(id), NotRead)
-                .on(Outcome::NotFound, 404, QStringLiteral("There is no attribute %1.").arg(id))))
+    if (GuardAnswer refused =
+            answerOutcome(found, error,
+                          OutcomeAnswers(lcAttributes, QStringLiteral("loading attribute %1").arg(id), NotRead)
+                              .on(Outcome::NotFound, 404, QStringLiteral("There is no attribute %1.").arg(id))))
         return refused;
     return context.permit(stored.OwnerTable);
 }
 
 // The attribute's group for a write: its name in groupName, or the answer that stops the
 // write. A missing group refuses only a write that names it.
-GuardAnswer lookUpGroup(IDatabaseConnection &db, const CDBRecord_Attribute &attribute, bool named,
-                        QString &groupName)
+GuardAnswer lookUpGroup(IDatabaseConnection &db, const CDBRecord_Attribute &attribute, bool named, QString &groupName)
 {
     QString error;
     const Outcome group = dbOutcome(findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, groupName, error));
@@ -128,7 +127,8 @@ QHttpServerResponse AttributeRoutes::getAttributeNames(const RouteContext &conte
 
     QStringList names;
     QString error;
-    const Outcome listed = dbOutcome(CDBAccess_Attributes::DistinctNames(context.database(), table, group, names, error));
+    const Outcome listed =
+        dbOutcome(CDBAccess_Attributes::DistinctNames(context.database(), table, group, names, error));
     if (GuardAnswer failed = answerOutcome(listed, error,
                                            OutcomeAnswers(lcAttributes, QStringLiteral("listing attribute names"),
                                                           QStringLiteral("The attribute names could not be read."))))
@@ -153,12 +153,13 @@ QHttpServerResponse AttributeRoutes::postAttribute(const RouteContext &context)
     IDatabaseConnection &db = context.database();
 
     const Outcome owner = dbOutcome(lookUpRecord(db, attribute.OwnerTable, attribute.OwnerID, error));
-    if (GuardAnswer refused = answerOutcome(
-            owner, error,
-            OutcomeAnswers(lcAttributes, QStringLiteral("looking up the owner of an attribute"), NotStored)
-                .on(Outcome::NotFound, 404,
-                    QStringLiteral("There is no record %1 in %2 to give the attribute to.")
-                        .arg(attribute.OwnerID, attribute.OwnerTable))))
+    if (GuardAnswer refused =
+            answerOutcome(owner, error,
+                          OutcomeAnswers(lcAttributes, QStringLiteral("looking up the owner of an attribute"),
+                                         NotStored)
+                              .on(Outcome::NotFound, 404,
+                                  QStringLiteral("There is no record %1 in %2 to give the attribute to.")
+                                      .arg(attribute.OwnerID, attribute.OwnerTable))))
         return std::move(*refused);
 
     QString groupName;
@@ -207,8 +208,9 @@ QHttpServerResponse AttributeRoutes::putAttribute(const RouteContext &context)
         return std::move(*refused);
 
     const Outcome updated = dbOutcome(CDBAccess_Attributes::Update(db, attribute, error));
-    if (GuardAnswer failed = answerOutcome(
-            updated, error, OutcomeAnswers(lcAttributes, QStringLiteral("updating attribute %1").arg(id), NotStored)))
+    if (GuardAnswer failed =
+            answerOutcome(updated, error,
+                          OutcomeAnswers(lcAttributes, QStringLiteral("updating attribute %1").arg(id), NotStored)))
         return std::move(*failed);
     return jsonAnswer(attributeJsonWithGroupName(attribute, groupName));
 }
@@ -229,9 +231,8 @@ QHttpServerResponse AttributeRoutes::deleteAttribute(const RouteContext &context
     return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
-
-int findAttributeGroup(IDatabaseConnection &db, const QString &ownerTable, const QString &groupId,
-                       QString &groupName, QString &error)
+int findAttributeGroup(IDatabaseConnection &db, const QString &ownerTable, const QString &groupId, QString &groupName,
+                       QString &error)
 {
     groupName.clear();
     if (groupId.isEmpty())

@@ -14,8 +14,9 @@ bool DecodeBase64Field(const QJsonObject &json, const QString &key, QByteArray &
         return false;
     }
     // Characters beyond Latin-1 become '?', which the strict decoder refuses.
-    const auto decoded = QByteArray::fromBase64Encoding(
-        member.toString().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(member.toString().toLatin1(),
+                                       QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok) {
         error = QStringLiteral("\"%1\" is not valid base64.").arg(key);
         return false;

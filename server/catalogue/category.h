@@ -37,5 +37,4 @@ struct CDBTable_Categories
 };
 
 class CDBAccess_Categories : public CDBRecordAccess<CDBTable_Categories>
-{
-};
+{ };

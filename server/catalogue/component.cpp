@@ -22,7 +22,9 @@ const CDBFieldTable<CDBRecord_ProductComponent> &CDBRecord_ProductComponent::Fie
         {
             TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
             TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(ProductsTable),
-            TextField(CatalogueKeys::OwnerId, "ProductID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::OwnerId, "ProductID", &R::OwnerID)
+                .InsertOnly()
+                .Name("Owner ID", CatalogueLimits::Id),
             TextField(KeyComponentId, "ComponentID", &R::ComponentID).InsertOnly().Name("Product", CatalogueLimits::Id),
             // Added to the table later: NULL in rows from before, which read as empty.
             TextField("variantId", "VariantID", &R::VariantID).InsertOnly(),
@@ -37,9 +39,11 @@ const CDBFieldTable<CDBRecord_ProductComponent> &CDBRecord_ProductComponent::Fie
 
 const CDBOwnerColumns &CDBRecord_ProductComponent::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {ProductsTable}, QString(), QStringLiteral("ProductID"),
-        QStringLiteral("A list of products belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns owner{{ProductsTable},
+                                       QString(),
+                                       QStringLiteral("ProductID"),
+                                       QStringLiteral(
+                                           "A list of products belongs to a product (ownerTable: \"products\").")};
     return owner;
 }
 
@@ -70,8 +74,8 @@ bool CDBRecord_ProductComponent::ValidateValues(QString &error) const
     qint64 count = 0;
     if (!IsFixedDecimalText(Quantity, QuantityDigits, 0) || !IsWholeNumberText(Quantity)
         || !ParseFixedDecimal(Quantity, 0, count)) {
-        error = QStringLiteral("Quantity must be a whole number such as 1 or 12 (at most %1 digits).")
-                    .arg(QuantityDigits);
+        error =
+            QStringLiteral("Quantity must be a whole number such as 1 or 12 (at most %1 digits).").arg(QuantityDigits);
         return false;
     }
     if (count <= 0) {

@@ -58,8 +58,7 @@ public:
                     const QString &variantId, CDBRecord_ProductComponent &out, QString &error);
     // Every line that names the component, by the holding product's name, then its ID, then
     // line ID; the variant is not shown.
-    static int ListUsedIn(IDatabaseConnection &db, const QString &componentId, QList<CDBUsedInRow> &out,
-                          QString &error)
+    static int ListUsedIn(IDatabaseConnection &db, const QString &componentId, QList<CDBUsedInRow> &out, QString &error)
     {
         return ListUsedInRows(db, Record::Fields().Table, QStringLiteral("ComponentID"), componentId, out, error);
     }

@@ -46,5 +46,5 @@ bool CDBRecord_Contact::ValidateValues(QString &error) const
     // The name and the address's form come before any length, so a blank name is what a
     // person is told first.
     return CheckRequired(Name, QStringLiteral("Name"), error) && CheckEmailAddress(Email, error)
-        && CheckOwnedValues(Fields(), Owner(), *this, error);
+           && CheckOwnedValues(Fields(), Owner(), *this, error);
 }

@@ -44,5 +44,4 @@ struct CDBTable_Contacts : CDBOwnedTableOf<CDBRecord_Contact>
 // The contacts of the owners. An update never writes the owner or the date added; the owner
 // table of a list is the caller's to check.
 class CDBAccess_Contacts : public CDBOwnedAccess<CDBTable_Contacts>
-{
-};
+{ };

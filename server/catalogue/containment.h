@@ -7,8 +7,7 @@
 
 // The products that one product contains directly, in the order the store gives them;
 // false with the error text when they cannot be read.
-using CContainedProductsReader =
-    std::function<bool(const QString &productId, QStringList &contained, QString &error)>;
+using CContainedProductsReader = std::function<bool(const QString &productId, QStringList &contained, QString &error)>;
 
 // The breadth-first walk behind CDBAccess_ProductComponents::FindContainmentPath, over any
 // reader: starting at componentId, looking for productId. 0 no path, 1 path found (filled

@@ -38,9 +38,9 @@ const CDBFieldTable<CDBCustomerLayout> &CDBTable_Suppliers::Fields()
 bool CDBCustomerLayout::Validate(QString &error) const
 {
     // The address's form is checked after its length, before the URL's.
-    static const QStringList beforeUrl = {CatalogueKeys::Id, CatalogueKeys::Name, CatalogueKeys::Description,
-                                          KeyPhone, KeyEmail};
+    static const QStringList beforeUrl = {CatalogueKeys::Id, CatalogueKeys::Name, CatalogueKeys::Description, KeyPhone,
+                                          KeyEmail};
     static const QStringList url = {CatalogueKeys::Url};
     return Fields().CheckFields(*this, error, &beforeUrl) && CheckEmailAddress(Email, error)
-        && Fields().CheckFields(*this, error, &url);
+           && Fields().CheckFields(*this, error, &url);
 }

@@ -34,22 +34,20 @@ struct CDBCustomerLayout
 
 // One row of VL_Customers: a person or firm that customer orders are made out for.
 struct CDBRecord_Customer : CDBRecordOfLayout<CDBRecord_Customer, CDBCustomerLayout>
-{
-};
+{ };
 
 // One row of VL_Suppliers: a firm that parts and products are bought from.
 struct CDBRecord_Supplier : CDBRecordOfLayout<CDBRecord_Supplier, CDBCustomerLayout>
-{
-};
+{ };
 
 template <typename R>
 struct CDBCustomerLayoutTable
 {
     using Record = R;
     static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
-    static inline const QStringList SearchColumns = {QStringLiteral("ID"),    QStringLiteral("Name"),
+    static inline const QStringList SearchColumns = {QStringLiteral("ID"),          QStringLiteral("Name"),
                                                      QStringLiteral("Description"), QStringLiteral("Phone"),
-                                                     QStringLiteral("Email"), QStringLiteral("URL")};
+                                                     QStringLiteral("Email"),       QStringLiteral("URL")};
 };
 
 struct CDBTable_Customers : CDBCustomerLayoutTable<CDBRecord_Customer>
@@ -63,9 +61,7 @@ struct CDBTable_Suppliers : CDBCustomerLayoutTable<CDBRecord_Supplier>
 };
 
 class CDBAccess_Customers : public CDBRecordAccess<CDBTable_Customers>
-{
-};
+{ };
 
 class CDBAccess_Suppliers : public CDBRecordAccess<CDBTable_Suppliers>
-{
-};
+{ };

@@ -44,8 +44,9 @@ GuardAnswer loadFile(const RouteContext &context, CDBRecord_File &file)
     const QString &id = context.argument();
     QString error;
     const Outcome found = dbOutcome(CDBAccess_Files::Get(context.database(), id, false, file, error));
-    if (GuardAnswer refused = answerOutcome(
-            found, error, loadAnswers(id).on(Outcome::NotFound, 404, QStringLiteral("There is no file %1.").arg(id))))
+    if (GuardAnswer refused =
+            answerOutcome(found, error,
+                          loadAnswers(id).on(Outcome::NotFound, 404, QStringLiteral("There is no file %1.").arg(id))))
         return refused;
     return context.permit(file.OwnerTable);
 }
@@ -56,7 +57,6 @@ qint64 fileUploadBodyBytes(int maxFileBytes)
 {
     return std::min<qint64>(base64BodyBytes(maxFileBytes), std::numeric_limits<int>::max());
 }
-
 
 void ApiServer::registerFileRoutes()
 {
@@ -146,22 +146,23 @@ QHttpServerResponse FileRoutes::postFile(const RouteContext &context)
 
     IDatabaseConnection &db = context.database();
     const Outcome owner = dbOutcome(lookUpRecord(db, file.OwnerTable, file.OwnerID, error));
-    if (GuardAnswer refused = answerOutcome(
-            owner, error,
-            OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of a file"), NotStored)
-                .on(Outcome::NotFound, 404,
-                    QStringLiteral("There is no record %1 in %2 to keep the file with.")
-                        .arg(file.OwnerID, file.OwnerTable))))
+    if (GuardAnswer refused =
+            answerOutcome(owner, error,
+                          OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of a file"), NotStored)
+                              .on(Outcome::NotFound, 404,
+                                  QStringLiteral("There is no record %1 in %2 to keep the file with.")
+                                      .arg(file.OwnerID, file.OwnerTable))))
         return std::move(*refused);
 
     file.ByteCount = static_cast<int>(file.Data.size());
     file.UserName = context.caller.userName.left(MaxUserName);
     file.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const Outcome inserted = dbOutcome(CDBAccess_Files::Insert(db, file, error));
-    if (GuardAnswer refused = answerOutcome(
-            inserted, error,
-            OutcomeAnswers(lcApi, QStringLiteral("adding file %1").arg(file.FileID), NotStored)
-                .on(Outcome::Exists, 409, QStringLiteral("There already is a file %1.").arg(file.FileID))))
+    if (GuardAnswer refused =
+            answerOutcome(inserted, error,
+                          OutcomeAnswers(lcApi, QStringLiteral("adding file %1").arg(file.FileID), NotStored)
+                              .on(Outcome::Exists, 409,
+                                  QStringLiteral("There already is a file %1.").arg(file.FileID))))
         return std::move(*refused);
     qCInfo(lcApi).noquote() << QStringLiteral("file %1 (%2) added to %3 %4")
                                    .arg(file.FileID, ByteSizeText(file.ByteCount), file.OwnerTable, file.OwnerID);

@@ -19,7 +19,7 @@ struct ServerConfig;
 class FileRoutes
 {
 public:
-    explicit FileRoutes(const ServerConfig &config) : config(config) {}
+    explicit FileRoutes(const ServerConfig &config) : config(config) { }
 
     QHttpServerResponse getFiles(const RouteContext &context);
     QHttpServerResponse getFile(const RouteContext &context);
@@ -40,4 +40,3 @@ private:
 
 // The largest upload body: base64BodyBytes(maxFileBytes), at most 2147483647.
 qint64 fileUploadBodyBytes(int maxFileBytes);
-

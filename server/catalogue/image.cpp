@@ -201,9 +201,10 @@ int CDBAccess_Images::ThumbnailsOfOwners(IDatabaseConnection &db, const QString 
             QVariantList values;
             for (const QString &key : batch)
                 values.append(BindText(key));
-            const CDBQueryResult result = db.Exec(
-                QStringLiteral("SELECT ID, TemplateID FROM VL_Assemblies WHERE ID IN (%1)").arg(Placeholders(batch.size())),
-                values);
+            const CDBQueryResult result =
+                db.Exec(QStringLiteral("SELECT ID, TemplateID FROM VL_Assemblies WHERE ID IN (%1)")
+                            .arg(Placeholders(batch.size())),
+                        values);
             if (!result.Ok) {
                 error = result.Error;
                 return 3;

@@ -49,11 +49,10 @@ GuardAnswer loadImage(const RouteContext &context, bool withData, CDBRecord_Imag
     const QString &id = context.argument();
     QString error;
     const Outcome found = dbOutcome(CDBAccess_Images::Get(context.database(), id, withData, image, error));
-    if (GuardAnswer refused = answerOutcome(
-            found, error,
-            OutcomeAnswers(lcApi, QStringLiteral("loading image %1").arg(id),
-                           QStringLiteral("The image could not be read."))
-                .on(Outcome::NotFound, 404, noSuchImage(id))))
+    if (GuardAnswer refused = answerOutcome(found, error,
+                                            OutcomeAnswers(lcApi, QStringLiteral("loading image %1").arg(id),
+                                                           QStringLiteral("The image could not be read."))
+                                                .on(Outcome::NotFound, 404, noSuchImage(id))))
         return refused;
     return context.permit(imagePermissionArea(image.OwnerTable));
 }
@@ -193,21 +192,22 @@ QHttpServerResponse ImageRoutes::postImage(const RouteContext &context)
 
     IDatabaseConnection &db = context.database();
     const Outcome owner = dbOutcome(lookUpRecord(db, image.OwnerTable, image.OwnerID, error));
-    if (GuardAnswer refused = answerOutcome(
-            owner, error,
-            OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of an image"), NotStored)
-                .on(Outcome::NotFound, 404,
-                    QStringLiteral("There is no record %1 in %2 to attach the image to.")
-                        .arg(image.OwnerID, image.OwnerTable))))
+    if (GuardAnswer refused =
+            answerOutcome(owner, error,
+                          OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of an image"), NotStored)
+                              .on(Outcome::NotFound, 404,
+                                  QStringLiteral("There is no record %1 in %2 to attach the image to.")
+                                      .arg(image.OwnerID, image.OwnerTable))))
         return std::move(*refused);
 
     image.ByteCount = static_cast<int>(image.Data.size());
     image.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const Outcome inserted = dbOutcome(CDBAccess_Images::Insert(db, image, error));
-    if (GuardAnswer refused = answerOutcome(
-            inserted, error,
-            OutcomeAnswers(lcApi, QStringLiteral("adding image %1").arg(image.ImageID), NotStored)
-                .on(Outcome::Exists, 409, QStringLiteral("There already is an image %1.").arg(image.ImageID))))
+    if (GuardAnswer refused =
+            answerOutcome(inserted, error,
+                          OutcomeAnswers(lcApi, QStringLiteral("adding image %1").arg(image.ImageID), NotStored)
+                              .on(Outcome::Exists, 409,
+                                  QStringLiteral("There already is an image %1.").arg(image.ImageID))))
         return std::move(*refused);
     qCInfo(lcApi).noquote() << QStringLiteral("image %1 (%2 KB) added to %3 %4")
                                    .arg(image.ImageID, QString::number(image.ByteCount / 1024), image.OwnerTable,
@@ -235,8 +235,9 @@ QHttpServerResponse ImageRoutes::putImage(const RouteContext &context)
     if (!image.ValidateValues(error))
         return errorResponse(400, error);
     const Outcome updated = dbOutcome(CDBAccess_Images::Update(context.database(), image, error));
-    if (GuardAnswer failed = answerOutcome(
-            updated, error, OutcomeAnswers(lcApi, QStringLiteral("updating image %1").arg(id), NotStored)))
+    if (GuardAnswer failed =
+            answerOutcome(updated, error,
+                          OutcomeAnswers(lcApi, QStringLiteral("updating image %1").arg(id), NotStored)))
         return std::move(*failed);
     return QHttpServerResponse(image.ToJson(false));
 }

@@ -19,7 +19,7 @@ struct ServerConfig;
 class ImageRoutes
 {
 public:
-    explicit ImageRoutes(const ServerConfig &config) : config(config) {}
+    explicit ImageRoutes(const ServerConfig &config) : config(config) { }
 
     QHttpServerResponse getImages(const RouteContext &context);
     QHttpServerResponse postImageIcons(const RouteContext &context);
@@ -46,4 +46,3 @@ qint64 imageUploadBodyBytes(int maxImageBytes);
 // "products" for "productVariants" (variants go with their product's rights), else the
 // owner table itself.
 QString imagePermissionArea(const QString &ownerTable);
-

@@ -83,8 +83,8 @@ bool CDBAccess_PartSuppliers::SetMainSupplierIfNone(IDatabaseConnection &db, con
     return WriteMainSupplier(db, partId, supplierId, error);
 }
 
-bool CDBAccess_PartSuppliers::SetMainSupplier(IDatabaseConnection &db, const QString &partId,
-                                              const QString &supplierId, const QString &dateAdded, QString &error)
+bool CDBAccess_PartSuppliers::SetMainSupplier(IDatabaseConnection &db, const QString &partId, const QString &supplierId,
+                                              const QString &dateAdded, QString &error)
 {
     bool added = false;
     if (!AddIfMissing(db, partId, supplierId, dateAdded, added, error))
@@ -134,18 +134,17 @@ bool CDBAccess_PartSuppliers::AddIfMissing(IDatabaseConnection &db, const QStrin
     return true;
 }
 
-bool CDBAccess_PartSuppliers::AddMissingMainSupplierRows(IDatabaseConnection &db, const QString &dateAdded,
-                                                         int &count, QString &error)
+bool CDBAccess_PartSuppliers::AddMissingMainSupplierRows(IDatabaseConnection &db, const QString &dateAdded, int &count,
+                                                         QString &error)
 {
     return PartSuppliersAddMainSupplierLines(db, dateAdded, count, error);
 }
 
 bool CDBAccess_PartSuppliers::DeleteBySupplier(IDatabaseConnection &db, const QString &supplierId, QString &error)
 {
-    const CDBQueryResult parts =
-        db.Exec(QStringLiteral("SELECT PartID FROM VL_PartSuppliers WHERE SupplierID = ? "
-                               "UNION SELECT PartID FROM VL_Parts WHERE SupplierID = ?"),
-                {BindText(supplierId), BindText(supplierId)});
+    const CDBQueryResult parts = db.Exec(QStringLiteral("SELECT PartID FROM VL_PartSuppliers WHERE SupplierID = ? "
+                                                        "UNION SELECT PartID FROM VL_Parts WHERE SupplierID = ?"),
+                                         {BindText(supplierId), BindText(supplierId)});
     if (!parts.Ok) {
         error = parts.Error;
         return false;
@@ -164,11 +163,11 @@ bool CDBAccess_PartSuppliers::DeleteBySupplier(IDatabaseConnection &db, const QS
 bool CDBAccess_PartSuppliers::MainPackUnitCosts(IDatabaseConnection &db, PackCostsByPart &costs, QString &error)
 {
     costs.clear();
-    return ReadPackCosts(
-        db.Exec(QStringLiteral("SELECT P.PartID, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice "
-                               "FROM VL_Parts P LEFT JOIN VL_PartSuppliers L ON L.PartID = P.PartID "
-                               "AND L.SupplierID = P.SupplierID AND P.SupplierID <> ''")),
-        costs, error);
+    return ReadPackCosts(db.Exec(
+                             QStringLiteral("SELECT P.PartID, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice "
+                                            "FROM VL_Parts P LEFT JOIN VL_PartSuppliers L ON L.PartID = P.PartID "
+                                            "AND L.SupplierID = P.SupplierID AND P.SupplierID <> ''")),
+                         costs, error);
 }
 
 bool CDBAccess_PartSuppliers::PackUnitCostsOfSupplier(IDatabaseConnection &db, const QString &supplierId,

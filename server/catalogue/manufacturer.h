@@ -41,13 +41,11 @@ struct CDBTable_Manufacturers
 };
 
 class CDBAccess_Manufacturers : public CDBRecordAccess<CDBTable_Manufacturers>
-{
-};
+{ };
 
 // One row of VL_ManufacturerPartNumbers: a plain named entry.
 struct CDBRecord_ManufacturerPartNumber : CDBRecordOfLayout<CDBRecord_ManufacturerPartNumber, CDBNamedEntry>
-{
-};
+{ };
 
 struct CDBTable_ManufacturerPartNumbers
 {
@@ -59,5 +57,4 @@ struct CDBTable_ManufacturerPartNumbers
 };
 
 class CDBAccess_ManufacturerPartNumbers : public CDBRecordAccess<CDBTable_ManufacturerPartNumbers>
-{
-};
+{ };

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QString>
 
-
 // The four-text layout of plain named entries (manufacturer part numbers and the attribute
 // groups): ID, name, description, date added; keys "id", "name", "description", "dateAdded";
 // columns "ID, Name, Description, DateAdded".

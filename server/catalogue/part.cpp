@@ -83,7 +83,8 @@ bool CDBRecord_Part::Validate(QString &error) const
     // The unit is checked before the manufacturer, as it always was.
     const QStringList manufacturer = {KeyManufacturerId};
     return CheckAmountText(PackPrice.trimmed(), QStringLiteral("Price per pack"), error)
-        && Fields().CheckFieldsExcept(*this, manufacturer, error) && Fields().CheckFields(*this, error, &manufacturer);
+           && Fields().CheckFieldsExcept(*this, manufacturer, error)
+           && Fields().CheckFields(*this, error, &manufacturer);
 }
 
 bool CheckPackQuantity(const QString &packQuantity, QString &error)

@@ -1,8 +1,8 @@
 #include "server/catalogue/partlist.h"
 
-#include "server/db/recordaccess.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/pagedsearch.h"
+#include "server/db/recordaccess.h"
 
 namespace {
 
@@ -60,13 +60,13 @@ int CDBAccess_PartList::List(IDatabaseConnection &db, QList<CPartListEntry> &out
     return ReadEntries(db.Exec(db.LimitQuery(sql, qMax(limit, 0))), limit, out, error);
 }
 
-int CDBAccess_PartList::Search(IDatabaseConnection &db, const QString &search, int limit,
-                               QList<CPartListEntry> &out, int &total, QString &error)
+int CDBAccess_PartList::Search(IDatabaseConnection &db, const QString &search, int limit, QList<CPartListEntry> &out,
+                               int &total, QString &error)
 {
     out.clear();
     CDBQueryResult page;
-    if (!SearchRecords(db, ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy,
-                       search, limit, page, total, error))
+    if (!SearchRecords(db, ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::SearchColumns,
+                       CDBTable_Parts::OrderBy, search, limit, page, total, error))
         return 3;
     return ReadEntries(page, ClampPageSize(limit), out, error);
 }
@@ -76,9 +76,9 @@ int CDBAccess_PartList::Read(IDatabaseConnection &db, const QStringList &partIds
 {
     out.clear();
     const bool read = DBAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
-        const CDBQueryResult result = db.Exec(
-            QStringLiteral("SELECT %1 FROM %2 WHERE PartID IN (%3)").arg(ListColumns(), CDBRecord_Part::Fields().Table, marks),
-            values);
+        const CDBQueryResult result = db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE PartID IN (%3)")
+                                                  .arg(ListColumns(), CDBRecord_Part::Fields().Table, marks),
+                                              values);
         return ReadEntries(result, int(result.Rows.size()), out, error) == 0;
     });
     return read ? 0 : 3;

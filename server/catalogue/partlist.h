@@ -29,9 +29,8 @@ public:
     static int List(IDatabaseConnection &db, QList<CPartListEntry> &out, QString &error, int limit);
     // The first page of the parts that match search, as the part search orders and counts
     // them; total counts every match.
-    static int Search(IDatabaseConnection &db, const QString &search, int limit, QList<CPartListEntry> &out,
-                      int &total, QString &error);
+    static int Search(IDatabaseConnection &db, const QString &search, int limit, QList<CPartListEntry> &out, int &total,
+                      QString &error);
     // The given parts that exist, in no particular order.
-    static int Read(IDatabaseConnection &db, const QStringList &partIds, QList<CPartListEntry> &out,
-                    QString &error);
+    static int Read(IDatabaseConnection &db, const QStringList &partIds, QList<CPartListEntry> &out, QString &error);
 };

@@ -29,7 +29,7 @@ bool PreferredValue(const QJsonValue &value)
         return false;
     const QString text = value.toString().trimmed();
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-        || text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+           || text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -57,7 +57,9 @@ const CDBFieldTable<CDBRecord_PartSupplier> &CDBRecord_PartSupplier::Fields()
 
 const CDBOwnerColumns &CDBRecord_PartSupplier::Owner()
 {
-    static const CDBOwnerColumns owner{{PartsTable}, QString(), QStringLiteral("PartID"),
+    static const CDBOwnerColumns owner{{PartsTable},
+                                       QString(),
+                                       QStringLiteral("PartID"),
                                        QStringLiteral("A supplier of this kind belongs to a part.")};
     return owner;
 }
@@ -87,14 +89,14 @@ bool CDBRecord_PartSupplier::Validate(QString &error) const
     // The owner collection comes before the ID here.
     const QStringList identity = {CatalogueKeys::Id, CatalogueKeys::OwnerId, KeySupplierId};
     return CheckOwnerTable(Fields(), Owner(), *this, error) && Fields().CheckFields(*this, error, &identity)
-        && ValidateValues(error);
+           && ValidateValues(error);
 }
 
 bool CDBRecord_PartSupplier::ValidateValues(QString &error) const
 {
     return CheckPackQuantity(PackQuantity.trimmed(), error)
-        && CheckAmountText(PackPrice.trimmed(), QStringLiteral("Price per pack"), error)
-        && CheckOwnedValues(Fields(), Owner(), *this, error, {KeySupplierId});
+           && CheckAmountText(PackPrice.trimmed(), QStringLiteral("Price per pack"), error)
+           && CheckOwnedValues(Fields(), Owner(), *this, error, {KeySupplierId});
 }
 
 bool CheckWholePackQuantity(const CDBRecord_PartSupplier &line, bool wholeUnits, QString &error)

@@ -40,5 +40,5 @@ bool CDBRecord_Product::Validate(QString &error) const
         return false;
     }
     return Fields().CheckFields(*this, error) && CheckAmountText(RetailPrice, QStringLiteral("Retail price"), error)
-        && CheckAmountText(VendorPrice, QStringLiteral("Vendor price"), error);
+           && CheckAmountText(VendorPrice, QStringLiteral("Vendor price"), error);
 }

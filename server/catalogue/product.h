@@ -41,5 +41,4 @@ struct CDBTable_Products
 };
 
 class CDBAccess_Products : public CDBRecordAccess<CDBTable_Products>
-{
-};
+{ };

@@ -24,7 +24,9 @@ const CDBFieldTable<CDBRecord_ProductPart> &CDBRecord_ProductPart::Fields()
         {
             TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
             TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(ProductsTable),
-            TextField(CatalogueKeys::OwnerId, "ProductID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::OwnerId, "ProductID", &R::OwnerID)
+                .InsertOnly()
+                .Name("Owner ID", CatalogueLimits::Id),
             TextField(KeyPartId, "PartID", &R::PartID).InsertOnly().Name("Part", CatalogueLimits::Id),
             // Checked by ValidateValues, before the notes.
             TextField(KeyQuantity, "Quantity", &R::Quantity).Trimmed(),
@@ -36,16 +38,17 @@ const CDBFieldTable<CDBRecord_ProductPart> &CDBRecord_ProductPart::Fields()
 
 const CDBOwnerColumns &CDBRecord_ProductPart::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {ProductsTable}, QString(), QStringLiteral("ProductID"),
-        QStringLiteral("A part list belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns owner{{ProductsTable},
+                                       QString(),
+                                       QStringLiteral("ProductID"),
+                                       QStringLiteral("A part list belongs to a product (ownerTable: \"products\").")};
     return owner;
 }
 
 bool CDBRecord_ProductPart::Validate(QString &error) const
 {
     return CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeyPartId, QStringLiteral("Choose the part."), error)
-        && ValidateValues(error);
+           && ValidateValues(error);
 }
 
 bool CDBRecord_ProductPart::ValidateValues(QString &error) const
@@ -93,11 +96,11 @@ int ListUsedInRows(IDatabaseConnection &db, const QString &table, const QString 
                    QList<CDBUsedInRow> &out, QString &error)
 {
     out.clear();
-    const CDBQueryResult result = db.Exec(
-        QStringLiteral("SELECT U.ID, U.ProductID, P.Name, P.PartNumber, U.Quantity, U.Notes FROM %1 U "
-                       "LEFT JOIN VL_Products P ON P.ID = U.ProductID WHERE U.%2 = ? "
-                       "ORDER BY LOWER(P.Name), P.Name, U.ProductID, U.ID")
-            .arg(table, column),
-        {BindText(id)});
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral("SELECT U.ID, U.ProductID, P.Name, P.PartNumber, U.Quantity, U.Notes FROM %1 U "
+                               "LEFT JOIN VL_Products P ON P.ID = U.ProductID WHERE U.%2 = ? "
+                               "ORDER BY LOWER(P.Name), P.Name, U.ProductID, U.ID")
+                    .arg(table, column),
+                {BindText(id)});
     return result.ReadAll(out, static_cast<int>(result.Rows.size()), &CDBUsedInRow::ReadRow, error);
 }

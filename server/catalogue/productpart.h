@@ -75,8 +75,7 @@ public:
         return FindOfOwner(db, productId, QStringLiteral("PartID"), partId, out, error);
     }
     // Every line of the part, by the holding product's name, then its ID, then line ID.
-    static int ListUsedIn(IDatabaseConnection &db, const QString &partId, QList<CDBUsedInRow> &out,
-                          QString &error)
+    static int ListUsedIn(IDatabaseConnection &db, const QString &partId, QList<CDBUsedInRow> &out, QString &error)
     {
         return ListUsedInRows(db, Record::Fields().Table, QStringLiteral("PartID"), partId, out, error);
     }

@@ -18,7 +18,9 @@ const CDBFieldTable<CDBRecord_ProductSupplier> &CDBRecord_ProductSupplier::Field
         {
             TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
             TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(ProductsTable),
-            TextField(CatalogueKeys::OwnerId, "ProductID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::OwnerId, "ProductID", &R::OwnerID)
+                .InsertOnly()
+                .Name("Owner ID", CatalogueLimits::Id),
             TextField(KeySupplierId, "SupplierID", &R::SupplierID).InsertOnly().Name("Supplier", CatalogueLimits::Id),
             TextField("supplierPartNumber", "SupplierPartNumber", &R::SupplierPartNumber)
                 .Trimmed()
@@ -32,9 +34,11 @@ const CDBFieldTable<CDBRecord_ProductSupplier> &CDBRecord_ProductSupplier::Field
 
 const CDBOwnerColumns &CDBRecord_ProductSupplier::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {ProductsTable}, QString(), QStringLiteral("ProductID"),
-        QStringLiteral("A list of suppliers belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns owner{{ProductsTable},
+                                       QString(),
+                                       QStringLiteral("ProductID"),
+                                       QStringLiteral(
+                                           "A list of suppliers belongs to a product (ownerTable: \"products\").")};
     return owner;
 }
 
@@ -42,7 +46,7 @@ bool CDBRecord_ProductSupplier::Validate(QString &error) const
 {
     return CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeySupplierId, QStringLiteral("Choose the supplier."),
                                     error)
-        && ValidateValues(error);
+           && ValidateValues(error);
 }
 
 bool CDBRecord_ProductSupplier::ValidateValues(QString &error) const

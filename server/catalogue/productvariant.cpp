@@ -52,7 +52,9 @@ const CDBFieldTable<CDBRecord_ProductVariant> &CDBRecord_ProductVariant::Fields(
         {
             TextField(CatalogueKeys::Id, "ID", &R::id).PrimaryKey().Name("ID", CatalogueLimits::Id),
             TextField(CatalogueKeys::OwnerTable, "", &R::ownerTable).ReadsAs(ProductsTable),
-            TextField(CatalogueKeys::OwnerId, "ProductID", &R::ownerId).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
+            TextField(CatalogueKeys::OwnerId, "ProductID", &R::ownerId)
+                .InsertOnly()
+                .Name("Owner ID", CatalogueLimits::Id),
             // Read by FromJson's own rule; the stock level and the parse run first in ValidateValues.
             TextField(KeyAttributes, "Attributes", &R::attributes).MaxLength("Attributes", 1000),
             ComputedColumn<R>("VariantKey", &KeyOfVariant),
@@ -67,9 +69,10 @@ const CDBFieldTable<CDBRecord_ProductVariant> &CDBRecord_ProductVariant::Fields(
 
 const CDBOwnerColumns &CDBRecord_ProductVariant::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {ProductsTable}, QString(), QStringLiteral("ProductID"),
-        QStringLiteral("A variant belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns owner{{ProductsTable},
+                                       QString(),
+                                       QStringLiteral("ProductID"),
+                                       QStringLiteral("A variant belongs to a product (ownerTable: \"products\").")};
     return owner;
 }
 
@@ -144,8 +147,8 @@ int CDBAccess_ProductVariants::DeleteWithImages(IDatabaseConnection &db, const Q
     return 0;
 }
 
-int CDBAccess_ProductVariants::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable,
-                                             const QString &ownerId, QString &error)
+int CDBAccess_ProductVariants::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                             QString &error)
 {
     if (ownerTable != ProductsTable)
         return 0;
@@ -165,8 +168,7 @@ int CDBAccess_ProductVariants::CountForProduct(IDatabaseConnection &db, const QS
                     {BindText(productId)}, error);
 }
 
-int CDBAccess_ProductVariants::CountImagesOfProduct(IDatabaseConnection &db, const QString &productId,
-                                                    QString &error)
+int CDBAccess_ProductVariants::CountImagesOfProduct(IDatabaseConnection &db, const QString &productId, QString &error)
 {
     return QueryInt(db,
                     QStringLiteral("SELECT COUNT(*) FROM VL_Images WHERE OwnerTable = ? AND OwnerID IN "
@@ -212,9 +214,9 @@ bool CDBAccess_ProductVariants::ListWithStockByProduct(IDatabaseConnection &db,
 {
     variantsByProduct.clear();
     productStock.clear();
-    const CDBQueryResult variants = db.Exec(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY ProductID, %3")
-                                                    .arg(Record::Fields().Columns, VariantsTable(), CDBTable_ProductVariants::ListOrder));
+    const CDBQueryResult variants =
+        db.Exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY ProductID, %3")
+                    .arg(Record::Fields().Columns, VariantsTable(), CDBTable_ProductVariants::ListOrder));
     const CDBQueryResult lots = db.Exec(QStringLiteral(
         "SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM VL_ProductInventory "
         "GROUP BY ProductID, COALESCE(VariantID, '')"));

@@ -103,7 +103,8 @@ bool ReadSpecification(const QString &specification, QList<GenerationAttribute> 
 // 0 the product exists, 1 it does not (error is the sentence), 3 database error.
 int CheckProductExists(IDatabaseConnection &db, const QString &productId, QString &error)
 {
-    const CDBQueryResult result = db.Exec(QStringLiteral("SELECT ID FROM VL_Products WHERE ID = ?"), {BindText(productId)});
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral("SELECT ID FROM VL_Products WHERE ID = ?"), {BindText(productId)});
     if (!result.Ok) {
         error = result.Error;
         return 3;
@@ -142,9 +143,8 @@ bool WordsMatch(const QStringList &words, const QStringList &values, bool exact)
 
 } // namespace
 
-int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &productId,
-                                        const QString &specification, const QString &dateAdded, QStringList &added,
-                                        int &alreadyThere, QString &error)
+int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &productId, const QString &specification,
+                                        const QString &dateAdded, QStringList &added, int &alreadyThere, QString &error)
 {
     added.clear();
     alreadyThere = 0;
@@ -223,8 +223,8 @@ int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &
 QString VariantsAddedText(int added, int alreadyThere)
 {
     if (added > 0) {
-        const QString addedPart = added == 1 ? QStringLiteral("1 variant was added")
-                                             : QStringLiteral("%1 variants were added").arg(added);
+        const QString addedPart =
+            added == 1 ? QStringLiteral("1 variant was added") : QStringLiteral("%1 variants were added").arg(added);
         if (alreadyThere > 0) {
             const QString therePart =
                 alreadyThere == 1 ? QStringLiteral("1 was") : QStringLiteral("%1 were").arg(alreadyThere);
@@ -381,8 +381,8 @@ int CDBAccess_ProductVariants::FindByText(IDatabaseConnection &db, const QString
                     .arg(trimmed, productName, VariantListText(candidates));
         return 2;
     }
-    error = QStringLiteral("%1 has no variant \"%2\". It has: %3.")
-                .arg(productName, trimmed, VariantListText(variants));
+    error =
+        QStringLiteral("%1 has no variant \"%2\". It has: %3.").arg(productName, trimmed, VariantListText(variants));
     return 2;
 }
 
@@ -394,20 +394,23 @@ bool CDBAccess_ProductVariants::CheckDeletable(IDatabaseConnection &db, const QS
     const CDBQueryResult stock =
         db.Exec(QStringLiteral("SELECT COALESCE(SUM(Quantity), 0) FROM VL_ProductInventory WHERE VariantID = ?"),
                 variant);
-    const CDBQueryResult orders = db.Exec(
-        QStringLiteral("SELECT O.Name FROM VL_CustomerOrderLines L JOIN VL_CustomerOrders O ON O.ID = L.OrderID "
-                       "WHERE L.VariantID = ? AND O.Status <> 'Shipped' ORDER BY LOWER(O.Name)"),
-        variant);
+    const CDBQueryResult orders =
+        db.Exec(QStringLiteral(
+                    "SELECT O.Name FROM VL_CustomerOrderLines L JOIN VL_CustomerOrders O ON O.ID = L.OrderID "
+                    "WHERE L.VariantID = ? AND O.Status <> 'Shipped' ORDER BY LOWER(O.Name)"),
+                variant);
     if (!stock.Ok || !orders.Ok) {
         error = !stock.Ok ? stock.Error : orders.Error;
         return false;
     }
-    const CDBQueryResult components = db.Exec(
-        QStringLiteral("SELECT COALESCE(P.Name, C.ProductID) FROM VL_ProductComponents C LEFT JOIN VL_Products P "
-                       "ON P.ID = C.ProductID WHERE C.VariantID = ? ORDER BY 1"),
-        variant);
-    const CDBQueryResult templates = db.Exec(
-        QStringLiteral("SELECT Name FROM VL_AssemblyTemplates WHERE VariantID = ? ORDER BY LOWER(Name)"), variant);
+    const CDBQueryResult components =
+        db.Exec(QStringLiteral(
+                    "SELECT COALESCE(P.Name, C.ProductID) FROM VL_ProductComponents C LEFT JOIN VL_Products P "
+                    "ON P.ID = C.ProductID WHERE C.VariantID = ? ORDER BY 1"),
+                variant);
+    const CDBQueryResult templates =
+        db.Exec(QStringLiteral("SELECT Name FROM VL_AssemblyTemplates WHERE VariantID = ? ORDER BY LOWER(Name)"),
+                variant);
     if (!components.Ok || !templates.Ok) {
         error = !components.Ok ? components.Error : templates.Error;
         return false;
@@ -437,11 +440,12 @@ bool CDBAccess_ProductVariants::CheckDeletable(IDatabaseConnection &db, const QS
         return true;
     }
 
-    const CDBQueryResult purchases = db.Exec(
-        QStringLiteral("SELECT COALESCE(NULLIF(O.Name, ''), O.ID) FROM VL_PurchaseOrderLines L JOIN "
-                       "VL_PurchaseOrders O ON O.ID = L.OrderID WHERE L.VariantID = ? AND O.Status <> 'Received' "
-                       "AND O.Status <> 'Closed' ORDER BY 1"),
-        variant);
+    const CDBQueryResult purchases =
+        db.Exec(QStringLiteral(
+                    "SELECT COALESCE(NULLIF(O.Name, ''), O.ID) FROM VL_PurchaseOrderLines L JOIN "
+                    "VL_PurchaseOrders O ON O.ID = L.OrderID WHERE L.VariantID = ? AND O.Status <> 'Received' "
+                    "AND O.Status <> 'Closed' ORDER BY 1"),
+                variant);
     if (!purchases.Ok) {
         error = purchases.Error;
         return false;

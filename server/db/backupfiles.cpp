@@ -27,8 +27,7 @@ QString nativeAbsolute(const QString &folder)
 
 QString backupName(const QDateTime &time, int counter)
 {
-    QString name = QLatin1String(kBackupFilePrefix)
-        + time.toUTC().toString(QLatin1String(kBackupTimeFormat));
+    QString name = QLatin1String(kBackupFilePrefix) + time.toUTC().toString(QLatin1String(kBackupTimeFormat));
     if (counter > 1)
         name += QLatin1Char('-') + QString::number(counter);
     return name + QLatin1String(kBackupFileExtension);
@@ -42,9 +41,8 @@ int nextCounter(const QDir &dir, const QDateTime &time)
 {
     const QString plain = backupName(time, 1);
     const QString stem = plain.chopped(int(qstrlen(kBackupFileExtension)));
-    const QStringList taken =
-        dir.entryList({stem + QLatin1Char('*') + QLatin1String(kBackupFileExtension)},
-                      QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QStringList taken = dir.entryList({stem + QLatin1Char('*') + QLatin1String(kBackupFileExtension)},
+                                            QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted);
     int highest = 0;
     for (const QString &name : taken) {
         if (name == plain) {
@@ -161,7 +159,7 @@ QString BackupFolderProblem(const QString &folder)
 
     if (!MakePrivateFolder(trimmed))
         return QStringLiteral("The folder %1 could not be made.").arg(nativeAbsolute(trimmed))
-            + BackupShareAdvice(trimmed);
+               + BackupShareAdvice(trimmed);
 
     QFile probe(QDir(trimmed).filePath(QLatin1String(kBackupProbeFile)));
     bool written = false;
@@ -173,7 +171,7 @@ QString BackupFolderProblem(const QString &folder)
     }
     if (!written)
         return QStringLiteral("Nothing can be written into the folder %1.").arg(nativeAbsolute(trimmed))
-            + BackupShareAdvice(trimmed);
+               + BackupShareAdvice(trimmed);
     return {};
 }
 
@@ -253,7 +251,7 @@ bool BackupInto(IDatabaseConnection &connection, const QString &folder, const QD
 bool SameBackupFolder(const QString &a, const QString &b)
 {
     return QDir::cleanPath(QDir(a).absolutePath()).compare(QDir::cleanPath(QDir(b).absolutePath()), Qt::CaseInsensitive)
-        == 0;
+           == 0;
 }
 
 bool MakeBackup(IDatabaseConnection &connection, const QString &folder, const QString &fallbackFolder,

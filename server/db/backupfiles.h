@@ -51,8 +51,8 @@ bool CheckBackupCopy(const QString &path, QString &error);
 
 // Copies the database into the folder under the name for that time. A failure leaves no
 // file behind, and an existing backup is never overwritten.
-bool BackupInto(IDatabaseConnection &connection, const QString &folder, const QDateTime &time,
-                BackupEntry &entry, QString &error);
+bool BackupInto(IDatabaseConnection &connection, const QString &folder, const QDateTime &time, BackupEntry &entry,
+                QString &error);
 
 // BackupInto the folder, else into the fallback folder; after a fallback success the
 // error still says why the folder failed.

@@ -32,8 +32,7 @@ QDateTime newestOf(const QString &folder)
 
 } // namespace
 
-BackupManager::BackupManager(QObject *parent)
-    : QObject(parent)
+BackupManager::BackupManager(QObject *parent) : QObject(parent)
 {
     timer.setInterval(kCheckIntervalMs);
     timer.setSingleShot(false);
@@ -139,8 +138,8 @@ void BackupManager::checkFolder(bool logChanges)
         return;
     }
     const QString until = fallbackFolder.isEmpty()
-        ? QString()
-        : QStringLiteral(" Until then they are kept in %1.").arg(native(fallbackFolder));
+                              ? QString()
+                              : QStringLiteral(" Until then they are kept in %1.").arg(native(fallbackFolder));
     qCWarning(lcBackup).noquote()
         << QStringLiteral("backups cannot be written to %1: %2%3").arg(native(folder), folderProblem, until);
 }
@@ -171,8 +170,8 @@ bool BackupManager::runBackup(const QString &reason, QString &error)
     }
     BackupEntry entry;
     bool usedFallback = false;
-    const bool made = MakeBackup(*connection, folder, fallbackFolder, QDateTime::currentDateTimeUtc(), entry,
-                                 usedFallback, error);
+    const bool made =
+        MakeBackup(*connection, folder, fallbackFolder, QDateTime::currentDateTimeUtc(), entry, usedFallback, error);
     QString ignored;
     if (canBackUp(ignored))
         checkFolder(false);
@@ -243,8 +242,8 @@ int BackupManager::setSchedule(const QJsonObject &body, const QString &who, QStr
     }
     const QString period = settings.periodHours == 0 ? QStringLiteral("no automatic backups")
                                                      : QStringLiteral("every %1 h").arg(settings.periodHours);
-    qCInfo(lcBackup).noquote() << QStringLiteral("backup schedule set by %1: %2, keeping %3")
-                                      .arg(who, period, QString::number(settings.keep));
+    qCInfo(lcBackup).noquote()
+        << QStringLiteral("backup schedule set by %1: %2, keeping %3").arg(who, period, QString::number(settings.keep));
     QString ignored;
     if (canBackUp(ignored))
         PruneBackups(folder, settings.keep);

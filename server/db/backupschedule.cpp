@@ -29,7 +29,7 @@ bool ReadBackupSettings(IDatabaseConnection &connection, BackupSettings &setting
 bool ReadBackupSettingsJson(const QJsonObject &object, BackupSettings &settings, QString &error)
 {
     return ReadWholeNumberMember(object, QLatin1String(kBackupPeriodHoursKey), settings.periodHours, error)
-        && ReadWholeNumberMember(object, QLatin1String(kBackupKeepKey), settings.keep, error);
+           && ReadWholeNumberMember(object, QLatin1String(kBackupKeepKey), settings.keep, error);
 }
 
 bool CheckBackupSettings(const BackupSettings &settings, QString &error)
@@ -82,9 +82,9 @@ QString BackupAgeText(const QDateTime &time, const QDateTime &now)
 
 QString BackupWarningText(const BackupSettings &settings, const BackupState &state, const QDateTime &now)
 {
-    const QString newestText = state.newest.isValid()
-        ? QStringLiteral("The newest backup is from %1.").arg(BackupAgeText(state.newest, now))
-        : QStringLiteral("There is no backup yet.");
+    const QString newestText =
+        state.newest.isValid() ? QStringLiteral("The newest backup is from %1.").arg(BackupAgeText(state.newest, now))
+                               : QStringLiteral("There is no backup yet.");
 
     if (!state.folderProblem.isEmpty()) {
         if (state.fallbackFolder.isEmpty())

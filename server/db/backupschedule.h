@@ -42,8 +42,8 @@ bool ReadBackupSettingsJson(const QJsonObject &object, BackupSettings &settings,
 
 bool CheckBackupSettings(const BackupSettings &settings, QString &error);
 
-bool WriteBackupSettings(IDatabaseConnection &connection, const BackupSettings &settings,
-                         const QString &dateChanged, QString &error);
+bool WriteBackupSettings(IDatabaseConnection &connection, const BackupSettings &settings, const QString &dateChanged,
+                         QString &error);
 
 // Whether an automatic backup is owed at now, given the newest backup's time.
 bool IsBackupDue(const BackupSettings &settings, const QDateTime &newest, const QDateTime &now);

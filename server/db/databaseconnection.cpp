@@ -25,10 +25,8 @@ class CQtDatabaseConnection final : public IDatabaseConnection
 {
 public:
     explicit CQtDatabaseConnection(const CDatabaseSettings &settings)
-        : Settings(settings)
-        , ConnectionName(QStringLiteral("vellart-db-%1").arg(g_connectionCounter.fetch_add(1) + 1))
-    {
-    }
+        : Settings(settings), ConnectionName(QStringLiteral("vellart-db-%1").arg(g_connectionCounter.fetch_add(1) + 1))
+    { }
 
     ~CQtDatabaseConnection() override { Close(); }
 
@@ -69,7 +67,8 @@ public:
             if (!options.isEmpty())
                 db.setConnectOptions(options);
             if (!db.open()) {
-                error = QStringLiteral("cannot connect to %1: %2").arg(Description(), DatabaseErrorText(db.lastError()));
+                error =
+                    QStringLiteral("cannot connect to %1: %2").arg(Description(), DatabaseErrorText(db.lastError()));
                 db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(ConnectionName);
                 return false;
@@ -174,8 +173,7 @@ public:
     {
         return Run(sql, values.isEmpty(), [this, &values](QSqlQuery &query) {
             for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-                const QString name =
-                    it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+                const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
                 query.bindValue(name, BindableValue(it.value()));
             }
         });

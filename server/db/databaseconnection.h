@@ -44,7 +44,7 @@ public:
     virtual QStringList Tables() const = 0;
     // The steady clock (milliseconds) by which EnsureOpen spaces its reconnects to a
     // database on another host; tests put in one of their own.
-    virtual void SetReconnectClock(std::function<qint64()>) {}
+    virtual void SetReconnectClock(std::function<qint64()>) { }
 
 private:
     // How deep the transaction guards on this connection are nested, and whether an inner

@@ -16,10 +16,10 @@ struct DriverWord
 };
 
 const DriverWord kDriverWords[] = {
-    {"sqlite", "QSQLITE"},   {"sqlite3", "QSQLITE"},  {"postgres", "QPSQL"},   {"postgresql", "QPSQL"},
-    {"psql", "QPSQL"},       {"mysql", "QMYSQL"},     {"mariadb", "QMARIADB"}, {"odbc", "QODBC"},
-    {"sqlserver", "QODBC"},  {"mssql", "QODBC"},      {"tsql", "QODBC"},       {"oracle", "QOCI"},
-    {"oci", "QOCI"},         {"firebird", "QIBASE"},  {"interbase", "QIBASE"}, {"db2", "QDB2"},
+    {"sqlite", "QSQLITE"},  {"sqlite3", "QSQLITE"}, {"postgres", "QPSQL"},   {"postgresql", "QPSQL"},
+    {"psql", "QPSQL"},      {"mysql", "QMYSQL"},    {"mariadb", "QMARIADB"}, {"odbc", "QODBC"},
+    {"sqlserver", "QODBC"}, {"mssql", "QODBC"},     {"tsql", "QODBC"},       {"oracle", "QOCI"},
+    {"oci", "QOCI"},        {"firebird", "QIBASE"}, {"interbase", "QIBASE"}, {"db2", "QDB2"},
     {"mimer", "QMIMER"},
 };
 
@@ -87,7 +87,7 @@ bool ReadDatabaseSettings(CDatabaseSettings &settings, const QString &path, QStr
     if (ini.status() != QSettings::NoError) {
         error = QStringLiteral("cannot read database config file %1 (%2)")
                     .arg(path, ini.status() == QSettings::FormatError ? QStringLiteral("format error")
-                                                                       : QStringLiteral("access error"));
+                                                                      : QStringLiteral("access error"));
         return false;
     }
     ini.beginGroup(section);
@@ -166,8 +166,7 @@ bool ReadDatabaseSettings(CDatabaseSettings &settings, const QString &path, QStr
 
     if (settings.Driver == QLatin1String("QSQLITE") && !settings.DatabaseName.isEmpty()
         && IsSqliteFileName(settings.DatabaseName) && QDir::isRelativePath(settings.DatabaseName)) {
-        settings.DatabaseName =
-            QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(settings.DatabaseName));
+        settings.DatabaseName = QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(settings.DatabaseName));
     }
 
     if (settings.Enabled && settings.DatabaseName.isEmpty()) {

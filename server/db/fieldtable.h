@@ -43,10 +43,10 @@ constexpr unsigned Stored = Select | Insert | Update;
 // The check a field's value passes, in the order the fields are declared.
 enum class CDBFieldCheck {
     None,
-    Name,        // CheckNameText: required, within the limit, no blanks at the ends, no / \ ? # %
-    Required,    // CheckRequired, then CheckMaxLength when there is a limit
-    MaxLength,   // CheckMaxLength
-    Amount,      // CheckAmountText on the value as it stands
+    Name,      // CheckNameText: required, within the limit, no blanks at the ends, no / \ ? # %
+    Required,  // CheckRequired, then CheckMaxLength when there is a limit
+    MaxLength, // CheckMaxLength
+    Amount,    // CheckAmountText on the value as it stands
 };
 
 // One field of a record type: its JSON key, its column, the member that holds it, what it
@@ -229,7 +229,7 @@ public:
 
     QString Table;
     QList<CDBField<R>> Fields;
-    QString Columns;   // the selected columns, in the order ReadRow reads them
+    QString Columns;      // the selected columns, in the order ReadRow reads them
     QString WholeColumns; // Columns, then those read only on request
     QString KeyColumn;
     QString InsertSql;
@@ -455,8 +455,8 @@ private:
         WholeColumns = (columns + requested).join(QStringLiteral(", "));
         InsertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(Table, inserted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        UpdateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                        .arg(Table, updated.join(QStringLiteral(", ")), KeyColumn);
+        UpdateSql =
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(Table, updated.join(QStringLiteral(", ")), KeyColumn);
     }
 
     static QVariant Bound(const CDBField<R> &field, const R &record)

@@ -86,8 +86,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     // The page: reading every match and sorting them costs about total rows; walking the list
     // order until the page is full costs about pageSize * rows / total. Many matches are found
     // sooner by the walk.
-    const bool readMatches =
-        narrowed && total > 0 && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
+    const bool readMatches = narrowed && total > 0 && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
     if (narrowed && total > 0 && !readMatches && !narrowing.FirstCandidates.isEmpty()) {
         // The walk goes through the index's first candidates in list order without reading
         // the table; the page reads only their rows. The words' conditions still decide, so

@@ -2,10 +2,10 @@
 
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/pagedsearch.h"
 #include "server/db/queryresult.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
-#include "server/db/pagedsearch.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -130,13 +130,11 @@ int OwnerExists(IDatabaseConnection &db, const QString &id, QString &error)
 
 template <typename Table, typename = void>
 struct HasOwnRowReader : std::false_type
-{
-};
+{ };
 template <typename Table>
 struct HasOwnRowReader<Table, std::void_t<decltype(Table::ReadRow(std::declval<const CDBQueryResult &>(), 0))>>
     : std::true_type
-{
-};
+{ };
 
 // How the rows of Table become records: by the table's own ReadRow where it declares one
 // (one record type kept in several tables), else by the record's.
@@ -182,10 +180,12 @@ public:
     {
         const auto &fields = Table::Fields();
         return db
-            .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.WholeColumns, fields.Table, fields.KeyColumn),
+            .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                      .arg(fields.WholeColumns, fields.Table, fields.KeyColumn),
                   {BindText(id)})
-            .ReadFirst(out, [](const CDBQueryResult &result, int row) { return Table::Fields().ReadRow(result, row, true); },
-                       error);
+            .ReadFirst(
+                out, [](const CDBQueryResult &result, int row) { return Table::Fields().ReadRow(result, row, true); },
+                error);
     }
 
     // Exists when a record has the key already.
@@ -229,12 +229,11 @@ public:
     {
         const auto &fields = Table::Fields();
         // The database stops at the limit: rows past it would be read only to be dropped.
-        return DBAccess::ListRecords(
-            db,
-            db.LimitQuery(
-                QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(fields.Columns, fields.Table, Table::OrderBy),
-                qMax(limit, 0)),
-            out, error, limit);
+        return DBAccess::ListRecords(db,
+                                     db.LimitQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                                       .arg(fields.Columns, fields.Table, Table::OrderBy),
+                                                   qMax(limit, 0)),
+                                     out, error, limit);
     }
 
     // At most ClampPageSize(limit) records; total counts every match.
@@ -245,7 +244,6 @@ public:
         return DBAccess::SearchRecordPage(db, fields.Columns, fields.Table, Table::SearchColumns, Table::OrderBy,
                                           search, limit, out, total, error);
     }
-
 };
 
 // The owner of an owned record type, declared once: the collections (JSON keys) it may
@@ -257,7 +255,7 @@ struct CDBOwnerColumns
     QStringList Tables;  // compared exactly
     QString TableColumn; // empty: the single collection Tables.first()
     QString IdColumn;
-    QString Refusal;     // the message for a record of another collection
+    QString Refusal; // the message for a record of another collection
 
     bool Accepts(const QString &ownerTable) const { return Tables.contains(ownerTable); }
     bool Single() const { return TableColumn.isEmpty(); }
@@ -297,8 +295,7 @@ bool CheckOwnerTable(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owne
 // The first checks of a new owned record: its ID (as the field table declares), then its
 // owner collection.
 template <typename R>
-bool CheckIdAndOwnerTable(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record,
-                          QString &error)
+bool CheckIdAndOwnerTable(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record, QString &error)
 {
     const QStringList keyOnly = {KeyOfColumn(fields, fields.KeyColumn)};
     return fields.CheckFields(record, error, &keyOnly) && CheckOwnerTable(fields, owner, record, error);
@@ -314,8 +311,7 @@ bool CheckOwnerId(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, 
 
 // ID, owner collection, owner ID.
 template <typename R>
-bool CheckOwnedIdentity(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record,
-                        QString &error)
+bool CheckOwnedIdentity(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record, QString &error)
 {
     return CheckIdAndOwnerTable(fields, owner, record, error) && CheckOwnerId(fields, owner, record, error);
 }
@@ -341,8 +337,8 @@ bool CheckOwnedIdentityNaming(const CDBFieldTable<R> &fields, const CDBOwnerColu
 // The check of the values a change of an owned record may touch: every declared check but
 // those of its ID, its owner and the keys in skipped.
 template <typename R>
-bool CheckOwnedValues(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record,
-                      QString &error, QStringList skipped = QStringList())
+bool CheckOwnedValues(const CDBFieldTable<R> &fields, const CDBOwnerColumns &owner, const R &record, QString &error,
+                      QStringList skipped = QStringList())
 {
     skipped << KeyOfColumn(fields, fields.KeyColumn) << KeyOfColumn(fields, owner.IdColumn);
     return fields.CheckFieldsExcept(record, skipped, error);
@@ -406,17 +402,15 @@ public:
         if (!OwnerWhere(ownerTable, ownerId, where, values))
             return DBResult::Done;
         const auto &fields = Table::Fields();
-        const CDBQueryResult result = db.Exec(
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(fields.Columns, fields.Table, where,
-                                                                         Table::ListOrder),
-            values);
+        const CDBQueryResult result = db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                                                  .arg(fields.Columns, fields.Table, where, Table::ListOrder),
+                                              values);
         return result.ReadAll(out, limit, DBAccess::RowReader<Table>(), error);
     }
 
     // Done also when the owner had none; a collection the type cannot belong to deletes
     // nothing.
-    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                             QString &error)
+    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
     {
         QString where;
         QVariantList values;
@@ -427,13 +421,14 @@ public:
     }
 
     // The first record the database returns of the owner (by ID) whose column holds value.
-    static int FindOfOwner(IDatabaseConnection &db, const QString &ownerId, const QString &column,
-                           const QString &value, Record &out, QString &error)
+    static int FindOfOwner(IDatabaseConnection &db, const QString &ownerId, const QString &column, const QString &value,
+                           Record &out, QString &error)
     {
         const auto &fields = Table::Fields();
-        return db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
-                           .arg(fields.Columns, fields.Table, Table::Owner().IdColumn, column),
-                       {BindText(ownerId), BindText(value)})
+        return db
+            .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?")
+                      .arg(fields.Columns, fields.Table, Table::Owner().IdColumn, column),
+                  {BindText(ownerId), BindText(value)})
             .ReadFirst(out, DBAccess::RowReader<Table>(), error);
     }
 

@@ -6,7 +6,6 @@
 #include "server/db/tabletemplate.h"
 #include "server/db/transaction.h"
 
-
 #include <functional>
 
 const char *const SchemaVersionTableName = "VL_Vellart_Schema_Version";
@@ -58,8 +57,8 @@ bool RunStatements(IDatabaseConnection &connection, const QStringList &statement
 // the driver has them, so that a failed change leaves nothing behind. False when the
 // transaction could not start (beginError set); otherwise true, with inner empty when all
 // went through and else what failed.
-bool RunRecorded(IDatabaseConnection &connection, const QStringList &statements,
-                 const std::function<QString()> &record, QString &beginError, QString &inner)
+bool RunRecorded(IDatabaseConnection &connection, const QStringList &statements, const std::function<QString()> &record,
+                 QString &beginError, QString &inner)
 {
     CDBTransaction transaction(connection);
     if (!transaction.Ok()) {
@@ -183,8 +182,8 @@ bool AddMissingColumn(IDatabaseConnection &connection, const CDatabaseTableTempl
     return true;
 }
 
-bool AddMissingColumns(const QStringList &columns, IDatabaseConnection &connection,
-                       const CDatabaseTableTemplate &table, QString &error, QStringList *notes)
+bool AddMissingColumns(const QStringList &columns, IDatabaseConnection &connection, const CDatabaseTableTemplate &table,
+                       QString &error, QStringList *notes)
 {
     for (const QString &column : columns) {
         if (!AddMissingColumn(connection, table, column, error, notes))

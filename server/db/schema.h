@@ -40,8 +40,8 @@ QString UniqueIndexSql(const CDatabaseTableTemplate &table);
 bool AddMissingColumn(IDatabaseConnection &connection, const CDatabaseTableTemplate &table, const QString &column,
                       QString &error, QStringList *notes);
 // Stops at the first failure; columns added before it stay.
-bool AddMissingColumns(const QStringList &columns, IDatabaseConnection &connection,
-                       const CDatabaseTableTemplate &table, QString &error, QStringList *notes);
+bool AddMissingColumns(const QStringList &columns, IDatabaseConnection &connection, const CDatabaseTableTemplate &table,
+                       QString &error, QStringList *notes);
 bool RenameColumn(IDatabaseConnection &connection, const CDatabaseTableTemplate &table, const QString &oldName,
                   const QString &newName, QString &error, QStringList *notes);
 // table is the template under the new name; the old table's version rows move with it.

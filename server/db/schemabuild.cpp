@@ -178,8 +178,8 @@ const QList<BuildStep> &BuildSequence()
 using Repair = bool (*)(IDatabaseConnection &, const QString &, int &, QString &);
 
 // A repair with a count of its own: its failure and its count get the step's words.
-bool RunRepair(Repair repair, IDatabaseConnection &connection, const char *failure, const char *message,
-               QString &error, QStringList *messages)
+bool RunRepair(Repair repair, IDatabaseConnection &connection, const char *failure, const char *message, QString &error,
+               QStringList *messages)
 {
     int count = 0;
     QString repairError;
@@ -204,8 +204,7 @@ bool RunStep(const BuildStep &step, IDatabaseConnection &connection, QString &er
     case StepKind::RenameColumn:
         return RenameColumn(connection, step.Table(), step.Names.at(0), step.Names.at(1), error, messages);
     case StepKind::MainSupplierLines:
-        return RunRepair(PartSuppliersAddMainSupplierLines, connection,
-                         "giving the parts their lists of suppliers: %1",
+        return RunRepair(PartSuppliersAddMainSupplierLines, connection, "giving the parts their lists of suppliers: %1",
                          "parts have a list of suppliers: %1 given the line of the supplier they named", error,
                          messages);
     case StepKind::MainOutputLines:
@@ -215,7 +214,8 @@ bool RunStep(const BuildStep &step, IDatabaseConnection &connection, QString &er
         const CDBQueryResult result =
             connection.Exec(SchemaDialectFor(connection.DriverName()).SuppliersFromOrderedManufacturers());
         if (!result.Ok) {
-            error = QStringLiteral("making suppliers of the manufacturers the purchase orders name: %1").arg(result.Error);
+            error =
+                QStringLiteral("making suppliers of the manufacturers the purchase orders name: %1").arg(result.Error);
             return false;
         }
         return true;

@@ -9,7 +9,6 @@
 
 #include <QUuid>
 
-
 namespace {
 
 void AddNote(QStringList *notes, const QString &note)
@@ -163,9 +162,9 @@ bool MoveLegacyAttributes(IDatabaseConnection &connection, const QString &now, Q
         const int movedOfKind = count - left.Value(0, 0).toInt();
         moved += movedOfKind;
         if (movedOfKind > 0) {
-            kindNotes.append(QStringLiteral("moved %1 attribute(s) of %2 from %3 to %4")
-                                 .arg(QString::number(movedOfKind), ownerWord, QLatin1String(LegacyAttributes),
-                                      target));
+            kindNotes.append(
+                QStringLiteral("moved %1 attribute(s) of %2 from %3 to %4")
+                    .arg(QString::number(movedOfKind), ownerWord, QLatin1String(LegacyAttributes), target));
         }
     }
 
@@ -212,12 +211,12 @@ bool PartSuppliersAddMainSupplierLines(IDatabaseConnection &connection, const QS
     for (int row = 0; row < missing.Rows.size(); ++row) {
         const QString id = NewId();
         const QString empty = QStringLiteral("");
-        const int inserted = InsertRow(
-            connection, "VL_PartSuppliers",
-            "ID, PartID, SupplierID, SupplierPartNumber, PackQuantity, PackPrice, Notes, DateAdded", id,
-            {id, BindText(missing.Value(row, 0).toString()), BindText(missing.Value(row, 1).toString()), empty, empty,
-             empty, empty, BindText(dateAdded)},
-            error);
+        const int inserted =
+            InsertRow(connection, "VL_PartSuppliers",
+                      "ID, PartID, SupplierID, SupplierPartNumber, PackQuantity, PackPrice, Notes, DateAdded", id,
+                      {id, BindText(missing.Value(row, 0).toString()), BindText(missing.Value(row, 1).toString()),
+                       empty, empty, empty, empty, BindText(dateAdded)},
+                      error);
         if (inserted == DBResult::Exists)
             error = QStringLiteral("a supplier line with the ID %1 is there already").arg(id);
         if (inserted != DBResult::Done)
@@ -231,8 +230,9 @@ bool AssemblyOutputsAddMainOutputs(IDatabaseConnection &connection, const QStrin
                                    QString &error)
 {
     count = 0;
-    const CDBQueryResult templates = connection.Exec(QStringLiteral(
-        "SELECT ID, PartID FROM VL_AssemblyTemplates WHERE ID NOT IN (SELECT TemplateID FROM VL_AssemblyTemplateOutputs)"));
+    const CDBQueryResult templates =
+        connection.Exec(QStringLiteral("SELECT ID, PartID FROM VL_AssemblyTemplates WHERE ID NOT IN (SELECT TemplateID "
+                                       "FROM VL_AssemblyTemplateOutputs)"));
     if (!templates.Ok) {
         error = templates.Error;
         return false;
@@ -242,9 +242,10 @@ bool AssemblyOutputsAddMainOutputs(IDatabaseConnection &connection, const QStrin
         const QString partId = templates.Value(row, 1).toString();
         if (templateId.isEmpty() || partId.isEmpty())
             continue;
-        const CDBQueryResult found = connection.Exec(
-            QStringLiteral("SELECT ID FROM VL_AssemblyTemplateOutputs WHERE TemplateID = ? AND PartID = ?"),
-            {templateId, partId});
+        const CDBQueryResult found =
+            connection.Exec(QStringLiteral(
+                                "SELECT ID FROM VL_AssemblyTemplateOutputs WHERE TemplateID = ? AND PartID = ?"),
+                            {templateId, partId});
         if (!found.Ok) {
             error = found.Error;
             return false;

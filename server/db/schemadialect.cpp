@@ -61,10 +61,7 @@ public:
         return QStringLiteral("DROP INDEX IF EXISTS %1").arg(Q(table + QStringLiteral("_Key")));
     }
 
-    QString DropTable(const QString &table) const override
-    {
-        return QStringLiteral("DROP TABLE %1").arg(Q(table));
-    }
+    QString DropTable(const QString &table) const override { return QStringLiteral("DROP TABLE %1").arg(Q(table)); }
 
     QString ReadTableVersion(const QString &versionTable) const override
     {
@@ -143,18 +140,14 @@ public:
     {
         // Only rows whose content stands in the target table go: a legacy row whose ID was
         // taken there by another attribute was not copied and must stay.
-        return QStringLiteral(
-                   "DELETE FROM VL_Attributes WHERE OwnerTable = ? AND OwnerID IS NOT NULL AND EXISTS "
-                   "(SELECT 1 FROM %1 N WHERE N.ID = VL_Attributes.ID AND N.%2 = VL_Attributes.OwnerID "
-                   "AND N.Name = VL_Attributes.Name AND N.Value = COALESCE(VL_Attributes.Value, '') "
-                   "AND N.Description = COALESCE(VL_Attributes.Description, ''))")
+        return QStringLiteral("DELETE FROM VL_Attributes WHERE OwnerTable = ? AND OwnerID IS NOT NULL AND EXISTS "
+                              "(SELECT 1 FROM %1 N WHERE N.ID = VL_Attributes.ID AND N.%2 = VL_Attributes.OwnerID "
+                              "AND N.Name = VL_Attributes.Name AND N.Value = COALESCE(VL_Attributes.Value, '') "
+                              "AND N.Description = COALESCE(VL_Attributes.Description, ''))")
             .arg(targetTable, ownerColumn);
     }
 
-    QString CountLegacyAttributes() const override
-    {
-        return QStringLiteral("SELECT COUNT(*) FROM VL_Attributes");
-    }
+    QString CountLegacyAttributes() const override { return QStringLiteral("SELECT COUNT(*) FROM VL_Attributes"); }
 
     QString SuppliersFromOrderedManufacturers() const override
     {
@@ -172,16 +165,10 @@ protected:
 class CSqliteSchemaDialect final : public CQuotingSchemaDialect
 {
 public:
-    QString ColumnDefinition(const CDatabaseTableColumn &column) const override
-    {
-        return column.SqlDefinition();
-    }
+    QString ColumnDefinition(const CDatabaseTableColumn &column) const override { return column.SqlDefinition(); }
 
 protected:
-    QString Q(const QString &name) const override
-    {
-        return QLatin1Char('[') + name + QLatin1Char(']');
-    }
+    QString Q(const QString &name) const override { return QLatin1Char('[') + name + QLatin1Char(']'); }
 };
 
 // PostgreSQL folds unquoted names to lower case; the data layer writes its names bare, so
@@ -214,10 +201,7 @@ public:
     }
 
 protected:
-    QString Q(const QString &name) const override
-    {
-        return name;
-    }
+    QString Q(const QString &name) const override { return name; }
 };
 
 } // namespace

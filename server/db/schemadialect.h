@@ -46,10 +46,10 @@ public:
     virtual QString DeleteRowsWithWord(const QString &table, const QString &column) const = 0;
 
     // Legacy attributes: the owner word is the last bound value of each.
-    virtual QString CountLegacyAttributesOfKind() const = 0;                        // owner word
-    virtual QString GroupsFromCategories(const QString &groupTable) const = 0;      // date, owner word
+    virtual QString CountLegacyAttributesOfKind() const = 0;                   // owner word
+    virtual QString GroupsFromCategories(const QString &groupTable) const = 0; // date, owner word
     virtual QString MoveLegacyAttributes(const QString &targetTable, const QString &ownerColumn,
-                                         const QString &groupTable) const = 0;       // date, owner word
+                                         const QString &groupTable) const = 0; // date, owner word
     virtual QString DeleteMovedLegacyAttributes(const QString &targetTable,
                                                 const QString &ownerColumn) const = 0; // owner word
     virtual QString CountLegacyAttributes() const = 0;

@@ -110,9 +110,9 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
     return {
         QStringLiteral("CREATE TABLE %1 (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, %2%3)")
             .arg(text, Joined(searched.Columns, QStringLiteral("%1 TEXT")),
-                 searched.OrderBy.isEmpty()
-                     ? QString()
-                     : QStringLiteral(", %1, UNIQUE (%1, RowKey)").arg(SortColumns(searched).join(QStringLiteral(", ")))),
+                 searched.OrderBy.isEmpty() ? QString()
+                                            : QStringLiteral(", %1, UNIQUE (%1, RowKey)")
+                                                  .arg(SortColumns(searched).join(QStringLiteral(", ")))),
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(RowKey UNINDEXED, %2, content='%3', content_rowid='RowID', "
                        "tokenize='trigram case_sensitive 1')")
             .arg(index, columns, text),
@@ -282,10 +282,11 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
         // The candidates' keys come from a walk of the text table's order index, each entry
         // checked against the index's matches (the unary plus keeps the planner from looking
         // every match up and sorting them all); the page then reads just those rows.
-        out.FirstCandidates = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE +RowID IN (SELECT rowid FROM %3 "
-                                             "WHERE %3 MATCH ?) ORDER BY %4 LIMIT ")
-                                  .arg(searched->KeyColumn, text, index, SortColumns(*searched).join(QStringLiteral(", ")))
-                              + QStringLiteral("%1)");
+        out.FirstCandidates =
+            QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE +RowID IN (SELECT rowid FROM %3 "
+                           "WHERE %3 MATCH ?) ORDER BY %4 LIMIT ")
+                .arg(searched->KeyColumn, text, index, SortColumns(*searched).join(QStringLiteral(", ")))
+            + QStringLiteral("%1)");
     }
     return true;
 }

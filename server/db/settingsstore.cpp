@@ -22,18 +22,19 @@ int ReadSetting(IDatabaseConnection &connection, const QString &name, QString &v
     return 0;
 }
 
-int WriteSetting(IDatabaseConnection &connection, const QString &name, const QString &value,
-                 const QString &dateChanged, QString &error)
+int WriteSetting(IDatabaseConnection &connection, const QString &name, const QString &value, const QString &dateChanged,
+                 QString &error)
 {
     QString current;
     const int found = ReadSetting(connection, name, current, error);
     if (found == 2)
         return 2;
     const CDBQueryResult result =
-        found == 0 ? connection.Exec(QStringLiteral("UPDATE VL_Settings SET Value = ?, DateChanged = ? WHERE Name = ?"),
-                                     {BindText(value), BindText(dateChanged), BindText(name)})
-                   : connection.Exec(QStringLiteral("INSERT INTO VL_Settings (Name, Value, DateChanged) VALUES (?, ?, ?)"),
-                                     {BindText(name), BindText(value), BindText(dateChanged)});
+        found == 0
+            ? connection.Exec(QStringLiteral("UPDATE VL_Settings SET Value = ?, DateChanged = ? WHERE Name = ?"),
+                              {BindText(value), BindText(dateChanged), BindText(name)})
+            : connection.Exec(QStringLiteral("INSERT INTO VL_Settings (Name, Value, DateChanged) VALUES (?, ?, ?)"),
+                              {BindText(name), BindText(value), BindText(dateChanged)});
     if (!result.Ok) {
         error = result.Error;
         return 2;

@@ -46,8 +46,8 @@ QByteArray BindBytes(const QByteArray &bytes)
 
 int ExistsById(IDatabaseConnection &connection, const char *table, const QString &id, QString &error)
 {
-    const CDBQueryResult result = connection.Exec(
-        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(QLatin1String(table)), {id});
+    const CDBQueryResult result =
+        connection.Exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(QLatin1String(table)), {id});
     if (!result.Ok) {
         error = result.Error;
         return DBResult::Error;
@@ -60,8 +60,7 @@ int DeleteById(IDatabaseConnection &connection, const char *table, const QString
     const int exists = ExistsById(connection, table, id, error);
     if (exists != DBResult::Done)
         return exists;
-    return ExecWrite(connection, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(QLatin1String(table)),
-                     {id}, error);
+    return ExecWrite(connection, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(QLatin1String(table)), {id}, error);
 }
 
 int InsertRow(IDatabaseConnection &connection, const char *table, const char *columns, const QString &id,

@@ -9,14 +9,14 @@
 // Type code of a column. Any 32-bit value is allowed: the codes without a name here all
 // become TEXT columns.
 enum CDBColumnType : qint32 {
-    CDBColumnWholeNumber = 3,   // numbers and 0/1 flags
+    CDBColumnWholeNumber = 3, // numbers and 0/1 flags
     CDBColumnRealNumber = 11,
-    CDBColumnPriceText = 8,     // prices as decimal text
-    CDBColumnDateText = 16,     // UTC ISO 8601 time stamp of the row
-    CDBColumnSizedText = 19,    // text with a declared maximum length
-    CDBColumnKeyText = 20,      // text primary key
+    CDBColumnPriceText = 8,  // prices as decimal text
+    CDBColumnDateText = 16,  // UTC ISO 8601 time stamp of the row
+    CDBColumnSizedText = 19, // text with a declared maximum length
+    CDBColumnKeyText = 20,   // text primary key
     CDBColumnBinary = 21,
-    CDBColumnGeneratedId = 28,  // generated ID text
+    CDBColumnGeneratedId = 28, // generated ID text
 };
 
 struct CDatabaseTableColumn
@@ -43,8 +43,8 @@ public:
     CDatabaseTableTemplate &operator=(CDatabaseTableTemplate &&) = default;
     virtual ~CDatabaseTableTemplate();
 
-    void AddColumn(const QString &name, CDBColumnType type, qint32 size, bool nullable,
-                   qint32 keyPosition, const QString &defaultText);
+    void AddColumn(const QString &name, CDBColumnType type, qint32 size, bool nullable, qint32 keyPosition,
+                   const QString &defaultText);
     // The column of that exact name, or null.
     const CDatabaseTableColumn *FindColumn(const QString &name) const;
 

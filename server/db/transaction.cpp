@@ -8,8 +8,7 @@ const char *const kInnerFailure = "a step of the work failed, so all of it was r
 
 } // namespace
 
-CDBTransaction::CDBTransaction(IDatabaseConnection &connection)
-    : m_connection(connection)
+CDBTransaction::CDBTransaction(IDatabaseConnection &connection) : m_connection(connection)
 {
     IDatabaseConnection::CTransactionNesting &nesting = m_connection.m_nesting;
     if (nesting.Depth > 0) {

@@ -1,7 +1,7 @@
 #include "server/production/averagecosts.h"
 
-#include "server/db/recordaccess.h"
 #include "server/db/amounts.h"
+#include "server/db/recordaccess.h"
 
 #include <limits>
 

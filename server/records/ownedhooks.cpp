@@ -41,9 +41,8 @@ COwnedHooks<CDBRecord_PartSupplier> OwnedHooksFor(const CDBRecord_PartSupplier *
         return validatePartSupplier(db, line, adding);
     };
     hooks.ChangeWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &,
-                           const CDBRecord_PartSupplier &changed, const CMayView &mayView) {
-        return changePartSupplier(db, changed, mayView);
-    };
+                           const CDBRecord_PartSupplier &changed,
+                           const CMayView &mayView) { return changePartSupplier(db, changed, mayView); };
     hooks.SideEffect = choosePreferredSupplier;
     hooks.DecorateRow = decoratePartSupplier;
     hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &stored, const QString &) {

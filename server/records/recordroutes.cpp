@@ -31,8 +31,8 @@ int writeRecordList(IDatabaseConnection &db, const QString &jsonKey, bool paged,
 {
     QList<R> records;
     int total = 0;
-    const int result = paged ? A::Search(db, search, limit, records, total, error)
-                             : A::List(db, records, error, MaxUnpagedRecords);
+    const int result =
+        paged ? A::Search(db, search, limit, records, total, error) : A::List(db, records, error, MaxUnpagedRecords);
     if (result != DBResult::Done)
         return result;
     QJsonArray array;
@@ -60,8 +60,7 @@ int writeListAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged,
 // still be read (and the failures logged there).
 template <>
 int writeListAnswer<CDBRecord_Part, CDBAccess_Parts>(IDatabaseConnection &db, const QString &jsonKey, bool paged,
-                                                     const QString &search, int limit, QByteArray &body,
-                                                     QString &error)
+                                                     const QString &search, int limit, QByteArray &body, QString &error)
 {
     if (listPartsAnswer(db, jsonKey, paged, search, paged ? limit : MaxUnpagedRecords, body, error) == DBResult::Done)
         return DBResult::Done;
@@ -84,9 +83,10 @@ QHttpServerResponse RecordRoutes<R, A>::listRecords(const RouteContext &context)
     QByteArray body;
     QString error;
     const Outcome listed = dbOutcome(writeListAnswer<R, A>(db, jsonKey, paged, search, limit, body, error));
-    if (GuardAnswer failed = answerOutcome(listed, error,
-                                           OutcomeAnswers(lcRecords, QStringLiteral("listing %1 records").arg(singularName),
-                                                          QStringLiteral("the records could not be read"))))
+    if (GuardAnswer failed =
+            answerOutcome(listed, error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("listing %1 records").arg(singularName),
+                                         QStringLiteral("the records could not be read"))))
         return std::move(*failed);
     return QHttpServerResponse(QByteArrayLiteral("application/json"), body);
 }
@@ -121,8 +121,7 @@ GuardAnswer refuseWrite(IDatabaseConnection &db, const R &record, bool adding, i
 // After a stored write: the type's follow-up work, then the record as stored (as sent when it
 // cannot be read back), 201 for a new one.
 template <typename R, typename A>
-QHttpServerResponse answerWritten(IDatabaseConnection &db, const R &record, const QString &id, bool adding,
-                                  int status)
+QHttpServerResponse answerWritten(IDatabaseConnection &db, const R &record, const QString &id, bool adding, int status)
 {
     const QString afterMessage = CRecordType<R>::afterWrite(db, record, adding, status);
     if (!afterMessage.isEmpty())
@@ -166,10 +165,11 @@ QHttpServerResponse RecordRoutes<R, A>::addRecord(const RouteContext &context) c
         return std::move(*refused);
 
     const Outcome inserted = dbOutcome(A::Insert(db, record, error));
-    if (GuardAnswer refused = answerOutcome(
-            inserted, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(singularName, id), NotSaved)
-                .on(Outcome::Exists, 409, QStringLiteral("a %1 with ID %2 already exists").arg(singularName, id))))
+    if (GuardAnswer refused =
+            answerOutcome(inserted, error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(singularName, id), NotSaved)
+                              .on(Outcome::Exists, 409,
+                                  QStringLiteral("a %1 with ID %2 already exists").arg(singularName, id))))
         return std::move(*refused);
 
     for (const CRecordReference<R> &reference : references) {
@@ -210,10 +210,9 @@ QHttpServerResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context
     // An update checks them last to first, as it always has.
     const QList<CRecordReference<R>> references = Type::references();
     QList<const CRecordReference<R> *> copying;
-    const bool anySent = std::any_of(references.cbegin(), references.cend(),
-                                     [&record](const CRecordReference<R> &reference) {
-                                         return !(record.*reference.Member).isEmpty();
-                                     });
+    const bool anySent =
+        std::any_of(references.cbegin(), references.cend(),
+                    [&record](const CRecordReference<R> &reference) { return !(record.*reference.Member).isEmpty(); });
     if (anySent) {
         R stored;
         QString readError;
@@ -263,9 +262,9 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
 
 void ApiServer::registerMainRecordRoutes()
 {
-    forEachMainCollection([this](auto collection, const QString &path, const QString &jsonKey,
-                                 const QString &singularName) {
-        using Collection = decltype(collection);
-        registerRecordRoutes<typename Collection::Record, typename Collection::Access>(path, jsonKey, singularName);
-    });
+    forEachMainCollection(
+        [this](auto collection, const QString &path, const QString &jsonKey, const QString &singularName) {
+            using Collection = decltype(collection);
+            registerRecordRoutes<typename Collection::Record, typename Collection::Access>(path, jsonKey, singularName);
+        });
 }

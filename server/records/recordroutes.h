@@ -33,7 +33,7 @@ template <typename R, typename A>
 class RecordRoutes
 {
 public:
-    RecordRoutes(const QString &jsonKey, const QString &singularName) : jsonKey(jsonKey), singularName(singularName) {}
+    RecordRoutes(const QString &jsonKey, const QString &singularName) : jsonKey(jsonKey), singularName(singularName) { }
 
     QHttpServerResponse listRecords(const RouteContext &context) const;
     QHttpServerResponse addRecord(const RouteContext &context) const;

@@ -10,7 +10,6 @@
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
 
-
 namespace {
 
 const QString NotSaved = QStringLiteral("the record could not be saved");

@@ -40,7 +40,7 @@ struct CRecordTypeDefaults
     static QString &dateAddedOf(R &record) { return record.DateAdded; }
 
     // Adds figures that are no columns of the type's table to its records' JSON.
-    static void decorate(IDatabaseConnection &, QJsonArray &) {}
+    static void decorate(IDatabaseConnection &, QJsonArray &) { }
 
     // The type's references in the order an add checks them; empty where it names none.
     static QList<CRecordReference<R>> references() { return {}; }
@@ -57,8 +57,7 @@ struct CRecordTypeDefaults
 
 template <typename R>
 struct CRecordType : CRecordTypeDefaults<R>
-{
-};
+{ };
 
 template <>
 struct CRecordType<CDBRecord_Part> : CRecordTypeDefaults<CDBRecord_Part>

@@ -7,9 +7,9 @@ bool CDBAccess_CustomerReturns::ReturnedPerShipmentLine(IDatabaseConnection &db,
                                                         QHash<QString, int> &returned, QString &error)
 {
     returned.clear();
-    const CDBQueryResult result = db.Exec(
-        QStringLiteral("SELECT ShipmentLineID, Quantity FROM VL_CustomerReturnLines WHERE OrderID = ?"),
-        {BindText(orderId)});
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral("SELECT ShipmentLineID, Quantity FROM VL_CustomerReturnLines WHERE OrderID = ?"),
+                {BindText(orderId)});
     if (!result.Ok) {
         error = result.Error;
         return false;

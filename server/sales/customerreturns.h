@@ -12,8 +12,8 @@ class CDBAccess_CustomerReturns
 public:
     // Pieces returned per shipment line of the order; lines with none have no entry. The
     // map is emptied first. False with the error text on a failure.
-    static bool ReturnedPerShipmentLine(IDatabaseConnection &db, const QString &orderId,
-                                        QHash<QString, int> &returned, QString &error);
+    static bool ReturnedPerShipmentLine(IDatabaseConnection &db, const QString &orderId, QHash<QString, int> &returned,
+                                        QString &error);
     // The order's returns; -1 with the error text on a failure.
     static int CountForOrder(IDatabaseConnection &db, const QString &orderId, QString &error);
     // The order's return lines, then its returns; stops at the first failure. Lots that

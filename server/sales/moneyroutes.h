@@ -12,7 +12,7 @@ class RouteContext;
 class MoneyRoutes
 {
 public:
-    explicit MoneyRoutes(ApiServer &api) : api(api) {}
+    explicit MoneyRoutes(ApiServer &api) : api(api) { }
 
     QHttpServerResponse getCurrency(const RouteContext &context);
     QHttpServerResponse putCurrency(const RouteContext &context);

@@ -48,8 +48,9 @@ bool CBillOfParts::ReadRows(const QString &productId, const Rows *&out, QString 
         return true;
     }
     // Both run before either is looked at, so the part rows' failure is the one named.
-    const CDBQueryResult partRows = db.Exec(
-        QStringLiteral("SELECT PartID, Quantity FROM VL_ProductParts WHERE ProductID = ?"), {BindText(productId)});
+    const CDBQueryResult partRows =
+        db.Exec(QStringLiteral("SELECT PartID, Quantity FROM VL_ProductParts WHERE ProductID = ?"),
+                {BindText(productId)});
     const CDBQueryResult componentRows =
         db.Exec(QStringLiteral("SELECT ComponentID, Quantity FROM VL_ProductComponents WHERE ProductID = ?"),
                 {BindText(productId)});

@@ -20,7 +20,7 @@ class RouteContext;
 class CountRoutes
 {
 public:
-    explicit CountRoutes(ApiServer &api) : api(api) {}
+    explicit CountRoutes(ApiServer &api) : api(api) { }
 
     QHttpServerResponse getSheet(const RouteContext &context);
     QHttpServerResponse postCount(const RouteContext &context);

@@ -156,8 +156,7 @@ QHttpServerResponse InventoryRoutes::listLots(const RouteContext &context)
 
     QList<CDBRecord_StockReservation> reservations;
     if (!part.isEmpty() && !CDBAccess_StockReservations::ListByPart(db, part, reservations, error)) {
-        qCWarning(lcApi).noquote()
-            << QStringLiteral("listing the reservations of part %1 failed: %2").arg(part, error);
+        qCWarning(lcApi).noquote() << QStringLiteral("listing the reservations of part %1 failed: %2").arg(part, error);
         return errorResponse(500, NotRead);
     }
     QJsonArray list;
@@ -194,13 +193,16 @@ QHttpServerResponse InventoryRoutes::addLot(const RouteContext &context)
         return errorResponse(status, refusal);
 
     lot.DateAdded = utcNowText();
-    const int added = CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(
-        db, lot, context.caller.userName, bodyText(context.body, KeyMovementNote), nowWithMilliseconds(), error);
-    if (GuardAnswer refused = answerOutcome(
-            stockOutcome(added), error,
-            OutcomeAnswers(lcApi, QStringLiteral("adding stock row %1").arg(lot.InventoryID), NotStored)
-                .on(Outcome::Exists, 409, QStringLiteral("There already is a stock row %1.").arg(lot.InventoryID))
-                .onErrorText(Outcome::Refused, 400)))
+    const int added =
+        CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(db, lot, context.caller.userName,
+                                                                    bodyText(context.body, KeyMovementNote),
+                                                                    nowWithMilliseconds(), error);
+    if (GuardAnswer refused =
+            answerOutcome(stockOutcome(added), error,
+                          OutcomeAnswers(lcApi, QStringLiteral("adding stock row %1").arg(lot.InventoryID), NotStored)
+                              .on(Outcome::Exists, 409,
+                                  QStringLiteral("There already is a stock row %1.").arg(lot.InventoryID))
+                              .onErrorText(Outcome::Refused, 400)))
         return std::move(*refused);
     return QHttpServerResponse(lot.ToJson(), QHttpServerResponder::StatusCode::Created);
 }
@@ -229,8 +231,9 @@ QHttpServerResponse InventoryRoutes::changeLot(const RouteContext &context)
     if (!ReadMovementKind(bodyText(context.body, KeyMovement), oldQuantity, lot.Quantity, kind))
         return errorResponse(400, QStringLiteral("\"movement\" is \"use\", \"receive\" or \"adjust\"."));
 
-    const int changed = CDBAccess_PartInventory::ChangeStockInOwnTransaction(
-        db, lot, kind, context.caller.userName, bodyText(context.body, KeyMovementNote), nowWithMilliseconds(), error);
+    const int changed = CDBAccess_PartInventory::ChangeStockInOwnTransaction(db, lot, kind, context.caller.userName,
+                                                                             bodyText(context.body, KeyMovementNote),
+                                                                             nowWithMilliseconds(), error);
     if (GuardAnswer refused =
             answerOutcome(stockOutcome(changed), error,
                           OutcomeAnswers(lcApi, QStringLiteral("updating stock row %1").arg(id), NotStored)
@@ -244,8 +247,9 @@ QHttpServerResponse InventoryRoutes::deleteLot(const RouteContext &context)
 {
     const QString &id = context.argument();
     QString error;
-    const int deleted = CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(
-        context.database(), id, context.caller.userName, QString(), nowWithMilliseconds(), error);
+    const int deleted =
+        CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(context.database(), id, context.caller.userName,
+                                                                    QString(), nowWithMilliseconds(), error);
     if (GuardAnswer refused =
             answerOutcome(stockOutcome(deleted), error,
                           OutcomeAnswers(lcApi, QStringLiteral("deleting stock row %1").arg(id), NotDeleted)
@@ -278,8 +282,9 @@ QHttpServerResponse InventoryRoutes::deleteSeveralLots(const RouteContext &conte
     // Each key in a transaction of its own: a failing key keeps the ones before it deleted.
     for (const QString &key : keys) {
         QString error;
-        const int result = CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(
-            db, key, context.caller.userName, QString(), nowWithMilliseconds(), error);
+        const int result =
+            CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db, key, context.caller.userName, QString(),
+                                                                        nowWithMilliseconds(), error);
         QString message;
         switch (stockOutcome(result)) {
         case Outcome::Done:
@@ -318,8 +323,7 @@ QHttpServerResponse InventoryRoutes::listMovements(const RouteContext &context)
     int total = 0;
     QString error;
     if (!CDBAccess_StockMovements::ListByPart(context.database(), part, limit, rows, total, error)) {
-        qCWarning(lcApi).noquote()
-            << QStringLiteral("reading the stock history of part %1 failed: %2").arg(part, error);
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the stock history of part %1 failed: %2").arg(part, error);
         return errorResponse(500, QStringLiteral("The history could not be read."));
     }
     QJsonArray movements;
@@ -372,6 +376,6 @@ QHttpServerResponse InventoryRoutes::putLocationNames(const RouteContext &contex
                    list + QLatin1Char('.'));
     qCInfo(lcApi).noquote() << QStringLiteral("location fields named %1 by %2")
                                    .arg(list, context.caller.userName.isEmpty() ? QStringLiteral("the administrator")
-                                                                                 : context.caller.userName);
+                                                                                : context.caller.userName);
     return QHttpServerResponse(QJsonObject{{KeyNames, LocationNamesToJson(names)}});
 }

@@ -25,7 +25,7 @@ class RouteContext;
 class InventoryRoutes
 {
 public:
-    explicit InventoryRoutes(ApiServer &api) : api(api) {}
+    explicit InventoryRoutes(ApiServer &api) : api(api) { }
 
     QHttpServerResponse listLots(const RouteContext &context);
     QHttpServerResponse addLot(const RouteContext &context);

@@ -93,11 +93,9 @@ bool LoadLocationNames(IDatabaseConnection &db, QStringList &names, QString &err
     return true;
 }
 
-bool SaveLocationNames(IDatabaseConnection &db, const QStringList &names, const QString &dateChanged,
-                       QString &error)
+bool SaveLocationNames(IDatabaseConnection &db, const QStringList &names, const QString &dateChanged, QString &error)
 {
-    const QString value =
-        QString::fromUtf8(QJsonDocument(LocationNamesToJson(names)).toJson(QJsonDocument::Compact));
+    const QString value = QString::fromUtf8(QJsonDocument(LocationNamesToJson(names)).toJson(QJsonDocument::Compact));
     return WriteSetting(db, SettingName, value, dateChanged, error) == 0;
 }
 
@@ -108,8 +106,8 @@ bool ListStockPlaces(IDatabaseConnection &db, QList<QStringList> &places, QStrin
         QStringList taken;
         QSet<QString> folded; // the places taken, case folded, for a look-up that stays cheap
         for (const char *table : {"VL_PartInventory", "VL_ProductInventory"}) {
-            const CDBQueryResult result = db.Exec(
-                QStringLiteral("SELECT DISTINCT Location%1 FROM %2").arg(field).arg(QLatin1String(table)));
+            const CDBQueryResult result =
+                db.Exec(QStringLiteral("SELECT DISTINCT Location%1 FROM %2").arg(field).arg(QLatin1String(table)));
             if (!result.Ok) {
                 error = result.Error;
                 return false;

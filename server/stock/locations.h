@@ -19,8 +19,7 @@ bool CheckLocationNames(const QStringList &names, QString &error);
 // error (names then hold the defaults).
 bool LoadLocationNames(IDatabaseConnection &db, QStringList &names, QString &error);
 // Stores without checking: the caller checked.
-bool SaveLocationNames(IDatabaseConnection &db, const QStringList &names, const QString &dateChanged,
-                       QString &error);
+bool SaveLocationNames(IDatabaseConnection &db, const QStringList &names, const QString &dateChanged, QString &error);
 // Per location field, the places used in part lots and then product lots, trimmed, each
 // once ignoring case, sorted ignoring case.
 bool ListStockPlaces(IDatabaseConnection &db, QList<QStringList> &places, QString &error);

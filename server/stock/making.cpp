@@ -86,7 +86,8 @@ QString TakeApartResult::Message() const
     if (!Back.isEmpty())
         message += QStringLiteral(" Back in stock: %1.").arg(Back.join(QStringLiteral(", ")));
     if (!NotBack.isEmpty())
-        message += QStringLiteral(" Not back, because it is no part any more: %1.").arg(NotBack.join(QStringLiteral(", ")));
+        message +=
+            QStringLiteral(" Not back, because it is no part any more: %1.").arg(NotBack.join(QStringLiteral(", ")));
     return message;
 }
 
@@ -151,8 +152,8 @@ int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString
 }
 
 int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &productId, int count,
-                                     const QStringList &locations, const QString &userName,
-                                     const QString &dateAdded, Lot &lot, QString &error, const QString &variantId)
+                                     const QStringList &locations, const QString &userName, const QString &dateAdded,
+                                     Lot &lot, QString &error, const QString &variantId)
 {
     CDBRecord_Product product;
     const int found = RequireProduct(db, productId, product, error);
@@ -235,8 +236,8 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
         costKnown = costKnown && !__builtin_mul_overflow(cents, qint64(200), &scaled)
                     && !__builtin_add_overflow(scaled, qint64(count), &scaled);
         made.UnitCost = costKnown ? FormatFixedDecimal(scaled / (2 * qint64(count)), 4) : QString();
-        const int inserted = InsertLot(db, made, ProductMovementKind::Made, userName, QStringLiteral("Made of parts"),
-                                       dateAdded, error);
+        const int inserted =
+            InsertLot(db, made, ProductMovementKind::Made, userName, QStringLiteral("Made of parts"), dateAdded, error);
         if (inserted != DBResult::Done)
             return inserted;
         if (!Exec(db,
@@ -268,8 +269,8 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
 }
 
 int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString &lotId, int count,
-                                          const QString &userName, const QString &dateAdded,
-                                          TakeApartResult &result, QString &error)
+                                          const QString &userName, const QString &dateAdded, TakeApartResult &result,
+                                          QString &error)
 {
     result = TakeApartResult();
     Lot lot;
@@ -311,7 +312,8 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
         else if (free == 1)
             error = QStringLiteral("There is only 1 in this lot, not %1. Nothing was taken apart.").arg(count);
         else
-            error = QStringLiteral("There are only %1 in this lot, not %2. Nothing was taken apart.").arg(free).arg(count);
+            error =
+                QStringLiteral("There are only %1 in this lot, not %2. Nothing was taken apart.").arg(free).arg(count);
         return DBResult::Exists;
     }
     const int left = pieces - takenApart;
@@ -369,8 +371,8 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
                 }
                 if (read != DBResult::Done)
                     return DBResult::Error;
-                partsSeen.insert(partId, {part.Name.isEmpty() ? partId : part.Name,
-                                          part.WholeUnits ? QString() : part.Unit});
+                partsSeen.insert(partId,
+                                 {part.Name.isEmpty() ? partId : part.Name, part.WholeUnits ? QString() : part.Unit});
             }
             const PartSeen &part = partsSeen[partId];
 

@@ -81,8 +81,7 @@ void MakingRoutes::Register(ApiServer &api)
     api.addRoute(QStringLiteral("/api/products/<arg>/make-needs"), Method::Get,
                  RouteAccess::right(ProductsArea, PermissionVerb::Read).withDatabase(),
                  making(&MakingRoutes::getMakeNeeds));
-    api.addRoute(QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth,
-                 making(&MakingRoutes::postMake));
+    api.addRoute(QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth, making(&MakingRoutes::postMake));
     api.addRoute(QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post, changeBoth,
                  making(&MakingRoutes::postTakeApart));
     api.addRoute(QStringLiteral("/api/part-promotion/candidates"), Method::Get,
@@ -145,9 +144,10 @@ QHttpServerResponse MakingRoutes::postMake(const RouteContext &context)
     if (GuardAnswer refused = failed(result, error, QStringLiteral("making product %1").arg(product)))
         return answered(std::move(refused));
     QJsonObject json = lot.ToJson();
-    json.insert(KeyMessage, lot.UnitCost.isEmpty()
-                                ? QStringLiteral("%1 made. What they cost is not known: a part's cost is not.").arg(count)
-                                : QStringLiteral("%1 made, at %2 each.").arg(count).arg(lot.UnitCost));
+    json.insert(KeyMessage,
+                lot.UnitCost.isEmpty()
+                    ? QStringLiteral("%1 made. What they cost is not known: a part's cost is not.").arg(count)
+                    : QStringLiteral("%1 made, at %2 each.").arg(count).arg(lot.UnitCost));
     return QHttpServerResponse(json, QHttpServerResponse::StatusCode::Created);
 }
 

@@ -26,8 +26,7 @@ const QString KeyUnitCost = QStringLiteral("unitCost");
 const QString KeyNotes = QStringLiteral("notes");
 const QString KeyDateAdded = QStringLiteral("dateAdded");
 
-const QString LocationOrder =
-    QStringLiteral("LOWER(Location1), LOWER(Location2), LOWER(Location3), LOWER(Location4)");
+const QString LocationOrder = QStringLiteral("LOWER(Location1), LOWER(Location2), LOWER(Location3), LOWER(Location4)");
 
 } // namespace
 
@@ -58,8 +57,8 @@ bool CDBRecord_PartInventory::FromJson(const QJsonObject &json, CDBRecord_PartIn
 {
     CDBRecord_PartInventory read;
     const std::pair<const QString *, QString *> texts[] = {
-        {&KeyId, &read.InventoryID}, {&KeyPartId, &read.PartID}, {&KeyQuantity, &read.Quantity},
-        {&KeyUnitCost, &read.UnitCost}, {&KeyNotes, &read.Notes}, {&KeyDateAdded, &read.DateAdded},
+        {&KeyId, &read.InventoryID},    {&KeyPartId, &read.PartID}, {&KeyQuantity, &read.Quantity},
+        {&KeyUnitCost, &read.UnitCost}, {&KeyNotes, &read.Notes},   {&KeyDateAdded, &read.DateAdded},
     };
     for (const auto &[key, value] : texts) {
         if (!ReadOptionalString(json, *key, *value, error))
@@ -89,8 +88,8 @@ bool CDBRecord_PartInventory::Validate(QString &error) const
             return false;
     }
     return CheckNameText(InventoryID, QStringLiteral("ID"), TextLimit, error)
-        && CheckNameText(PartID, QStringLiteral("Part"), TextLimit, error) && CheckQuantityText(Quantity, error)
-        && CheckUnitCostText(UnitCost, error) && CheckMaxLength(Notes, QStringLiteral("Notes"), NotesLimit, error);
+           && CheckNameText(PartID, QStringLiteral("Part"), TextLimit, error) && CheckQuantityText(Quantity, error)
+           && CheckUnitCostText(UnitCost, error) && CheckMaxLength(Notes, QStringLiteral("Notes"), NotesLimit, error);
 }
 
 QString CDBRecord_PartInventory::ReservedQuantity() const
@@ -161,8 +160,9 @@ bool ApplyLotChange(const QJsonObject &body, CDBRecord_PartInventory &lot, QStri
         }
         *changed.LocationField(index) = body.value(key).toString();
     }
-    const std::pair<const QString *, QString *> texts[] = {
-        {&KeyQuantity, &changed.Quantity}, {&KeyUnitCost, &changed.UnitCost}, {&KeyNotes, &changed.Notes}};
+    const std::pair<const QString *, QString *> texts[] = {{&KeyQuantity, &changed.Quantity},
+                                                           {&KeyUnitCost, &changed.UnitCost},
+                                                           {&KeyNotes, &changed.Notes}};
     for (const auto &[key, value] : texts) {
         if (body.contains(*key))
             *value = body.value(*key).toString();
@@ -182,8 +182,8 @@ int CDBAccess_PartInventory::ListByPart(IDatabaseConnection &db, const QString &
         .ReadAll(out, std::numeric_limits<int>::max(), &Record::ReadRow, error);
 }
 
-bool CDBAccess_PartInventory::ListByPartOldestFirst(IDatabaseConnection &db, const QString &partId,
-                                                    QList<Record> &out, QString &error)
+bool CDBAccess_PartInventory::ListByPartOldestFirst(IDatabaseConnection &db, const QString &partId, QList<Record> &out,
+                                                    QString &error)
 {
     if (ListByPart(db, partId, out, error) != DBResult::Done)
         return false;
@@ -206,8 +206,12 @@ int CDBAccess_PartInventory::Search(IDatabaseConnection &db, const QString &sear
                                     int &total, QString &error)
 {
     static const QStringList searched = {
-        QStringLiteral("InventoryID"), QStringLiteral("PartID"),    QStringLiteral("Location1"),
-        QStringLiteral("Location2"),   QStringLiteral("Location3"), QStringLiteral("Location4"),
+        QStringLiteral("InventoryID"),
+        QStringLiteral("PartID"),
+        QStringLiteral("Location1"),
+        QStringLiteral("Location2"),
+        QStringLiteral("Location3"),
+        QStringLiteral("Location4"),
         QStringLiteral("Notes"),
         QStringLiteral("(SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_PartInventory.PartID)")};
     return DBAccess::SearchRecordPage(db, Record::Fields().Columns, Record::Fields().Table, searched,
@@ -233,7 +237,7 @@ bool CDBAccess_PartInventory::SetLotReserved(IDatabaseConnection &db, const QStr
 {
     return ExecStatement(db, QStringLiteral("UPDATE VL_PartInventory SET Reserved = ? WHERE InventoryID = ?"),
                          {FormatFixedDecimal(reserved, QuantityDecimals), BindText(inventoryId)}, error)
-        == DBResult::Done;
+           == DBResult::Done;
 }
 
 QString CheckLotPart(IDatabaseConnection &db, const CDBRecord_PartInventory &lot, int &status)

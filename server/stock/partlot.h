@@ -54,7 +54,6 @@ bool CheckQuantityText(const QString &text, QString &error);
 // Stock quantities in thousandths; an unreadable text counts as 0.
 qint64 QuantityThousandths(const QString &text);
 
-
 // What a change of a lot may bring: "quantity", "unitCost", "notes" and the four locations,
 // each a text or absent. Applies them to lot; false with the sentence for people and lot
 // untouched when one has another type.
@@ -100,15 +99,14 @@ public:
                            const QString &note, const QString &date, QString &error);
     static int DeleteWithMovement(IDatabaseConnection &db, const QString &inventoryId, const QString &userName,
                                   const QString &note, const QString &date, QString &error);
-    static int InsertWithMovementInOwnTransaction(IDatabaseConnection &db, const Record &lot,
-                                                  const QString &userName, const QString &note, const QString &date,
-                                                  QString &error);
+    static int InsertWithMovementInOwnTransaction(IDatabaseConnection &db, const Record &lot, const QString &userName,
+                                                  const QString &note, const QString &date, QString &error);
     static int ChangeStockInOwnTransaction(IDatabaseConnection &db, const Record &lot, const QString &kind,
                                            const QString &userName, const QString &note, const QString &date,
                                            QString &error);
     static int DeleteWithMovementInOwnTransaction(IDatabaseConnection &db, const QString &inventoryId,
-                                                  const QString &userName, const QString &note,
-                                                  const QString &date, QString &error);
+                                                  const QString &userName, const QString &note, const QString &date,
+                                                  QString &error);
 };
 
 // The results of the stock writer, which differ from the shared ones.

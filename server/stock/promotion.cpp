@@ -98,10 +98,10 @@ QJsonObject PromotionCandidate::ToJson() const
 
 QString PromotionResult::Message() const
 {
-    QString message = VariantAttributes.isEmpty()
-                          ? QStringLiteral("%1 is now a product as well.").arg(ProductName)
-                          : QStringLiteral("%1 is now a product as well, with the variant %2.")
-                                .arg(ProductName, VariantAttributes);
+    QString message =
+        VariantAttributes.isEmpty()
+            ? QStringLiteral("%1 is now a product as well.").arg(ProductName)
+            : QStringLiteral("%1 is now a product as well, with the variant %2.").arg(ProductName, VariantAttributes);
     if (Moved == 1)
         message += QStringLiteral(" 1 piece of its stock was moved into the product's stock.");
     else if (Moved > 1)
@@ -137,8 +137,7 @@ QString PromotionBatchResult::Message() const
     return message;
 }
 
-bool CDBAccess_ProductInventory::PartsThatAreProducts(IDatabaseConnection &db, QSet<QString> &partIds,
-                                                      QString &error)
+bool CDBAccess_ProductInventory::PartsThatAreProducts(IDatabaseConnection &db, QSet<QString> &partIds, QString &error)
 {
     partIds.clear();
     const CDBQueryResult result = db.Exec(QStringLiteral(
@@ -156,8 +155,8 @@ bool CDBAccess_ProductInventory::PartsThatAreProducts(IDatabaseConnection &db, Q
     return true;
 }
 
-bool CDBAccess_ProductInventory::ProductsMadeOfPart(IDatabaseConnection &db, const QString &partId,
-                                                    QString &productId, QString &error)
+bool CDBAccess_ProductInventory::ProductsMadeOfPart(IDatabaseConnection &db, const QString &partId, QString &productId,
+                                                    QString &error)
 {
     productId.clear();
     const CDBQueryResult rows =
@@ -346,8 +345,8 @@ int CDBAccess_ProductInventory::MakeProductOfPart(IDatabaseConnection &db, const
 }
 
 int CDBAccess_ProductInventory::PromotePart(IDatabaseConnection &db, const QString &partId, bool moveStock,
-                                            const QString &userName, const QString &dateAdded,
-                                            PromotionResult &result, QString &error, const QString &variantText)
+                                            const QString &userName, const QString &dateAdded, PromotionResult &result,
+                                            QString &error, const QString &variantText)
 {
     result = PromotionResult();
     VariantAttributePairs pairs;
@@ -423,8 +422,8 @@ int CDBAccess_ProductInventory::PromoteParts(IDatabaseConnection &db, const QStr
             if (moveStock && !part.WholeUnits)
                 batch.MeasuredParts.append(part.Name);
             PromotionResult entry;
-            const int made = MakeProductOfPart(db, part, moveStock && part.WholeUnits, userName, dateAdded, entry,
-                                               error);
+            const int made =
+                MakeProductOfPart(db, part, moveStock && part.WholeUnits, userName, dateAdded, entry, error);
             if (made != DBResult::Done) {
                 error = QStringLiteral("%1: %2 Nothing was made.").arg(part.Name, error);
                 return made == DBResult::Error ? int(DBResult::Error) : int(DBResult::Exists);

@@ -145,7 +145,8 @@ int countProductLot(PostState &state, CDBRecord_ProductInventory lot, const QStr
         state.error = QStringLiteral("putting %1 right: %2").arg(label, writeError);
         return StockCountPost::Failed;
     }
-    state.result.Differences.append(QStringLiteral("%1: %2 -> %3").arg(label, QString::number(before), QString::number(pieces)));
+    state.result.Differences.append(
+        QStringLiteral("%1: %2 -> %3").arg(label, QString::number(before), QString::number(pieces)));
     return StockCountPost::Done;
 }
 
@@ -195,8 +196,8 @@ QString StockCountResult::SummaryText() const
     if (Differences.isEmpty())
         return QStringLiteral("%1; the stock is as the books say.").arg(counted);
     const bool one = Differences.size() == 1;
-    const QString differed = one ? QStringLiteral("1 differed")
-                                 : QStringLiteral("%1 differed").arg(QString::number(Differences.size()));
+    const QString differed =
+        one ? QStringLiteral("1 differed") : QStringLiteral("%1 differed").arg(QString::number(Differences.size()));
     return QStringLiteral("%1; %2 and %3 put right: %4.")
         .arg(counted, differed, one ? QStringLiteral("was") : QStringLiteral("were"),
              Differences.join(QStringLiteral("; ")));
@@ -217,8 +218,8 @@ QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body)
     QList<StockCountEntry> entries;
     for (const QJsonValue &element : body.value(QStringLiteral("lots")).toArray()) {
         const QJsonObject lot = element.toObject();
-        entries.append({lot.value(QStringLiteral("inventoryId")).toString(),
-                        lot.value(QStringLiteral("counted")).toString()});
+        entries.append(
+            {lot.value(QStringLiteral("inventoryId")).toString(), lot.value(QStringLiteral("counted")).toString()});
     }
     return entries;
 }
@@ -270,9 +271,9 @@ bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int lim
         for (const CDBRecord_ProductInventory &lot : productLots) {
             const QString productName = names.value(lot.ProductID);
             const QString name = productName.isEmpty() ? lot.ProductID : productName;
-            const QString text = QStringList{name, partNumbers.value(lot.ProductID), lot.Variant, lot.LocationText(),
-                                             lot.Notes}
-                                     .join(QLatin1Char('\n'));
+            const QString text =
+                QStringList{name, partNumbers.value(lot.ProductID), lot.Variant, lot.LocationText(), lot.Notes}.join(
+                    QLatin1Char('\n'));
             const bool matches = std::all_of(words.cbegin(), words.cend(), [&text](const QString &word) {
                 return text.contains(word, Qt::CaseInsensitive);
             });
@@ -304,8 +305,7 @@ bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int lim
     return true;
 }
 
-bool StockCountHasProductLots(IDatabaseConnection &db, const QList<StockCountEntry> &entries, bool &has,
-                              QString &error)
+bool StockCountHasProductLots(IDatabaseConnection &db, const QList<StockCountEntry> &entries, bool &has, QString &error)
 {
     has = false;
     for (const StockCountEntry &entry : entries) {

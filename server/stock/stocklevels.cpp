@@ -10,8 +10,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <vector>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -72,7 +72,7 @@ struct MakeNeed
 class MakeCapacity
 {
 public:
-    MakeCapacity(IDatabaseConnection &db, const QHash<QString, QString> &products) : db(db), products(products) {}
+    MakeCapacity(IDatabaseConnection &db, const QHash<QString, QString> &products) : db(db), products(products) { }
 
     // The pieces the free part stock makes of the product: 0 for a product that is missing
     // or made of no parts.
@@ -97,8 +97,7 @@ public:
 
     // The parts of which count pieces take more than is free, by part name; madeOfParts false
     // for a product that is missing or has an empty bill.
-    bool shortages(const QString &productId, qint64 count, bool &madeOfParts, QList<MakeNeed> &lines,
-                   QString &error)
+    bool shortages(const QString &productId, qint64 count, bool &madeOfParts, QList<MakeNeed> &lines, QString &error)
     {
         lines.clear();
         madeOfParts = false;
@@ -265,11 +264,12 @@ private:
 bool onOrderProductQuantities(IDatabaseConnection &db, QHash<QString, qint64> &onOrder, QString &error)
 {
     onOrder.clear();
-    const CDBQueryResult lines = db.Exec(
-        QStringLiteral("SELECT ProductID, COALESCE(VariantID, ''), Quantity, Received FROM VL_PurchaseOrderLines "
-                       "WHERE ProductID IS NOT NULL AND ProductID <> '' AND OrderID IN (SELECT ID FROM "
-                       "VL_PurchaseOrders WHERE Status = ?)"),
-        {QStringLiteral("Ordered")});
+    const CDBQueryResult lines =
+        db.Exec(QStringLiteral(
+                    "SELECT ProductID, COALESCE(VariantID, ''), Quantity, Received FROM VL_PurchaseOrderLines "
+                    "WHERE ProductID IS NOT NULL AND ProductID <> '' AND OrderID IN (SELECT ID FROM "
+                    "VL_PurchaseOrders WHERE Status = ?)"),
+                {QStringLiteral("Ordered")});
     if (!lines.Ok) {
         error = lines.Error;
         return false;
@@ -378,15 +378,16 @@ bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &e
     const CDBQueryResult stock = db.Exec(
         QStringLiteral("SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM "
                        "VL_ProductInventory GROUP BY ProductID, COALESCE(VariantID, '')"));
-    const CDBQueryResult beingMade = db.Exec(
-        QStringLiteral("SELECT T.ProductID, COALESCE(T.VariantID, ''), A.Quantity, (SELECT O.Quantity FROM "
-                       "VL_AssemblyTemplateOutputs O WHERE O.TemplateID = T.ID AND O.PartID = T.PartID) FROM "
-                       "VL_Assemblies A JOIN VL_AssemblyTemplates T ON T.ID = A.TemplateID WHERE A.Status <> ? AND "
-                       "T.ProductID IS NOT NULL AND T.ProductID <> ''"),
-        {QStringLiteral("Built")});
-    const CDBQueryResult templates = db.Exec(
-        QStringLiteral("SELECT ID, Name, ProductID, COALESCE(VariantID, '') FROM VL_AssemblyTemplates WHERE "
-                       "ProductID IS NOT NULL AND ProductID <> '' ORDER BY LOWER(Name), ID"));
+    const CDBQueryResult beingMade =
+        db.Exec(QStringLiteral(
+                    "SELECT T.ProductID, COALESCE(T.VariantID, ''), A.Quantity, (SELECT O.Quantity FROM "
+                    "VL_AssemblyTemplateOutputs O WHERE O.TemplateID = T.ID AND O.PartID = T.PartID) FROM "
+                    "VL_Assemblies A JOIN VL_AssemblyTemplates T ON T.ID = A.TemplateID WHERE A.Status <> ? AND "
+                    "T.ProductID IS NOT NULL AND T.ProductID <> ''"),
+                {QStringLiteral("Built")});
+    const CDBQueryResult templates =
+        db.Exec(QStringLiteral("SELECT ID, Name, ProductID, COALESCE(VariantID, '') FROM VL_AssemblyTemplates WHERE "
+                               "ProductID IS NOT NULL AND ProductID <> '' ORDER BY LOWER(Name), ID"));
     for (const CDBQueryResult *result : {&products, &variants, &stock, &beingMade, &templates}) {
         if (!result->Ok) {
             error = result->Error;
@@ -481,9 +482,9 @@ QString MakeListSummaryText(const QList<MakeListRow> &rows)
     const qsizetype below =
         std::count_if(rows.cbegin(), rows.cend(), [](const MakeListRow &row) { return row.Below > 0; });
     const bool one = rows.size() == 1;
-    const QString first = one ? QStringLiteral("1 product has a stock level")
-                              : QStringLiteral("%1 products and variants have a stock level")
-                                    .arg(QString::number(rows.size()));
+    const QString first =
+        one ? QStringLiteral("1 product has a stock level")
+            : QStringLiteral("%1 products and variants have a stock level").arg(QString::number(rows.size()));
     QString second;
     if (below == 0)
         second = one ? QStringLiteral("there are enough of it") : QStringLiteral("there are enough of all of them");

@@ -27,10 +27,9 @@ const CDBFieldTable<CDBRecord_StockMovement> &CDBRecord_StockMovement::Fields()
     return table;
 }
 
-bool CDBAccess_StockMovements::Insert(IDatabaseConnection &db, const CDBRecord_PartInventory &lot,
-                                      const QString &kind, const QString &quantityBefore,
-                                      const QString &quantityAfter, const QString &userName, const QString &note,
-                                      const QString &date, QString &error)
+bool CDBAccess_StockMovements::Insert(IDatabaseConnection &db, const CDBRecord_PartInventory &lot, const QString &kind,
+                                      const QString &quantityBefore, const QString &quantityAfter,
+                                      const QString &userName, const QString &note, const QString &date, QString &error)
 {
     CDBRecord_StockMovement row;
     row.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -69,7 +68,7 @@ bool CDBAccess_StockMovements::ListByPart(IDatabaseConnection &db, const QString
                             .arg(CDBRecord_StockMovement::Fields().Columns);
     return db.Exec(db.LimitQuery(sql, rows), {BindText(partId)})
                .ReadAll(out, rows, &CDBRecord_StockMovement::ReadRow, error)
-        == DBResult::Done;
+           == DBResult::Done;
 }
 
 int CDBAccess_StockMovements::CountByPart(IDatabaseConnection &db, const QString &partId, QString &error)
@@ -82,7 +81,7 @@ bool CDBAccess_StockMovements::DeleteByPart(IDatabaseConnection &db, const QStri
 {
     return ExecStatement(db, QStringLiteral("DELETE FROM VL_StockMovements WHERE PartID = ?"), {BindText(partId)},
                          error)
-        == DBResult::Done;
+           == DBResult::Done;
 }
 
 bool CheckMovementNote(const QString &note, QString &error)
@@ -109,8 +108,7 @@ QString QuantityChangeText(const QString &before, const QString &after)
     return QLatin1Char('+') + FormatFixedDecimal(change, 3);
 }
 
-bool ReadMovementKind(const QString &word, const QString &quantityBefore, const QString &quantityAfter,
-                      QString &kind)
+bool ReadMovementKind(const QString &word, const QString &quantityBefore, const QString &quantityAfter, QString &kind)
 {
     const QString read = word.trimmed().toLower();
     if (read == QLatin1String("use"))
@@ -121,7 +119,7 @@ bool ReadMovementKind(const QString &word, const QString &quantityBefore, const 
         kind = StockMovementKind::Adjusted;
     else if (read.isEmpty())
         kind = CompareQuantityText(quantityAfter, quantityBefore) < 0 ? StockMovementKind::Used
-                                                                       : StockMovementKind::Received;
+                                                                      : StockMovementKind::Received;
     else
         return false;
     return true;

@@ -68,5 +68,4 @@ int CompareQuantityText(const QString &a, const QString &b);
 QString QuantityChangeText(const QString &before, const QString &after);
 // "use", "receive", "adjust" (trimmed, any case) or an empty word, which is "used" when the
 // quantity goes down and "received" otherwise. False for any other word.
-bool ReadMovementKind(const QString &word, const QString &quantityBefore, const QString &quantityAfter,
-                      QString &kind);
+bool ReadMovementKind(const QString &word, const QString &quantityBefore, const QString &quantityAfter, QString &kind);

@@ -28,20 +28,17 @@ namespace {
 bool ListWhere(IDatabaseConnection &db, const QString &whereAndOrder, const QVariantList &values,
                QList<CDBRecord_StockReservation> &out, QString &error)
 {
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT %1 FROM VL_StockReservations WHERE %2")
-                    .arg(CDBRecord_StockReservation::Fields().Columns, whereAndOrder),
-                values);
-    return result.ReadAll(out, int(result.Rows.size()), &CDBRecord_StockReservation::ReadRow, error)
-        == DBResult::Done;
+    const CDBQueryResult result = db.Exec(QStringLiteral("SELECT %1 FROM VL_StockReservations WHERE %2")
+                                              .arg(CDBRecord_StockReservation::Fields().Columns, whereAndOrder),
+                                          values);
+    return result.ReadAll(out, int(result.Rows.size()), &CDBRecord_StockReservation::ReadRow, error) == DBResult::Done;
 }
 
 } // namespace
 
-int CDBAccess_StockReservations::Reserve(IDatabaseConnection &db, const QString &inventoryId,
-                                         const QString &quantity, const QString &ownerTable, const QString &ownerId,
-                                         const QString &reason, const QString &userName, const QString &date,
-                                         QString &error)
+int CDBAccess_StockReservations::Reserve(IDatabaseConnection &db, const QString &inventoryId, const QString &quantity,
+                                         const QString &ownerTable, const QString &ownerId, const QString &reason,
+                                         const QString &userName, const QString &date, QString &error)
 {
     qint64 amount = 0;
     if (!ParseFixedDecimal(quantity, 3, amount) || amount <= 0) {
@@ -92,7 +89,7 @@ bool CDBAccess_StockReservations::Remove(IDatabaseConnection &db, const CDBRecor
         return false;
     return ExecStatement(db, QStringLiteral("DELETE FROM VL_StockReservations WHERE ID = ?"),
                          {BindText(reservation.ID)}, error)
-        == DBResult::Done;
+           == DBResult::Done;
 }
 
 bool CDBAccess_StockReservations::ReleaseAllOfOwner(IDatabaseConnection &db, const QString &ownerTable,
@@ -126,7 +123,8 @@ bool CDBAccess_StockReservations::ListByPart(IDatabaseConnection &db, const QStr
 int CDBAccess_StockReservations::CountByOwner(IDatabaseConnection &db, const QString &ownerTable,
                                               const QString &ownerId, QString &error)
 {
-    return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_StockReservations WHERE OwnerTable = ? AND OwnerID = ?"),
+    return QueryInt(db,
+                    QStringLiteral("SELECT COUNT(*) FROM VL_StockReservations WHERE OwnerTable = ? AND OwnerID = ?"),
                     {BindText(ownerTable), BindText(ownerId)}, error);
 }
 
@@ -134,7 +132,7 @@ bool CDBAccess_StockReservations::DeleteByPart(IDatabaseConnection &db, const QS
 {
     return ExecStatement(db, QStringLiteral("DELETE FROM VL_StockReservations WHERE PartID = ?"), {BindText(partId)},
                          error)
-        == DBResult::Done;
+           == DBResult::Done;
 }
 
 QString ReservedForText(const QList<CDBRecord_StockReservation> &reservations, const CDBRecord_PartInventory &lot)

@@ -47,8 +47,7 @@ public:
     static bool ListByPart(IDatabaseConnection &db, const QString &partId, QList<CDBRecord_StockReservation> &out,
                            QString &error);
     // -1 with the error text.
-    static int CountByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                            QString &error);
+    static int CountByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error);
     // Leaves the lots alone: the part and its lots are going.
     static bool DeleteByPart(IDatabaseConnection &db, const QString &partId, QString &error);
 };

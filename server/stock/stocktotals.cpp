@@ -2,8 +2,7 @@
 
 #include "server/db/recordaccess.h"
 
-bool CDBAccess_ProductInventory::TotalsByProduct(IDatabaseConnection &db, ProductStockTotals &totals,
-                                                 QString &error)
+bool CDBAccess_ProductInventory::TotalsByProduct(IDatabaseConnection &db, ProductStockTotals &totals, QString &error)
 {
     totals.clear();
     const CDBQueryResult result =

@@ -82,8 +82,7 @@ public:
     // 0 found (with its variant text), 1 no such lot (with the sentence), 3.
     static int GetLot(IDatabaseConnection &db, const QString &lotId, Lot &lot, QString &error);
     // Oldest first (DateAdded, then ID): the order in which pieces are set aside and taken.
-    static bool ListLotsOfProduct(IDatabaseConnection &db, const QString &productId, QList<Lot> &lots,
-                                  QString &error);
+    static bool ListLotsOfProduct(IDatabaseConnection &db, const QString &productId, QList<Lot> &lots, QString &error);
     static bool ListAllLots(IDatabaseConnection &db, QList<Lot> &lots, QMap<QString, QString> &productNames,
                             QMap<QString, QString> &productPartNumbers, QString &error);
     // Per made lot, how many of its pieces can still be taken apart; others are absent.
@@ -99,8 +98,8 @@ public:
     // Lots, history, reservations and make records of a product, inside the caller's transaction.
     static bool DeleteAllOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
     static bool WriteMovement(IDatabaseConnection &db, const Lot &lot, const QString &kind, int quantityBefore,
-                              int quantityAfter, const QString &userName, const QString &note,
-                              const QString &dateAdded, QString &error);
+                              int quantityAfter, const QString &userName, const QString &note, const QString &dateAdded,
+                              QString &error);
     // Empty when the variant is one of the product's (or none), else the refusal.
     static QString CheckVariantOfProduct(IDatabaseConnection &db, const QString &productId, const QString &variantId);
     static bool FillVariantTexts(IDatabaseConnection &db, QList<Lot> &lots, QString &error);
@@ -122,12 +121,11 @@ public:
                         const QString &ownerId, const QString &reason, const QString &userName,
                         const QString &dateAdded, QString &error);
     // Gives back everything the owner holds.
-    static bool ReleaseReservationsOfOwner(IDatabaseConnection &db, const QString &ownerTable,
-                                           const QString &ownerId, QString &error);
+    static bool ReleaseReservationsOfOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                           QString &error);
     // Takes n free pieces with a history row of kind per lot; value adds what they were worth.
-    static bool Take(IDatabaseConnection &db, const QString &key, int n, const QString &kind,
-                     const QString &userName, const QString &note, const QString &dateAdded, CDBTakenValue &value,
-                     QString &error);
+    static bool Take(IDatabaseConnection &db, const QString &key, int n, const QString &kind, const QString &userName,
+                     const QString &note, const QString &dateAdded, CDBTakenValue &value, QString &error);
 
     // Making products of parts and taking them apart (server/stock/billofparts.cpp,
     // server/stock/making.cpp).
@@ -152,8 +150,7 @@ public:
 
     // Parts that become products (server/stock/promotion.cpp).
     static bool PartsThatAreProducts(IDatabaseConnection &db, QSet<QString> &partIds, QString &error);
-    static bool ProductsMadeOfPart(IDatabaseConnection &db, const QString &partId, QString &productId,
-                                   QString &error);
+    static bool ProductsMadeOfPart(IDatabaseConnection &db, const QString &partId, QString &productId, QString &error);
     static bool PromotionCandidates(IDatabaseConnection &db, const QString &filter, QList<PromotionCandidate> &rows,
                                     unsigned int &total, QString &error);
     static int PromotePart(IDatabaseConnection &db, const QString &partId, bool moveStock, const QString &userName,

@@ -12,7 +12,7 @@ const QString Zero = QStringLiteral("0");
 bool IsChangeKind(const QString &kind)
 {
     return kind == StockMovementKind::Used || kind == StockMovementKind::Received
-        || kind == StockMovementKind::Adjusted;
+           || kind == StockMovementKind::Adjusted;
 }
 
 } // namespace
@@ -89,8 +89,8 @@ int CDBAccess_PartInventory::DeleteWithMovement(IDatabaseConnection &db, const Q
         return StockWrite::Error;
     if (QuantityThousandths(stored.Quantity) == 0)
         return StockWrite::Done;
-    if (!CDBAccess_StockMovements::Insert(db, stored, StockMovementKind::Removed, stored.Quantity, Zero, userName,
-                                          note, date, error))
+    if (!CDBAccess_StockMovements::Insert(db, stored, StockMovementKind::Removed, stored.Quantity, Zero, userName, note,
+                                          date, error))
         return StockWrite::Error;
     return StockWrite::Done;
 }
@@ -111,10 +111,9 @@ int CDBAccess_PartInventory::ChangeStockInOwnTransaction(IDatabaseConnection &db
         db, error, [&] { return ChangeStock(db, lot, kind, userName, note, date, error); }, StockWrite::Error);
 }
 
-int CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(IDatabaseConnection &db,
-                                                                const QString &inventoryId, const QString &userName,
-                                                                const QString &note, const QString &date,
-                                                                QString &error)
+int CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(IDatabaseConnection &db, const QString &inventoryId,
+                                                                const QString &userName, const QString &note,
+                                                                const QString &date, QString &error)
 {
     return RunAsOneUnit(
         db, error, [&] { return DeleteWithMovement(db, inventoryId, userName, note, date, error); }, StockWrite::Error);

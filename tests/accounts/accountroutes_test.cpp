@@ -186,8 +186,11 @@ TEST_P(AccountRoutes, FirstUserBecomesAnAdministrator)
     const Setup setups[] = {
         {"no groups", CDBRecord_UserGroup(), "[]", {QStringLiteral("Administrators")}, true},
         {"an administrators' group of its own", owners, "[\"Owners\"]", {QStringLiteral("Owners")}, false},
-        {"Administrators without the flag", oldAdministrators, "[\"Administrators\"]",
-         {QStringLiteral("Administrators")}, true},
+        {"Administrators without the flag",
+         oldAdministrators,
+         "[\"Administrators\"]",
+         {QStringLiteral("Administrators")},
+         true},
     };
     for (const Setup &s : setups) {
         SCOPED_TRACE(s.what);
@@ -198,9 +201,9 @@ TEST_P(AccountRoutes, FirstUserBecomesAnAdministrator)
         }
 
         // The loopback caller of a server without users and without an admin key sets it up.
-        const HttpReply made = send("POST", "/api/users", QByteArray(),
-                                    "{\"userName\": \"boss\", \"password\": \"" + bossPassword
-                                        + "\", \"groups\": " + s.groups + "}");
+        const HttpReply made =
+            send("POST", "/api/users", QByteArray(),
+                 "{\"userName\": \"boss\", \"password\": \"" + bossPassword + "\", \"groups\": " + s.groups + "}");
         ASSERT_EQ(made.status, 201) << made.body.constData();
         EXPECT_EQ(names(made.json().value(QStringLiteral("groups"))), s.expectedGroups);
         EXPECT_FALSE(made.json().contains(QStringLiteral("password")));
@@ -211,8 +214,8 @@ TEST_P(AccountRoutes, FirstUserBecomesAnAdministrator)
         if (found == 0) {
             EXPECT_TRUE(administrators.IsAdmin);
             const QString description = s.existing.GroupName.isEmpty()
-                ? QStringLiteral("May do everything, and manage users and groups.")
-                : s.existing.Description;
+                                            ? QStringLiteral("May do everything, and manage users and groups.")
+                                            : s.existing.Description;
             EXPECT_EQ(administrators.Description, description);
             EXPECT_EQ(administrators.Permissions.size(), s.existing.Permissions.size());
         }
@@ -288,7 +291,8 @@ TEST_P(AccountRoutes, SetUpCallerAndMissingAccountTables)
         const QString notSetUp = QStringLiteral("User accounts are not set up in this database. Set "
                                                 "InitializeSchema=true in VellartDB.ini and restart the server.");
         for (const QByteArray &path : {QByteArray("/api/login"), QByteArray("/api/users")}) {
-            const HttpReply reply = send("POST", path, QByteArray(), R"({"userName": "boss", "password": "boss password"})");
+            const HttpReply reply =
+                send("POST", path, QByteArray(), R"({"userName": "boss", "password": "boss password"})");
             EXPECT_EQ(reply.status, 503) << path.constData();
             EXPECT_EQ(reply.errorMessage(), notSetUp) << path.constData();
         }
@@ -298,7 +302,8 @@ TEST_P(AccountRoutes, SetUpCallerAndMissingAccountTables)
 TEST_P(AccountRoutes, LoginRefusals)
 {
     seed();
-    ASSERT_EQ(send("POST", "/api/users", bossToken, R"({"userName": "gone", "password": "gone password", "disabled": true})")
+    ASSERT_EQ(send("POST", "/api/users", bossToken,
+                   R"({"userName": "gone", "password": "gone password", "disabled": true})")
                   .status,
               201);
     const Case cases[] = {
@@ -339,8 +344,8 @@ TEST_P(AccountRoutes, FiveWrongPasswordsBlockTheName)
     const QByteArray wrong = R"({"userName": "clerk", "password": "not the one"})";
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(send("POST", "/api/login", QByteArray(), wrong).status, 401) << i;
-    const HttpReply blocked = send("POST", "/api/login", QByteArray(),
-                                   "{\"userName\": \"Clerk\", \"password\": \"" + clerkPassword + "\"}");
+    const HttpReply blocked =
+        send("POST", "/api/login", QByteArray(), "{\"userName\": \"Clerk\", \"password\": \"" + clerkPassword + "\"}");
     EXPECT_EQ(blocked.status, 429);
     EXPECT_EQ(blocked.errorMessage(), QStringLiteral("Too many wrong passwords. Wait half a minute and try again."));
     // Another name from the same address is not blocked by that.
@@ -433,8 +438,9 @@ TEST_P(AccountRoutes, PasswordRouteFailures)
     login("clerk", clerkPassword);
 
     faulty().failAt(QStringLiteral("UPDATE VL_Users SET PasswordHash"));
-    const HttpReply notStored = send("PUT", "/api/password", clerkToken,
-                                     "{\"oldPassword\": \"" + clerkPassword + "\", \"newPassword\": \"a new password\"}");
+    const HttpReply notStored =
+        send("PUT", "/api/password", clerkToken,
+             "{\"oldPassword\": \"" + clerkPassword + "\", \"newPassword\": \"a new password\"}");
     EXPECT_EQ(notStored.status, 500);
     EXPECT_EQ(notStored.errorMessage(), QStringLiteral("The password could not be changed."));
     login("clerk", clerkPassword);
@@ -526,7 +532,8 @@ TEST_P(AccountRoutes, AFailedAdministratorCountRefusesTheChange)
     reset(false, true);
     seed();
     const Case cases[] = {
-        {"delete a user", "DELETE", "/api/users/clerk", QByteArray(), 500, QStringLiteral("The user could not be deleted.")},
+        {"delete a user", "DELETE", "/api/users/clerk", QByteArray(), 500,
+         QStringLiteral("The user could not be deleted.")},
         {"disable a user", "PUT", "/api/users/clerk", R"({"disabled": true})", 500,
          QStringLiteral("The user could not be stored.")},
         {"change a group", "PUT", "/api/groups/stock", R"({"description": "changed"})", 500,
@@ -537,7 +544,7 @@ TEST_P(AccountRoutes, AFailedAdministratorCountRefusesTheChange)
     for (const Case &c : cases) {
         for (int occurrence : {1, 2}) { // the count of all, then the count of the others
             const QString before = db().dump(QStringLiteral("VL_Users")) + db().dump(QStringLiteral("VL_UserGroups"))
-                + db().dump(QStringLiteral("VL_UsersToGroups"));
+                                   + db().dump(QStringLiteral("VL_UsersToGroups"));
             faulty().failAt(QStringLiteral("SELECT COUNT(DISTINCT U.UserName)"), occurrence);
             const HttpReply reply = send(c.method, c.path, bossToken, c.body);
             EXPECT_TRUE(faulty().failed()) << c.what << " " << occurrence;
@@ -570,8 +577,8 @@ TEST_P(AccountRoutes, AuditLogPages)
         QByteArray query;
         int entries;
     };
-    const PageCase cases[] = {{"", 100}, {"?limit=abc", 100}, {"?limit=0", 1}, {"?limit=-5", 1},
-                              {"?limit=3", 3}, {"?limit=5000", 1000}};
+    const PageCase cases[] = {{"", 100},        {"?limit=abc", 100}, {"?limit=0", 1},
+                              {"?limit=-5", 1}, {"?limit=3", 3},     {"?limit=5000", 1000}};
     for (const PageCase &c : cases) {
         const HttpReply reply = send("GET", "/api/audit-log" + c.query, bossToken);
         ASSERT_EQ(reply.status, 200) << c.query.constData();
@@ -582,7 +589,8 @@ TEST_P(AccountRoutes, AuditLogPages)
             ASSERT_GE(entries[i - 1].toObject().value(QStringLiteral("dateAdded")).toString(),
                       entries[i].toObject().value(QStringLiteral("dateAdded")).toString());
     }
-    const QJsonArray newest = send("GET", "/api/audit-log?limit=1", bossToken).json().value(QStringLiteral("entries")).toArray();
+    const QJsonArray newest =
+        send("GET", "/api/audit-log?limit=1", bossToken).json().value(QStringLiteral("entries")).toArray();
     EXPECT_EQ(newest.first().toObject().value(QStringLiteral("subject")).toString(), QStringLiteral("clerk"));
 }
 
@@ -603,14 +611,16 @@ TEST_P(AccountRoutes, OnlyAdministratorsManageAccounts)
         {"bad body", "POST", "/api/groups", "not json", 403, onlyAdmin},
     };
     const QString before = db().dump(QStringLiteral("VL_Users")) + db().dump(QStringLiteral("VL_UserGroups"))
-        + db().dump(QStringLiteral("VL_UsersToGroups")) + db().dump(QStringLiteral("VL_UserGroupPermissions"));
+                           + db().dump(QStringLiteral("VL_UsersToGroups"))
+                           + db().dump(QStringLiteral("VL_UserGroupPermissions"));
     for (const Case &c : cases) {
         const HttpReply reply = send(c.method, c.path, clerkToken, c.body);
         EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body.constData();
         EXPECT_EQ(reply.errorMessage(), c.message) << c.what;
     }
     EXPECT_EQ(db().dump(QStringLiteral("VL_Users")) + db().dump(QStringLiteral("VL_UserGroups"))
-                  + db().dump(QStringLiteral("VL_UsersToGroups")) + db().dump(QStringLiteral("VL_UserGroupPermissions")),
+                  + db().dump(QStringLiteral("VL_UsersToGroups"))
+                  + db().dump(QStringLiteral("VL_UserGroupPermissions")),
               before);
 
     const HttpReply anonymous = send("GET", "/api/users");
@@ -669,8 +679,8 @@ TEST_P(AccountRoutes, UserAndGroupAnswers)
     EXPECT_EQ(names(groups[1].toObject().value(QStringLiteral("members"))), QStringList{QStringLiteral("clerk")});
 
     // A reset password ends the user's sessions; the audit names what changed.
-    const HttpReply reset = send("PUT", "/api/users/clerk", bossToken,
-                                 R"({"disabled": true, "password": "a reset password"})");
+    const HttpReply reset =
+        send("PUT", "/api/users/clerk", bossToken, R"({"disabled": true, "password": "a reset password"})");
     ASSERT_EQ(reset.status, 200) << reset.body.constData();
     EXPECT_EQ(reset.json().value(QStringLiteral("disabled")), QJsonValue(true));
     EXPECT_EQ(send("GET", "/api/session", clerkToken).status, 401);
@@ -702,8 +712,10 @@ TEST_P(AccountRoutes, BackupWarningIsShownToAdministratorsOnly)
 
     const HttpReply admin = send("GET", "/api/session", bossToken);
     if (GetParam() == DbBackend::Sqlite) {
-        EXPECT_TRUE(admin.json().value(QStringLiteral("backupWarning")).toString().startsWith(
-            QStringLiteral("Backups cannot be made")))
+        EXPECT_TRUE(admin.json()
+                        .value(QStringLiteral("backupWarning"))
+                        .toString()
+                        .startsWith(QStringLiteral("Backups cannot be made")))
             << admin.body.constData();
     } else {
         // The server copies only SQLite's file: there are no backups to warn of.

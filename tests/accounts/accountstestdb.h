@@ -61,8 +61,8 @@ protected:
 };
 
 // The account suites run on every backend.
-#define ACCOUNTS_ON_EVERY_BACKEND(fixture)                                                                   \
-    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),             \
+#define ACCOUNTS_ON_EVERY_BACKEND(fixture)                                                                             \
+    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),                       \
                              testsupport::BackendTestName)
 
 } // namespace accountstest

@@ -75,7 +75,8 @@ protected:
     QString snapshot()
     {
         QString all;
-        for (const char *table : {"VL_Users", "VL_UserGroups", "VL_UsersToGroups", "VL_UserGroupPermissions", "VL_AuditLog"})
+        for (const char *table :
+             {"VL_Users", "VL_UserGroups", "VL_UsersToGroups", "VL_UserGroupPermissions", "VL_AuditLog"})
             all += db.dump(QLatin1String(table)) + QStringLiteral("\n--\n");
         return all;
     }
@@ -91,9 +92,11 @@ TEST_P(AdminTools, AddsAnEnabledAdministratorWithAuditEntry)
     db.createAccountTables();
     const QString password = QStringLiteral(" Grün 1234 ");
     ASSERT_EQ(addAdmin(QStringLiteral("  Chief "), {password, password}), 0) << console.err.constData();
-    EXPECT_EQ(console.out, QByteArray("Chief is an administrator now. Log in with that name and password from an app.\n"));
+    EXPECT_EQ(console.out,
+              QByteArray("Chief is an administrator now. Log in with that name and password from an app.\n"));
     EXPECT_TRUE(console.err.isEmpty());
-    EXPECT_EQ(console.prompts, (QStringList{QStringLiteral("Password for Chief: "), QStringLiteral("The same password again: ")}));
+    EXPECT_EQ(console.prompts,
+              (QStringList{QStringLiteral("Password for Chief: "), QStringLiteral("The same password again: ")}));
     EXPECT_EQ(schemaRuns, 0);
 
     QString error;
@@ -140,15 +143,26 @@ TEST_P(AdminTools, RefusalsChangeNothing)
         int prompts;
     };
     const Case cases[] = {
-        {"bob", {QStringLiteral("password1"), QStringLiteral("Password1")},
-         "the two passwords are not the same. Nothing was changed.", 2},
+        {"bob",
+         {QStringLiteral("password1"), QStringLiteral("Password1")},
+         "the two passwords are not the same. Nothing was changed.",
+         2},
         {"bob", {QStringLiteral("password1")}, "the two passwords are not the same. Nothing was changed.", 2},
         {"bob", {}, "no password was entered. Nothing was changed.", 1},
         {"bob", {QString(), QString()}, "The password must have at least 8 characters. Nothing was changed.", 1},
-        {"bob", {QString(201, QLatin1Char('p'))}, "The password is too long; the limit is 200 characters. Nothing was changed.", 1},
-        {"ALICE", {QStringLiteral("password1"), QStringLiteral("password1")}, "there already is a user alice. Nothing was changed.", 0},
+        {"bob",
+         {QString(201, QLatin1Char('p'))},
+         "The password is too long; the limit is 200 characters. Nothing was changed.",
+         1},
+        {"ALICE",
+         {QStringLiteral("password1"), QStringLiteral("password1")},
+         "there already is a user alice. Nothing was changed.",
+         0},
         {"bo b", {QStringLiteral("password1"), QStringLiteral("password1")}, "User name must not contain spaces.", 0},
-        {"bo/b", {QStringLiteral("password1"), QStringLiteral("password1")}, "User name must not contain any of / \\ ? # %", 0},
+        {"bo/b",
+         {QStringLiteral("password1"), QStringLiteral("password1")},
+         "User name must not contain any of / \\ ? # %",
+         0},
         {"   ", {}, "User name is required.", 0},
     };
     for (const Case &c : cases) {
@@ -171,8 +185,8 @@ TEST_P(AdminTools, DatabaseProblemsAreReported)
     const Case cases[] = {
         {nullptr, "no VellartDB.ini was found: this server has no database to keep users in."},
         {"Enabled=false\n", "the database is switched off in %1."},
-        {"",
-         "the database has no tables for users yet: start the server once with InitializeSchema=true in VellartDB.ini."},
+        {"", "the database has no tables for users yet: start the server once with InitializeSchema=true in "
+             "VellartDB.ini."},
     };
     for (const Case &c : cases) {
         if (c.settings)

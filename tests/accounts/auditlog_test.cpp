@@ -115,8 +115,9 @@ TEST_P(AuditLog, LimitIsAppliedByTheDatabase)
 TEST_P(AuditLogFailures, MissingTableIsReported)
 {
     QString error;
-    EXPECT_FALSE(CDBAccess_AuditLog::Insert(*db.connection, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                                            QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f"), error));
+    EXPECT_FALSE(CDBAccess_AuditLog::Insert(*db.connection, QStringLiteral("a"), QStringLiteral("b"),
+                                            QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
+                                            QStringLiteral("f"), error));
     EXPECT_FALSE(error.isEmpty());
     QList<CDBRecord_AuditEntry> entries{CDBRecord_AuditEntry{}};
     int total = 9;

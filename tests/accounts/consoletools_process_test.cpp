@@ -43,14 +43,15 @@ TEST_P(ConsoleToolsProgram, AddAdminThenListAdmins)
 {
     auto added = run({QStringLiteral("--add-admin"), QStringLiteral("chief")}, "password1\npassword1\n");
     EXPECT_EQ(added.exitCode, 0) << added.err.constData();
-    EXPECT_EQ(added.out, QByteArray("chief is an administrator now. Log in with that name and password from an app.\n"));
+    EXPECT_EQ(added.out,
+              QByteArray("chief is an administrator now. Log in with that name and password from an app.\n"));
 
     QString error;
     CDBUserRights rights;
     ASSERT_EQ(GetUserRights(*db.connection, QStringLiteral("chief"), rights, error), 0) << error.toStdString();
     EXPECT_TRUE(rights.isAdmin);
-    const CDBQueryResult audit = db.connection->Exec(
-        QStringLiteral("SELECT UserName, Address, Action, Subject, Details FROM VL_AuditLog"));
+    const CDBQueryResult audit =
+        db.connection->Exec(QStringLiteral("SELECT UserName, Address, Action, Subject, Details FROM VL_AuditLog"));
     ASSERT_EQ(audit.Rows.size(), 1);
     EXPECT_EQ(audit.Value(0, 0).toString(), QStringLiteral("(server console)"));
     EXPECT_EQ(audit.Value(0, 2).toString(), QStringLiteral("user added"));
@@ -73,7 +74,7 @@ TEST_P(ConsoleToolsProgram, RefusalsPrintTheirMessageAndChangeNothing)
     auto first = run({QStringLiteral("--add-admin"), QStringLiteral("alice")}, "password1\npassword1\n");
     ASSERT_EQ(first.exitCode, 0) << first.err.constData();
     const QString before = db.dump(QStringLiteral("VL_Users")) + db.dump(QStringLiteral("VL_AuditLog"))
-        + db.dump(QStringLiteral("VL_UsersToGroups"));
+                           + db.dump(QStringLiteral("VL_UsersToGroups"));
 
     struct Case
     {

@@ -88,10 +88,7 @@ protected:
 
     void TearDown() override { server.reset(); }
 
-    HttpReply send(bool tls, HttpCall call)
-    {
-        return tls ? server->send(call) : server->sendHttp(call);
-    }
+    HttpReply send(bool tls, HttpCall call) { return tls ? server->send(call) : server->sendHttp(call); }
 
     int users()
     {

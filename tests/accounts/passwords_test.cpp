@@ -55,8 +55,8 @@ TEST(Pbkdf2, PublishedVectors)
 TEST(Pbkdf2, AgreesWithDefinition)
 {
     const Vector cases[] = {
-        {QByteArray(), "salt", 3, ""},                  // an empty key is allowed
-        {"secret", QByteArray(1, '\xff'), 1, ""},       // one round is U1 itself
+        {QByteArray(), "salt", 3, ""},            // an empty key is allowed
+        {"secret", QByteArray(1, '\xff'), 1, ""}, // one round is U1 itself
         {QByteArray(100, 'k'), "long key is hashed", 5, ""},
     };
     for (const auto &c : cases)
@@ -80,7 +80,8 @@ TEST(PasswordHash, StoredFormAndVerification)
     const QString first = hashPassword(password, kPasswordIterations);
     const QString second = hashPassword(password, kPasswordIterations);
     EXPECT_NE(first, second);
-    const QRegularExpression form(QStringLiteral("^pbkdf2-sha256\\$150000\\$[A-Za-z0-9+/]{22}==\\$[A-Za-z0-9+/]{43}=$"));
+    const QRegularExpression form(
+        QStringLiteral("^pbkdf2-sha256\\$150000\\$[A-Za-z0-9+/]{22}==\\$[A-Za-z0-9+/]{43}=$"));
     for (const QString &hash : {first, second}) {
         EXPECT_EQ(hash.size(), 90);
         EXPECT_TRUE(form.match(hash).hasMatch()) << hash.toStdString();
@@ -124,8 +125,10 @@ TEST(PasswordHash, StoredTextIsTakenApartStrictly)
     const Case cases[] = {
         {"own count", good, true},
         {"count of one", storedHash(pw, 1), true},
-        {"stray characters skipped", QStringLiteral("pbkdf2-sha256$10$%1$%2").arg(salt, key.left(20) + QStringLiteral("\n*") + key.mid(20)), true},
-        {"capital algorithm", QString(good).replace(QStringLiteral("pbkdf2-sha256"), QStringLiteral("PBKDF2-SHA256")), false},
+        {"stray characters skipped",
+         QStringLiteral("pbkdf2-sha256$10$%1$%2").arg(salt, key.left(20) + QStringLiteral("\n*") + key.mid(20)), true},
+        {"capital algorithm", QString(good).replace(QStringLiteral("pbkdf2-sha256"), QStringLiteral("PBKDF2-SHA256")),
+         false},
         {"other algorithm", QString(good).replace(QStringLiteral("sha256"), QStringLiteral("sha512")), false},
         {"five pieces", good + QStringLiteral("$"), false},
         {"three pieces", good.section(QLatin1Char('$'), 0, 2), false},
@@ -133,7 +136,9 @@ TEST(PasswordHash, StoredTextIsTakenApartStrictly)
         {"count too high", QStringLiteral("pbkdf2-sha256$10000001$%1$%2").arg(salt, key), false},
         {"count not a number", QStringLiteral("pbkdf2-sha256$ten$%1$%2").arg(salt, key), false},
         {"empty salt", QStringLiteral("pbkdf2-sha256$10$$%1").arg(key), false},
-        {"short key", QStringLiteral("pbkdf2-sha256$10$%1$%2").arg(salt, QString::fromLatin1(QByteArray(31, 'a').toBase64())), false},
+        {"short key",
+         QStringLiteral("pbkdf2-sha256$10$%1$%2").arg(salt, QString::fromLatin1(QByteArray(31, 'a').toBase64())),
+         false},
         {"empty text", QString(), false},
     };
     for (const auto &c : cases)

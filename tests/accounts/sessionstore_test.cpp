@@ -34,7 +34,8 @@ protected:
         db.createAccountTables();
         store.setClock([this] { return clockMs; });
         addGroup(QStringLiteral("staff"), false, {{QStringLiteral("parts"), CDBTableRights{true, true, false, false}}});
-        addGroup(QStringLiteral("readers"), false, {{QStringLiteral("parts"), CDBTableRights{true, false, false, false}}});
+        addGroup(QStringLiteral("readers"), false,
+                 {{QStringLiteral("parts"), CDBTableRights{true, false, false, false}}});
         addUser(QStringLiteral("alice"), {QStringLiteral("staff")});
     }
 
@@ -99,7 +100,8 @@ TEST_P(Sessions, LoginFindsTheStoredSpellingAndMakesIndependentTokens)
     const LoginSession first = lastSession;
     EXPECT_EQ(first.userName, QStringLiteral("alice"));
     EXPECT_EQ(first.displayName, QStringLiteral("alice shown"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(QString::fromLatin1(first.token)).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(QString::fromLatin1(first.token)).hasMatch());
     EXPECT_TRUE(first.rights.Allows(QStringLiteral("parts"), CDBRightAdd));
     EXPECT_EQ(first.createdMs, clockMs);
 
@@ -182,9 +184,9 @@ TEST_P(Sessions, LoginForgetsFailuresOlderThanAnHour)
 TEST_P(Sessions, DatabaseErrorAnswersFourAndCountsNothing)
 {
     FaultyConnection faulty(conn());
-    for (const char *statement : {"SELECT UserName FROM VL_Users", "SELECT UserName, DisplayName",
-                                  "SELECT GroupName FROM VL_UsersToGroups", "SELECT COUNT(*) FROM VL_UsersToGroups M",
-                                  "SELECT P.TableName"}) {
+    for (const char *statement :
+         {"SELECT UserName FROM VL_Users", "SELECT UserName, DisplayName", "SELECT GroupName FROM VL_UsersToGroups",
+          "SELECT COUNT(*) FROM VL_UsersToGroups M", "SELECT P.TableName"}) {
         SCOPED_TRACE(statement);
         SessionStore fresh;
         faulty.failAt(QString::fromLatin1(statement));

@@ -4,7 +4,8 @@
 
 namespace {
 
-const QString key = QStringLiteral("alice\x1f" "192.0.2.7");
+const QString key = QStringLiteral("alice\x1f"
+                                   "192.0.2.7");
 
 void fail(LoginThrottle &throttle, const QString &k, int times, qint64 at)
 {
@@ -25,7 +26,9 @@ TEST(LoginThrottleKey, NameIsTrimmedAndFoldedButAddressIsKept)
     const Case cases[] = {
         {QStringLiteral("alice"), QStringLiteral("192.0.2.7"), key},
         {QStringLiteral("  ALICE\t"), QStringLiteral("192.0.2.7"), key},
-        {QStringLiteral("Alice"), QStringLiteral("192.0.2.8"), QStringLiteral("alice\x1f" "192.0.2.8")},
+        {QStringLiteral("Alice"), QStringLiteral("192.0.2.8"),
+         QStringLiteral("alice\x1f"
+                        "192.0.2.8")},
         {QStringLiteral("\u00c9MILE"), QStringLiteral("::1"), QStringLiteral("\u00e9mile\x1f::1")},
         {QString(), QStringLiteral("::1"), QStringLiteral("\x1f::1")},
     };
@@ -43,12 +46,9 @@ TEST(LoginThrottle, BlocksAtTheLimitForHalfAMinuteAfterTheLastFailure)
         bool blocked;
     };
     const Case cases[] = {
-        {"below the limit", 4, 0, false},
-        {"at the limit", 5, 0, true},
-        {"just inside the window", 5, 29999, true},
-        {"window over", 5, 30000, false},
-        {"past the limit", 9, 29999, true},
-        {"no entry", 0, 0, false},
+        {"below the limit", 4, 0, false},           {"at the limit", 5, 0, true},
+        {"just inside the window", 5, 29999, true}, {"window over", 5, 30000, false},
+        {"past the limit", 9, 29999, true},         {"no entry", 0, 0, false},
     };
     for (const Case &c : cases) {
         LoginThrottle throttle(5);
@@ -81,7 +81,9 @@ TEST(LoginThrottle, KeysAreExactTexts)
     fail(throttle, key, 2, 0);
     EXPECT_TRUE(throttle.isBlocked(key, 1));
     EXPECT_FALSE(throttle.isBlocked(key.toUpper(), 1));
-    EXPECT_FALSE(throttle.isBlocked(QStringLiteral("alice\x1f" "192.0.2.70"), 1));
+    EXPECT_FALSE(throttle.isBlocked(QStringLiteral("alice\x1f"
+                                                   "192.0.2.70"),
+                                    1));
 }
 
 TEST(LoginThrottle, PruneForgetsEntriesOlderThanAnHour)

@@ -80,7 +80,8 @@ TEST(GroupJson, Validation)
 {
     const QString longName(101, QLatin1Char('g'));
     const ValidateCase cases[] = {
-        {R"({"groupName": "Staff", "permissions": [{"table": "parts", "read": true}, {"table": "Parts", "add": true}]})", ""},
+        {R"({"groupName": "Staff", "permissions": [{"table": "parts", "read": true}, {"table": "Parts", "add": true}]})",
+         ""},
         {R"({"groupName": ""})", "Group name is required."},
         {R"({"groupName": " Staff"})", "Group name must not start or end with a space."},
         {R"({"groupName": "a/b"})", "Group name must not contain any of / \\ ? # %"},
@@ -165,9 +166,9 @@ TEST(UserJson, GroupsDedupedAndHashNeverWritten)
 
     user.PasswordHash = QStringLiteral("pbkdf2-sha256$1$c2FsdA==$a2V5");
     const QJsonObject json = user.ToJson();
-    EXPECT_EQ(json.keys(), (QStringList{QStringLiteral("dateAdded"), QStringLiteral("disabled"),
-                                        QStringLiteral("displayName"), QStringLiteral("groups"),
-                                        QStringLiteral("userName")}));
+    EXPECT_EQ(json.keys(),
+              (QStringList{QStringLiteral("dateAdded"), QStringLiteral("disabled"), QStringLiteral("displayName"),
+                           QStringLiteral("groups"), QStringLiteral("userName")}));
     EXPECT_FALSE(QJsonDocument(json).toJson().contains("pbkdf2"));
 }
 
@@ -184,8 +185,8 @@ TEST(UserRights, AllowsJoinsAreaAndEveryArea)
         bool allowed;
     };
     const Case cases[] = {
-        {"parts", CDBRightRead, true},   {"parts", CDBRightAdd, true},    {"parts", CDBRightChange, false},
-        {"orders", CDBRightRead, false}, {"orders", CDBRightAdd, true},   {"orders", CDBRightDelete, false},
+        {"parts", CDBRightRead, true},    {"parts", CDBRightAdd, true},  {"parts", CDBRightChange, false},
+        {"orders", CDBRightRead, false},  {"orders", CDBRightAdd, true}, {"orders", CDBRightDelete, false},
         {"Orders", CDBRightDelete, true}, {"parts", 7, false},
     };
     for (const auto &c : cases)

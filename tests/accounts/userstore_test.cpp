@@ -132,7 +132,9 @@ TEST_P(UserStore, MissingGroupStoresNothing)
     addGroup(makeGroup(QStringLiteral("staff"), false));
     const QString before = snapshot();
     QString error;
-    EXPECT_EQ(AddUser(conn(), makeUser(QStringLiteral("carol"), {QStringLiteral("staff"), QStringLiteral("nobody")}), error), 1);
+    EXPECT_EQ(AddUser(conn(), makeUser(QStringLiteral("carol"), {QStringLiteral("staff"), QStringLiteral("nobody")}),
+                      error),
+              1);
     EXPECT_EQ(error, QStringLiteral("There is no group nobody."));
     EXPECT_EQ(snapshot(), before);
 
@@ -153,7 +155,8 @@ TEST_P(UserStore, UpdateKeepsHashAndDateAndRewritesMemberships)
     addUser(dave);
     conn().Exec(QStringLiteral("UPDATE VL_UsersToGroups SET DateAdded = '2000-01-01T00:00:00Z'"));
 
-    CDBRecord_User changed = makeUser(QStringLiteral("dave"), {QStringLiteral("office"), QStringLiteral("staff")}, true);
+    CDBRecord_User changed =
+        makeUser(QStringLiteral("dave"), {QStringLiteral("office"), QStringLiteral("staff")}, true);
     changed.PasswordHash = QStringLiteral("ignored");
     changed.DateAdded = QStringLiteral("1999-01-01T00:00:00Z");
     changed.DisplayName = QStringLiteral("Dave D.");
@@ -179,7 +182,8 @@ TEST_P(UserStore, UpdateKeepsHashAndDateAndRewritesMemberships)
 TEST_P(UserStore, ListsAreOrderedCaseBlindThenExactly)
 {
     addGroup(makeGroup(QStringLiteral("b"), false));
-    addGroup(makeGroup(QStringLiteral("A"), false, {permission("orders", true), permission("Parts", true), permission("*", false, true)}));
+    addGroup(makeGroup(QStringLiteral("A"), false,
+                       {permission("orders", true), permission("Parts", true), permission("*", false, true)}));
     addGroup(makeGroup(QStringLiteral("a"), false));
     addUser(makeUser(QStringLiteral("bob"), {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("A")}));
     addUser(makeUser(QStringLiteral("Anna")));
@@ -228,7 +232,8 @@ TEST_P(UserStore, PermissionsWithoutRightsAreNotStored)
 TEST_P(UserStore, RightsOfSeveralGroupsAreJoined)
 {
     addGroup(makeGroup(QStringLiteral("A"), false, {permission("parts", true)}));
-    addGroup(makeGroup(QStringLiteral("B"), false, {permission("*", false, true), permission("parts", false, false, false, true)}));
+    addGroup(makeGroup(QStringLiteral("B"), false,
+                       {permission("*", false, true), permission("parts", false, false, false, true)}));
     addGroup(makeGroup(QStringLiteral("C"), false, {permission("Orders", true, true, true, true)}));
     addGroup(makeGroup(QStringLiteral("Admins"), true));
     addUser(makeUser(QStringLiteral("erin"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
@@ -322,20 +327,33 @@ TEST_P(UserStore, AFailingStepLeavesNothingHalfWritten)
     const CDBRecord_User changedUser = makeUser(QStringLiteral("gus"), {QStringLiteral("office")}, true);
     const CDBRecord_UserGroup newGroup =
         makeGroup(QStringLiteral("sales"), true, {permission("orders", true), permission("customers", true)});
-    CDBRecord_UserGroup changedGroup = makeGroup(QStringLiteral("staff"), true, {permission("stock", true), permission("parts", false, true)});
+    CDBRecord_UserGroup changedGroup =
+        makeGroup(QStringLiteral("staff"), true, {permission("stock", true), permission("parts", false, true)});
     const Step steps[] = {
-        {"add user", "INSERT INTO VL_Users", 1, [&](IDatabaseConnection &c, QString &e) { return AddUser(c, newUser, e); }},
-        {"add user", "DELETE FROM VL_UsersToGroups", 1, [&](IDatabaseConnection &c, QString &e) { return AddUser(c, newUser, e); }},
-        {"add user", "INSERT INTO VL_UsersToGroups", 2, [&](IDatabaseConnection &c, QString &e) { return AddUser(c, newUser, e); }},
-        {"update user", "UPDATE VL_Users", 1, [&](IDatabaseConnection &c, QString &e) { return UpdateUser(c, changedUser, e); }},
-        {"update user", "DELETE FROM VL_UsersToGroups", 1, [&](IDatabaseConnection &c, QString &e) { return UpdateUser(c, changedUser, e); }},
-        {"update user", "INSERT INTO VL_UsersToGroups", 1, [&](IDatabaseConnection &c, QString &e) { return UpdateUser(c, changedUser, e); }},
-        {"delete user", "DELETE FROM VL_Users ", 1, [&](IDatabaseConnection &c, QString &e) { return DeleteUser(c, QStringLiteral("gus"), e); }},
-        {"add group", "INSERT INTO VL_UserGroupPermissions", 2, [&](IDatabaseConnection &c, QString &e) { return AddGroup(c, newGroup, e); }},
-        {"update group", "DELETE FROM VL_UserGroupPermissions", 1, [&](IDatabaseConnection &c, QString &e) { return UpdateGroup(c, changedGroup, e); }},
-        {"update group", "INSERT INTO VL_UserGroupPermissions", 2, [&](IDatabaseConnection &c, QString &e) { return UpdateGroup(c, changedGroup, e); }},
-        {"delete group", "DELETE FROM VL_UsersToGroups", 1, [&](IDatabaseConnection &c, QString &e) { return DeleteGroup(c, QStringLiteral("staff"), e); }},
-        {"delete group", "DELETE FROM VL_UserGroups", 1, [&](IDatabaseConnection &c, QString &e) { return DeleteGroup(c, QStringLiteral("staff"), e); }},
+        {"add user", "INSERT INTO VL_Users", 1,
+         [&](IDatabaseConnection &c, QString &e) { return AddUser(c, newUser, e); }},
+        {"add user", "DELETE FROM VL_UsersToGroups", 1,
+         [&](IDatabaseConnection &c, QString &e) { return AddUser(c, newUser, e); }},
+        {"add user", "INSERT INTO VL_UsersToGroups", 2,
+         [&](IDatabaseConnection &c, QString &e) { return AddUser(c, newUser, e); }},
+        {"update user", "UPDATE VL_Users", 1,
+         [&](IDatabaseConnection &c, QString &e) { return UpdateUser(c, changedUser, e); }},
+        {"update user", "DELETE FROM VL_UsersToGroups", 1,
+         [&](IDatabaseConnection &c, QString &e) { return UpdateUser(c, changedUser, e); }},
+        {"update user", "INSERT INTO VL_UsersToGroups", 1,
+         [&](IDatabaseConnection &c, QString &e) { return UpdateUser(c, changedUser, e); }},
+        {"delete user", "DELETE FROM VL_Users ", 1,
+         [&](IDatabaseConnection &c, QString &e) { return DeleteUser(c, QStringLiteral("gus"), e); }},
+        {"add group", "INSERT INTO VL_UserGroupPermissions", 2,
+         [&](IDatabaseConnection &c, QString &e) { return AddGroup(c, newGroup, e); }},
+        {"update group", "DELETE FROM VL_UserGroupPermissions", 1,
+         [&](IDatabaseConnection &c, QString &e) { return UpdateGroup(c, changedGroup, e); }},
+        {"update group", "INSERT INTO VL_UserGroupPermissions", 2,
+         [&](IDatabaseConnection &c, QString &e) { return UpdateGroup(c, changedGroup, e); }},
+        {"delete group", "DELETE FROM VL_UsersToGroups", 1,
+         [&](IDatabaseConnection &c, QString &e) { return DeleteGroup(c, QStringLiteral("staff"), e); }},
+        {"delete group", "DELETE FROM VL_UserGroups", 1,
+         [&](IDatabaseConnection &c, QString &e) { return DeleteGroup(c, QStringLiteral("staff"), e); }},
     };
     const QString before = snapshot();
     for (const Step &step : steps) {

@@ -72,16 +72,15 @@ TEST(SsdpParse, Kinds)
 
 TEST(SsdpParse, Headers)
 {
-    const SsdpMessage message = parseSsdpMessage(
-        "M-SEARCH * HTTP/1.1\r\n"
-        "st:ssdp:all\r\n"
-        "ST: upnp:rootdevice\r\n"
-        "  Man :  \"ssdp:discover\"  \r\n"
-        "no colon here\r\n"
-        ": no name\r\n"
-        "X-Name: Caf\xc3\xa9\r\n"
-        "\r\n"
-        "MX: 3\r\n");
+    const SsdpMessage message = parseSsdpMessage("M-SEARCH * HTTP/1.1\r\n"
+                                                 "st:ssdp:all\r\n"
+                                                 "ST: upnp:rootdevice\r\n"
+                                                 "  Man :  \"ssdp:discover\"  \r\n"
+                                                 "no colon here\r\n"
+                                                 ": no name\r\n"
+                                                 "X-Name: Caf\xc3\xa9\r\n"
+                                                 "\r\n"
+                                                 "MX: 3\r\n");
     EXPECT_EQ(message.headers.value("ST"), QStringLiteral("ssdp:all")) << "the first line of a name wins";
     EXPECT_EQ(message.headers.value("MAN"), QStringLiteral("\"ssdp:discover\""));
     EXPECT_EQ(message.headers.value("X-NAME"), QStringLiteral("Caf\u00e9"));
@@ -91,7 +90,11 @@ TEST(SsdpParse, Headers)
 
 TEST(SsdpParse, Mx)
 {
-    const struct { const char *value; int mx; } cases[] = {
+    const struct
+    {
+        const char *value;
+        int mx;
+    } cases[] = {
         {nullptr, 1}, {"abc", 1}, {"", 1}, {"0", 1}, {"-4", 1}, {"1", 1}, {" 3 ", 3}, {"5", 5}, {"10", 5},
     };
     for (const auto &c : cases) {
@@ -114,27 +117,33 @@ TEST(SsdpParse, AnswerDelayStaysBelowTheBound)
 TEST(SsdpSearch, WhoIsAnswered)
 {
     const QString uuid = deviceUuid(QStringLiteral("VellartServer"));
-    const struct { const char *what; QByteArray request; bool answered; QByteArray st; } cases[] = {
-        {"everything", "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: ssdp:all\r\n\r\n", true,
+    const struct
+    {
+        const char *what;
+        QByteArray request;
+        bool answered;
+        QByteArray st;
+    } cases[] = {
+        {"everything", "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: ssdp:all\r\n\r\n", true, deviceType()},
+        {"everything, upper case", "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: SSDP:ALL\r\n\r\n", true,
          deviceType()},
-        {"everything, upper case", "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: SSDP:ALL\r\n\r\n",
-         true, deviceType()},
         {"root devices", "M-SEARCH * HTTP/1.1\r\nMAN: ssdp:discover\r\nST: upnp:rootdevice\r\n\r\n", true,
          "upnp:rootdevice"},
-        {"the device type", "M-SEARCH * HTTP/1.1\r\nMAN: SSDP:DISCOVER\r\nST: " + deviceType() + "\r\n\r\n",
-         true, deviceType()},
+        {"the device type", "M-SEARCH * HTTP/1.1\r\nMAN: SSDP:DISCOVER\r\nST: " + deviceType() + "\r\n\r\n", true,
+         deviceType()},
         {"own UUID in upper case",
-         "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: uuid:" + uuid.toUpper().toUtf8() + "\r\n\r\n",
-         true, "uuid:" + uuid.toUpper().toUtf8()},
+         "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: uuid:" + uuid.toUpper().toUtf8() + "\r\n\r\n", true,
+         "uuid:" + uuid.toUpper().toUtf8()},
         {"another device type",
          "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: urn:schemas-upnp-org:device:MediaServer:1\r\n\r\n",
-         false, {}},
+         false,
+         {}},
         {"another UUID",
          "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: uuid:00000000-0000-0000-0000-000000000000\r\n\r\n",
-         false, {}},
+         false,
+         {}},
         {"no MAN", "M-SEARCH * HTTP/1.1\r\nST: ssdp:all\r\n\r\n", false, {}},
-        {"MAN naming something else", "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:update\"\r\nST: ssdp:all\r\n\r\n",
-         false, {}},
+        {"MAN naming something else", "M-SEARCH * HTTP/1.1\r\nMAN: \"ssdp:update\"\r\nST: ssdp:all\r\n\r\n", false, {}},
         {"a notification", "NOTIFY * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nST: ssdp:all\r\n\r\n", false, {}},
     };
     for (const auto &c : cases) {
@@ -158,9 +167,9 @@ TEST(SsdpIdentity, DeviceUuidIsNameBasedVersion5)
 
     // Worked out by hand: SHA-1 over the name space bytes and the name, version and variant set.
     const QByteArray space = QUuid(QStringLiteral("{6f1c2a54-8e0b-4c3d-9a57-3b1f0e9d7c21}")).toRfc4122();
-    QByteArray digest = QCryptographicHash::hash(
-                            space + QSysInfo::machineUniqueId() + "/VellartServer", QCryptographicHash::Sha1)
-                            .left(16);
+    QByteArray digest =
+        QCryptographicHash::hash(space + QSysInfo::machineUniqueId() + "/VellartServer", QCryptographicHash::Sha1)
+            .left(16);
     digest[6] = char((digest[6] & 0x0f) | 0x50);
     digest[8] = char((digest[8] & 0x3f) | 0x80);
     EXPECT_EQ(uuid, QUuid::fromRfc4122(digest).toString(QUuid::WithoutBraces));
@@ -182,24 +191,26 @@ SsdpDeviceInfo sampleInfo()
 TEST(SsdpMessages, AliveAndByebye)
 {
     const SsdpDeviceInfo info = sampleInfo();
-    const QByteArray usn = "USN: uuid:0d6c1f52-5a0e-5b39-8f8b-111111111111::urn:vellart-inventory:device:VellartServer:1";
-    EXPECT_EQ(notifyMessage(info, true),
-              "NOTIFY * HTTP/1.1\r\n"
-              "HOST: 239.255.255.250:1900\r\n"
-              "NT: urn:vellart-inventory:device:VellartServer:1\r\n"
-              "NTS: ssdp:alive\r\n"
-                  + usn + "\r\n"
-                  "CACHE-CONTROL: max-age=1800\r\n"
-                  "LOCATION: https://192.168.1.20:8443/upnp/description.xml\r\n"
-                  "SERVER: " + serverHeaderValue(info) + "\r\n"
-                  "X-VELLARTSERVER-NAME: Shop & floorX-Evil: 1\r\n"
-                  "\r\n");
-    EXPECT_EQ(notifyMessage(info, false),
-              "NOTIFY * HTTP/1.1\r\n"
-              "HOST: 239.255.255.250:1900\r\n"
-              "NT: urn:vellart-inventory:device:VellartServer:1\r\n"
-              "NTS: ssdp:byebye\r\n"
-                  + usn + "\r\n\r\n");
+    const QByteArray usn =
+        "USN: uuid:0d6c1f52-5a0e-5b39-8f8b-111111111111::urn:vellart-inventory:device:VellartServer:1";
+    EXPECT_EQ(notifyMessage(info, true), "NOTIFY * HTTP/1.1\r\n"
+                                         "HOST: 239.255.255.250:1900\r\n"
+                                         "NT: urn:vellart-inventory:device:VellartServer:1\r\n"
+                                         "NTS: ssdp:alive\r\n"
+                                             + usn
+                                             + "\r\n"
+                                               "CACHE-CONTROL: max-age=1800\r\n"
+                                               "LOCATION: https://192.168.1.20:8443/upnp/description.xml\r\n"
+                                               "SERVER: "
+                                             + serverHeaderValue(info)
+                                             + "\r\n"
+                                               "X-VELLARTSERVER-NAME: Shop & floorX-Evil: 1\r\n"
+                                               "\r\n");
+    EXPECT_EQ(notifyMessage(info, false), "NOTIFY * HTTP/1.1\r\n"
+                                          "HOST: 239.255.255.250:1900\r\n"
+                                          "NT: urn:vellart-inventory:device:VellartServer:1\r\n"
+                                          "NTS: ssdp:byebye\r\n"
+                                              + usn + "\r\n\r\n");
     EXPECT_TRUE(serverHeaderValue(info).endsWith(" UPnP/1.1 VellartServer/0.2.4 Beta"));
 }
 
@@ -211,30 +222,31 @@ TEST(SsdpMessages, SearchResponse)
               "CACHE-CONTROL: max-age=1800\r\n"
               "EXT:\r\n"
               "LOCATION: https://192.168.1.20:8443/upnp/description.xml\r\n"
-              "SERVER: " + serverHeaderValue(info) + "\r\n"
-              "ST: upnp:rootdevice\r\n"
-              "USN: uuid:0d6c1f52-5a0e-5b39-8f8b-111111111111::urn:vellart-inventory:device:VellartServer:1\r\n"
-              "X-VELLARTSERVER-NAME: Shop & floorX-Evil: 1\r\n"
-              "\r\n");
+              "SERVER: "
+                  + serverHeaderValue(info)
+                  + "\r\n"
+                    "ST: upnp:rootdevice\r\n"
+                    "USN: uuid:0d6c1f52-5a0e-5b39-8f8b-111111111111::urn:vellart-inventory:device:VellartServer:1\r\n"
+                    "X-VELLARTSERVER-NAME: Shop & floorX-Evil: 1\r\n"
+                    "\r\n");
 }
 
 TEST(SsdpMessages, DescriptionDocument)
 {
     SsdpDeviceInfo info = sampleInfo();
     info.friendlyName = QStringLiteral("Tom & \"Jerry\" <B>\n");
-    EXPECT_EQ(deviceDescriptionXml(info),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-              "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\n"
-              "  <specVersion><major>1</major><minor>1</minor></specVersion>\n"
-              "  <device>\n"
-              "    <deviceType>urn:vellart-inventory:device:VellartServer:1</deviceType>\n"
-              "    <friendlyName>Tom &amp; &quot;Jerry&quot; &lt;B&gt;</friendlyName>\n"
-              "    <manufacturer>Vellart Inventory</manufacturer>\n"
-              "    <modelName>VellartServer</modelName>\n"
-              "    <modelNumber>0.2.4 Beta</modelNumber>\n"
-              "    <UDN>uuid:0d6c1f52-5a0e-5b39-8f8b-111111111111</UDN>\n"
-              "  </device>\n"
-              "</root>\n");
+    EXPECT_EQ(deviceDescriptionXml(info), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                          "<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\n"
+                                          "  <specVersion><major>1</major><minor>1</minor></specVersion>\n"
+                                          "  <device>\n"
+                                          "    <deviceType>urn:vellart-inventory:device:VellartServer:1</deviceType>\n"
+                                          "    <friendlyName>Tom &amp; &quot;Jerry&quot; &lt;B&gt;</friendlyName>\n"
+                                          "    <manufacturer>Vellart Inventory</manufacturer>\n"
+                                          "    <modelName>VellartServer</modelName>\n"
+                                          "    <modelNumber>0.2.4 Beta</modelNumber>\n"
+                                          "    <UDN>uuid:0d6c1f52-5a0e-5b39-8f8b-111111111111</UDN>\n"
+                                          "  </device>\n"
+                                          "</root>\n");
 }
 
 TEST(SsdpLocation, ForPeer)
@@ -245,17 +257,23 @@ TEST(SsdpLocation, ForPeer)
         {QNetworkInterface(), QHostAddress(QStringLiteral("10.0.0.5")), 8},
     };
     const QHostAddress any(QHostAddress::AnyIPv4);
-    const struct { const char *what; QString scheme; QHostAddress api; QString peer; QString expected; } cases[] = {
+    const struct
+    {
+        const char *what;
+        QString scheme;
+        QHostAddress api;
+        QString peer;
+        QString expected;
+    } cases[] = {
         {"any address: the PC's address in the asker's subnet", QStringLiteral("https"), any,
          QStringLiteral("192.168.1.77"), QStringLiteral("https://192.168.1.20:8443/upnp/description.xml")},
         {"any address, other subnet", QStringLiteral("https"), QHostAddress(QHostAddress::Any),
          QStringLiteral("10.3.4.5"), QStringLiteral("https://10.0.0.5:8443/upnp/description.xml")},
-        {"one address is used for every subnet", QStringLiteral("http"),
-         QHostAddress(QStringLiteral("192.168.1.21")), QStringLiteral("10.3.4.5"),
-         QStringLiteral("http://192.168.1.21:8443/upnp/description.xml")},
+        {"one address is used for every subnet", QStringLiteral("http"), QHostAddress(QStringLiteral("192.168.1.21")),
+         QStringLiteral("10.3.4.5"), QStringLiteral("http://192.168.1.21:8443/upnp/description.xml")},
         {"asker outside every subnet", QStringLiteral("https"), any, QStringLiteral("172.16.0.9"), QString()},
-        {"IPv6 API address gives no IPv4 location", QStringLiteral("https"),
-         QHostAddress(QStringLiteral("fd00::1")), QStringLiteral("192.168.1.77"), QString()},
+        {"IPv6 API address gives no IPv4 location", QStringLiteral("https"), QHostAddress(QStringLiteral("fd00::1")),
+         QStringLiteral("192.168.1.77"), QString()},
     };
     for (const auto &c : cases)
         EXPECT_EQ(locationForPeer(interfaces, c.scheme, c.api, 8443, QHostAddress(c.peer)), c.expected) << c.what;
@@ -303,8 +321,9 @@ QString ipProgram()
     const QString found = QStandardPaths::findExecutable(QStringLiteral("ip"));
     if (!found.isEmpty())
         return found;
-    const QString fallback = QStandardPaths::findExecutable(
-        QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
+    const QString fallback =
+        QStandardPaths::findExecutable(QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                              QStringLiteral("/usr/bin")});
     return fallback.isEmpty() ? QStringLiteral("ip") : fallback;
 }
 
@@ -442,8 +461,8 @@ protected:
         const QList<QStringList> steps = {
             {QStringLiteral("netns"), QStringLiteral("add"), clientNs},
             {QStringLiteral("link"), QStringLiteral("add"), serverLink, QStringLiteral("netns"), serverNs,
-             QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"),
-             clientLink, QStringLiteral("netns"), clientNs},
+             QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), clientLink,
+             QStringLiteral("netns"), clientNs},
             {QStringLiteral("-n"), serverNs, QStringLiteral("addr"), QStringLiteral("add"), serverAddress + "/24",
              QStringLiteral("dev"), serverLink},
             // A second network on the same adapter: announcements still go once per adapter.
@@ -485,7 +504,7 @@ protected:
             LinkWatch serverSide(serverFd, originalNs);
             LinkWatch clientSide(clientFd, originalNs);
             const bool up = serverSide.waitUntilRunning(serverLink.toUtf8(), 15000)
-                && clientSide.waitUntilRunning(clientLink.toUtf8(), 15000);
+                            && clientSide.waitUntilRunning(clientLink.toUtf8(), 15000);
             if (!up)
                 closeFds();
             ASSERT_TRUE(up) << "the test link did not come up";
@@ -531,8 +550,9 @@ protected:
         server.writeServerIni(settings + "[Discovery]\nEnabled=true\n");
         ASSERT_TRUE(server.start());
         // The log file, not the console copy: the tests read the order of its lines.
-        ASSERT_TRUE(server.waitUntil([&server] { return server.logText().contains(QStringLiteral("] server started")); },
-                                     30000))
+        ASSERT_TRUE(
+            server.waitUntil([&server] { return server.logText().contains(QStringLiteral("] server started")); },
+                             30000))
             << server.allText().toStdString();
     }
 
@@ -548,7 +568,7 @@ protected:
     {
         const testsupport::TestCerts &certs = testsupport::testCerts();
         return "[Server]\nServerName=" + serverName + "\nHeartbeatSeconds=0\n[Https]\nAddress=" + address
-            + "\nPort=9443\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\n";
+               + "\nPort=9443\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\n";
     }
 
     // The description document behind a LOCATION, fetched from the client's side.
@@ -596,7 +616,7 @@ protected:
     static QByteArray searchFor(const QByteArray &st, const QByteArray &mx = "1")
     {
         return "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: " + mx
-            + "\r\nST: " + st + "\r\n\r\n";
+               + "\r\nST: " + st + "\r\n\r\n";
     }
 
     static QString displayName(const QString &serverName)
@@ -633,15 +653,19 @@ TEST_F(SsdpNetwork, AnnouncesAnswersAndSaysGoodbye)
     EXPECT_GT(answering, listening) << log.toStdString();
     EXPECT_GT(log.indexOf(QStringLiteral("] server started")), answering);
 
-    const SsdpDeviceInfo info{QStringLiteral("https://10.213.7.1:9443/upnp/description.xml"), uuid,
-                              displayName(name), QLatin1String(VellartVersionText)};
+    const SsdpDeviceInfo info{QStringLiteral("https://10.213.7.1:9443/upnp/description.xml"), uuid, displayName(name),
+                              QLatin1String(VellartVersionText)};
 
     QUdpSocket asker;
     ASSERT_TRUE(asker.bind(QHostAddress(clientAddress), 0));
 
     // Searches it must answer, each with the answer's lines in order, on the server's
     // address in the client's network.
-    const struct { QByteArray st; QByteArray answeredSt; } answered[] = {
+    const struct
+    {
+        QByteArray st;
+        QByteArray answeredSt;
+    } answered[] = {
         {"ssdp:all", deviceType()},
         {"upnp:rootdevice", "upnp:rootdevice"},
         {deviceType(), deviceType()},
@@ -739,7 +763,8 @@ TEST_F(SsdpNetwork, LocationFollowsTheApiListener)
         EXPECT_EQ(answer.kind, SsdpMessage::Answer);
         EXPECT_EQ(answer.headers.value("LOCATION"), c.location);
         const QString uuid = deviceUuid(server.instanceName());
-        EXPECT_EQ(answer.headers.value("USN"), QStringLiteral("uuid:%1::%2").arg(uuid, QString::fromLatin1(deviceType())));
+        EXPECT_EQ(answer.headers.value("USN"),
+                  QStringLiteral("uuid:%1::%2").arg(uuid, QString::fromLatin1(deviceType())));
         // Without a server name the apps see the host name of the server's PC.
         EXPECT_EQ(answer.headers.value("X-VELLARTSERVER-NAME"), headerSafe(displayName(QString())));
 

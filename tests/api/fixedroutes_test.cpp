@@ -72,10 +72,7 @@ protected:
         return server.send("GET", path, token);
     }
 
-    QString certificateFingerprint() const
-    {
-        return sha256Hex(testCerts().certificate(testCerts().rsaCert).toDer());
-    }
+    QString certificateFingerprint() const { return sha256Hex(testCerts().certificate(testCerts().rsaCert).toDer()); }
 
     TestServer server;
     FakeAccounts *accounts = nullptr;
@@ -119,7 +116,8 @@ TEST_F(FixedRoutes, StatusShortForUsersDetailedForAdministrators)
 {
     start();
     const QStringList shortKeys = sorted({"name", "serverName", "version", "built", "apiLevel", "host", "database"});
-    const QStringList detailedKeys = sorted(shortKeys + QStringList{"mode", "pid", "startedAt", "uptimeSeconds", "listeners"});
+    const QStringList detailedKeys =
+        sorted(shortKeys + QStringList{"mode", "pid", "startedAt", "uptimeSeconds", "listeners"});
 
     const HttpReply clerk = get("/api/status", clerkToken);
     ASSERT_EQ(clerk.status, 200) << clerk.error.toStdString();
@@ -308,8 +306,7 @@ TEST_F(FixedRoutes, DatabaseStatus)
 }
 
 class FixedRoutesDatabase : public FixedRoutes, public ::testing::WithParamInterface<DbBackend>
-{
-};
+{ };
 INSTANTIATE_TEST_SUITE_P(Backends, FixedRoutesDatabase, ::testing::ValuesIn(AllBackends()), BackendTestName);
 
 TEST_P(FixedRoutesDatabase, StatusListsTheTablesWithoutRegardToCase)
@@ -318,13 +315,16 @@ TEST_P(FixedRoutesDatabase, StatusListsTheTablesWithoutRegardToCase)
     QString error;
     ASSERT_TRUE(server.useDatabase(GetParam(), &error, false)) << error.toStdString();
     for (const char *table : {"beta", "Alpha", "gamma", "ALPHA2"})
-        ASSERT_TRUE(server.database()->Exec(QStringLiteral("CREATE TABLE %1 (x INTEGER)").arg(QLatin1String(table))).Ok);
+        ASSERT_TRUE(
+            server.database()->Exec(QStringLiteral("CREATE TABLE %1 (x INTEGER)").arg(QLatin1String(table))).Ok);
     start();
 
     // PostgreSQL folds names written bare to lower case.
     const QJsonArray tables = GetParam() == DbBackend::Postgres
-        ? QJsonArray({QStringLiteral("alpha"), QStringLiteral("alpha2"), QStringLiteral("beta"), QStringLiteral("gamma")})
-        : QJsonArray({QStringLiteral("Alpha"), QStringLiteral("ALPHA2"), QStringLiteral("beta"), QStringLiteral("gamma")});
+                                  ? QJsonArray({QStringLiteral("alpha"), QStringLiteral("alpha2"),
+                                                QStringLiteral("beta"), QStringLiteral("gamma")})
+                                  : QJsonArray({QStringLiteral("Alpha"), QStringLiteral("ALPHA2"),
+                                                QStringLiteral("beta"), QStringLiteral("gamma")});
     const HttpReply ready = get("/api/db/status", adminKey);
     ASSERT_EQ(ready.status, 200) << ready.body.constData();
     EXPECT_EQ(ready.json(), QJsonObject({{QStringLiteral("driver"), BackendDriver(GetParam())},

@@ -91,12 +91,15 @@ TEST_F(Guards, AuthenticateFollowsTheTokenDatabaseAndUserTable)
     const QByteArray none;
     const QString noLogin = noLoginYetText();
     const AuthCase cases[] = {
-        {"token set, no database, no header", "s3cret", Db::None, 0, "127.0.0.1", none, 401, notLoggedIn, false, false, false},
-        {"token set, database down, wrong token", "s3cret", Db::NotReady, 2, "127.0.0.1", "Bearer nope", 401, tokenNotValid, false, false, false},
+        {"token set, no database, no header", "s3cret", Db::None, 0, "127.0.0.1", none, 401, notLoggedIn, false, false,
+         false},
+        {"token set, database down, wrong token", "s3cret", Db::NotReady, 2, "127.0.0.1", "Bearer nope", 401,
+         tokenNotValid, false, false, false},
         {"token set, no users", "s3cret", Db::Ready, 0, "127.0.0.1", none, 401, noLogin, false, true, false},
         {"token set, users", "s3cret", Db::Ready, 3, "127.0.0.1", none, 401, notLoggedIn, true, false, false},
         {"no token, users, loopback", "", Db::Ready, 3, "127.0.0.1", none, 401, notLoggedIn, true, false, false},
-        {"no token, database down", "", Db::NotReady, 3, "127.0.0.1", none, 503, QStringLiteral("the database is unavailable"), false, false, false},
+        {"no token, database down", "", Db::NotReady, 3, "127.0.0.1", none, 503,
+         QStringLiteral("the database is unavailable"), false, false, false},
         {"no token, no users, other address", "", Db::Ready, 0, "192.0.2.7", none, 401, noLogin, false, true, true},
         {"no token, no database, other address", "", Db::None, 0, "192.0.2.7", none, 401, noLogin, false, false, true},
         {"no token, no database, IPv4 loopback", "", Db::None, 0, "127.0.0.1", none, 0, {}, false, false, false},
@@ -104,12 +107,17 @@ TEST_F(Guards, AuthenticateFollowsTheTokenDatabaseAndUserTable)
         {"no token, no users, mapped loopback", "", Db::Ready, 0, "::ffff:127.0.0.1", none, 0, {}, false, false, false},
         {"no token, no account tables, loopback", "", Db::Ready, -2, "127.0.0.1", none, 0, {}, false, false, false},
         // A failed user count must not make a loopback caller an administrator.
-        {"no token, user count fails, loopback", "", Db::Ready, -1, "127.0.0.1", none, 503, QStringLiteral("the database is unavailable"), false, false, false},
-        {"token set, user count fails", "s3cret", Db::Ready, -1, "127.0.0.1", none, 401, notLoggedIn, false, false, false},
+        {"no token, user count fails, loopback", "", Db::Ready, -1, "127.0.0.1", none, 503,
+         QStringLiteral("the database is unavailable"), false, false, false},
+        {"token set, user count fails", "s3cret", Db::Ready, -1, "127.0.0.1", none, 401, notLoggedIn, false, false,
+         false},
         // The bearer word is case-sensitive and the admin key is compared untrimmed.
-        {"lower-case bearer", "s3cret", Db::None, 0, "127.0.0.1", "bearer s3cret", 401, tokenNotValid, false, false, false},
-        {"admin key with a trailing blank", "s3cret", Db::None, 0, "127.0.0.1", "Bearer s3cret ", 401, tokenNotValid, false, false, false},
-        {"admin key without the blank", "s3cret", Db::None, 0, "127.0.0.1", "Bearers3cret", 401, tokenNotValid, false, false, false},
+        {"lower-case bearer", "s3cret", Db::None, 0, "127.0.0.1", "bearer s3cret", 401, tokenNotValid, false, false,
+         false},
+        {"admin key with a trailing blank", "s3cret", Db::None, 0, "127.0.0.1", "Bearer s3cret ", 401, tokenNotValid,
+         false, false, false},
+        {"admin key without the blank", "s3cret", Db::None, 0, "127.0.0.1", "Bearers3cret", 401, tokenNotValid, false,
+         false, false},
     };
     for (const AuthCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,9 +256,12 @@ TEST_F(Guards, ReadJsonBodyChecksSizeTypeSyntaxAndShape)
         QString message; // a prefix for 400 parse errors
     } cases[] = {
         {"exactly the limit", "application/json", R"({"a":"0123456789"})", 18, 0, {}},
-        {"one byte over", "application/json", R"({"a":"01234567890"})", 18, 413, QStringLiteral("request body larger than 18 bytes")},
-        {"over and not JSON either", "text/plain", R"({"a":"01234567890"})", 18, 413, QStringLiteral("request body larger than 18 bytes")},
-        {"limit 0 is MaxBodyBytes", "application/json", R"({"a":"0123456789012345"})", 0, 413, QStringLiteral("request body larger than 20 bytes")},
+        {"one byte over", "application/json", R"({"a":"01234567890"})", 18, 413,
+         QStringLiteral("request body larger than 18 bytes")},
+        {"over and not JSON either", "text/plain", R"({"a":"01234567890"})", 18, 413,
+         QStringLiteral("request body larger than 18 bytes")},
+        {"limit 0 is MaxBodyBytes", "application/json", R"({"a":"0123456789012345"})", 0, 413,
+         QStringLiteral("request body larger than 20 bytes")},
         {"no Content-Type", QByteArray(), "{}", 0, 415, QStringLiteral("Content-Type must be application/json")},
         {"wrong Content-Type", "text/json", "{}", 0, 415, QStringLiteral("Content-Type must be application/json")},
         {"any case and a charset", "Application/JSON; charset=utf-8", "{}", 0, 0, {}},
@@ -268,7 +279,8 @@ TEST_F(Guards, ReadJsonBodyChecksSizeTypeSyntaxAndShape)
         const GuardAnswer answer = api.readJsonBody(request, body, c.limit);
         ASSERT_EQ(statusOf(answer), c.status);
         if (c.status == 0) {
-            EXPECT_EQ(QJsonDocument(body).toJson(QJsonDocument::Compact), QJsonDocument::fromJson(c.body).toJson(QJsonDocument::Compact));
+            EXPECT_EQ(QJsonDocument(body).toJson(QJsonDocument::Compact),
+                      QJsonDocument::fromJson(c.body).toJson(QJsonDocument::Compact));
             continue;
         }
         if (c.status == 400 && c.message.startsWith(QStringLiteral("invalid JSON")))
@@ -410,16 +422,17 @@ TEST(ClientKind, ReadsKindAndDevice)
 TEST(ErrorAnswers, JsonShapeMethodNamesAndHeaders)
 {
     const QJsonObject error = errorJson(404, QStringLiteral("gone"));
-    EXPECT_EQ(QJsonDocument(error).toJson(QJsonDocument::Compact), QByteArray(R"({"error":{"message":"gone","status":404}})"));
+    EXPECT_EQ(QJsonDocument(error).toJson(QJsonDocument::Compact),
+              QByteArray(R"({"error":{"message":"gone","status":404}})"));
     const QHttpServerResponse response = errorResponse(409, QStringLiteral("taken"));
     EXPECT_EQ(static_cast<int>(response.statusCode()), 409);
     EXPECT_EQ(response.mimeType(), QByteArray("application/json"));
     EXPECT_EQ(QJsonDocument::fromJson(response.data()).object(), errorJson(409, QStringLiteral("taken")));
 
     using M = HttpMethod;
-    const QPair<M, const char *> names[] = {{M::Get, "GET"},         {M::Put, "PUT"},     {M::Delete, "DELETE"},
-                                            {M::Post, "POST"},       {M::Head, "HEAD"},   {M::Options, "OPTIONS"},
-                                            {M::Patch, "PATCH"},     {M::Connect, "OTHER"}, {M::Trace, "OTHER"},
+    const QPair<M, const char *> names[] = {{M::Get, "GET"},      {M::Put, "PUT"},       {M::Delete, "DELETE"},
+                                            {M::Post, "POST"},    {M::Head, "HEAD"},     {M::Options, "OPTIONS"},
+                                            {M::Patch, "PATCH"},  {M::Connect, "OTHER"}, {M::Trace, "OTHER"},
                                             {M::Unknown, "OTHER"}};
     for (const auto &n : names)
         EXPECT_EQ(methodName(n.first), QString::fromLatin1(n.second));

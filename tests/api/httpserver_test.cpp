@@ -309,9 +309,7 @@ TEST_F(HttpLayer, ConnectionsOverTheCapAreClosedAtOnce)
 
 TEST_F(HttpLayer, BufferedBodiesHaveACeiling)
 {
-    start([](RequestLimits &limits) {
-        limits.maxBufferedBodyBytes = 400000;
-    });
+    start([](RequestLimits &limits) { limits.maxBufferedBodyBytes = 400000; });
     const QByteArray head = "POST /test/upload HTTP/1.1\r\nAuthorization: Bearer secret-key\r\n"
                             "Content-Length: 100000\r\n\r\n";
     std::vector<std::unique_ptr<RawClient>> holding;

@@ -27,7 +27,7 @@ struct Framed
     bool operator==(const Framed &o) const
     {
         return method == o.method && target == o.target && headers == o.headers && body == o.body
-            && refusal == o.refusal;
+               && refusal == o.refusal;
     }
 };
 
@@ -166,7 +166,8 @@ TEST(RequestFramer, RefusesEveryUnclearForm)
         {"chunked and a length", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n", 400},
         {"a coding other than chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 400},
         {"chunked after another coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 400},
-        {"two coding headers", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"two coding headers", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n",
+         400},
         {"a bare LF", "GET / HTTP/1.1\nHost: h\n\n", 400},
         {"a bare LF in a header", "GET / HTTP/1.1\r\nHost: h\nX: y\r\n\r\n", 400},
         {"a bare CR", "GET / HTTP/1.1\r\nHost: h\rX: y\r\n\r\n", 400},
@@ -180,7 +181,8 @@ TEST(RequestFramer, RefusesEveryUnclearForm)
         {"lower-case http", "GET / http/1.1\r\n\r\n", 400},
         {"a bad chunk size", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
         {"a chunk size too long", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000001\r\n", 400},
-        {"a chunk size past 64 bits", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n777777777777777777777777\r\n", 400},
+        {"a chunk size past 64 bits",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n777777777777777777777777\r\n", 400},
         {"chunk data too long", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", 400},
         {"a chunk size with a bare LF", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\nab\r\n", 400},
         {"a head too long", longHead, 431},
@@ -205,7 +207,8 @@ TEST(RequestFramer, RefusesEveryUnclearForm)
     };
     const Passing passing[] = {
         {"a length at the limit", "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123456789", "0123456789"},
-        {"chunks at the limit", "POST / HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n6\r\n012345\r\n4 ;a=b\r\n6789\r\n0\r\n\r\n",
+        {"chunks at the limit",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n6\r\n012345\r\n4 ;a=b\r\n6789\r\n0\r\n\r\n",
          "0123456789"},
         {"a head of exactly the limit",
          "GET / HTTP/1.1\r\nX: " + QByteArray(HttpRequestFramer::maxHeadBytes - 23, 'a') + "\r\n\r\n", ""},
@@ -275,7 +278,8 @@ TEST(HeadChecks, DecideBeforeTheBodyIsRead)
     const Case cases[] = {
         {"100-continue", expecting, 1000000, true, true, true, 0, true},
         {"100-continue, chunked", expectingChunks, 1000, true, true, true, 0, true},
-        {"100-continue without a body", "GET / HTTP/1.1\r\nExpect: 100-continue\r\n\r\n", 1000, true, true, true, 0, false},
+        {"100-continue without a body", "GET / HTTP/1.1\r\nExpect: 100-continue\r\n\r\n", 1000, true, true, true, 0,
+         false},
         {"100-continue from HTTP/1.0", "POST / HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", 1000,
          true, true, true, 0, false},
         {"another expectation", "POST / HTTP/1.1\r\nExpect: something\r\nContent-Length: 5\r\n\r\n", 1000, true, true,
@@ -363,10 +367,10 @@ protected:
         server.config().maxFileBytes = 0;
         server.api().setTestRoutes([this](ApiServer &api) {
             api.addRoute(QStringLiteral("/test/size"), HttpMethod::Post, RouteAccess::anybody(),
-                       ApiServer::RouteHandler([this](const HttpRequest &request) {
-                           ++handled;
-                           return QHttpServerResponse(QJsonObject{{QStringLiteral("size"), request.body().size()}});
-                       }));
+                         ApiServer::RouteHandler([this](const HttpRequest &request) {
+                             ++handled;
+                             return QHttpServerResponse(QJsonObject{{QStringLiteral("size"), request.body().size()}});
+                         }));
         });
     }
 
@@ -477,7 +481,8 @@ TEST_F(Limits, TooManyRequestsPerSecond)
     EXPECT_EQ(third.errorMessage(), QStringLiteral("too many requests - try again in a moment"));
     EXPECT_EQ(third.header("Cache-Control"), "no-store");
     EXPECT_TRUE(client->waitForClosed(5000));
-    EXPECT_EQ(log.matching(QStringLiteral("127.0.0.1 GET /api/three -> 429")).size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.matching(QStringLiteral("127.0.0.1 GET /api/three -> 429")).size(), 1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(IdleConnections, AreClosedAfterTheKeepAliveTime)

@@ -54,9 +54,8 @@ TEST_F(Listeners, StartStopAndTheirLines)
     const quint16 port = server.httpsPort();
     EXPECT_NE(port, 0);
     EXPECT_NE(server.httpPort(), 0);
-    EXPECT_EQ(server.api().listenerUrls(),
-              (QStringList{QStringLiteral("https://127.0.0.1:%1").arg(port),
-                           QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort())}));
+    EXPECT_EQ(server.api().listenerUrls(), (QStringList{QStringLiteral("https://127.0.0.1:%1").arg(port),
+                                                        QStringLiteral("http://127.0.0.1:%1").arg(server.httpPort())}));
     EXPECT_TRUE(log.contains(QStringLiteral("JSON API listening on https://127.0.0.1:%1, http://127.0.0.1:%2")
                                  .arg(port)
                                  .arg(server.httpPort())));
@@ -178,8 +177,9 @@ TEST_F(Listeners, PlainHttpOnANetworkAddressWarns)
         server.config().httpAddress = QString::fromLatin1(c.address);
         LogCapture log;
         ASSERT_TRUE(server.start());
-        EXPECT_EQ(log.contains(QStringLiteral("plain HTTP is listening on %1 - traffic and the API token are unencrypted")
-                                   .arg(QString::fromLatin1(c.address))),
+        EXPECT_EQ(log.contains(
+                      QStringLiteral("plain HTTP is listening on %1 - traffic and the API token are unencrypted")
+                          .arg(QString::fromLatin1(c.address))),
                   c.warns);
         HttpCall call;
         call.path = "/api/none";
@@ -235,8 +235,9 @@ TEST(ListenWait, RetriesUntilTheDeadlineOrAStop)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0], QStringLiteral("this PC does not have the address 192.0.2.1 yet - the network may still be "
                                        "starting: waiting up to 1 s for it"));
-    EXPECT_TRUE(error.endsWith(QStringLiteral(" - waited 1 s for it. Is 192.0.2.1 still an address of this PC? The "
-                                              "server's settings program (Advanced) chooses another, or every address")))
+    EXPECT_TRUE(
+        error.endsWith(QStringLiteral(" - waited 1 s for it. Is 192.0.2.1 still an address of this PC? The "
+                                      "server's settings program (Advanced) chooses another, or every address")))
         << error.toStdString();
 
     // A stop ends the wait, and the wait is never longer than an hour.
@@ -282,9 +283,9 @@ TEST_F(Listeners, NamespaceChildListensOnceTheAddressAppears)
     setPlatformListenHooks(
         [&] {
             if (++keepAlives == 1)
-                QProcess::execute(QStringLiteral("ip"), {QStringLiteral("addr"), QStringLiteral("add"),
-                                                         QStringLiteral("192.0.2.1/32"), QStringLiteral("dev"),
-                                                         QStringLiteral("lo")});
+                QProcess::execute(QStringLiteral("ip"),
+                                  {QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("192.0.2.1/32"),
+                                   QStringLiteral("dev"), QStringLiteral("lo")});
         },
         [] { return false; });
     TestServer server;
@@ -296,8 +297,10 @@ TEST_F(Listeners, NamespaceChildListensOnceTheAddressAppears)
     setPlatformListenHooks({}, {});
     ASSERT_TRUE(started) << error.toStdString();
     EXPECT_EQ(keepAlives, 1);
-    EXPECT_EQ(log.lines(QtWarningMsg).filter(QStringLiteral("this PC does not have the address 192.0.2.1 yet")).size(), 1);
-    EXPECT_EQ(log.lines(QtWarningMsg).filter(QStringLiteral("the address 192.0.2.1 is there now, after 2 s")).size(), 1);
+    EXPECT_EQ(log.lines(QtWarningMsg).filter(QStringLiteral("this PC does not have the address 192.0.2.1 yet")).size(),
+              1);
+    EXPECT_EQ(log.lines(QtWarningMsg).filter(QStringLiteral("the address 192.0.2.1 is there now, after 2 s")).size(),
+              1);
 
     HttpsClient client(server.httpsPort(), true, absentAddress);
     client.setCaCertificates(testCerts().rootCertificates());
@@ -325,8 +328,8 @@ TEST(ListenWait, AddressThatAppearsIsListenedOn)
         GTEST_SKIP() << "unshare is not available";
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString out = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
-    if (child.exitCode() != 0 && (out.contains(QStringLiteral("unshare:")) || child.exitCode() == 77
-                                  || child.exitCode() == 127))
+    if (child.exitCode() != 0
+        && (out.contains(QStringLiteral("unshare:")) || child.exitCode() == 77 || child.exitCode() == 127))
         GTEST_SKIP() << "no network namespace here: " << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
@@ -338,7 +341,7 @@ TEST_F(Listeners, DestroyingAStartedServerStopsIt)
     class CountingAccounts : public FakeAccounts
     {
     public:
-        explicit CountingAccounts(int &drops) : drops(drops) {}
+        explicit CountingAccounts(int &drops) : drops(drops) { }
         void dropSessions(const QString &userName, const QByteArray &keepToken) override
         {
             EXPECT_TRUE(userName.isEmpty());

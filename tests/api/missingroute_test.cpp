@@ -29,9 +29,12 @@ TEST_F(MissingRoute, AnswersJson404WithTheCommonHeaders)
         QString message;
         QString logged;
     } cases[] = {
-        {"GET", "/api/nothing", QStringLiteral("no endpoint GET /api/nothing"), QStringLiteral("127.0.0.1 GET /api/nothing -> 404")},
-        {"PATCH", "/api/parts", QStringLiteral("no endpoint PATCH /api/parts"), QStringLiteral("127.0.0.1 PATCH /api/parts -> 404")},
-        {"TRACE", "/api/x", QStringLiteral("no endpoint OTHER /api/x"), QStringLiteral("127.0.0.1 OTHER /api/x -> 404")},
+        {"GET", "/api/nothing", QStringLiteral("no endpoint GET /api/nothing"),
+         QStringLiteral("127.0.0.1 GET /api/nothing -> 404")},
+        {"PATCH", "/api/parts", QStringLiteral("no endpoint PATCH /api/parts"),
+         QStringLiteral("127.0.0.1 PATCH /api/parts -> 404")},
+        {"TRACE", "/api/x", QStringLiteral("no endpoint OTHER /api/x"),
+         QStringLiteral("127.0.0.1 OTHER /api/x -> 404")},
         {"GET", "/api/some%20thing%2Fx", QStringLiteral("no endpoint GET /api/some thing/x"),
          QStringLiteral("127.0.0.1 GET /api/some thing/x -> 404")},
     };

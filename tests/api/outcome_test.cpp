@@ -24,7 +24,8 @@ struct Answer
 
 Answer answerOf(const GuardAnswer &answer)
 {
-    const QJsonObject error = QJsonDocument::fromJson(answer->data()).object().value(QStringLiteral("error")).toObject();
+    const QJsonObject error =
+        QJsonDocument::fromJson(answer->data()).object().value(QStringLiteral("error")).toObject();
     return {static_cast<int>(answer->statusCode()), error.value(QStringLiteral("message")).toString()};
 }
 

@@ -16,16 +16,16 @@ void addGuardedRoute(TestServer &server)
 {
     server.api().setTestRoutes([](ApiServer &api) {
         api.addRoute(QStringLiteral("/test/guarded"), HttpMethod::Post, RouteAccess::anybody(),
-                   ApiServer::RouteHandler([&api](const HttpRequest &request) {
-                       if (GuardAnswer refused = api.authorize(request, QStringLiteral("parts"), PermissionVerb::Add))
-                           return std::move(*refused);
-                       QJsonObject body;
-                       if (GuardAnswer refused = api.readJsonBody(request, body, 0))
-                           return std::move(*refused);
-                       if (GuardAnswer refused = api.requireDatabase())
-                           return std::move(*refused);
-                       return QHttpServerResponse(QJsonObject{{QStringLiteral("received"), body}});
-                   }));
+                     ApiServer::RouteHandler([&api](const HttpRequest &request) {
+                         if (GuardAnswer refused = api.authorize(request, QStringLiteral("parts"), PermissionVerb::Add))
+                             return std::move(*refused);
+                         QJsonObject body;
+                         if (GuardAnswer refused = api.readJsonBody(request, body, 0))
+                             return std::move(*refused);
+                         if (GuardAnswer refused = api.requireDatabase())
+                             return std::move(*refused);
+                         return QHttpServerResponse(QJsonObject{{QStringLiteral("received"), body}});
+                     }));
     });
 }
 
@@ -104,18 +104,20 @@ TEST_F(RouteGuards, WithTheAdminKey)
     const QString notLoggedIn = QStringLiteral("You are not logged in.");
     const QString notValid = QStringLiteral("The login has ended, or the token is not valid.");
     runCases(server, {
-        {"no Authorization", QByteArray(), json, "{}", 401, notLoggedIn},
-        {"a wrong token", "Bearer nope", json, "{}", 401, notValid},
-        {"lower-case bearer", "bearer s3cret", json, "{}", 401, notValid},
-        {"basic", "Basic czNjcmV0", json, "{}", 401, notValid},
-        {"the key as a bare word", "s3cret", json, "{}", 401, notValid},
-        {"over MaxBodyBytes", key, json, R"({"a":"xyz1"})", 413, QStringLiteral("request body larger than 10 bytes")},
-        {"no Content-Type", key, QByteArray(), "{}", 415, QStringLiteral("Content-Type must be application/json")},
-        {"not JSON", key, json, "{", 400, QStringLiteral("invalid JSON at offset 1: ")},
-        {"an array", key, json, "[1]", 400, QStringLiteral("the request body must be a JSON object")},
-        {"no database", key, "application/json; charset=utf-8", "{}", 503,
-         QStringLiteral("no database is configured on this server")},
-    });
+                         {"no Authorization", QByteArray(), json, "{}", 401, notLoggedIn},
+                         {"a wrong token", "Bearer nope", json, "{}", 401, notValid},
+                         {"lower-case bearer", "bearer s3cret", json, "{}", 401, notValid},
+                         {"basic", "Basic czNjcmV0", json, "{}", 401, notValid},
+                         {"the key as a bare word", "s3cret", json, "{}", 401, notValid},
+                         {"over MaxBodyBytes", key, json, R"({"a":"xyz1"})", 413,
+                          QStringLiteral("request body larger than 10 bytes")},
+                         {"no Content-Type", key, QByteArray(), "{}", 415,
+                          QStringLiteral("Content-Type must be application/json")},
+                         {"not JSON", key, json, "{", 400, QStringLiteral("invalid JSON at offset 1: ")},
+                         {"an array", key, json, "[1]", 400, QStringLiteral("the request body must be a JSON object")},
+                         {"no database", key, "application/json; charset=utf-8", "{}", 503,
+                          QStringLiteral("no database is configured on this server")},
+                     });
 }
 
 TEST_F(RouteGuards, WithoutTheAdminKey)

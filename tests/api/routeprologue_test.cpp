@@ -36,10 +36,12 @@ protected:
             api.addRoute(QStringLiteral("/test/open/<arg>/<arg>"), HttpMethod::Post,
                          RouteAccess::anybody().withBody(16),
                          ApiServer::GuardedHandler([](const RouteContext &context) {
-                             return QHttpServerResponse(QJsonObject{
-                                 {QStringLiteral("arguments"), QJsonArray::fromStringList(context.arguments)},
-                                 {QStringLiteral("body"), context.body},
-                                 {QStringLiteral("anonymous"), context.caller.userName.isEmpty() && !context.caller.adminKey}});
+                             return QHttpServerResponse(
+                                 QJsonObject{{QStringLiteral("arguments"),
+                                              QJsonArray::fromStringList(context.arguments)},
+                                             {QStringLiteral("body"), context.body},
+                                             {QStringLiteral("anonymous"),
+                                              context.caller.userName.isEmpty() && !context.caller.adminKey}});
                          }));
         });
         QString error;

@@ -51,7 +51,14 @@ TEST_F(Tls, LoadsPemAndPkcs12)
         {"intermediate first", certs().rsaChainIntermediateFirst, certs().rsaKey, {}, {}, {}, QSsl::Rsa, rsa},
         {"encrypted key", certs().rsaChain, certs().rsaKeyEncrypted, certs().keyPassphrase, {}, {}, QSsl::Rsa, rsa},
         // PKCS#12 replaces the PEM settings, even broken ones.
-        {"PKCS#12", QStringLiteral("/nonexistent.pem"), QString(), {}, certs().pkcs12, certs().pkcs12Passphrase, QSsl::Rsa, rsa},
+        {"PKCS#12",
+         QStringLiteral("/nonexistent.pem"),
+         QString(),
+         {},
+         certs().pkcs12,
+         certs().pkcs12Passphrase,
+         QSsl::Rsa,
+         rsa},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,17 +100,55 @@ TEST_F(Tls, RefusesWhatItCannotRead)
                                            "load PEM keys - with Windows' Schannel use a .pfx via [Https] Pkcs12)");
     const QString p12Text = QStringLiteral("(wrong Pkcs12Passphrase, or not a .pfx/.p12 file)");
     const Case cases[] = {
-        {"no certificate file", missing, certs().rsaKey, {}, {}, {}, QStringLiteral("no PEM certificate found in ") + missing},
-        {"no certificate in the file", certs().rsaKey, certs().rsaKey, {}, {}, {}, QStringLiteral("no PEM certificate found in ") + certs().rsaKey},
-        {"no key file", certs().rsaChain, missing, {}, {}, {}, QStringLiteral("cannot open private key %1: ").arg(missing)},
-        {"wrong key passphrase", certs().rsaChain, certs().rsaKeyEncrypted, QStringLiteral("nope"), {}, {},
+        {"no certificate file",
+         missing,
+         certs().rsaKey,
+         {},
+         {},
+         {},
+         QStringLiteral("no PEM certificate found in ") + missing},
+        {"no certificate in the file",
+         certs().rsaKey,
+         certs().rsaKey,
+         {},
+         {},
+         {},
+         QStringLiteral("no PEM certificate found in ") + certs().rsaKey},
+        {"no key file",
+         certs().rsaChain,
+         missing,
+         {},
+         {},
+         {},
+         QStringLiteral("cannot open private key %1: ").arg(missing)},
+        {"wrong key passphrase",
+         certs().rsaChain,
+         certs().rsaKeyEncrypted,
+         QStringLiteral("nope"),
+         {},
+         {},
          QStringLiteral("cannot read private key %1 %2").arg(certs().rsaKeyEncrypted, keyText)},
-        {"a certificate as the key", certs().rsaChain, certs().rsaCert, {}, {}, {},
+        {"a certificate as the key",
+         certs().rsaChain,
+         certs().rsaCert,
+         {},
+         {},
+         {},
          QStringLiteral("cannot read private key %1 %2").arg(certs().rsaCert, keyText)},
         {"no PKCS#12 file", {}, {}, {}, missing, {}, QStringLiteral("cannot open PKCS#12 file %1: ").arg(missing)},
-        {"wrong PKCS#12 passphrase", {}, {}, {}, certs().pkcs12, QStringLiteral("nope"),
+        {"wrong PKCS#12 passphrase",
+         {},
+         {},
+         {},
+         certs().pkcs12,
+         QStringLiteral("nope"),
          QStringLiteral("cannot read PKCS#12 file %1 %2").arg(certs().pkcs12, p12Text)},
-        {"PEM as PKCS#12", {}, {}, {}, certs().rsaChain, certs().pkcs12Passphrase,
+        {"PEM as PKCS#12",
+         {},
+         {},
+         {},
+         certs().rsaChain,
+         certs().pkcs12Passphrase,
          QStringLiteral("cannot read PKCS#12 file %1 %2").arg(certs().rsaChain, p12Text)},
     };
     for (const Case &c : cases) {
@@ -188,7 +233,8 @@ TEST_F(Tls, SchannelChecksApplyOnlyToSchannel)
     QSslConfiguration ec;
     QString error;
     ASSERT_TRUE(loadTlsConfiguration(config, ec, error));
-    EXPECT_TRUE(schannelKeyProblem(ec.privateKey(), schannel).startsWith(QStringLiteral("The private key is an EC key")));
+    EXPECT_TRUE(
+        schannelKeyProblem(ec.privateKey(), schannel).startsWith(QStringLiteral("The private key is an EC key")));
     EXPECT_TRUE(schannelKeyProblem(ec.privateKey(), QStringLiteral("openssl")).isEmpty());
     EXPECT_TRUE(schannelKeyProblem(QSslKey(), schannel).isEmpty());
 
@@ -204,8 +250,8 @@ TEST_F(Tls, SchannelChecksApplyOnlyToSchannel)
     EXPECT_TRUE(certificatesMissingFromWindowsStores({server}, empty).isEmpty());
 
     const QString warning = schannelChainWarning(chain, schannel, empty);
-    EXPECT_TRUE(warning.startsWith(
-        QStringLiteral("Windows does not have the CA certificate Vellart Test Intermediate CA of the chain, so it is not sent")))
+    EXPECT_TRUE(warning.startsWith(QStringLiteral(
+        "Windows does not have the CA certificate Vellart Test Intermediate CA of the chain, so it is not sent")))
         << warning.toStdString();
     EXPECT_TRUE(schannelChainWarning(chain, schannel, holdsIntermediate).isEmpty());
     EXPECT_TRUE(schannelChainWarning(chain, QStringLiteral("openssl"), empty).isEmpty());
@@ -283,7 +329,8 @@ TEST_F(Tls, ServesWithEachCertificateKind)
         EXPECT_EQ(client->sslErrors().isEmpty(), !c.expired);
         EXPECT_TRUE(client->sessionProtocol() == QSsl::TlsV1_2 || client->sessionProtocol() == QSsl::TlsV1_3);
         EXPECT_EQ(server.api().tlsFingerprint(),
-                  QString::fromLatin1(QCryptographicHash::hash(presented[0].toDer(), QCryptographicHash::Sha256).toHex()));
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(presented[0].toDer(), QCryptographicHash::Sha256).toHex()));
         EXPECT_EQ(server.api().httpsHost(), QStringLiteral("127.0.0.1"));
         EXPECT_EQ(server.api().listenerUrls(),
                   QStringList{QStringLiteral("https://127.0.0.1:%1").arg(server.httpsPort())});

@@ -292,8 +292,13 @@ TEST_F(TlsChannelTest, CreateRefusesWhatOpenSslCannotServe)
     };
     const Case cases[] = {
         {"no certificate", {}, testCerts().rsaKey, QStringLiteral("The TLS configuration has no certificate")},
-        {"no key", {testCerts().certificate(testCerts().rsaCert)}, {}, QStringLiteral("The TLS configuration has no private key")},
-        {"key of another certificate", {testCerts().certificate(testCerts().rsaCert)}, testCerts().ecKey,
+        {"no key",
+         {testCerts().certificate(testCerts().rsaCert)},
+         {},
+         QStringLiteral("The TLS configuration has no private key")},
+        {"key of another certificate",
+         {testCerts().certificate(testCerts().rsaCert)},
+         testCerts().ecKey,
          QStringLiteral("The private key does not match the certificate")},
     };
     for (const Case &c : cases) {
@@ -377,8 +382,10 @@ TEST_F(TlsChannelTest, ServesQSslSocketWithTheChain)
         QString cipher;
     };
     const Case cases[] = {
-        {"RSA with chain", testCerts().rsaChain, testCerts().rsaKey, true, QStringLiteral("ECDHE-RSA-AES256-GCM-SHA384")},
-        {"EC with chain", testCerts().ecChain, testCerts().ecKey, true, QStringLiteral("ECDHE-ECDSA-AES256-GCM-SHA384")},
+        {"RSA with chain", testCerts().rsaChain, testCerts().rsaKey, true,
+         QStringLiteral("ECDHE-RSA-AES256-GCM-SHA384")},
+        {"EC with chain", testCerts().ecChain, testCerts().ecKey, true,
+         QStringLiteral("ECDHE-ECDSA-AES256-GCM-SHA384")},
         {"RSA without chain", testCerts().rsaCert, testCerts().rsaKey, false, {}},
     };
     for (const Case &c : cases) {
@@ -464,12 +471,13 @@ TEST_F(TlsChannelTest, ResumesSessionsOfOpenSslClient)
         const QByteArray ping = QByteArrayLiteral("ping\n");
         const char *const expected[] = {"\nNew, TLSv1.3", "\nReused, TLSv1.3"};
         for (int run = 0; run < 2; ++run) {
-            const ProcessResult result = runClient(
-                QStringLiteral("openssl"),
-                {QStringLiteral("s_client"), QStringLiteral("-connect"), harness.address(), QStringLiteral("-CAfile"),
-                 testCerts().rootCa, QStringLiteral("-verify_return_error"), QStringLiteral("-tls1_3"),
-                 QStringLiteral("-ign_eof"), run == 0 ? QStringLiteral("-sess_out") : QStringLiteral("-sess_in"), session},
-                30000, ping);
+            const ProcessResult result =
+                runClient(QStringLiteral("openssl"),
+                          {QStringLiteral("s_client"), QStringLiteral("-connect"), harness.address(),
+                           QStringLiteral("-CAfile"), testCerts().rootCa, QStringLiteral("-verify_return_error"),
+                           QStringLiteral("-tls1_3"), QStringLiteral("-ign_eof"),
+                           run == 0 ? QStringLiteral("-sess_out") : QStringLiteral("-sess_in"), session},
+                          30000, ping);
             ASSERT_TRUE(result.finished);
             EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
             EXPECT_EQ(result.out.count(expected[run]), 1) << result.out.toStdString();
@@ -531,12 +539,12 @@ TEST_F(TlsChannelTest, ScannerFindsOnlyForwardSecretAeadSuites)
         ASSERT_TRUE(context) << error.toStdString();
         Harness harness(context);
         ASSERT_TRUE(harness.listen());
-        const ProcessResult result = runClient(
-            QStringLiteral("sslscan"),
-            {QStringLiteral("--no-colour"), QStringLiteral("--no-heartbleed"), QStringLiteral("--no-compression"),
-             QStringLiteral("--no-fallback"), QStringLiteral("--no-groups"), QStringLiteral("--no-check-certificate"),
-             harness.address()},
-            120000);
+        const ProcessResult result =
+            runClient(QStringLiteral("sslscan"),
+                      {QStringLiteral("--no-colour"), QStringLiteral("--no-heartbleed"),
+                       QStringLiteral("--no-compression"), QStringLiteral("--no-fallback"),
+                       QStringLiteral("--no-groups"), QStringLiteral("--no-check-certificate"), harness.address()},
+                      120000);
         ASSERT_TRUE(result.finished);
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
         const QString out = QString::fromUtf8(result.out);

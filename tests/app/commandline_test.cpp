@@ -95,7 +95,8 @@ TEST_F(CommandLine, SettingsFileBesideTheProgramUnlessOneIsNamed)
 
     // A relative --config is taken from the current folder, never from the program's.
     EXPECT_EQ(parse({QStringLiteral("--config"), QStringLiteral("VellartServer.ini")}), ParseRefused);
-    EXPECT_EQ(message, QStringLiteral("config file not found: %1").arg(path(QStringLiteral("current/VellartServer.ini"))));
+    EXPECT_EQ(message,
+              QStringLiteral("config file not found: %1").arg(path(QStringLiteral("current/VellartServer.ini"))));
 
     write(QStringLiteral("current/VellartServer.ini"), "[Server]\nName=Current\n[Https]\nEnabled=false\n");
     ASSERT_EQ(parse({QStringLiteral("-config"), QStringLiteral("VellartServer.ini")}), ParseOk);
@@ -130,7 +131,8 @@ TEST_F(CommandLine, DatabaseSettingsBesideTheSettingsFileWinOverTheProgramFolder
     const QString fromFile = write(QStringLiteral("settings/VellartServer.ini"),
                                    "[Https]\nEnabled=false\n[Database]\nConfigFile=db\\main.ini\n");
     EXPECT_EQ(parse({QStringLiteral("--config"), fromFile}), ParseRefused);
-    EXPECT_EQ(message, QStringLiteral("database config file not found: %1").arg(path(QStringLiteral("settings/db/main.ini"))));
+    EXPECT_EQ(message,
+              QStringLiteral("database config file not found: %1").arg(path(QStringLiteral("settings/db/main.ini"))));
 }
 
 TEST_F(CommandLine, ActionsAndTheirChecks)
@@ -139,7 +141,8 @@ TEST_F(CommandLine, ActionsAndTheirChecks)
     // The start checks apply to running only.
     ASSERT_EQ(parse({QStringLiteral("--config"), ini, QStringLiteral("--list-admins")}), ParseOk);
     EXPECT_EQ(config.action, CommandAction::ListAdmins);
-    ASSERT_EQ(parse({QStringLiteral("--config"), ini, QStringLiteral("--add-admin"), QStringLiteral(" bob ")}), ParseOk);
+    ASSERT_EQ(parse({QStringLiteral("--config"), ini, QStringLiteral("--add-admin"), QStringLiteral(" bob ")}),
+              ParseOk);
     EXPECT_EQ(config.action, CommandAction::AddAdmin);
     EXPECT_EQ(config.addAdminUser, QStringLiteral(" bob "));
     ASSERT_EQ(parse({QStringLiteral("--config"), ini, QStringLiteral("--https-port"), QStringLiteral("0")}),
@@ -150,7 +153,11 @@ TEST_F(CommandLine, ActionsAndTheirChecks)
     EXPECT_TRUE(config.autoStart);
     EXPECT_EQ(config.action, CommandAction::None);
 
-    const struct { const char *option; CommandAction action; } actions[] = {
+    const struct
+    {
+        const char *option;
+        CommandAction action;
+    } actions[] = {
         {"--stop", CommandAction::Stop},
         {"--list-db-drivers", CommandAction::ListDbDrivers},
         {"--install-service", CommandAction::InstallService},

@@ -50,8 +50,8 @@ bool readBlock(const QString &readme, ReadmeBlock &block, QString &error)
         error = QStringLiteral("README.md has no block between %1 and %2").arg(BlockStart, BlockEnd);
         return false;
     }
-    const QStringList lines = readme.mid(start + BlockStart.size(), end - start - BlockStart.size())
-                                  .split(QLatin1Char('\n'));
+    const QStringList lines =
+        readme.mid(start + BlockStart.size(), end - start - BlockStart.size()).split(QLatin1Char('\n'));
     QString pending;
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
@@ -108,7 +108,8 @@ bool shownIn(const QJsonValue &shown, const QJsonValue &actual, const QString &w
         const QJsonArray shownArray = shown.toArray();
         const QJsonArray actualArray = actual.toArray();
         if (shownArray.size() != actualArray.size()) {
-            mismatch = QStringLiteral("%1 has %2 entries, not %3").arg(where).arg(actualArray.size()).arg(shownArray.size());
+            mismatch =
+                QStringLiteral("%1 has %2 entries, not %3").arg(where).arg(actualArray.size()).arg(shownArray.size());
             return false;
         }
         for (int i = 0; i < shownArray.size(); ++i) {
@@ -125,8 +126,7 @@ bool shownIn(const QJsonValue &shown, const QJsonValue &actual, const QString &w
 }
 
 class FirstRequests : public ::testing::TestWithParam<DbBackend>
-{
-};
+{ };
 
 TEST_P(FirstRequests, ReadmeCommandsGetTheAnswersItShows)
 {
@@ -145,17 +145,18 @@ TEST_P(FirstRequests, ReadmeCommandsGetTheAnswersItShows)
     const quint16 port = testsupport::freeTcpPort();
     ASSERT_NE(port, 0);
     ServerProcess server;
-    server.writeServerIni("[Https]\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) + "\nCertificate="
-                          + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+    server.writeServerIni("[Https]\nAddress=127.0.0.1\nPort=" + QByteArray::number(port)
+                          + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
                           + "\n[Discovery]\nEnabled=false\n");
     ASSERT_TRUE(server.useDatabase(GetParam(), &error)) << error.toStdString();
     // What the README's curl trusts as data/server.crt is the root of the test certificate.
     ASSERT_TRUE(QDir(server.folder()).mkpath(QStringLiteral("data")));
     ASSERT_TRUE(QFile::copy(certs.rootCa, server.filePath(QStringLiteral("data/server.crt"))));
 
-    const auto added = server.runProgram({QStringLiteral("--config"), server.filePath(QStringLiteral("VellartServer.ini")),
-                                          QStringLiteral("--add-admin"), AdminName},
-                                         AdminPassword + "\n" + AdminPassword + "\n");
+    const auto added =
+        server.runProgram({QStringLiteral("--config"), server.filePath(QStringLiteral("VellartServer.ini")),
+                           QStringLiteral("--add-admin"), AdminName},
+                          AdminPassword + "\n" + AdminPassword + "\n");
     ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(server.waitForLog(QStringLiteral("] server started"), 30000)) << server.allText().toStdString();
@@ -177,7 +178,8 @@ TEST_P(FirstRequests, ReadmeCommandsGetTheAnswersItShows)
 
         QJsonParseError parseError;
         const QJsonDocument shown = QJsonDocument::fromJson(c.answer.toUtf8(), &parseError);
-        ASSERT_TRUE(shown.isObject()) << "the shown answer is no JSON object: " << parseError.errorString().toStdString();
+        ASSERT_TRUE(shown.isObject()) << "the shown answer is no JSON object: "
+                                      << parseError.errorString().toStdString();
         const QJsonDocument actual = QJsonDocument::fromJson(out);
         ASSERT_TRUE(actual.isObject()) << out.toStdString();
         QString mismatch;

@@ -19,7 +19,11 @@ QString readText(const QString &path)
 
 TEST(LogEscape, EveryMessageStaysOnOneLine)
 {
-    const struct { QString in; QString out; } cases[] = {
+    const struct
+    {
+        QString in;
+        QString out;
+    } cases[] = {
         {QStringLiteral("plain \\ text"), QStringLiteral("plain \\ text")},
         {QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\\tb\\nc\\rd")},
         {QStringLiteral("bell") + QChar(0x07), QStringLiteral("bell\\x07")},
@@ -63,8 +67,11 @@ TEST_F(LogFile, WritesOneLinePerMessageWithTimeAndLevel)
     const QStringList lines = readText(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
     const QRegularExpression shape(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(.{5})\] (.*)$)"));
-    const struct { const char *level; const char *text; } expected[] = {
-        {"DEBUG", "debug text"}, {"INFO ", "two\\nlines"}, {"WARN ", "warned"}, {"ERROR", "failed"}};
+    const struct
+    {
+        const char *level;
+        const char *text;
+    } expected[] = {{"DEBUG", "debug text"}, {"INFO ", "two\\nlines"}, {"WARN ", "warned"}, {"ERROR", "failed"}};
     for (int i = 0; i < 4; ++i) {
         const auto match = shape.match(lines[i]);
         ASSERT_TRUE(match.hasMatch()) << lines[i].toStdString();
@@ -79,8 +86,9 @@ TEST_F(LogFile, IsReadableByTheServersAccountOnlyAndEscapesFormatCharacters)
     qWarning().noquote() << QStringLiteral("name ") + QChar(0x202e) + QStringLiteral("cba");
     EXPECT_TRUE(readText(path).endsWith(QStringLiteral("] name \\x202ecba\n")));
     const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+                                              | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                              | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                              | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(path).permissions() & everyone, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("made"))).permissions() & everyone,
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -22,7 +22,11 @@ namespace {
 
 TEST(PlatformText, QuoteArgumentFollowsTheWindowsSplittingRule)
 {
-    const struct { const char *in; const char *out; } cases[] = {
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {
         {"plain", "plain"},
         {"C:\\dir\\file", "C:\\dir\\file"},
         {"", "\"\""},
@@ -57,7 +61,10 @@ struct Pipe
             if (fd >= 0)
                 ::close(fd);
     }
-    void write(const QByteArray &bytes) { ASSERT_EQ(::write(fds[1], bytes.constData(), size_t(bytes.size())), bytes.size()); }
+    void write(const QByteArray &bytes)
+    {
+        ASSERT_EQ(::write(fds[1], bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
     void closeWriter()
     {
         ::close(fds[1]);
@@ -70,7 +77,8 @@ TEST(PlatformPassword, FromAPipeReadsOneLineWithoutPrompt)
 {
     Pipe input;
     Pipe prompt;
-    input.write("s\xC3\xA9" "cret\r\nsecond\r\n");
+    input.write("s\xC3\xA9"
+                "cret\r\nsecond\r\n");
     input.closeWriter();
     bool any = false;
     EXPECT_EQ(Platform::readPasswordFrom(input.fds[0], prompt.fds[1], QStringLiteral("Password: "), true, any),

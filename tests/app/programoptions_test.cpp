@@ -27,8 +27,7 @@ void PrintTo(const OptionCase &c, std::ostream *out)
 }
 
 class ProgramOptions : public ::testing::TestWithParam<OptionCase>
-{
-};
+{ };
 
 TEST_P(ProgramOptions, GiveTheirMessageAndExitCode)
 {
@@ -44,7 +43,8 @@ TEST_P(ProgramOptions, GiveTheirMessageAndExitCode)
     const auto result = server.runProgram(arguments);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(QString::fromLocal8Bit(result.err), QString(c.errorText).replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), settings));
+    EXPECT_EQ(QString::fromLocal8Bit(result.err),
+              QString(c.errorText).replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), settings));
     EXPECT_TRUE(QString::fromLocal8Bit(result.out).contains(c.outputText)) << result.out.toStdString();
 }
 
@@ -64,71 +64,143 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"help with unknown option", {}, {"--help", "--bogus"}, 2, refused("Unknown option 'bogus'."), {}},
         OptionCase{"two switches in one dash", {}, {"-hv"}, 2, refused("Unknown option 'hv'."), {}},
         OptionCase{"missing value", {}, {"--name"}, 2, refused("Missing value after '--name'."), {}},
-        OptionCase{"config not found", {}, {"--config", "missing.ini"}, 2,
-                   refused("config file not found: %1/missing.ini"), {}},
-        OptionCase{"bad mode", {}, {"--mode", "fast"}, 2,
-                   refused("invalid --mode 'fast' (expected console, hidden or service)"), {}},
+        OptionCase{"config not found",
+                   {},
+                   {"--config", "missing.ini"},
+                   2,
+                   refused("config file not found: %1/missing.ini"),
+                   {}},
+        OptionCase{"bad mode",
+                   {},
+                   {"--mode", "fast"},
+                   2,
+                   refused("invalid --mode 'fast' (expected console, hidden or service)"),
+                   {}},
         OptionCase{"two run modes", {}, {"--console", "--hidden"}, 2, refused("choose only one run mode"), {}},
-        OptionCase{"mode and switch", {}, {"--mode", "console", "--service"}, 2, refused("choose only one run mode"), {}},
+        OptionCase{
+            "mode and switch", {}, {"--mode", "console", "--service"}, 2, refused("choose only one run mode"), {}},
         OptionCase{"port too high", {}, {"--https-port", "65536"}, 2, refused("invalid port '65536'"), {}},
         OptionCase{"negative port", {}, {"--http-port", "-1"}, 2, refused("invalid port '-1'"), {}},
         OptionCase{"port not a number", {}, {"--https-port", "abc"}, 2, refused("invalid port 'abc'"), {}},
-        OptionCase{"database settings not found", {}, {"--https-port", "0", "--db-config", "db/none.ini"}, 2,
-                   refused("database config file not found: %1/db/none.ini"), {}},
-        OptionCase{"two actions", {}, {"--stop", "--install-service"}, 2,
+        OptionCase{"database settings not found",
+                   {},
+                   {"--https-port", "0", "--db-config", "db/none.ini"},
+                   2,
+                   refused("database config file not found: %1/db/none.ini"),
+                   {}},
+        OptionCase{"two actions",
+                   {},
+                   {"--stop", "--install-service"},
+                   2,
                    refused("choose only one of --stop, --list-db-drivers, --add-admin, --list-admins, "
-                           "--install-service, --uninstall-service"), {}},
-        OptionCase{"blank name", {}, {"--name", "   ", "--https-port", "0"}, 2,
-                   refused("the instance name must not be empty"), {}},
-        OptionCase{"slash in name with stop", {}, {"--name", "a/b", "--stop"}, 2,
-                   refused("the instance name must not contain '/' or '\\'"), {}},
-        OptionCase{"daemon mode", {}, {"--mode", "Daemon", "--https-port", "0"}, 2,
-                   refused("daemon mode is for Linux; on Windows use service or hidden mode"), {}},
-        OptionCase{"daemon mode from the file", "[Server]\nMode=daemon\n", {"--config", "VellartServer.ini"}, 2,
-                   refused("daemon mode is for Linux; on Windows use service or hidden mode (Mode in %2)"), {}},
-        OptionCase{"https without certificate, no file", {}, {}, 2,
+                           "--install-service, --uninstall-service"),
+                   {}},
+        OptionCase{"blank name",
+                   {},
+                   {"--name", "   ", "--https-port", "0"},
+                   2,
+                   refused("the instance name must not be empty"),
+                   {}},
+        OptionCase{"slash in name with stop",
+                   {},
+                   {"--name", "a/b", "--stop"},
+                   2,
+                   refused("the instance name must not contain '/' or '\\'"),
+                   {}},
+        OptionCase{"daemon mode",
+                   {},
+                   {"--mode", "Daemon", "--https-port", "0"},
+                   2,
+                   refused("daemon mode is for Linux; on Windows use service or hidden mode"),
+                   {}},
+        OptionCase{"daemon mode from the file",
+                   "[Server]\nMode=daemon\n",
+                   {"--config", "VellartServer.ini"},
+                   2,
+                   refused("daemon mode is for Linux; on Windows use service or hidden mode (Mode in %2)"),
+                   {}},
+        OptionCase{"https without certificate, no file",
+                   {},
+                   {},
+                   2,
                    refused("HTTPS is enabled but no certificate is configured: set [Https] Pkcs12, or Certificate "
-                           "and PrivateKey in VellartServer.ini (or disable it with --https-port 0)"), {}},
-        OptionCase{"https without certificate in the file", "[Https]\nCertificate=a.crt\n",
-                   {"-config", "VellartServer.ini"}, 2,
+                           "and PrivateKey in VellartServer.ini (or disable it with --https-port 0)"),
+                   {}},
+        OptionCase{"https without certificate in the file",
+                   "[Https]\nCertificate=a.crt\n",
+                   {"-config", "VellartServer.ini"},
+                   2,
                    refused("HTTPS is enabled but no certificate is configured: set [Https] Pkcs12, or Certificate "
-                           "and PrivateKey in %2 (or disable it with --https-port 0)"), {}},
-        OptionCase{"placeholder token", NoHttps + "[Api]\nAuthToken= change-ME \n", {"--config", "VellartServer.ini"}, 2,
+                           "and PrivateKey in %2 (or disable it with --https-port 0)"),
+                   {}},
+        OptionCase{"placeholder token",
+                   NoHttps + "[Api]\nAuthToken= change-ME \n",
+                   {"--config", "VellartServer.ini"},
+                   2,
                    refused("[Api] AuthToken in %2 is still the placeholder CHANGE-ME: set a token of your own "
-                           "(e.g. openssl rand -hex 32), or leave it empty to run without authentication"), {}},
-        OptionCase{"bad settings value", "[Https]\nPort=0\n", {"--config", "VellartServer.ini"}, 2,
-                   refused("%2: Https/Port must be a number from 1 to 65535"), {}}));
+                           "(e.g. openssl rand -hex 32), or leave it empty to run without authentication"),
+                   {}},
+        OptionCase{"bad settings value",
+                   "[Https]\nPort=0\n",
+                   {"--config", "VellartServer.ini"},
+                   2,
+                   refused("%2: Https/Port must be a number from 1 to 65535"),
+                   {}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ProgramOptions,
     ::testing::Values(
-        OptionCase{"help despite a bad port", {}, {"--help", "--https-port", "99999"}, 0, {},
+        OptionCase{"help despite a bad port",
+                   {},
+                   {"--help", "--https-port", "99999"},
+                   0,
+                   {},
                    "Vellart Inventory server.\nSettings come from the [Server] section of VellartServer.ini; "
                    "command-line options override them.\n"},
-        OptionCase{"help lists the options", {}, {"-h"}, 0, {},
+        OptionCase{"help lists the options",
+                   {},
+                   {"-h"},
+                   0,
+                   {},
                    "  --add-admin <user name>  Make an administrator with this user name, then"},
-        OptionCase{"version despite a positional argument", {}, {"--version", "foo", "--config", "missing.ini"}, 0,
-                   {}, "VellartServer 0.2.4 Beta (built "},
+        OptionCase{"version despite a positional argument",
+                   {},
+                   {"--version", "foo", "--config", "missing.ini"},
+                   0,
+                   {},
+                   "VellartServer 0.2.4 Beta (built "},
         OptionCase{"database drivers", {}, {"--list-db-drivers"}, 0, {}, "Database drivers available: "},
-        OptionCase{"placeholder token does not stop the tools", NoHttps + "[Api]\nAuthToken=CHANGE-ME\n",
-                   {"--config", "VellartServer.ini", "--install-service", "--auto-start"}, 1,
+        OptionCase{"placeholder token does not stop the tools",
+                   NoHttps + "[Api]\nAuthToken=CHANGE-ME\n",
+                   {"--config", "VellartServer.ini", "--install-service", "--auto-start"},
+                   1,
                    "VellartServer: cannot open the Service Control Manager: this system has none (Windows services "
-                   "only) - run the server with --console or --hidden instead\n", {}},
-        OptionCase{"uninstall", {}, {"--uninstall-service"}, 1,
+                   "only) - run the server with --console or --hidden instead\n",
+                   {}},
+        OptionCase{"uninstall",
+                   {},
+                   {"--uninstall-service"},
+                   1,
                    "VellartServer: cannot open the Service Control Manager: this system has none (Windows services "
-                   "only) - run the server with --console or --hidden instead\n", {}},
-        OptionCase{"stop without an instance", {}, {"--stop", "-name", "nobody-here"}, 1,
+                   "only) - run the server with --console or --hidden instead\n",
+                   {}},
+        OptionCase{"stop without an instance",
+                   {},
+                   {"--stop", "-name", "nobody-here"},
+                   1,
                    "VellartServer: no running console/hidden instance named 'nobody-here' in this session "
-                   "(a service is stopped with: sc stop nobody-here)\n", {}}));
+                   "(a service is stopped with: sc stop nobody-here)\n",
+                   {}}));
 
 TEST(ProgramVersion, PrintsTheVersionLineWithTheBuildTime)
 {
     ServerProcess server;
     const auto result = server.runProgram({QStringLiteral("--version")});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^VellartServer 0\.2\.4 Beta \(built \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\)\n$)"))
-                    .match(QString::fromLocal8Bit(result.out))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral(R"(^VellartServer 0\.2\.4 Beta \(built \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\)\n$)"))
+            .match(QString::fromLocal8Bit(result.out))
+            .hasMatch())
         << result.out.toStdString();
     EXPECT_TRUE(result.err.isEmpty());
 }
@@ -148,7 +220,11 @@ TEST(ProgramHelp, UsageLineNamesTheProgramAsStarted)
     ServerProcess server;
     const QString link = server.filePath(QStringLiteral("vellart-linked"));
     ASSERT_TRUE(QFile::link(testsupport::serverBinary(), link));
-    const struct { QString program; const char *firstLine; } cases[] = {
+    const struct
+    {
+        QString program;
+        const char *firstLine;
+    } cases[] = {
         {testsupport::serverBinary(), "Usage: VellartServer [options]\n"},
         {link, "Usage: vellart-linked [options]\n"},
     };

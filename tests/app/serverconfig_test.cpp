@@ -55,9 +55,8 @@ TEST_F(ConfigFile, EmptyFileKeepsEveryDefault)
     EXPECT_EQ(config.maxFileBytes, 20971520);
     EXPECT_TRUE(config.discoveryEnabled);
     for (const QString &empty : {config.pidFile, config.logFile, config.workingDirectory, config.certificate,
-                                 config.privateKey, config.privateKeyPassphrase, config.pkcs12,
-                                 config.pkcs12Passphrase, config.tlsBackend, config.authToken,
-                                 config.databaseConfigFile, config.backupFolder})
+                                 config.privateKey, config.privateKeyPassphrase, config.pkcs12, config.pkcs12Passphrase,
+                                 config.tlsBackend, config.authToken, config.databaseConfigFile, config.backupFolder})
         EXPECT_TRUE(empty.isEmpty());
     EXPECT_EQ(config.configFile, inDir(QStringLiteral("VellartServer.ini")));
 }
@@ -156,7 +155,11 @@ TEST_F(ConfigFile, DisplayNameDefaultsFromTheServerNameOnlyWhenAbsent)
 
 TEST_F(ConfigFile, BadValuesGiveOneSentence)
 {
-    const struct { QByteArray ini; const char *message; } cases[] = {
+    const struct
+    {
+        QByteArray ini;
+        const char *message;
+    } cases[] = {
         {"[Server\n", "cannot read config file %1 (format error)"},
         {"[Server]\nMode=\n", "%1: invalid Mode '' (expected console, hidden, service or daemon)"},
         {"[Server]\nMode=fast\n", "%1: invalid Mode 'fast' (expected console, hidden, service or daemon)"},
@@ -214,10 +217,15 @@ TEST_F(ConfigFile, SettingValueJoinsListsWithoutBlanks)
 
 TEST(ConfigWords, BoolWordsAndRunModes)
 {
-    const struct { const char *text; bool ok; bool value; } bools[] = {
-        {"true", true, true}, {" YES ", true, true}, {"1", true, true}, {"On", true, true},
-        {"false", true, false}, {"no", true, false}, {"0", true, false}, {"OFF", true, false},
-        {"", false, false}, {"enabled", false, false}, {"2", false, false},
+    const struct
+    {
+        const char *text;
+        bool ok;
+        bool value;
+    } bools[] = {
+        {"true", true, true},   {" YES ", true, true},     {"1", true, true},   {"On", true, true},
+        {"false", true, false}, {"no", true, false},       {"0", true, false},  {"OFF", true, false},
+        {"", false, false},     {"enabled", false, false}, {"2", false, false},
     };
     for (const auto &c : bools) {
         bool value = !c.value;
@@ -225,10 +233,15 @@ TEST(ConfigWords, BoolWordsAndRunModes)
         EXPECT_EQ(parseBoolWord(QString::fromUtf8(c.text), value), c.ok) << c.text;
         EXPECT_EQ(value, c.ok ? c.value : before) << c.text;
     }
-    const struct { const char *text; bool ok; RunMode mode; } modes[] = {
+    const struct
+    {
+        const char *text;
+        bool ok;
+        RunMode mode;
+    } modes[] = {
         {"console", true, RunMode::Console}, {" Hidden ", true, RunMode::Hidden},
         {"SERVICE", true, RunMode::Service}, {"Daemon", true, RunMode::Daemon},
-        {"", false, RunMode::Hidden}, {"background", false, RunMode::Hidden},
+        {"", false, RunMode::Hidden},        {"background", false, RunMode::Hidden},
     };
     for (const auto &c : modes) {
         ServerConfig config;

@@ -1,6 +1,6 @@
 #include "server/app/log.h"
-#include "server/app/servercore.h"
 #include "server/app/serverconfig.h"
+#include "server/app/servercore.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,11 @@ namespace {
 TEST(Heartbeat, IntervalIsClampedToWhatATimerHolds)
 {
     const int max = std::numeric_limits<int>::max();
-    const struct { int seconds; int ms; } cases[] = {
+    const struct
+    {
+        int seconds;
+        int ms;
+    } cases[] = {
         {0, 0}, {1, 1000}, {60, 60000}, {2147483, 2147483000}, {2147484, max}, {max, max}, {-5, 0},
     };
     for (const auto &c : cases)

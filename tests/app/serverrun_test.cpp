@@ -32,7 +32,8 @@ const QString LinePrefix = QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d
 
 QRegularExpression logLine(const QString &level, const QString &messagePattern)
 {
-    return QRegularExpression(LinePrefix + QStringLiteral("\\[%1\\] %2$").arg(QRegularExpression::escape(level), messagePattern));
+    return QRegularExpression(LinePrefix
+                              + QStringLiteral("\\[%1\\] %2$").arg(QRegularExpression::escape(level), messagePattern));
 }
 
 // Lines of the text that hold the part, in order.
@@ -88,12 +89,14 @@ TEST(ServerRun, ConsoleRunLogsStartHeartbeatAndStopsOnRequest)
                                QStringLiteral("] server stopped after "),
                                QStringLiteral("] VellartServer exiting with code 0"),
                            });
-    const QRegularExpression start(LinePrefix + QStringLiteral(
-        R"(\[INFO \] VellartServer 0\.2\.4 Beta \(built \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\) starting \(mode=console, )"
-        R"(name=%1, server-name="[^"]*", config=.*/VellartServer\.ini, db-config=\(none\), discovery=off, pid %2\)$)")
-                                       .arg(QRegularExpression::escape(server.instanceName()))
-                                       .arg(pid),
-                                   QRegularExpression::MultilineOption);
+    const QRegularExpression start(
+        LinePrefix
+            + QStringLiteral(
+                  R"(\[INFO \] VellartServer 0\.2\.4 Beta \(built \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\) starting \(mode=console, )"
+                  R"(name=%1, server-name="[^"]*", config=.*/VellartServer\.ini, db-config=\(none\), discovery=off, pid %2\)$)")
+                  .arg(QRegularExpression::escape(server.instanceName()))
+                  .arg(pid),
+        QRegularExpression::MultilineOption);
     EXPECT_TRUE(start.match(console).hasMatch()) << console.toStdString();
 }
 
@@ -123,8 +126,8 @@ TEST(ServerRun, SecondInstanceOfTheSameNameIsRefused)
     ASSERT_TRUE(second.start());
     ASSERT_TRUE(second.waitForExit());
     EXPECT_EQ(second.exitCode(), 3);
-    const QString refusal = QStringLiteral("an instance named '%1' is already running (stop it with --stop)")
-                                .arg(first.instanceName());
+    const QString refusal =
+        QStringLiteral("an instance named '%1' is already running (stop it with --stop)").arg(first.instanceName());
     EXPECT_TRUE(second.logText().contains(QStringLiteral("[ERROR] ") + refusal)) << second.logText().toStdString();
     EXPECT_FALSE(second.logText().contains(QStringLiteral("server started")));
 
@@ -202,7 +205,8 @@ TEST(ServerRun, UnopenableLogFileStopsHiddenButNotConsoleRuns)
         if (hidden) {
             ASSERT_TRUE(server.waitForExit());
             EXPECT_EQ(server.exitCode(), 1);
-            EXPECT_TRUE(server.standardError().startsWith(QStringLiteral("VellartServer: cannot open the log file: ") + reason))
+            EXPECT_TRUE(
+                server.standardError().startsWith(QStringLiteral("VellartServer: cannot open the log file: ") + reason))
                 << server.standardError().toStdString();
             EXPECT_FALSE(server.standardError().contains(QStringLiteral("server started")));
             continue;
@@ -226,7 +230,8 @@ TEST(ServerRun, WorkingDirectoryThatCannotBeEnteredStopsTheRun)
     ASSERT_TRUE(server.start({QStringLiteral("--working-dir"), missing}));
     ASSERT_TRUE(server.waitForExit());
     EXPECT_EQ(server.exitCode(), 1);
-    EXPECT_TRUE(server.logText().contains(QStringLiteral("[ERROR] cannot change to working directory %1\n").arg(missing)))
+    EXPECT_TRUE(
+        server.logText().contains(QStringLiteral("[ERROR] cannot change to working directory %1\n").arg(missing)))
         << server.logText().toStdString();
     EXPECT_FALSE(server.logText().contains(QStringLiteral("starting (")));
 }
@@ -252,8 +257,8 @@ TEST(ServerRun, ServiceModeStartedByHandFails)
 QByteArray httpsSection(quint16 port)
 {
     const testsupport::TestCerts &certs = testsupport::testCerts();
-    return "[Https]\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) + "\nCertificate="
-        + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\n";
+    return "[Https]\nAddress=127.0.0.1\nPort=" + QByteArray::number(port) + "\nCertificate=" + certs.rsaChain.toUtf8()
+           + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\n";
 }
 
 const QByteArray SqliteDatabase = "[Database]\nDriver=sqlite\nDatabaseName=data/stock.sqlite\n";
@@ -352,8 +357,8 @@ TEST(ServerRun, ListenerThatCannotOpenFailsTheStartWithoutTheStopLines)
                                QStringLiteral("] VellartServer exiting with code 1\n"),
                            });
         EXPECT_TRUE(log.endsWith(QStringLiteral("] VellartServer exiting with code 1\n"))) << c.what;
-        for (const char *absent : {"] JSON API listening on ", "] server started", "] database closed",
-                                   "] server stopped after "}) {
+        for (const char *absent :
+             {"] JSON API listening on ", "] server started", "] database closed", "] server stopped after "}) {
             EXPECT_FALSE(log.contains(QLatin1String(absent))) << c.what << ": " << absent << "\n" << log.toStdString();
         }
     }
@@ -369,14 +374,14 @@ bool makeScheduledDatabase(const QString &file, const BackupSettings &schedule, 
     settings.DatabaseName = file;
     const auto connection = CreateDatabaseConnection(settings);
     return QDir().mkpath(QFileInfo(file).absolutePath()) && connection->Open(error)
-        && PrepareDatabaseSchema(*connection, error)
-        && WriteBackupSettings(*connection, schedule, QDateTime::currentDateTimeUtc().toString(Qt::ISODate), error);
+           && PrepareDatabaseSchema(*connection, error)
+           && WriteBackupSettings(*connection, schedule, QDateTime::currentDateTimeUtc().toString(Qt::ISODate), error);
 }
 
 QString backupNameAt(const QDateTime &time)
 {
     return QLatin1String(kBackupFilePrefix) + time.toUTC().toString(QLatin1String(kBackupTimeFormat))
-        + QLatin1String(kBackupFileExtension);
+           + QLatin1String(kBackupFileExtension);
 }
 
 QStringList backupNames(const QString &folder)
@@ -425,14 +430,16 @@ TEST(ServerRun, ScheduledBackupIsMadeByTheRunningProgramWhenDue)
     }
 
     // Past the first check: a heartbeat at 17 s of uptime or later.
-    const QRegularExpression pastFirstCheck(QStringLiteral(R"(\] alive, uptime (1[7-9]|[2-9]\d|\d{3,}) s, database ok$)"));
+    const QRegularExpression pastFirstCheck(
+        QStringLiteral(R"(\] alive, uptime (1[7-9]|[2-9]\d|\d{3,}) s, database ok$)"));
     for (size_t i = 0; i < servers.size(); ++i) {
         ServerProcess &server = *servers[i];
         const auto &c = cases[i];
         const QString folder = server.filePath(QStringLiteral("data/backups"));
         if (c.made) {
             ASSERT_TRUE(server.waitForLog(QStringLiteral("] database backup (scheduled): "), 45000))
-                << c.what << "\n" << server.allText().toStdString();
+                << c.what << "\n"
+                << server.allText().toStdString();
         } else {
             ASSERT_TRUE(server.waitForLog(pastFirstCheck, 45000)) << c.what << "\n" << server.allText().toStdString();
         }
@@ -452,13 +459,14 @@ TEST(ServerRun, ScheduledBackupIsMadeByTheRunningProgramWhenDue)
         QString error;
         EXPECT_TRUE(CheckBackupCopy(made.path, error)) << c.what << ": " << error.toStdString();
         const QString pruned = before[i].size() + 1 > c.schedule.keep
-            ? QStringLiteral("; %1 older removed").arg(before[i].size() + 1 - c.schedule.keep)
-            : QString();
+                                   ? QStringLiteral("; %1 older removed").arg(before[i].size() + 1 - c.schedule.keep)
+                                   : QString();
         EXPECT_TRUE(log.contains(QStringLiteral("] database backup (scheduled): %1, %2 bytes%3\n")
                                      .arg(QDir::toNativeSeparators(made.path))
                                      .arg(made.size)
                                      .arg(pruned)))
-            << c.what << "\n" << log.toStdString();
+            << c.what << "\n"
+            << log.toStdString();
         EXPECT_EQ(linesWith(log, QStringLiteral("] database backup (")).size(), 1) << c.what;
         EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty()) << c.what;
     }

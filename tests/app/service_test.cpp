@@ -82,10 +82,11 @@ TEST(ServiceStatus, NothingIsReportedWithoutAStatusHandle)
 {
     ServiceStatusReporter reporter;
     bool ran = false;
-    EXPECT_EQ(serviceMain(reporter, nullptr, [&](const std::function<void()> &) {
-                  ran = true;
-                  return 0;
-              }),
+    EXPECT_EQ(serviceMain(reporter, nullptr,
+                          [&](const std::function<void()> &) {
+                              ran = true;
+                              return 0;
+                          }),
               -1);
     EXPECT_FALSE(ran);
     reporter.reportStatus(ServiceState::Running, 0, 0);
@@ -99,7 +100,12 @@ TEST(ServiceStatus, ControlsBecomeEvents)
     reporter.setSink(&sink);
     std::vector<Event> raised;
     const auto raise = [&](Event e) { raised.push_back(e); };
-    const struct { quint32 control; quint32 answer; size_t reports; } cases[] = {
+    const struct
+    {
+        quint32 control;
+        quint32 answer;
+        size_t reports;
+    } cases[] = {
         {ControlInterrogate, 0, 0},
         {ControlParamChange, 0, 0},
         {ControlShutdown, 0, 1},

@@ -33,10 +33,18 @@ TEST(AddressOwnerTables, ManufacturersCustomersSuppliers)
 
 TEST(AddressJson, ReadsEveryKeyUntrimmedOrNothing)
 {
-    const QJsonObject json{{"id", "A-1"},          {"ownerTable", "suppliers"}, {"ownerId", "S-1"},
-                           {"label", " Works "},   {"facilityName", "Hall 2"},  {"line1", "1 Mill Lane"},
-                           {"line2", "Unit 4"},    {"city", "Leeds"},           {"region", "Yorkshire"},
-                           {"postalCode", "LS1 1AA"}, {"country", "UK"},        {"notes", "Back door"},
+    const QJsonObject json{{"id", "A-1"},
+                           {"ownerTable", "suppliers"},
+                           {"ownerId", "S-1"},
+                           {"label", " Works "},
+                           {"facilityName", "Hall 2"},
+                           {"line1", "1 Mill Lane"},
+                           {"line2", "Unit 4"},
+                           {"city", "Leeds"},
+                           {"region", "Yorkshire"},
+                           {"postalCode", "LS1 1AA"},
+                           {"country", "UK"},
+                           {"notes", "Back door"},
                            {"dateAdded", SampleDate}};
     CDBRecord_Address address;
     QString error;
@@ -64,8 +72,18 @@ TEST(AddressValidation, FirstFailingRuleGivesTheMessage)
     };
     const Row rows[] = {
         {"valid", [](CDBRecord_Address &) {}, {}},
-        {"only a city", [](CDBRecord_Address &a) { a.Line1.clear(); a.City = "Leeds"; }, {}},
-        {"only line 2", [](CDBRecord_Address &a) { a.Line1.clear(); a.Line2 = "Unit 4"; }, NeedsLineOrCity},
+        {"only a city",
+         [](CDBRecord_Address &a) {
+             a.Line1.clear();
+             a.City = "Leeds";
+         },
+         {}},
+        {"only line 2",
+         [](CDBRecord_Address &a) {
+             a.Line1.clear();
+             a.Line2 = "Unit 4";
+         },
+         NeedsLineOrCity},
         {"blank line 1", [](CDBRecord_Address &a) { a.Line1 = "   "; }, NeedsLineOrCity},
         {"postal code of 40", [](CDBRecord_Address &a) { a.PostalCode = QString(40, '9'); }, {}},
         {"postal code of 41", [](CDBRecord_Address &a) { a.PostalCode = QString(41, '9'); },
@@ -80,7 +98,12 @@ TEST(AddressValidation, FirstFailingRuleGivesTheMessage)
          "Notes is 2049 characters; the limit is 2048."},
         {"owner with a capital", [](CDBRecord_Address &a) { a.OwnerTable = "Customers"; }, OwnerMessage},
         {"a part as owner", [](CDBRecord_Address &a) { a.OwnerTable = "parts"; }, OwnerMessage},
-        {"no ID", [](CDBRecord_Address &a) { a.ID.clear(); a.OwnerTable = "parts"; }, "ID is required."},
+        {"no ID",
+         [](CDBRecord_Address &a) {
+             a.ID.clear();
+             a.OwnerTable = "parts";
+         },
+         "ID is required."},
         {"owner ID ending in a blank", [](CDBRecord_Address &a) { a.OwnerID = "CU-1 "; },
          "Owner ID must not start or end with a space."},
     };

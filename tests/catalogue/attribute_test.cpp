@@ -13,8 +13,8 @@ std::string Show(const QString &text)
     return text.toStdString();
 }
 
-CDBRecord_Attribute Attribute(const QString &id, const QString &ownerTable, const QString &ownerId,
-                              const QString &name, const QString &groupId = QString())
+CDBRecord_Attribute Attribute(const QString &id, const QString &ownerTable, const QString &ownerId, const QString &name,
+                              const QString &groupId = QString())
 {
     CDBRecord_Attribute attribute;
     attribute.ID = id;
@@ -32,13 +32,14 @@ TEST(AttributeRecord, FromJsonTakesAllOrNothing)
 {
     CDBRecord_Attribute attribute = Attribute("A1", "parts", "P1", "Colour");
     QString error;
-    EXPECT_FALSE(CDBRecord_Attribute::FromJson(QJsonDocument::fromJson(R"({"id":"x","groupId":7})").object(),
-                                               attribute, error));
+    EXPECT_FALSE(
+        CDBRecord_Attribute::FromJson(QJsonDocument::fromJson(R"({"id":"x","groupId":7})").object(), attribute, error));
     EXPECT_EQ(Show(error), "\"groupId\" must be a string.");
     EXPECT_EQ(attribute.ID, "A1");
 
-    const QJsonObject json{{"id", "A2"}, {"ownerTable", "products"}, {"ownerId", "PR"}, {"groupId", "G"},
-                           {"name", "Size"}, {"value", "M"}, {"description", "d"}, {"dateAdded", "2024"}};
+    const QJsonObject json{{"id", "A2"},         {"ownerTable", "products"}, {"ownerId", "PR"},
+                           {"groupId", "G"},     {"name", "Size"},           {"value", "M"},
+                           {"description", "d"}, {"dateAdded", "2024"}};
     ASSERT_TRUE(CDBRecord_Attribute::FromJson(json, attribute, error));
     EXPECT_EQ(attribute.ToJson(), json);
     ASSERT_TRUE(CDBRecord_Attribute::FromJson(QJsonObject{{"name", QJsonValue::Null}}, attribute, error));

@@ -169,13 +169,27 @@ TEST_P(AttributeRoutes, ListingAttributesAndNames)
         {"no token before the query", {}, "GET", "/api/attributes?table=Parts", {}, 401, "You are not logged in."},
         {"no key", "viewer", "GET", "/api/attributes?table=parts", {}, 400, sayWhose},
         {"owner table with a capital", "viewer", "GET", "/api/attributes?table=Parts&key=P1", {}, 400, sayWhose},
-        {"the query is checked before the rights", "nobody", "GET", "/api/attributes?table=machines&key=M1", {}, 400,
+        {"the query is checked before the rights",
+         "nobody",
+         "GET",
+         "/api/attributes?table=machines&key=M1",
+         {},
+         400,
          sayWhose},
-        {"no right to view", "nobody", "GET", "/api/attributes?table=parts&key=P1", {}, 403,
-         "nina may not view parts."},
-        {"another owner kind", "viewer", "GET", "/api/attributes?table=products&key=PR1", {}, 403,
+        {"no right to view", "nobody", "GET", "/api/attributes?table=parts&key=P1", {}, 403, "nina may not view parts."},
+        {"another owner kind",
+         "viewer",
+         "GET",
+         "/api/attributes?table=products&key=PR1",
+         {},
+         403,
          "vera may not view products."},
-        {"a part's attributes with their group names", "viewer", "GET", "/api/attributes?table=parts&key=P1", {}, 200,
+        {"a part's attributes with their group names",
+         "viewer",
+         "GET",
+         "/api/attributes?table=parts&key=P1",
+         {},
+         200,
          {},
          [](const QJsonObject &json) {
              const QJsonArray list = json.value("attributes").toArray();
@@ -183,19 +197,47 @@ TEST_P(AttributeRoutes, ListingAttributesAndNames)
              EXPECT_EQ(list.at(0).toObject().value("ownerTable").toString(), "parts");
              EXPECT_EQ(list.at(0).toObject().value("groupId").toString(), "PG1");
          }},
-        {"a percent-encoded key", "viewer", "GET", "/api/attributes?table=parts&key=P%202", {}, 200, {},
+        {"a percent-encoded key",
+         "viewer",
+         "GET",
+         "/api/attributes?table=parts&key=P%202",
+         {},
+         200,
+         {},
          [](const QJsonObject &json) {
              EXPECT_EQ(NamesIn(json.value("attributes").toArray()), QStringList{"colour /"});
          }},
-        {"no such owner", "viewer", "GET", "/api/attributes?table=parts&key=nothing", {}, 200, {},
+        {"no such owner",
+         "viewer",
+         "GET",
+         "/api/attributes?table=parts&key=nothing",
+         {},
+         200,
+         {},
          [](const QJsonObject &json) { EXPECT_EQ(json.value("attributes").toArray(), QJsonArray()); }},
         {"names: no token", {}, "GET", "/api/attribute-names?table=parts", {}, 401, "You are not logged in."},
         {"names: no table", "viewer", "GET", "/api/attribute-names", {}, 400, sayWhoseNames},
-        {"names: owner table with a capital", "nobody", "GET", "/api/attribute-names?table=Parts", {}, 400,
+        {"names: owner table with a capital",
+         "nobody",
+         "GET",
+         "/api/attribute-names?table=Parts",
+         {},
+         400,
          sayWhoseNames},
-        {"names: no right", "viewer", "GET", "/api/attribute-names?table=products", {}, 403,
+        {"names: no right",
+         "viewer",
+         "GET",
+         "/api/attribute-names?table=products",
+         {},
+         403,
          "vera may not view products."},
-        {"names: one written form each, case-blind", "viewer", "GET", "/api/attribute-names?table=parts", {}, 200, {},
+        {"names: one written form each, case-blind",
+         "viewer",
+         "GET",
+         "/api/attribute-names?table=parts",
+         {},
+         200,
+         {},
          [](const QJsonObject &json) {
              const QJsonArray names = json.value("names").toArray();
              ASSERT_EQ(names.size(), 3) << QJsonDocument(json).toJson().toStdString();
@@ -203,13 +245,31 @@ TEST_P(AttributeRoutes, ListingAttributesAndNames)
              EXPECT_EQ(names.at(1).toString(), "Finish");
              EXPECT_EQ(names.at(2).toString(), "thread");
          }},
-        {"names of one group", "viewer", "GET", "/api/attribute-names?table=parts&group=PG1", {}, 200, {},
+        {"names of one group",
+         "viewer",
+         "GET",
+         "/api/attribute-names?table=parts&group=PG1",
+         {},
+         200,
+         {},
          [](const QJsonObject &json) {
              EXPECT_EQ(json.value("names").toArray(), QJsonArray({"Colour", "thread"}));
          }},
-        {"names of a group nobody uses", "viewer", "GET", "/api/attribute-names?table=parts&group=QG1", {}, 200, {},
+        {"names of a group nobody uses",
+         "viewer",
+         "GET",
+         "/api/attribute-names?table=parts&group=QG1",
+         {},
+         200,
+         {},
          [](const QJsonObject &json) { EXPECT_EQ(json.value("names").toArray(), QJsonArray()); }},
-        {"names with the admin key", AdminKey, "GET", "/api/attribute-names?table=products", {}, 200, {},
+        {"names with the admin key",
+         AdminKey,
+         "GET",
+         "/api/attribute-names?table=products",
+         {},
+         200,
+         {},
          [](const QJsonObject &json) { EXPECT_EQ(json.value("names").toArray(), QJsonArray({"Gloss"})); }},
     });
 }
@@ -241,11 +301,16 @@ TEST_P(AttributeRoutes, AddingAnAttribute)
          R"({"ownerTable":"products","ownerId":"PR1","name":"Colour","groupId":"PG1"})", 400,
          "There is no product attribute group PG1."},
         {"an ID a product attribute has", "editor", "POST", "/api/attributes",
-         R"({"id":"A5","ownerTable":"parts","ownerId":"P1","name":"Colour"})", 409, "There already is an attribute A5."},
-        {"added with a new ID and the server's time", "editor", "POST", "/api/attributes",
+         R"({"id":"A5","ownerTable":"parts","ownerId":"P1","name":"Colour"})", 409,
+         "There already is an attribute A5."},
+        {"added with a new ID and the server's time",
+         "editor",
+         "POST",
+         "/api/attributes",
          R"({"ownerTable":"parts","ownerId":"P1","name":"Pitch","value":"1.25","groupId":"PG1",
              "dateAdded":"1999-01-01T00:00:00Z"})",
-         201, {},
+         201,
+         {},
          [before](const QJsonObject &json) {
              EXPECT_EQ(json.value("id").toString().size(), 36);
              EXPECT_FALSE(json.value("id").toString().contains('{'));
@@ -255,8 +320,13 @@ TEST_P(AttributeRoutes, AddingAnAttribute)
              EXPECT_TRUE(date.endsWith('Z')) << date.toStdString();
              EXPECT_GE(QDateTime::fromString(date, Qt::ISODate), before);
          }},
-        {"a product attribute with the admin key", AdminKey, "POST", "/api/attributes",
-         R"({"id":"B1","ownerTable":"products","ownerId":"PR1","name":"Seat","groupId":"QG1"})", 201, {},
+        {"a product attribute with the admin key",
+         AdminKey,
+         "POST",
+         "/api/attributes",
+         R"({"id":"B1","ownerTable":"products","ownerId":"PR1","name":"Seat","groupId":"QG1"})",
+         201,
+         {},
          [](const QJsonObject &json) {
              EXPECT_EQ(json.value("id").toString(), "B1");
              EXPECT_EQ(json.value("groupName").toString(), "Looks");
@@ -284,8 +354,13 @@ TEST_P(AttributeRoutes, ChangingAndDeletingAnAttribute)
         {"an empty name", "editor", "PUT", "/api/attributes/A1", R"({"name":""})", 400, "Name is required."},
         {"a group of the other kind", "editor", "PUT", "/api/attributes/A1", R"({"groupId":"QG1"})", 400,
          "There is no part attribute group QG1."},
-        {"only the value changes", "editor", "PUT", "/api/attributes/A1",
-         R"({"value":"M8","id":"other","ownerId":"P 2","ownerTable":"products","dateAdded":"x"})", 200, {},
+        {"only the value changes",
+         "editor",
+         "PUT",
+         "/api/attributes/A1",
+         R"({"value":"M8","id":"other","ownerId":"P 2","ownerTable":"products","dateAdded":"x"})",
+         200,
+         {},
          [](const QJsonObject &json) {
              EXPECT_EQ(json.value("id").toString(), "A1");
              EXPECT_EQ(json.value("name").toString(), "thread");
@@ -295,13 +370,24 @@ TEST_P(AttributeRoutes, ChangingAndDeletingAnAttribute)
              EXPECT_EQ(json.value("dateAdded").toString(), "2024-03-01T10:00:00Z");
              EXPECT_EQ(json.value("groupName").toString(), "Sizes");
          }},
-        {"out of its group", "editor", "PUT", "/api/attributes/A2", R"({"groupId":""})", 200, {},
+        {"out of its group",
+         "editor",
+         "PUT",
+         "/api/attributes/A2",
+         R"({"groupId":""})",
+         200,
+         {},
          [](const QJsonObject &json) {
              EXPECT_EQ(json.value("groupId").toString(), "");
              EXPECT_EQ(json.value("groupName").toString(), "");
          }},
-        {"a stored group that is gone is let through", "editor", "PUT", "/api/attributes/A3",
-         R"({"description":"matt"})", 200, {},
+        {"a stored group that is gone is let through",
+         "editor",
+         "PUT",
+         "/api/attributes/A3",
+         R"({"description":"matt"})",
+         200,
+         {},
          [](const QJsonObject &json) {
              EXPECT_EQ(json.value("groupId").toString(), "PG-gone");
              EXPECT_EQ(json.value("groupName").toString(), "");
@@ -311,10 +397,17 @@ TEST_P(AttributeRoutes, ChangingAndDeletingAnAttribute)
         {"delete: no token", {}, "DELETE", "/api/attributes/A1", QByteArray(), 401, "You are not logged in."},
         {"delete: a missing ID before the rights", "nobody", "DELETE", "/api/attributes/ZZ", QByteArray(), 404,
          "There is no attribute ZZ."},
-        {"delete: no right", "viewer", "DELETE", "/api/attributes/A1", QByteArray(), 403,
-         "vera may not change parts."},
-        {"delete: the ID of the path", "editor", "DELETE", "/api/attributes/A%204", QByteArray(), 200, {},
-         [](const QJsonObject &json) { EXPECT_EQ(json, QJsonObject({{"deleted", "A 4"}})); }},
+        {"delete: no right", "viewer", "DELETE", "/api/attributes/A1", QByteArray(), 403, "vera may not change parts."},
+        {"delete: the ID of the path",
+         "editor",
+         "DELETE",
+         "/api/attributes/A%204",
+         QByteArray(),
+         200,
+         {},
+         [](const QJsonObject &json) {
+             EXPECT_EQ(json, QJsonObject({{"deleted", "A 4"}}));
+         }},
         {"delete: gone", "editor", "DELETE", "/api/attributes/A%204", QByteArray(), 404, "There is no attribute A 4."},
     });
     const HttpReply list = Send(Tokens.value("viewer"), "GET", "/api/attributes?table=parts&key=P1");
@@ -328,11 +421,17 @@ TEST_P(AttributeRoutes, DatabaseFailuresAreLoggedAndAnsweredWithoutDetail)
     LogCapture log;
     Run("DROP TABLE VL_PartAttributeGroups");
     // A failed group lookup while listing is only logged.
-    RunCases({{"group lookup fails", "viewer", "GET", "/api/attributes?table=parts&key=P1", {}, 200, {},
-               [](const QJsonObject &json) {
-                   EXPECT_EQ(NamesIn(json.value("attributes").toArray()),
-                             (QStringList{"Colour/", "Finish/", "thread/"}));
-               }}});
+    RunCases(
+        {{"group lookup fails",
+          "viewer",
+          "GET",
+          "/api/attributes?table=parts&key=P1",
+          {},
+          200,
+          {},
+          [](const QJsonObject &json) {
+              EXPECT_EQ(NamesIn(json.value("attributes").toArray()), (QStringList{"Colour/", "Finish/", "thread/"}));
+          }}});
     EXPECT_EQ(log.matching("looking up attribute group PG1 failed: ").size(), 1);
     EXPECT_EQ(log.matching("looking up attribute group PG-gone failed: ").size(), 1);
 
@@ -345,17 +444,16 @@ TEST_P(AttributeRoutes, DatabaseFailuresAreLoggedAndAnsweredWithoutDetail)
     });
     Run("DROP TABLE VL_PartAttributes");
     RunCases({
-        {"listing", "viewer", "GET", "/api/attributes?table=parts&key=P1", {}, 500,
-         "The attributes could not be read."},
-        {"names", "viewer", "GET", "/api/attribute-names?table=parts", {}, 500,
-         "The attribute names could not be read."},
+        {"listing", "viewer", "GET", "/api/attributes?table=parts&key=P1", {}, 500, "The attributes could not be read."},
+        {"names", "viewer", "GET", "/api/attribute-names?table=parts", {}, 500, "The attribute names could not be read."},
         {"loading", "editor", "DELETE", "/api/attributes/A1", QByteArray(), 500, "The attribute could not be read."},
         {"adding", "editor", "POST", "/api/attributes", R"({"ownerTable":"parts","ownerId":"P1","name":"x"})", 500,
          "The attribute could not be stored."},
     });
     // The database's own words, after the server's.
     const QString listingFailed = log.matching("listing attributes failed: ").join('\n');
-    EXPECT_TRUE(listingFailed.contains(MissingTableText(GetParam(), "VL_PartAttributes"))) << listingFailed.toStdString();
+    EXPECT_TRUE(listingFailed.contains(MissingTableText(GetParam(), "VL_PartAttributes")))
+        << listingFailed.toStdString();
     EXPECT_TRUE(log.contains("listing attribute names failed: "));
     EXPECT_TRUE(log.contains("loading attribute A1 failed: "));
     EXPECT_TRUE(log.contains("adding attribute "));
@@ -365,7 +463,12 @@ TEST_P(AttributeRoutes, NoDatabaseIsAnswered503AfterTheChecks)
 {
     Server.api().setDatabase(nullptr);
     RunCases({
-        {"listing", AdminKey, "GET", "/api/attributes?table=parts&key=P1", {}, 503,
+        {"listing",
+         AdminKey,
+         "GET",
+         "/api/attributes?table=parts&key=P1",
+         {},
+         503,
          "no database is configured on this server"},
         {"a wrong owner table first", AdminKey, "POST", "/api/attributes", R"({"ownerTable":"x"})", 400,
          "An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\")."},

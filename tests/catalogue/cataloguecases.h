@@ -34,11 +34,11 @@ struct PartsCase
     static inline const QStringList WriteOnlyKeys = {QStringLiteral("averageCost"), QStringLiteral("packUnitCost")};
     static QJsonObject Sample()
     {
-        return {{"partId", "P-1"},         {"name", "Bolt"},         {"description", "M6 bolt"},
-                {"partNumber", "B-6"},     {"categoryId", "C-1"},    {"manufacturerId", "M-1"},
-                {"unit", "pcs"},           {"wholeUnits", true},     {"splitLots", false},
-                {"averageCost", ""},       {"reorderLevel", "50"},   {"supplierId", "S-1"},
-                {"packQuantity", "100"},   {"packPrice", "12.50"},   {"packUnitCost", "0.125"},
+        return {{"partId", "P-1"},        {"name", "Bolt"},       {"description", "M6 bolt"},
+                {"partNumber", "B-6"},    {"categoryId", "C-1"},  {"manufacturerId", "M-1"},
+                {"unit", "pcs"},          {"wholeUnits", true},   {"splitLots", false},
+                {"averageCost", ""},      {"reorderLevel", "50"}, {"supplierId", "S-1"},
+                {"packQuantity", "100"},  {"packPrice", "12.50"}, {"packUnitCost", "0.125"},
                 {"dateAdded", SampleDate}};
     }
 };
@@ -55,9 +55,9 @@ struct ProductsCase
     static inline const QStringList WriteOnlyKeys = {};
     static QJsonObject Sample()
     {
-        return {{"id", "PR-1"},          {"name", "Bike"},          {"description", "City bike"},
-                {"partNumber", "BK-1"},  {"retailPrice", "499.00"}, {"vendorPrice", "350"},
-                {"stockLevel", "12"},    {"dateAdded", SampleDate}};
+        return {{"id", "PR-1"},         {"name", "Bike"},          {"description", "City bike"},
+                {"partNumber", "BK-1"}, {"retailPrice", "499.00"}, {"vendorPrice", "350"},
+                {"stockLevel", "12"},   {"dateAdded", SampleDate}};
     }
 };
 
@@ -123,8 +123,8 @@ inline constexpr char PartAttributeGroupsTable[] = "VL_PartAttributeGroups";
 inline constexpr char ProductAttributeGroupsTable[] = "VL_ProductAttributeGroups";
 inline constexpr char MachineAttributeGroupsTable[] = "VL_MachineAttributeGroups";
 
-using ManufacturerPartNumbersCase = NamedEntryCase<CDBRecord_ManufacturerPartNumber,
-                                                   CDBAccess_ManufacturerPartNumbers, ManufacturerPartNumbersTable>;
+using ManufacturerPartNumbersCase =
+    NamedEntryCase<CDBRecord_ManufacturerPartNumber, CDBAccess_ManufacturerPartNumbers, ManufacturerPartNumbersTable>;
 using PartAttributeGroupsCase =
     NamedEntryCase<CDBRecord_PartAttributeGroup, CDBAccess_AttributeGroupsOf<CDBRecord_PartAttributeGroup>,
                    PartAttributeGroupsTable>;
@@ -197,7 +197,8 @@ struct CatalogueCaseName
     template <typename C>
     static std::string GetName(int index)
     {
-        return testsupport::BackendName(C::Backend) + "_" + std::to_string(index % OnEveryBackend<CatalogueCases>::Count);
+        return testsupport::BackendName(C::Backend) + "_"
+               + std::to_string(index % OnEveryBackend<CatalogueCases>::Count);
     }
 };
 

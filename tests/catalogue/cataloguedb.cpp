@@ -1,6 +1,5 @@
 #include "cataloguedb.h"
 
-
 void CatalogueDatabase::MakeDatabase(testsupport::DbBackend backend)
 {
     VELLART_REQUIRE_BACKEND(backend);

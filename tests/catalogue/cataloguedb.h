@@ -39,6 +39,6 @@ protected:
     void Run(const QString &sql, const QVariantList &values = {}) { RunSql(sql, values); }
 };
 
-#define CATALOGUE_ON_EVERY_BACKEND(fixture)                                                                  \
-    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),             \
+#define CATALOGUE_ON_EVERY_BACKEND(fixture)                                                                            \
+    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),                       \
                              testsupport::BackendTestName)

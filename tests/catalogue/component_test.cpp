@@ -17,9 +17,9 @@ namespace {
 
 QJsonObject LineJson()
 {
-    return {{"id", "PC-1"},     {"ownerTable", "products"}, {"ownerId", "PR-1"},
-            {"componentId", "PR-2"}, {"variantId", ""},      {"variant", ""},
-            {"quantity", "2"},  {"notes", "Left and right"}, {"dateAdded", "2024-03-01T10:00:00Z"}};
+    return {{"id", "PC-1"},          {"ownerTable", "products"},  {"ownerId", "PR-1"},
+            {"componentId", "PR-2"}, {"variantId", ""},           {"variant", ""},
+            {"quantity", "2"},       {"notes", "Left and right"}, {"dateAdded", "2024-03-01T10:00:00Z"}};
 }
 
 CDBRecord_ProductComponent Line(const QJsonObject &changes = {})
@@ -69,11 +69,14 @@ TEST(ProductComponentValidation, FirstFailingCheckGivesTheOneMessage)
         {"QuantityInnerBlank", {{"quantity", "1 2"}}, WholeText},
         {"QuantityExponent", {{"quantity", "1e3"}}, WholeText},
         {"QuantityEmpty", {{"quantity", ""}}, WholeText},
-        {"NotesTooLong", {{"notes", QString(2049, QLatin1Char('n'))}},
+        {"NotesTooLong",
+         {{"notes", QString(2049, QLatin1Char('n'))}},
          QStringLiteral("Notes is 2049 characters; the limit is 2048.")},
-        {"IdBeforeOwner", {{"id", "a?b"}, {"ownerTable", "parts"}},
+        {"IdBeforeOwner",
+         {{"id", "a?b"}, {"ownerTable", "parts"}},
          QStringLiteral("ID must not contain any of / \\ ? # %")},
-        {"OwnerCapitalised", {{"ownerTable", "Products"}},
+        {"OwnerCapitalised",
+         {{"ownerTable", "Products"}},
          QStringLiteral("A list of products belongs to a product (ownerTable: \"products\").")},
         {"ComponentMissing", {{"componentId", ""}}, QStringLiteral("Choose the product.")},
         {"ComponentMissingBeforeOwnerId", {{"componentId", ""}, {"ownerId", ""}}, QStringLiteral("Choose the product.")},
@@ -127,8 +130,8 @@ protected:
         ASSERT_EQ(CDBAccess_Products::Insert(*Db, product, error), 0) << error.toStdString();
     }
 
-    void AddLine(const QString &id, const QString &productId, const QString &componentId,
-                 const QString &variantId = {}, const QString &quantity = QStringLiteral("1"))
+    void AddLine(const QString &id, const QString &productId, const QString &componentId, const QString &variantId = {},
+                 const QString &quantity = QStringLiteral("1"))
     {
         QString error;
         ASSERT_EQ(CDBAccess_ProductComponents::Insert(*Db,
@@ -229,8 +232,7 @@ TEST_P(ProductComponentDb, UsedInListKeepsLinesOfDeletedProducts)
 
     QList<CDBUsedInRow> rows;
     QString error;
-    ASSERT_EQ(CDBAccess_ProductComponents::ListUsedIn(*Db, QStringLiteral("W"), rows, error), 0)
-        << error.toStdString();
+    ASSERT_EQ(CDBAccess_ProductComponents::ListUsedIn(*Db, QStringLiteral("W"), rows, error), 0) << error.toStdString();
     QStringList texts;
     for (const CDBUsedInRow &row : rows)
         texts.append(QStringList{row.ID, row.ProductID, row.ProductName, row.ProductPartNumber, row.Quantity}.join(
@@ -254,8 +256,9 @@ TEST_P(ProductComponentDb, DeleteByOwnerAndByComponent)
     EXPECT_EQ(CDBAccess_ProductComponents::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("PR-1"), error),
               0);
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList({"L1", "L2"}));
-    EXPECT_EQ(
-        CDBAccess_ProductComponents::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error), 0);
+    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"),
+                                                         error),
+              0);
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList());
     EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-3"), error), 0);
     EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-none"), error), 0);

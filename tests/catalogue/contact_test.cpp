@@ -18,10 +18,17 @@ QString Chars(int count)
 
 QJsonObject ContactJson()
 {
-    return {{"id", "CT-1"},          {"ownerTable", "customers"}, {"ownerId", "CU-1"},
-            {"name", "Ann Lee"},     {"title", "Dr"},            {"role", "Buyer"},
-            {"email", "ann@lee.example"}, {"phone", "+44 1"},    {"mobile", "+44 2"},
-            {"notes", "Calls on Mondays"}, {"dateAdded", "2024-03-01T10:00:00Z"}};
+    return {{"id", "CT-1"},
+            {"ownerTable", "customers"},
+            {"ownerId", "CU-1"},
+            {"name", "Ann Lee"},
+            {"title", "Dr"},
+            {"role", "Buyer"},
+            {"email", "ann@lee.example"},
+            {"phone", "+44 1"},
+            {"mobile", "+44 2"},
+            {"notes", "Calls on Mondays"},
+            {"dateAdded", "2024-03-01T10:00:00Z"}};
 }
 
 CDBRecord_Contact Contact(const QJsonObject &changes = {})
@@ -126,7 +133,8 @@ TEST(ContactJson, ReadsEveryKeyAsSentAndWritesEveryField)
     EXPECT_EQ(Text(contact.ToJson()), Text(ContactJson()));
 
     // Missing, null and wrongly cased keys all leave empty strings, never nulls.
-    for (const QJsonObject &json : {QJsonObject(), QJsonObject{{"notes", QJsonValue::Null}, {"OwnerTable", "customers"}}}) {
+    for (const QJsonObject &json :
+         {QJsonObject(), QJsonObject{{"notes", QJsonValue::Null}, {"OwnerTable", "customers"}}}) {
         ASSERT_TRUE(CDBRecord_Contact::FromJson(json, contact, error));
         const QJsonObject written = contact.ToJson();
         EXPECT_EQ(written.keys(), ContactJson().keys());
@@ -141,8 +149,7 @@ protected:
     void Add(const QString &id, const QString &name, const QString &ownerId = QStringLiteral("CU-1"))
     {
         QString error;
-        ASSERT_EQ(CDBAccess_Contacts::Insert(*Db, Contact({{"id", id}, {"name", name}, {"ownerId", ownerId}}), error),
-                  0)
+        ASSERT_EQ(CDBAccess_Contacts::Insert(*Db, Contact({{"id", id}, {"name", name}, {"ownerId", ownerId}}), error), 0)
             << error.toStdString();
     }
 
@@ -150,8 +157,7 @@ protected:
     {
         QList<CDBRecord_Contact> contacts = {Contact({{"id", "stale"}})};
         QString error;
-        EXPECT_EQ(CDBAccess_Contacts::ListByOwner(*Db, ownerTable, ownerId, contacts, error), 0)
-            << error.toStdString();
+        EXPECT_EQ(CDBAccess_Contacts::ListByOwner(*Db, ownerTable, ownerId, contacts, error), 0) << error.toStdString();
         QStringList ids;
         for (const CDBRecord_Contact &contact : contacts)
             ids.append(contact.ID);
@@ -168,8 +174,7 @@ TEST_P(ContactDb, ListByOwnerSortsByFoldedNameThenNameThenId)
     Add(QStringLiteral("k1"), QStringLiteral("Same"));
     Add(QStringLiteral("k6"), QStringLiteral("Anna"), QStringLiteral("CU-2"));
 
-    EXPECT_EQ(Listed(QStringLiteral("customers"), QStringLiteral("CU-1")),
-              QStringList({"k5", "k2", "k4", "k1", "k3"}));
+    EXPECT_EQ(Listed(QStringLiteral("customers"), QStringLiteral("CU-1")), QStringList({"k5", "k2", "k4", "k1", "k3"}));
     EXPECT_EQ(Listed(QStringLiteral("suppliers"), QStringLiteral("CU-1")), QStringList());
     EXPECT_EQ(Listed(QStringLiteral("customers"), QStringLiteral("CU-3")), QStringList());
 }

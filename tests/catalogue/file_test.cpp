@@ -11,8 +11,7 @@ using namespace mediatest;
 
 namespace {
 
-const QString Forbidden =
-    QStringLiteral("A file's name cannot have \\ / : * ? \" < > | or a control character in it.");
+const QString Forbidden = QStringLiteral("A file's name cannot have \\ / : * ? \" < > | or a control character in it.");
 const QString BlankOrDot = QStringLiteral("A file's name cannot begin with a blank or end with a blank or a dot.");
 
 QString reserved(const QString &name)
@@ -90,10 +89,11 @@ TEST(ByteSize, TextsForPeople)
         const char *text;
     };
     const Case cases[] = {
-        {0, "0 bytes"},          {1, "1 byte"},          {2, "2 bytes"},           {-5, "-5 bytes"},
-        {1023, "1023 bytes"},    {1024, "1 KB"},         {1535, "1 KB"},           {1536, "2 KB"},
-        {1048575, "1024 KB"},    {1048576, "1.0 MB"},    {1101005, "1.1 MB"},      {20971520, "20.0 MB"},
-        {20971521, "20.0 MB"},   {268435456, "256.0 MB"}, {5000000000LL, "4768.4 MB"},
+        {0, "0 bytes"},        {1, "1 byte"},           {2, "2 bytes"},
+        {-5, "-5 bytes"},      {1023, "1023 bytes"},    {1024, "1 KB"},
+        {1535, "1 KB"},        {1536, "2 KB"},          {1048575, "1024 KB"},
+        {1048576, "1.0 MB"},   {1101005, "1.1 MB"},     {20971520, "20.0 MB"},
+        {20971521, "20.0 MB"}, {268435456, "256.0 MB"}, {5000000000LL, "4768.4 MB"},
     };
     // The decimal point does not follow the locale.
     const QLocale before;
@@ -109,9 +109,9 @@ TEST(ByteSize, TextsForPeople)
 TEST(FileJson, ClientsCannotSetWhatTheServerFillsIn)
 {
     const QByteArray content = everyByte(1000);
-    const QJsonObject body{{"fileId", "F-9"},   {"ownerTable", "parts"},    {"ownerId", "P-1"},
-                           {"name", "a.bin"},   {"description", "d"},       {"mimeType", "x/y"},
-                           {"dateAdded", "t"},  {"data", base64(content)},  {"byteCount", 7},
+    const QJsonObject body{{"fileId", "F-9"},   {"ownerTable", "parts"},   {"ownerId", "P-1"},
+                           {"name", "a.bin"},   {"description", "d"},      {"mimeType", "x/y"},
+                           {"dateAdded", "t"},  {"data", base64(content)}, {"byteCount", 7},
                            {"size", "7 bytes"}, {"userName", "mallory"}};
     CDBRecord_File file;
     QString error;

@@ -106,10 +106,18 @@ TEST(ImageJson, CarriesBytesAsBase64AndSetsTheByteCountItself)
 {
     const QByteArray picture = jpeg(5000);
     const QByteArray thumbnail = png(300);
-    const QJsonObject body{{"imageId", "I-9"},  {"ownerTable", "products"},   {"ownerId", "PR-1"},
-                           {"name", "Side"},    {"description", "from left"}, {"mimeType", "image/jpeg"},
-                           {"width", 800},      {"height", 600},              {"byteCount", 3},
-                           {"dateAdded", "x"},  {"thumbnail", base64(thumbnail)}, {"data", base64(picture)}};
+    const QJsonObject body{{"imageId", "I-9"},
+                           {"ownerTable", "products"},
+                           {"ownerId", "PR-1"},
+                           {"name", "Side"},
+                           {"description", "from left"},
+                           {"mimeType", "image/jpeg"},
+                           {"width", 800},
+                           {"height", 600},
+                           {"byteCount", 3},
+                           {"dateAdded", "x"},
+                           {"thumbnail", base64(thumbnail)},
+                           {"data", base64(picture)}};
     CDBRecord_Image image;
     QString error;
     ASSERT_TRUE(CDBRecord_Image::FromJson(body, image, error)) << error.toStdString();
@@ -174,7 +182,8 @@ TEST(ImageValidation, GivesTheFirstFailingCheck)
         {"an assembly", [](CDBRecord_Image &i) { i.OwnerTable = QStringLiteral("assemblies"); }, belongs},
         {"a variant", [](CDBRecord_Image &i) { i.OwnerTable = QStringLiteral("productVariants"); }, QString()},
         {"no image ID", [](CDBRecord_Image &i) { i.ImageID.clear(); }, QStringLiteral("Image ID is required.")},
-        {"a blank name", [](CDBRecord_Image &i) { i.Name = QStringLiteral("  "); }, QStringLiteral("Name is required.")},
+        {"a blank name", [](CDBRecord_Image &i) { i.Name = QStringLiteral("  "); },
+         QStringLiteral("Name is required.")},
         {"no picture", [](CDBRecord_Image &i) { i.Data.clear(); }, QStringLiteral("The image has no picture.")},
         {"exactly the maximum", [&](CDBRecord_Image &i) { i.Data = png(maximum); }, QString()},
         {"one byte over", [&](CDBRecord_Image &i) { i.Data = png(maximum + 1); },
@@ -193,7 +202,12 @@ TEST(ImageValidation, GivesTheFirstFailingCheck)
         {"a GIF thumbnail", [](CDBRecord_Image &i) { i.Thumbnail = gif(); },
          QStringLiteral("The thumbnail is neither a JPEG nor a PNG file.")},
         {"no thumbnail", [](CDBRecord_Image &i) { i.Thumbnail.clear(); }, QString()},
-        {"the largest width, no height", [](CDBRecord_Image &i) { i.Width = 100000; i.Height = 0; }, QString()},
+        {"the largest width, no height",
+         [](CDBRecord_Image &i) {
+             i.Width = 100000;
+             i.Height = 0;
+         },
+         QString()},
         {"too wide", [](CDBRecord_Image &i) { i.Width = 100001; }, implausible},
         {"a negative height", [](CDBRecord_Image &i) { i.Height = -1; }, implausible},
     };
@@ -217,8 +231,7 @@ TEST(ImageValidation, GivesTheFirstFailingCheck)
 class ImageStorage : public CatalogueDbTest
 {
 protected:
-    CDBRecord_Image picture(const QString &id, const QString &owner, const QString &date,
-                            const QByteArray &thumbnail)
+    CDBRecord_Image picture(const QString &id, const QString &owner, const QString &date, const QByteArray &thumbnail)
     {
         CDBRecord_Image image = samplePicture();
         image.ImageID = id;
@@ -352,9 +365,9 @@ TEST_P(ImageStorage, ThumbnailsOfSeveralOwnersComeInOneCall)
     QHash<QString, QByteArray> icons;
     QString error;
     ASSERT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("parts"),
-                                                    {QStringLiteral("P-1"), QStringLiteral("P-2"),
-                                                     QStringLiteral("P-3")},
-                                                    icons, error),
+                                                   {QStringLiteral("P-1"), QStringLiteral("P-2"),
+                                                    QStringLiteral("P-3")},
+                                                   icons, error),
               0)
         << error.toStdString();
     EXPECT_EQ(icons.size(), 2);
@@ -367,8 +380,8 @@ TEST_P(ImageStorage, ThumbnailsOfSeveralOwnersComeInOneCall)
     icons.insert(QStringLiteral("stale"), QByteArray("x"));
     EXPECT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("parts"), {}, icons, error), 0);
     EXPECT_TRUE(icons.isEmpty());
-    EXPECT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("productVariants"),
-                                                    {QStringLiteral("P-1")}, icons, error),
+    EXPECT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("productVariants"), {QStringLiteral("P-1")},
+                                                   icons, error),
               0);
     EXPECT_TRUE(icons.isEmpty());
     EXPECT_TRUE(counted.statements.isEmpty());
@@ -377,8 +390,8 @@ TEST_P(ImageStorage, ThumbnailsOfSeveralOwnersComeInOneCall)
 TEST_P(ImageStorage, AssembliesShowTheirTemplatesThumbnail)
 {
     const QByteArray icon = png(90);
-    CDBRecord_Image templatePicture = picture(QStringLiteral("t"), QStringLiteral("T-1"),
-                                              QStringLiteral("2024-01-01T00:00:00Z"), icon);
+    CDBRecord_Image templatePicture =
+        picture(QStringLiteral("t"), QStringLiteral("T-1"), QStringLiteral("2024-01-01T00:00:00Z"), icon);
     templatePicture.OwnerTable = QStringLiteral("assemblyTemplates");
     add(templatePicture);
     // A part with the same ID as the template must not be taken for it.
@@ -400,7 +413,7 @@ TEST_P(ImageStorage, AssembliesShowTheirTemplatesThumbnail)
     QHash<QString, QByteArray> icons;
     QString error;
     ASSERT_EQ(CDBAccess_Images::ThumbnailsOfOwners(*Db, QStringLiteral("assemblies"),
-                                                    {"A-1", "A-2", "A-3", "A-4", "A-none"}, icons, error),
+                                                   {"A-1", "A-2", "A-3", "A-4", "A-none"}, icons, error),
               0)
         << error.toStdString();
     EXPECT_EQ(icons.keys().size(), 2);
@@ -417,15 +430,15 @@ TEST_P(ImageStorage, ManyOwnersAreReadAHundredAtATime)
     for (int i = 0; i < 250; ++i) {
         parts.append(QStringLiteral("P-%1").arg(i));
         assemblies.append(QStringLiteral("A-%1").arg(i));
-        add(picture(QStringLiteral("I-%1").arg(i), parts.last(), QStringLiteral("2024-01-01T00:00:00Z"),
-                    png(20 + i)));
-        CDBRecord_Image templatePicture = picture(QStringLiteral("T-%1").arg(i), parts.last(),
-                                                  QStringLiteral("2024-01-01T00:00:00Z"), jpeg(20 + i));
+        add(picture(QStringLiteral("I-%1").arg(i), parts.last(), QStringLiteral("2024-01-01T00:00:00Z"), png(20 + i)));
+        CDBRecord_Image templatePicture =
+            picture(QStringLiteral("T-%1").arg(i), parts.last(), QStringLiteral("2024-01-01T00:00:00Z"), jpeg(20 + i));
         templatePicture.OwnerTable = QStringLiteral("assemblyTemplates");
         add(templatePicture);
-        ASSERT_TRUE(insertFilledRow(*Db, AssembliesTableTemplate(),
-                                    {{QStringLiteral("ID"), assemblies.last()}, {QStringLiteral("TemplateID"), parts.last()}},
-                                    error))
+        ASSERT_TRUE(
+            insertFilledRow(*Db, AssembliesTableTemplate(),
+                            {{QStringLiteral("ID"), assemblies.last()}, {QStringLiteral("TemplateID"), parts.last()}},
+                            error))
             << error.toStdString();
     }
     ASSERT_TRUE(Db->Commit(error)) << error.toStdString();
@@ -439,8 +452,7 @@ TEST_P(ImageStorage, ManyOwnersAreReadAHundredAtATime)
     EXPECT_EQ(counted.count(QStringLiteral("SELECT OwnerID, Thumbnail")), 3);
 
     counted.statements.clear();
-    ASSERT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("assemblies"), assemblies, icons, error),
-              0)
+    ASSERT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("assemblies"), assemblies, icons, error), 0)
         << error.toStdString();
     ASSERT_EQ(icons.size(), 250);
     EXPECT_EQ(icons.value(QStringLiteral("A-7")), jpeg(27));

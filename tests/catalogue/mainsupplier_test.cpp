@@ -160,9 +160,8 @@ TEST_P(MainSupplier, SetAddsTheMissingLineFirst)
     EXPECT_EQ(MainOf(QStringLiteral("P-1")).toString(), QStringLiteral("S-A"));
     CDBRecord_PartSupplier added;
     ASSERT_EQ(CDBAccess_PartSuppliers::Find(*Db, "P-1", "S-A", added, error), 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$"))
-                    .match(added.ID)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$")).match(added.ID).hasMatch())
         << added.ID.toStdString();
     EXPECT_EQ(added.DateAdded, when);
     EXPECT_EQ(added.SupplierPartNumber + added.PackQuantity + added.PackPrice + added.Notes, QString());
@@ -209,8 +208,8 @@ TEST_P(MainSupplier, StartUpAddsTheMissingLinesAndCountsThem)
     QStringList messages;
     QString error;
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
-    EXPECT_EQ(messages,
-              QStringList{QStringLiteral("parts have a list of suppliers: 2 given the line of the supplier they named")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral(
+                            "parts have a list of suppliers: 2 given the line of the supplier they named")});
     EXPECT_EQ(SuppliersOf(QStringLiteral("P-1")), QStringList{"S-A"});
     EXPECT_EQ(SuppliersOf(QStringLiteral("P-5")), QStringList{"S-b"});
     EXPECT_TRUE(SuppliersOf(QStringLiteral("P-2")).isEmpty());

@@ -21,10 +21,10 @@ using testsupport::LogCapture;
 namespace {
 
 const QByteArray kAdminKey = "media-admin-key";
-const QByteArray kEditor = "token-edith";   // every right
-const QByteArray kProducts = "token-pat";   // view and change products
-const QByteArray kVariants = "token-vic";   // view and change productVariants only
-const QByteArray kViewer = "token-val";     // view everything
+const QByteArray kEditor = "token-edith"; // every right
+const QByteArray kProducts = "token-pat"; // view and change products
+const QByteArray kVariants = "token-vic"; // view and change productVariants only
+const QByteArray kViewer = "token-val";   // view everything
 
 constexpr int kMaxImage = 16384;
 constexpr int kMaxFile = 16384;
@@ -38,14 +38,23 @@ QByteArray compact(const QJsonObject &json)
 QJsonObject pictureBody(const QString &ownerTable, const QString &ownerId, const QByteArray &data,
                         const QString &mimeType, const QByteArray &thumbnail = QByteArray())
 {
-    return {{"ownerTable", ownerTable}, {"ownerId", ownerId},   {"name", "Front"},       {"mimeType", mimeType},
-            {"width", 640},             {"height", 480},        {"data", base64(data)}, {"thumbnail", base64(thumbnail)}};
+    return {{"ownerTable", ownerTable},
+            {"ownerId", ownerId},
+            {"name", "Front"},
+            {"mimeType", mimeType},
+            {"width", 640},
+            {"height", 480},
+            {"data", base64(data)},
+            {"thumbnail", base64(thumbnail)}};
 }
 
 QJsonObject fileBody(const QString &ownerTable, const QString &ownerId, const QString &name, const QByteArray &data)
 {
-    return {{"ownerTable", ownerTable}, {"ownerId", ownerId}, {"name", name},
-            {"mimeType", "application/pdf"}, {"data", base64(data)}};
+    return {{"ownerTable", ownerTable},
+            {"ownerId", ownerId},
+            {"name", name},
+            {"mimeType", "application/pdf"},
+            {"data", base64(data)}};
 }
 
 // The real API over loopback HTTPS with a live database holding one record of each
@@ -81,14 +90,16 @@ protected:
         }
         for (const auto &[id, templateId] :
              std::initializer_list<std::pair<const char *, const char *>>{{"A-1", "T-1"}, {"A-2", ""}, {"A-3", "T-2"}}) {
-            ASSERT_TRUE(insertFilledRow(*db, AssembliesTableTemplate(),
-                                        {{"ID", QString::fromLatin1(id)}, {"TemplateID", QString::fromLatin1(templateId)}},
-                                        error))
+            ASSERT_TRUE(
+                insertFilledRow(*db, AssembliesTableTemplate(),
+                                {{"ID", QString::fromLatin1(id)}, {"TemplateID", QString::fromLatin1(templateId)}},
+                                error))
                 << error.toStdString();
         }
 
         auto accounts = std::make_unique<FakeAccounts>();
-        const auto session = [&](const QByteArray &token, const char *user, const QHash<QString, CDBTableRights> &rights) {
+        const auto session = [&](const QByteArray &token, const char *user,
+                                 const QHash<QString, CDBTableRights> &rights) {
             ApiSession s{token, QString::fromLatin1(user), QString::fromLatin1(user), {}};
             s.rights.tables = rights;
             accounts->sessions.insert(token, s);
@@ -152,12 +163,8 @@ TEST(UploadLimits, OnlyTheUploadRoutesTakeMoreThanMaxBodyBytes)
         qint64 limit;
     };
     const Case cases[] = {
-        {"POST", "/api/images", 7252648},
-        {"POST", "/api/%69mages?x=1", 7252648},
-        {"POST", "/api/files", 28027560},
-        {"PUT", "/api/images/I-1", 1048576},
-        {"POST", "/api/images/icons", 1048576},
-        {"GET", "/api/files", 1048576},
+        {"POST", "/api/images", 7252648},    {"POST", "/api/%69mages?x=1", 7252648}, {"POST", "/api/files", 28027560},
+        {"PUT", "/api/images/I-1", 1048576}, {"POST", "/api/images/icons", 1048576}, {"GET", "/api/files", 1048576},
         {"POST", "/api/parts", 1048576},
     };
     for (const Case &c : cases) {
@@ -514,8 +521,7 @@ TEST_P(MediaRoutes, FilesAreRenamedAndDeleted)
               QStringLiteral("Windows keeps the name \"lpt1.pdf\" for itself: call the file something else."));
     reply = call("GET", "/api/files/F-1", kViewer);
     EXPECT_EQ(reply.json().value(QStringLiteral("name")).toString(), QStringLiteral("plan-b.pdf"));
-    EXPECT_EQ(QByteArray::fromBase64(reply.json().value(QStringLiteral("data")).toString().toLatin1()),
-              everyByte(100));
+    EXPECT_EQ(QByteArray::fromBase64(reply.json().value(QStringLiteral("data")).toString().toLatin1()), everyByte(100));
 
     LogCapture log;
     reply = call("DELETE", "/api/files/F-1", kEditor);
@@ -553,28 +559,61 @@ TEST_P(MediaRoutes, RightsFollowTheOwner)
         QString message;
     };
     const Case cases[] = {
-        {"variants with the products right", "GET", "/api/images?table=productVariants&key=V-1", kProducts, {}, 200,
+        {"variants with the products right",
+         "GET",
+         "/api/images?table=productVariants&key=V-1",
+         kProducts,
+         {},
+         200,
          QString()},
-        {"variants with their own right only", "GET", "/api/images?table=productVariants&key=V-1", kVariants, {}, 403,
+        {"variants with their own right only",
+         "GET",
+         "/api/images?table=productVariants&key=V-1",
+         kVariants,
+         {},
+         403,
          QStringLiteral("vic may not view products.")},
-        {"one variant picture", "GET", "/api/images/I-v", kVariants, {}, 403,
+        {"one variant picture",
+         "GET",
+         "/api/images/I-v",
+         kVariants,
+         {},
+         403,
          QStringLiteral("vic may not view products.")},
         {"a table in other case", "GET", "/api/images?table=Parts&key=P-1", kViewer, {}, 400, sayWhoseImages},
         {"no key", "GET", "/api/images?table=parts", kViewer, {}, 400, sayWhoseImages},
-        {"not logged in", "GET", "/api/images?table=Parts", QByteArray(), {}, 401,
+        {"not logged in",
+         "GET",
+         "/api/images?table=Parts",
+         QByteArray(),
+         {},
+         401,
          QStringLiteral("You are not logged in.")},
         {"adding needs change", "POST", "/api/images", kViewer, pictureBody("parts", "P-1", png(), "image/png"), 403,
          QStringLiteral("val may not change parts.")},
-        {"icons need view of the named table", "POST", "/api/images/icons", kVariants,
-         {{"table", "products"}, {"keys", QJsonArray{"PR-1"}}}, 403, QStringLiteral("vic may not view products.")},
-        {"a missing picture", "GET", "/api/images/none", kVariants, {}, 404,
-         QStringLiteral("There is no image none.")},
+        {"icons need view of the named table",
+         "POST",
+         "/api/images/icons",
+         kVariants,
+         {{"table", "products"}, {"keys", QJsonArray{"PR-1"}}},
+         403,
+         QStringLiteral("vic may not view products.")},
+        {"a missing picture", "GET", "/api/images/none", kVariants, {}, 404, QStringLiteral("There is no image none.")},
         {"files of templates", "GET", "/api/files?table=assemblyTemplates&key=T-1", kViewer, {}, 400, sayWhoseFiles},
-        {"files of customers", "GET", "/api/files?table=customers&key=C-1", kProducts, {}, 403,
+        {"files of customers",
+         "GET",
+         "/api/files?table=customers&key=C-1",
+         kProducts,
+         {},
+         403,
          QStringLiteral("pat may not view customers.")},
-        {"one customer file", "GET", "/api/files/F-c", kProducts, {}, 403,
-         QStringLiteral("pat may not view customers.")},
-        {"renaming needs change", "PUT", "/api/files/F-c", kViewer, {{"name", "x.pdf"}}, 403,
+        {"one customer file", "GET", "/api/files/F-c", kProducts, {}, 403, QStringLiteral("pat may not view customers.")},
+        {"renaming needs change",
+         "PUT",
+         "/api/files/F-c",
+         kViewer,
+         {{"name", "x.pdf"}},
+         403,
          QStringLiteral("val may not change customers.")},
         {"adding a file needs change", "POST", "/api/files", kProducts,
          fileBody("customers", "C-1", "d.pdf", everyByte(10)), 403, QStringLiteral("pat may not change customers.")},

@@ -73,10 +73,10 @@ inline bool insertFilledRow(IDatabaseConnection &db, const CDatabaseTableTemplat
         marks.append(QStringLiteral("?"));
         values.append(value);
     }
-    const CDBQueryResult result = db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(table.Name, names.join(QStringLiteral(", ")),
-                                                   marks.join(QStringLiteral(", "))),
-                                          values);
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(table.Name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                values);
     error = result.Error;
     return result.Ok;
 }

@@ -57,23 +57,32 @@ struct AddressesCase : OwnedCase<CDBRecord_Address, CDBAccess_Addresses>
     static inline const QString IdKey = QStringLiteral("id");
     static inline const QString Collection = QStringLiteral("customers");
     static inline const QString OtherCollection = QStringLiteral("suppliers");
-    static inline const QString Refusal = QStringLiteral(
-        "An address belongs to a manufacturer, a customer or a supplier (ownerTable: \"manufacturers\", "
-        "\"customers\" or \"suppliers\").");
+    static inline const QString Refusal =
+        QStringLiteral("An address belongs to a manufacturer, a customer or a supplier (ownerTable: \"manufacturers\", "
+                       "\"customers\" or \"suppliers\").");
     static inline const QString SortKey = QStringLiteral("label");
     static inline const QStringList SortValues = {"a home", "B office", "c yard"};
     static QJsonObject Sample()
     {
-        return {{"id", "A-1"},         {"ownerTable", "customers"}, {"ownerId", OwnerA},  {"label", " Home "},
-                {"facilityName", ""}, {"line1", "1 High St"},      {"line2", ""},       {"city", "Leeds"},
-                {"region", ""},       {"postalCode", "LS1"},       {"country", "UK"},   {"notes", ""},
+        return {{"id", "A-1"},
+                {"ownerTable", "customers"},
+                {"ownerId", OwnerA},
+                {"label", " Home "},
+                {"facilityName", ""},
+                {"line1", "1 High St"},
+                {"line2", ""},
+                {"city", "Leeds"},
+                {"region", ""},
+                {"postalCode", "LS1"},
+                {"country", "UK"},
+                {"notes", ""},
                 {"dateAdded", SampleDate}};
     }
     static QJsonObject Changes()
     {
-        return {{"label", "Work"},  {"facilityName", "Unit 4"}, {"line1", "2 Low St"}, {"line2", "Rear"},
-                {"city", "York"},   {"region", "N Yorks"},      {"postalCode", "YO1"},  {"country", "GB"},
-                {"notes", "Gate"}};
+        return {{"label", "Work"},     {"facilityName", "Unit 4"}, {"line1", "2 Low St"},
+                {"line2", "Rear"},     {"city", "York"},           {"region", "N Yorks"},
+                {"postalCode", "YO1"}, {"country", "GB"},          {"notes", "Gate"}};
     }
     static QJsonObject Fixed() { return {{"ownerTable", "suppliers"}, {"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
 };
@@ -85,21 +94,29 @@ struct ContactsCase : OwnedCase<CDBRecord_Contact, CDBAccess_Contacts>
     static inline const QString IdKey = QStringLiteral("id");
     static inline const QString Collection = QStringLiteral("customers");
     static inline const QString OtherCollection = QStringLiteral("suppliers");
-    static inline const QString Refusal = QStringLiteral(
-        "A contact belongs to a manufacturer, a customer or a supplier (ownerTable: \"manufacturers\", "
-        "\"customers\" or \"suppliers\").");
+    static inline const QString Refusal =
+        QStringLiteral("A contact belongs to a manufacturer, a customer or a supplier (ownerTable: \"manufacturers\", "
+                       "\"customers\" or \"suppliers\").");
     static inline const QString SortKey = QStringLiteral("name");
     static inline const QStringList SortValues = {"anna", "Bea", "carl"};
     static QJsonObject Sample()
     {
-        return {{"id", "CT-1"},  {"ownerTable", "customers"},     {"ownerId", OwnerA}, {"name", "  Ann Lee  "},
-                {"title", "Dr"}, {"role", "Buyer"},               {"email", "ann@lee.example"},
-                {"phone", "1"},  {"mobile", "2"},                 {"notes", ""},       {"dateAdded", SampleDate}};
+        return {{"id", "CT-1"},
+                {"ownerTable", "customers"},
+                {"ownerId", OwnerA},
+                {"name", "  Ann Lee  "},
+                {"title", "Dr"},
+                {"role", "Buyer"},
+                {"email", "ann@lee.example"},
+                {"phone", "1"},
+                {"mobile", "2"},
+                {"notes", ""},
+                {"dateAdded", SampleDate}};
     }
     static QJsonObject Changes()
     {
         return {{"name", " Bo "}, {"title", "Mr"}, {"role", "Seller"}, {"email", "bo@x.example"},
-                {"phone", "3"},  {"mobile", "4"}, {"notes", "n"}};
+                {"phone", "3"},   {"mobile", "4"}, {"notes", "n"}};
     }
     static QJsonObject Fixed() { return {{"ownerTable", "suppliers"}, {"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
 };
@@ -118,8 +135,9 @@ struct ProductSuppliersCase : OwnedCase<CDBRecord_ProductSupplier, CDBAccess_Pro
     static inline const QStringList SortValues = {"a-sup", "B-sup", "c-sup"};
     static QJsonObject Sample()
     {
-        return {{"id", "PS-1"},      {"ownerTable", "products"},    {"ownerId", OwnerA}, {"supplierId", "S-1"},
-                {"supplierPartNumber", "SN-7"}, {"price", "12.50"}, {"notes", ""},       {"dateAdded", SampleDate}};
+        return {{"id", "PS-1"},        {"ownerTable", "products"},     {"ownerId", OwnerA},
+                {"supplierId", "S-1"}, {"supplierPartNumber", "SN-7"}, {"price", "12.50"},
+                {"notes", ""},         {"dateAdded", SampleDate}};
     }
     static QJsonObject Changes() { return {{"supplierPartNumber", "SN-8"}, {"price", "9.99"}, {"notes", "Net 30"}}; }
     static QJsonObject Fixed()
@@ -141,8 +159,8 @@ struct ProductPartsCase : OwnedCase<CDBRecord_ProductPart, CDBAccess_ProductPart
     static inline const QStringList SortValues = {"a-part", "B-part", "c-part"};
     static QJsonObject Sample()
     {
-        return {{"id", "PP-1"},   {"ownerTable", "products"}, {"ownerId", OwnerA},
-                {"partId", "P-1"}, {"quantity", "4"},         {"notes", ""}, {"dateAdded", SampleDate}};
+        return {{"id", "PP-1"}, {"ownerTable", "products"}, {"ownerId", OwnerA}, {"partId", "P-1"}, {"quantity", "4"},
+                {"notes", ""},  {"dateAdded", SampleDate}};
     }
     static QJsonObject Changes() { return {{"quantity", "0.25"}, {"notes", "Front wheel"}}; }
     static QJsonObject Fixed()
@@ -163,8 +181,14 @@ struct PartSuppliersCase : OwnedCase<CDBRecord_PartSupplier, CDBAccess_PartSuppl
     static inline const QStringList SortValues = {"a-sup", "B-sup", "c-sup"};
     static QJsonObject Sample()
     {
-        return {{"id", "L-1"},          {"ownerTable", "parts"},  {"ownerId", OwnerA},     {"supplierId", "S-1"},
-                {"supplierPartNumber", "SN"}, {"packQuantity", "10"}, {"packPrice", "5.00"}, {"notes", ""},
+        return {{"id", "L-1"},
+                {"ownerTable", "parts"},
+                {"ownerId", OwnerA},
+                {"supplierId", "S-1"},
+                {"supplierPartNumber", "SN"},
+                {"packQuantity", "10"},
+                {"packPrice", "5.00"},
+                {"notes", ""},
                 {"dateAdded", SampleDate}};
     }
     static QJsonObject Changes()
@@ -184,19 +208,27 @@ struct VariantsCase : OwnedCase<CDBRecord_ProductVariant, CDBAccess_ProductVaria
     static inline const QString IdKey = QStringLiteral("id");
     static inline const QString Collection = QStringLiteral("products");
     static inline const QString OtherCollection;
-    static inline const QString Refusal =
-        QStringLiteral("A variant belongs to a product (ownerTable: \"products\").");
+    static inline const QString Refusal = QStringLiteral("A variant belongs to a product (ownerTable: \"products\").");
     static inline const QString SortKey = QStringLiteral("attributes");
     static inline const QStringList SortValues = {"Size=a", "Size=B", "Size=c"};
     static QJsonObject Sample()
     {
-        return {{"id", "V-1"},        {"ownerTable", "products"}, {"ownerId", OwnerA},   {"attributes", "Size=M"},
-                {"partNumber", "B-M"}, {"retailPrice", "12.50"},  {"stockLevel", "3"},   {"notes", ""},
+        return {{"id", "V-1"},
+                {"ownerTable", "products"},
+                {"ownerId", OwnerA},
+                {"attributes", "Size=M"},
+                {"partNumber", "B-M"},
+                {"retailPrice", "12.50"},
+                {"stockLevel", "3"},
+                {"notes", ""},
                 {"dateAdded", SampleDate}};
     }
     static QJsonObject Changes()
     {
-        return {{"attributes", "Size=L"}, {"partNumber", "B-L"}, {"retailPrice", "14.00"}, {"stockLevel", "5"},
+        return {{"attributes", "Size=L"},
+                {"partNumber", "B-L"},
+                {"retailPrice", "14.00"},
+                {"stockLevel", "5"},
                 {"notes", "Large"}};
     }
     static QJsonObject Fixed() { return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
@@ -215,15 +247,17 @@ struct ComponentsCase : OwnedCase<CDBRecord_ProductComponent, CDBAccess_ProductC
     static inline const QStringList SortValues = {"a-prod", "B-prod", "c-prod"};
     static QJsonObject Sample()
     {
-        return {{"id", "PC-1"},   {"ownerTable", "products"}, {"ownerId", OwnerA}, {"componentId", "PR-2"},
-                {"variantId", ""}, {"variant", ""},            {"quantity", "2"},  {"notes", ""},
+        return {{"id", "PC-1"},           {"ownerTable", "products"},
+                {"ownerId", OwnerA},      {"componentId", "PR-2"},
+                {"variantId", ""},        {"variant", ""},
+                {"quantity", "2"},        {"notes", ""},
                 {"dateAdded", SampleDate}};
     }
     static QJsonObject Changes() { return {{"quantity", "3"}, {"notes", "Left and right"}}; }
     static QJsonObject Fixed()
     {
-        return {{"ownerTable", Refused}, {"ownerId", OwnerB},  {"componentId", "PR-9"},
-                {"variantId", "V-9"},    {"variant", "Red"},   {"dateAdded", LaterDate}};
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"componentId", "PR-9"},
+                {"variantId", "V-9"},    {"variant", "Red"},  {"dateAdded", LaterDate}};
     }
 };
 
@@ -241,8 +275,8 @@ struct AttributesCase : OwnedCase<CDBRecord_Attribute, CDBAccess_Attributes>
     static inline const QStringList SortValues = {"alpha", "Beta", "gamma"};
     static QJsonObject Sample()
     {
-        return {{"id", "AT-1"},       {"ownerTable", "parts"}, {"ownerId", OwnerA},     {"groupId", ""},
-                {"name", "Colour"},   {"value", "Red"},        {"description", ""},     {"dateAdded", SampleDate}};
+        return {{"id", "AT-1"},     {"ownerTable", "parts"}, {"ownerId", OwnerA}, {"groupId", ""},
+                {"name", "Colour"}, {"value", "Red"},        {"description", ""}, {"dateAdded", SampleDate}};
     }
     static QJsonObject Changes()
     {
@@ -267,17 +301,29 @@ struct ImagesCase : OwnedCase<CDBRecord_Image, CDBAccess_Images>
                                                   "2024-03-01T00:00:00Z"};
     static QJsonObject Sample()
     {
-        return {{"imageId", "I-1"},   {"ownerTable", "parts"},         {"ownerId", OwnerA},
-                {"name", "Front"},    {"description", ""},             {"mimeType", "image/png"},
-                {"width", 640},       {"height", 480},                 {"dateAdded", SampleDate},
-                {"thumbnail", mediatest::base64(mediatest::jpeg(200))}, {"data", mediatest::base64(mediatest::png())}};
+        return {{"imageId", "I-1"},
+                {"ownerTable", "parts"},
+                {"ownerId", OwnerA},
+                {"name", "Front"},
+                {"description", ""},
+                {"mimeType", "image/png"},
+                {"width", 640},
+                {"height", 480},
+                {"dateAdded", SampleDate},
+                {"thumbnail", mediatest::base64(mediatest::jpeg(200))},
+                {"data", mediatest::base64(mediatest::png())}};
     }
     static QJsonObject Changes() { return {{"name", "Back"}, {"description", "Seen from behind"}}; }
     static QJsonObject Fixed()
     {
-        return {{"ownerTable", "products"},  {"ownerId", OwnerB},  {"mimeType", "image/jpeg"},
-                {"width", 10},               {"height", 20},       {"dateAdded", LaterDate},
-                {"thumbnail", ""},           {"data", mediatest::base64(mediatest::jpeg(900))}};
+        return {{"ownerTable", "products"},
+                {"ownerId", OwnerB},
+                {"mimeType", "image/jpeg"},
+                {"width", 10},
+                {"height", 20},
+                {"dateAdded", LaterDate},
+                {"thumbnail", ""},
+                {"data", mediatest::base64(mediatest::jpeg(900))}};
     }
     static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
     {
@@ -301,15 +347,19 @@ struct FilesCase : OwnedCase<CDBRecord_File, CDBAccess_Files>
     static inline const QStringList SortValues = {"a.txt", "B.txt", "c.txt"};
     static QJsonObject Sample()
     {
-        return {{"fileId", "F-1"},          {"ownerTable", "parts"},    {"ownerId", OwnerA},
-                {"name", "notes.txt"},      {"description", ""},        {"mimeType", "text/plain"},
-                {"dateAdded", SampleDate},  {"data", mediatest::base64(mediatest::everyByte(300))}};
+        return {{"fileId", "F-1"},         {"ownerTable", "parts"},
+                {"ownerId", OwnerA},       {"name", "notes.txt"},
+                {"description", ""},       {"mimeType", "text/plain"},
+                {"dateAdded", SampleDate}, {"data", mediatest::base64(mediatest::everyByte(300))}};
     }
     static QJsonObject Changes() { return {{"name", "drawing.pdf"}, {"description", "Rev B"}}; }
     static QJsonObject Fixed()
     {
-        return {{"ownerTable", "products"}, {"ownerId", OwnerB}, {"mimeType", "application/pdf"},
-                {"dateAdded", LaterDate},  {"data", mediatest::base64(mediatest::everyByte(10))}};
+        return {{"ownerTable", "products"},
+                {"ownerId", OwnerB},
+                {"mimeType", "application/pdf"},
+                {"dateAdded", LaterDate},
+                {"data", mediatest::base64(mediatest::everyByte(10))}};
     }
     static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
     {
@@ -319,9 +369,9 @@ struct FilesCase : OwnedCase<CDBRecord_File, CDBAccess_Files>
     static bool Check(const Record &record, QString &error) { return record.Validate(error, 1 << 20); }
 };
 
-using OwnedCases = ::testing::Types<AddressesCase, ContactsCase, ProductSuppliersCase, ProductPartsCase,
-                                    PartSuppliersCase, VariantsCase, ComponentsCase, AttributesCase, ImagesCase,
-                                    FilesCase>;
+using OwnedCases =
+    ::testing::Types<AddressesCase, ContactsCase, ProductSuppliersCase, ProductPartsCase, PartSuppliersCase,
+                     VariantsCase, ComponentsCase, AttributesCase, ImagesCase, FilesCase>;
 
 struct OwnedCaseName
 {

@@ -38,10 +38,10 @@ TEST(PartSupplierPackUnitCost, SixDecimalsHalvesUpOrEmpty)
         const char *cost;
     };
     const Row rows[] = {
-        {"3", "1", "0.333333"},     {"3", "2", "0.666667"}, {"0.256", "0.01", "0.039063"}, // 0.0390625, half up
-        {"0.5", "1", "2"},          {" 4 ", " 10 ", "2.5"}, {"0", "5", ""},
-        {"0.000", "5", ""},         {"", "5", ""},          {"3", "", ""},
-        {"3", "1.001", ""},         {"0.0001", "1", ""},
+        {"3", "1", "0.333333"}, {"3", "2", "0.666667"}, {"0.256", "0.01", "0.039063"}, // 0.0390625, half up
+        {"0.5", "1", "2"},      {" 4 ", " 10 ", "2.5"}, {"0", "5", ""},
+        {"0.000", "5", ""},     {"", "5", ""},          {"3", "", ""},
+        {"3", "1.001", ""},     {"0.0001", "1", ""},
     };
     for (const Row &row : rows) {
         const QString quantity = QLatin1String(row.quantity);
@@ -63,9 +63,17 @@ TEST(PartSupplierJson, PreferredFlagFromBoolsAndWords)
         bool preferred;
     };
     const Row rows[] = {
-        {true, true},         {false, false},  {"true", true},          {"TrUe", true}, {" yEs\t", true},
-        {1, false},           {"1", false},    {"no", false},           {QJsonValue::Null, false},
-        {QJsonArray{true}, false}, {QJsonObject{{"a", true}}, false},
+        {true, true},
+        {false, false},
+        {"true", true},
+        {"TrUe", true},
+        {" yEs\t", true},
+        {1, false},
+        {"1", false},
+        {"no", false},
+        {QJsonValue::Null, false},
+        {QJsonArray{true}, false},
+        {QJsonObject{{"a", true}}, false},
     };
     for (const Row &row : rows) {
         CDBRecord_PartSupplier line;
@@ -173,8 +181,8 @@ TEST(PartSupplierValidation, WholeUnitsWantWholePacks)
         bool wholeUnits;
         bool passes;
     };
-    const Row rows[] = {{"2.000", true, true}, {"2.5", true, false}, {"", true, true}, {"2.5", false, true},
-                        {" 3 ", true, true}};
+    const Row rows[] = {
+        {"2.000", true, true}, {"2.5", true, false}, {"", true, true}, {"2.5", false, true}, {" 3 ", true, true}};
     for (const Row &row : rows) {
         CDBRecord_PartSupplier line;
         line.PackQuantity = QLatin1String(row.quantity);
@@ -284,7 +292,8 @@ TEST_P(PartSupplierAccess, ListsBySupplierNameWhateverTheCase)
     EXPECT_EQ(CDBAccess_PartSuppliers::CountForPart(*Db, QStringLiteral("P-1"), error), 5);
 
     lines.append(Line("stale", "P-1", "S-1"));
-    EXPECT_EQ(CDBAccess_PartSuppliers::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("P-1"), lines, error),
+    EXPECT_EQ(CDBAccess_PartSuppliers::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("P-1"), lines,
+                                                   error),
               0);
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(CDBAccess_PartSuppliers::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("P-1"), error), 0);

@@ -15,8 +15,13 @@ namespace {
 
 QJsonObject LineJson()
 {
-    return {{"id", "PP-1"},  {"ownerTable", "products"}, {"ownerId", "PR-1"}, {"partId", "P-1"},
-            {"quantity", "4"}, {"notes", "Front wheel"},  {"dateAdded", "2024-03-01T10:00:00Z"}};
+    return {{"id", "PP-1"},
+            {"ownerTable", "products"},
+            {"ownerId", "PR-1"},
+            {"partId", "P-1"},
+            {"quantity", "4"},
+            {"notes", "Front wheel"},
+            {"dateAdded", "2024-03-01T10:00:00Z"}};
 }
 
 CDBRecord_ProductPart Line(const QJsonObject &changes = {})
@@ -69,16 +74,19 @@ TEST(ProductPartValidation, FirstFailingCheckGivesTheOneMessage)
         {"QuantityZero", {{"quantity", "0"}}, MoreText},
         {"QuantityZeroDecimals", {{"quantity", "0.000"}}, MoreText},
         {"QuantityBeforeNotes", {{"quantity", "0"}, {"notes", QString(2049, QLatin1Char('n'))}}, MoreText},
-        {"NotesTooLong", {{"notes", QString(2049, QLatin1Char('n'))}},
+        {"NotesTooLong",
+         {{"notes", QString(2049, QLatin1Char('n'))}},
          QStringLiteral("Notes is 2049 characters; the limit is 2048.")},
         {"IdMissing", {{"id", ""}}, QStringLiteral("ID is required.")},
-        {"OwnerCapitalised", {{"ownerTable", "Products"}},
+        {"OwnerCapitalised",
+         {{"ownerTable", "Products"}},
          QStringLiteral("A part list belongs to a product (ownerTable: \"products\").")},
         {"PartMissing", {{"partId", QJsonValue::Null}}, QStringLiteral("Choose the part.")},
         {"PartMissingBeforeOwnerId", {{"partId", ""}, {"ownerId", ""}}, QStringLiteral("Choose the part.")},
         {"OwnerIdMissing", {{"ownerId", ""}}, QStringLiteral("Owner ID is required.")},
         {"PartBlanks", {{"partId", "   "}}, QStringLiteral("Part is required.")},
-        {"PartBeforeQuantity", {{"partId", "P#1"}, {"quantity", "0"}},
+        {"PartBeforeQuantity",
+         {{"partId", "P#1"}, {"quantity", "0"}},
          QStringLiteral("Part must not contain any of / \\ ? # %")},
     };
     for (const LineCase &c : cases) {

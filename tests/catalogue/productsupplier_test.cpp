@@ -19,9 +19,9 @@ QString Chars(int count)
 
 QJsonObject LineJson()
 {
-    return {{"id", "PS-1"},           {"ownerTable", "products"}, {"ownerId", "PR-1"},
-            {"supplierId", "S-1"},    {"supplierPartNumber", "SN-7"}, {"price", "12.50"},
-            {"notes", "Net 30"},      {"dateAdded", "2024-03-01T10:00:00Z"}};
+    return {{"id", "PS-1"},        {"ownerTable", "products"},           {"ownerId", "PR-1"},
+            {"supplierId", "S-1"}, {"supplierPartNumber", "SN-7"},       {"price", "12.50"},
+            {"notes", "Net 30"},   {"dateAdded", "2024-03-01T10:00:00Z"}};
 }
 
 CDBRecord_ProductSupplier Line(const QJsonObject &changes = {})
@@ -41,8 +41,7 @@ std::string Text(const QJsonObject &object)
 }
 
 const QString OwnerText = QStringLiteral("A list of suppliers belongs to a product (ownerTable: \"products\").");
-const QString PriceText =
-    QStringLiteral("Price must be an amount such as 12.50 (digits, with at most two decimals).");
+const QString PriceText = QStringLiteral("Price must be an amount such as 12.50 (digits, with at most two decimals).");
 
 QString LengthText(const char *label, int length, int limit)
 {
@@ -63,7 +62,9 @@ TEST(ProductSupplierValidation, FirstFailingCheckGivesTheOneMessage)
     const std::vector<LineCase> cases = {
         {"Sample", {}, {}},
         {"IdBlank", {{"id", "  "}}, QStringLiteral("ID is required.")},
-        {"IdBeforeOwner", {{"id", " x"}, {"ownerTable", "product"}}, QStringLiteral("ID must not start or end with a space.")},
+        {"IdBeforeOwner",
+         {{"id", " x"}, {"ownerTable", "product"}},
+         QStringLiteral("ID must not start or end with a space.")},
         {"OwnerSingular", {{"ownerTable", "product"}}, OwnerText},
         {"OwnerCapitalised", {{"ownerTable", "Products"}}, OwnerText},
         {"OwnerMissing", {{"ownerTable", QJsonValue::Null}}, OwnerText},
@@ -74,7 +75,8 @@ TEST(ProductSupplierValidation, FirstFailingCheckGivesTheOneMessage)
         {"SupplierTooLong", {{"supplierId", Chars(201)}}, LengthText("Supplier", 201, 200)},
         {"NumberAtLimit", {{"supplierPartNumber", Chars(200)}}, {}},
         {"NumberTooLong", {{"supplierPartNumber", Chars(201)}}, LengthText("Supplier's number", 201, 200)},
-        {"NumberBeforePrice", {{"supplierPartNumber", Chars(201)}, {"price", "x"}},
+        {"NumberBeforePrice",
+         {{"supplierPartNumber", Chars(201)}, {"price", "x"}},
          LengthText("Supplier's number", 201, 200)},
         {"PriceEmpty", {{"price", ""}}, {}},
         {"PriceWhole", {{"price", "12"}}, {}},
@@ -218,7 +220,8 @@ TEST_P(ProductSupplierDb, DeleteByOwnerAndBySupplier)
     AddLine(QStringLiteral("L4"), QStringLiteral("PR-2"), QStringLiteral("S-2"));
     QString error;
 
-    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("PR-1"), error), 0);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("PR-1"), error),
+              0);
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList({"L1", "L2"}));
 
     EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error),

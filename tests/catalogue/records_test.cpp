@@ -48,8 +48,7 @@ QStringList NamesOf(const QList<typename C::Record> &records)
 
 template <typename C>
 class RecordJson : public ::testing::Test
-{
-};
+{ };
 TYPED_TEST_SUITE(RecordJson, CatalogueCases);
 
 TYPED_TEST(RecordJson, RoundTripKeepsEveryKey)
@@ -97,8 +96,8 @@ TYPED_TEST(RecordJson, WrongTypeStopsReadingAndKeepsTheRecord)
         const QJsonObject before = record.ToJson();
         QString error;
         EXPECT_FALSE(R::FromJson(json, record, error)) << key.toStdString();
-        const QString expected = flag ? QStringLiteral("\"%1\" must be true or false.")
-                                      : QStringLiteral("\"%1\" must be a string.");
+        const QString expected =
+            flag ? QStringLiteral("\"%1\" must be true or false.") : QStringLiteral("\"%1\" must be a string.");
         EXPECT_EQ(error, expected.arg(key));
         EXPECT_EQ(Text(record.ToJson()), Text(before)) << key.toStdString();
     }
@@ -179,8 +178,7 @@ TYPED_TEST(RecordAccess, ListSortsByFoldedNameThenNameThenIdUpToTheLimit)
     QList<R> records;
     QString error;
     ASSERT_EQ(A::List(*this->Db, records, error, 1000), 0) << error.toStdString();
-    EXPECT_EQ(NamesOf<C>(records),
-              QStringList({"k5:Alpha", "k2:alpha", "k3:beta", "k1:Same", "k9:Same"}));
+    EXPECT_EQ(NamesOf<C>(records), QStringList({"k5:Alpha", "k2:alpha", "k3:beta", "k1:Same", "k9:Same"}));
 
     ASSERT_EQ(A::List(*this->Db, records, error, 2), 0);
     EXPECT_EQ(NamesOf<C>(records), QStringList({"k5:Alpha", "k2:alpha"}));
@@ -197,8 +195,9 @@ TYPED_TEST(RecordAccess, SearchCountsEveryMatchAndReadsOnePage)
     using C = TypeParam;
     using R = typename C::Record;
     using A = typename C::Access;
-    for (const auto &[id, name] : {std::pair{"k1", "Red bolt"}, std::pair{"k2", "red NUT"}, std::pair{"k3", "Blue bolt"},
-                                   std::pair{"k4", "50% off"}, std::pair{"k5", "500 items"}})
+    for (const auto &[id, name] :
+         {std::pair{"k1", "Red bolt"}, std::pair{"k2", "red NUT"}, std::pair{"k3", "Blue bolt"},
+          std::pair{"k4", "50% off"}, std::pair{"k5", "500 items"}})
         this->Insert(Sample<C>(QLatin1String(id), QLatin1String(name)));
 
     struct Row
@@ -210,10 +209,10 @@ TYPED_TEST(RecordAccess, SearchCountsEveryMatchAndReadsOnePage)
     };
     const Row rows[] = {
         {"RED", 10, 2, {"k1:Red bolt", "k2:red NUT"}},
-        {"  red   bolt ", 10, 1, {"k1:Red bolt"}},        // words are ANDed, blanks collapse
-        {"50%", 10, 1, {"k4:50% off"}},                   // % matches itself only
-        {"k3", 10, 1, {"k3:Blue bolt"}},                  // the ID is searched too
-        {"", 0, 5, {"k4:50% off"}},                       // a limit below 1 reads one row
+        {"  red   bolt ", 10, 1, {"k1:Red bolt"}}, // words are ANDed, blanks collapse
+        {"50%", 10, 1, {"k4:50% off"}},            // % matches itself only
+        {"k3", 10, 1, {"k3:Blue bolt"}},           // the ID is searched too
+        {"", 0, 5, {"k4:50% off"}},                // a limit below 1 reads one row
         {"bolt", 5000, 2, {"k3:Blue bolt", "k1:Red bolt"}},
     };
     for (const Row &row : rows) {

@@ -44,8 +44,7 @@ const QString ReorderText = QStringLiteral(
     "Reorder level must be a number such as 50 or 2.5 (at most 6 digits, and at most 3 decimals), or left empty.");
 const QString PackQuantityText = QStringLiteral("Quantity per pack must be a number above 0 such as 100 or 2.5 (at "
                                                 "most 6 digits, and at most 3 decimals), or left empty.");
-const QString WholeUnitsText =
-    QStringLiteral("The part is counted in whole units, so a pack is a whole number of it.");
+const QString WholeUnitsText = QStringLiteral("The part is counted in whole units, so a pack is a whole number of it.");
 const QString StockLevelText = QStringLiteral("Stock level must be a whole number of up to 6 digits - how many there "
                                               "should always be on the shelf - or left empty.");
 
@@ -139,7 +138,9 @@ std::vector<ValidationCase> Cases()
         // Categories carry their own key names and label.
         {"CategoryPlainKeys", category, {{"categoryId", QJsonValue::Null}, {"id", "C-1"}}, RequiredText("Category ID")},
         {"CategoryNameBlank", category, {{"categoryName", "  "}}, RequiredText("Name")},
-        {"CategoryDescriptionTooLong", category, {{"categoryDescription", Chars(2049)}},
+        {"CategoryDescriptionTooLong",
+         category,
+         {{"categoryDescription", Chars(2049)}},
          LengthText("Description", 2049, 2048)},
 
         {"ManufacturerIdBlank", manufacturer, {{"id", "   "}}, RequiredText("ID")},
@@ -150,7 +151,9 @@ std::vector<ValidationCase> Cases()
 
         // Customers and suppliers share their checks.
         {"CustomerPhoneTooLong", customer, {{"phone", Chars(61)}}, LengthText("Phone", 61, 60)},
-        {"CustomerEmailTooLong", customer, {{"email", Chars(190) + QStringLiteral("@example.com")}},
+        {"CustomerEmailTooLong",
+         customer,
+         {{"email", Chars(190) + QStringLiteral("@example.com")}},
          LengthText("E-mail", 202, 200)},
         {"CustomerEmailEmpty", customer, {{"email", ""}}, {}},
         {"CustomerUrlTooLong", customer, {{"url", Chars(501)}}, LengthText("URL", 501, 500)},
@@ -161,14 +164,12 @@ std::vector<ValidationCase> Cases()
         {"GroupNameAtLimit", partGroup, {{"name", Chars(200)}, {"description", Chars(2048)}}, {}},
         {"GroupNameTooLong", partGroup, {{"name", Chars(201)}}, LengthText("Name", 201, 200)},
         {"GroupNameNull", machineGroup, {{"name", QJsonValue::Null}}, RequiredText("Name")},
-        {"GroupDescriptionTooLong", machineGroup, {{"description", Chars(2049)}},
-         LengthText("Description", 2049, 2048)},
+        {"GroupDescriptionTooLong", machineGroup, {{"description", Chars(2049)}}, LengthText("Description", 2049, 2048)},
     };
 }
 
 class Validation : public ::testing::TestWithParam<ValidationCase>
-{
-};
+{ };
 
 TEST_P(Validation, GivesTheFirstFailingCheck)
 {
@@ -187,11 +188,12 @@ TEST(Validation, EmailShape)
         const char *address;
         bool valid;
     };
-    const Row rows[] = {{"jane@example.com", true}, {" jane@example.com ", true}, {"a@b@c", false},
-                        {"@example.com", false},    {"jane@", false},             {"jane roe@example.com", false}};
+    const Row rows[] = {{"jane@example.com", true}, {" jane@example.com ", true},
+                        {"a@b@c", false},           {"@example.com", false},
+                        {"jane@", false},           {"jane roe@example.com", false}};
     for (const Row &row : rows) {
-        for (const QString &message : {Check<CustomersCase>({{"email", row.address}}),
-                                       Check<SuppliersCase>({{"email", row.address}})}) {
+        for (const QString &message :
+             {Check<CustomersCase>({{"email", row.address}}), Check<SuppliersCase>({{"email", row.address}})}) {
             if (row.valid)
                 EXPECT_EQ(message, QString()) << row.address;
             else

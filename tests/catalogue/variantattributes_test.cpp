@@ -44,8 +44,7 @@ TEST(VariantAttributes, ParseWriteBackAndKey)
         {"a colon in the value", "Ratio=1:2", "Ratio=1:2", "ratio=1:2", {}},
         {"= is looked for first", "Fit: slim=yes", "Fit: slim=yes", "fit: slim=yes", {}},
         {"items sorted by code unit", "size=m, size2=l", "size=m, size2=l", "size2=l;size=m", {}},
-        {"longest name and value", name100 + "=" + value200, name100 + "=" + value200,
-         name100 + "=" + value200, {}},
+        {"longest name and value", name100 + "=" + value200, name100 + "=" + value200, name100 + "=" + value200, {}},
         {"no separator", "Colour", {}, {}, NoAttribute.arg("Colour")},
         {"no name", " =Red ", {}, {}, NoAttribute.arg("=Red")},
         {"no value", "Size=M, Colour=", {}, {}, NoAttribute.arg("Colour=")},
@@ -82,10 +81,7 @@ TEST(VariantAttributes, ComputeKeyOfUnparsableTextIsItsTrimmedLowerCase)
         QString attributes;
         QString key;
     } cases[] = {
-        {"  Blue  ", "blue"},
-        {"Colour=Blue", "colour=blue"},
-        {"Size=M, Colour=Red", "colour=red;size=m"},
-        {"", ""},
+        {"  Blue  ", "blue"},     {"Colour=Blue", "colour=blue"}, {"Size=M, Colour=Red", "colour=red;size=m"}, {"", ""},
         {"a=1, A=2", "a=1, a=2"}, // a name twice does not parse
     };
     for (const auto &c : cases) {

@@ -58,7 +58,8 @@ TEST(VariantSentences, ChangedText)
         {Map{{"stockLevel", ""}}, 1, "The stock level of 1 variant was taken away."},
         {Map{{"stockLevel", "4"}}, 2, "The stock level of 2 variants was set to 4."},
         {Map{{"retailPrice", " "}}, 2, "The retail price of 2 variants was taken away."},
-        {Map{{"retailPrice", "1"}, {"stockLevel", "2"}}, 1, "The retail price and the stock level of 1 variant were set."},
+        {Map{{"retailPrice", "1"}, {"stockLevel", "2"}}, 1,
+         "The retail price and the stock level of 1 variant were set."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Show(VariantsChangedText(c.values, c.changed)), Show(c.text));
@@ -113,8 +114,7 @@ protected:
         return result.Value(0, 0).toString();
     }
 
-    int Generate(const QString &product, const QString &specification, QStringList &added, int &there,
-                 QString &error)
+    int Generate(const QString &product, const QString &specification, QStringList &added, int &there, QString &error)
     {
         return CDBAccess_ProductVariants::Generate(*Db, product, specification, Date, added, there, error);
     }
@@ -126,8 +126,8 @@ TEST_P(VariantBulk, GenerationMakesCombinationsLikeAnOdometer)
     int there = -1;
     QString error;
     ASSERT_EQ(Generate("P1", "Colour: Red, Blue; Size: S, M", added, there, error), 0) << Show(error);
-    EXPECT_EQ(added, (QStringList{"Colour=Red, Size=S", "Colour=Red, Size=M", "Colour=Blue, Size=S",
-                                  "Colour=Blue, Size=M"}));
+    EXPECT_EQ(added,
+              (QStringList{"Colour=Red, Size=S", "Colour=Red, Size=M", "Colour=Blue, Size=S", "Colour=Blue, Size=M"}));
     EXPECT_EQ(there, 0);
     EXPECT_EQ(VariantsAddedText(added.size(), there), "4 variants were added.");
 
@@ -180,12 +180,11 @@ TEST_P(VariantBulk, GenerationRefusalsWriteNothing)
         {"value too long", "P1", "A: b, " + QString(201, 'v'), 2,
          QString(30, 'v') + " is too long: a value has at most 200 characters."},
         {"216 combinations", "P1", Repeat("A%1: 1, 2, 3, 4, 5, 6", 3, "; "), 2, TooMany.arg(216)},
-        {"the count stops at a million", "P1", Repeat("A%1: 0,1,2,3,4,5,6,7,8,9", 10, "\n"), 2,
-         TooMany.arg(1000000)},
+        {"the count stops at a million", "P1", Repeat("A%1: 0,1,2,3,4,5,6,7,8,9", 10, "\n"), 2, TooMany.arg(1000000)},
         {"the checks come before the product", "P9", "Colour", 2, NoAttributeWithValues.arg("Colour")},
         {"no such product", "P9", "Colour: Red", 1, "There is no product P9."},
-        {"attributes text too long", "P1",
-         Repeat("N%1: " + QString(100, 'v'), 10, ";"), 2, "Attributes is 1048 characters; the limit is 1000."},
+        {"attributes text too long", "P1", Repeat("N%1: " + QString(100, 'v'), 10, ";"), 2,
+         "Attributes is 1048 characters; the limit is 1000."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,8 +210,8 @@ TEST_P(VariantBulk, GenerationSeparatorsAndTheLargestRun)
     ASSERT_EQ(Generate("P2", "Size=S, M", added, there, error), 0) << Show(error);
     EXPECT_EQ(added, (QStringList{"Size=S", "Size=M"}));
     // 200 combinations are made in one go.
-    ASSERT_EQ(Generate("P2", "Width: " + Repeat("W%1", 20, ",") + "; Depth: " + Repeat("D%1", 10, ","), added,
-                       there, error),
+    ASSERT_EQ(Generate("P2", "Width: " + Repeat("W%1", 20, ",") + "; Depth: " + Repeat("D%1", 10, ","), added, there,
+                       error),
               0)
         << Show(error);
     EXPECT_EQ(added.size(), 200);
@@ -280,22 +279,50 @@ TEST_P(VariantBulk, ChangeInBulkIsRolledBackWholeOnARefusalOrFailure)
         QString error;
     } cases[] = {
         {"no IDs", "P1", {" ", ""}, {{"retailPrice", "1"}}, 2, "Choose the variants to change."},
-        {"501 IDs", "P1", tooManyIds.split(' '), {{"retailPrice", "1"}}, 2,
+        {"501 IDs",
+         "P1",
+         tooManyIds.split(' '),
+         {{"retailPrice", "1"}},
+         2,
          "That is 501 variants; at most 500 are changed at once."},
         {"nothing to set", "P1", {"V1"}, {}, 2, "Say what to set: the retail price, the stock level, or both."},
-        {"another field", "P1", {"V1"}, {{"retailPrice", "1"}, {"notes", "x"}}, 2,
+        {"another field",
+         "P1",
+         {"V1"},
+         {{"retailPrice", "1"}, {"notes", "x"}},
+         2,
          "Only the retail price and the stock level can be set for several variants at once, not \"notes\"."},
         {"no such product", "P9", {"V1"}, {{"retailPrice", "1"}}, 1, "There is no product P9."},
-        {"a variant of another product", "P1", {"V1", "W1"}, {{"retailPrice", "9.99"}}, 2,
+        {"a variant of another product",
+         "P1",
+         {"V1", "W1"},
+         {{"retailPrice", "9.99"}},
+         2,
          "Colour=Red is no variant of this product. Nothing was changed."},
-        {"a variant gone", "P1", {"V1", "V9"}, {{"retailPrice", "9.99"}}, 2,
+        {"a variant gone",
+         "P1",
+         {"V1", "V9"},
+         {{"retailPrice", "9.99"}},
+         2,
          "One of the variants is not there any more. Nothing was changed; read the list again."},
-        {"a bad stock level", "P1", {"V1", "V3"}, {{"stockLevel", "1234567"}}, 2,
+        {"a bad stock level",
+         "P1",
+         {"V1", "V3"},
+         {{"stockLevel", "1234567"}},
+         2,
          "Stock level must be a whole number of up to 6 digits - how many there should always be on the shelf - "
          "or left empty."},
-        {"a bad price", "P1", {"V1"}, {{"retailPrice", "1.234"}}, 2,
+        {"a bad price",
+         "P1",
+         {"V1"},
+         {{"retailPrice", "1.234"}},
+         2,
          "Retail price must be an amount such as 12.50 (digits, with at most two decimals)."},
-        {"every field is checked", "P1", {"V1", "V2"}, {{"retailPrice", "9.99"}}, 2,
+        {"every field is checked",
+         "P1",
+         {"V1", "V2"},
+         {{"retailPrice", "9.99"}},
+         2,
          "\"Red\" is no attribute: write a name and its value, like Colour=Red."},
     };
     for (const auto &c : cases) {
@@ -344,9 +371,17 @@ TEST_P(VariantBulk, FindByText)
         QString error;
     } cases[] = {
         {"blank", "P1", "  ", 0, {}, {}},
-        {"no variants", "P2", "red", 2, {},
+        {"no variants",
+         "P2",
+         "red",
+         2,
+         {},
          "Trike has no variants. Leave the variant empty, or add the product's variants first."},
-        {"several", "P1", " red ", 2, {},
+        {"several",
+         "P1",
+         " red ",
+         2,
+         {},
          "\"red\" fits several variants of Bike: Colour=Red, Size=M; Colour=Red, Size=S. Say which."},
         {"words of two values", "P1", "RED, m", 1, "V2", {}},
         {"exact beats partly", "P1", "red s", 1, "V1", {}},
@@ -388,7 +423,8 @@ TEST_P(VariantBulk, DeleteCheckGivesTheFirstReasonThatApplies)
     InsertFixtureRow(*Db, "VL_PurchaseOrders", {{"ID", "PO1"}, {"Name", "Done"}, {"Status", "Closed"}});
     InsertFixtureRow(*Db, "VL_PurchaseOrderLines", {{"ID", "PL0"}, {"OrderID", "PO0"}, {"VariantID", "V1"}});
     InsertFixtureRow(*Db, "VL_PurchaseOrderLines", {{"ID", "PL1"}, {"OrderID", "PO1"}, {"VariantID", "V1"}});
-    InsertFixtureRow(*Db, "VL_ProductInventory", {{"ID", "L0"}, {"ProductID", "P1"}, {"VariantID", "V1"}, {"Quantity", 0}});
+    InsertFixtureRow(*Db, "VL_ProductInventory",
+                     {{"ID", "L0"}, {"ProductID", "P1"}, {"VariantID", "V1"}, {"Quantity", 0}});
 
     const auto reason = [this]() {
         QString why;
@@ -418,8 +454,10 @@ TEST_P(VariantBulk, DeleteCheckGivesTheFirstReasonThatApplies)
     EXPECT_EQ(Show(reason()),
               "An order that is not shipped asks for this variant: Shop. Take it out of the order first.");
 
-    InsertFixtureRow(*Db, "VL_ProductInventory", {{"ID", "L1"}, {"ProductID", "P1"}, {"VariantID", "V1"}, {"Quantity", 2}});
-    InsertFixtureRow(*Db, "VL_ProductInventory", {{"ID", "L2"}, {"ProductID", "P1"}, {"VariantID", "V1"}, {"Quantity", 1}});
+    InsertFixtureRow(*Db, "VL_ProductInventory",
+                     {{"ID", "L1"}, {"ProductID", "P1"}, {"VariantID", "V1"}, {"Quantity", 2}});
+    InsertFixtureRow(*Db, "VL_ProductInventory",
+                     {{"ID", "L2"}, {"ProductID", "P1"}, {"VariantID", "V1"}, {"Quantity", 1}});
     EXPECT_EQ(Show(reason()), "3 of this variant are in stock. Use them up, or change what their lots are of, "
                               "before it is deleted.");
 

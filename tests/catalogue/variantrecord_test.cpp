@@ -43,7 +43,10 @@ TEST(VariantRecord, FromJsonNormalisesAndRefusesNonText)
     } cases[] = {
         {"attributes written back", R"({"attributes":" size : m ; Colour=Red "})", true, "size=m, Colour=Red", {}},
         {"unparsable attributes only trimmed", R"({"attributes":" Red "})", true, "Red", {}},
-        {"a number for a text", R"({"attributes":"A=1","retailPrice":12})", false, {},
+        {"a number for a text",
+         R"({"attributes":"A=1","retailPrice":12})",
+         false,
+         {},
          "\"retailPrice\" must be a string."},
         {"an array for a text", R"({"notes":[]})", false, {}, "\"notes\" must be a string."},
     };
@@ -78,8 +81,8 @@ TEST(VariantRecord, ToJsonGivesTheValuesOfParsableAttributes)
     CDBRecord_ProductVariant variant = Variant("V1", "P", "Colour=Red, Size=M");
     QJsonObject json = variant.ToJson();
     EXPECT_EQ(json.value("values").toObject(), (QJsonObject{{"Colour", "Red"}, {"Size", "M"}}));
-    EXPECT_EQ(json.keys(), (QStringList{"attributes", "dateAdded", "id", "notes", "ownerId", "ownerTable",
-                                        "partNumber", "retailPrice", "stockLevel", "values"}));
+    EXPECT_EQ(json.keys(), (QStringList{"attributes", "dateAdded", "id", "notes", "ownerId", "ownerTable", "partNumber",
+                                        "retailPrice", "stockLevel", "values"}));
     variant.attributes = QStringLiteral("Red");
     EXPECT_TRUE(variant.ToJson().value("values").toObject().isEmpty());
 }
@@ -284,10 +287,13 @@ TEST_P(VariantAccess, ListWithStockByProduct)
     Add(Variant("V1", "P1", "Size=M"));
     Add(Variant("V2", "P1", "Colour=Red"));
     Add(Variant("V3", "P2", "A=1"));
-    InsertFixtureRow(*Db, "VL_ProductInventory", {{"ID", "L1"}, {"ProductID", "P1"}, {"VariantID", "V1"}, {"Quantity", 5}, {"Reserved", 2}});
-    InsertFixtureRow(*Db, "VL_ProductInventory", {{"ID", "L2"}, {"ProductID", "P1"}, {"VariantID", "V1"}, {"Quantity", 3}, {"Reserved", 0}});
+    InsertFixtureRow(*Db, "VL_ProductInventory",
+                     {{"ID", "L1"}, {"ProductID", "P1"}, {"VariantID", "V1"}, {"Quantity", 5}, {"Reserved", 2}});
+    InsertFixtureRow(*Db, "VL_ProductInventory",
+                     {{"ID", "L2"}, {"ProductID", "P1"}, {"VariantID", "V1"}, {"Quantity", 3}, {"Reserved", 0}});
     InsertFixtureRow(*Db, "VL_ProductInventory", {{"ID", "L3"}, {"ProductID", "P1"}, {"Quantity", 7}, {"Reserved", 1}});
-    InsertFixtureRow(*Db, "VL_ProductInventory", {{"ID", "L4"}, {"ProductID", "P3"}, {"VariantID", ""}, {"Quantity", 4}, {"Reserved", 4}});
+    InsertFixtureRow(*Db, "VL_ProductInventory",
+                     {{"ID", "L4"}, {"ProductID", "P3"}, {"VariantID", ""}, {"Quantity", 4}, {"Reserved", 4}});
 
     QMap<QString, QJsonArray> variants;
     QMap<QString, CDBStockFigures> own;

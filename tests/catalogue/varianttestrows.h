@@ -11,11 +11,12 @@ inline void InsertFixtureRow(IDatabaseConnection &db, const QString &table, cons
     // Name, type and NOT NULL flag of each column, in order (PostgreSQL names in lower case).
     const bool postgres = db.DriverName() == QLatin1String("QPSQL");
     const CDBQueryResult columns = db.Exec(
-        postgres ? QStringLiteral("SELECT attname, format_type(atttypid, NULL), CASE WHEN attnotnull THEN 1 ELSE 0 END "
-                                  "FROM pg_attribute WHERE attrelid = LOWER('%1')::regclass AND attnum > 0 AND NOT "
-                                  "attisdropped ORDER BY attnum")
-                       .arg(table)
-                 : QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info('%1') ORDER BY cid").arg(table));
+        postgres
+            ? QStringLiteral("SELECT attname, format_type(atttypid, NULL), CASE WHEN attnotnull THEN 1 ELSE 0 END "
+                             "FROM pg_attribute WHERE attrelid = LOWER('%1')::regclass AND attnum > 0 AND NOT "
+                             "attisdropped ORDER BY attnum")
+                  .arg(table)
+            : QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info('%1') ORDER BY cid").arg(table));
     ASSERT_TRUE(columns.Ok) << columns.Error.toStdString();
     QStringList names;
     QVariantList bound;

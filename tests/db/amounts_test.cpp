@@ -54,8 +54,8 @@ TEST(FixedDecimal, FormatDropsTrailingZerosAndNegatives)
         int scale;
         const char *text;
     } cases[] = {
-        {12500, 3, "12.5"}, {12000, 3, "12"}, {5, 3, "0.005"}, {0, 3, "0"},       {-7, 3, "0"},
-        {1234, 0, "1234"},  {-1, 0, "0"},     {1, 2, "0.01"},  {100, 2, "1"},     {123456789, 6, "123.456789"},
+        {12500, 3, "12.5"}, {12000, 3, "12"}, {5, 3, "0.005"}, {0, 3, "0"},   {-7, 3, "0"},
+        {1234, 0, "1234"},  {-1, 0, "0"},     {1, 2, "0.01"},  {100, 2, "1"}, {123456789, 6, "123.456789"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatFixedDecimal(c.value, c.scale), QString::fromLatin1(c.text)) << c.value << "/" << c.scale;
@@ -106,8 +106,8 @@ TEST(FixedDecimal, TextChecks)
     {
         const char *text;
         bool whole;
-    } wholeCases[] = {{"5", true},   {"5.000", true}, {"5.01", false}, {"5.", false},
-                      {"", false},   {"-5", false},   {"0", true},     {"12345678901234567890123", true}};
+    } wholeCases[] = {{"5", true}, {"5.000", true}, {"5.01", false}, {"5.", false},
+                      {"", false}, {"-5", false},   {"0", true},     {"12345678901234567890123", true}};
     for (const auto &c : wholeCases)
         EXPECT_EQ(IsWholeNumberText(QString::fromLatin1(c.text)), c.whole) << c.text;
 }
@@ -132,12 +132,12 @@ TEST(Money, LineValueRoundsHalfUp)
         qint64 cents;
     } cases[] = {
         {"2", "0.125", true, 25},
-        {"3", "0.005", true, 2},         // 1.5 cents rounds up
-        {"1", "0.004999", true, 0},      // 0.4999 rounds down
-        {"1", "0.005", true, 1},         // exactly half a cent
-        {"0.001", "0.01", true, 0},      // 0.001 cents
-        {"1.5", "3.333333", true, 500},  // 499.99995 cents
-        {"10", "", true, 0},             // no unit cost yet
+        {"3", "0.005", true, 2},                                   // 1.5 cents rounds up
+        {"1", "0.004999", true, 0},                                // 0.4999 rounds down
+        {"1", "0.005", true, 1},                                   // exactly half a cent
+        {"0.001", "0.01", true, 0},                                // 0.001 cents
+        {"1.5", "3.333333", true, 500},                            // 499.99995 cents
+        {"10", "", true, 0},                                       // no unit cost yet
         {"999999.999", "9999999.999999", true, 999999998999900LL}, // the largest line stays exact
         {"", "1", false, 0},
         {"1.2345", "1", false, 0},

@@ -9,8 +9,7 @@
 namespace {
 
 class BackupFiles : public backuptest::LiveDatabase
-{
-};
+{ };
 
 const QDateTime kNoon(QDate(2024, 5, 1), QTime(12, 0, 0), Qt::UTC);
 
@@ -22,15 +21,11 @@ TEST(BackupTimeFromName, OnlyWellFormedNamesCarryATime)
         QDateTime time; // invalid: not a backup name
     };
     const Case cases[] = {
-        {"VellartBackup-20240501-120000.sqlite", kNoon},
-        {"VellartBackup-20240501-120000-2.sqlite", kNoon},
-        {"VellartBackup-20240501-120000-10.sqlite", kNoon},
-        {"VellartBackup-20241301-120000.sqlite", {}}, // month 13
-        {"VellartBackup-20240501-126000.sqlite", {}}, // minute 60
-        {"vellartbackup-20240501-120000.sqlite", {}},
-        {"VellartBackup-20240501-120000.sqlite.part", {}},
-        {"VellartBackup-20240501-120000-.sqlite", {}},
-        {"VellartBackup-2024051-120000.sqlite", {}},
+        {"VellartBackup-20240501-120000.sqlite", kNoon},    {"VellartBackup-20240501-120000-2.sqlite", kNoon},
+        {"VellartBackup-20240501-120000-10.sqlite", kNoon}, {"VellartBackup-20241301-120000.sqlite", {}}, // month 13
+        {"VellartBackup-20240501-126000.sqlite", {}},                                                     // minute 60
+        {"vellartbackup-20240501-120000.sqlite", {}},       {"VellartBackup-20240501-120000.sqlite.part", {}},
+        {"VellartBackup-20240501-120000-.sqlite", {}},      {"VellartBackup-2024051-120000.sqlite", {}},
         {"xVellartBackup-20240501-120000.sqlite", {}},
     };
     for (const Case &c : cases) {
@@ -46,10 +41,10 @@ TEST_F(BackupFiles, ListingIsNewestFirstAndIgnoresForeignFiles)
 {
     const QString folder = path(QStringLiteral("list"));
     const char *names[] = {
-        "VellartBackup-20240501-120000.sqlite",   "VellartBackup-20240501-120000-9.sqlite",
-        "VellartBackup-20240501-120000-10.sqlite", "VellartBackup-20240501-120000-2.sqlite",
-        "VellartBackup-20240502-000000.sqlite",   "VellartBackup-20230101-000000.sqlite",
-        "VellartBackup-20241301-120000.sqlite",   "vellartBackup-20240601-120000.sqlite",
+        "VellartBackup-20240501-120000.sqlite",      "VellartBackup-20240501-120000-9.sqlite",
+        "VellartBackup-20240501-120000-10.sqlite",   "VellartBackup-20240501-120000-2.sqlite",
+        "VellartBackup-20240502-000000.sqlite",      "VellartBackup-20230101-000000.sqlite",
+        "VellartBackup-20241301-120000.sqlite",      "vellartBackup-20240601-120000.sqlite",
         "VellartBackup-20240601-120000.sqlite.part", "notes.txt",
     };
     for (const char *name : names)
@@ -117,8 +112,9 @@ TEST_F(BackupFiles, BackupIsACheckedCopyOfWhatWasWritten)
     EXPECT_EQ(filesIn(folder), QStringList{entry.name});
     EXPECT_EQ(rowsInCopy(entry.path), 25);
 
-    const testsupport::ProcessResult check = testsupport::runProgram(
-        QStringLiteral("sqlite3"), {entry.path, QStringLiteral("PRAGMA integrity_check")}, dir.path());
+    const testsupport::ProcessResult check =
+        testsupport::runProgram(QStringLiteral("sqlite3"), {entry.path, QStringLiteral("PRAGMA integrity_check")},
+                                dir.path());
     EXPECT_EQ(check.exitCode, 0);
     EXPECT_EQ(check.out.trimmed(), QByteArray("ok"));
 
@@ -286,7 +282,8 @@ TEST_F(BackupFiles, FallbackFolderTakesTheBackupWhenTheFolderFails)
 
     const QString otherUnmakeable = path(QStringLiteral("blocker/other"));
     EXPECT_FALSE(MakeBackup(*db, unmakeable, otherUnmakeable, kNoon, entry, usedFallback, error));
-    EXPECT_EQ(error, folderError
+    EXPECT_EQ(error,
+              folderError
                   + QStringLiteral("; and not in %1 either: the folder %2 could not be made")
                         .arg(QDir::toNativeSeparators(otherUnmakeable), QDir::toNativeSeparators(otherUnmakeable)));
 }

@@ -211,10 +211,10 @@ TEST_F(BackupManagerTest, UnwritableFolderSendsBackupsBesideTheDatabase)
               QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(unmakeable)));
     EXPECT_EQ(status.value(QStringLiteral("lastFailure")).toString(), QString());
     const QString warning = status.value(QStringLiteral("warning")).toString();
-    EXPECT_TRUE(warning.startsWith(QStringLiteral("Backups cannot be written to %1. %2 Until that is put right they "
-                                                  "are kept on the server instead, in %3. The newest backup is from ")
-                                       .arg(QDir::toNativeSeparators(unmakeable), problem,
-                                            QDir::toNativeSeparators(fallback))))
+    EXPECT_TRUE(
+        warning.startsWith(QStringLiteral("Backups cannot be written to %1. %2 Until that is put right they "
+                                          "are kept on the server instead, in %3. The newest backup is from ")
+                               .arg(QDir::toNativeSeparators(unmakeable), problem, QDir::toNativeSeparators(fallback))))
         << warning.toStdString();
     EXPECT_EQ(manager.warningText(), warning);
 }
@@ -238,7 +238,8 @@ TEST_F(BackupManagerTest, FailedBackupIsRememberedAndDelaysTheNext)
     EXPECT_GE(failure, before);
     // No backup at all: the next one is owed now, but not before the retry pause.
     EXPECT_EQ(status.value(QStringLiteral("nextBackup")).toString(), failure.addSecs(900).toString(Qt::ISODate));
-    EXPECT_TRUE(status.value(QStringLiteral("warning")).toString().startsWith(QStringLiteral("Backups cannot be made: ")));
+    EXPECT_TRUE(
+        status.value(QStringLiteral("warning")).toString().startsWith(QStringLiteral("Backups cannot be made: ")));
 
     // The scheduled check does not try again within the pause.
     manager.setFolder(folder);

@@ -39,7 +39,7 @@ protected:
         folder = server.folder() + QStringLiteral("/backups");
         // Beside the database file; a database server has none, but the manager is told one all the same.
         fallback = (sqlite ? QFileInfo(server.testDatabase()->Name()).absolutePath() : server.folder() + "/data")
-            + QStringLiteral("/backups");
+                   + QStringLiteral("/backups");
         manager.setDatabase(db);
         manager.setFolder(folder);
         manager.setFallbackFolder(fallback);
@@ -169,8 +169,9 @@ TEST_P(BackupRoutesOfAFile, TheDatabaseAndItsBackupsAreTheServersOwn)
     ASSERT_EQ(made1.size(), 1);
     const QFileDevice::Permissions ownerRw = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+                                              | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                              | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                              | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(folder + QLatin1Char('/') + made1.at(0)).permissions() & everyone, ownerRw);
     EXPECT_EQ(QFileInfo(server.testDatabase()->Name()).permissions() & everyone, ownerRw);
     // The backup folder was made by the server.
@@ -271,12 +272,12 @@ TEST_P(BackupRoutesOfAFile, UnwritableFolderSwitchesToTheFolderBesideTheDatabase
     ASSERT_EQ(backups.size(), 1);
     EXPECT_TRUE(backups.at(0).toObject().value(QStringLiteral("onServer")).toBool());
     EXPECT_EQ(filesIn(fallback), names(status));
-    EXPECT_TRUE(status.value(QStringLiteral("warning"))
-                    .toString()
-                    .startsWith(QStringLiteral("Backups cannot be written to %1. %2 Until that is put right they "
-                                               "are kept on the server instead, in %3. ")
-                                    .arg(QDir::toNativeSeparators(unwritable), problem,
-                                         QDir::toNativeSeparators(fallback))));
+    EXPECT_TRUE(
+        status.value(QStringLiteral("warning"))
+            .toString()
+            .startsWith(QStringLiteral("Backups cannot be written to %1. %2 Until that is put right they "
+                                       "are kept on the server instead, in %3. ")
+                            .arg(QDir::toNativeSeparators(unwritable), problem, QDir::toNativeSeparators(fallback))));
 
     // Without a fallback the backup fails, and nothing is left anywhere.
     manager.setFallbackFolder(QString());

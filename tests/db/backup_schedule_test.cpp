@@ -8,8 +8,7 @@
 namespace {
 
 class BackupScheduleStore : public backuptest::LiveDatabase
-{
-};
+{ };
 
 QJsonObject json(const char *text)
 {
@@ -137,8 +136,8 @@ TEST(BackupAgeText, AgeThenLocalTime)
         const char *age;
     };
     const Case cases[] = {
-        {0, "less than an hour ago"},      {3599, "less than an hour ago"}, {3600, "1 hours ago"},
-        {172799, "47 hours ago"},          {172800, "2 days ago"},          {10 * 86400 - 1, "9 days ago"},
+        {0, "less than an hour ago"},     {3599, "less than an hour ago"}, {3600, "1 hours ago"},
+        {172799, "47 hours ago"},         {172800, "2 days ago"},          {10 * 86400 - 1, "9 days ago"},
         {-7200, "less than an hour ago"},
     };
     for (const Case &c : cases) {
@@ -153,8 +152,7 @@ TEST(BackupWarningText, SaysWhatIsWrongOrNothing)
 {
     const QDateTime now(QDate(2024, 5, 10), QTime(12, 0, 0), Qt::UTC);
     const QDateTime recent = now.addSecs(-600);
-    const QString recentText =
-        QStringLiteral("The newest backup is from %1.").arg(BackupAgeText(recent, now));
+    const QString recentText = QStringLiteral("The newest backup is from %1.").arg(BackupAgeText(recent, now));
     const QString none = QStringLiteral("There is no backup yet.");
     const QString problem = QStringLiteral("The folder /x could not be made.");
 
@@ -171,16 +169,23 @@ TEST(BackupWarningText, SaysWhatIsWrongOrNothing)
         {"all well", 24, {QStringLiteral("/b"), {}, QStringLiteral("/f"), recent, {}}, {}},
         {"no backup and nothing wrong", 24, {QStringLiteral("/b"), {}, {}, {}, {}}, {}},
         {"two periods and an hour", 24, {QStringLiteral("/b"), {}, {}, at49h, {}}, {}},
-        {"overdue", 24, {QStringLiteral("/b"), {}, {}, past49h, {}},
+        {"overdue",
+         24,
+         {QStringLiteral("/b"), {}, {}, past49h, {}},
          QStringLiteral("No backup has been made for a while, though one is owed every 24 hours. "
                         "The newest backup is from %1.")
              .arg(BackupAgeText(past49h, now))},
         {"no automatic backups", 0, {QStringLiteral("/b"), {}, {}, now.addDays(-300), {}}, {}},
-        {"last failure", 24, {QStringLiteral("/b"), {}, {}, {}, QStringLiteral("disk full")},
+        {"last failure",
+         24,
+         {QStringLiteral("/b"), {}, {}, {}, QStringLiteral("disk full")},
          QStringLiteral("The last backup failed: disk full. ") + none},
-        {"folder problem without fallback", 24, {QStringLiteral("/b"), problem, {}, recent, QStringLiteral("x")},
+        {"folder problem without fallback",
+         24,
+         {QStringLiteral("/b"), problem, {}, recent, QStringLiteral("x")},
          QStringLiteral("Backups cannot be made: ") + problem + QLatin1Char(' ') + recentText},
-        {"folder problem with fallback", 24,
+        {"folder problem with fallback",
+         24,
          {QStringLiteral("/b"), problem, QStringLiteral("/srv/db/backups"), {}, {}},
          QStringLiteral("Backups cannot be written to /b. ") + problem
              + QStringLiteral(" Until that is put right they are kept on the server instead, in /srv/db/backups. ")

@@ -1,11 +1,11 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 
+#include "support/pgtestdb.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include "support/pgtestdb.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -157,9 +157,8 @@ TEST(DatabaseConnection, EachObjectHasItsOwnConnection)
 
     QStringList names = QSqlDatabase::connectionNames().filter(QStringLiteral("vellart-db-"));
     ASSERT_EQ(names.size(), 2);
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return a.mid(11).toInt() < b.mid(11).toInt();
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.mid(11).toInt() < b.mid(11).toInt(); });
     EXPECT_EQ(names.at(1).mid(11).toInt(), names.at(0).mid(11).toInt() + 1);
 
     first->Close();
@@ -194,9 +193,10 @@ TEST_P(Connection, StatementResults)
     EXPECT_TRUE(empty.Rows.isEmpty());
     EXPECT_EQ(empty.RowsAffected, -1);
 
-    const CDBQueryResult named = connection->ExecNamed(
-        QStringLiteral("SELECT ID, Name FROM T WHERE Name = :name AND ID = :id"),
-        {{QStringLiteral("name"), QStringLiteral("Bolt")}, {QStringLiteral(":id"), QStringLiteral("a")}});
+    const CDBQueryResult named =
+        connection->ExecNamed(QStringLiteral("SELECT ID, Name FROM T WHERE Name = :name AND ID = :id"),
+                              {{QStringLiteral("name"), QStringLiteral("Bolt")},
+                               {QStringLiteral(":id"), QStringLiteral("a")}});
     ASSERT_TRUE(named.Ok) << named.Error.toStdString();
     ASSERT_EQ(named.Rows.size(), 1);
     EXPECT_EQ(named.Value(0, 1).toString(), QStringLiteral("Bolt"));
@@ -232,12 +232,14 @@ TEST(PostgresConnection, DescriptionAndUnreachableServer)
     settings.DatabaseName = QStringLiteral("stock");
     auto connection = CreateDatabaseConnection(settings);
     EXPECT_EQ(connection->Description(), QStringLiteral("QPSQL vellart@127.0.0.1:1/stock"));
-    EXPECT_EQ(connection->LimitQuery(QStringLiteral("SELECT ID FROM T"), 5), QStringLiteral("SELECT ID FROM T LIMIT 5"));
+    EXPECT_EQ(connection->LimitQuery(QStringLiteral("SELECT ID FROM T"), 5),
+              QStringLiteral("SELECT ID FROM T LIMIT 5"));
     if (!QSqlDatabase::isDriverAvailable(settings.Driver))
         GTEST_SKIP() << "Qt's QPSQL driver is not installed";
     QString error;
     EXPECT_FALSE(connection->Open(error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("cannot connect to QPSQL vellart@127.0.0.1:1/stock: "))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("cannot connect to QPSQL vellart@127.0.0.1:1/stock: ")))
+        << error.toStdString();
     EXPECT_FALSE(error.contains(QStringLiteral("secret")));
     EXPECT_FALSE(connection->IsOpen());
 }
@@ -246,8 +248,7 @@ TEST_P(Connection, NullAndEmptyTextsStayApart)
 {
     ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('n', ?)"), {QString()}).Ok);
     ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('e', ?)"), {QStringLiteral("")}).Ok);
-    const CDBQueryResult result =
-        connection->Exec(QStringLiteral("SELECT ID, Name IS NULL, Name FROM T ORDER BY ID"));
+    const CDBQueryResult result = connection->Exec(QStringLiteral("SELECT ID, Name IS NULL, Name FROM T ORDER BY ID"));
     ASSERT_TRUE(result.Ok);
     ASSERT_EQ(result.Rows.size(), 2);
     EXPECT_EQ(result.Value(0, 1).toInt(), 0); // 'e'
@@ -260,10 +261,10 @@ TEST_P(Connection, FailedStatementsFollowTheErrorRule)
 {
     ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'x')")).Ok);
     for (const QVariantList &values : {QVariantList{}, QVariantList{QStringLiteral("y")}}) {
-        const CDBQueryResult duplicate = connection->Exec(
-            values.isEmpty() ? QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'y')")
-                             : QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', ?)"),
-            values);
+        const CDBQueryResult duplicate =
+            connection->Exec(values.isEmpty() ? QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'y')")
+                                              : QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', ?)"),
+                             values);
         EXPECT_FALSE(duplicate.Ok);
         // The native code: SQLite's extended or primary one, PostgreSQL's SQLSTATE.
         EXPECT_TRUE(duplicate.Error.endsWith(QStringLiteral(" (code 1555)"))
@@ -315,9 +316,12 @@ TEST(LimitQuery, EachDialectHasItsForm)
         const char *driver;
         const char *expected;
     } byName[] = {
-        {"QOCI", "SELECT 1 FETCH FIRST 3 ROWS ONLY"}, {"QDB2", "SELECT 1 FETCH FIRST 3 ROWS ONLY"},
-        {"QMIMER", "SELECT 1 FETCH FIRST 3 ROWS ONLY"}, {"QIBASE", "SELECT FIRST 3 1"},
-        {"QODBC", "SELECT 1 LIMIT 3"},                 {"QPSQL", "SELECT 1 LIMIT 3"},
+        {"QOCI", "SELECT 1 FETCH FIRST 3 ROWS ONLY"},
+        {"QDB2", "SELECT 1 FETCH FIRST 3 ROWS ONLY"},
+        {"QMIMER", "SELECT 1 FETCH FIRST 3 ROWS ONLY"},
+        {"QIBASE", "SELECT FIRST 3 1"},
+        {"QODBC", "SELECT 1 LIMIT 3"},
+        {"QPSQL", "SELECT 1 LIMIT 3"},
     };
     for (const auto &c : byName) {
         CDatabaseSettings settings;
@@ -329,10 +333,13 @@ TEST(LimitQuery, EachDialectHasItsForm)
 
 TEST_P(Connection, LimitQueryRunsOnTheOpenDatabase)
 {
-    EXPECT_EQ(connection->LimitQuery(QStringLiteral("SELECT ID FROM T"), -5), QStringLiteral("SELECT ID FROM T LIMIT 0"));
+    EXPECT_EQ(connection->LimitQuery(QStringLiteral("SELECT ID FROM T"), -5),
+              QStringLiteral("SELECT ID FROM T LIMIT 0"));
     for (const char *id : {"a", "b", "c"})
-        ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, '')"), {QString::fromLatin1(id)}).Ok);
-    const CDBQueryResult result = connection->Exec(connection->LimitQuery(QStringLiteral("SELECT ID FROM T ORDER BY ID"), 2));
+        ASSERT_TRUE(
+            connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, '')"), {QString::fromLatin1(id)}).Ok);
+    const CDBQueryResult result =
+        connection->Exec(connection->LimitQuery(QStringLiteral("SELECT ID FROM T ORDER BY ID"), 2));
     ASSERT_TRUE(result.Ok);
     EXPECT_EQ(result.Rows.size(), 2);
 }

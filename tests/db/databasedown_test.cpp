@@ -63,11 +63,8 @@ class ForwarderThread : public QThread
 {
 public:
     ForwarderThread(quint16 port, const QString &host, quint16 targetPort)
-        : port(port)
-        , host(host)
-        , targetPort(targetPort)
-    {
-    }
+        : port(port), host(host), targetPort(targetPort)
+    { }
     ~ForwarderThread() override
     {
         quit();

@@ -77,7 +77,8 @@ TEST(DatabaseServer, RequiredDatabaseThatCannotOpenStopsTheStart)
     } cases[] = {
         {"unknown driver", "[Database]\nDriver=QNoSuch\nDatabaseName=x\n", unknown},
         {"no database name", "[Database]\nDriver=sqlite\n", QStringLiteral("%1: DatabaseName must be set")},
-        {"bad flag", "[Database]\nRequired=perhaps\n", QStringLiteral("%1: invalid Required 'perhaps' (expected true or false)")},
+        {"bad flag", "[Database]\nRequired=perhaps\n",
+         QStringLiteral("%1: invalid Required 'perhaps' (expected true or false)")},
     };
     for (const auto &c : cases) {
         ServerProcess server;
@@ -86,10 +87,12 @@ TEST(DatabaseServer, RequiredDatabaseThatCannotOpenStopsTheStart)
         ASSERT_TRUE(server.start()) << c.label;
         ASSERT_TRUE(server.waitForExit()) << c.label;
         EXPECT_EQ(server.exitCode(), 1) << c.label;
-        const QString message = QString(c.message).replace(QStringLiteral("%1"), server.filePath(QStringLiteral("VellartDB.ini")));
+        const QString message =
+            QString(c.message).replace(QStringLiteral("%1"), server.filePath(QStringLiteral("VellartDB.ini")));
         const QString all = server.allText();
         EXPECT_TRUE(all.contains(QStringLiteral("[ERROR] start-up failed: ") + message + QLatin1Char('\n')))
-            << c.label << "\n" << all.toStdString();
+            << c.label << "\n"
+            << all.toStdString();
         EXPECT_FALSE(all.contains(QStringLiteral("server started"))) << c.label;
     }
 }
@@ -146,8 +149,7 @@ TEST(DatabaseServer, LostDatabaseIsReportedThenReconnected)
 // The real program on each database: the first start builds every table, a restart finds
 // them up to date.
 class DatabaseServerSchema : public ::testing::TestWithParam<testsupport::DbBackend>
-{
-};
+{ };
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseServerSchema, ::testing::ValuesIn(testsupport::AllBackends()),
                          testsupport::BackendTestName);
@@ -179,8 +181,9 @@ TEST_P(DatabaseServerSchema, SchemaIsBuiltOnceThenFoundUpToDate)
     QString error;
     const auto connection = database->Connect(error);
     ASSERT_TRUE(connection) << error.toStdString();
-    EXPECT_EQ(testsupport::QueryRows(*connection, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT TableName), MIN(Version), "
-                                                                 "MAX(Version) FROM VL_Vellart_Schema_Version")),
+    EXPECT_EQ(testsupport::QueryRows(*connection,
+                                     QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT TableName), MIN(Version), "
+                                                    "MAX(Version) FROM VL_Vellart_Schema_Version")),
               QStringLiteral("69|69|1|1"));
     // The password of a PostgreSQL database reaches the server through the environment only.
     if (GetParam() == testsupport::DbBackend::Postgres) {

@@ -93,11 +93,11 @@ TEST_F(DatabaseSettingsFile, DriverWords)
         const char *value;
         const char *driver;
     } cases[] = {
-        {"sqlite", "QSQLITE"},     {"SQLite3", "QSQLITE"},   {" Postgres ", "QPSQL"}, {"postgresql", "QPSQL"},
-        {"psql", "QPSQL"},         {"mysql", "QMYSQL"},      {"MariaDB", "QMARIADB"}, {"odbc", "QODBC"},
-        {"sqlserver", "QODBC"},    {"mssql", "QODBC"},       {"tsql", "QODBC"},       {"oracle", "QOCI"},
-        {"oci", "QOCI"},           {"firebird", "QIBASE"},   {"interbase", "QIBASE"}, {"db2", "QDB2"},
-        {"mimer", "QMIMER"},       {"qodbc", "QODBC"},       {"qpsql", "QPSQL"},      {"QNoSuch", "QNOSUCH"},
+        {"sqlite", "QSQLITE"},  {"SQLite3", "QSQLITE"}, {" Postgres ", "QPSQL"}, {"postgresql", "QPSQL"},
+        {"psql", "QPSQL"},      {"mysql", "QMYSQL"},    {"MariaDB", "QMARIADB"}, {"odbc", "QODBC"},
+        {"sqlserver", "QODBC"}, {"mssql", "QODBC"},     {"tsql", "QODBC"},       {"oracle", "QOCI"},
+        {"oci", "QOCI"},        {"firebird", "QIBASE"}, {"interbase", "QIBASE"}, {"db2", "QDB2"},
+        {"mimer", "QMIMER"},    {"qodbc", "QODBC"},     {"qpsql", "QPSQL"},      {"QNoSuch", "QNOSUCH"},
     };
     for (const auto &c : cases) {
         EXPECT_TRUE(Read("DatabaseName=db\nDriver=" + QByteArray(c.value) + "\n")) << c.value;
@@ -136,8 +136,8 @@ TEST_F(DatabaseSettingsFile, Port)
         const char *value;
         bool ok;
         int port;
-    } cases[] = {{"", true, 0}, {"65535", true, 65535}, {"0", true, 0}, {"65536", false, 0}, {"-1", false, 0},
-                 {"54a", false, 0}};
+    } cases[] = {{"", true, 0},       {"65535", true, 65535}, {"0", true, 0},
+                 {"65536", false, 0}, {"-1", false, 0},       {"54a", false, 0}};
     for (const auto &c : cases) {
         EXPECT_EQ(Read("DatabaseName=db\nPort=" + QByteArray(c.value) + "\n"), c.ok) << c.value;
         if (c.ok)
@@ -156,8 +156,9 @@ TEST_F(DatabaseSettingsFile, PasswordFromTheEnvironment)
 
     qunsetenv(variable.constData());
     EXPECT_FALSE(Read("DatabaseName=db\nPasswordEnv=VELLART_TEST_DB_PASSWORD\n"));
-    EXPECT_EQ(error, path + QStringLiteral(": PasswordEnv names the environment variable 'VELLART_TEST_DB_PASSWORD', "
-                                           "which is not set"));
+    EXPECT_EQ(error, path
+                         + QStringLiteral(": PasswordEnv names the environment variable 'VELLART_TEST_DB_PASSWORD', "
+                                          "which is not set"));
 
     EXPECT_TRUE(Read("DatabaseName=db\nPassword=from file\nPasswordEnv=\n"));
     EXPECT_EQ(settings.Password, QStringLiteral("from file"));

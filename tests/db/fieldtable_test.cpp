@@ -19,18 +19,17 @@ struct Sample
 
 const CDBFieldTable<Sample> &Fields()
 {
-    static const CDBFieldTable<Sample> table(
-        QStringLiteral("T_Sample"),
-        {
-            TextField("id", "ID", &Sample::ID).PrimaryKey().Name("ID", 10),
-            TextField("owner", "OwnerID", &Sample::Owner).InsertOnly(),
-            TextField("name", "Name", &Sample::Name).Required("Name", 5),
-            TextField("amount", "Amount", &Sample::Amount).TrimmedAlways(),
-            TextField("kept", "Kept", &Sample::Kept).KeptElsewhere(),
-            FlagField("active", "Active", &Sample::Active, true),
-            NumberField("count", "Count", &Sample::Count),
-            BlankColumn<Sample>("Legacy"),
-        });
+    static const CDBFieldTable<Sample> table(QStringLiteral("T_Sample"),
+                                             {
+                                                 TextField("id", "ID", &Sample::ID).PrimaryKey().Name("ID", 10),
+                                                 TextField("owner", "OwnerID", &Sample::Owner).InsertOnly(),
+                                                 TextField("name", "Name", &Sample::Name).Required("Name", 5),
+                                                 TextField("amount", "Amount", &Sample::Amount).TrimmedAlways(),
+                                                 TextField("kept", "Kept", &Sample::Kept).KeptElsewhere(),
+                                                 FlagField("active", "Active", &Sample::Active, true),
+                                                 NumberField("count", "Count", &Sample::Count),
+                                                 BlankColumn<Sample>("Legacy"),
+                                             });
     return table;
 }
 
@@ -69,8 +68,13 @@ TEST(FieldTable, ReadsJsonInOrderAndWritesItBack)
     EXPECT_EQ(sample.Kept, QString()); // never read from JSON
     EXPECT_EQ(sample.Count, 0);
     EXPECT_TRUE(sample.Active); // a flag left out keeps its default
-    EXPECT_EQ(Fields().ToJson(sample), (QJsonObject{{"id", "S-1"}, {"owner", ""}, {"name", ""}, {"amount", "3"},
-                                                     {"kept", ""}, {"active", true}, {"count", 0}}));
+    EXPECT_EQ(Fields().ToJson(sample), (QJsonObject{{"id", "S-1"},
+                                                    {"owner", ""},
+                                                    {"name", ""},
+                                                    {"amount", "3"},
+                                                    {"kept", ""},
+                                                    {"active", true},
+                                                    {"count", 0}}));
 
     // The first wrong key in declaration order gives the message; out stays as it was.
     EXPECT_FALSE(Fields().FromJson({{"id", "S-2"}, {"active", "yes"}, {"name", 1}}, sample, error));

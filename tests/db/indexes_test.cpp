@@ -3,11 +3,11 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/partlist.h"
 #include "server/catalogue/partsupplier.h"
-#include "server/production/averagecosts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
 #include "server/db/tables.h"
+#include "server/production/averagecosts.h"
 
 #include "support/failingconnection.h"
 #include "support/pgtestdb.h"
@@ -106,11 +106,13 @@ protected:
     // in lower case.
     QString TableOfIndex(const QString &name)
     {
-        return Postgres() ? testsupport::QueryRows(*Db, QStringLiteral("SELECT tablename FROM pg_indexes WHERE "
-                                                                      "schemaname = current_schema() AND indexname = ?"),
+        return Postgres() ? testsupport::QueryRows(*Db,
+                                                   QStringLiteral("SELECT tablename FROM pg_indexes WHERE "
+                                                                  "schemaname = current_schema() AND indexname = ?"),
                                                    {name.toLower()})
-                          : testsupport::QueryRows(*Db, QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE "
-                                                                      "type = 'index' AND name = ?"),
+                          : testsupport::QueryRows(*Db,
+                                                   QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE "
+                                                                  "type = 'index' AND name = ?"),
                                                    {name});
     }
 
@@ -118,12 +120,12 @@ protected:
     {
         const QString indexes =
             Postgres() ? testsupport::QueryRows(*Db, QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE "
-                                                                   "schemaname = current_schema() ORDER BY indexname"))
+                                                                    "schemaname = current_schema() ORDER BY indexname"))
                        : testsupport::QueryRows(*Db, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
-                                                                   "ORDER BY rowid"));
+                                                                    "ORDER BY rowid"));
         return indexes + QStringLiteral("#")
                + testsupport::QueryRows(*Db, QStringLiteral("SELECT TableName, Version, Description, DateApplied FROM "
-                                                           "VL_Vellart_Schema_Version ORDER BY TableName, Version"));
+                                                            "VL_Vellart_Schema_Version ORDER BY TableName, Version"));
     }
 
     std::unique_ptr<testsupport::CTestDatabase> Database;
@@ -189,7 +191,7 @@ TEST_F(Indexes, PartPagesAndTheUnpagedListReadTheNameIndexInOrder)
         ++pages;
         const QString plan = Plan(statement.sql, statement.values);
         EXPECT_TRUE(plan.contains(QStringLiteral("INDEX VL_Parts_Name"))) << statement.sql.toStdString() << "\n"
-                                                                           << plan.toStdString();
+                                                                          << plan.toStdString();
         EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << statement.sql.toStdString() << "\n"
                                                                    << plan.toStdString();
     }
@@ -209,8 +211,8 @@ TEST_F(Indexes, ListsSortedByTheirOwnOrderNeedNoSort)
         {"VL_AuditLog", "DateAdded DESC, ID DESC"},
     };
     for (const auto &order : orders) {
-        const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2 LIMIT 32").arg(QLatin1String(order[0]),
-                                                                                       QLatin1String(order[1]));
+        const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2 LIMIT 32")
+                                .arg(QLatin1String(order[0]), QLatin1String(order[1]));
         const QString plan = Plan(sql);
         EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX"))) << sql.toStdString() << "\n" << plan.toStdString();
         EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << sql.toStdString() << "\n" << plan.toStdString();
@@ -242,7 +244,8 @@ TEST_F(Indexes, LookupsSearchTheIndexOfTheirColumns)
         const QString sql = QLatin1String(lookup.sql);
         const QString plan = Plan(sql, QVariantList(sql.count(QLatin1Char('?')), QStringLiteral("x")));
         EXPECT_TRUE(plan.startsWith(QStringLiteral("SEARCH ")) && plan.contains(QLatin1String(lookup.search)))
-            << sql.toStdString() << "\n" << plan.toStdString();
+            << sql.toStdString() << "\n"
+            << plan.toStdString();
     }
 }
 
@@ -258,7 +261,8 @@ TEST_F(Indexes, TheMainSupplierRepairLooksLinesUpByPartAndSupplier)
         << error.toStdString();
     ASSERT_FALSE(recording.statements.isEmpty());
     const QString plan = Plan(recording.statements.first().sql, recording.statements.first().values);
-    EXPECT_TRUE(plan.contains(QStringLiteral("VL_PartSuppliers_PartPack (PartID=? AND SupplierID=?)"))) << plan.toStdString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("VL_PartSuppliers_PartPack (PartID=? AND SupplierID=?)")))
+        << plan.toStdString();
 }
 
 TEST(IndexesAtStart, TheServerMakesThemAfterTheSchemaWithoutALogLine)

@@ -27,11 +27,13 @@ TEST(PagedSearch, EveryWordMustMatchOneOfTheColumns)
         QString filter;
         QVariantList values;
     };
-    const QString twoColumns = QStringLiteral("(LOWER(Name) LIKE ? ESCAPE '!' OR LOWER(Description) LIKE ? ESCAPE '!')");
+    const QString twoColumns =
+        QStringLiteral("(LOWER(Name) LIKE ? ESCAPE '!' OR LOWER(Description) LIKE ? ESCAPE '!')");
     const Case cases[] = {
         {QString(), QString(), {}},
         {QStringLiteral("   "), QString(), {}},
-        {QStringLiteral("red  bolt"), QStringLiteral(" WHERE ") + twoColumns + QStringLiteral(" AND ") + twoColumns,
+        {QStringLiteral("red  bolt"),
+         QStringLiteral(" WHERE ") + twoColumns + QStringLiteral(" AND ") + twoColumns,
          {"%red%", "%red%", "%bolt%", "%bolt%"}},
         {QStringLiteral("50%"), QStringLiteral(" WHERE ") + twoColumns, {"%50!%%", "%50!%%"}},
         {QStringLiteral("A_B!"), QStringLiteral(" WHERE ") + twoColumns, {"%a!_b!!%", "%a!_b!!%"}},
@@ -51,7 +53,7 @@ TEST(PagedSearch, EveryWordMustMatchOneOfTheColumns)
         ASSERT_EQ(db.statements.size(), 2);
         EXPECT_EQ(db.statements[0].sql, QStringLiteral("SELECT COUNT(*) FROM VL_Things") + c.filter);
         EXPECT_EQ(db.statements[1].sql, QStringLiteral("SELECT ID, Name FROM VL_Things") + c.filter
-                                       + QStringLiteral(" ORDER BY LOWER(Name), Name, ID LIMIT 50"));
+                                            + QStringLiteral(" ORDER BY LOWER(Name), Name, ID LIMIT 50"));
         EXPECT_EQ(db.statements[0].values, c.values);
         EXPECT_EQ(db.statements[1].values, c.values);
     }
@@ -77,8 +79,8 @@ TEST(PagedSearch, TheSearchTextIsBounded)
     // A word across the 200th character is cut there.
     db.statements.clear();
     db.answers = {ScriptedConnection::rows({{0}}), ScriptedConnection::rows({})};
-    SearchRecords(db, Columns, Table, {QStringLiteral("Name")}, Order, QString(198, QLatin1Char(' ')) + "xyz", 0,
-                  page, total, error);
+    SearchRecords(db, Columns, Table, {QStringLiteral("Name")}, Order, QString(198, QLatin1Char(' ')) + "xyz", 0, page,
+                  total, error);
     EXPECT_EQ(db.statements[0].values, QVariantList{QStringLiteral("%xy%")});
     EXPECT_TRUE(db.statements[1].sql.endsWith(QStringLiteral(" LIMIT 1")));
 

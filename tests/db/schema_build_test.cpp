@@ -120,9 +120,11 @@ QString ExpectedCreateStatement(const ExpectedTable &table)
         else if (word.endsWith(QLatin1String(":K")))
             type = QStringLiteral("TEXT PRIMARY KEY ");
         word = word.section(QLatin1Char(':'), 0, 0);
-        columns.append(QStringLiteral("[%1] %2%3").arg(word, type, nullable ? QStringLiteral("NULL ") : QStringLiteral("NOT NULL ")));
+        columns.append(QStringLiteral("[%1] %2%3")
+                           .arg(word, type, nullable ? QStringLiteral("NULL ") : QStringLiteral("NOT NULL ")));
     }
-    return QStringLiteral("CREATE TABLE [%1]  ( %2 ); ").arg(QLatin1String(table.Name), columns.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE [%1]  ( %2 ); ")
+        .arg(QLatin1String(table.Name), columns.join(QStringLiteral(", ")));
 }
 
 QStringList ExpectedTableNames()
@@ -211,27 +213,31 @@ TEST_P(SchemaBuild, EmptyDatabaseGetsEveryTableWithItsColumns)
     EXPECT_EQ(schematest::Str(db->TablesInOrder()),
               schematest::Str(ExpectedAllTableNames(*db).join(QLatin1Char('\n')).toLower()));
     for (const ExpectedTable &table : ExpectedTables)
-        EXPECT_EQ(schematest::Str(db->ColumnsOf(QLatin1String(table.Name))), schematest::Str(ExpectedColumns(table, *db)))
+        EXPECT_EQ(schematest::Str(db->ColumnsOf(QLatin1String(table.Name))),
+                  schematest::Str(ExpectedColumns(table, *db)))
             << table.Name;
     EXPECT_EQ(schematest::Str(db->UniqueIndexes()),
               "vl_usergrouppermissions_key;vl_userstogroups_key;vl_vellart_schema_version_key");
     if (!db->IsPostgres()) {
         // SQLite keeps each statement as it was given (without the closing blank after ";").
         for (const ExpectedTable &table : ExpectedTables) {
-            const QString stored = db->Rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'")
-                                                .arg(QLatin1String(table.Name)));
+            const QString stored =
+                db->Rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                             .arg(QLatin1String(table.Name)));
             QString expected = ExpectedCreateStatement(table);
             expected.chop(2);
             EXPECT_EQ(schematest::Str(stored), schematest::Str(expected)) << table.Name;
         }
-        EXPECT_EQ(schematest::Str(db->Rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
-                                                          "sql IS NOT NULL ORDER BY rowid"))),
-                  schematest::Str(QStringLiteral("VL_Vellart_Schema_Version_Key|CREATE UNIQUE INDEX [VL_Vellart_Schema_Version_Key] ON "
-                                 "[VL_Vellart_Schema_Version] ([TableName], [Version]);"
-                                 "VL_UsersToGroups_Key|CREATE UNIQUE INDEX [VL_UsersToGroups_Key] ON [VL_UsersToGroups] "
-                                 "([UserName], [GroupName]);"
-                                 "VL_UserGroupPermissions_Key|CREATE UNIQUE INDEX [VL_UserGroupPermissions_Key] ON "
-                                 "[VL_UserGroupPermissions] ([GroupName], [TableName])")));
+        EXPECT_EQ(schematest::Str(
+                      db->Rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                                              "sql IS NOT NULL ORDER BY rowid"))),
+                  schematest::Str(QStringLiteral(
+                      "VL_Vellart_Schema_Version_Key|CREATE UNIQUE INDEX [VL_Vellart_Schema_Version_Key] ON "
+                      "[VL_Vellart_Schema_Version] ([TableName], [Version]);"
+                      "VL_UsersToGroups_Key|CREATE UNIQUE INDEX [VL_UsersToGroups_Key] ON [VL_UsersToGroups] "
+                      "([UserName], [GroupName]);"
+                      "VL_UserGroupPermissions_Key|CREATE UNIQUE INDEX [VL_UserGroupPermissions_Key] ON "
+                      "[VL_UserGroupPermissions] ([GroupName], [TableName])")));
     }
 
     QStringList expectedRows;
@@ -240,14 +246,20 @@ TEST_P(SchemaBuild, EmptyDatabaseGetsEveryTableWithItsColumns)
         expectedRows.append(QStringLiteral("%1|1|create %1 table").arg(name));
         expectedMessages.append(QStringLiteral("1: create %1 table").arg(name));
     }
-    EXPECT_EQ(schematest::Str(db->Rows(QStringLiteral("SELECT TableName, Version, Description FROM VL_Vellart_Schema_Version "
-                                                      "ORDER BY %1").arg(db->InsertionOrder()))),
+    EXPECT_EQ(schematest::Str(
+                  db->Rows(QStringLiteral("SELECT TableName, Version, Description FROM VL_Vellart_Schema_Version "
+                                          "ORDER BY %1")
+                               .arg(db->InsertionOrder()))),
               schematest::Str(expectedRows.join(QLatin1Char(';'))));
     EXPECT_EQ(schematest::Str(messages), schematest::Str(expectedMessages));
-    EXPECT_EQ(schematest::Str(db->Rows(QStringLiteral("SELECT COUNT(*) FROM VL_Vellart_Schema_Version WHERE DateApplied NOT LIKE '____-__-__T__:__:__Z'"))),
+    EXPECT_EQ(schematest::Str(db->Rows(QStringLiteral(
+                  "SELECT COUNT(*) FROM VL_Vellart_Schema_Version WHERE DateApplied NOT LIKE '____-__-__T__:__:__Z'"))),
               "0");
     // The version table holds one row per table and version.
-    EXPECT_FALSE(db->Db().Exec(QStringLiteral("INSERT INTO VL_Vellart_Schema_Version VALUES ('VL_Parts', 1, 'again', 'now')")).Ok);
+    EXPECT_FALSE(
+        db->Db()
+            .Exec(QStringLiteral("INSERT INTO VL_Vellart_Schema_Version VALUES ('VL_Parts', 1, 'again', 'now')"))
+            .Ok);
     EXPECT_FALSE(TableExists(db->Db(), QStringLiteral("VL_Attributes")));
 }
 
@@ -292,14 +304,16 @@ TEST_P(SchemaBuild, TableMadeByHandStopsItsCreateStep)
     QString error;
     QStringList messages;
     EXPECT_FALSE(PrepareDatabaseSchema(db->Db(), error, &messages));
-    const QString statement = db->Pick(QStringLiteral("CREATE TABLE [VL_Categories]  ( [CategoryID] TEXT PRIMARY KEY NOT NULL , "),
-                                       QStringLiteral("CREATE TABLE VL_Categories  ( CategoryID TEXT PRIMARY KEY NOT NULL , "));
+    const QString statement =
+        db->Pick(QStringLiteral("CREATE TABLE [VL_Categories]  ( [CategoryID] TEXT PRIMARY KEY NOT NULL , "),
+                 QStringLiteral("CREATE TABLE VL_Categories  ( CategoryID TEXT PRIMARY KEY NOT NULL , "));
     EXPECT_TRUE(error.startsWith(QStringLiteral("schema step 1 (create VL_Categories table): \"") + statement))
         << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("\" failed: "))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("already exists"))) << error.toStdString();
     // The steps before it stay done, none after it ran.
-    EXPECT_EQ(schematest::Str(messages), schematest::Str(QStringList{QStringLiteral("1: create VL_Vellart_Schema_Version table")}));
+    EXPECT_EQ(schematest::Str(messages),
+              schematest::Str(QStringList{QStringLiteral("1: create VL_Vellart_Schema_Version table")}));
     EXPECT_EQ(schematest::Str(db->TablesInOrder()), "vl_categories\nvl_vellart_schema_version");
 }
 

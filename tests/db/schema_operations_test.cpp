@@ -59,13 +59,15 @@ TEST(TableTemplate, StatementsOfATemplate)
     ASSERT_EQ(table.Columns.size(), 3);
     EXPECT_EQ(table.Columns.at(2).Size, 100);
 
-    EXPECT_EQ(Str(CreateTableSql(table, false)),
-              "CREATE TABLE [VL_Things]  ( [ID] TEXT PRIMARY KEY NOT NULL , [Name] TEXT NOT NULL , [Name] TEXT NULL  ); ");
+    EXPECT_EQ(
+        Str(CreateTableSql(table, false)),
+        "CREATE TABLE [VL_Things]  ( [ID] TEXT PRIMARY KEY NOT NULL , [Name] TEXT NOT NULL , [Name] TEXT NULL  ); ");
     EXPECT_EQ(Str(CreateTableSql(table, true)), "CREATE TABLE [VL_Things] \r\n(\r\n[ID] TEXT PRIMARY KEY NOT NULL ,\r\n"
                                                 "[Name] TEXT NOT NULL ,\r\n[Name] TEXT NULL \r\n);\r\n");
     EXPECT_EQ(Str(UniqueIndexSql(table)), "");
-    EXPECT_EQ(Str(UniqueIndexSql(UserGroupPermissionsTableTemplate())),
-              "CREATE UNIQUE INDEX [VL_UserGroupPermissions_Key] ON [VL_UserGroupPermissions] ([GroupName], [TableName])");
+    EXPECT_EQ(
+        Str(UniqueIndexSql(UserGroupPermissionsTableTemplate())),
+        "CREATE UNIQUE INDEX [VL_UserGroupPermissions_Key] ON [VL_UserGroupPermissions] ([GroupName], [TableName])");
 }
 
 // Only the table list of this connection is looked at.
@@ -85,8 +87,8 @@ TEST(TableExists, NameIsFoundWhateverItsListing)
         bool Found;
     };
     const Case cases[] = {
-        {"VL_Parts", true},        {"main.[VL_Parts]", true}, {"\"VL_Parts\"", true}, {"`VL_Parts`", true},
-        {"vl_parts", true},        {"a.b.VL_PARTS", true},    {"main.VL_Parts_Old", false}, {"VL_Part", false},
+        {"VL_Parts", true}, {"main.[VL_Parts]", true}, {"\"VL_Parts\"", true},       {"`VL_Parts`", true},
+        {"vl_parts", true}, {"a.b.VL_PARTS", true},    {"main.VL_Parts_Old", false}, {"VL_Part", false},
     };
     TempDatabase db;
     for (const Case &c : cases) {
@@ -116,7 +118,8 @@ TEST(PostgresDialect, StatementsOfATemplate)
               "CREATE TABLE VL_Things  ( ID TEXT PRIMARY KEY NOT NULL , Count BIGINT NOT NULL , Ratio DOUBLE PRECISION "
               "NULL , Data BYTEA NOT NULL DEFAULT '', Name TEXT NULL  ); ");
     EXPECT_EQ(Str(dialect.CreateUniqueIndex(table)), "CREATE UNIQUE INDEX VL_Things_Key ON VL_Things (Count, Name)");
-    EXPECT_EQ(Str(dialect.AddColumn(table.Name, table.Columns.at(4))), "ALTER TABLE VL_Things ADD COLUMN Name TEXT NULL ");
+    EXPECT_EQ(Str(dialect.AddColumn(table.Name, table.Columns.at(4))),
+              "ALTER TABLE VL_Things ADD COLUMN Name TEXT NULL ");
     EXPECT_EQ(Str(dialect.ColumnProbe(table.Name, QStringLiteral("Name"))), "SELECT Name FROM VL_Things WHERE 1 = 0");
     EXPECT_EQ(Str(dialect.RenameColumn(table.Name, QStringLiteral("A"), QStringLiteral("B"))),
               "ALTER TABLE VL_Things RENAME COLUMN A TO B");
@@ -125,11 +128,12 @@ TEST(PostgresDialect, StatementsOfATemplate)
     EXPECT_EQ(Str(dialect.ReadTableVersion(QStringLiteral("VL_Vellart_Schema_Version"))),
               "SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?");
     // No square bracket is left in any statement PostgreSQL gets.
-    for (const QString &sql : {dialect.InsertVersionRow(QStringLiteral("V")), dialect.RenameVersionRows(QStringLiteral("V")),
-                               dialect.DeleteVersionRows(QStringLiteral("V")), dialect.DropTable(QStringLiteral("V")),
-                               dialect.GroupsFromCategories(QStringLiteral("G")),
-                               dialect.MoveLegacyAttributes(QStringLiteral("T"), QStringLiteral("O"), QStringLiteral("G")),
-                               dialect.SuppliersFromOrderedManufacturers()})
+    for (const QString &sql :
+         {dialect.InsertVersionRow(QStringLiteral("V")), dialect.RenameVersionRows(QStringLiteral("V")),
+          dialect.DeleteVersionRows(QStringLiteral("V")), dialect.DropTable(QStringLiteral("V")),
+          dialect.GroupsFromCategories(QStringLiteral("G")),
+          dialect.MoveLegacyAttributes(QStringLiteral("T"), QStringLiteral("O"), QStringLiteral("G")),
+          dialect.SuppliersFromOrderedManufacturers()})
         EXPECT_FALSE(sql.contains(QLatin1Char('[')) || sql.contains(QLatin1Char(']'))) << Str(sql);
 }
 
@@ -173,7 +177,7 @@ TEST_P(SchemaOperations, OnlyStepsAboveTheRecordedVersionRun)
     EXPECT_TRUE(ApplySchemaSteps(db->Db(), table, {}, error, &notes)) << Str(error);
     EXPECT_EQ(Str(notes), "1: step 1\n2: step 2");
     EXPECT_EQ(Str(db->Rows(QStringLiteral("SELECT Version, Description FROM VL_Vellart_Schema_Version "
-                                         "WHERE TableName = 'VL_Things' ORDER BY Version"))),
+                                          "WHERE TableName = 'VL_Things' ORDER BY Version"))),
               "1|step 1;2|step 2");
 }
 
@@ -225,7 +229,8 @@ TEST_P(SchemaOperations, AddMissingColumnLooksFirst)
     EXPECT_TRUE(AddMissingColumn(connection, parts, QStringLiteral("Unit"), error, &notes));
     EXPECT_FALSE(connection.sqlTexts().join(QLatin1Char('\n')).contains(QStringLiteral("VL_Parts")));
 
-    db->Run({QStringLiteral("CREATE TABLE VL_Parts (PartID TEXT)"), QStringLiteral("INSERT INTO VL_Parts VALUES ('P1')")});
+    db->Run(
+        {QStringLiteral("CREATE TABLE VL_Parts (PartID TEXT)"), QStringLiteral("INSERT INTO VL_Parts VALUES ('P1')")});
     EXPECT_FALSE(AddMissingColumn(db->Db(), parts, QStringLiteral("Colour"), error, &notes));
     EXPECT_EQ(Str(error), "add column Colour to VL_Parts: the table has no such column");
 
@@ -256,8 +261,9 @@ TEST_P(SchemaOperations, RenameColumnOnlyWhenOnlyTheOldNameIsThere)
 TEST_P(SchemaOperations, RenameTableLeavesTwoTablesAlone)
 {
     const CDatabaseTableTemplate jobs = JobsTableTemplate();
-    db->Run({QStringLiteral("CREATE TABLE VL_AssemblyBatches (ID TEXT)"), QStringLiteral("CREATE TABLE VL_Jobs (ID TEXT)"),
-            QStringLiteral("INSERT INTO VL_Vellart_Schema_Version VALUES ('VL_AssemblyBatches', 1, 'x', 'y')")});
+    db->Run({QStringLiteral("CREATE TABLE VL_AssemblyBatches (ID TEXT)"),
+             QStringLiteral("CREATE TABLE VL_Jobs (ID TEXT)"),
+             QStringLiteral("INSERT INTO VL_Vellart_Schema_Version VALUES ('VL_AssemblyBatches', 1, 'x', 'y')")});
     EXPECT_TRUE(RenameTable(db->Db(), QStringLiteral("VL_AssemblyBatches"), jobs, error, &notes));
     EXPECT_TRUE(RenameTable(db->Db(), QStringLiteral("VL_Missing"), jobs, error, &notes));
     EXPECT_TRUE(notes.isEmpty());
@@ -268,7 +274,7 @@ TEST_P(SchemaOperations, RenameTableLeavesTwoTablesAlone)
 TEST_P(SchemaOperations, FailedTableRenameIsUndone)
 {
     db->Run({QStringLiteral("CREATE TABLE VL_Groups (GroupName TEXT)"),
-            QStringLiteral("INSERT INTO VL_Vellart_Schema_Version VALUES ('VL_Groups', 1, 'x', 'y')")});
+             QStringLiteral("INSERT INTO VL_Vellart_Schema_Version VALUES ('VL_Groups', 1, 'x', 'y')")});
     CInjectingConnection connection(db->Db());
     connection.failOn(QStringLiteral("UPDATE VL_Vellart_Schema_Version"));
     EXPECT_FALSE(RenameTable(connection, QStringLiteral("VL_Groups"), UserGroupsTableTemplate(), error, &notes));
@@ -281,8 +287,9 @@ TEST_P(SchemaOperations, FailedTableRenameIsUndone)
     connection.heal();
     connection.statements.clear();
     EXPECT_TRUE(RenameTable(connection, QStringLiteral("VL_Groups"), UserGroupsTableTemplate(), error, &notes));
-    EXPECT_TRUE(connection.sqlTexts().contains(
-        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Q(QStringLiteral("VL_Groups")), Q(QStringLiteral("VL_UserGroups")))));
+    EXPECT_TRUE(
+        connection.sqlTexts().contains(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                                           .arg(Q(QStringLiteral("VL_Groups")), Q(QStringLiteral("VL_UserGroups")))));
     EXPECT_FALSE(connection.sqlTexts().join(QLatin1Char('\n')).contains(QStringLiteral("INDEX")));
     EXPECT_EQ(Str(notes), "renamed VL_Groups table to VL_UserGroups");
     EXPECT_EQ(ReadTableVersion(db->Db(), QStringLiteral("VL_UserGroups"), error), 1);
@@ -291,9 +298,10 @@ TEST_P(SchemaOperations, FailedTableRenameIsUndone)
 // A table with a unique key takes its index along under the new name.
 TEST_P(SchemaOperations, RenamedTableGetsItsIndexUnderTheNewName)
 {
-    db->Run({QStringLiteral("CREATE TABLE VL_GroupPermissions (GroupName TEXT NOT NULL, TableName TEXT NOT NULL)"),
-             QStringLiteral("CREATE UNIQUE INDEX VL_GroupPermissions_Key ON VL_GroupPermissions (GroupName, TableName)"),
-             QStringLiteral("INSERT INTO VL_GroupPermissions VALUES ('Admins', 'parts')")});
+    db->Run(
+        {QStringLiteral("CREATE TABLE VL_GroupPermissions (GroupName TEXT NOT NULL, TableName TEXT NOT NULL)"),
+         QStringLiteral("CREATE UNIQUE INDEX VL_GroupPermissions_Key ON VL_GroupPermissions (GroupName, TableName)"),
+         QStringLiteral("INSERT INTO VL_GroupPermissions VALUES ('Admins', 'parts')")});
     ASSERT_TRUE(RenameTable(db->Db(), QStringLiteral("VL_GroupPermissions"), UserGroupPermissionsTableTemplate(), error,
                             &notes))
         << Str(error);

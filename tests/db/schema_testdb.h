@@ -29,7 +29,6 @@ inline std::string Str(const QStringList &lines)
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
-
 // Passes everything to the real connection, except the failures a test injects; they read
 // "injected failure".
 class CInjectingConnection : public testsupport::FailingConnection
@@ -97,14 +96,16 @@ public:
     // may hold NULL and " key" for the primary key; joined by ", ".
     QString ColumnsOf(const QString &table)
     {
-        const QString sql = Pick(
-            QStringLiteral("SELECT LOWER(name) || ' ' || LOWER(type) || CASE WHEN \"notnull\" = 0 THEN ' null' ELSE '' "
-                           "END || CASE WHEN pk = 1 THEN ' key' ELSE '' END FROM pragma_table_info('%1') ORDER BY cid"),
-            QStringLiteral("SELECT a.attname || ' ' || format_type(a.atttypid, NULL) || CASE WHEN a.attnotnull THEN '' "
-                           "ELSE ' null' END || CASE WHEN EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid "
-                           "AND i.indisprimary AND a.attnum = ANY (i.indkey)) THEN ' key' ELSE '' END FROM pg_attribute a "
-                           "WHERE a.attrelid = LOWER('%1')::regclass AND a.attnum > 0 AND NOT a.attisdropped "
-                           "ORDER BY a.attnum"));
+        const QString sql =
+            Pick(QStringLiteral(
+                     "SELECT LOWER(name) || ' ' || LOWER(type) || CASE WHEN \"notnull\" = 0 THEN ' null' ELSE '' "
+                     "END || CASE WHEN pk = 1 THEN ' key' ELSE '' END FROM pragma_table_info('%1') ORDER BY cid"),
+                 QStringLiteral(
+                     "SELECT a.attname || ' ' || format_type(a.atttypid, NULL) || CASE WHEN a.attnotnull THEN '' "
+                     "ELSE ' null' END || CASE WHEN EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid "
+                     "AND i.indisprimary AND a.attnum = ANY (i.indkey)) THEN ' key' ELSE '' END FROM pg_attribute a "
+                     "WHERE a.attrelid = LOWER('%1')::regclass AND a.attnum > 0 AND NOT a.attisdropped "
+                     "ORDER BY a.attnum"));
         return Rows(sql.arg(table)).split(QLatin1Char(';')).join(QStringLiteral(", "));
     }
 
@@ -112,11 +113,12 @@ public:
     // "index on table (columns)".
     QString UniqueIndexes()
     {
-        return Rows(Pick(QStringLiteral("SELECT LOWER(name) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                        "ORDER BY name"),
-                         QStringLiteral("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
-                                        "WHERE i.indisunique AND NOT i.indisprimary AND c.relnamespace = "
-                                        "current_schema()::regnamespace ORDER BY c.relname")));
+        return Rows(
+            Pick(QStringLiteral("SELECT LOWER(name) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                "ORDER BY name"),
+                 QStringLiteral("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                                "WHERE i.indisunique AND NOT i.indisprimary AND c.relnamespace = "
+                                "current_schema()::regnamespace ORDER BY c.relname")));
     }
 
     testsupport::DbBackend Backend;

@@ -34,14 +34,15 @@ const QString Columns = QStringLiteral("PartID, Name, Description, PartNumber");
 // Letters whose case SQLite's LOWER() leaves alone or that fold to ASCII elsewhere (the
 // Kelvin sign, the long s, the dotted capital I), LIKE's own characters, the escape, a
 // quote of the index query, digits and blanks.
-const QStringList Pieces = {
-    "a",  "A",  "b",  "B", "s", "S", "k", "K", "i", "I", "x", "\u00e4", "\u00c4", "\u00e9", "\u00c9", "\u00df",
-    "\u1e9e", "\u0130", "\u0131", "\u017f", "\u212a", "\U0001F529", "%", "_", "!", "\"", "1", "2", " ", " "};
+const QStringList Pieces = {"a",      "A",      "b",      "B",      "s",      "S",          "k",      "K",
+                            "i",      "I",      "x",      "\u00e4", "\u00c4", "\u00e9",     "\u00c9", "\u00df",
+                            "\u1e9e", "\u0130", "\u0131", "\u017f", "\u212a", "\U0001F529", "%",      "_",
+                            "!",      "\"",     "1",      "2",      " ",      " "};
 
 class Generator
 {
 public:
-    explicit Generator(quint32 seed) : Engine(seed) {}
+    explicit Generator(quint32 seed) : Engine(seed) { }
 
     int Below(int n) { return int(Engine() % quint32(n)); }
 
@@ -286,8 +287,9 @@ TEST_P(SearchIndex, PagesWhoseFirstCandidatesFailTakeLaterOnes)
         {"washer zz", 1, "21:P-050"},
         {"washer zz", 2, "21:P-050|P-080"},
         {"zz washer", 4, "21:P-050|P-080|P-081|P-082"},
-        {"zz washer", 30, "21:P-050|P-080|P-081|P-082|P-083|P-084|P-085|P-086|P-087|P-088|P-089|P-090|P-091|P-092|"
-                          "P-093|P-094|P-095|P-096|P-097|P-098|P-099"},
+        {"zz washer", 30,
+         "21:P-050|P-080|P-081|P-082|P-083|P-084|P-085|P-086|P-087|P-088|P-089|P-090|P-091|P-092|"
+         "P-093|P-094|P-095|P-096|P-097|P-098|P-099"},
         {"washer zz top", 7, "1:P-050"},
         {"washer 9", 3, "19:P-009|P-019|P-029"},
         {"washer qq", 5, "0:"},
@@ -378,8 +380,10 @@ TEST(SearchIndexQuery, EverySearchedRecordTypeHasItsIndex)
         {CDBTable_Parts::Fields().Table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy},
         {CDBTable_Products::Fields().Table, CDBTable_Products::SearchColumns, CDBTable_Products::OrderBy},
         {CDBTable_Categories::Fields().Table, CDBTable_Categories::SearchColumns, CDBTable_Categories::OrderBy},
-        {CDBTable_Manufacturers::Fields().Table, CDBTable_Manufacturers::SearchColumns, CDBTable_Manufacturers::OrderBy},
-        {CDBTable_ManufacturerPartNumbers::Fields().Table, CDBTable_ManufacturerPartNumbers::SearchColumns, CDBTable_ManufacturerPartNumbers::OrderBy},
+        {CDBTable_Manufacturers::Fields().Table, CDBTable_Manufacturers::SearchColumns,
+         CDBTable_Manufacturers::OrderBy},
+        {CDBTable_ManufacturerPartNumbers::Fields().Table, CDBTable_ManufacturerPartNumbers::SearchColumns,
+         CDBTable_ManufacturerPartNumbers::OrderBy},
         {CDBTable_Customers::Fields().Table, CDBTable_Customers::SearchColumns, CDBTable_Customers::OrderBy},
         {CDBTable_Suppliers::Fields().Table, CDBTable_Suppliers::SearchColumns, CDBTable_Suppliers::OrderBy},
         {CDBRecord_PartAttributeGroup::Table, CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::SearchColumns,

@@ -39,23 +39,24 @@ TEST_P(SettingsStore, WriteAddsThenUpdatesTheOneRow)
     EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("currency"), value, error), 1);
     EXPECT_EQ(Str(value), "kept");
 
-    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("2025-03-01T10:20:30Z"),
-                           error),
+    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"),
+                           QStringLiteral("2025-03-01T10:20:30Z"), error),
               0);
     EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("currency"), value, error), 0);
     EXPECT_EQ(Str(value), "EUR");
 
-    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("2025-03-02T00:00:00Z"),
-                           error),
+    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"),
+                           QStringLiteral("2025-03-02T00:00:00Z"), error),
               0);
-    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("CHF"), QStringLiteral("2025-03-03T00:00:00Z"),
-                           error),
+    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("CHF"),
+                           QStringLiteral("2025-03-03T00:00:00Z"), error),
               0);
     EXPECT_EQ(Str(db->Rows(QStringLiteral("SELECT Name, Value, DateChanged FROM VL_Settings"))),
               "currency|CHF|2025-03-03T00:00:00Z");
 
     // An unset value is stored as an empty text, not as NULL.
-    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("blank"), QString(), QStringLiteral("2025-03-03T00:00:00Z"), error), 0);
+    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("blank"), QString(), QStringLiteral("2025-03-03T00:00:00Z"), error),
+              0);
     value = QStringLiteral("x");
     EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("blank"), value, error), 0);
     EXPECT_TRUE(value.isEmpty());
@@ -73,12 +74,14 @@ TEST_P(SettingsStore, DatabaseErrorsAreCodeTwo)
 
     // A failed read stops the write before it tries anything.
     connection.statements.clear();
-    EXPECT_EQ(WriteSetting(connection, QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error), 2);
+    EXPECT_EQ(WriteSetting(connection, QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error),
+              2);
     EXPECT_EQ(connection.statements.size(), 1);
 
     connection.failOn(QStringLiteral("INSERT INTO VL_Settings"));
     error.clear();
-    EXPECT_EQ(WriteSetting(connection, QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error), 2);
+    EXPECT_EQ(WriteSetting(connection, QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error),
+              2);
     EXPECT_EQ(Str(error), "injected failure");
 
     db->Db().Close();
@@ -95,11 +98,11 @@ TEST(ReadWholeNumberMember, AcceptsWholeNumbersUpToAMillion)
         int Value;
     };
     const Case cases[] = {
-        {R"({"keep": 0})", true, 0},          {R"({"keep": 1000000})", true, 1000000},
-        {R"({"keep": 14.0})", true, 14},      {R"({})", true, 7},
-        {R"({"keep": 1000001})", false, 7},   {R"({"keep": -1})", false, 7},
-        {R"({"keep": 2.5})", false, 7},       {R"({"keep": "3"})", false, 7},
-        {R"({"keep": null})", false, 7},      {R"({"keep": true})", false, 7},
+        {R"({"keep": 0})", true, 0},        {R"({"keep": 1000000})", true, 1000000},
+        {R"({"keep": 14.0})", true, 14},    {R"({})", true, 7},
+        {R"({"keep": 1000001})", false, 7}, {R"({"keep": -1})", false, 7},
+        {R"({"keep": 2.5})", false, 7},     {R"({"keep": "3"})", false, 7},
+        {R"({"keep": null})", false, 7},    {R"({"keep": true})", false, 7},
     };
     for (const Case &c : cases) {
         int value = 7;

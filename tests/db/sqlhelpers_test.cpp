@@ -73,7 +73,10 @@ TEST(QueryResult, ReadAllHonoursTheLimit)
         int limit;
         QStringList ids;
     } cases[] = {
-        {100000, {"a", "b", "c"}}, {2, {"a", "b"}}, {0, {}}, {-1, {}},
+        {100000, {"a", "b", "c"}},
+        {2, {"a", "b"}},
+        {0, {}},
+        {-1, {}},
     };
     for (const auto &c : cases) {
         QList<Row> out{Row{QStringLiteral("old"), {}}};
@@ -114,8 +117,10 @@ protected:
         QString error;
         connection = database->Connect(error);
         ASSERT_TRUE(connection) << error.toStdString();
-        ASSERT_TRUE(connection->Exec(QStringLiteral("CREATE TABLE VL_Things (ID TEXT NOT NULL, Name TEXT NOT NULL, "
-                                                    "Notes TEXT NOT NULL, Qty TEXT)")).Ok);
+        ASSERT_TRUE(connection
+                        ->Exec(QStringLiteral("CREATE TABLE VL_Things (ID TEXT NOT NULL, Name TEXT NOT NULL, "
+                                              "Notes TEXT NOT NULL, Qty TEXT)"))
+                        .Ok);
     }
 
     int Count()
@@ -181,7 +186,8 @@ TEST_P(SqlHelpers, InsertExistsAndDeleteById)
     EXPECT_EQ(Count(), 0);
 
     // A column list that does not fit the table is a database error.
-    EXPECT_EQ(InsertRow(*connection, "VL_Things", "ID, Nope", QStringLiteral("p3"), {QStringLiteral("p3"), 1}, error), 3);
+    EXPECT_EQ(InsertRow(*connection, "VL_Things", "ID, Nope", QStringLiteral("p3"), {QStringLiteral("p3"), 1}, error),
+              3);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_NE(error, QStringLiteral("kept"));
 

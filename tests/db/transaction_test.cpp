@@ -26,7 +26,12 @@ TEST(TransactionGuard, Lifecycle)
         {"left without commit", false, false, false, false, {"begin", "rollback"}, {}},
         {"committed", false, false, true, true, {"begin", "commit"}, {}},
         {"begin failed", true, false, true, false, {"begin"}, QStringLiteral("starting the transaction: begin refused")},
-        {"commit failed", false, true, true, false, {"begin", "commit", "rollback"},
+        {"commit failed",
+         false,
+         true,
+         true,
+         false,
+         {"begin", "commit", "rollback"},
          QStringLiteral("completing the transaction: commit refused")},
     };
     for (const auto &c : cases) {
@@ -77,7 +82,10 @@ TEST(TransactionGuard, NestedGuardsShareOneTransaction)
         QString error;
     } cases[] = {
         {"inner committed", true, true, {"begin", "commit"}, {}},
-        {"inner failed", false, false, {"begin", "rollback"},
+        {"inner failed",
+         false,
+         false,
+         {"begin", "rollback"},
          QStringLiteral("completing the transaction: a step of the work failed, so all of it was rolled back")},
     };
     for (const auto &c : cases) {
@@ -126,7 +134,8 @@ protected:
     int Insert(const char *id)
     {
         QString error;
-        return ExecWrite(*connection, QStringLiteral("INSERT INTO T VALUES (?, 'x')"), {QString::fromLatin1(id)}, error);
+        return ExecWrite(*connection, QStringLiteral("INSERT INTO T VALUES (?, 'x')"), {QString::fromLatin1(id)},
+                         error);
     }
 
     // An operation of its own: two rows, or none when failSecond makes its second statement fail.
@@ -192,7 +201,8 @@ TEST_P(Transactions, InnerFailureRollsEverythingBack)
             // Whatever the caller does next, the outer transaction cannot commit.
             EXPECT_FALSE(outer.Commit());
             EXPECT_EQ(outer.Error(),
-                      QStringLiteral("completing the transaction: a step of the work failed, so all of it was rolled back"));
+                      QStringLiteral(
+                          "completing the transaction: a step of the work failed, so all of it was rolled back"));
         }
         EXPECT_EQ(Count(), 0) << early;
     }

@@ -24,7 +24,8 @@ TEST(CheckNameText, FirstFailingRuleDecides)
         {QStringLiteral("Ωμέγα 部品"), 200, {}},
         {QString(), 200, QStringLiteral("ID is required.")},
         {QString(300, QLatin1Char(' ')), 200, QStringLiteral("ID is required.")},
-        {QString(249, QLatin1Char('x')) + QLatin1Char(' '), 200, QStringLiteral("ID is 250 characters; the limit is 200.")},
+        {QString(249, QLatin1Char('x')) + QLatin1Char(' '), 200,
+         QStringLiteral("ID is 250 characters; the limit is 200.")},
         {QStringLiteral(" x"), 200, QStringLiteral("ID must not start or end with a space.")},
         {QStringLiteral("x\u00A0"), 200, QStringLiteral("ID must not start or end with a space.")},
         {QStringLiteral("a\tb"), 200, forbidden},
@@ -100,10 +101,21 @@ TEST(SimpleValidators, LengthRequiredAndAmount)
         const char *value;
         bool ok;
     } amounts[] = {
-        {"", true},           {"12", true},          {"0.5", true},         {"12.50", true},
-        {"1234567890.12", true}, {"12345678901", false}, {"12.345", false},   {"12.", false},
-        {".5", false},        {"-1", false},         {"+1", false},         {" 12", false},
-        {"1,5", false},       {"1.2.3", false},      {".", false},
+        {"", true},
+        {"12", true},
+        {"0.5", true},
+        {"12.50", true},
+        {"1234567890.12", true},
+        {"12345678901", false},
+        {"12.345", false},
+        {"12.", false},
+        {".5", false},
+        {"-1", false},
+        {"+1", false},
+        {" 12", false},
+        {"1,5", false},
+        {"1.2.3", false},
+        {".", false},
     };
     for (const auto &c : amounts) {
         error = kUntouched;
@@ -123,9 +135,9 @@ TEST(CheckEmailAddress, OneAtSignNoBlank)
         const char *value;
         bool ok;
     } cases[] = {
-        {"", true},          {"   ", true},         {"a@b", true},          {"  name@example.com ", true},
-        {"a\t@b", true},     {"a@@b", false},       {"a@b@c", false},       {"@b", false},
-        {"a@", false},       {"a b@c", false},      {"nobody", false},
+        {"", true},      {"   ", true},    {"a@b", true},     {"  name@example.com ", true},
+        {"a\t@b", true}, {"a@@b", false},  {"a@b@c", false},  {"@b", false},
+        {"a@", false},   {"a b@c", false}, {"nobody", false},
     };
     for (const auto &c : cases) {
         QString error = kUntouched;

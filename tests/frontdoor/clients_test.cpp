@@ -21,10 +21,7 @@ class FrontDoorClients : public FrontDoorTest
 {
 protected:
     // The client program, or a skip when it is not installed (scripts/install-deps.sh adds it).
-    static QString tool(const char *name)
-    {
-        return QStandardPaths::findExecutable(QLatin1String(name));
-    }
+    static QString tool(const char *name) { return QStandardPaths::findExecutable(QLatin1String(name)); }
 
     QString url(const char *path) const
     {
@@ -34,29 +31,30 @@ protected:
     static std::string describe(const ProcessResult &result)
     {
         return "finished=" + std::to_string(result.finished) + " exit=" + std::to_string(result.exitCode) + "\n"
-            + result.out.left(4000).toStdString() + "\n" + result.err.left(4000).toStdString();
+               + result.out.left(4000).toStdString() + "\n" + result.err.left(4000).toStdString();
     }
 };
 
-#define REQUIRE_TOOL(name)                                                                                 \
-    const QString name##Path = tool(#name);                                                               \
-    if (name##Path.isEmpty())                                                                              \
+#define REQUIRE_TOOL(name)                                                                                             \
+    const QString name##Path = tool(#name);                                                                            \
+    if (name##Path.isEmpty())                                                                                          \
         GTEST_SKIP() << #name " is not installed (scripts/install-deps.sh)";
 
 TEST_F(FrontDoorClients, CurlUploadsTwoMegabytesWithoutWaitingForContinue)
 {
     REQUIRE_TOOL(curl);
     const QByteArray text(2 * 1024 * 1024, 'x');
-    const QString body = testsupport::writeFile(server().filePath(QStringLiteral("upload.json")),
-                                                "{\"text\":\"" + text + "\"}");
-    const ProcessResult result = runClient(
-        curlPath,
-        {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20"), QStringLiteral("--cacert"),
-         rootCaPath(), QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + QString::fromLatin1(adminKey()),
-         QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
-         QLatin1Char('@') + body, QStringLiteral("-o"), server().filePath(QStringLiteral("answer.json")),
-         QStringLiteral("-w"), QStringLiteral("%{http_code} %{time_total}"), url("/api/echo")},
-        30000);
+    const QString body =
+        testsupport::writeFile(server().filePath(QStringLiteral("upload.json")), "{\"text\":\"" + text + "\"}");
+    const ProcessResult result =
+        runClient(curlPath,
+                  {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20"),
+                   QStringLiteral("--cacert"), rootCaPath(), QStringLiteral("-H"),
+                   QStringLiteral("Authorization: Bearer ") + QString::fromLatin1(adminKey()), QStringLiteral("-H"),
+                   QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
+                   QLatin1Char('@') + body, QStringLiteral("-o"), server().filePath(QStringLiteral("answer.json")),
+                   QStringLiteral("-w"), QStringLiteral("%{http_code} %{time_total}"), url("/api/echo")},
+                  30000);
     ASSERT_TRUE(result.finished && result.exitCode == 0) << describe(result);
     const QList<QByteArray> written = result.out.trimmed().split(' ');
     EXPECT_EQ(written.value(0), "200") << describe(result);
@@ -71,18 +69,23 @@ TEST_F(FrontDoorClients, CurlUploadsTwoMegabytesWithoutWaitingForContinue)
 TEST_F(FrontDoorClients, ApacheBenchFinishesAThousandHttp10Requests)
 {
     REQUIRE_TOOL(ab);
-    const ProcessResult result = runClient(abPath,
-                                           {QStringLiteral("-n"), QStringLiteral("1000"), QStringLiteral("-c"),
-                                            QStringLiteral("10"), QStringLiteral("-s"), QStringLiteral("10"),
-                                            url("/api/health")},
-                                           30000);
+    const ProcessResult result =
+        runClient(abPath,
+                  {QStringLiteral("-n"), QStringLiteral("1000"), QStringLiteral("-c"), QStringLiteral("10"),
+                   QStringLiteral("-s"), QStringLiteral("10"), url("/api/health")},
+                  30000);
     ASSERT_TRUE(result.finished) << "ab did not finish within 30 s; " << describe(result);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Complete requests:\\s+1000\\n")).match(QString::fromLatin1(result.out)).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Complete requests:\\s+1000\\n"))
+                    .match(QString::fromLatin1(result.out))
+                    .hasMatch())
         << describe(result);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Failed requests:\\s+0\\n")).match(QString::fromLatin1(result.out)).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Failed requests:\\s+0\\n")).match(QString::fromLatin1(result.out)).hasMatch())
         << describe(result);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Non-2xx responses")).match(QString::fromLatin1(result.out)).hasMatch() == false)
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Non-2xx responses")).match(QString::fromLatin1(result.out)).hasMatch()
+        == false)
         << describe(result);
 }
 
@@ -116,8 +119,7 @@ out["close"] = {"status": answer.status, "connection": answer.getheader("Connect
 connection.close()
 print(json.dumps(out))
 )");
-    const ProcessResult result =
-        runClient(python3Path, {script, QString::number(port()), rootCaPath()}, 30000);
+    const ProcessResult result = runClient(python3Path, {script, QString::number(port()), rootCaPath()}, 30000);
     ASSERT_TRUE(result.finished && result.exitCode == 0) << describe(result);
     const QJsonObject out = QJsonDocument::fromJson(result.out).object();
     const QJsonObject head = out.value(QStringLiteral("head")).toObject();
@@ -132,8 +134,8 @@ print(json.dumps(out))
     EXPECT_EQ(close.value(QStringLiteral("connection")).toString().toLower(), QStringLiteral("close"))
         << describe(result);
     // An HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT".
-    const QRegularExpression httpDate(
-        QStringLiteral(R"(^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT$)"));
+    const QRegularExpression httpDate(QStringLiteral(
+        R"(^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT$)"));
     for (const char *which : {"head", "get", "missing", "close"}) {
         const QString date = out.value(QLatin1String(which)).toObject().value(QStringLiteral("date")).toString();
         EXPECT_TRUE(httpDate.match(date).hasMatch()) << which << ": Date \"" << date.toStdString() << "\"";
@@ -155,15 +157,16 @@ TEST_F(FrontDoorClients, OpensslReconnectsResumeTheSession)
 {
     REQUIRE_TOOL(openssl);
     const QString address = QStringLiteral("127.0.0.1:%1").arg(port());
-    const ProcessResult reconnects = runClient(opensslPath,
-                                               {QStringLiteral("s_client"), QStringLiteral("-connect"), address,
-                                                QStringLiteral("-CAfile"), rootCaPath(), QStringLiteral("-tls1_2"),
-                                                QStringLiteral("-reconnect")},
-                                               30000);
+    const ProcessResult reconnects =
+        runClient(opensslPath,
+                  {QStringLiteral("s_client"), QStringLiteral("-connect"), address, QStringLiteral("-CAfile"),
+                   rootCaPath(), QStringLiteral("-tls1_2"), QStringLiteral("-reconnect")},
+                  30000);
     ASSERT_TRUE(reconnects.finished) << describe(reconnects);
     const auto count = [](const ProcessResult &result, const char *start) {
         return int(QString::fromLatin1(result.out)
-                       .count(QRegularExpression(QLatin1Char('^') + QLatin1String(start), QRegularExpression::MultilineOption)));
+                       .count(QRegularExpression(QLatin1Char('^') + QLatin1String(start),
+                                                 QRegularExpression::MultilineOption)));
     };
     // The first handshake is new; -reconnect makes five more, each of which must resume.
     EXPECT_EQ(count(reconnects, "New, TLSv1.2"), 1) << describe(reconnects);
@@ -180,11 +183,11 @@ TEST_F(FrontDoorClients, OpensslReconnectsResumeTheSession)
                                           30000, request);
     ASSERT_TRUE(first.finished) << describe(first);
     EXPECT_EQ(count(first, "New, TLSv1.3"), 1) << describe(first);
-    const ProcessResult again = runClient(opensslPath,
-                                          {QStringLiteral("s_client"), QStringLiteral("-connect"), address,
-                                           QStringLiteral("-CAfile"), rootCaPath(), QStringLiteral("-tls1_3"),
-                                           QStringLiteral("-sess_in"), session},
-                                          30000);
+    const ProcessResult again =
+        runClient(opensslPath,
+                  {QStringLiteral("s_client"), QStringLiteral("-connect"), address, QStringLiteral("-CAfile"),
+                   rootCaPath(), QStringLiteral("-tls1_3"), QStringLiteral("-sess_in"), session},
+                  30000);
     ASSERT_TRUE(again.finished) << describe(again);
     EXPECT_EQ(count(again, "Reused, TLSv1.3"), 1) << describe(again);
 }
@@ -192,12 +195,12 @@ TEST_F(FrontDoorClients, OpensslReconnectsResumeTheSession)
 TEST_F(FrontDoorClients, SslscanFindsOnlyForwardSecretAeadSuitesForTls12)
 {
     REQUIRE_TOOL(sslscan);
-    const ProcessResult result = runClient(
-        sslscanPath, {QStringLiteral("--no-colour"), QStringLiteral("127.0.0.1:%1").arg(port())}, 120000);
+    const ProcessResult result =
+        runClient(sslscanPath, {QStringLiteral("--no-colour"), QStringLiteral("127.0.0.1:%1").arg(port())}, 120000);
     ASSERT_TRUE(result.finished && result.exitCode == 0) << describe(result);
     // "Preferred TLSv1.2  256 bits  ECDHE-RSA-AES256-GCM-SHA384  Curve 25519 DHE 253"
-    const QRegularExpression suiteLine(
-        QStringLiteral(R"(^(Preferred|Accepted)\s+TLSv1\.2\s+\d+ bits\s+(\S+))"), QRegularExpression::MultilineOption);
+    const QRegularExpression suiteLine(QStringLiteral(R"(^(Preferred|Accepted)\s+TLSv1\.2\s+\d+ bits\s+(\S+))"),
+                                       QRegularExpression::MultilineOption);
     QStringList suites;
     for (auto it = suiteLine.globalMatch(QString::fromLatin1(result.out)); it.hasNext();)
         suites << it.next().captured(2);
@@ -206,7 +209,7 @@ TEST_F(FrontDoorClients, SslscanFindsOnlyForwardSecretAeadSuitesForTls12)
         const bool forwardSecret = suite.startsWith(QLatin1String("ECDHE-"));
         const bool aead = suite.contains(QLatin1String("GCM")) || suite.contains(QLatin1String("CHACHA20"));
         const bool weak = suite.contains(QLatin1String("CBC")) || suite.contains(QLatin1String("PSK"))
-            || suite.startsWith(QLatin1String("DHE-")) || suite.startsWith(QLatin1String("AES"));
+                          || suite.startsWith(QLatin1String("DHE-")) || suite.startsWith(QLatin1String("AES"));
         EXPECT_TRUE(forwardSecret && aead && !weak) << suite.toStdString() << " accepted for TLS 1.2";
     }
 }

@@ -29,16 +29,17 @@ void FrontDoorTest::SetUpTestSuite()
     // Thousands of sockets in some tests, on both ends; the program inherits the limit.
     raiseOpenFileLimit(8192);
     running->port = testsupport::freeTcpPort();
-    running->adminKey = QUuid::createUuid().toString(QUuid::Id128).toLatin1()
-        + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    running->adminKey =
+        QUuid::createUuid().toString(QUuid::Id128).toLatin1() + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
     // A user exists, so a request without a login hears "You are not logged in." and not
     // how to make the first login.
-    running->error = startProgram(
-        running->process,
-        httpsSettings(running->port) + "[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nAuthToken="
-            + running->adminKey + "\nMaxBodyBytes=" + QByteArray::number(kMaxBodyBytes) + "\nMaxImageBytes="
-            + QByteArray::number(kMaxImageBytes) + "\nRequestsPerSecond=0\n",
-        "[Database]\nDriver=sqlite\nDatabaseName=data/stock.sqlite\nInitializeSchema=true\n", true);
+    running->error =
+        startProgram(running->process,
+                     httpsSettings(running->port)
+                         + "[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nAuthToken=" + running->adminKey
+                         + "\nMaxBodyBytes=" + QByteArray::number(kMaxBodyBytes)
+                         + "\nMaxImageBytes=" + QByteArray::number(kMaxImageBytes) + "\nRequestsPerSecond=0\n",
+                     "[Database]\nDriver=sqlite\nDatabaseName=data/stock.sqlite\nInitializeSchema=true\n", true);
 }
 
 void FrontDoorTest::TearDownTestSuite()
@@ -109,8 +110,8 @@ qint64 FrontDoorTest::serverRssBytes()
     return -1;
 }
 
-testsupport::ProcessResult FrontDoorTest::runClient(const QString &program, const QStringList &arguments,
-                                                    int timeoutMs, const QByteArray &input)
+testsupport::ProcessResult FrontDoorTest::runClient(const QString &program, const QStringList &arguments, int timeoutMs,
+                                                    const QByteArray &input)
 {
     return testsupport::runProgram(program, arguments, server().folder(), input, timeoutMs);
 }
@@ -137,7 +138,7 @@ QByteArray httpsSettings(quint16 port)
 {
     const testsupport::TestCerts &certs = testsupport::testCerts();
     return "[Https]\nEnabled=true\nAddress=127.0.0.1\nPort=" + QByteArray::number(port)
-        + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\n";
+           + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\n";
 }
 
 QString startProgram(testsupport::ServerProcess &process, const QByteArray &serverIni, const QByteArray &databaseIni,
@@ -150,9 +151,10 @@ QString startProgram(testsupport::ServerProcess &process, const QByteArray &serv
     process.writeDatabaseIni(databaseIni);
     if (addAdmin) {
         const QString settings = process.filePath(QStringLiteral("VellartServer.ini"));
-        const testsupport::ProcessResult added = process.runProgram(
-            {QStringLiteral("--config"), settings, QStringLiteral("--add-admin"), QStringLiteral("chief")},
-            "front-door-1\nfront-door-1\n");
+        const testsupport::ProcessResult added =
+            process.runProgram({QStringLiteral("--config"), settings, QStringLiteral("--add-admin"),
+                                QStringLiteral("chief")},
+                               "front-door-1\nfront-door-1\n");
         if (!added.finished || added.exitCode != 0)
             return QStringLiteral("--add-admin failed: ") + QString::fromLocal8Bit(added.out + added.err);
     }

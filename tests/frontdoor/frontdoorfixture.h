@@ -48,8 +48,8 @@ public:
     static qint64 serverRssBytes();
 
     // Runs an outside program to its end with a deadline, in the server's folder.
-    static testsupport::ProcessResult runClient(const QString &program, const QStringList &arguments,
-                                                int timeoutMs, const QByteArray &input = QByteArray());
+    static testsupport::ProcessResult runClient(const QString &program, const QStringList &arguments, int timeoutMs,
+                                                const QByteArray &input = QByteArray());
 
     // Runs the event loop until the condition holds or the deadline passes.
     static bool waitUntil(const std::function<bool()> &done, int timeoutMs);

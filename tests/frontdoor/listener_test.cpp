@@ -35,9 +35,7 @@ QByteArray capturedClientHello()
     QTcpSocket *peer = nullptr;
     QByteArray hello;
     // A TLS record: 5 bytes of header, the last two its length.
-    auto whole = [&] {
-        return hello.size() >= 5 && hello.size() >= 5 + ((uchar(hello[3]) << 8) | uchar(hello[4]));
-    };
+    auto whole = [&] { return hello.size() >= 5 && hello.size() >= 5 + ((uchar(hello[3]) << 8) | uchar(hello[4])); };
     FrontDoorTest::waitUntil(
         [&] {
             if (!peer && catcher.hasPendingConnections())
@@ -52,8 +50,7 @@ QByteArray capturedClientHello()
 }
 
 class FrontDoorListener : public FrontDoorTest
-{
-};
+{ };
 
 TEST_F(FrontDoorListener, ConnectionsDroppedBeforeOrDuringTheHandshakeDoNotStallIt)
 {
@@ -111,8 +108,7 @@ TEST_F(FrontDoorListener, ConnectionsDroppedBeforeOrDuringTheHandshakeDoNotStall
 // once and the admitted ones when their head is not in after 10 s; a client on 127.0.0.2,
 // on a keep-alive connection it opened before, is answered within 50 ms all the while.
 class FrontDoorSlowClients : public FrontDoorTest
-{
-};
+{ };
 
 TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
 {
@@ -167,8 +163,8 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
         qint64 closedAt = -1;
         int sent = 0;
     };
-    const QByteArray head = "GET /api/health HTTP/1.1\r\nHost: localhost\r\nX-Padding: "
-        + QByteArray(100, 'p') + "\r\n\r\n";
+    const QByteArray head =
+        "GET /api/health HTTP/1.1\r\nHost: localhost\r\nX-Padding: " + QByteArray(100, 'p') + "\r\n\r\n";
     QElapsedTimer clock;
     clock.start();
     std::vector<Slow> slow(kSlow);
@@ -243,8 +239,8 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     QStringList times;
     for (const qint64 ms : probeMs)
         times << QString::number(ms);
-    EXPECT_LE(slowest, 50 * testsupport::kLatencyScale) << "slowest of " << probeMs.size() << " answers on 127.0.0.2: "
-                           << times.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LE(slowest, 50 * testsupport::kLatencyScale)
+        << "slowest of " << probeMs.size() << " answers on 127.0.0.2: " << times.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

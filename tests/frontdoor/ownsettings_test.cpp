@@ -26,8 +26,8 @@ const QByteArray sqliteDatabase = "[Database]\nDriver=sqlite\nDatabaseName=data/
 
 QJsonObject errorObject(int status, const QString &message)
 {
-    return QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("status"), status},
-                                                             {QStringLiteral("message"), message}}}};
+    return QJsonObject{{QStringLiteral("error"),
+                        QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("message"), message}}}};
 }
 
 HttpCall login()
@@ -45,15 +45,16 @@ TEST(FrontDoorOwnSettings, LocalSetupRefusesForeignHostAndOrigin)
 {
     ServerProcess process;
     const quint16 httpPort = testsupport::freeTcpPort();
-    const QString error = startProgram(process,
-                                       httpsSettings(testsupport::freeTcpPort()) + "[Http]\nEnabled=true\nAddress=127.0.0.1\nPort="
-                                           + QByteArray::number(httpPort) + "\n" + noDiscovery
-                                           + "[Api]\nRequestsPerSecond=0\n",
-                                       sqliteDatabase, false);
+    const QString error =
+        startProgram(process,
+                     httpsSettings(testsupport::freeTcpPort()) + "[Http]\nEnabled=true\nAddress=127.0.0.1\nPort="
+                         + QByteArray::number(httpPort) + "\n" + noDiscovery + "[Api]\nRequestsPerSecond=0\n",
+                     sqliteDatabase, false);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    const QJsonObject refused = errorObject(
-        403, QStringLiteral("Setting up this server without a login is open only to a browser or program on this PC "
-                            "that names it as localhost."));
+    const QJsonObject refused =
+        errorObject(403, QStringLiteral(
+                             "Setting up this server without a login is open only to a browser or program on this PC "
+                             "that names it as localhost."));
 
     testsupport::HttpsClient client(httpPort, false);
     HttpCall session;
@@ -87,10 +88,10 @@ TEST(FrontDoorOwnSettings, LoginsPerAddressAreLimited)
 {
     ServerProcess process;
     const quint16 port = testsupport::freeTcpPort();
-    const QString error = startProgram(process,
-                                       httpsSettings(port) + "[Http]\nEnabled=false\n" + noDiscovery
-                                           + "[Api]\nRequestsPerSecond=0\n",
-                                       sqliteDatabase, true);
+    const QString error =
+        startProgram(process,
+                     httpsSettings(port) + "[Http]\nEnabled=false\n" + noDiscovery + "[Api]\nRequestsPerSecond=0\n",
+                     sqliteDatabase, true);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     auto client = httpsTo(port);
@@ -122,13 +123,13 @@ TEST(FrontDoorOwnSettings, DatabaseHostThatDoesNotAnswer)
     ServerProcess process;
     const quint16 port = testsupport::freeTcpPort();
     const QByteArray adminKey = "own-settings-admin-key-0123456789abcdef";
-    const QString error = startProgram(
-        process,
-        httpsSettings(port) + "[Http]\nEnabled=false\n" + noDiscovery + "[Api]\nAuthToken=" + adminKey
-            + "\nRequestsPerSecond=0\n",
-        "[Database]\nDriver=QPSQL\nHostName=127.0.0.1\nPort=" + QByteArray::number(hole.port)
-            + "\nDatabaseName=vellart\nUserName=vellart\nRequired=false\nInitializeSchema=true\n",
-        false);
+    const QString error =
+        startProgram(process,
+                     httpsSettings(port) + "[Http]\nEnabled=false\n" + noDiscovery + "[Api]\nAuthToken=" + adminKey
+                         + "\nRequestsPerSecond=0\n",
+                     "[Database]\nDriver=QPSQL\nHostName=127.0.0.1\nPort=" + QByteArray::number(hole.port)
+                         + "\nDatabaseName=vellart\nUserName=vellart\nRequired=false\nInitializeSchema=true\n",
+                     false);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     auto client = httpsTo(port, 5000);

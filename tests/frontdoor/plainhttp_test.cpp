@@ -20,10 +20,11 @@ protected:
     // The error object, as every error answer has it.
     QJsonObject expectedError(const char *host) const
     {
-        const QString message =
-            QStringLiteral("This port speaks HTTPS: use https://%1:%2/ instead of http://.").arg(QLatin1String(host)).arg(port());
-        return QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("status"), 400},
-                                                                 {QStringLiteral("message"), message}}}};
+        const QString message = QStringLiteral("This port speaks HTTPS: use https://%1:%2/ instead of http://.")
+                                    .arg(QLatin1String(host))
+                                    .arg(port());
+        return QJsonObject{{QStringLiteral("error"),
+                            QJsonObject{{QStringLiteral("status"), 400}, {QStringLiteral("message"), message}}}};
     }
 };
 
@@ -51,7 +52,8 @@ TEST_F(FrontDoorPlainHttp, CurlIsToldToUseHttps)
     ASSERT_EQ(lines.size(), 2) << result.out.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object(), expectedError("127.0.0.1")) << result.out.toStdString();
     EXPECT_EQ(lines[1], "400");
-    EXPECT_TRUE(server().waitForLog(QStringLiteral("127.0.0.1 GET /api/health -> 400"), 5000)) << server().allText().right(3000).toStdString();
+    EXPECT_TRUE(server().waitForLog(QStringLiteral("127.0.0.1 GET /api/health -> 400"), 5000))
+        << server().allText().right(3000).toStdString();
 }
 
 // Sent in pieces, so that the first bytes alone cannot tell; with and without a Host header.
@@ -67,11 +69,20 @@ TEST_F(FrontDoorPlainHttp, RawRequestsGetAPlainAnswerAndTheConnectionCloses)
     };
     const QByteArray hostLine = "Host: localhost:" + QByteArray::number(port()) + "\r\n";
     const Case cases[] = {
-        {"Host header", {"G", "ET /api/status?x=1 HTTP/1.1\r\n" + hostLine + "\r\n"}, "localhost", false,
+        {"Host header",
+         {"G", "ET /api/status?x=1 HTTP/1.1\r\n" + hostLine + "\r\n"},
+         "localhost",
+         false,
          "127.0.0.1 GET /api/status -> 400"},
-        {"no Host header", {"POST", " /api/login HTTP/1.0\r\nContent-Length: 2\r\n\r\n{}"}, "127.0.0.1", false,
+        {"no Host header",
+         {"POST", " /api/login HTTP/1.0\r\nContent-Length: 2\r\n\r\n{}"},
+         "127.0.0.1",
+         false,
          "127.0.0.1 POST /api/login -> 400"},
-        {"HEAD", {"HEAD /api/health HTTP/1.1\r\n" + hostLine + "\r\n"}, "localhost", true,
+        {"HEAD",
+         {"HEAD /api/health HTTP/1.1\r\n" + hostLine + "\r\n"},
+         "localhost",
+         true,
          "127.0.0.1 HEAD /api/health -> 400"},
     };
     for (const Case &c : cases) {

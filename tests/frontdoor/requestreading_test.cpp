@@ -35,8 +35,7 @@ std::string jsonOf(const QByteArray &text)
 }
 
 class FrontDoorReading : public FrontDoorTest
-{
-};
+{ };
 
 TEST_F(FrontDoorReading, AmbiguousHeadsAreRefusedAndTheConnectionClosed)
 {
@@ -79,7 +78,8 @@ TEST_F(FrontDoorReading, AmbiguousHeadsAreRefusedAndTheConnectionClosed)
         if (c.malformedMessage)
             EXPECT_EQ(jsonOf(reply.body), jsonOf(malformedBody())) << c.what << ": " << reply.body.toStdString();
         else
-            EXPECT_EQ(reply.json().value(QStringLiteral("error")).toObject().value(QStringLiteral("status")).toInt(), 400)
+            EXPECT_EQ(reply.json().value(QStringLiteral("error")).toObject().value(QStringLiteral("status")).toInt(),
+                      400)
                 << c.what << ": " << reply.body.toStdString();
         EXPECT_TRUE(client->waitForClosed(3000)) << c.what << ": the connection stayed open";
     }
@@ -105,9 +105,12 @@ TEST_F(FrontDoorReading, FoldedContentLengthBodyIsNeitherReadNorKept)
     while (sent < kChunks && s->state() == QAbstractSocket::ConnectedState && clock.elapsed() < 60000) {
         s->write(chunk);
         ++sent;
-        waitUntil([s] { return s->encryptedBytesToWrite() + s->bytesToWrite() < 1024 * 1024
-                               || s->state() != QAbstractSocket::ConnectedState; },
-                  10000);
+        waitUntil(
+            [s] {
+                return s->encryptedBytesToWrite() + s->bytesToWrite() < 1024 * 1024
+                       || s->state() != QAbstractSocket::ConnectedState;
+            },
+            10000);
         answer += s->readAll();
         highestRss = qMax(highestRss, serverRssBytes());
     }
@@ -162,8 +165,7 @@ TEST_F(FrontDoorReading, OversizedHeadIsAnswered431)
 }
 
 class FrontDoorUpload : public FrontDoorTest
-{
-};
+{ };
 
 // Ten uploads of 28 MB without a login: refused on their heads, and what they go on sending
 // is not kept.
@@ -178,7 +180,8 @@ TEST_F(FrontDoorUpload, UploadsWithoutLoginAreRefusedBeforeTheirBodies)
         ASSERT_TRUE(sockets.back()) << "no TLS connection " << i;
         sockets.back()->write("POST /api/images HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
                               "Content-Length: "
-                              + QByteArray::number(kLength) + "\r\n\r\n{\"table\":\"parts\",\"key\":\"P1\",\"data\":\"");
+                              + QByteArray::number(kLength)
+                              + "\r\n\r\n{\"table\":\"parts\",\"key\":\"P1\",\"data\":\"");
     }
     auto readAnswers = [&] {
         for (int i = 0; i < kConnections; ++i)

@@ -75,7 +75,8 @@ QString limitsOf(const CDBField<R> &field)
     QStringList parts;
     switch (field.Check) {
     case CDBFieldCheck::Name:
-        parts << QStringLiteral("required") << QStringLiteral("no blanks at the ends, no control characters, none of `/ \\ ? # %`");
+        parts << QStringLiteral("required")
+              << QStringLiteral("no blanks at the ends, no control characters, none of `/ \\ ? # %`");
         break;
     case CDBFieldCheck::Required:
         parts << QStringLiteral("required");
@@ -113,8 +114,8 @@ QString routeTable()
     ApiServer api(config);
     api.limitsOfRoutes(); // registers the routes without opening a listener
     for (const RegisteredRoute &route : api.routes())
-        out << "| " << methodName(route.method) << " | `" << cell(route.path) << "` | " << cell(whoMayCall(route.access))
-            << " |\n";
+        out << "| " << methodName(route.method) << " | `" << cell(route.path) << "` | "
+            << cell(whoMayCall(route.access)) << " |\n";
 
     out << "\n## Keys of the main record collections\n\n"
         << "A list (GET) answers the records under the collection's key; an add (POST) and a change\n"

@@ -35,7 +35,10 @@ TEST(ListQuery, PagedOnlyWithASearchOrALimit)
         {"/api/parts?search=%20%20red%20bolt%20", true, "red bolt", 32},
         {"/api/parts?search=a+b", true, "a+b", 32},
         {"/api/parts?search=50%25%20off", true, "50% off", 32},
-        {"/api/parts?search=%C3%A9crou&limit=3", true, QString::fromUtf8("\xc3\xa9" "crou"), 3},
+        {"/api/parts?search=%C3%A9crou&limit=3", true,
+         QString::fromUtf8("\xc3\xa9"
+                           "crou"),
+         3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url);
@@ -49,7 +52,7 @@ TEST(ListQuery, PagedOnlyWithASearchOrALimit)
 
 TEST(ListQuery, PageSizesStayWithinOneToAThousand)
 {
-    const std::pair<int, int> cases[] = {{INT_MIN, 1}, {-5, 1}, {0, 1}, {1, 1}, {2, 2},
+    const std::pair<int, int> cases[] = {{INT_MIN, 1}, {-5, 1},      {0, 1},       {1, 1},         {2, 2},
                                          {999, 999},   {1000, 1000}, {1001, 1000}, {INT_MAX, 1000}};
     for (const auto &[asked, given] : cases)
         EXPECT_EQ(ClampPageSize(asked), given) << asked;

@@ -40,8 +40,7 @@ struct RecordType
 
 const RecordType Types[] = {
     {"/api/parts", "parts", "partId", "name", &store<CDBRecord_Part, CDBAccess_Parts>},
-    {"/api/categories", "categories", "categoryId", "categoryName",
-     &store<CDBRecord_Category, CDBAccess_Categories>},
+    {"/api/categories", "categories", "categoryId", "categoryName", &store<CDBRecord_Category, CDBAccess_Categories>},
     {"/api/part-attribute-groups", "partAttributeGroups", "id", "name",
      &store<CDBRecord_PartAttributeGroup, CDBAccess_AttributeGroupsOf<CDBRecord_PartAttributeGroup>>},
     {"/api/product-attribute-groups", "productAttributeGroups", "id", "name",
@@ -93,8 +92,7 @@ TEST_P(ListRoute, EveryTypeListsItsRecordsInNameOrder)
         const QJsonObject answer = whole.json();
         EXPECT_EQ(answer.keys(), QStringList{type.jsonKey});
         // Case-blind by name, then the exact name, then the ID.
-        EXPECT_EQ(valuesOf(answer.value(type.jsonKey).toArray(), type.idKey),
-                  (QStringList{"T-1", "T-2", "T-3"}));
+        EXPECT_EQ(valuesOf(answer.value(type.jsonKey).toArray(), type.idKey), (QStringList{"T-1", "T-2", "T-3"}));
 
         const HttpReply page = get(type.path + "?limit=2", token);
         ASSERT_EQ(page.status, 200) << page.body.constData();
@@ -119,7 +117,8 @@ TEST_P(ListRoute, TheWholeListStopsAtAThousand)
     for (int i = 0; i < 1001; ++i)
         run(QStringLiteral("INSERT INTO VL_ManufacturerPartNumbers (ID, Name, Description, DateAdded) "
                            "VALUES (?, ?, '', '2025-01-01T00:00:00Z')"),
-            {QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Number %1").arg(i, 4, 10, QLatin1Char('0'))});
+            {QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')),
+             QStringLiteral("Number %1").arg(i, 4, 10, QLatin1Char('0'))});
     ASSERT_TRUE(db->Commit(error)) << error.toStdString();
 
     const QByteArray token = clerk();
@@ -150,11 +149,10 @@ TEST_P(ListRoute, APagedListClampsItsLimit)
         int limit;
     };
     const Case cases[] = {
-        {"?search=", 32},           {"?limit=10", 10},       {"?search=customer", 32},
-        {"?limit=0", 1},            {"?limit=-5", 1},        {"?limit=1", 1},
-        {"?limit=2", 2},            {"?limit=5000", 1000},   {"?limit=abc", 32},
-        {"?limit=2.5", 32},         {"?limit=", 32},         {"?limit=99999999999", 32},
-        {"?search=&limit=39", 39},  {"?other=1&limit=3", 3},
+        {"?search=", 32},          {"?limit=10", 10},       {"?search=customer", 32}, {"?limit=0", 1},
+        {"?limit=-5", 1},          {"?limit=1", 1},         {"?limit=2", 2},          {"?limit=5000", 1000},
+        {"?limit=abc", 32},        {"?limit=2.5", 32},      {"?limit=", 32},          {"?limit=99999999999", 32},
+        {"?search=&limit=39", 39}, {"?other=1&limit=3", 3},
     };
     const QByteArray token = clerk();
     for (const Case &c : cases) {
@@ -180,9 +178,12 @@ TEST_P(ListRoute, SearchWordsMustAllMatchTakenLiterally)
     {
         const char *id, *name, *description, *partNumber;
     } parts[] = {
-        {"P1", "Bolt 50% steel", "", "B-50"},  {"P2", "Bolt 500 steel", "brass head", ""},
-        {"P3", "Nut_A", "", ""},               {"P4", "NutXA", "", ""},
-        {"P5", "Washer!", "", "W+1"},          {"P6", "Washer", "", "w 1"},
+        {"P1", "Bolt 50% steel", "", "B-50"},
+        {"P2", "Bolt 500 steel", "brass head", ""},
+        {"P3", "Nut_A", "", ""},
+        {"P4", "NutXA", "", ""},
+        {"P5", "Washer!", "", "W+1"},
+        {"P6", "Washer", "", "w 1"},
         {"P7", "Plain", "for bolts", "STEEL-1"},
     };
     for (const auto &p : parts)
@@ -194,18 +195,12 @@ TEST_P(ListRoute, SearchWordsMustAllMatchTakenLiterally)
         QStringList ids;   // in list order
     };
     const Case cases[] = {
-        {"50%25", {"P1"}},
-        {"50", {"P1", "P2"}},
-        {"nut_a", {"P3"}},
-        {"NUT", {"P3", "P4"}},
-        {"washer!", {"P5"}},
-        {"w+1", {"P5"}},
-        {"w%201", {"P6", "P5"}},
-        {"bolt%20steel", {"P1", "P2", "P7"}},
-        {"bolt%20brass", {"P2"}},
-        {"%20%20bolt%20%20", {"P1", "P2", "P7"}},
-        {"bolt%20copper", {}},
-        {"p7", {"P7"}},
+        {"50%25", {"P1"}},        {"50", {"P1", "P2"}},
+        {"nut_a", {"P3"}},        {"NUT", {"P3", "P4"}},
+        {"washer!", {"P5"}},      {"w+1", {"P5"}},
+        {"w%201", {"P6", "P5"}},  {"bolt%20steel", {"P1", "P2", "P7"}},
+        {"bolt%20brass", {"P2"}}, {"%20%20bolt%20%20", {"P1", "P2", "P7"}},
+        {"bolt%20copper", {}},    {"p7", {"P7"}},
     };
     const QByteArray token = clerk();
     for (const Case &c : cases) {
@@ -251,8 +246,8 @@ TEST_P(ListRoute, PartsShowHowTheyAreBoughtAndWhatTheyCost)
     };
     const Expected expected[] = {
         {"Acme Fasteners", "2", "100", "0.25"}, // lots of 2 at 1.00 and 1 at 4.00 average 2
-        {"S2", "9.5", "4", "2.5"},               // a stored average stays; a blank supplier name shows its ID
-        {"", "", "", ""},                        // a supplier that is gone
+        {"S2", "9.5", "4", "2.5"},              // a stored average stays; a blank supplier name shows its ID
+        {"", "", "", ""},                       // a supplier that is gone
         {"", "", "", ""},
     };
     for (int i = 0; i < 4; ++i) {
@@ -292,8 +287,8 @@ TEST_P(ListRoute, PartsShowHowTheyAreBoughtAndWhatTheyCost)
         EXPECT_EQ(first.value("preferredSupplier"), QJsonValue(""));
     }
     EXPECT_EQ(get("/api/parts?limit=2", token).json().value("total"), QJsonValue(4));
-    EXPECT_TRUE(log.contains(QStringLiteral("reading how the parts are bought failed: ")
-                             + FailingConnection::injectedError()));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("reading how the parts are bought failed: ") + FailingConnection::injectedError()));
 }
 
 TEST_P(ListRoute, ProductsShowTheirStockByVariant)

@@ -324,8 +324,8 @@ TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
             {QStringLiteral("parts"), {QStringLiteral("parts"), QStringLiteral("P2")}},
             {QStringLiteral("products"), {QStringLiteral("products"), QStringLiteral("PR3")}},
         };
-        QJsonObject again = bodyOf(type, otherOwner.value(type.ownerTable).first,
-                                   otherOwner.value(type.ownerTable).second);
+        QJsonObject again =
+            bodyOf(type, otherOwner.value(type.ownerTable).first, otherOwner.value(type.ownerTable).second);
         again.insert(QStringLiteral("id"), QStringLiteral("X-1"));
         const HttpReply twice = post(type.path, clerkToken, again);
         EXPECT_EQ(twice.status, 409) << twice.body.constData();
@@ -379,15 +379,15 @@ TEST_P(OwnedRoutesTest, TheStoredOwnerTableDecidesTheRight)
 // suppliers: in the list and in the answers of an add and a change.
 TEST_P(OwnedRoutesTest, SupplierContactsShowOnlyToThoseWhoMayViewSuppliers)
 {
-    ASSERT_EQ(put("/api/suppliers/S1", clerkToken, {{"name", "Bolts Ltd"}, {"phone", "0113 496 0001"},
-                                                   {"email", "sales@bolts.example"}})
+    ASSERT_EQ(put("/api/suppliers/S1", clerkToken,
+                  {{"name", "Bolts Ltd"}, {"phone", "0113 496 0001"}, {"email", "sales@bolts.example"}})
                   .status,
               200);
     const OwnedType &partSuppliers = Types[3];
     const QByteArray partsOnly = ownerClerk(QStringLiteral("parts"));
-    const QByteArray partsAndSuppliers = userWith(
-        QStringLiteral("buyer"), QJsonArray{rights(QStringLiteral("parts"), true, false, true, false),
-                                            rights(QStringLiteral("suppliers"), true, false, false, false)});
+    const QByteArray partsAndSuppliers =
+        userWith(QStringLiteral("buyer"), QJsonArray{rights(QStringLiteral("parts"), true, false, true, false),
+                                                     rights(QStringLiteral("suppliers"), true, false, false, false)});
     const struct
     {
         const char *who;
@@ -401,8 +401,7 @@ TEST_P(OwnedRoutesTest, SupplierContactsShowOnlyToThoseWhoMayViewSuppliers)
             EXPECT_EQ(row.contains(QStringLiteral("supplierPhone")), caller.sees);
             EXPECT_EQ(row.contains(QStringLiteral("supplierEmail")), caller.sees);
             if (caller.sees) {
-                EXPECT_EQ(row.value(QStringLiteral("supplierEmail")).toString(),
-                          QStringLiteral("sales@bolts.example"));
+                EXPECT_EQ(row.value(QStringLiteral("supplierEmail")).toString(), QStringLiteral("sales@bolts.example"));
             }
         };
         const HttpReply addedReply = post(partSuppliers.path, caller.token, bodyOf(partSuppliers));
@@ -412,11 +411,11 @@ TEST_P(OwnedRoutesTest, SupplierContactsShowOnlyToThoseWhoMayViewSuppliers)
         const HttpReply changed = put(onePath(partSuppliers, id), caller.token, {{"notes", "by post"}});
         ASSERT_EQ(changed.status, 200) << changed.body.constData();
         expectContacts(changed.json());
-        const QJsonArray listed = get(listPath(partSuppliers, QStringLiteral("parts"), QStringLiteral("P1")),
-                                      caller.token)
-                                      .json()
-                                      .value(partSuppliers.jsonKey)
-                                      .toArray();
+        const QJsonArray listed =
+            get(listPath(partSuppliers, QStringLiteral("parts"), QStringLiteral("P1")), caller.token)
+                .json()
+                .value(partSuppliers.jsonKey)
+                .toArray();
         ASSERT_FALSE(listed.isEmpty());
         for (const QJsonValue &row : listed)
             expectContacts(row.toObject());
@@ -435,8 +434,9 @@ TEST_P(OwnedRoutesTest, TheCatalogueRulesAnswerThroughTheRoutes)
                    {{"ownerTable", "products"}, {"ownerId", "PR2"}, {"componentId", "PR3"}, {"quantity", "1"}})
                   .status,
               201); // Shade holds Stand
-    const HttpReply loop = post(components.path, clerkToken,
-                                {{"ownerTable", "products"}, {"ownerId", "PR3"}, {"componentId", "PR1"}, {"quantity", "1"}});
+    const HttpReply loop =
+        post(components.path, clerkToken,
+             {{"ownerTable", "products"}, {"ownerId", "PR3"}, {"componentId", "PR1"}, {"quantity", "1"}});
     EXPECT_EQ(loop.status, 400) << loop.body.constData();
     EXPECT_EQ(loop.errorMessage(), QStringLiteral("Stand would contain itself: Stand > Lamp > Shade > Stand. A product "
                                                   "cannot contain itself anywhere in what it contains."));
@@ -457,11 +457,11 @@ TEST_P(OwnedRoutesTest, TheCatalogueRulesAnswerThroughTheRoutes)
     added(partSuppliers, second);
     const auto preferredSupplier = [&] {
         QStringList preferred;
-        for (const QJsonValue &row : get(listPath(partSuppliers, QStringLiteral("parts"), QStringLiteral("P1")),
-                                         clerkToken)
-                                         .json()
-                                         .value(partSuppliers.jsonKey)
-                                         .toArray()) {
+        for (const QJsonValue &row :
+             get(listPath(partSuppliers, QStringLiteral("parts"), QStringLiteral("P1")), clerkToken)
+                 .json()
+                 .value(partSuppliers.jsonKey)
+                 .toArray()) {
             if (row.toObject().value(QStringLiteral("preferred")).toBool())
                 preferred.append(row.toObject().value(QStringLiteral("supplierId")).toString());
         }

@@ -44,7 +44,8 @@ protected:
             if (i != 5)
                 run(QStringLiteral("INSERT INTO VL_Suppliers (ID, Name, Description, Phone, Email, URL, DateAdded) "
                                    "VALUES (?, ?, '', '', '', '', '')"),
-                    {QStringLiteral("S-%1").arg(i), i == 3 ? QStringLiteral("  ") : QStringLiteral(" Maker %1").arg(i)});
+                    {QStringLiteral("S-%1").arg(i),
+                     i == 3 ? QStringLiteral("  ") : QStringLiteral(" Maker %1").arg(i)});
         }
         run(QStringLiteral("COMMIT"));
     }
@@ -58,9 +59,8 @@ protected:
             const QString supplier = entry.Part.SupplierID;
             const bool exists = !supplier.isEmpty() && supplier != QLatin1String("S-5");
             EXPECT_EQ(entry.SupplierFound, exists);
-            const QString stored = supplier == QLatin1String("S-3")
-                                       ? QStringLiteral("  ")
-                                       : QStringLiteral(" Maker %1").arg(supplier.mid(2));
+            const QString stored = supplier == QLatin1String("S-3") ? QStringLiteral("  ")
+                                                                    : QStringLiteral(" Maker %1").arg(supplier.mid(2));
             EXPECT_EQ(entry.SupplierName, exists ? stored : QString());
         }
     }

@@ -13,7 +13,7 @@ namespace recordstest {
 namespace {
 const QByteArray AdminKey = "records-test-admin-key";
 const QString AddedAt = QStringLiteral("2024-01-01T00:00:00Z");
-}
+} // namespace
 
 void RecordsDbTest::SetUp()
 {
@@ -93,8 +93,7 @@ QByteArray RecordRoutesTest::userWith(const QString &name, const QJsonArray &per
 {
     // The group is read from the same body the group route takes.
     const QString groupName = name + QStringLiteral(" group");
-    const QJsonObject groupBody{{QStringLiteral("groupName"), groupName},
-                                {QStringLiteral("permissions"), permissions}};
+    const QJsonObject groupBody{{QStringLiteral("groupName"), groupName}, {QStringLiteral("permissions"), permissions}};
     CDBRecord_UserGroup group;
     QString message;
     EXPECT_TRUE(CDBRecord_UserGroup::FromJson(groupBody, group, message)) << message.toStdString();
@@ -117,8 +116,8 @@ QByteArray RecordRoutesTest::clerk()
     return userWith(QStringLiteral("clerk"), QJsonArray{rights(QStringLiteral("*"), true, true, true, true)});
 }
 
-testsupport::HttpReply RecordRoutesTest::send(const QByteArray &method, const QByteArray &path,
-                                              const QByteArray &token, const QByteArray &body)
+testsupport::HttpReply RecordRoutesTest::send(const QByteArray &method, const QByteArray &path, const QByteArray &token,
+                                              const QByteArray &body)
 {
     return server->send(method, path, token, body);
 }

@@ -34,8 +34,8 @@ protected:
     std::unique_ptr<IDatabaseConnection> db;
 };
 
-#define RECORDS_ON_EVERY_BACKEND(fixture)                                                                    \
-    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),             \
+#define RECORDS_ON_EVERY_BACKEND(fixture)                                                                              \
+    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),                       \
                              testsupport::BackendTestName)
 
 // The real API over HTTPS on a port the OS picks, on its own database reached through a
@@ -58,10 +58,7 @@ protected:
     // A null body sends none; any other is sent as JSON.
     testsupport::HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &token,
                                 const QByteArray &body = QByteArray());
-    testsupport::HttpReply get(const QByteArray &path, const QByteArray &token)
-    {
-        return send("GET", path, token);
-    }
+    testsupport::HttpReply get(const QByteArray &path, const QByteArray &token) { return send("GET", path, token); }
 
     static QJsonObject rights(const QString &area, bool read, bool add = false, bool change = false,
                               bool remove = false);

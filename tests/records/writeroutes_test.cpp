@@ -30,10 +30,10 @@ const WriteType Types[] = {
      "categoryDateAdded", "Category ID"},
     {"/api/part-attribute-groups", "partAttributeGroups", "part attribute group", "id", "name", "description",
      "dateAdded", "ID"},
-    {"/api/product-attribute-groups", "productAttributeGroups", "product attribute group", "id", "name",
-     "description", "dateAdded", "ID"},
-    {"/api/machine-attribute-groups", "machineAttributeGroups", "machine attribute group", "id", "name",
-     "description", "dateAdded", "ID"},
+    {"/api/product-attribute-groups", "productAttributeGroups", "product attribute group", "id", "name", "description",
+     "dateAdded", "ID"},
+    {"/api/machine-attribute-groups", "machineAttributeGroups", "machine attribute group", "id", "name", "description",
+     "dateAdded", "ID"},
     {"/api/manufacturer-part-numbers", "manufacturerPartNumbers", "manufacturer part number", "id", "name",
      "description", "dateAdded", "ID"},
     {"/api/manufacturers", "manufacturers", "manufacturer", "id", "name", "description", "dateAdded", "ID"},
@@ -91,7 +91,8 @@ protected:
     QStringList attributesOf(const QString &partId)
     {
         const CDBQueryResult rows =
-            db->Exec(QStringLiteral("SELECT Name, GroupID, Value FROM VL_PartAttributes WHERE PartID = ? ORDER BY Name"),
+            db->Exec(QStringLiteral(
+                         "SELECT Name, GroupID, Value FROM VL_PartAttributes WHERE PartID = ? ORDER BY Name"),
                      {partId});
         QStringList lines;
         for (const QVariantList &row : rows.Rows)
@@ -337,7 +338,8 @@ TEST_P(WriteRoutes, APartKeepsItsMainSupplierUnlessTheBodySendsOne)
     for (const char *supplier : {"S1", "S2"})
         ASSERT_EQ(post("/api/suppliers", token, {{"id", supplier}, {"name", supplier}}).status, 201);
     ASSERT_EQ(post("/api/parts", token, {{"partId", "P1"}, {"name", "Bolt"}, {"supplierId", "S1"}}).status, 201);
-    const QString lines = QStringLiteral("SELECT COUNT(*) FROM VL_PartSuppliers WHERE PartID = 'P1' AND SupplierID = ?");
+    const QString lines =
+        QStringLiteral("SELECT COUNT(*) FROM VL_PartSuppliers WHERE PartID = 'P1' AND SupplierID = ?");
     EXPECT_EQ(value(lines, {"S1"}), QStringLiteral("1"));
 
     struct Step
@@ -399,12 +401,21 @@ TEST_P(WriteRoutes, DatabaseFailuresAreLoggedAndAnswered500)
         QString logLine;
     };
     const Case cases[] = {
-        {"INSERT INTO VL_Customers", "POST", "/api/customers", {{"id", "C2"}, {"name", "New"}},
+        {"INSERT INTO VL_Customers",
+         "POST",
+         "/api/customers",
+         {{"id", "C2"}, {"name", "New"}},
          "adding customer C2 failed: "},
         {"UPDATE VL_Customers", "PUT", "/api/customers/C1", {{"name", "Changed"}}, "updating customer C1 failed: "},
-        {"FROM VL_Categories WHERE", "POST", "/api/parts", {{"partId", "P1"}, {"name", "Bolt"}, {"categoryId", "K1"}},
+        {"FROM VL_Categories WHERE",
+         "POST",
+         "/api/parts",
+         {{"partId", "P1"}, {"name", "Bolt"}, {"categoryId", "K1"}},
          "looking up category K1 failed: "},
-        {"FROM VL_Suppliers WHERE", "POST", "/api/parts", {{"partId", "P1"}, {"name", "Bolt"}, {"supplierId", "S1"}},
+        {"FROM VL_Suppliers WHERE",
+         "POST",
+         "/api/parts",
+         {{"partId", "P1"}, {"name", "Bolt"}, {"supplierId", "S1"}},
          "looking up supplier S1 failed: "},
     };
     for (const Case &c : cases) {
@@ -415,7 +426,8 @@ TEST_P(WriteRoutes, DatabaseFailuresAreLoggedAndAnswered500)
         faulty->heal();
         EXPECT_EQ(reply.status, 500);
         EXPECT_EQ(reply.errorMessage(), QStringLiteral("the record could not be saved"));
-        EXPECT_TRUE(log.contains(c.logLine + FailingConnection::injectedError())) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(c.logLine + FailingConnection::injectedError()))
+            << log.lines().join('\n').toStdString();
     }
     EXPECT_EQ(value("SELECT COUNT(*) FROM VL_Parts"), QStringLiteral("0"));
     EXPECT_EQ(value("SELECT Name FROM VL_Customers WHERE ID = 'C1'"), QStringLiteral("Kept"));
@@ -435,8 +447,8 @@ TEST_P(WriteRoutes, TheAddressIdIsDecoded)
     const QByteArray token = clerk();
     ASSERT_EQ(post("/api/parts", token, {{"partId", QString::fromUtf8("Bolt M8 \xc3\xa9")}, {"name", "Bolt"}}).status,
               201);
-    const HttpReply changed =
-        put("/api/parts/Bolt%20M8%20%C3%A9", token, {{"partId", QString::fromUtf8("Bolt M8 \xc3\xa9")}, {"name", "Nut"}});
+    const HttpReply changed = put("/api/parts/Bolt%20M8%20%C3%A9", token,
+                                  {{"partId", QString::fromUtf8("Bolt M8 \xc3\xa9")}, {"name", "Nut"}});
     EXPECT_EQ(changed.status, 200) << changed.body.constData();
     EXPECT_EQ(changed.json().value("name"), QJsonValue("Nut"));
 }

@@ -74,7 +74,7 @@ protected:
         port = testsupport::freeTcpPort();
         ASSERT_NE(port, 0);
         adminKey = QUuid::createUuid().toString(QUuid::Id128).toLatin1()
-            + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+                   + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
         server.writeServerIni("[Https]\nEnabled=true\nAddress=127.0.0.1\nPort=" + QByteArray::number(port)
                               + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
                               + "\n[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nAuthToken=" + adminKey
@@ -87,8 +87,9 @@ protected:
     {
         ASSERT_TRUE(server.start());
         ++runs;
-        ASSERT_TRUE(server.waitUntil(
-            [&] { return server.logText().count(QStringLiteral("JSON API listening on")) >= runs; }, 30000))
+        ASSERT_TRUE(
+            server.waitUntil([&] { return server.logText().count(QStringLiteral("JSON API listening on")) >= runs; },
+                             30000))
             << server.allText().toStdString();
     }
 
@@ -119,7 +120,8 @@ protected:
         std::vector<std::unique_ptr<HttpsClient>> clients;
         for (int i = 0; i < kClients; ++i) {
             clients.push_back(client());
-            ASSERT_TRUE(clients.back()->connectToServer()) << clients.back()->lastError().toStdString() << server.allText().toStdString();
+            ASSERT_TRUE(clients.back()->connectToServer())
+                << clients.back()->lastError().toStdString() << server.allText().toStdString();
         }
         for (int batch = 0; batch < kBatchesPerRun; ++batch) {
             QList<Write> writes;
@@ -192,7 +194,8 @@ TEST_P(CrashSafety, AnsweredWritesSurviveSigkillAndTheDatabaseStaysSound)
         const QString stored =
             write.group
                 ? testsupport::QueryRows(*connection,
-                                         QStringLiteral("SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE GroupName = ?"),
+                                         QStringLiteral(
+                                             "SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE GroupName = ?"),
                                          {write.id})
                 : testsupport::QueryRows(*connection,
                                          QStringLiteral("SELECT CategoryName FROM VL_Categories WHERE CategoryID = ?"),
@@ -201,10 +204,10 @@ TEST_P(CrashSafety, AnsweredWritesSurviveSigkillAndTheDatabaseStaysSound)
             << write.id.toStdString() << " was answered 201";
     }
     // No write is half there: every stored group has both permission rows.
-    EXPECT_EQ(testsupport::QueryRows(*connection,
-                                     QStringLiteral("SELECT COUNT(*) FROM VL_UserGroups g WHERE g.GroupName LIKE 'crash-%' "
-                                                    "AND (SELECT COUNT(*) FROM VL_UserGroupPermissions p "
-                                                    "WHERE p.GroupName = g.GroupName) <> 2")),
+    EXPECT_EQ(testsupport::QueryRows(
+                  *connection, QStringLiteral("SELECT COUNT(*) FROM VL_UserGroups g WHERE g.GroupName LIKE 'crash-%' "
+                                              "AND (SELECT COUNT(*) FROM VL_UserGroupPermissions p "
+                                              "WHERE p.GroupName = g.GroupName) <> 2")),
               QStringLiteral("0"));
 }
 

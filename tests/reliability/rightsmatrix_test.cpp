@@ -73,7 +73,8 @@ const QHash<QString, Example> &examples()
         {QStringLiteral("PUT /api/attributes/<arg>"), {QStringLiteral("/api/attributes/A1"), R"({"value":"M5"})"}},
         {QStringLiteral("DELETE /api/attributes/<arg>"), {QStringLiteral("/api/attributes/A1"), {}}},
         {QStringLiteral("GET /api/images"), {QStringLiteral("/api/images?table=parts&key=P1"), {}}},
-        {QStringLiteral("POST /api/images/icons"), {QStringLiteral("/api/images/icons"), R"({"table":"parts","keys":["P1"]})"}},
+        {QStringLiteral("POST /api/images/icons"),
+         {QStringLiteral("/api/images/icons"), R"({"table":"parts","keys":["P1"]})"}},
         {QStringLiteral("GET /api/images/<arg>"), {QStringLiteral("/api/images/I1"), {}}},
         {QStringLiteral("POST /api/images"),
          {QStringLiteral("/api/images"),
@@ -91,7 +92,8 @@ const QHash<QString, Example> &examples()
         // the stored record whose owner decides.
         {QStringLiteral("GET /api/addresses"), {QStringLiteral("/api/addresses?table=customers&key=C1"), {}}},
         {QStringLiteral("POST /api/addresses"),
-         {QStringLiteral("/api/addresses"), R"({"ownerTable":"customers","ownerId":"C1","label":"Works","city":"Leeds"})"}},
+         {QStringLiteral("/api/addresses"),
+          R"({"ownerTable":"customers","ownerId":"C1","label":"Works","city":"Leeds"})"}},
         {QStringLiteral("PUT /api/addresses/<arg>"), {QStringLiteral("/api/addresses/AD1"), R"({"label":"Yard"})"}},
         {QStringLiteral("DELETE /api/addresses/<arg>"), {QStringLiteral("/api/addresses/AD1"), {}}},
         {QStringLiteral("GET /api/contacts"), {QStringLiteral("/api/contacts?table=suppliers&key=S1"), {}}},
@@ -101,13 +103,16 @@ const QHash<QString, Example> &examples()
         {QStringLiteral("DELETE /api/contacts/<arg>"), {QStringLiteral("/api/contacts/CO1"), {}}},
         {QStringLiteral("GET /api/product-parts"), {QStringLiteral("/api/product-parts?table=products&key=PR1"), {}}},
         {QStringLiteral("POST /api/product-parts"),
-         {QStringLiteral("/api/product-parts"), R"({"ownerTable":"products","ownerId":"PR1","partId":"P1","quantity":"1"})"}},
-        {QStringLiteral("PUT /api/product-parts/<arg>"), {QStringLiteral("/api/product-parts/PP1"), R"({"quantity":"2"})"}},
+         {QStringLiteral("/api/product-parts"),
+          R"({"ownerTable":"products","ownerId":"PR1","partId":"P1","quantity":"1"})"}},
+        {QStringLiteral("PUT /api/product-parts/<arg>"),
+         {QStringLiteral("/api/product-parts/PP1"), R"({"quantity":"2"})"}},
         {QStringLiteral("DELETE /api/product-parts/<arg>"), {QStringLiteral("/api/product-parts/PP1"), {}}},
         {QStringLiteral("GET /api/part-suppliers"), {QStringLiteral("/api/part-suppliers?table=parts&key=P1"), {}}},
         {QStringLiteral("POST /api/part-suppliers"),
          {QStringLiteral("/api/part-suppliers"), R"({"ownerTable":"parts","ownerId":"P1","supplierId":"S1"})"}},
-        {QStringLiteral("PUT /api/part-suppliers/<arg>"), {QStringLiteral("/api/part-suppliers/PS1"), R"({"notes":"x"})"}},
+        {QStringLiteral("PUT /api/part-suppliers/<arg>"),
+         {QStringLiteral("/api/part-suppliers/PS1"), R"({"notes":"x"})"}},
         {QStringLiteral("DELETE /api/part-suppliers/<arg>"), {QStringLiteral("/api/part-suppliers/PS1"), {}}},
         {QStringLiteral("GET /api/product-suppliers"),
          {QStringLiteral("/api/product-suppliers?table=products&key=PR1"), {}}},
@@ -119,7 +124,8 @@ const QHash<QString, Example> &examples()
         {QStringLiteral("GET /api/product-variants"),
          {QStringLiteral("/api/product-variants?table=products&key=PR1"), {}}},
         {QStringLiteral("POST /api/product-variants"),
-         {QStringLiteral("/api/product-variants"), R"({"ownerTable":"products","ownerId":"PR1","attributes":"Size=L"})"}},
+         {QStringLiteral("/api/product-variants"),
+          R"({"ownerTable":"products","ownerId":"PR1","attributes":"Size=L"})"}},
         {QStringLiteral("PUT /api/product-variants/<arg>"),
          {QStringLiteral("/api/product-variants/PV1"), R"({"notes":"x"})"}},
         {QStringLiteral("DELETE /api/product-variants/<arg>"), {QStringLiteral("/api/product-variants/PV1"), {}}},
@@ -134,9 +140,9 @@ const QHash<QString, Example> &examples()
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
-         {QStringLiteral("/api/password"),
-          QJsonDocument(QJsonObject{{QStringLiteral("oldPassword"), Password}, {QStringLiteral("newPassword"), QString()}})
-              .toJson(QJsonDocument::Compact)}},
+         {QStringLiteral("/api/password"), QJsonDocument(QJsonObject{{QStringLiteral("oldPassword"), Password},
+                                                                     {QStringLiteral("newPassword"), QString()}})
+                                               .toJson(QJsonDocument::Compact)}},
     };
     return table;
 }
@@ -268,9 +274,11 @@ protected:
             {"/api/suppliers", R"({"id":"S1","name":"Bolts Ltd"})"},
             {"/api/products", R"({"id":"PR1","name":"Lamp"})"},
             {"/api/products", R"({"id":"PR2","name":"Shade"})"},
-            {"/api/addresses", R"({"id":"AD1","ownerTable":"customers","ownerId":"C1","label":"Works","city":"Leeds"})"},
+            {"/api/addresses",
+             R"({"id":"AD1","ownerTable":"customers","ownerId":"C1","label":"Works","city":"Leeds"})"},
             {"/api/contacts", R"({"id":"CO1","ownerTable":"suppliers","ownerId":"S1","name":"Ann"})"},
-            {"/api/product-parts", R"({"id":"PP1","ownerTable":"products","ownerId":"PR1","partId":"P1","quantity":"1"})"},
+            {"/api/product-parts",
+             R"({"id":"PP1","ownerTable":"products","ownerId":"PR1","partId":"P1","quantity":"1"})"},
             {"/api/part-suppliers", R"({"id":"PS1","ownerTable":"parts","ownerId":"P1","supplierId":"S1"})"},
             {"/api/product-suppliers", R"({"id":"PSU1","ownerTable":"products","ownerId":"PR1","supplierId":"S1"})"},
             {"/api/product-variants", R"({"id":"PV1","ownerTable":"products","ownerId":"PR1","attributes":"Size=M"})"},
@@ -377,7 +385,8 @@ TEST_F(RightsMatrix, WithoutAValidTokenEveryGuardedRouteAnswers401)
         const QString name = routeName(route);
         for (const QByteArray &token : {QByteArray(), QByteArray("not-a-session")}) {
             const HttpReply reply = send(callFor(route), token);
-            EXPECT_EQ(reply.status, 401) << name.toStdString() << (token.isEmpty() ? " without a token: " : " with a wrong token: ")
+            EXPECT_EQ(reply.status, 401) << name.toStdString()
+                                         << (token.isEmpty() ? " without a token: " : " with a wrong token: ")
                                          << reply.body.toStdString();
         }
     }

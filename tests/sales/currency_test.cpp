@@ -33,8 +33,8 @@ TEST(CurrencyTable, FindsCodesWhateverTheirCaseAndBlanks)
     {
         const char *code;
         const char *found; // nullptr: not found
-    } cases[] = {{"usd", "USD"}, {"  USD  ", "USD"}, {"Usd", "USD"}, {"xxx", "XXX"}, {"eur", "EUR"},
-                 {"", nullptr},  {"   ", nullptr},    {"ABC", nullptr}, {"US", nullptr}};
+    } cases[] = {{"usd", "USD"}, {"  USD  ", "USD"}, {"Usd", "USD"},   {"xxx", "XXX"}, {"eur", "EUR"},
+                 {"", nullptr},  {"   ", nullptr},   {"ABC", nullptr}, {"US", nullptr}};
     for (const Case &c : cases) {
         CurrencyInfo out;
         out.name = QStringLiteral("untouched");

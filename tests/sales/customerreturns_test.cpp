@@ -21,21 +21,22 @@ protected:
 
     void addReturn(const QString &id, const QString &order)
     {
-        const CDBQueryResult r = db->Exec(
-            QStringLiteral("INSERT INTO VL_CustomerReturns (ID, OrderID, ShipmentID, Number, Reason, UserName, "
-                           "DateAdded) VALUES (?, ?, 's', '1', '', 'u', '2026-01-01T00:00:00Z')"),
-            {id, order});
+        const CDBQueryResult r =
+            db->Exec(QStringLiteral(
+                         "INSERT INTO VL_CustomerReturns (ID, OrderID, ShipmentID, Number, Reason, UserName, "
+                         "DateAdded) VALUES (?, ?, 's', '1', '', 'u', '2026-01-01T00:00:00Z')"),
+                     {id, order});
         ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     }
 
-    void addLine(const QString &returnId, const QString &order, const QString &shipmentLine,
-                 const QString &quantity)
+    void addLine(const QString &returnId, const QString &order, const QString &shipmentLine, const QString &quantity)
     {
-        const CDBQueryResult r = db->Exec(
-            QStringLiteral("INSERT INTO VL_CustomerReturnLines (ID, ReturnID, OrderID, ShipmentLineID, ProductID, "
-                           "Variant, Quantity, UnitPrice, Restocked, LotID, DateAdded) "
-                           "VALUES (?, ?, ?, ?, 'p', '', ?, '', '0', '', '2026-01-01T00:00:00Z')"),
-            {returnId + shipmentLine + quantity, returnId, order, shipmentLine, quantity});
+        const CDBQueryResult r =
+            db->Exec(QStringLiteral(
+                         "INSERT INTO VL_CustomerReturnLines (ID, ReturnID, OrderID, ShipmentLineID, ProductID, "
+                         "Variant, Quantity, UnitPrice, Restocked, LotID, DateAdded) "
+                         "VALUES (?, ?, ?, ?, 'p', '', ?, '', '0', '', '2026-01-01T00:00:00Z')"),
+                     {returnId + shipmentLine + quantity, returnId, order, shipmentLine, quantity});
         ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     }
 

@@ -130,8 +130,7 @@ TEST_P(MoneyRoutes, RefusedChangesWriteNothing)
     } cases[] = {
         {"not an administrator", true, R"({"code": "EUR"})", 403,
          QStringLiteral("Only an administrator may change the currency.")},
-        {"no code", false, "{}", 400,
-         QStringLiteral("\"\" is no currency this server knows. Choose one of the list.")},
+        {"no code", false, "{}", 400, QStringLiteral("\"\" is no currency this server knows. Choose one of the list.")},
         {"code not text", false, R"({"code": 978})", 400,
          QStringLiteral("\"\" is no currency this server knows. Choose one of the list.")},
         {"unknown, cut to 20", false, R"({"code": "ABCDEFGHIJKLMNOPQRSTUVWXY"})", 400,

@@ -27,7 +27,13 @@ TEST_F(IniValues, FindsValuesAsWrittenWhateverTheCaseOfSectionAndKey)
                                "no equals sign\n"
                                "Token=a, b;c\\d\n"
                                "Token=second\n");
-    struct Case { const char *section; const char *key; const char *value; bool found; };
+    struct Case
+    {
+        const char *section;
+        const char *key;
+        const char *value;
+        bool found;
+    };
     const Case cases[] = {
         {"Server", "ServerName", "\"Shop  floor\" ; not a comment", true},
         {"server", "servername", "\"Shop  floor\" ; not a comment", true},
@@ -59,9 +65,9 @@ TEST_F(IniValues, GeneralSectionMeansKeysAboveTheFirstHeaderAndUnderGeneral)
 TEST_F(IniValues, MissingFileIsNotFound)
 {
     bool found = true;
-    EXPECT_TRUE(readIniValue(dir.filePath(QStringLiteral("none.ini")), QStringLiteral("Server"),
-                             QStringLiteral("Name"), &found)
-                    .isEmpty());
+    EXPECT_TRUE(
+        readIniValue(dir.filePath(QStringLiteral("none.ini")), QStringLiteral("Server"), QStringLiteral("Name"), &found)
+            .isEmpty());
     EXPECT_FALSE(found);
 }
 

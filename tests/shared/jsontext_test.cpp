@@ -72,10 +72,10 @@ TEST(JsonText, NestedValuesAreSeparatedAsQtSeparatesThem)
 
     const QJsonObject same{
         {QStringLiteral("a"), QJsonArray()},
-        {QStringLiteral("b"), QJsonArray{QJsonObject{{QStringLiteral("n"), -1}, {QStringLiteral("t"), true}},
-                                         QJsonObject{{QStringLiteral("n"), 0}, {QStringLiteral("t"), false}},
-                                         QJsonObject{{QStringLiteral("n"), 1}, {QStringLiteral("t"), true}},
-                                         QJsonObject()}},
+        {QStringLiteral("b"),
+         QJsonArray{QJsonObject{{QStringLiteral("n"), -1}, {QStringLiteral("t"), true}},
+                    QJsonObject{{QStringLiteral("n"), 0}, {QStringLiteral("t"), false}},
+                    QJsonObject{{QStringLiteral("n"), 1}, {QStringLiteral("t"), true}}, QJsonObject()}},
         {QStringLiteral("c"), std::numeric_limits<qint32>::max() + qint64(1)},
     };
     EXPECT_EQ(json.take(), QtText(same));

@@ -6,7 +6,11 @@ namespace {
 
 TEST(ServerName, TrimmingDropsOnePairOfQuotesAndFoldsWhiteSpace)
 {
-    const struct { const char *in; const char *out; } cases[] = {
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {
         {"\"  Shop   floor \"", "Shop floor"},
         {"  Shop\t\tfloor  ", "Shop floor"},
         {"\"", "\""},
@@ -20,7 +24,11 @@ TEST(ServerName, TrimmingDropsOnePairOfQuotesAndFoldsWhiteSpace)
 
 TEST(ServerName, CheckGivesTheSentenceOfTheFirstProblem)
 {
-    const struct { QString name; QString problem; } cases[] = {
+    const struct
+    {
+        QString name;
+        QString problem;
+    } cases[] = {
         {QString(), QString()},
         {QString(60, QLatin1Char('a')), QString()},
         {QStringLiteral("  ") + QString(60, QLatin1Char('a')) + QStringLiteral("  "), QString()},
@@ -29,7 +37,8 @@ TEST(ServerName, CheckGivesTheSentenceOfTheFirstProblem)
         {QStringLiteral("Shop\"floor"), QStringLiteral("A server's name cannot have \" in it.")},
         {QStringLiteral("Shop\\floor"), QStringLiteral("A server's name cannot have \\ in it.")},
         {QStringLiteral("Shop\nfloor"), QString()}, // a line break is white space: it becomes a blank
-        {QStringLiteral("Shop") + QChar(0x07) + QStringLiteral(";"), QStringLiteral("A server's name is one line of text.")},
+        {QStringLiteral("Shop") + QChar(0x07) + QStringLiteral(";"),
+         QStringLiteral("A server's name is one line of text.")},
         {QStringLiteral(";") + QChar(0x07), QStringLiteral("A server's name cannot have ; in it.")},
     };
     for (const auto &c : cases)
@@ -38,7 +47,8 @@ TEST(ServerName, CheckGivesTheSentenceOfTheFirstProblem)
 
 TEST(ServerName, DisplayNameFallsBackToHostThenProduct)
 {
-    EXPECT_EQ(productDisplayName(QStringLiteral("  Shop   floor "), QStringLiteral("pc1")), QStringLiteral("Shop floor"));
+    EXPECT_EQ(productDisplayName(QStringLiteral("  Shop   floor "), QStringLiteral("pc1")),
+              QStringLiteral("Shop floor"));
     EXPECT_EQ(productDisplayName(QStringLiteral("   "), QStringLiteral(" pc1 ")), QStringLiteral("pc1"));
     EXPECT_EQ(productDisplayName(QString(), QString()), QStringLiteral("Vellart Inventory Server"));
 }

@@ -5,8 +5,7 @@
 
 namespace {
 
-const QString fingerprint =
-    QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+const QString fingerprint = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
 TEST(Sha256Hex, KnownDigests)
 {
@@ -25,21 +24,25 @@ struct CodeCase
 
 TEST(SetupCode, Text)
 {
-    const QStringList six = {
-        QStringLiteral("https://10.0.0.1:8443"), QStringLiteral("https://10.0.0.2:8443"),
-        QStringLiteral("https://10.0.0.3:8443"), QStringLiteral("https://10.0.0.4:8443"),
-        QStringLiteral("https://10.0.0.5:8443"), QStringLiteral("https://10.0.0.6:8443")};
+    const QStringList six = {QStringLiteral("https://10.0.0.1:8443"), QStringLiteral("https://10.0.0.2:8443"),
+                             QStringLiteral("https://10.0.0.3:8443"), QStringLiteral("https://10.0.0.4:8443"),
+                             QStringLiteral("https://10.0.0.5:8443"), QStringLiteral("https://10.0.0.6:8443")};
     const CodeCase cases[] = {
-        {"one IPv4 URL", {QStringLiteral("https://192.168.1.20:8443")}, fingerprint,
+        {"one IPv4 URL",
+         {QStringLiteral("https://192.168.1.20:8443")},
+         fingerprint,
          QStringLiteral("vellart-server:1;https://192.168.1.20:8443;") + fingerprint},
         {"upper-case fingerprint is written lower-case",
-         {QStringLiteral("https://192.168.1.20:8443")}, fingerprint.toUpper(),
+         {QStringLiteral("https://192.168.1.20:8443")},
+         fingerprint.toUpper(),
          QStringLiteral("vellart-server:1;https://192.168.1.20:8443;") + fingerprint},
         {"more than four URLs keep the first four", six, fingerprint,
          QStringLiteral("vellart-server:1;https://10.0.0.1:8443,https://10.0.0.2:8443,"
                         "https://10.0.0.3:8443,https://10.0.0.4:8443;")
              + fingerprint},
-        {"IPv6 URL", {QStringLiteral("https://[fd00::5]:9443")}, fingerprint,
+        {"IPv6 URL",
+         {QStringLiteral("https://[fd00::5]:9443")},
+         fingerprint,
          QStringLiteral("vellart-server:1;https://[fd00::5]:9443;") + fingerprint},
     };
     for (const CodeCase &c : cases)
@@ -49,11 +52,10 @@ TEST(SetupCode, Text)
               setupCode({QStringLiteral("https://10.0.0.1:1")}, fingerprint));
 }
 
-NetworkInterfaceInfo iface(const QString &human, const QString &name,
-                           QNetworkInterface::InterfaceType type,
+NetworkInterfaceInfo iface(const QString &human, const QString &name, QNetworkInterface::InterfaceType type,
                            const QStringList &addresses,
                            QNetworkInterface::InterfaceFlags flags = QNetworkInterface::IsUp
-                               | QNetworkInterface::IsRunning)
+                                                                     | QNetworkInterface::IsRunning)
 {
     NetworkInterfaceInfo info;
     info.humanReadableName = human;
@@ -87,45 +89,36 @@ TEST(UsableAddresses, Ranking)
         {"virtual switch comes after the real card, whatever the case of its name",
          {iface(QStringLiteral("vEthernet (Default Switch)"), QStringLiteral("eth1"), NI::Ethernet,
                 {QStringLiteral("172.17.0.1")}),
-          iface(QStringLiteral("Ethernet"), QStringLiteral("eth0"), NI::Ethernet,
-                {QStringLiteral("192.168.1.20")})},
+          iface(QStringLiteral("Ethernet"), QStringLiteral("eth0"), NI::Ethernet, {QStringLiteral("192.168.1.20")})},
          {QStringLiteral("192.168.1.20"), QStringLiteral("172.17.0.1")}},
         {"a word inside a longer word still marks the interface",
-         {iface(QStringLiteral("Realtek Tapestry Controller"), QStringLiteral("enp1"),
-                NI::Ethernet, {QStringLiteral("10.1.0.5")}),
-          iface(QStringLiteral("Wi-Fi"), QStringLiteral("wlan0"), NI::Wifi,
-                {QStringLiteral("10.2.0.5")})},
+         {iface(QStringLiteral("Realtek Tapestry Controller"), QStringLiteral("enp1"), NI::Ethernet,
+                {QStringLiteral("10.1.0.5")}),
+          iface(QStringLiteral("Wi-Fi"), QStringLiteral("wlan0"), NI::Wifi, {QStringLiteral("10.2.0.5")})},
          {QStringLiteral("10.2.0.5"), QStringLiteral("10.1.0.5")}},
         {"the system name counts too",
-         {iface(QStringLiteral("Ethernet 3"), QStringLiteral("docker0"), NI::Ethernet,
-                {QStringLiteral("172.18.0.1")}),
-          iface(QStringLiteral("Ethernet 4"), QStringLiteral("eth4"), NI::Ethernet,
-                {QStringLiteral("10.4.0.1")})},
+         {iface(QStringLiteral("Ethernet 3"), QStringLiteral("docker0"), NI::Ethernet, {QStringLiteral("172.18.0.1")}),
+          iface(QStringLiteral("Ethernet 4"), QStringLiteral("eth4"), NI::Ethernet, {QStringLiteral("10.4.0.1")})},
          {QStringLiteral("10.4.0.1"), QStringLiteral("172.18.0.1")}},
         {"other interface types are offered after Ethernet and Wi-Fi",
-         {iface(QStringLiteral("Dial-up"), QStringLiteral("ppp0"), NI::Ppp,
-                {QStringLiteral("100.64.0.9")}),
-          iface(QStringLiteral("Ethernet"), QStringLiteral("eth0"), NI::Ethernet,
-                {QStringLiteral("192.168.1.20")})},
+         {iface(QStringLiteral("Dial-up"), QStringLiteral("ppp0"), NI::Ppp, {QStringLiteral("100.64.0.9")}),
+          iface(QStringLiteral("Ethernet"), QStringLiteral("eth0"), NI::Ethernet, {QStringLiteral("192.168.1.20")})},
          {QStringLiteral("192.168.1.20"), QStringLiteral("100.64.0.9")}},
         {"link-local, loopback and IPv6 addresses are never offered; duplicates once",
          {iface(QStringLiteral("Ethernet"), QStringLiteral("eth0"), NI::Ethernet,
-                {QStringLiteral("169.254.3.4"), QStringLiteral("127.0.0.2"),
-                 QStringLiteral("fe80::1"), QStringLiteral("fd00::7"),
-                 QStringLiteral("192.168.1.20"), QStringLiteral("192.168.1.20")}),
+                {QStringLiteral("169.254.3.4"), QStringLiteral("127.0.0.2"), QStringLiteral("fe80::1"),
+                 QStringLiteral("fd00::7"), QStringLiteral("192.168.1.20"), QStringLiteral("192.168.1.20")}),
           iface(QStringLiteral("Ethernet 2"), QStringLiteral("eth1"), NI::Ethernet,
                 {QStringLiteral("192.168.1.20"), QStringLiteral("192.168.2.20")})},
          {QStringLiteral("192.168.1.20"), QStringLiteral("192.168.2.20")}},
         {"interfaces that are down, not running or loopback are skipped",
-         {iface(QStringLiteral("Down"), QStringLiteral("eth0"), NI::Ethernet,
-                {QStringLiteral("10.0.0.1")}, NI::IsRunning),
-          iface(QStringLiteral("Not running"), QStringLiteral("eth1"), NI::Ethernet,
-                {QStringLiteral("10.0.0.2")}, NI::IsUp),
-          iface(QStringLiteral("lo"), QStringLiteral("lo"), NI::Ethernet,
-                {QStringLiteral("10.0.0.3")},
+         {iface(QStringLiteral("Down"), QStringLiteral("eth0"), NI::Ethernet, {QStringLiteral("10.0.0.1")},
+                NI::IsRunning),
+          iface(QStringLiteral("Not running"), QStringLiteral("eth1"), NI::Ethernet, {QStringLiteral("10.0.0.2")},
+                NI::IsUp),
+          iface(QStringLiteral("lo"), QStringLiteral("lo"), NI::Ethernet, {QStringLiteral("10.0.0.3")},
                 NI::IsUp | NI::IsRunning | NI::IsLoopBack),
-          iface(QStringLiteral("Ethernet"), QStringLiteral("eth3"), NI::Ethernet,
-                {QStringLiteral("10.0.0.4")})},
+          iface(QStringLiteral("Ethernet"), QStringLiteral("eth3"), NI::Ethernet, {QStringLiteral("10.0.0.4")})},
          {QStringLiteral("10.0.0.4")}},
         {"no interfaces", {}, {}},
     };
@@ -154,49 +147,80 @@ struct InfoCase
 
 TEST(SetupCodeInfo, Document)
 {
-    const QString noHttps = QStringLiteral(
-        "The server has no HTTPS listener, so there is no certificate an app could know it by.");
+    const QString noHttps =
+        QStringLiteral("The server has no HTTPS listener, so there is no certificate an app could know it by.");
     const QStringList lan = {QStringLiteral("192.168.1.20"), QStringLiteral("172.17.0.1")};
-    const QStringList many = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),
-                              QStringLiteral("10.0.0.3"), QStringLiteral("10.0.0.4"),
-                              QStringLiteral("10.0.0.5")};
+    const QStringList many = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3"),
+                              QStringLiteral("10.0.0.4"), QStringLiteral("10.0.0.5")};
     const InfoCase cases[] = {
-        {"every address", QStringLiteral("0.0.0.0"), fingerprint, lan,
+        {"every address",
+         QStringLiteral("0.0.0.0"),
+         fingerprint,
+         lan,
          {QStringLiteral("https://192.168.1.20:8443"), QStringLiteral("https://172.17.0.1:8443")},
          QString()},
-        {"star with blanks means every address", QStringLiteral("  *  "), fingerprint, lan,
+        {"star with blanks means every address",
+         QStringLiteral("  *  "),
+         fingerprint,
+         lan,
          {QStringLiteral("https://192.168.1.20:8443"), QStringLiteral("https://172.17.0.1:8443")},
          QString()},
-        {"more than four addresses each get their code", QStringLiteral("::"), fingerprint, many,
+        {"more than four addresses each get their code",
+         QStringLiteral("::"),
+         fingerprint,
+         many,
          {QStringLiteral("https://10.0.0.1:8443"), QStringLiteral("https://10.0.0.2:8443"),
           QStringLiteral("https://10.0.0.3:8443"), QStringLiteral("https://10.0.0.4:8443"),
           QStringLiteral("https://10.0.0.5:8443")},
          QString()},
-        {"a specific address ignores the interfaces", QStringLiteral("192.168.1.20"), fingerprint,
-         {QStringLiteral("10.9.9.9")}, {QStringLiteral("https://192.168.1.20:8443")}, QString()},
-        {"IPv6 goes into brackets", QStringLiteral("fd00::20"), fingerprint, lan,
-         {QStringLiteral("https://[fd00::20]:8443")}, QString()},
-        {"loopback only", QStringLiteral("127.0.0.1"), fingerprint, lan, {},
+        {"a specific address ignores the interfaces",
+         QStringLiteral("192.168.1.20"),
+         fingerprint,
+         {QStringLiteral("10.9.9.9")},
+         {QStringLiteral("https://192.168.1.20:8443")},
+         QString()},
+        {"IPv6 goes into brackets",
+         QStringLiteral("fd00::20"),
+         fingerprint,
+         lan,
+         {QStringLiteral("https://[fd00::20]:8443")},
+         QString()},
+        {"loopback only",
+         QStringLiteral("127.0.0.1"),
+         fingerprint,
+         lan,
+         {},
          QStringLiteral("The server only listens at its own machine ([Https] Address=127.0.0.1), "
                         "so no other device can reach it.")},
-        {"IPv6 loopback", QStringLiteral("::1"), fingerprint, lan, {},
+        {"IPv6 loopback",
+         QStringLiteral("::1"),
+         fingerprint,
+         lan,
+         {},
          QStringLiteral("The server only listens at its own machine ([Https] Address=::1), "
                         "so no other device can reach it.")},
         {"HTTP only: no HTTPS address", QString(), QString(), lan, {}, noHttps},
-        {"HTTPS address without a certificate", QStringLiteral("0.0.0.0"), QString(), lan, {},
-         noHttps},
-        {"not an address", QStringLiteral("server.local"), fingerprint, lan, {},
+        {"HTTPS address without a certificate", QStringLiteral("0.0.0.0"), QString(), lan, {}, noHttps},
+        {"not an address",
+         QStringLiteral("server.local"),
+         fingerprint,
+         lan,
+         {},
          QStringLiteral("The server's HTTPS address (server.local) is not one a setup code can "
                         "be made for.")},
-        {"every address but no network", QStringLiteral("0.0.0.0"), fingerprint, {}, {},
+        {"every address but no network",
+         QStringLiteral("0.0.0.0"),
+         fingerprint,
+         {},
+         {},
          QStringLiteral("The server's machine is in no network at the moment.")},
     };
     for (const InfoCase &c : cases) {
         QList<QHostAddress> addresses;
         for (const QString &text : c.addresses)
             addresses.append(QHostAddress(text));
-        const QJsonObject info = setupCodeInfo(QStringLiteral("Shop floor"), QStringLiteral("pc1"),
-                                               c.httpsAddress, 8443, c.fingerprint, addresses);
+        const QJsonObject info = setupCodeInfo(QStringLiteral("Shop floor"), QStringLiteral("pc1"), c.httpsAddress,
+                                               8443, c.fingerprint, addresses);
         SCOPED_TRACE(c.what);
         EXPECT_EQ(info.value(QStringLiteral("name")).toString(), QStringLiteral("Shop floor"));
         EXPECT_EQ(info.value(QStringLiteral("host")).toString(), QStringLiteral("pc1"));
@@ -210,8 +234,7 @@ TEST(SetupCodeInfo, Document)
             const QJsonObject code = value.toObject();
             const QString url = code.value(QStringLiteral("url")).toString();
             urls.append(url);
-            EXPECT_EQ(code.value(QStringLiteral("code")).toString(),
-                      setupCodeForAddress(url, c.fingerprint));
+            EXPECT_EQ(code.value(QStringLiteral("code")).toString(), setupCodeForAddress(url, c.fingerprint));
             // The address is given bare; only the URL has the brackets.
             EXPECT_FALSE(code.value(QStringLiteral("address")).toString().contains(QLatin1Char('[')));
             EXPECT_TRUE(url.contains(code.value(QStringLiteral("address")).toString()));

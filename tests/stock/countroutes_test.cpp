@@ -103,19 +103,34 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         row(PartsTableTemplate(), {{"PartID", "P-1"}, {"Name", "valve"}, {"Unit", "pcs"}, {"WholeUnits", 0}});
-        row(PartInventoryTableTemplate(), {{"InventoryID", "L-B"}, {"PartID", "P-1"}, {"Location1", "b"},
-                                          {"Quantity", "2"}, {"Reserved", "0"}, {"DateAdded", "2026-01-01T00:00:00Z"}});
-        row(PartInventoryTableTemplate(), {{"InventoryID", "L-A"}, {"PartID", "P-1"}, {"Location1", "A"},
-                                          {"Quantity", "3.5"}, {"Reserved", "0"}, {"DateAdded", "2026-01-02T00:00:00Z"}});
-        row(PartInventoryTableTemplate(), {{"InventoryID", "L-G"}, {"PartID", "P-GONE"}, {"Quantity", "1"},
-                                          {"Reserved", "0"}, {"DateAdded", "2026-01-03T00:00:00Z"}});
+        row(PartInventoryTableTemplate(), {{"InventoryID", "L-B"},
+                                           {"PartID", "P-1"},
+                                           {"Location1", "b"},
+                                           {"Quantity", "2"},
+                                           {"Reserved", "0"},
+                                           {"DateAdded", "2026-01-01T00:00:00Z"}});
+        row(PartInventoryTableTemplate(), {{"InventoryID", "L-A"},
+                                           {"PartID", "P-1"},
+                                           {"Location1", "A"},
+                                           {"Quantity", "3.5"},
+                                           {"Reserved", "0"},
+                                           {"DateAdded", "2026-01-02T00:00:00Z"}});
+        row(PartInventoryTableTemplate(), {{"InventoryID", "L-G"},
+                                           {"PartID", "P-GONE"},
+                                           {"Quantity", "1"},
+                                           {"Reserved", "0"},
+                                           {"DateAdded", "2026-01-03T00:00:00Z"}});
         row(ProductsTableTemplate(), {{"ID", "PR-V"}, {"Name", "Valve"}});
         row(ProductsTableTemplate(), {{"ID", "PR-L"}, {"Name", "Lamp"}, {"PartNumber", "LMP-7"}});
         row(ProductVariantsTableTemplate(), {{"ID", "V-R"}, {"ProductID", "PR-L"}, {"Attributes", "colour=red"}});
         row(ProductVariantsTableTemplate(), {{"ID", "V-B"}, {"ProductID", "PR-L"}, {"Attributes", "colour=blue"}});
         const auto lot = [&](const char *id, const char *product, const char *variant, const char *date) {
-            row(ProductInventoryTableTemplate(), {{"ID", id}, {"ProductID", product}, {"VariantID", variant},
-                                                  {"Quantity", 4}, {"Reserved", 1}, {"DateAdded", date}});
+            row(ProductInventoryTableTemplate(), {{"ID", id},
+                                                  {"ProductID", product},
+                                                  {"VariantID", variant},
+                                                  {"Quantity", 4},
+                                                  {"Reserved", 1},
+                                                  {"DateAdded", date}});
         };
         lot("PL-V", "PR-V", "", "2026-02-01T00:00:00Z");
         lot("PL-B", "PR-L", "V-B", "2026-02-02T00:00:00Z");
@@ -142,8 +157,12 @@ protected:
             return;
         row(PartsTableTemplate(), {{"PartID", "P-1"}, {"Name", "Bolt M3"}, {"WholeUnits", 0}});
         row(PartsTableTemplate(), {{"PartID", "P-W"}, {"Name", "Widget"}, {"WholeUnits", 1}});
-        row(PartInventoryTableTemplate(), {{"InventoryID", "L-1"}, {"PartID", "P-1"}, {"Location1", "Store"},
-                                          {"Location2", "Shelf 2"}, {"Quantity", "10"}, {"Reserved", "0"}});
+        row(PartInventoryTableTemplate(), {{"InventoryID", "L-1"},
+                                           {"PartID", "P-1"},
+                                           {"Location1", "Store"},
+                                           {"Location2", "Shelf 2"},
+                                           {"Quantity", "10"},
+                                           {"Reserved", "0"}});
         row(PartInventoryTableTemplate(),
             {{"InventoryID", "L-W"}, {"PartID", "P-W"}, {"Quantity", "4"}, {"Reserved", "2"}});
         row(ProductsTableTemplate(), {{"ID", "PR-L"}, {"Name", "Lamp"}});
@@ -191,7 +210,8 @@ TEST(StockCountWords, SummariesAndTheBodyRead)
         const char *summary;
     } cases[] = {
         {1, {}, "1 lot counted; the stock is as the books say."},
-        {2, {"Bolt M3 at Store / Shelf 2: 10 -> 9"},
+        {2,
+         {"Bolt M3 at Store / Shelf 2: 10 -> 9"},
          "2 lots counted; 1 differed and was put right: Bolt M3 at Store / Shelf 2: 10 -> 9."},
         {3, {"A: 1 -> 2", "B %1: 3 -> 4"}, "3 lots counted; 2 differed and were put right: A: 1 -> 2; B %1: 3 -> 4."},
     };
@@ -205,7 +225,8 @@ TEST(StockCountWords, SummariesAndTheBodyRead)
 
     // Elements that are no objects, and values that are no texts, read as empty texts.
     const QList<StockCountEntry> entries = ReadStockCountEntries(QJsonDocument::fromJson(R"({"lots": [
-        {"inventoryId": "L-1", "counted": "9"}, 7, {"inventoryId": 5, "counted": 9}]})").object());
+        {"inventoryId": "L-1", "counted": "9"}, 7, {"inventoryId": 5, "counted": 9}]})")
+                                                                     .object());
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].InventoryID + "|" + entries[0].Counted, "L-1|9");
     EXPECT_EQ(entries[1].InventoryID + "|" + entries[1].Counted, "|");
@@ -220,7 +241,7 @@ TEST_P(CountSheet, SortsByNameAndPlaceAndHonoursRightsSearchAndLimit)
     // Names case blind; a part before a product of the same name; places case blind; lots
     // alike in all that in the order they were added.
     EXPECT_EQ(texts(lots, "partName"), QStringList({"Lamp, colour=blue (product)", "Lamp, colour=red (product)",
-                                                     "P-GONE", "valve", "valve", "Valve (product)"}));
+                                                    "P-GONE", "valve", "valve", "Valve (product)"}));
     EXPECT_EQ(texts(lots, "location1"), QStringList({"", "", "", "A", "b", ""}));
     EXPECT_EQ(full.value("total").toInt(), 6);
     EXPECT_EQ(full.value("limit").toInt(), 200);
@@ -296,24 +317,52 @@ TEST_P(StockCountPosting, RefusalsChangeNothing)
         QString message;
     } cases[] = {
         {"nothing", {}, {}, kAll, 409, "Nothing was counted: fill in what is there for at least one lot."},
-        {"note too long", {counted("L-1", "9")}, QString(488, 'n'), kAll, 409,
+        {"note too long",
+         {counted("L-1", "9")},
+         QString(488, 'n'),
+         kAll,
+         409,
          "The note is too long; the limit is 487 characters."},
         {"twice", {counted("L-1", "10"), counted("L-1", "10")}, {}, kAll, 409, "A lot is in the count twice."},
-        {"gone after a change", {counted("L-1", "9"), counted("NOPE", "1")}, {}, kAll, 409,
+        {"gone after a change",
+         {counted("L-1", "9"), counted("NOPE", "1")},
+         {},
+         kAll,
+         409,
          "A lot that was counted is not there any more. Load the list again and count again."},
         {"empty", {counted("L-1", "")}, {}, kAll, 409, label + ": \"\" is no amount. " + emptyAmount},
         {"a number", {counted("L-1", 9)}, {}, kAll, 409, label + ": \"\" is no amount. " + emptyAmount},
-        {"fraction of whole units", {counted("L-W", " 3.5 ")}, {}, kAll, 409,
+        {"fraction of whole units",
+         {counted("L-W", " 3.5 ")},
+         {},
+         kAll,
+         409,
          "Widget: it is counted in whole units, so 3.5 cannot be there."},
-        {"below reserved after a change", {counted("L-1", "9"), counted("L-W", "1")}, {}, kAll, 409,
+        {"below reserved after a change",
+         {counted("L-1", "9"), counted("L-W", "1")},
+         {},
+         kAll,
+         409,
          "Widget: 2 of it are reserved, so fewer than that cannot be counted. Release what is reserved first, or "
          "count again."},
-        {"product below reserved", {counted("PL-1", "0")}, {}, kAll, 409,
+        {"product below reserved",
+         {counted("PL-1", "0")},
+         {},
+         kAll,
+         409,
          "Lamp, colour=red (product): 1 of it are reserved, so fewer than that cannot be counted. Release what is "
          "reserved first, or count again."},
-        {"fraction of a product", {counted("PL-1", "2.5")}, {}, kAll, 409,
+        {"fraction of a product",
+         {counted("PL-1", "2.5")},
+         {},
+         kAll,
+         409,
          "Lamp, colour=red (product): products are counted, so 2.5 cannot be there."},
-        {"product without the right", {counted("L-1", "9"), counted("PL-1", "3")}, {}, kNoProducts, 403,
+        {"product without the right",
+         {counted("L-1", "9"), counted("PL-1", "3")},
+         {},
+         kNoProducts,
+         403,
          "bob may not change products."},
         {"without the right", {counted("L-1", "9")}, {}, kNoParts, 403, "cy may not change partInventory."},
     };
@@ -362,12 +411,21 @@ TEST_P(StockCountPosting, DifferingLotsArePutRightWithTheirHistory)
         QString summary;
         QString quantity;
     } cases[] = {
-        {"same amount written otherwise", {counted("L-1", "9.000")}, QJsonValue(),
-         "1 lot counted; the stock is as the books say.", "9"},
-        {"fraction", {counted("L-1", "5.50")}, QString(487, 'n'),
-         "1 lot counted; 1 differed and was put right: Bolt M3 at Store / Shelf 2: 9 -> 5.5.", "5.5"},
-        {"equal to what is reserved", {counted("L-W", "2")}, QJsonValue("   "),
-         "1 lot counted; 1 differed and was put right: Widget: 4 -> 2.", "5.5"},
+        {"same amount written otherwise",
+         {counted("L-1", "9.000")},
+         QJsonValue(),
+         "1 lot counted; the stock is as the books say.",
+         "9"},
+        {"fraction",
+         {counted("L-1", "5.50")},
+         QString(487, 'n'),
+         "1 lot counted; 1 differed and was put right: Bolt M3 at Store / Shelf 2: 9 -> 5.5.",
+         "5.5"},
+        {"equal to what is reserved",
+         {counted("L-W", "2")},
+         QJsonValue("   "),
+         "1 lot counted; 1 differed and was put right: Widget: 4 -> 2.",
+         "5.5"},
     };
     for (const auto &c : cases) {
         const HttpReply reply = post(c.lots, c.note, kNoProducts);
@@ -409,21 +467,27 @@ protected:
 
         row(PartsTableTemplate(), {{"PartID", "P-BOLT"}, {"Name", "Bolt M3"}});
         row(PartsTableTemplate(), {{"PartID", "P-WIRE"}, {"Name", "wire"}});
-        row(ProductPartsTableTemplate(), {{"ID", "PP-1"}, {"ProductID", "PR-A"}, {"PartID", "P-BOLT"}, {"Quantity", "4"}});
+        row(ProductPartsTableTemplate(),
+            {{"ID", "PP-1"}, {"ProductID", "PR-A"}, {"PartID", "P-BOLT"}, {"Quantity", "4"}});
         row(ProductComponentsTableTemplate(),
             {{"ID", "PC-1"}, {"ProductID", "PR-A"}, {"ComponentID", "PR-S"}, {"Quantity", "2"}});
-        row(ProductPartsTableTemplate(), {{"ID", "PP-2"}, {"ProductID", "PR-S"}, {"PartID", "P-BOLT"}, {"Quantity", "0.5"}});
-        row(ProductPartsTableTemplate(), {{"ID", "PP-3"}, {"ProductID", "PR-S"}, {"PartID", "P-WIRE"}, {"Quantity", "1"}});
-        row(PartInventoryTableTemplate(), {{"InventoryID", "L-1"}, {"PartID", "P-BOLT"}, {"Quantity", "8"}, {"Reserved", "1"}});
-        row(PartInventoryTableTemplate(), {{"InventoryID", "L-2"}, {"PartID", "P-WIRE"}, {"Quantity", "10"}, {"Reserved", "0"}});
+        row(ProductPartsTableTemplate(),
+            {{"ID", "PP-2"}, {"ProductID", "PR-S"}, {"PartID", "P-BOLT"}, {"Quantity", "0.5"}});
+        row(ProductPartsTableTemplate(),
+            {{"ID", "PP-3"}, {"ProductID", "PR-S"}, {"PartID", "P-WIRE"}, {"Quantity", "1"}});
+        row(PartInventoryTableTemplate(),
+            {{"InventoryID", "L-1"}, {"PartID", "P-BOLT"}, {"Quantity", "8"}, {"Reserved", "1"}});
+        row(PartInventoryTableTemplate(),
+            {{"InventoryID", "L-2"}, {"PartID", "P-WIRE"}, {"Quantity", "10"}, {"Reserved", "0"}});
 
-        row(AssemblyTemplatesTableTemplate(), {{"ID", "T-1"}, {"Name", "Lamp line"}, {"PartID", "P-LAMP"},
-                                               {"ProductID", "PR-A"}, {"VariantID", ""}});
-        row(AssemblyTemplatesTableTemplate(), {{"ID", "T-0"}, {"Name", "lamp bench"}, {"PartID", "P-LAMP"},
-                                               {"ProductID", "PR-A"}, {"VariantID", "V-R"}});
+        row(AssemblyTemplatesTableTemplate(),
+            {{"ID", "T-1"}, {"Name", "Lamp line"}, {"PartID", "P-LAMP"}, {"ProductID", "PR-A"}, {"VariantID", ""}});
+        row(AssemblyTemplatesTableTemplate(),
+            {{"ID", "T-0"}, {"Name", "lamp bench"}, {"PartID", "P-LAMP"}, {"ProductID", "PR-A"}, {"VariantID", "V-R"}});
         row(AssemblyTemplateOutputsTableTemplate(),
             {{"ID", "O-1"}, {"TemplateID", "T-1"}, {"PartID", "P-LAMP"}, {"Quantity", "1.5"}});
-        row(AssembliesTableTemplate(), {{"ID", "A-1"}, {"TemplateID", "T-1"}, {"Quantity", "2"}, {"Status", "Planned"}});
+        row(AssembliesTableTemplate(),
+            {{"ID", "A-1"}, {"TemplateID", "T-1"}, {"Quantity", "2"}, {"Status", "Planned"}});
         row(AssembliesTableTemplate(), {{"ID", "A-2"}, {"TemplateID", "T-1"}, {"Quantity", "7"}, {"Status", "Built"}});
         row(PurchaseOrdersTableTemplate(), {{"ID", "PO-1"}, {"Status", "Ordered"}});
         row(PurchaseOrdersTableTemplate(), {{"ID", "PO-2"}, {"Status", "Received"}});
@@ -488,10 +552,23 @@ TEST_P(MakeList, RowsSayWhatIsBelowItsLevelAndWhatIsShort)
     // on order leave two to make; 7 free bolts make one piece of the 5 each takes.
     const QJsonObject lamp = rows.at(1).toObject();
     const QJsonObject expected{
-        {"productId", "PR-A"}, {"variantId", ""}, {"name", "Lamp"}, {"productName", "Lamp"}, {"variant", ""},
-        {"level", 10}, {"inStock", 6}, {"free", 4}, {"below", 6}, {"beingMade", 3}, {"onOrder", 1},
-        {"toMake", 2}, {"canMake", 1}, {"availableToSell", 5}, {"shortOf", "Bolt M3 (needs 10, 7 free)"},
-        {"templateId", "T-1"}, {"templateName", "Lamp line"},
+        {"productId", "PR-A"},
+        {"variantId", ""},
+        {"name", "Lamp"},
+        {"productName", "Lamp"},
+        {"variant", ""},
+        {"level", 10},
+        {"inStock", 6},
+        {"free", 4},
+        {"below", 6},
+        {"beingMade", 3},
+        {"onOrder", 1},
+        {"toMake", 2},
+        {"canMake", 1},
+        {"availableToSell", 5},
+        {"shortOf", "Bolt M3 (needs 10, 7 free)"},
+        {"templateId", "T-1"},
+        {"templateName", "Lamp line"},
     };
     EXPECT_EQ(lamp, expected) << QJsonDocument(lamp).toJson().constData();
 

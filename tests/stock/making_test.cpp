@@ -302,7 +302,7 @@ protected:
     {
         return testsupport::QueryRows(*db, "SELECT InventoryID, Quantity, Reserved FROM VL_PartInventory ORDER BY "
                                            "InventoryID")
-            + QStringLiteral(" | %1 moves").arg(count("VL_StockMovements"));
+               + QStringLiteral(" | %1 moves").arg(count("VL_StockMovements"));
     }
     QString productStock()
     {
@@ -341,9 +341,15 @@ TEST_P(MakingApi, MakingTakesThePartsOldestFirstAndCostsThePieces)
     } refused[] = {
         {"a fraction", "/api/products/P/make", {{"quantity", 2.5}}, 400, "How many are made must be a whole number."},
         {"no product", "/api/products/NONE/make", {{"quantity", 1}}, 404, "There is no product NONE."},
-        {"none", "/api/products/P/make", {{"quantity", 0}}, 409,
+        {"none",
+         "/api/products/P/make",
+         {{"quantity", 0}},
+         409,
          "How many are made must be a whole number from 1 to 999999. Nothing was made."},
-        {"too little stock", "/api/products/P/make", {{"quantity", "7"}}, 409,
+        {"too little stock",
+         "/api/products/P/make",
+         {{"quantity", "7"}},
+         409,
          "Not enough stock: axle (needs 7, 6 free), Bolt (needs 14, 7 free). Nothing was made."},
     };
     for (const auto &c : refused) {
@@ -373,14 +379,16 @@ TEST_P(MakingApi, MakingTakesThePartsOldestFirstAndCostsThePieces)
     const auto uncosted = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 1}});
     ASSERT_EQ(uncosted.status, 201) << uncosted.body.constData();
     EXPECT_EQ(uncosted.json().value("unitCost").toString(), "");
-    EXPECT_EQ(uncosted.json().value("message").toString(), "1 made. What they cost is not known: a part's cost is not.");
+    EXPECT_EQ(uncosted.json().value("message").toString(),
+              "1 made. What they cost is not known: a part's cost is not.");
 }
 
 TEST_P(MakingApi, TakingApartRefillsTheLastTakenFirstAndRefusesLotsNotMadeHere)
 {
     const auto made = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 3}});
     ASSERT_EQ(made.status, 201) << made.body.constData();
-    const QByteArray lotPath = "/api/product-inventory/" + made.json().value("id").toString().toLatin1() + "/take-apart";
+    const QByteArray lotPath =
+        "/api/product-inventory/" + made.json().value("id").toString().toLatin1() + "/take-apart";
 
     const auto one = send("POST", lotPath, QJsonObject{{"quantity", 1}});
     ASSERT_EQ(one.status, 200) << one.body.constData();
@@ -412,11 +420,20 @@ TEST_P(MakingApi, TakingApartRefillsTheLastTakenFirstAndRefusesLotsNotMadeHere)
         QString message;
     } refused[] = {
         {"no quantity", lotPath, {}, 400, "How many are taken apart must be a whole number."},
-        {"no such lot", "/api/product-inventory/NONE/take-apart", {{"quantity", 1}}, 404,
+        {"no such lot",
+         "/api/product-inventory/NONE/take-apart",
+         {{"quantity", 1}},
+         404,
          "There is no such lot of a product."},
-        {"all taken apart", lotPath, {{"quantity", 1}}, 409,
+        {"all taken apart",
+         lotPath,
+         {{"quantity", 1}},
+         409,
          "There are only 0 in this lot, not 1. Nothing was taken apart."},
-        {"received", "/api/product-inventory/" + received.ID.toLatin1() + "/take-apart", {{"quantity", 1}}, 409,
+        {"received",
+         "/api/product-inventory/" + received.ID.toLatin1() + "/take-apart",
+         {{"quantity", 1}},
+         409,
          "This lot was not made here of parts, so nothing says what went into it. Nothing was taken apart."},
     };
     const QString before = partStock();
@@ -432,9 +449,9 @@ TEST_P(MakingApi, AFailureHalfWayWritesNothing)
 {
     const QString parts = partStock();
     const QString products = productStock();
-    for (const QString &statement : {QStringLiteral("INSERT INTO VL_ProductMakeParts"),
-                                     QStringLiteral("INSERT INTO VL_ProductMakes"),
-                                     QStringLiteral("INSERT INTO VL_ProductStockMovements")}) {
+    for (const QString &statement :
+         {QStringLiteral("INSERT INTO VL_ProductMakeParts"), QStringLiteral("INSERT INTO VL_ProductMakes"),
+          QStringLiteral("INSERT INTO VL_ProductStockMovements")}) {
         faulty->failOn(statement);
         const auto reply = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 2}});
         faulty->heal();
@@ -448,9 +465,9 @@ TEST_P(MakingApi, AFailureHalfWayWritesNothing)
     const QString afterMake = partStock();
     const QString productsAfterMake = productStock();
     faulty->failOn(QStringLiteral("UPDATE VL_ProductMakes"));
-    const auto reply = send("POST", "/api/product-inventory/" + made.json().value("id").toString().toLatin1()
-                                        + "/take-apart",
-                            QJsonObject{{"quantity", 2}});
+    const auto reply =
+        send("POST", "/api/product-inventory/" + made.json().value("id").toString().toLatin1() + "/take-apart",
+             QJsonObject{{"quantity", 2}});
     faulty->heal();
     EXPECT_EQ(reply.status, 500) << reply.body.constData();
     EXPECT_EQ(partStock(), afterMake);
@@ -470,7 +487,8 @@ TEST_P(MakingApi, PartsBecomeProductsWithTheirWholePieces)
     run("UPDATE VL_PartInventory SET Reserved = '3' WHERE InventoryID = 'LA-2'");
     run("UPDATE VL_PartInventory SET Reserved = '1' WHERE InventoryID = 'LA-3'");
 
-    const auto one = send("POST", "/api/parts/LAMP/promote", QJsonObject{{"moveStock", true}, {"variant", "Colour=Red"}});
+    const auto one =
+        send("POST", "/api/parts/LAMP/promote", QJsonObject{{"moveStock", true}, {"variant", "Colour=Red"}});
     ASSERT_EQ(one.status, 201) << one.body.constData();
     EXPECT_EQ(one.json().value("product").toObject().value("id").toString(), "LAMP-P2");
     EXPECT_EQ(one.json().value("moved").toInt(), 12);
@@ -529,11 +547,10 @@ TEST(PromotionFilter, PiecesMatchByContainingOrByPattern)
         const char *text;
         bool matches;
     } cases[] = {
-        {"", "anything", true},         {" ; , ", "anything", true}, {"amp", "Lamp", true},
-        {"AMP", "lamp", true},          {"l*p", "Lamp", true},       {"l*p", "Lamps", false},
-        {"l?mp", "Lamp", true},         {"l?p", "Lamp", false},      {"x, amp", "Lamp", true},
-        {"x;y", "Lamp", false},         {"*", "", true},             {"a*b*c", "aXbYc", true},
-        {"a*b*c", "aXbYcZ", false},     {"*", "*a", true},           {"a*", "a*b", true},
+        {"", "anything", true},     {" ; , ", "anything", true}, {"amp", "Lamp", true},  {"AMP", "lamp", true},
+        {"l*p", "Lamp", true},      {"l*p", "Lamps", false},     {"l?mp", "Lamp", true}, {"l?p", "Lamp", false},
+        {"x, amp", "Lamp", true},   {"x;y", "Lamp", false},      {"*", "", true},        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbYcZ", false}, {"*", "*a", true},           {"a*", "a*b", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MatchesFilterTerms(c.filter, c.text), c.matches) << c.filter << " / " << c.text;

@@ -58,7 +58,8 @@ protected:
         failing = std::make_unique<testsupport::FailingConnection>(*server.database());
 
         auto accounts = std::make_unique<FakeAccounts>();
-        const auto session = [&](const QByteArray &token, const char *user, const QHash<QString, CDBTableRights> &rights) {
+        const auto session = [&](const QByteArray &token, const char *user,
+                                 const QHash<QString, CDBTableRights> &rights) {
             ApiSession s{token, QString::fromLatin1(user), QString::fromLatin1(user), {}};
             s.rights.tables = rights;
             accounts->sessions.insert(token, s);
@@ -136,8 +137,8 @@ protected:
 
 TEST_P(PartStockRoutes, AddingLots)
 {
-    const HttpReply added = call("POST", "/api/part-inventory",
-                                 object(R"({"id": "L-1", "partId": "P-1", "quantity": "0", "reserved": "5",
+    const HttpReply added =
+        call("POST", "/api/part-inventory", object(R"({"id": "L-1", "partId": "P-1", "quantity": "0", "reserved": "5",
                                             "dateAdded": "1999-01-01T00:00:00Z", "location1": "Hall"})"));
     ASSERT_EQ(added.status, 201) << added.body.toStdString();
     EXPECT_EQ(added.json().value("reserved").toString(), "0");
@@ -259,7 +260,9 @@ TEST_P(PartStockRoutes, ListingLotsAndHistory)
         CDBRecord_PartInventory lot = lotOf(QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0')),
                                             i < 30 ? QStringLiteral("P-1") : QStringLiteral("P-W"), "2");
         QString error;
-        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), lot, "", "", QStringLiteral("2026-01-01T00:00:%1.000Z").arg(i, 2, 10, QLatin1Char('0')), error),
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(
+                      db(), lot, "", "", QStringLiteral("2026-01-01T00:00:%1.000Z").arg(i, 2, 10, QLatin1Char('0')),
+                      error),
                   StockWrite::Done);
     }
     const QJsonObject all = getJson("/api/part-inventory", kViewer);
@@ -274,8 +277,9 @@ TEST_P(PartStockRoutes, ListingLotsAndHistory)
         int total;
         int limit;
     } pages[] = {
-        {"?search=", 32, 40, 32},          {"?search=widget", 10, 10, 32}, {"?limit=5", 5, 40, 5},
-        {"?search=L-0%20main&limit=3", 3, 10, 3}, {"?limit=x", 32, 40, 32},
+        {"?search=", 32, 40, 32}, {"?search=widget", 10, 10, 32},
+        {"?limit=5", 5, 40, 5},   {"?search=L-0%20main&limit=3", 3, 10, 3},
+        {"?limit=x", 32, 40, 32},
     };
     for (const auto &page : pages) {
         const QJsonObject json = getJson(QByteArray("/api/part-inventory") + page.query, kViewer);
@@ -294,7 +298,7 @@ TEST_P(PartStockRoutes, ListingLotsAndHistory)
         int rows;
         int total;
     } histories[] = {
-        {"?part=P-1", 30, 30}, {"?part=P-1&limit=0", 1, 30}, {"?part=P-1&limit=x", 30, 30},
+        {"?part=P-1", 30, 30},        {"?part=P-1&limit=0", 1, 30}, {"?part=P-1&limit=x", 30, 30},
         {"?part=P-1&limit=7", 7, 30}, {"?part=NONE", 0, 0},
     };
     for (const auto &history : histories) {
@@ -310,7 +314,8 @@ TEST_P(PartStockRoutes, DeletingSeveralLots)
 {
     for (const char *id : {"L-1", "L-2", "L-R"}) {
         QString error;
-        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), lotOf(id, "P-1", "3"), "", "", "2026-01-01T00:00:00.000Z", error),
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), lotOf(id, "P-1", "3"), "", "",
+                                                              "2026-01-01T00:00:00.000Z", error),
                   StockWrite::Done);
     }
     reserve("L-R", "1");
@@ -330,7 +335,8 @@ TEST_P(PartStockRoutes, DeletingSeveralLots)
         repeated.append(QStringLiteral("K-%1").arg(i % 500));
     }
     const QString refusal = QStringLiteral("Say which stock rows: \"keys\", 500 at most.");
-    EXPECT_EQ(call("POST", "/api/part-inventory/delete-several", QJsonObject{{"keys", tooMany}}).errorMessage(), refusal);
+    EXPECT_EQ(call("POST", "/api/part-inventory/delete-several", QJsonObject{{"keys", tooMany}}).errorMessage(),
+              refusal);
     EXPECT_EQ(call("POST", "/api/part-inventory/delete-several", object(R"({"keys": []})")).errorMessage(), refusal);
     const HttpReply many = call("POST", "/api/part-inventory/delete-several", QJsonObject{{"keys", repeated}});
     EXPECT_EQ(many.status, 200);
@@ -353,7 +359,8 @@ TEST_P(PartStockRoutes, LocationNamesAndPlaces)
     run({{"PUT", "/api/location-names", R"({"names": ["Hall", "Room", "Shelf", "Box"]})", 403,
           "Only an administrator may change the names of the location fields."}},
         kStock);
-    run({
+    run(
+        {
             {"PUT", "/api/location-names", R"({"names": "Hall"})", 400, "\"names\" must be a list of four texts."},
             {"PUT", "/api/location-names", R"({"names": ["Hall", "Room"]})", 400,
              "There are 4 location fields: give each of them a name."},
@@ -422,7 +429,8 @@ TEST_P(PartStockRoutes, CurlAddsALotAndReadsItsHistory)
 TEST_P(PartStockRoutes, FailuresOfTheDatabase)
 {
     QString error;
-    ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), lotOf("L-1", "P-1", "5"), "", "", "2026-01-01T00:00:00.000Z", error),
+    ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), lotOf("L-1", "P-1", "5"), "", "",
+                                                          "2026-01-01T00:00:00.000Z", error),
               StockWrite::Done);
     testsupport::LogCapture log;
     failing->failOn(QStringLiteral("INSERT INTO VL_StockMovements"));
@@ -455,10 +463,10 @@ TEST_P(PartStockRoutes, FailuresOfTheDatabase)
     });
     run({{"PUT", "/api/location-names", R"({"names": ["A", "B", "C", "D"]})", 500, "The names could not be stored."}},
         kAdminKey);
-    for (const char *warning : {"reading the stock history of part P-1 failed", "listing part inventory failed",
-                                "reading the places of the stock failed", "loading stock row L-1 failed",
-                                "looking up part P-1 failed", "reading the location names failed",
-                                "storing the location names failed"})
+    for (const char *warning :
+         {"reading the stock history of part P-1 failed", "listing part inventory failed",
+          "reading the places of the stock failed", "loading stock row L-1 failed", "looking up part P-1 failed",
+          "reading the location names failed", "storing the location names failed"})
         EXPECT_TRUE(log.contains(warning)) << warning;
     EXPECT_TRUE(audit->audit.isEmpty());
 }
@@ -497,9 +505,9 @@ TEST_P(PartStockRoutes, RandomRequestsKeepStockAndHistoryInStep)
             const bool wholePart = pick(2) == 0;
             const QString id = QStringLiteral("L-%1").arg(step);
             const qint64 quantity = randomQuantity(!wholePart || pick(4));
-            const HttpReply reply = call(
-                "POST", "/api/part-inventory",
-                QJsonObject{{"id", id}, {"partId", wholePart ? "P-W" : "P-1"}, {"quantity", text(quantity)}});
+            const HttpReply reply =
+                call("POST", "/api/part-inventory",
+                     QJsonObject{{"id", id}, {"partId", wholePart ? "P-W" : "P-1"}, {"quantity", text(quantity)}});
             const bool fraction = quantity % 1000 != 0;
             ASSERT_EQ(reply.status, wholePart && fraction ? 400 : 201) << step << reply.body.toStdString();
             if (reply.status == 201)
@@ -508,8 +516,8 @@ TEST_P(PartStockRoutes, RandomRequestsKeepStockAndHistoryInStep)
             auto it = anyLot();
             const bool whole = it->second.part == "P-W";
             const qint64 quantity = randomQuantity(whole);
-            const HttpReply reply = call("PUT", "/api/part-inventory/" + it->first.toUtf8(),
-                                         QJsonObject{{"quantity", text(quantity)}});
+            const HttpReply reply =
+                call("PUT", "/api/part-inventory/" + it->first.toUtf8(), QJsonObject{{"quantity", text(quantity)}});
             const int expected = quantity < it->second.reserved ? 400 : 200;
             ASSERT_EQ(reply.status, expected) << step << reply.body.toStdString();
             if (expected == 200)

@@ -255,10 +255,9 @@ TEST_P(StockAccess, ListsAndOrders)
     // The history of a part: newest first, a page of 1 to 1000 rows, the total of all.
     for (int i = 0; i < 250; ++i) {
         CDBRecord_PartInventory lot = older;
-        ASSERT_TRUE(CDBAccess_StockMovements::Insert(db(), lot, "used", "1", "0", "", "",
-                                                     QStringLiteral("2026-04-01T00:00:%1.000Z").arg(i % 60, 2, 10,
-                                                                                                    QLatin1Char('0')),
-                                                     error));
+        ASSERT_TRUE(CDBAccess_StockMovements::Insert(
+            db(), lot, "used", "1", "0", "", "",
+            QStringLiteral("2026-04-01T00:00:%1.000Z").arg(i % 60, 2, 10, QLatin1Char('0')), error));
     }
     QList<CDBRecord_StockMovement> rows;
     int total = 0;

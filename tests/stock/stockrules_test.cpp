@@ -36,12 +36,11 @@ TEST(StockRules, QuantityAndUnitCostTexts)
         bool quantity;
         bool cost;
     } cases[] = {
-        {"0", true, true},          {"12", true, true},         {"0.25", true, true},
-        {"000012.500", true, true}, {"999999.999", true, true}, {"1000000", false, true},
-        {"1.0001", false, true},    {"1.000001", false, true},  {"1.0000001", false, false},
-        {"12345678", false, false}, {"", false, true},          {".5", false, false},
-        {"5.", false, false},       {"-1", false, false},       {"1,5", false, false},
-        {" 1", false, false},       {"1e3", false, false},
+        {"0", true, true},           {"12", true, true},         {"0.25", true, true},    {"000012.500", true, true},
+        {"999999.999", true, true},  {"1000000", false, true},   {"1.0001", false, true}, {"1.000001", false, true},
+        {"1.0000001", false, false}, {"12345678", false, false}, {"", false, true},       {".5", false, false},
+        {"5.", false, false},        {"-1", false, false},       {"1,5", false, false},   {" 1", false, false},
+        {"1e3", false, false},
     };
     for (const auto &c : cases) {
         QString error;
@@ -64,8 +63,12 @@ TEST(StockRules, ReservedAndFreeAmountsNeverGoNegative)
         const char *readReserved;
         const char *free;
     } cases[] = {
-        {"10", "4", "4", "6"},     {"10", "", "0", "10"},      {"10", "lots", "0", "10"},
-        {"10", "-3", "0", "10"},   {"5", "5.5", "5.5", "0"},   {"2.500", "2.500", "2.5", "0"},
+        {"10", "4", "4", "6"},
+        {"10", "", "0", "10"},
+        {"10", "lots", "0", "10"},
+        {"10", "-3", "0", "10"},
+        {"5", "5.5", "5.5", "0"},
+        {"2.500", "2.500", "2.5", "0"},
         {"7.25", "0.001", "0.001", "7.249"},
     };
     for (const auto &c : cases) {
@@ -115,13 +118,24 @@ TEST(StockRules, ValidationReportsTheFirstFailureInItsOrder)
         std::function<void(CDBRecord_PartInventory &)> change;
         const char *message;
     } cases[] = {
-        {[&](CDBRecord_PartInventory &l) { l.Location3 = longText; l.InventoryID.clear(); },
+        {[&](CDBRecord_PartInventory &l) {
+             l.Location3 = longText;
+             l.InventoryID.clear();
+         },
          "Location 3 is 201 characters; the limit is 200."},
-        {[](CDBRecord_PartInventory &l) { l.InventoryID.clear(); l.PartID.clear(); }, "ID is required."},
+        {[](CDBRecord_PartInventory &l) {
+             l.InventoryID.clear();
+             l.PartID.clear();
+         },
+         "ID is required."},
         {[](CDBRecord_PartInventory &l) { l.InventoryID = QStringLiteral("a/b"); },
          "ID must not contain any of / \\ ? # %"},
-        {[](CDBRecord_PartInventory &l) { l.PartID = QStringLiteral(" P"); }, "Part must not start or end with a space."},
-        {[](CDBRecord_PartInventory &l) { l.Quantity = QStringLiteral("1.2345"); l.UnitCost = QStringLiteral("x"); },
+        {[](CDBRecord_PartInventory &l) { l.PartID = QStringLiteral(" P"); },
+         "Part must not start or end with a space."},
+        {[](CDBRecord_PartInventory &l) {
+             l.Quantity = QStringLiteral("1.2345");
+             l.UnitCost = QStringLiteral("x");
+         },
          "Quantity must be a number such as 12 or 0.25 (at most 6 digits, and at most 3 decimals)."},
         {[](CDBRecord_PartInventory &l) { l.UnitCost = QStringLiteral("1.1234567"); },
          "Unit cost must be an amount such as 1.50 or 0.022 (at most 7 digits, and at most 6 decimals)."},
@@ -202,9 +216,10 @@ TEST(StockRules, ChangeTextsAndComparisonsWorkOnNumbers)
         const char *change;
         int compare; // after against before
     } cases[] = {
-        {"0", "0", "+0", 0},      {"4", "4.000", "+0", 0},     {"10", "4", "-6", -1},
-        {"7", "0", "-7", -1},     {"2", "4.5", "+2.5", 1},     {"0.001", "0", "-0.001", -1},
-        {"junk", "3", "+3", 1},   {"999999.999", "0", "-999999.999", -1},
+        {"0", "0", "+0", 0},     {"4", "4.000", "+0", 0},
+        {"10", "4", "-6", -1},   {"7", "0", "-7", -1},
+        {"2", "4.5", "+2.5", 1}, {"0.001", "0", "-0.001", -1},
+        {"junk", "3", "+3", 1},  {"999999.999", "0", "-999999.999", -1},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(QuantityChangeText(QString::fromLatin1(c.before), QString::fromLatin1(c.after)), c.change)
@@ -222,10 +237,10 @@ TEST(StockRules, MovementKindsFromTheWordsOfARequest)
         const char *after;
         const char *kind; // null: refused
     } cases[] = {
-        {"use", "5", "6", "used"},       {" USE ", "5", "5", "used"},     {"Receive", "5", "1", "received"},
-        {" Adjust ", "5", "1", "adjusted"}, {"", "5", "4.999", "used"}, {"", "5", "5", "received"},
-        {"", "5", "5.000", "received"},  {"", "1", "2", "received"},    {"used", "5", "1", nullptr},
-        {"received", "5", "1", nullptr}, {"adjusted", "5", "1", nullptr}, {"sell", "5", "1", nullptr},
+        {"use", "5", "6", "used"},          {" USE ", "5", "5", "used"},     {"Receive", "5", "1", "received"},
+        {" Adjust ", "5", "1", "adjusted"}, {"", "5", "4.999", "used"},      {"", "5", "5", "received"},
+        {"", "5", "5.000", "received"},     {"", "1", "2", "received"},      {"used", "5", "1", nullptr},
+        {"received", "5", "1", nullptr},    {"adjusted", "5", "1", nullptr}, {"sell", "5", "1", nullptr},
     };
     for (const auto &c : cases) {
         QString kind = QStringLiteral("unset");

@@ -21,7 +21,7 @@ class FailingConnection : public IDatabaseConnection
 {
 public:
     FailingConnection() = default;
-    explicit FailingConnection(IDatabaseConnection &inner) : inner(&inner) {}
+    explicit FailingConnection(IDatabaseConnection &inner) : inner(&inner) { }
 
     struct Statement
     {

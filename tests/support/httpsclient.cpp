@@ -65,7 +65,7 @@ HttpCall apiCall(const QByteArray &method, const QByteArray &path, const QByteAr
     return call;
 }
 
-HttpsClient::HttpsClient(quint16 port, bool tls, const QHostAddress &host) : port(port), tls(tls), host(host) {}
+HttpsClient::HttpsClient(quint16 port, bool tls, const QHostAddress &host) : port(port), tls(tls), host(host) { }
 
 HttpsClient::~HttpsClient()
 {
@@ -165,8 +165,9 @@ bool HttpsClient::connectToServer()
         if (!localAddress.isNull())
             ssl->bind(localAddress, 0);
         ssl->connectToHostEncrypted(host.toString(), port, verifyName.isEmpty() ? host.toString() : verifyName);
-        const bool done = waitFor([ssl] { return ssl->isEncrypted() || ssl->state() == QAbstractSocket::UnconnectedState; },
-                                  timeoutMs);
+        const bool done =
+            waitFor([ssl] { return ssl->isEncrypted() || ssl->state() == QAbstractSocket::UnconnectedState; },
+                    timeoutMs);
         if (!done || !ssl->isEncrypted()) {
             error = ssl->errorString();
             if (error.isEmpty() || !done)
@@ -180,9 +181,11 @@ bool HttpsClient::connectToServer()
             socket->bind(localAddress, 0);
         socket->connectToHost(host, port);
         QTcpSocket *s = socket.get();
-        const bool done = waitFor([s] { return s->state() == QAbstractSocket::ConnectedState
-                                           || s->state() == QAbstractSocket::UnconnectedState; },
-                                  timeoutMs);
+        const bool done = waitFor(
+            [s] {
+                return s->state() == QAbstractSocket::ConnectedState || s->state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs);
         if (!done || s->state() != QAbstractSocket::ConnectedState) {
             error = s->errorString();
             close();
@@ -228,7 +231,7 @@ QByteArray HttpsClient::headBytes(const HttpCall &call)
         hasHost = hasHost || h.first.compare("Host", Qt::CaseInsensitive) == 0;
         // A chunked body has no length: a request with both is refused as ambiguous.
         hasLength = hasLength || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0
-            || h.first.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0;
+                    || h.first.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0;
         head += h.first + ": " + h.second + "\r\n";
     }
     if (!hasHost)
@@ -248,7 +251,7 @@ bool HttpsClient::sendRaw(const QByteArray &bytes)
     const bool written = waitFor(
         [s, ssl] {
             return (s->bytesToWrite() == 0 && (!ssl || ssl->encryptedBytesToWrite() == 0))
-                || s->state() != QAbstractSocket::ConnectedState;
+                   || s->state() != QAbstractSocket::ConnectedState;
         },
         timeoutMs);
     if (!written)

@@ -44,7 +44,7 @@ struct HttpCall
     bool sendLength = true;
 
     HttpCall &header(const QByteArray &name, const QByteArray &value);
-    HttpCall &bearer(const QByteArray &token); // Authorization: Bearer <token>
+    HttpCall &bearer(const QByteArray &token);  // Authorization: Bearer <token>
     HttpCall &json(const QByteArray &jsonText); // the body, with Content-Type application/json
 };
 

@@ -101,8 +101,8 @@ QString NewDatabaseName()
 QString SchemaKey()
 {
     const QString library = QStringLiteral(VELLART_SERVER_LIBRARY);
-    const QString stamp = library + QLatin1Char('|')
-        + QString::number(QFileInfo(library).lastModified().toMSecsSinceEpoch());
+    const QString stamp =
+        library + QLatin1Char('|') + QString::number(QFileInfo(library).lastModified().toMSecsSinceEpoch());
     return QString::fromLatin1(QCryptographicHash::hash(stamp.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
@@ -166,8 +166,7 @@ QString PostgresSchemaTemplate(QString &error)
     const CDatabaseSettings server = PostgresServer(AdminDatabase());
     const QString name = QStringLiteral("vellart_schema_%1").arg(SchemaKey());
     // One lock per server and schema, so parallel programs make the template once.
-    QLockFile lock(CacheFolder()
-                   + QStringLiteral("/%1-%2-%3.lock").arg(server.HostName).arg(server.Port).arg(name));
+    QLockFile lock(CacheFolder() + QStringLiteral("/%1-%2-%3.lock").arg(server.HostName).arg(server.Port).arg(name));
     lock.setStaleLockTime(0);
     if (!lock.lock()) {
         problem = error = QStringLiteral("cannot lock the template of %1").arg(name);
@@ -187,9 +186,10 @@ QString PostgresSchemaTemplate(QString &error)
     if (found.Value(0, 0).toInt() == 0) {
         const QString partial = name + QStringLiteral("_part");
         admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(partial));
-        const CDBQueryResult created = admin->Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
-                                                                  "LC_COLLATE 'C' LC_CTYPE 'C'")
-                                                       .arg(partial));
+        const CDBQueryResult created =
+            admin->Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                       "LC_COLLATE 'C' LC_CTYPE 'C'")
+                            .arg(partial));
         if (!created.Ok) {
             problem = error = created.Error;
             return QString();
@@ -198,8 +198,7 @@ QString PostgresSchemaTemplate(QString &error)
             error = problem;
             return QString();
         }
-        const CDBQueryResult renamed =
-            admin->Exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(partial, name));
+        const CDBQueryResult renamed = admin->Exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(partial, name));
         if (!renamed.Ok) {
             problem = error = renamed.Error;
             return QString();
@@ -307,11 +306,11 @@ CTestDatabase::CTestDatabase(DbBackend backend, const QString &pgTemplate) : Kin
     // schema template was made that way too, and its copies keep its locale.
     // Copied file by file: logging every page of the copy costs the server far more, and
     // most of all while other test programs make theirs.
-    Made = RunOnServer(pgTemplate.isEmpty() ? QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
-                                                             "LC_COLLATE 'C' LC_CTYPE 'C' STRATEGY FILE_COPY")
-                                                  .arg(name)
-                                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
-                                                  .arg(name, pgTemplate),
+    Made = RunOnServer(pgTemplate.isEmpty()
+                           ? QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                            "LC_COLLATE 'C' LC_CTYPE 'C' STRATEGY FILE_COPY")
+                                 .arg(name)
+                           : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, pgTemplate),
                        Problem);
     if (Made)
         DatabaseName = name;
@@ -361,12 +360,12 @@ QByteArray CTestDatabase::IniText(bool initializeSchema) const
     QStringList lines{QStringLiteral("[Database]"), QStringLiteral("Driver=%1").arg(settings.Driver),
                       QStringLiteral("DatabaseName=%1").arg(settings.DatabaseName)};
     if (Kind == DbBackend::Postgres) {
-        lines << QStringLiteral("HostName=%1").arg(settings.HostName)
-              << QStringLiteral("Port=%1").arg(settings.Port)
+        lines << QStringLiteral("HostName=%1").arg(settings.HostName) << QStringLiteral("Port=%1").arg(settings.Port)
               << QStringLiteral("UserName=%1").arg(settings.UserName)
               << QStringLiteral("PasswordEnv=VELLART_TEST_PG_PASSWORD");
     }
-    lines << QStringLiteral("InitializeSchema=%1").arg(initializeSchema ? QStringLiteral("true") : QStringLiteral("false"))
+    lines << QStringLiteral("InitializeSchema=%1")
+                 .arg(initializeSchema ? QStringLiteral("true") : QStringLiteral("false"))
           << QStringLiteral("Required=true");
     return lines.join(QLatin1Char('\n')).toUtf8() + '\n';
 }

@@ -138,12 +138,12 @@ inline void PrintTo(DbBackend backend, std::ostream *out)
 
 // At the start of a test or of SetUp: the test skips with a message when the backend is not
 // there, or fails when it is required.
-#define VELLART_REQUIRE_BACKEND(backend)                                                                     \
-    do {                                                                                                     \
-        const QString vellartWhyNot = ::testsupport::BackendUnavailable(backend);                            \
-        if (!vellartWhyNot.isEmpty()) {                                                                      \
-            if ((backend) == ::testsupport::DbBackend::Postgres && ::testsupport::PostgresRequired())        \
-                FAIL() << vellartWhyNot.toStdString() << " (VELLART_TEST_PG_REQUIRED is set)";               \
-            GTEST_SKIP() << vellartWhyNot.toStdString();                                                     \
-        }                                                                                                    \
+#define VELLART_REQUIRE_BACKEND(backend)                                                                               \
+    do {                                                                                                               \
+        const QString vellartWhyNot = ::testsupport::BackendUnavailable(backend);                                      \
+        if (!vellartWhyNot.isEmpty()) {                                                                                \
+            if ((backend) == ::testsupport::DbBackend::Postgres && ::testsupport::PostgresRequired())                  \
+                FAIL() << vellartWhyNot.toStdString() << " (VELLART_TEST_PG_REQUIRED is set)";                         \
+            GTEST_SKIP() << vellartWhyNot.toStdString();                                                               \
+        }                                                                                                              \
     } while (false)

@@ -15,7 +15,7 @@ namespace {
 class CertMaker
 {
 public:
-    explicit CertMaker(const QString &folder) : dir(folder) {}
+    explicit CertMaker(const QString &folder) : dir(folder) { }
 
     QString path(const QString &name) const { return QDir(dir).absoluteFilePath(name); }
 
@@ -32,10 +32,7 @@ public:
         return true;
     }
 
-    void write(const QString &name, const QByteArray &content)
-    {
-        writeFile(path(name), content);
-    }
+    void write(const QString &name, const QByteArray &content) { writeFile(path(name), content); }
 
     QByteArray read(const QString &name) const
     {
@@ -48,7 +45,8 @@ public:
     {
         QStringList args{QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-newkey")};
         if (ec)
-            args << QStringLiteral("ec") << QStringLiteral("-pkeyopt") << QStringLiteral("ec_paramgen_curve:prime256v1");
+            args << QStringLiteral("ec") << QStringLiteral("-pkeyopt")
+                 << QStringLiteral("ec_paramgen_curve:prime256v1");
         else
             args << QStringLiteral("rsa:2048");
         args << QStringLiteral("-nodes") << QStringLiteral("-keyout") << base + QStringLiteral(".key")
@@ -60,11 +58,12 @@ public:
     // Signs base.csr with the intermediate CA for the given number of days.
     bool signServer(const QString &base, int days)
     {
-        return run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), base + QStringLiteral(".csr"),
-                    QStringLiteral("-CA"), QStringLiteral("intermediate.pem"), QStringLiteral("-CAkey"),
-                    QStringLiteral("intermediate.key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
-                    base + QStringLiteral(".pem"), QStringLiteral("-days"), QString::number(days),
-                    QStringLiteral("-sha256"), QStringLiteral("-extfile"), QStringLiteral("server.ext")});
+        return run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                    base + QStringLiteral(".csr"), QStringLiteral("-CA"), QStringLiteral("intermediate.pem"),
+                    QStringLiteral("-CAkey"), QStringLiteral("intermediate.key"), QStringLiteral("-CAcreateserial"),
+                    QStringLiteral("-out"), base + QStringLiteral(".pem"), QStringLiteral("-days"),
+                    QString::number(days), QStringLiteral("-sha256"), QStringLiteral("-extfile"),
+                    QStringLiteral("server.ext")});
     }
 
     // Signs with fixed validity dates ("YYYYMMDDHHMMSSZ"), which x509 -days cannot give.
@@ -150,9 +149,9 @@ QString makeTestCerts(const QString &folder)
     m.request(QStringLiteral("ec"), QStringLiteral("Vellart Test Server EC"), true);
     m.signServer(QStringLiteral("ec"), 825);
     m.run({QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-inkey"), QStringLiteral("rsa.key"),
-           QStringLiteral("-in"), QStringLiteral("rsa.pem"), QStringLiteral("-certfile"), QStringLiteral("intermediate.pem"),
-           QStringLiteral("-out"), QStringLiteral("server.p12"), QStringLiteral("-passout"),
-           QStringLiteral("pass:") + certs.pkcs12Passphrase});
+           QStringLiteral("-in"), QStringLiteral("rsa.pem"), QStringLiteral("-certfile"),
+           QStringLiteral("intermediate.pem"), QStringLiteral("-out"), QStringLiteral("server.p12"),
+           QStringLiteral("-passout"), QStringLiteral("pass:") + certs.pkcs12Passphrase});
 
     m.request(QStringLiteral("expiring"), QStringLiteral("Vellart Test Server Dated"), false);
     m.signServerDated(QStringLiteral("expiring"), QStringLiteral("20200101000000Z"), QStringLiteral("20200201000000Z"));
@@ -169,12 +168,14 @@ QString makeTestCerts(const QString &folder)
 
     if (!m.error.isEmpty())
         return m.error;
-    m.write(QStringLiteral("rsa-chain.pem"), m.read(QStringLiteral("rsa.pem")) + m.read(QStringLiteral("intermediate.pem")));
+    m.write(QStringLiteral("rsa-chain.pem"),
+            m.read(QStringLiteral("rsa.pem")) + m.read(QStringLiteral("intermediate.pem")));
     m.write(QStringLiteral("rsa-chain-intermediate-first.pem"),
             m.read(QStringLiteral("intermediate.pem")) + m.read(QStringLiteral("rsa.pem")));
     m.write(QStringLiteral("expired-chain.pem"),
             m.read(QStringLiteral("expired.pem")) + m.read(QStringLiteral("intermediate.pem")));
-    m.write(QStringLiteral("ec-chain.pem"), m.read(QStringLiteral("ec.pem")) + m.read(QStringLiteral("intermediate.pem")));
+    m.write(QStringLiteral("ec-chain.pem"),
+            m.read(QStringLiteral("ec.pem")) + m.read(QStringLiteral("intermediate.pem")));
     return m.error;
 }
 

@@ -33,8 +33,8 @@ struct TestCerts
 
     QString expiredCert;  // expired long ago; key: expiringKey
     QString expiredChain; // the expired certificate, then the intermediate
-    QString soonCert;    // expires in 10 days; key: expiringKey
-    QString futureCert;  // valid only from a year from now on; key: expiringKey
+    QString soonCert;     // expires in 10 days; key: expiringKey
+    QString futureCert;   // valid only from a year from now on; key: expiringKey
     QString expiringKey;
 
     QString keyPassphrase;

@@ -2,7 +2,6 @@
 
 #include "support/testcerts.h"
 
-
 namespace testsupport {
 
 TestServer::TestServer()

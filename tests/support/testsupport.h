@@ -18,7 +18,6 @@ constexpr int kLatencyScale = 4;
 constexpr int kLatencyScale = 1;
 #endif
 
-
 // Path of the server program built beside the tests.
 QString serverBinary();
 

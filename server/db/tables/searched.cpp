@@ -6,7 +6,9 @@ const QList<CDatabaseSearchedTable> &SearchedTables()
         // Catalogue
         {"VL_Parts", "PartID", {"PartID", "Name", "Description", "PartNumber"}, "LOWER(Name), Name, PartID"},
         {"VL_Products", "ID", {"ID", "Name", "Description", "PartNumber"}, "LOWER(Name), Name, ID"},
-        {"VL_Categories", "CategoryID", {"CategoryID", "CategoryName", "CategoryDescription"},
+        {"VL_Categories",
+         "CategoryID",
+         {"CategoryID", "CategoryName", "CategoryDescription"},
          "LOWER(CategoryName), CategoryName, CategoryID"},
         {"VL_Manufacturers", "ID", {"ID", "Name", "Description", "URL"}, "LOWER(Name), Name, ID"},
         {"VL_ManufacturerPartNumbers", "ID", {"ID", "Name", "Description"}, "LOWER(Name), Name, ID"},
