@@ -32,19 +32,108 @@ bool AddInto(PartQuantities &parts, const QString &partId, qint64 value)
     return !__builtin_add_overflow(sum, value, &sum);
 }
 
+using NumberedQuantities = CBillOfParts::NumberedQuantities;
+
+// Adds scale times each of from's quantities to into; false when a value does not fit. Both
+// are ordered by part number, so they are merged in one pass.
+bool AddScaled(NumberedQuantities &into, const NumberedQuantities &from, qint64 scale)
+{
+    if (into.empty() && scale == 1) {
+        into = from;
+        return true;
+    }
+    NumberedQuantities merged;
+    merged.reserve(into.size() + from.size());
+    auto mine = into.cbegin();
+    auto theirs = from.cbegin();
+    while (mine != into.cend() || theirs != from.cend()) {
+        if (theirs == from.cend() || (mine != into.cend() && mine->first < theirs->first)) {
+            merged.push_back(*mine);
+            ++mine;
+            continue;
+        }
+        qint64 value = 0;
+        if (!MultiplyChecked(theirs->second, scale, value))
+            return false;
+        if (mine != into.cend() && mine->first == theirs->first) {
+            if (__builtin_add_overflow(mine->second, value, &value))
+                return false;
+            ++mine;
+        }
+        merged.push_back({theirs->first, value});
+        ++theirs;
+    }
+    into.swap(merged);
+    return true;
+}
+
 qint64 Magnitude(qint64 value)
 {
     // The most negative number has no positive twin; it is as large as any.
     return value == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : qAbs(value);
 }
 
+// Thousandths of a part per piece; an amount that does not read counts as 0.
+qint64 PartRowQuantity(const QString &text)
+{
+    qint64 quantity = 0;
+    return ParseFixedDecimal(text, 3, quantity) ? quantity : 0;
+}
+
+// Pieces of a component per piece; a count that is no whole number (such as 2.5) counts as 0.
+qint64 ComponentPieces(const QString &text)
+{
+    bool whole = false;
+    const qint64 pieces = text.toLongLong(&whole, 10);
+    return whole ? pieces : 0;
+}
+
 } // namespace
+
+int CBillOfParts::Number(const QString &partId)
+{
+    const auto known = numbers.constFind(partId);
+    if (known != numbers.constEnd())
+        return known.value();
+    const int number = int(partIds.size());
+    numbers.insert(partId, number);
+    partIds.append(partId);
+    return number;
+}
+
+bool CBillOfParts::ReadAll(QString &error)
+{
+    if (allRead)
+        return true;
+    const CDBQueryResult partRows = db.Exec(QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts"));
+    const CDBQueryResult componentRows =
+        db.Exec(QStringLiteral("SELECT ProductID, ComponentID, Quantity FROM VL_ProductComponents"));
+    if (!partRows.Ok || !componentRows.Ok) {
+        error = !partRows.Ok ? partRows.Error : componentRows.Error;
+        return false;
+    }
+    QHash<QString, Rows> read;
+    for (int row = 0; row < partRows.Rows.size(); ++row)
+        read[RowText(partRows, row, 0)].parts.append(
+            {Number(RowText(partRows, row, 1)), PartRowQuantity(RowText(partRows, row, 2))});
+    for (int row = 0; row < componentRows.Rows.size(); ++row)
+        read[RowText(componentRows, row, 0)].components.append(
+            {RowText(componentRows, row, 1), ComponentPieces(RowText(componentRows, row, 2))});
+    rows = read;
+    allRead = true;
+    return true;
+}
 
 bool CBillOfParts::ReadRows(const QString &productId, const Rows *&out, QString &error)
 {
     const auto found = rows.constFind(productId);
     if (found != rows.constEnd()) {
         out = &found.value();
+        return true;
+    }
+    if (allRead) {
+        // Every row is in already: this product has none.
+        out = &rows.insert(productId, Rows()).value();
         return true;
     }
     // Both run before either is looked at, so the part rows' failure is the one named.
@@ -59,17 +148,10 @@ bool CBillOfParts::ReadRows(const QString &productId, const Rows *&out, QString 
         return false;
     }
     Rows read;
-    for (int row = 0; row < partRows.Rows.size(); ++row) {
-        qint64 quantity = 0;
-        if (!ParseFixedDecimal(RowText(partRows, row, 1), 3, quantity))
-            quantity = 0;
-        read.parts.append({RowText(partRows, row, 0), quantity});
-    }
-    for (int row = 0; row < componentRows.Rows.size(); ++row) {
-        bool whole = false;
-        const qint64 pieces = RowText(componentRows, row, 1).toLongLong(&whole, 10);
-        read.components.append({RowText(componentRows, row, 0), whole ? pieces : 0});
-    }
+    for (int row = 0; row < partRows.Rows.size(); ++row)
+        read.parts.append({Number(RowText(partRows, row, 0)), PartRowQuantity(RowText(partRows, row, 1))});
+    for (int row = 0; row < componentRows.Rows.size(); ++row)
+        read.components.append({RowText(componentRows, row, 0), ComponentPieces(RowText(componentRows, row, 1))});
     out = &rows.insert(productId, read).value();
     return true;
 }
@@ -92,8 +174,8 @@ bool CBillOfParts::FitsScale(const Breakdown &breakdown, qint64 scale, QString &
         error = ProductOverflowText();
         return false;
     }
-    for (const qint64 quantity : breakdown.perPiece) {
-        if (!MultiplyChecked(quantity, scale, product)) {
+    for (const auto &part : breakdown.perPiece) {
+        if (!MultiplyChecked(part.second, scale, product)) {
             error = PartOverflowText();
             return false;
         }
@@ -142,11 +224,28 @@ bool CBillOfParts::Expand(const QString &productId, qint64 scale, QStringList &p
     out.products.insert(productId);
     for (const auto &part : own.parts) {
         qint64 scaled = 0;
-        if (!MultiplyChecked(part.second, scale, scaled) || !AddInto(out.perPiece, part.first, part.second)) {
+        if (!MultiplyChecked(part.second, scale, scaled)) {
             error = PartOverflowText();
             return false;
         }
+        out.perPiece.push_back({part.first, part.second});
     }
+    // In part order, a part on two rows once.
+    std::stable_sort(out.perPiece.begin(), out.perPiece.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::size_t unique = 0;
+    for (std::size_t at = 0; at < out.perPiece.size(); ++at) {
+        if (unique > 0 && out.perPiece[unique - 1].first == out.perPiece[at].first) {
+            if (__builtin_add_overflow(out.perPiece[unique - 1].second, out.perPiece[at].second,
+                                       &out.perPiece[unique - 1].second)) {
+                error = PartOverflowText();
+                return false;
+            }
+            continue;
+        }
+        out.perPiece[unique++] = out.perPiece[at];
+    }
+    out.perPiece.resize(unique);
     for (const auto &component : own.components) {
         const qint64 pieces = component.second;
         qint64 innerScale = 0;
@@ -166,12 +265,9 @@ bool CBillOfParts::Expand(const QString &productId, qint64 scale, QStringList &p
         out.largestMultiplier = std::max(out.largestMultiplier, largest);
         if (innerSkipped)
             continue;
-        for (auto part = inner.perPiece.cbegin(); part != inner.perPiece.cend(); ++part) {
-            qint64 value = 0;
-            if (!MultiplyChecked(part.value(), pieces, value) || !AddInto(out.perPiece, part.key(), value)) {
-                error = PartOverflowText();
-                return false;
-            }
+        if (!AddScaled(out.perPiece, inner.perPiece, pieces)) {
+            error = PartOverflowText();
+            return false;
         }
         out.height = std::max(out.height, inner.height + 1);
         out.products.unite(inner.products);
@@ -201,12 +297,28 @@ bool CBillOfParts::Add(const QString &productId, qint64 multiplier, QStringList 
         return false;
     if (skipped)
         return true;
-    for (auto part = breakdown.perPiece.cbegin(); part != breakdown.perPiece.cend(); ++part) {
+    for (const auto &part : breakdown.perPiece) {
         qint64 value = 0;
-        if (!MultiplyChecked(part.value(), multiplier, value) || !AddInto(parts, part.key(), value)) {
+        if (!MultiplyChecked(part.second, multiplier, value) || !AddInto(parts, partIds.at(part.first), value)) {
             error = PartOverflowText();
             return false;
         }
+    }
+    return true;
+}
+
+bool CBillOfParts::AddNumbered(const QString &productId, qint64 multiplier, QStringList &path,
+                               NumberedQuantities &parts, QString &error)
+{
+    Breakdown breakdown;
+    bool skipped = false;
+    if (!Expand(productId, multiplier, path, breakdown, skipped, error))
+        return false;
+    if (skipped)
+        return true;
+    if (!AddScaled(parts, breakdown.perPiece, multiplier)) {
+        error = PartOverflowText();
+        return false;
     }
     return true;
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 class IDatabaseConnection;
 
 // Part ID (plain text order) to a quantity in thousandths.
@@ -33,19 +36,36 @@ public:
     // text or an overflow sentence; parts and path are then of no use.
     bool Add(const QString &productId, qint64 multiplier, QStringList &path, PartQuantities &parts, QString &error);
 
+    // Part number (see PartId) and thousandths, ordered by number, each part once.
+    using NumberedQuantities = std::vector<std::pair<int, qint64>>;
+
+    // As Add, with the parts by number: for a caller that looks parts up in arrays.
+    bool AddNumbered(const QString &productId, qint64 multiplier, QStringList &path, NumberedQuantities &parts,
+                     QString &error);
+    // Parts are numbered as they are read, from 0.
+    int PartCount() const { return int(partIds.size()); }
+    const QString &PartId(int number) const { return partIds.at(number); }
+    // -1 for a part no row read names.
+    int PartNumber(const QString &partId) const { return numbers.value(partId, -1); }
+
+    // Reads the part and component rows of every product at once (two queries in all), for a
+    // caller that breaks down many products: a product without rows then takes nothing, with
+    // no query of its own. False with the database text.
+    bool ReadAll(QString &error);
+
     // How many products were read from the database (each at most once).
     int ProductsRead() const { return int(rows.size()); }
 
 private:
     struct Rows
     {
-        QList<QPair<QString, qint64>> parts;      // part ID, thousandths per piece
+        QList<QPair<int, qint64>> parts;          // part number, thousandths per piece
         QList<QPair<QString, qint64>> components; // product ID, pieces per piece
     };
     // What one piece of a product takes, as broken down once.
     struct Breakdown
     {
-        PartQuantities perPiece;
+        NumberedQuantities perPiece;
         // The largest number of pieces of any product inside it per piece (1 for itself):
         // what a multiplier is checked against before it is applied.
         qint64 largestMultiplier = 1;
@@ -57,6 +77,7 @@ private:
         int shapedAtDepth = -1;
     };
 
+    int Number(const QString &partId);
     bool ReadRows(const QString &productId, const Rows *&out, QString &error);
     // The breakdown of one piece of productId under path (the products above it). scale is
     // how many pieces of it the top asks for: what overflows at that scale fails here, in the
@@ -68,6 +89,9 @@ private:
 
     IDatabaseConnection &db;
     QHash<QString, Rows> rows;
+    QHash<QString, int> numbers;
+    QStringList partIds;
+    bool allRead = false;
     QHash<QString, Breakdown> kept;
     // Breakdowns that the level limit shaped, by product and depth: a structure deeper than
     // the limit is broken down at most once per product and depth.

@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/stock/billofparts.h"
 #include "server/stock/partlot.h"
 #include "server/stock/productlots.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -19,11 +21,7 @@ constexpr int QuantityScale = 3;
 constexpr qint64 OneThousandth = 1000;
 // No more pieces are said to be makeable than a lot can hold.
 constexpr qint64 MaxMakeable = 999999;
-// Broken down at most this deep below the product itself.
-constexpr int MaxBillDepth = 50;
 const QString NoParts = QStringLiteral("it is made of no parts");
-const QString PartOverflow = QStringLiteral("that takes more of a part than can be counted");
-const QString ProductOverflow = QStringLiteral("that takes more of a product than can be counted");
 
 // Stock levels and stored amounts that do not read count as 0.
 qint64 wholeNumber(const QVariant &value)
@@ -66,26 +64,29 @@ struct MakeNeed
 };
 
 // What products take of the part stock, read whole once for the list and kept for the
-// request: the catalogue's part and component rows, the free stock and name of each part,
-// and each product's bill of parts for one piece once it has been worked out. Parts are
-// numbered as they are met, so that a bill adds up in an array instead of a map keyed by text.
+// request: the free stock and name of each part, the catalogue's part and component rows (in
+// the bill of parts, read in bulk), and each product's bill of parts for one piece once it has
+// been worked out. Parts go by the bill's numbers, so that free stock is looked up in an array
+// instead of a map keyed by text.
 class MakeCapacity
 {
 public:
-    MakeCapacity(IDatabaseConnection &db, const QHash<QString, QString> &products) : db(db), products(products) { }
+    MakeCapacity(IDatabaseConnection &db, const QHash<QString, QString> &products)
+        : db(db), products(products), bill(db)
+    { }
 
     // The pieces the free part stock makes of the product: 0 for a product that is missing
     // or made of no parts.
     bool makeable(const QString &productId, qint64 &pieces, QString &error)
     {
         pieces = 0;
-        const Bill *bill = nullptr;
-        if (!billOf(productId, bill, error))
+        const Bill *found = nullptr;
+        if (!billOf(productId, found, error))
             return false;
-        if (!bill)
+        if (!found)
             return true;
         qint64 fewest = -1;
-        for (const auto &[part, perPiece] : *bill) {
+        for (const auto &[part, perPiece] : *found) {
             if (perPiece <= 0)
                 continue;
             const qint64 allows = freeByPart.at(part) / perPiece;
@@ -101,16 +102,16 @@ public:
     {
         lines.clear();
         madeOfParts = false;
-        const Bill *bill = nullptr;
-        if (!billOf(productId, bill, error))
+        const Bill *found = nullptr;
+        if (!billOf(productId, found, error))
             return false;
-        if (!bill)
+        if (!found)
             return true;
-        madeOfParts = !bill->isEmpty();
-        for (const auto &[part, perPiece] : *bill) {
+        madeOfParts = !found->empty();
+        for (const auto &[part, perPiece] : *found) {
             MakeNeed line;
-            if (__builtin_mul_overflow(perPiece, qMax<qint64>(count, 0), &line.Needed)) {
-                error = PartOverflow;
+            if (!MultiplyChecked(perPiece, qMax<qint64>(count, 0), line.Needed)) {
+                error = PartOverflowText();
                 return false;
             }
             line.Free = freeByPart.at(part);
@@ -126,85 +127,27 @@ public:
     }
 
 private:
-    // Part number and thousandths per piece.
-    using Bill = QList<QPair<int, qint64>>;
+    // Part number (the bill of parts' own) and thousandths per piece.
+    using Bill = CBillOfParts::NumberedQuantities;
 
-    // bill stays null for a product that is missing.
-    bool billOf(const QString &productId, const Bill *&bill, QString &error)
+    // found stays null for a product that is missing.
+    bool billOf(const QString &productId, const Bill *&found, QString &error)
     {
-        bill = nullptr;
+        found = nullptr;
         if (!products.contains(productId))
             return true;
         if (!load(error))
             return false;
-        auto known = bills.constFind(productId);
-        if (known == bills.constEnd()) {
+        auto known = bills.find(productId);
+        if (known == bills.end()) {
             QStringList path;
-            const bool done = breakDown(productId, 1, path, error);
-            Bill parts;
-            parts.reserve(touched.size());
-            for (int part : std::as_const(touched)) {
-                parts.append({part, sums[part]});
-                sums[part] = 0;
-                met[part] = false;
-            }
-            touched.clear();
-            if (!done)
+            Bill perPiece;
+            if (!bill.AddNumbered(productId, 1, path, perPiece, error))
                 return false;
-            known = bills.insert(productId, parts);
+            known = bills.emplace(productId, std::move(perPiece)).first;
         }
-        bill = &known.value();
+        found = &known->second;
         return true;
-    }
-
-    // Adds what multiplier pieces of the product take to sums, its components broken down to
-    // the depth limit; a product met again on its own line of descent is not broken down twice.
-    bool breakDown(const QString &productId, qint64 multiplier, QStringList &path, QString &error)
-    {
-        if (path.contains(productId) || path.size() > MaxBillDepth)
-            return true;
-        path.append(productId);
-        const auto ownParts = partRows.constFind(productId);
-        if (ownParts != partRows.constEnd()) {
-            for (const auto &[part, perPiece] : ownParts.value()) {
-                qint64 value = 0;
-                if (__builtin_mul_overflow(perPiece, multiplier, &value)
-                    || __builtin_add_overflow(sums[part], value, &sums[part])) {
-                    error = PartOverflow;
-                    return false;
-                }
-                if (!met[part]) {
-                    met[part] = true;
-                    touched.append(part);
-                }
-            }
-        }
-        const auto components = componentRows.constFind(productId);
-        if (components != componentRows.constEnd()) {
-            for (const auto &[componentId, pieces] : components.value()) {
-                qint64 next = 0;
-                if (__builtin_mul_overflow(pieces, multiplier, &next)) {
-                    error = ProductOverflow;
-                    return false;
-                }
-                if (!breakDown(componentId, next, path, error))
-                    return false;
-            }
-        }
-        path.removeLast();
-        return true;
-    }
-
-    int partNumber(const QString &partId)
-    {
-        const auto known = partIndex.constFind(partId);
-        if (known != partIndex.constEnd())
-            return known.value();
-        const int number = int(partNames.size());
-        partIndex.insert(partId, number);
-        partNames.append(partId);
-        freeByPart.push_back(0);
-        return number;
     }
 
     bool load(QString &error)
@@ -213,51 +156,47 @@ private:
             return true;
         const CDBQueryResult parts = db.Exec(QStringLiteral("SELECT PartID, Name FROM VL_Parts"));
         const CDBQueryResult lots = db.Exec(QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory"));
-        const CDBQueryResult productParts =
-            db.Exec(QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts"));
-        const CDBQueryResult components =
-            db.Exec(QStringLiteral("SELECT ProductID, ComponentID, Quantity FROM VL_ProductComponents"));
-        for (const CDBQueryResult *result : {&parts, &lots, &productParts, &components}) {
+        for (const CDBQueryResult *result : {&parts, &lots}) {
             if (!result->Ok) {
                 error = result->Error;
                 return false;
             }
         }
-        for (const QVariantList &row : parts.Rows)
-            partNames[partNumber(row.value(0).toString())] = row.value(1).toString();
+        if (!bill.ReadAll(error))
+            return false;
+        // Only parts that some product takes are ever looked up: those the bill has numbered.
+        const int count = bill.PartCount();
+        freeByPart.assign(size_t(count), 0);
+        partNames.reserve(count);
+        for (int number = 0; number < count; ++number)
+            partNames.append(bill.PartId(number));
+        for (const QVariantList &row : parts.Rows) {
+            const int number = bill.PartNumber(row.value(0).toString());
+            if (number >= 0)
+                partNames[number] = row.value(1).toString();
+        }
         for (const QVariantList &row : lots.Rows) {
+            const int number = bill.PartNumber(row.value(0).toString());
+            if (number < 0)
+                continue;
             CDBRecord_PartInventory lot;
             lot.Quantity = row.value(1).toString();
             lot.Reserved = row.value(2).toString();
-            freeByPart[size_t(partNumber(row.value(0).toString()))] += QuantityThousandths(lot.FreeQuantity());
+            freeByPart[size_t(number)] += QuantityThousandths(lot.FreeQuantity());
         }
-        for (const QVariantList &row : productParts.Rows)
-            partRows[row.value(0).toString()].append({partNumber(row.value(1).toString()), thousandths(row.value(2))});
-        for (const QVariantList &row : components.Rows) {
-            // A count that is no whole number (such as 2.5) counts as 0.
-            bool whole = false;
-            const qint64 pieces = row.value(2).toString().toLongLong(&whole, 10);
-            componentRows[row.value(0).toString()].append({row.value(1).toString(), whole ? pieces : 0});
-        }
-        sums.assign(freeByPart.size(), 0);
-        met.assign(freeByPart.size(), false);
         loaded = true;
         return true;
     }
 
     IDatabaseConnection &db;
     const QHash<QString, QString> &products;
+    // Read in bulk once: the breakdown is the one making a product uses, walked over rows
+    // already in memory.
+    CBillOfParts bill;
     bool loaded = false;
-    QHash<QString, int> partIndex;
     QStringList partNames; // the part's Name; its ID when there is no such part
     std::vector<qint64> freeByPart;
-    QHash<QString, QList<QPair<int, qint64>>> partRows;
-    QHash<QString, QList<QPair<QString, qint64>>> componentRows;
-    // The bill being worked out: sums by part number, and which parts it has met, in order.
-    std::vector<qint64> sums;
-    std::vector<bool> met;
-    QList<int> touched;
-    QHash<QString, Bill> bills;
+    std::unordered_map<QString, Bill> bills;
 };
 
 // Whole pieces that open purchase orders still bring, by product and variant key.
