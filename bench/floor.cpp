@@ -229,77 +229,77 @@ QHttpServerResponse productStock(const QHttpServerRequest &request)
         {QStringLiteral("totalValue"), QString::number(cents / 100.0, 'f', 2)},
         {QStringLiteral("valueComplete"), complete},
     });
-    // The part lots: a page of a search (with its total) or the first 1000, in the server's order.
-    QHttpServerResponse listLots(const QHttpServerRequest &request)
-    {
-        const QUrlQuery url(request.url());
-        const bool paged = url.hasQueryItem(QStringLiteral("limit")) || url.hasQueryItem(QStringLiteral("search"));
-        int limit = 1000;
-        QVariantList values;
-        QString filter;
-        QJsonObject answer;
-        QSqlQuery query(QSqlDatabase::database());
-        if (paged) {
-            bool ok = false;
-            limit = url.queryItemValue(QStringLiteral("limit")).toInt(&ok);
-            limit = ok ? qBound(1, limit, 1000) : 32;
-            filter = searchFilter(url.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).trimmed(), values,
-                                  kLotSearchColumns);
-            if (!run(query, QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory%1").arg(filter), values)
-                || !query.next())
-                return fail(query.lastError().text());
-            answer.insert(QStringLiteral("total"), query.value(0).toInt());
-            answer.insert(QStringLiteral("limit"), limit);
-        }
-        const QString page = QStringLiteral("SELECT %1 FROM VL_PartInventory%2 ORDER BY %3 LIMIT %4")
-                                 .arg(kLotColumns, filter, kLotOrder)
-                                 .arg(limit);
-        if (!run(query, page, values))
-            return fail(query.lastError().text());
-        QJsonArray lots;
-        while (query.next()) {
-            QJsonObject lot;
-            for (int i = 0; i < int(std::size(kLotKeys)); ++i)
-                lot.insert(QLatin1String(kLotKeys[i]),
-                           query.isNull(i) ? QString(QLatin1String("")) : query.value(i).toString());
-            lots.append(lot);
-        }
-        answer.insert(QStringLiteral("partInventory"), lots);
-        return QHttpServerResponse(answer);
-    }
+}
 
-    // The stored hash "pbkdf2-sha256$<rounds>$<salt>$<key>" checked with libcrypto alone.
-    QHttpServerResponse login(const QHttpServerRequest &request)
-    {
-        const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
-        QSqlQuery query(QSqlDatabase::database());
-        if (!run(query, QStringLiteral("SELECT PasswordHash FROM VL_Users WHERE UserName = ?"),
-                 {body.value(QStringLiteral("userName")).toString()}))
+// The part lots: a page of a search (with its total) or the first 1000, in the server's order.
+QHttpServerResponse listLots(const QHttpServerRequest &request)
+{
+    const QUrlQuery url(request.url());
+    const bool paged = url.hasQueryItem(QStringLiteral("limit")) || url.hasQueryItem(QStringLiteral("search"));
+    int limit = 1000;
+    QVariantList values;
+    QString filter;
+    QJsonObject answer;
+    QSqlQuery query(QSqlDatabase::database());
+    if (paged) {
+        bool ok = false;
+        limit = url.queryItemValue(QStringLiteral("limit")).toInt(&ok);
+        limit = ok ? qBound(1, limit, 1000) : 32;
+        filter = searchFilter(url.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).trimmed(), values,
+                              kLotSearchColumns);
+        if (!run(query, QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory%1").arg(filter), values) || !query.next())
             return fail(query.lastError().text());
-        const QStringList pieces = query.next() ? query.value(0).toString().split(QLatin1Char('$')) : QStringList();
-        if (pieces.size() != 4)
-            return QHttpServerResponse(QHttpServerResponder::StatusCode::Unauthorized);
-        const QByteArray password = body.value(QStringLiteral("password")).toString().toUtf8();
-        const QByteArray salt = QByteArray::fromBase64(pieces.at(2).toLatin1());
-        const QByteArray stored = QByteArray::fromBase64(pieces.at(3).toLatin1());
-        QByteArray key(stored.size(), '\0');
-        PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                          pieces.at(1).toInt(), EVP_sha256(), int(key.size()),
-                          reinterpret_cast<unsigned char *>(key.data()));
-        if (key != stored)
-            return QHttpServerResponse(QHttpServerResponder::StatusCode::Unauthorized);
-        quint32 words[8];
-        QRandomGenerator::system()->fillRange(words);
-        const QByteArray token = QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
-        return QHttpServerResponse(QJsonObject{{QStringLiteral("token"), QString::fromLatin1(token)}});
+        answer.insert(QStringLiteral("total"), query.value(0).toInt());
+        answer.insert(QStringLiteral("limit"), limit);
     }
+    const QString page = QStringLiteral("SELECT %1 FROM VL_PartInventory%2 ORDER BY %3 LIMIT %4")
+                             .arg(kLotColumns, filter, kLotOrder)
+                             .arg(limit);
+    if (!run(query, page, values))
+        return fail(query.lastError().text());
+    QJsonArray lots;
+    while (query.next()) {
+        QJsonObject lot;
+        for (int i = 0; i < int(std::size(kLotKeys)); ++i)
+            lot.insert(QLatin1String(kLotKeys[i]),
+                       query.isNull(i) ? QString(QLatin1String("")) : query.value(i).toString());
+        lots.append(lot);
+    }
+    answer.insert(QStringLiteral("partInventory"), lots);
+    return QHttpServerResponse(answer);
+}
 
-    QByteArray readFile(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+// The stored hash "pbkdf2-sha256$<rounds>$<salt>$<key>" checked with libcrypto alone.
+QHttpServerResponse login(const QHttpServerRequest &request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+    QSqlQuery query(QSqlDatabase::database());
+    if (!run(query, QStringLiteral("SELECT PasswordHash FROM VL_Users WHERE UserName = ?"),
+             {body.value(QStringLiteral("userName")).toString()}))
+        return fail(query.lastError().text());
+    const QStringList pieces = query.next() ? query.value(0).toString().split(QLatin1Char('$')) : QStringList();
+    if (pieces.size() != 4)
+        return QHttpServerResponse(QHttpServerResponder::StatusCode::Unauthorized);
+    const QByteArray password = body.value(QStringLiteral("password")).toString().toUtf8();
+    const QByteArray salt = QByteArray::fromBase64(pieces.at(2).toLatin1());
+    const QByteArray stored = QByteArray::fromBase64(pieces.at(3).toLatin1());
+    QByteArray key(stored.size(), '\0');
+    PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                      reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), pieces.at(1).toInt(),
+                      EVP_sha256(), int(key.size()), reinterpret_cast<unsigned char *>(key.data()));
+    if (key != stored)
+        return QHttpServerResponse(QHttpServerResponder::StatusCode::Unauthorized);
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray token = QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("token"), QString::fromLatin1(token)}});
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
