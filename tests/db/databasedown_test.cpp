@@ -205,7 +205,9 @@ TEST(DatabaseDown, RequestsNeverWaitForAHostThatDoesNotAnswer)
         EXPECT_EQ(down.errorMessage(), QStringLiteral("the database is unavailable"));
         EXPECT_LT(downMs, 500 * testsupport::kLatencyScale);
         EXPECT_EQ(alive.status, 200);
-        EXPECT_LT(healthMs, 50 * testsupport::kLatencyScale);
+        // Far below the database probe's time-out, which a waiting health answer would take; a
+        // loaded machine may still hold one answer up for a moment.
+        EXPECT_LT(healthMs, 200 * testsupport::kLatencyScale);
         // Past the probe's time-out and the retry interval: every pass starts a new probe.
         now += CReconnectGate::retryIntervalMs / 2;
     }

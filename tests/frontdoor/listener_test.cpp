@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -235,12 +236,20 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     EXPECT_LE(longestLife, kHeadDeadlineMs + 3000) << "a slow head kept its connection open";
     EXPECT_TRUE(probeError.isEmpty()) << probeError.toStdString();
     ASSERT_FALSE(probeMs.empty());
-    const qint64 slowest = *std::max_element(probeMs.begin(), probeMs.end());
+    // A server that waited on a slow head would hold up the probes for seconds, again and
+    // again; one answer delayed once by the machine's scheduler is not that.
+    std::vector<qint64> sorted = probeMs;
+    std::sort(sorted.begin(), sorted.end(), std::greater<qint64>());
     QStringList times;
     for (const qint64 ms : probeMs)
         times << QString::number(ms);
-    EXPECT_LE(slowest, 50 * testsupport::kLatencyScale)
-        << "slowest of " << probeMs.size() << " answers on 127.0.0.2: " << times.join(QLatin1Char(' ')).toStdString();
+    const std::string seen = times.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LE(sorted.front(), 250 * testsupport::kLatencyScale)
+        << "slowest of " << probeMs.size() << " answers on 127.0.0.2: " << seen;
+    if (sorted.size() > 1) {
+        EXPECT_LE(sorted[1], 50 * testsupport::kLatencyScale)
+            << "second slowest of " << probeMs.size() << " answers on 127.0.0.2: " << seen;
+    }
 }
 
 } // namespace

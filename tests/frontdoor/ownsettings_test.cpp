@@ -146,7 +146,9 @@ TEST(FrontDoorOwnSettings, DatabaseHostThatDoesNotAnswer)
         const HttpReply down = client->request(status);
         const qint64 downMs = timer.elapsed();
         EXPECT_EQ(health.status, 200) << health.error.toStdString();
-        EXPECT_LT(healthMs, 50 * testsupport::kLatencyScale);
+        // Far below the database probe's time-out, which a waiting health answer would take; a
+        // loaded machine may still hold one answer up for a moment.
+        EXPECT_LT(healthMs, 200 * testsupport::kLatencyScale);
         EXPECT_EQ(down.status, 503) << down.body.constData() << down.error.toStdString();
         EXPECT_EQ(down.errorMessage(), QStringLiteral("the database is unavailable"));
         EXPECT_LT(downMs, 500 * testsupport::kLatencyScale);

@@ -1,6 +1,7 @@
 #include "pgtestdb.h"
 
 #include "server/db/schemabuild.h"
+#include "support/testsupport.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -130,9 +131,13 @@ QString SqliteSchemaFile(QString &error)
         return made;
     }
     const QString file = CacheFolder() + QStringLiteral("/schema-%1.sqlite").arg(SchemaKey());
+    // The file is made under another name and renamed into place: once there it is whole.
+    if (QFileInfo::exists(file)) {
+        made = file;
+        return made;
+    }
     QLockFile lock(file + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0); // only a lock whose program is gone is stale
-    if (!lock.lock()) {
+    if (!takeSharedLock(lock)) {
         problem = error = QStringLiteral("cannot lock %1").arg(file);
         return QString();
     }
@@ -165,25 +170,40 @@ QString PostgresSchemaTemplate(QString &error)
     }
     const CDatabaseSettings server = PostgresServer(AdminDatabase());
     const QString name = QStringLiteral("vellart_schema_%1").arg(SchemaKey());
-    // One lock per server and schema, so parallel programs make the template once.
-    QLockFile lock(CacheFolder() + QStringLiteral("/%1-%2-%3.lock").arg(server.HostName).arg(server.Port).arg(name));
-    lock.setStaleLockTime(0);
-    if (!lock.lock()) {
-        problem = error = QStringLiteral("cannot lock the template of %1").arg(name);
-        return QString();
-    }
     IDatabaseConnection *admin = AdminConnection(problem);
     if (!admin) {
         error = problem;
         return QString();
     }
-    const CDBQueryResult found =
-        admin->Exec(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {name});
-    if (!found.Ok) {
-        problem = error = found.Error;
+    // The template is built under another name and renamed when whole, so once its name is
+    // there it is used without the lock.
+    auto exists = [admin, &name] {
+        const CDBQueryResult found =
+            admin->Exec(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {name});
+        if (!found.Ok)
+            problem = found.Error;
+        return found.Ok && found.Value(0, 0).toInt() > 0;
+    };
+    if (exists()) {
+        made = name;
+        return made;
+    }
+    if (!problem.isEmpty()) {
+        error = problem;
         return QString();
     }
-    if (found.Value(0, 0).toInt() == 0) {
+    // One lock per server and schema, so parallel programs make the template once.
+    QLockFile lock(CacheFolder() + QStringLiteral("/%1-%2-%3.lock").arg(server.HostName).arg(server.Port).arg(name));
+    if (!takeSharedLock(lock)) {
+        problem = error = QStringLiteral("cannot lock the template of %1").arg(name);
+        return QString();
+    }
+    const bool there = exists();
+    if (!problem.isEmpty()) {
+        error = problem;
+        return QString();
+    }
+    if (!there) {
         const QString partial = name + QStringLiteral("_part");
         admin->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(partial));
         const CDBQueryResult created =

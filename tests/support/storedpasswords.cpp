@@ -20,20 +20,33 @@ QString storedPasswordHash(const QString &password)
                                .arg(kPasswordIterations)
                                .arg(QString::fromLatin1(
                                    QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex()));
-    // Test programs started together hash each password once between them.
-    QLockFile lock(file + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0); // only a lock whose program is gone is stale
-    const bool locked = lock.lock();
-    QFile kept(file);
-    if (locked && kept.open(QIODevice::ReadOnly)) {
+    const QString prefix = QStringLiteral("pbkdf2-sha256$%1$").arg(kPasswordIterations);
+    auto readKept = [&file, &prefix] {
+        QFile kept(file);
+        if (!kept.open(QIODevice::ReadOnly))
+            return QString();
         const QString stored = QString::fromLatin1(kept.readAll()).trimmed();
-        if (stored.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(kPasswordIterations)))
+        return stored.startsWith(prefix) ? stored : QString();
+    };
+    // A kept hash is written whole under another name and renamed into place, so it is read
+    // without the lock; test programs started together hash each password once between them.
+    QString stored = readKept();
+    if (!stored.isEmpty())
+        return stored;
+    QLockFile lock(file + QStringLiteral(".lock"));
+    const bool locked = takeSharedLock(lock);
+    if (locked) {
+        stored = readKept();
+        if (!stored.isEmpty())
             return stored;
-        kept.close();
     }
-    const QString stored = hashPassword(password, kPasswordIterations);
-    if (locked)
-        writeFile(file, stored.toLatin1());
+    stored = hashPassword(password, kPasswordIterations);
+    if (locked) {
+        const QString partial = file + QStringLiteral(".part");
+        writeFile(partial, stored.toLatin1());
+        QFile::remove(file);
+        QFile::rename(partial, file);
+    }
     return stored;
 }
 

@@ -190,17 +190,23 @@ TestCerts cachedTestCerts()
         failed.error = QStringLiteral("cannot make %1").arg(root);
         return failed;
     }
+    const QString folder = root + QStringLiteral("/set");
+    const QString madeMark = folder + QStringLiteral("/made");
+    auto fresh = [&madeMark] {
+        const QFileInfo made(madeMark);
+        return made.exists() && made.lastModified().secsTo(QDateTime::currentDateTime()) < 24 * 3600;
+    };
+    // The mark is written after every file of the set, so a set with a fresh mark is read
+    // without the lock.
+    if (fresh())
+        return describeTestCerts(folder);
     QLockFile lock(root + QStringLiteral("/lock"));
-    lock.setStaleLockTime(0); // only a lock whose program is gone is stale
-    if (!lock.lock()) {
+    if (!takeSharedLock(lock)) {
         TestCerts failed;
         failed.error = QStringLiteral("cannot lock %1").arg(root);
         return failed;
     }
-    const QString folder = root + QStringLiteral("/set");
-    const QString madeMark = folder + QStringLiteral("/made");
-    const QFileInfo made(madeMark);
-    if (made.exists() && made.lastModified().secsTo(QDateTime::currentDateTime()) < 24 * 3600)
+    if (fresh())
         return describeTestCerts(folder);
 
     QDir(folder).removeRecursively();

@@ -5,9 +5,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QThread>
 #include <QProcess>
 
 namespace testsupport {
+
+bool takeSharedLock(QLockFile &lock)
+{
+    lock.setStaleLockTime(0);
+    QDeadlineTimer deadline(60000);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 QString serverBinary()
 {

@@ -8,6 +8,8 @@
 
 #include <ostream>
 
+class QLockFile;
+
 namespace testsupport {
 
 // How much longer a latency bound may be: the sanitizers slow every instruction down, so a
@@ -35,6 +37,12 @@ ProcessResult runProgram(const QString &program, const QStringList &args, const 
 
 // Writes a text file, making its folder; returns the absolute path.
 QString writeFile(const QString &path, const QByteArray &content);
+
+// Takes a lock file that test programs started together share while one of them makes a
+// cached thing. Polls every few milliseconds: QLockFile's own wait doubles its sleep up to
+// seconds, and a crowd of programs queueing on one lock then waits far longer than the
+// making takes. Only a lock whose program is gone is stale. False after a minute.
+bool takeSharedLock(QLockFile &lock);
 
 // Runs the event loop until done answers true or the deadline passes; false on the deadline.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);

@@ -1,0 +1,66 @@
+# One CTest test per GoogleTest suite of a test program, instead of one per case: a case
+# then runs in the process of its suite's other cases, and the suite pays the program's start,
+# its Qt set-up and its fixtures once. A failing suite's output names the failing case.
+#
+# vellart_add_test_suites(TARGET [RUN_SERIAL] [TIMEOUT seconds])
+#   After each build of TARGET, its suites are listed and written to a file that CTest reads.
+#
+# In script mode (cmake -P), the file is written from the program's --gtest_list_tests.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+    execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+        OUTPUT_VARIABLE listing RESULT_VARIABLE listed TIMEOUT 60)
+    if(NOT listed EQUAL 0)
+        message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${listed}):\n${listing}")
+    endif()
+    string(REPLACE ";" "\\;" listing "${listing}")
+    string(REPLACE "\n" ";" lines "${listing}")
+    set(script "")
+    foreach(line IN LISTS lines)
+        # A suite's line starts at the margin and ends its name with a dot; its cases are indented.
+        if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
+            set(suite "${CMAKE_MATCH_1}")
+            if(suite MATCHES "^DISABLED_" OR suite MATCHES "/DISABLED_")
+                continue()
+            endif()
+            string(APPEND script
+                "add_test([=[${suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=])\n"
+                "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [=[${TEST_WORKING_DIR}]=] "
+                "TIMEOUT ${TEST_TIMEOUT}${TEST_EXTRA_PROPERTIES})\n")
+        endif()
+    endforeach()
+    file(WRITE "${TEST_FILE}" "${script}")
+    return()
+endif()
+
+set(VELLART_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
+
+function(vellart_add_test_suites target)
+    cmake_parse_arguments(arg "RUN_SERIAL" "TIMEOUT" "" ${ARGN})
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 600)
+    endif()
+    set(extra "")
+    if(arg_RUN_SERIAL)
+        set(extra " RUN_SERIAL TRUE")
+    endif()
+    set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}"
+            -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "TEST_FILE=${tests_file}"
+            -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+            -D "TEST_TIMEOUT=${arg_TIMEOUT}"
+            -D "TEST_EXTRA_PROPERTIES=${extra}"
+            -P "${VELLART_GTEST_SUITES_SCRIPT}"
+        BYPRODUCTS "${tests_file}"
+        VERBATIM)
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+    file(WRITE "${include_file}"
+        "if(EXISTS \"${tests_file}\")\n"
+        "  include(\"${tests_file}\")\n"
+        "else()\n"
+        "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
