@@ -8,17 +8,8 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 build_dir="${1:-build-asan}"
 
-packages=(clang-14 libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=""
-    [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-    $sudo_cmd apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
-fi
+source "$root/scripts/lib/packages.sh"
+install_missing_packages clang-14 libclang-rt-14-dev
 
 # Reports go to files as well as to the failing test's output, so that a report of a
 # child process whose exit code nobody looks at still fails the run.
