@@ -4,7 +4,7 @@
 #include "server/catalogue/productvariant.h"
 
 #include "server/catalogue/variantattributes.h"
-#include "server/db/transaction.h"
+#include "server/db/writeunit.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -116,6 +116,17 @@ int CheckProductExists(IDatabaseConnection &db, const QString &productId, QStrin
     return 0;
 }
 
+// The writes of a bulk change to the variants of a product as one unit of work; a product
+// that is not there (1) or cannot be looked up (3) is answered before anything is written.
+template <typename Writes>
+int WriteToProduct(IDatabaseConnection &db, const QString &productId, QString &error, Writes writes)
+{
+    const int product = CheckProductExists(db, productId, error);
+    if (product != 0)
+        return product;
+    return RunAsOneUnit(db, error, writes);
+}
+
 QStringList ValuesOf(const VariantAttributePairs &pairs)
 {
     QStringList values;
@@ -165,56 +176,46 @@ int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &
         return 2;
     }
 
-    const int product = CheckProductExists(db, productId, error);
-    if (product != 0)
-        return product;
-
-    CDBTransaction transaction(db);
-    if (!transaction.Ok()) {
-        error = transaction.Error();
-        return 3;
-    }
-
     QStringList made;
     int found = 0;
-    QList<int> position(attributes.size(), 0);
-    for (int combination = 0; combination < combinations; ++combination) {
-        VariantAttributePairs pairs;
-        for (int i = 0; i < attributes.size(); ++i)
-            pairs.append(qMakePair(attributes.at(i).Name, attributes.at(i).Values.at(position.at(i))));
+    const int written = WriteToProduct(db, productId, error, [&] {
+        QList<int> position(attributes.size(), 0);
+        for (int combination = 0; combination < combinations; ++combination) {
+            VariantAttributePairs pairs;
+            for (int i = 0; i < attributes.size(); ++i)
+                pairs.append(qMakePair(attributes.at(i).Name, attributes.at(i).Values.at(position.at(i))));
 
-        Record existing;
-        const int lookup = FindByKey(db, productId, VariantKey(pairs), existing, error);
-        if (lookup == 0) {
-            ++found;
-        } else if (lookup == 1) {
-            Record variant;
-            variant.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            variant.ownerTable = ProductsTable;
-            variant.ownerId = productId;
-            variant.attributes = VariantAttributesText(pairs);
-            variant.dateAdded = dateAdded;
-            if (!variant.Validate(error))
-                return 2;
-            if (Insert(db, variant, error) != 0)
+            Record existing;
+            const int lookup = FindByKey(db, productId, VariantKey(pairs), existing, error);
+            if (lookup == 0) {
+                ++found;
+            } else if (lookup == 1) {
+                Record variant;
+                variant.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                variant.ownerTable = ProductsTable;
+                variant.ownerId = productId;
+                variant.attributes = VariantAttributesText(pairs);
+                variant.dateAdded = dateAdded;
+                if (!variant.Validate(error))
+                    return 2;
+                if (Insert(db, variant, error) != 0)
+                    return 3;
+                made.append(variant.attributes);
+            } else {
                 return 3;
-            made.append(variant.attributes);
-        } else {
-            return 3;
-        }
+            }
 
-        // Like an odometer: the last attribute turns fastest.
-        for (int i = int(attributes.size()) - 1; i >= 0; --i) {
-            if (++position[i] < attributes.at(i).Values.size())
-                break;
-            position[i] = 0;
+            // Like an odometer: the last attribute turns fastest.
+            for (int i = int(attributes.size()) - 1; i >= 0; --i) {
+                if (++position[i] < attributes.at(i).Values.size())
+                    break;
+                position[i] = 0;
+            }
         }
-    }
-
-    if (!transaction.Commit()) {
-        error = transaction.Error();
-        return 3;
-    }
+        return 0;
+    });
+    if (written != 0)
+        return written;
     added = made;
     alreadyThere = found;
     return 0;
@@ -271,44 +272,35 @@ int CDBAccess_ProductVariants::ChangeInBulk(IDatabaseConnection &db, const QStri
         }
     }
 
-    const int product = CheckProductExists(db, productId, error);
-    if (product != 0)
-        return product;
-
-    CDBTransaction transaction(db);
-    if (!transaction.Ok()) {
-        error = transaction.Error();
-        return 3;
-    }
-
-    for (const QString &id : std::as_const(ids)) {
-        Record variant;
-        const int found = Get(db, id, variant, error);
-        if (found == 1) {
-            error = QStringLiteral("One of the variants is not there any more. Nothing was changed; read the list "
-                                   "again.");
-            return 2;
+    const int written = WriteToProduct(db, productId, error, [&] {
+        for (const QString &id : std::as_const(ids)) {
+            Record variant;
+            const int found = Get(db, id, variant, error);
+            if (found == 1) {
+                error = QStringLiteral("One of the variants is not there any more. Nothing was changed; read the "
+                                       "list again.");
+                return 2;
+            }
+            if (found != 0)
+                return 3;
+            if (variant.ownerId != productId) {
+                error =
+                    QStringLiteral("%1 is no variant of this product. Nothing was changed.").arg(variant.attributes);
+                return 2;
+            }
+            if (values.contains(KeyRetailPrice))
+                variant.retailPrice = values.value(KeyRetailPrice).trimmed();
+            if (values.contains(KeyStockLevel))
+                variant.stockLevel = values.value(KeyStockLevel).trimmed();
+            if (!variant.ValidateValues(error))
+                return 2;
+            if (Update(db, variant, error) != 0)
+                return 3;
         }
-        if (found != 0)
-            return 3;
-        if (variant.ownerId != productId) {
-            error = QStringLiteral("%1 is no variant of this product. Nothing was changed.").arg(variant.attributes);
-            return 2;
-        }
-        if (values.contains(KeyRetailPrice))
-            variant.retailPrice = values.value(KeyRetailPrice).trimmed();
-        if (values.contains(KeyStockLevel))
-            variant.stockLevel = values.value(KeyStockLevel).trimmed();
-        if (!variant.ValidateValues(error))
-            return 2;
-        if (Update(db, variant, error) != 0)
-            return 3;
-    }
-
-    if (!transaction.Commit()) {
-        error = transaction.Error();
-        return 3;
-    }
+        return 0;
+    });
+    if (written != 0)
+        return written;
     changed = int(ids.size());
     return 0;
 }

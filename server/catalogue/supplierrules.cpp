@@ -33,6 +33,28 @@ int LookUpSupplier(IDatabaseConnection &db, const QString &supplierId, CDBRecord
     return found;
 }
 
+// A new line of an owner ("part" or "product", as the messages name it) needs a supplier that
+// exists and is not on the owner's list yet: the line that is there is changed instead.
+template <typename Access, typename Line>
+CRuleResponse CheckNewSupplierLine(IDatabaseConnection &db, const Line &line, const QString &ownerKind)
+{
+    CDBRecord_Supplier supplier;
+    CRuleResponse answer;
+    if (LookUpSupplier(db, line.SupplierID, supplier, answer) != DBResult::Done)
+        return answer;
+    Line existing;
+    QString error;
+    const int listed = Access::Find(db, line.OwnerID, line.SupplierID, existing, error);
+    if (listed == DBResult::Done)
+        return Refuse(409, QStringLiteral("%1 is a supplier of this %2 already. Change that entry instead.")
+                               .arg(NameOrId(supplier.Name, line.SupplierID), ownerKind));
+    if (listed != DBResult::NotFound)
+        return FailAfterWarning(QStringLiteral("looking for supplier %1 of %2 %3 failed: %4")
+                                    .arg(line.SupplierID, ownerKind, line.OwnerID, error),
+                                QStringLiteral("The supplier could not be added."));
+    return {};
+}
+
 // The supplier's name, phone and e-mail; empty texts when it cannot be read. Phone and
 // e-mail belong to the suppliers' area and are left out unless the caller may view it.
 void AddSupplierFields(IDatabaseConnection &db, const QString &supplierId, const CMayView &mayView, QJsonObject &json)
@@ -104,41 +126,14 @@ CRuleResponse validatePartSupplier(IDatabaseConnection &db, const CDBRecord_Part
     if (!adding)
         return {};
 
-    CDBRecord_Supplier supplier;
-    CRuleResponse answer;
-    if (LookUpSupplier(db, line.SupplierID, supplier, answer) != DBResult::Done)
-        return answer;
-    CDBRecord_PartSupplier existing;
-    const int listed = CDBAccess_PartSuppliers::Find(db, line.OwnerID, line.SupplierID, existing, error);
-    if (listed == DBResult::Done)
-        return Refuse(409, QStringLiteral("%1 is a supplier of this part already. Change that entry instead.")
-                               .arg(NameOrId(supplier.Name, line.SupplierID)));
-    if (listed != DBResult::NotFound)
-        return FailAfterWarning(
-            QStringLiteral("looking for supplier %1 of part %2 failed: %3").arg(line.SupplierID, line.OwnerID, error),
-            QStringLiteral("The supplier could not be added."));
-    return {};
+    return CheckNewSupplierLine<CDBAccess_PartSuppliers>(db, line, QStringLiteral("part"));
 }
 
 CRuleResponse validateProductSupplier(IDatabaseConnection &db, const CDBRecord_ProductSupplier &line, bool adding)
 {
     if (!adding)
         return {};
-    CDBRecord_Supplier supplier;
-    CRuleResponse answer;
-    if (LookUpSupplier(db, line.SupplierID, supplier, answer) != DBResult::Done)
-        return answer;
-    CDBRecord_ProductSupplier existing;
-    QString error;
-    const int listed = CDBAccess_ProductSuppliers::Find(db, line.OwnerID, line.SupplierID, existing, error);
-    if (listed == DBResult::Done)
-        return Refuse(409, QStringLiteral("%1 is a supplier of this product already. Change that entry instead.")
-                               .arg(NameOrId(supplier.Name, line.SupplierID)));
-    if (listed != DBResult::NotFound)
-        return FailAfterWarning(QStringLiteral("looking for supplier %1 of product %2 failed: %3")
-                                    .arg(line.SupplierID, line.OwnerID, error),
-                                QStringLiteral("The supplier could not be added."));
-    return {};
+    return CheckNewSupplierLine<CDBAccess_ProductSuppliers>(db, line, QStringLiteral("product"));
 }
 
 void choosePreferredSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &line, bool adding)

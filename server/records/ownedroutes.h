@@ -97,8 +97,9 @@ private:
     {
         return hooks.DecorateRow ? hooks.DecorateRow(db, record, mayView) : record.ToJson();
     }
-    // The stored record of the path's ID, or the answer when there is none or it cannot be read.
-    GuardAnswer load(const RouteContext &context, R &stored) const;
+    // The stored record of the path's ID when the caller may change its owner's records;
+    // otherwise the answer: there is none, it cannot be read, or the right is missing.
+    GuardAnswer loadPermitted(const RouteContext &context, R &stored) const;
     QString notStored() const { return QStringLiteral("The %1 could not be stored.").arg(singularName); }
 
     QString jsonKey;
@@ -223,15 +224,19 @@ QHttpServerResponse OwnedRoutes<R, A>::addRecord(const RouteContext &context) co
 }
 
 template <typename R, typename A>
-GuardAnswer OwnedRoutes<R, A>::load(const RouteContext &context, R &stored) const
+GuardAnswer OwnedRoutes<R, A>::loadPermitted(const RouteContext &context, R &stored) const
 {
     const QString &id = context.argument();
     QString error;
     const Outcome found = dbOutcome(A::Get(context.database(), id, stored, error));
-    return answerOutcome(found, error,
-                         OutcomeAnswers(lcRecords, QStringLiteral("loading %1 %2").arg(singularName, id),
-                                        QStringLiteral("The %1 could not be read.").arg(singularName))
-                             .on(Outcome::NotFound, 404, QStringLiteral("There is no %1 %2.").arg(singularName, id)));
+    if (GuardAnswer refused =
+            answerOutcome(found, error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("loading %1 %2").arg(singularName, id),
+                                         QStringLiteral("The %1 could not be read.").arg(singularName))
+                              .on(Outcome::NotFound, 404, QStringLiteral("There is no %1 %2.").arg(singularName, id))))
+        return refused;
+    // The stored owner decides the right, never the body.
+    return context.permit(Identity::ownerTable(stored));
 }
 
 // PUT <path>/<id>: the keys of the body over the stored record; the record stays with its
@@ -242,10 +247,7 @@ QHttpServerResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context)
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
     R stored;
-    if (GuardAnswer refused = load(context, stored))
-        return std::move(*refused);
-    // The stored owner decides the right, never the body.
-    if (GuardAnswer refused = context.permit(Identity::ownerTable(stored)))
+    if (GuardAnswer refused = loadPermitted(context, stored))
         return std::move(*refused);
 
     QJsonObject merged = stored.ToJson();
@@ -289,9 +291,7 @@ QHttpServerResponse OwnedRoutes<R, A>::deleteRecord(const RouteContext &context)
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
     R stored;
-    if (GuardAnswer refused = load(context, stored))
-        return std::move(*refused);
-    if (GuardAnswer refused = context.permit(Identity::ownerTable(stored)))
+    if (GuardAnswer refused = loadPermitted(context, stored))
         return std::move(*refused);
     if (hooks.DeleteCheck) {
         if (CRuleResponse refused = hooks.DeleteCheck(db, stored))

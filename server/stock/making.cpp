@@ -11,7 +11,7 @@
 #include "server/stock/billofparts.h"
 #include "server/stock/partlot.h"
 #include "server/stock/stockmovements.h"
-#include "server/stock/writeunit.h"
+#include "server/db/writeunit.h"
 
 #include <QHash>
 #include <QUuid>

@@ -5,7 +5,7 @@
 #include "server/db/pagedsearch.h"
 #include "server/db/sqlhelpers.h"
 #include "server/stock/stocktotals.h"
-#include "server/stock/writeunit.h"
+#include "server/db/writeunit.h"
 
 #include <QUuid>
 

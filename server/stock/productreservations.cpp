@@ -2,7 +2,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/sqlhelpers.h"
 #include "server/stock/stocktotals.h"
-#include "server/stock/writeunit.h"
+#include "server/db/writeunit.h"
 
 #include <QUuid>
 
@@ -27,6 +27,35 @@ bool EnoughFree(const QList<CDBRecord_ProductInventory> &lots, int n, const QStr
         return true;
     error = refusal.arg(n).arg(productId);
     return false;
+}
+
+// Hands n free pieces of the key's lots to share(lot, pieces) in one unit of work, oldest lot
+// first: each lot with free pieces gives as many as it has, or what is still wanted. When
+// fewer are free nothing is written and the error is refusal (worded with n and the product);
+// a share that answers false ends the unit and rolls it back.
+template <typename Share>
+bool ShareOutFreeOfKey(IDatabaseConnection &db, const QString &key, int n, const QString &refusal,
+                       QString &productId, QString &error, Share share)
+{
+    QList<CDBRecord_ProductInventory> lots;
+    if (!CDBAccess_ProductInventory::ListLotsOfKey(db, key, productId, lots, error))
+        return false;
+    if (!EnoughFree(lots, n, refusal, productId, error))
+        return false;
+    return RunAsOneUnitOk(db, error, [&] {
+        int still = n;
+        for (const CDBRecord_ProductInventory &lot : std::as_const(lots)) {
+            const int take = qMin(still, FreeOf(lot));
+            if (take <= 0)
+                continue;
+            if (!share(lot, take))
+                return false;
+            still -= take;
+            if (still == 0)
+                return true;
+        }
+        return true;
+    });
 }
 
 } // namespace
@@ -94,17 +123,9 @@ bool CDBAccess_ProductInventory::Reserve(IDatabaseConnection &db, const QString 
                                          const QString &dateAdded, QString &error)
 {
     QString productId;
-    QList<Lot> lots;
-    if (!ListLotsOfKey(db, key, productId, lots, error))
-        return false;
-    if (!EnoughFree(lots, n, QStringLiteral("there are not %1 of product %2 free to set aside"), productId, error))
-        return false;
-    return RunAsOneUnitOk(db, error, [&] {
-        int still = n;
-        for (const Lot &lot : lots) {
-            const int take = qMin(still, FreeOf(lot));
-            if (take <= 0)
-                continue;
+    return ShareOutFreeOfKey(
+        db, key, n, QStringLiteral("there are not %1 of product %2 free to set aside"), productId, error,
+        [&](const Lot &lot, int take) {
             const CDBQueryResult inserted =
                 db.Exec(QStringLiteral(
                             "INSERT INTO %1 (ID, InventoryID, ProductID, Quantity, OwnerTable, OwnerID, Reason, "
@@ -120,12 +141,8 @@ bool CDBAccess_ProductInventory::Reserve(IDatabaseConnection &db, const QString 
                 error = !inserted.Ok ? inserted.Error : updated.Error;
                 return false;
             }
-            still -= take;
-            if (still == 0)
-                return true;
-        }
-        return true;
-    });
+            return true;
+        });
 }
 
 bool CDBAccess_ProductInventory::ReleaseReservationsOfOwner(IDatabaseConnection &db, const QString &ownerTable,
@@ -169,17 +186,9 @@ bool CDBAccess_ProductInventory::Take(IDatabaseConnection &db, const QString &ke
                                       CDBTakenValue &value, QString &error)
 {
     QString productId;
-    QList<Lot> lots;
-    if (!ListLotsOfKey(db, key, productId, lots, error))
-        return false;
-    if (!EnoughFree(lots, n, QStringLiteral("there are not %1 of product %2 free to take"), productId, error))
-        return false;
-    return RunAsOneUnitOk(db, error, [&] {
-        int still = n;
-        for (const Lot &lot : lots) {
-            const int take = qMin(still, FreeOf(lot));
-            if (take <= 0)
-                continue;
+    return ShareOutFreeOfKey(
+        db, key, n, QStringLiteral("there are not %1 of product %2 free to take"), productId, error,
+        [&](const Lot &lot, int take) {
             qint64 cents = 0;
             if (lot.UnitCost.isEmpty() || !LineValueCents(QString::number(take), lot.UnitCost, cents))
                 value.Complete = false;
@@ -187,12 +196,6 @@ bool CDBAccess_ProductInventory::Take(IDatabaseConnection &db, const QString &ke
                 value.Cents += cents;
             Lot changed = lot;
             changed.Quantity -= take;
-            if (UpdateLot(db, changed, kind, userName, note, dateAdded, error) != DBResult::Done)
-                return false;
-            still -= take;
-            if (still == 0)
-                return true;
-        }
-        return true;
-    });
+            return UpdateLot(db, changed, kind, userName, note, dateAdded, error) == DBResult::Done;
+        });
 }

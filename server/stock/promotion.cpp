@@ -13,7 +13,7 @@
 #include "server/stock/making.h"
 #include "server/stock/partlot.h"
 #include "server/stock/stockmovements.h"
-#include "server/stock/writeunit.h"
+#include "server/db/writeunit.h"
 
 #include <QHash>
 #include <QRegularExpression>

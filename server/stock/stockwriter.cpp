@@ -3,7 +3,7 @@
 #include "server/stock/partlot.h"
 
 #include "server/stock/stockmovements.h"
-#include "server/stock/writeunit.h"
+#include "server/db/writeunit.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <QString>
 
-// Runs the writes of one stock operation as one unit of work: in a transaction of their own,
-// or inside the caller's when it holds one, so that a failure part-way writes nothing.
-// Operations decide their refusals before they call this, so a refusal never marks a
-// caller's transaction as failed. writes() answers a code whose Done is 0; anything else
-// rolls back. A transaction that cannot begin or complete answers failed.
+// Runs the writes of one operation as one unit of work: in a transaction of their own, or
+// inside the caller's when it holds one, so that a failure part-way writes nothing.
+// writes() answers a code whose Done is 0; anything else rolls back, a refusal too, and then
+// marks a caller's transaction as failed: operations decide the refusals they can before
+// they call this. A transaction that cannot begin or complete answers failed.
 template <typename Writes>
 int RunAsOneUnit(IDatabaseConnection &db, QString &error, Writes writes, int failed = DBResult::Error)
 {
