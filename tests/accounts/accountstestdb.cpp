@@ -12,11 +12,7 @@ namespace accountstest {
 
 void TestDatabase::open(testsupport::DbBackend backend)
 {
-    database = testsupport::CTestDatabase::Create(backend);
-    ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
-    QString error;
-    connection = database->Connect(error);
-    ASSERT_TRUE(connection) << error.toStdString();
+    testsupport::OpenTestDatabase(backend, database, connection, false);
 }
 
 bool createTables(IDatabaseConnection &connection, const QList<CDatabaseTableTemplate> &tables, QString &error)

@@ -2,13 +2,8 @@
 
 void CatalogueDatabase::MakeDatabase(testsupport::DbBackend backend)
 {
-    VELLART_REQUIRE_BACKEND(backend);
     Backend = backend;
-    Database = testsupport::CTestDatabase::CreateWithSchema(backend);
-    ASSERT_TRUE(Database->Ready()) << Database->Error().toStdString();
-    QString error;
-    Db = Database->Connect(error);
-    ASSERT_TRUE(Db) << error.toStdString();
+    testsupport::OpenTestDatabase(backend, Database, Db);
 }
 
 void CatalogueDatabase::RunSql(const QString &sql, const QVariantList &values)

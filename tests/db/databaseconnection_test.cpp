@@ -1,7 +1,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 
-#include "support/pgtestdb.h"
+#include "support/backendtest.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -22,24 +22,19 @@ CDatabaseSettings SqliteSettings(const QString &file)
 }
 
 // An open connection to a new database of its own, with one table T.
-class Connection : public ::testing::TestWithParam<testsupport::DbBackend>
+class Connection : public testsupport::BackendDbTest
 {
 protected:
+    Connection() : BackendDbTest(false) { }
     void SetUp() override
     {
-        VELLART_REQUIRE_BACKEND(GetParam());
-        database = testsupport::CTestDatabase::Create(GetParam());
-        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
-        QString error;
-        connection = database->Connect(error);
-        ASSERT_TRUE(connection) << error.toStdString();
-        ASSERT_TRUE(connection->Exec(QStringLiteral("CREATE TABLE T (ID TEXT PRIMARY KEY, Name TEXT, N INTEGER)")).Ok);
+        BackendDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        run(QStringLiteral("CREATE TABLE T (ID TEXT PRIMARY KEY, Name TEXT, N INTEGER)"));
     }
 
     bool IsPostgres() const { return GetParam() == testsupport::DbBackend::Postgres; }
-
-    std::unique_ptr<testsupport::CTestDatabase> database;
-    std::unique_ptr<IDatabaseConnection> connection;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, Connection, ::testing::ValuesIn(testsupport::AllBackends()),
@@ -172,7 +167,7 @@ TEST(DatabaseConnection, EachObjectHasItsOwnConnection)
 
 TEST_P(Connection, StatementResults)
 {
-    CDBQueryResult insert = connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, ?)"),
+    CDBQueryResult insert = db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, ?)"),
                                              {QStringLiteral("a"), QStringLiteral("Bolt")});
     ASSERT_TRUE(insert.Ok) << insert.Error.toStdString();
     EXPECT_EQ(insert.RowsAffected, 1);
@@ -184,7 +179,7 @@ TEST_P(Connection, StatementResults)
     else
         EXPECT_EQ(insert.LastInsertId.toLongLong(), 1);
 
-    const CDBQueryResult empty = connection->Exec(QStringLiteral("SELECT ID, Name FROM T WHERE ID = ?"), {42});
+    const CDBQueryResult empty = db->Exec(QStringLiteral("SELECT ID, Name FROM T WHERE ID = ?"), {42});
     ASSERT_TRUE(empty.Ok) << empty.Error.toStdString();
     // PostgreSQL folds bare names to lower case.
     const QStringList columns = IsPostgres() ? QStringList{QStringLiteral("id"), QStringLiteral("name")}
@@ -194,16 +189,16 @@ TEST_P(Connection, StatementResults)
     EXPECT_EQ(empty.RowsAffected, -1);
 
     const CDBQueryResult named =
-        connection->ExecNamed(QStringLiteral("SELECT ID, Name FROM T WHERE Name = :name AND ID = :id"),
+        db->ExecNamed(QStringLiteral("SELECT ID, Name FROM T WHERE Name = :name AND ID = :id"),
                               {{QStringLiteral("name"), QStringLiteral("Bolt")},
                                {QStringLiteral(":id"), QStringLiteral("a")}});
     ASSERT_TRUE(named.Ok) << named.Error.toStdString();
     ASSERT_EQ(named.Rows.size(), 1);
     EXPECT_EQ(named.Value(0, 1).toString(), QStringLiteral("Bolt"));
 
-    EXPECT_EQ(connection->Tables(), QStringList{IsPostgres() ? QStringLiteral("t") : QStringLiteral("T")});
-    EXPECT_TRUE(connection->SupportsTransactions());
-    EXPECT_TRUE(connection->Ping());
+    EXPECT_EQ(db->Tables(), QStringList{IsPostgres() ? QStringLiteral("t") : QStringLiteral("T")});
+    EXPECT_TRUE(db->SupportsTransactions());
+    EXPECT_TRUE(db->Ping());
 }
 
 // Flags are integer columns; a bound bool is stored as 1 or 0 on every database.
@@ -212,9 +207,9 @@ TEST_P(Connection, BoolBindsAsANumber)
     for (const bool flag : {true, false}) {
         const QString id = flag ? QStringLiteral("yes") : QStringLiteral("no");
         const CDBQueryResult insert =
-            connection->Exec(QStringLiteral("INSERT INTO T (ID, Name, N) VALUES (?, '', ?)"), {id, flag});
+            db->Exec(QStringLiteral("INSERT INTO T (ID, Name, N) VALUES (?, '', ?)"), {id, flag});
         ASSERT_TRUE(insert.Ok) << insert.Error.toStdString();
-        const CDBQueryResult read = connection->ExecNamed(QStringLiteral("SELECT N FROM T WHERE ID = :id AND N = :n"),
+        const CDBQueryResult read = db->ExecNamed(QStringLiteral("SELECT N FROM T WHERE ID = :id AND N = :n"),
                                                           {{QStringLiteral("id"), id}, {QStringLiteral("n"), flag}});
         ASSERT_TRUE(read.Ok) << read.Error.toStdString();
         EXPECT_EQ(read.Value(0, 0).toInt(), flag ? 1 : 0);
@@ -246,9 +241,9 @@ TEST(PostgresConnection, DescriptionAndUnreachableServer)
 
 TEST_P(Connection, NullAndEmptyTextsStayApart)
 {
-    ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('n', ?)"), {QString()}).Ok);
-    ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('e', ?)"), {QStringLiteral("")}).Ok);
-    const CDBQueryResult result = connection->Exec(QStringLiteral("SELECT ID, Name IS NULL, Name FROM T ORDER BY ID"));
+    ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('n', ?)"), {QString()}).Ok);
+    ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('e', ?)"), {QStringLiteral("")}).Ok);
+    const CDBQueryResult result = db->Exec(QStringLiteral("SELECT ID, Name IS NULL, Name FROM T ORDER BY ID"));
     ASSERT_TRUE(result.Ok);
     ASSERT_EQ(result.Rows.size(), 2);
     EXPECT_EQ(result.Value(0, 1).toInt(), 0); // 'e'
@@ -259,10 +254,10 @@ TEST_P(Connection, NullAndEmptyTextsStayApart)
 
 TEST_P(Connection, FailedStatementsFollowTheErrorRule)
 {
-    ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'x')")).Ok);
+    ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'x')")).Ok);
     for (const QVariantList &values : {QVariantList{}, QVariantList{QStringLiteral("y")}}) {
         const CDBQueryResult duplicate =
-            connection->Exec(values.isEmpty() ? QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'y')")
+            db->Exec(values.isEmpty() ? QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'y')")
                                               : QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', ?)"),
                              values);
         EXPECT_FALSE(duplicate.Ok);
@@ -274,7 +269,7 @@ TEST_P(Connection, FailedStatementsFollowTheErrorRule)
         EXPECT_EQ(duplicate.Error, duplicate.Error.trimmed());
     }
 
-    const CDBQueryResult missing = connection->Exec(QStringLiteral("SELECT X FROM Missing"));
+    const CDBQueryResult missing = db->Exec(QStringLiteral("SELECT X FROM Missing"));
     EXPECT_FALSE(missing.Ok);
     EXPECT_TRUE(missing.Error.contains(QStringLiteral("Missing"), Qt::CaseInsensitive)) << missing.Error.toStdString();
 }
@@ -333,13 +328,13 @@ TEST(LimitQuery, EachDialectHasItsForm)
 
 TEST_P(Connection, LimitQueryRunsOnTheOpenDatabase)
 {
-    EXPECT_EQ(connection->LimitQuery(QStringLiteral("SELECT ID FROM T"), -5),
+    EXPECT_EQ(db->LimitQuery(QStringLiteral("SELECT ID FROM T"), -5),
               QStringLiteral("SELECT ID FROM T LIMIT 0"));
     for (const char *id : {"a", "b", "c"})
         ASSERT_TRUE(
-            connection->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, '')"), {QString::fromLatin1(id)}).Ok);
+            db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, '')"), {QString::fromLatin1(id)}).Ok);
     const CDBQueryResult result =
-        connection->Exec(connection->LimitQuery(QStringLiteral("SELECT ID FROM T ORDER BY ID"), 2));
+        db->Exec(db->LimitQuery(QStringLiteral("SELECT ID FROM T ORDER BY ID"), 2));
     ASSERT_TRUE(result.Ok);
     EXPECT_EQ(result.Rows.size(), 2);
 }

@@ -90,12 +90,9 @@ class IndexesOnBackend : public ::testing::TestWithParam<testsupport::DbBackend>
 protected:
     void SetUp() override
     {
-        VELLART_REQUIRE_BACKEND(GetParam());
-        Database = testsupport::CTestDatabase::Create(GetParam());
-        ASSERT_TRUE(Database->Ready()) << Database->Error().toStdString();
+        if (!testsupport::OpenTestDatabase(GetParam(), Database, Db, false))
+            return;
         QString error;
-        Db = Database->Connect(error);
-        ASSERT_TRUE(Db) << error.toStdString();
         ASSERT_TRUE(PrepareDatabaseSchema(*Db, error)) << error.toStdString();
         ASSERT_TRUE(CreateSecondaryIndexes(*Db, error)) << error.toStdString();
     }

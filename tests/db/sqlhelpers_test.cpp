@@ -2,7 +2,7 @@
 #include "server/db/databasesettings.h"
 #include "server/db/sqlhelpers.h"
 
-#include "support/pgtestdb.h"
+#include "support/backendtest.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -106,31 +106,24 @@ TEST(BindText, NeverNull)
     EXPECT_EQ(BindText(QStringLiteral("x")), QStringLiteral("x"));
 }
 
-class SqlHelpers : public ::testing::TestWithParam<testsupport::DbBackend>
+class SqlHelpers : public testsupport::BackendDbTest
 {
 protected:
+    SqlHelpers() : BackendDbTest(false) { }
     void SetUp() override
     {
-        VELLART_REQUIRE_BACKEND(GetParam());
-        database = testsupport::CTestDatabase::Create(GetParam());
-        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
-        QString error;
-        connection = database->Connect(error);
-        ASSERT_TRUE(connection) << error.toStdString();
-        ASSERT_TRUE(connection
-                        ->Exec(QStringLiteral("CREATE TABLE VL_Things (ID TEXT NOT NULL, Name TEXT NOT NULL, "
-                                              "Notes TEXT NOT NULL, Qty TEXT)"))
-                        .Ok);
+        BackendDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        run(QStringLiteral("CREATE TABLE VL_Things (ID TEXT NOT NULL, Name TEXT NOT NULL, Notes TEXT NOT NULL, "
+                           "Qty TEXT)"));
     }
 
     int Count()
     {
         QString error;
-        return QueryInt(*connection, QStringLiteral("SELECT COUNT(*) FROM VL_Things"), {}, error);
+        return QueryInt(*db, QStringLiteral("SELECT COUNT(*) FROM VL_Things"), {}, error);
     }
-
-    std::unique_ptr<testsupport::CTestDatabase> database;
-    std::unique_ptr<IDatabaseConnection> connection;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlHelpers, ::testing::ValuesIn(testsupport::AllBackends()),
@@ -145,17 +138,17 @@ bool NamesMissingTable(const QString &error, const QString &table)
 TEST_P(SqlHelpers, QueryIntAndExecStatement)
 {
     QString error = QStringLiteral("kept");
-    EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT 7 WHERE 1 = ?"), {1}, error), 7);
-    EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT 7 WHERE 1 = ?"), {2}, error), 0);
-    EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT NULL"), {}, error), 0);
+    EXPECT_EQ(QueryInt(*db, QStringLiteral("SELECT 7 WHERE 1 = ?"), {1}, error), 7);
+    EXPECT_EQ(QueryInt(*db, QStringLiteral("SELECT 7 WHERE 1 = ?"), {2}, error), 0);
+    EXPECT_EQ(QueryInt(*db, QStringLiteral("SELECT NULL"), {}, error), 0);
     EXPECT_EQ(error, QStringLiteral("kept"));
-    EXPECT_EQ(QueryInt(*connection, QStringLiteral("SELECT COUNT(*) FROM Missing"), {}, error), -1);
+    EXPECT_EQ(QueryInt(*db, QStringLiteral("SELECT COUNT(*) FROM Missing"), {}, error), -1);
     EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("Missing"))) << error.toStdString();
 
     error = QStringLiteral("kept");
-    EXPECT_EQ(ExecStatement(*connection, QStringLiteral("SELECT 1"), {}, error), 0);
+    EXPECT_EQ(ExecStatement(*db, QStringLiteral("SELECT 1"), {}, error), 0);
     EXPECT_EQ(error, QStringLiteral("kept"));
-    EXPECT_EQ(ExecWrite(*connection, QStringLiteral("UPDATE Missing SET X = 1"), {}, error), 3);
+    EXPECT_EQ(ExecWrite(*db, QStringLiteral("UPDATE Missing SET X = 1"), {}, error), 3);
     EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("Missing"))) << error.toStdString();
 }
 
@@ -164,38 +157,38 @@ TEST_P(SqlHelpers, InsertExistsAndDeleteById)
     const char *columns = "ID, Name, Notes, Qty";
     QString error = QStringLiteral("kept");
     const QVariantList row{QStringLiteral("p1"), QStringLiteral("Bolt"), BindText(QString()), QVariant()};
-    EXPECT_EQ(InsertRow(*connection, "VL_Things", columns, QStringLiteral("p1"), row, error), 0);
-    EXPECT_EQ(InsertRow(*connection, "VL_Things", columns, QStringLiteral("p1"), row, error), 2);
+    EXPECT_EQ(InsertRow(*db, "VL_Things", columns, QStringLiteral("p1"), row, error), 0);
+    EXPECT_EQ(InsertRow(*db, "VL_Things", columns, QStringLiteral("p1"), row, error), 2);
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(error, QStringLiteral("kept"));
 
     // The unset text went in as '' (the column is NOT NULL); the unset number as NULL.
-    const CDBQueryResult stored = connection->Exec(QStringLiteral("SELECT Notes, Qty FROM VL_Things"));
+    const CDBQueryResult stored = db->Exec(QStringLiteral("SELECT Notes, Qty FROM VL_Things"));
     ASSERT_TRUE(stored.Ok);
     EXPECT_FALSE(stored.Value(0, 0).isNull());
     EXPECT_TRUE(stored.Value(0, 1).isNull());
 
-    EXPECT_EQ(ExistsById(*connection, "VL_Things", QStringLiteral("p1"), error), 0);
-    EXPECT_EQ(ExistsById(*connection, "VL_Things", QStringLiteral("p2"), error), 1);
-    ASSERT_TRUE(connection->Exec(QStringLiteral("INSERT INTO VL_Things VALUES ('p1', 'Twin', '', NULL)")).Ok);
-    EXPECT_EQ(ExistsById(*connection, "VL_Things", QStringLiteral("p1"), error), 0);
+    EXPECT_EQ(ExistsById(*db, "VL_Things", QStringLiteral("p1"), error), 0);
+    EXPECT_EQ(ExistsById(*db, "VL_Things", QStringLiteral("p2"), error), 1);
+    ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO VL_Things VALUES ('p1', 'Twin', '', NULL)")).Ok);
+    EXPECT_EQ(ExistsById(*db, "VL_Things", QStringLiteral("p1"), error), 0);
 
-    EXPECT_EQ(DeleteById(*connection, "VL_Things", QStringLiteral("p2"), error), 1);
+    EXPECT_EQ(DeleteById(*db, "VL_Things", QStringLiteral("p2"), error), 1);
     EXPECT_EQ(error, QStringLiteral("kept"));
-    EXPECT_EQ(DeleteById(*connection, "VL_Things", QStringLiteral("p1"), error), 0);
+    EXPECT_EQ(DeleteById(*db, "VL_Things", QStringLiteral("p1"), error), 0);
     EXPECT_EQ(Count(), 0);
 
     // A column list that does not fit the table is a database error.
-    EXPECT_EQ(InsertRow(*connection, "VL_Things", "ID, Nope", QStringLiteral("p3"), {QStringLiteral("p3"), 1}, error),
+    EXPECT_EQ(InsertRow(*db, "VL_Things", "ID, Nope", QStringLiteral("p3"), {QStringLiteral("p3"), 1}, error),
               3);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_NE(error, QStringLiteral("kept"));
 
     error = QStringLiteral("kept");
-    EXPECT_EQ(ExistsById(*connection, "VL_Missing", QStringLiteral("x"), error), 3);
+    EXPECT_EQ(ExistsById(*db, "VL_Missing", QStringLiteral("x"), error), 3);
     EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("VL_Missing"))) << error.toStdString();
     error = QStringLiteral("kept");
-    EXPECT_EQ(DeleteById(*connection, "VL_Missing", QStringLiteral("x"), error), 3);
+    EXPECT_EQ(DeleteById(*db, "VL_Missing", QStringLiteral("x"), error), 3);
     EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("VL_Missing"))) << error.toStdString();
 }
 

@@ -3,7 +3,7 @@
 #include "server/db/transaction.h"
 
 #include "support/failingconnection.h"
-#include "support/pgtestdb.h"
+#include "support/backendtest.h"
 
 #include <gtest/gtest.h>
 
@@ -111,37 +111,35 @@ TEST(TransactionGuard, NestedGuardsShareOneTransaction)
     }
 }
 
-class Transactions : public ::testing::TestWithParam<testsupport::DbBackend>
+class Transactions : public testsupport::BackendDbTest
 {
 protected:
+    Transactions() : BackendDbTest(false) { }
     void SetUp() override
     {
-        VELLART_REQUIRE_BACKEND(GetParam());
-        database = testsupport::CTestDatabase::Create(GetParam());
-        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
-        QString error;
-        connection = database->Connect(error);
-        ASSERT_TRUE(connection) << error.toStdString();
-        ASSERT_TRUE(connection->Exec(QStringLiteral("CREATE TABLE T (ID TEXT, Name TEXT)")).Ok);
+        BackendDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        run(QStringLiteral("CREATE TABLE T (ID TEXT, Name TEXT)"));
     }
 
     int Count()
     {
         QString error;
-        return QueryInt(*connection, QStringLiteral("SELECT COUNT(*) FROM T"), {}, error);
+        return QueryInt(*db, QStringLiteral("SELECT COUNT(*) FROM T"), {}, error);
     }
 
     int Insert(const char *id)
     {
         QString error;
-        return ExecWrite(*connection, QStringLiteral("INSERT INTO T VALUES (?, 'x')"), {QString::fromLatin1(id)},
+        return ExecWrite(*db, QStringLiteral("INSERT INTO T VALUES (?, 'x')"), {QString::fromLatin1(id)},
                          error);
     }
 
     // An operation of its own: two rows, or none when failSecond makes its second statement fail.
     bool AddPair(bool failSecond, bool returnEarly = false)
     {
-        CDBTransaction transaction(*connection);
+        CDBTransaction transaction(*db);
         if (!transaction.Ok() || Insert("p1") != 0)
             return false;
         if (returnEarly)
@@ -149,13 +147,10 @@ protected:
         QString error;
         const QString second = failSecond ? QStringLiteral("INSERT INTO Missing VALUES ('p2')")
                                           : QStringLiteral("INSERT INTO T VALUES ('p2', 'x')");
-        if (ExecWrite(*connection, second, {}, error) != 0)
+        if (ExecWrite(*db, second, {}, error) != 0)
             return false;
         return transaction.Commit();
     }
-
-    std::unique_ptr<testsupport::CTestDatabase> database;
-    std::unique_ptr<IDatabaseConnection> connection;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, Transactions, ::testing::ValuesIn(testsupport::AllBackends()),
@@ -164,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, Transactions, ::testing::ValuesIn(testsupport
 TEST_P(Transactions, OnlyCommittedWorkStays)
 {
     {
-        CDBTransaction guard(*connection);
+        CDBTransaction guard(*db);
         ASSERT_TRUE(guard.Ok()) << guard.Error().toStdString();
         ASSERT_EQ(Insert("a"), 0);
         EXPECT_EQ(Count(), 1);
@@ -181,7 +176,7 @@ TEST_P(Transactions, OnlyCommittedWorkStays)
 
 TEST_P(Transactions, OperationCalledInsideAnotherJoinsIt)
 {
-    CDBTransaction outer(*connection);
+    CDBTransaction outer(*db);
     ASSERT_TRUE(outer.Ok()) << outer.Error().toStdString();
     ASSERT_EQ(Insert("a"), 0);
     EXPECT_TRUE(AddPair(false));
@@ -194,7 +189,7 @@ TEST_P(Transactions, InnerFailureRollsEverythingBack)
 {
     for (const bool early : {false, true}) {
         {
-            CDBTransaction outer(*connection);
+            CDBTransaction outer(*db);
             ASSERT_TRUE(outer.Ok()) << outer.Error().toStdString();
             ASSERT_EQ(Insert("a"), 0);
             EXPECT_FALSE(AddPair(!early, early));
@@ -214,12 +209,12 @@ TEST_P(Transactions, InnerFailureRollsEverythingBack)
 
 TEST_P(Transactions, ClosedConnectionBeginsNothing)
 {
-    connection->Close();
+    db->Close();
     // Without a connection the driver's features are unknown: the statements fail on their own.
-    CDBTransaction guard(*connection);
+    CDBTransaction guard(*db);
     EXPECT_TRUE(guard.Ok());
     QString error;
-    EXPECT_EQ(ExecWrite(*connection, QStringLiteral("INSERT INTO T VALUES ('a', 'x')"), {}, error), 3);
+    EXPECT_EQ(ExecWrite(*db, QStringLiteral("INSERT INTO T VALUES ('a', 'x')"), {}, error), 3);
     EXPECT_EQ(error, QStringLiteral("the database is not connected"));
     EXPECT_TRUE(guard.Commit());
 }

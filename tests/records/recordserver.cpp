@@ -11,44 +11,16 @@
 namespace recordstest {
 
 namespace {
-const QByteArray AdminKey = "records-test-admin-key";
 const QString AddedAt = QStringLiteral("2024-01-01T00:00:00Z");
 } // namespace
-
-void RecordsDbTest::SetUp()
-{
-    VELLART_REQUIRE_BACKEND(GetParam());
-    database = testsupport::CTestDatabase::CreateWithSchema(GetParam());
-    ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
-    QString error;
-    db = database->Connect(error);
-    ASSERT_TRUE(db) << error.toStdString();
-}
-
-void RecordsDbTest::run(const QString &sql, const QVariantList &values)
-{
-    const CDBQueryResult result = db->Exec(sql, values);
-    ASSERT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
-}
-
-QString RecordsDbTest::value(const QString &sql, const QVariantList &values)
-{
-    const CDBQueryResult result = db->Exec(sql, values);
-    EXPECT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
-    return result.Value(0, 0).toString();
-}
 
 void RecordRoutesTest::SetUp()
 {
     RecordsDbTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    faulty = std::make_unique<FailingConnection>(*db);
-    server = std::make_unique<testsupport::TestServer>();
-    server->config().authToken = QString::fromLatin1(AdminKey);
-    server->api().setDatabase(faulty.get());
+    ASSERT_NO_FATAL_FAILURE(startServer());
     QString error;
-    ASSERT_TRUE(server->start(&error)) << error.toStdString();
 
     // An administrator first, as the first user made through the routes would be, so the
     // users of the tests get only the rights of their groups. Stored directly, with a hash
@@ -71,13 +43,6 @@ void RecordRoutesTest::addUser(const QString &name, const QString &password, con
     user.DateAdded = AddedAt;
     QString error;
     ASSERT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
-}
-
-void RecordRoutesTest::TearDown()
-{
-    // The server goes before the connection it was given.
-    server.reset();
-    faulty.reset();
 }
 
 QJsonObject RecordRoutesTest::rights(const QString &area, bool read, bool add, bool change, bool remove)

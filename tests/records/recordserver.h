@@ -1,10 +1,8 @@
 #pragma once
 
-#include "server/db/databaseconnection.h"
+#include "support/backendtest.h"
 #include "support/failingconnection.h"
 #include "support/httpsclient.h"
-#include "support/pgtestdb.h"
-#include "support/testserver.h"
 #include "support/testsupport.h"
 
 #include <QJsonArray>
@@ -20,32 +18,19 @@ using testsupport::FailingConnection;
 
 // A fresh database with the whole schema on the backend of the parameter, thrown away after
 // each test. Suites run with RECORDS_ON_EVERY_BACKEND(fixture).
-class RecordsDbTest : public ::testing::TestWithParam<testsupport::DbBackend>
-{
-protected:
-    void SetUp() override;
-
-    // Runs a statement that the test needs to succeed.
-    void run(const QString &sql, const QVariantList &values = {});
-    // The first column of the first row, as text.
-    QString value(const QString &sql, const QVariantList &values = {});
-
-    std::unique_ptr<testsupport::CTestDatabase> database;
-    std::unique_ptr<IDatabaseConnection> db;
-};
+using RecordsDbTest = testsupport::BackendDbTest;
 
 #define RECORDS_ON_EVERY_BACKEND(fixture)                                                                              \
     INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),                       \
                              testsupport::BackendTestName)
 
 // The real API over HTTPS on a port the OS picks, on its own database reached through a
-// FailingConnection. Users and their rights are made through the account routes with the
-// admin key; tests act as those users.
+// FailingConnection (startServer()). Users and their groups are stored directly, with an
+// administrator first; tests act as those users.
 class RecordRoutesTest : public RecordsDbTest
 {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // A user in a group of its own with these rights ({"table": ..., "read": true, ...});
     // returns the user's session token.
@@ -62,9 +47,6 @@ protected:
 
     static QJsonObject rights(const QString &area, bool read, bool add = false, bool change = false,
                               bool remove = false);
-
-    std::unique_ptr<FailingConnection> faulty;
-    std::unique_ptr<testsupport::TestServer> server;
 };
 
 // The values of one key of every object of an array, in order.

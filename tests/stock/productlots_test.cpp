@@ -21,10 +21,7 @@ protected:
         StockDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        product("P1");
-        product("P2");
-        variant("V1", "P1", "Colour=Red, Size=M");
-        variant("V2", "P2", "Colour=Blue");
+        twoProductsWithVariants();
     }
 
     int insert(CDBRecord_ProductInventory &lot, QString &error)

@@ -26,10 +26,7 @@ protected:
         StockRoutesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        product("P1");
-        product("P2");
-        variant("V1", "P1", "Colour=Red, Size=M");
-        variant("V2", "P2", "Colour=Blue");
+        twoProductsWithVariants();
     }
 
     QJsonObject page(const QByteArray &product = "P1")

@@ -1,6 +1,7 @@
 // The stock writer, its history and the reservations on a real database of each backend.
 #include "partstockfixture.h"
 
+#include "support/backendtest.h"
 #include "support/failingconnection.h"
 
 #include "server/db/settingsstore.h"
@@ -17,21 +18,16 @@ namespace {
 const QString When = QStringLiteral("2026-03-01T09:30:00.125Z");
 const QString Owner = QStringLiteral("assemblies");
 
-class StockAccess : public ::testing::TestWithParam<testsupport::DbBackend>
+class StockAccess : public testsupport::BackendDbTest
 {
 protected:
     void SetUp() override
     {
-        VELLART_REQUIRE_BACKEND(GetParam());
-        database = testsupport::CTestDatabase::CreateWithSchema(GetParam());
-        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
-        QString error;
-        connection = database->Connect(error);
-        ASSERT_TRUE(connection) << error.toStdString();
-        addPart(db(), QStringLiteral("P-1"), false);
+        BackendDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addPart(*db, QStringLiteral("P-1"), false);
     }
-
-    IDatabaseConnection &db() { return *connection; }
 
     // A later time for each change, so the history reads in the order of the test.
     QString tick() { return QStringLiteral("2026-03-01T09:30:%1.000Z").arg(++changes, 2, 10, QLatin1Char('0')); }
@@ -40,7 +36,7 @@ protected:
     void add(const CDBRecord_PartInventory &lot)
     {
         QString error;
-        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(db(), lot, "ann", "", tick(), error),
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(*db, lot, "ann", "", tick(), error),
                   StockWrite::Done)
             << error.toStdString();
     }
@@ -49,20 +45,18 @@ protected:
                const QString &note = QString())
     {
         CDBRecord_PartInventory lot;
-        CDBAccess_PartInventory::Get(db(), id, lot, error);
+        CDBAccess_PartInventory::Get(*db, id, lot, error);
         lot.InventoryID = id;
         lot.Quantity = quantity;
-        return CDBAccess_PartInventory::ChangeStockInOwnTransaction(db(), lot, kind, "ann", note, tick(), error);
+        return CDBAccess_PartInventory::ChangeStockInOwnTransaction(*db, lot, kind, "ann", note, tick(), error);
     }
 
     int reserve(const QString &id, const QString &quantity, QString &error, const QString &reason = "A-17")
     {
-        return CDBAccess_StockReservations::Reserve(db(), id, quantity, Owner, QStringLiteral("A-17"), reason, " ann ",
+        return CDBAccess_StockReservations::Reserve(*db, id, quantity, Owner, QStringLiteral("A-17"), reason, " ann ",
                                                     When, error);
     }
 
-    std::unique_ptr<testsupport::CTestDatabase> database;
-    std::unique_ptr<IDatabaseConnection> connection;
     int changes = 0;
 };
 
@@ -74,11 +68,11 @@ TEST_P(StockAccess, ReservedStockIsAFloorForChanges)
 
     EXPECT_EQ(change("L-1", "3.999", "used", error), StockWrite::Refused);
     EXPECT_EQ(error, "4 of this lot is reserved, so its quantity cannot go below that; 6 is free.");
-    EXPECT_EQ(storedLot(db(), "L-1"), "10|4|");
-    EXPECT_EQ(historyOf(db(), "L-1"), "added|+10|0|10");
+    EXPECT_EQ(storedLot(*db, "L-1"), "10|4|");
+    EXPECT_EQ(historyOf(*db, "L-1"), "added|+10|0|10");
 
     EXPECT_EQ(change("L-1", "4", "used", error), StockWrite::Done) << error.toStdString();
-    EXPECT_EQ(historyOf(db(), "L-1"), "added|+10|0|10;used|-6|10|4");
+    EXPECT_EQ(historyOf(*db, "L-1"), "added|+10|0|10;used|-6|10|4");
     EXPECT_EQ(reserve("L-1", "0.001", error), DBResult::Exists);
     EXPECT_EQ(error, "Only 0 of this lot is free; 0.001 cannot be reserved.");
 }
@@ -90,14 +84,14 @@ TEST_P(StockAccess, OnlyAChangedQuantityLeavesHistory)
     lot.Location2 = QStringLiteral("Room 9");
     lot.UnitCost = QStringLiteral("2");
     QString error;
-    ASSERT_EQ(CDBAccess_PartInventory::ChangeStockInOwnTransaction(db(), lot, "received", "ann", "", tick(), error),
+    ASSERT_EQ(CDBAccess_PartInventory::ChangeStockInOwnTransaction(*db, lot, "received", "ann", "", tick(), error),
               StockWrite::Done);
     EXPECT_EQ(change("L-1", "4.000", "received", error), StockWrite::Done);
-    EXPECT_EQ(storedLot(db(), "L-1"), "4.000|0|Room 9");
-    EXPECT_EQ(historyOf(db(), "L-1"), "added|+4|0|4");
+    EXPECT_EQ(storedLot(*db, "L-1"), "4.000|0|Room 9");
+    EXPECT_EQ(historyOf(*db, "L-1"), "added|+4|0|4");
 
     EXPECT_EQ(change("L-1", "6.5", "adjusted", error, "  counted again  "), StockWrite::Done);
-    EXPECT_EQ(QueryRows(db(), "SELECT Kind, QuantityBefore, UnitCost, Location, UserName, Note, DateAdded FROM "
+    EXPECT_EQ(QueryRows(*db, "SELECT Kind, QuantityBefore, UnitCost, Location, UserName, Note, DateAdded FROM "
                               "VL_StockMovements WHERE Kind = 'adjusted'"),
               "adjusted|4.000|2|Main / Room 9 / B4|ann|counted again|2026-03-01T09:30:04.000Z");
 }
@@ -124,11 +118,11 @@ TEST_P(StockAccess, TheWriterRefusesBeforeItWrites)
         EXPECT_EQ(error, c.message);
     }
     EXPECT_EQ(change("L-9", "1", "used", error), StockWrite::NotFound);
-    EXPECT_EQ(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(db(), lotOf("L-1", "P-1", "9"), "", "", When,
+    EXPECT_EQ(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(*db, lotOf("L-1", "P-1", "9"), "", "", When,
                                                                           error),
               StockWrite::Exists);
-    EXPECT_EQ(storedLot(db(), "L-1"), "5|0|");
-    EXPECT_EQ(historyOf(db(), "L-1"), "added|+5|0|5");
+    EXPECT_EQ(storedLot(*db, "L-1"), "5|0|");
+    EXPECT_EQ(historyOf(*db, "L-1"), "added|+5|0|5");
 }
 
 TEST_P(StockAccess, DeletingALot)
@@ -139,25 +133,25 @@ TEST_P(StockAccess, DeletingALot)
     QString error;
     ASSERT_EQ(reserve("L-R", "0.001", error), DBResult::Done);
 
-    EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db(), "L-R", "ann", "", tick(), error),
+    EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(*db, "L-R", "ann", "", tick(), error),
               StockWrite::Refused);
     EXPECT_EQ(error, "0.001 of this lot is reserved: it cannot be deleted until that is released or used.");
-    EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db(), "L-0", "ann", "", tick(), error),
+    EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(*db, "L-0", "ann", "", tick(), error),
               StockWrite::Done);
-    EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db(), "L-7", "ann", "", tick(), error),
+    EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(*db, "L-7", "ann", "", tick(), error),
               StockWrite::Done);
-    EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db(), "L-7", "ann", "", tick(), error),
+    EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(*db, "L-7", "ann", "", tick(), error),
               StockWrite::NotFound);
 
-    EXPECT_EQ(historyOf(db(), "L-0"), "added|+0|0|0") << "an empty lot goes without a row";
-    EXPECT_EQ(historyOf(db(), "L-7"), "added|+7|0|7;removed|-7|7|0");
-    EXPECT_EQ(storedLot(db(), "L-R"), "3|0.001|");
+    EXPECT_EQ(historyOf(*db, "L-0"), "added|+0|0|0") << "an empty lot goes without a row";
+    EXPECT_EQ(historyOf(*db, "L-7"), "added|+7|0|7;removed|-7|7|0");
+    EXPECT_EQ(storedLot(*db, "L-R"), "3|0.001|");
 }
 
 TEST_P(StockAccess, AFailedHistoryRowUndoesTheLotChange)
 {
     add(lotOf("L-1", "P-1", "5"));
-    testsupport::FailingConnection failing(db());
+    testsupport::FailingConnection failing(*db);
     failing.failOn(QStringLiteral("INSERT INTO VL_StockMovements"));
     QString error;
     CDBRecord_PartInventory lot = lotOf("L-1", "P-1", "2");
@@ -169,9 +163,9 @@ TEST_P(StockAccess, AFailedHistoryRowUndoesTheLotChange)
               StockWrite::Error);
     EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(failing, "L-1", "", "", When, error),
               StockWrite::Error);
-    EXPECT_EQ(storedLot(db(), "L-1"), "5|0|");
-    EXPECT_EQ(storedLot(db(), "L-2"), "");
-    EXPECT_EQ(historyOf(db(), "L-1"), "added|+5|0|5");
+    EXPECT_EQ(storedLot(*db, "L-1"), "5|0|");
+    EXPECT_EQ(storedLot(*db, "L-2"), "");
+    EXPECT_EQ(historyOf(*db, "L-1"), "added|+5|0|5");
 }
 
 TEST_P(StockAccess, TheWriterJoinsTheCallersTransaction)
@@ -180,19 +174,19 @@ TEST_P(StockAccess, TheWriterJoinsTheCallersTransaction)
     QString error;
     {
         // A caller that takes two lots: the second is refused, so the first stays untaken.
-        CDBTransaction outer(db());
+        CDBTransaction outer(*db);
         ASSERT_TRUE(outer.Ok());
         EXPECT_EQ(change("L-1", "1", "used", error), StockWrite::Done);
         EXPECT_EQ(change("L-1", "0", "sell", error), StockWrite::Refused);
         EXPECT_FALSE(outer.Commit());
     }
-    EXPECT_EQ(storedLot(db(), "L-1"), "5|0|");
+    EXPECT_EQ(storedLot(*db, "L-1"), "5|0|");
     {
-        CDBTransaction outer(db());
+        CDBTransaction outer(*db);
         EXPECT_EQ(change("L-1", "1", "used", error), StockWrite::Done);
         EXPECT_TRUE(outer.Commit());
     }
-    EXPECT_EQ(historyOf(db(), "L-1"), "added|+5|0|5;used|-4|5|1");
+    EXPECT_EQ(historyOf(*db, "L-1"), "added|+5|0|5;used|-4|5|1");
 }
 
 TEST_P(StockAccess, Reservations)
@@ -207,26 +201,26 @@ TEST_P(StockAccess, Reservations)
     ASSERT_EQ(reserve("L-1", "2.500", error, QString(600, QLatin1Char('r'))), DBResult::Done);
     ASSERT_EQ(reserve("L-1", "7.5", error, ""), DBResult::Done) << "exactly what is free";
     EXPECT_EQ(reserve("L-1", "0.001", error), DBResult::Exists);
-    EXPECT_EQ(QueryRows(db(), "SELECT Quantity, LENGTH(Reason), UserName, PartID FROM VL_StockReservations ORDER BY "
+    EXPECT_EQ(QueryRows(*db, "SELECT Quantity, LENGTH(Reason), UserName, PartID FROM VL_StockReservations ORDER BY "
                               "Quantity"),
               "2.5|500|ann|P-1;7.5|0|ann|P-1");
-    EXPECT_EQ(storedLot(db(), "L-1"), "10|10|");
-    EXPECT_EQ(CDBAccess_StockReservations::CountByOwner(db(), Owner, "A-17", error), 2);
+    EXPECT_EQ(storedLot(*db, "L-1"), "10|10|");
+    EXPECT_EQ(CDBAccess_StockReservations::CountByOwner(*db, Owner, "A-17", error), 2);
 
     QList<CDBRecord_StockReservation> listed;
-    ASSERT_TRUE(CDBAccess_StockReservations::ListByPart(db(), "P-1", listed, error));
+    ASSERT_TRUE(CDBAccess_StockReservations::ListByPart(*db, "P-1", listed, error));
     ASSERT_EQ(listed.size(), 2);
     // Given back against a lot that reads less than it: never below 0.
-    ASSERT_TRUE(CDBAccess_PartInventory::SetLotReserved(db(), "L-1", 2000, error));
+    ASSERT_TRUE(CDBAccess_PartInventory::SetLotReserved(*db, "L-1", 2000, error));
     CDBRecord_StockReservation seven = listed.at(0).Quantity == "7.5" ? listed.at(0) : listed.at(1);
-    ASSERT_TRUE(CDBAccess_StockReservations::Remove(db(), seven, error)) << error.toStdString();
-    EXPECT_EQ(storedLot(db(), "L-1"), "10|0|");
+    ASSERT_TRUE(CDBAccess_StockReservations::Remove(*db, seven, error)) << error.toStdString();
+    EXPECT_EQ(storedLot(*db, "L-1"), "10|0|");
 
     // A reservation whose lot is gone is still given back.
-    ASSERT_EQ(QueryRows(db(), "DELETE FROM VL_PartInventory WHERE InventoryID = 'L-1'"), "");
-    EXPECT_TRUE(CDBAccess_StockReservations::ReleaseAllOfOwner(db(), Owner, "A-17", error)) << error.toStdString();
-    EXPECT_EQ(CDBAccess_StockReservations::CountByOwner(db(), Owner, "A-17", error), 0);
-    EXPECT_TRUE(CDBAccess_StockReservations::ReleaseAllOfOwner(db(), Owner, "nobody", error));
+    ASSERT_EQ(QueryRows(*db, "DELETE FROM VL_PartInventory WHERE InventoryID = 'L-1'"), "");
+    EXPECT_TRUE(CDBAccess_StockReservations::ReleaseAllOfOwner(*db, Owner, "A-17", error)) << error.toStdString();
+    EXPECT_EQ(CDBAccess_StockReservations::CountByOwner(*db, Owner, "A-17", error), 0);
+    EXPECT_TRUE(CDBAccess_StockReservations::ReleaseAllOfOwner(*db, Owner, "nobody", error));
 }
 
 TEST_P(StockAccess, ListsAndOrders)
@@ -241,31 +235,31 @@ TEST_P(StockAccess, ListsAndOrders)
         add(lot);
     QList<CDBRecord_PartInventory> lots;
     QString error;
-    ASSERT_TRUE(CDBAccess_PartInventory::ListByPartOldestFirst(db(), "P-1", lots, error));
+    ASSERT_TRUE(CDBAccess_PartInventory::ListByPartOldestFirst(*db, "P-1", lots, error));
     QStringList order;
     for (const auto &lot : lots)
         order.append(lot.InventoryID);
     EXPECT_EQ(order, QStringList({"L-Z", "L-A", "L-B"}));
 
-    EXPECT_EQ(CDBAccess_PartInventory::ListAll(db(), lots, error, -1), DBResult::Done);
+    EXPECT_EQ(CDBAccess_PartInventory::ListAll(*db, lots, error, -1), DBResult::Done);
     EXPECT_TRUE(lots.isEmpty());
-    EXPECT_EQ(CDBAccess_PartInventory::ListAll(db(), lots, error, 2), DBResult::Done);
+    EXPECT_EQ(CDBAccess_PartInventory::ListAll(*db, lots, error, 2), DBResult::Done);
     EXPECT_EQ(lots.size(), 2);
 
     // The history of a part: newest first, a page of 1 to 1000 rows, the total of all.
     for (int i = 0; i < 250; ++i) {
         CDBRecord_PartInventory lot = older;
         ASSERT_TRUE(CDBAccess_StockMovements::Insert(
-            db(), lot, "used", "1", "0", "", "",
+            *db, lot, "used", "1", "0", "", "",
             QStringLiteral("2026-04-01T00:00:%1.000Z").arg(i % 60, 2, 10, QLatin1Char('0')), error));
     }
     QList<CDBRecord_StockMovement> rows;
     int total = 0;
-    ASSERT_TRUE(CDBAccess_StockMovements::ListByPart(db(), "P-1", 0, rows, total, error));
+    ASSERT_TRUE(CDBAccess_StockMovements::ListByPart(*db, "P-1", 0, rows, total, error));
     EXPECT_EQ(rows.size(), 1);
     EXPECT_EQ(total, 253);
     EXPECT_EQ(rows.at(0).DateAdded, "2026-04-01T00:00:59.000Z");
-    ASSERT_TRUE(CDBAccess_StockMovements::ListByPart(db(), "P-1", 5000, rows, total, error));
+    ASSERT_TRUE(CDBAccess_StockMovements::ListByPart(*db, "P-1", 5000, rows, total, error));
     EXPECT_EQ(rows.size(), 253);
     EXPECT_EQ(rows.last().Kind, "added");
 }
@@ -277,12 +271,12 @@ TEST_P(StockAccess, PlacesAndLocationNames)
     add(lot);
     QString error;
     for (const auto &[id, shelf] : {std::pair<const char *, const char *>{"PL-1", "shelf a"}, {"PL-2", "Bin 2"}}) {
-        ASSERT_TRUE(mediatest::insertFilledRow(db(), ProductInventoryTableTemplate(),
+        ASSERT_TRUE(mediatest::insertFilledRow(*db, ProductInventoryTableTemplate(),
                                                {{"ID", id}, {"Location2", shelf}, {"Location4", "Top"}}, error))
             << error.toStdString();
     }
     QList<QStringList> places;
-    ASSERT_TRUE(ListStockPlaces(db(), places, error)) << error.toStdString();
+    ASSERT_TRUE(ListStockPlaces(*db, places, error)) << error.toStdString();
     EXPECT_EQ(places, (QList<QStringList>{{"Main"}, {"Bin 2", "Shelf A"}, {"B4"}, {"Top"}}));
 
     QStringList names;
@@ -298,13 +292,13 @@ TEST_P(StockAccess, PlacesAndLocationNames)
         {"not json", DefaultLocationNames()},
     };
     for (const auto &c : cases) {
-        ASSERT_EQ(WriteSetting(db(), "inventoryLocationNames", c.stored, When, error), 0);
-        EXPECT_TRUE(LoadLocationNames(db(), names, error));
+        ASSERT_EQ(WriteSetting(*db, "inventoryLocationNames", c.stored, When, error), 0);
+        EXPECT_TRUE(LoadLocationNames(*db, names, error));
         EXPECT_EQ(names, c.names) << c.stored;
     }
-    ASSERT_TRUE(SaveLocationNames(db(), {" Hall ", "Room", "Shelf", "Box"}, When, error));
+    ASSERT_TRUE(SaveLocationNames(*db, {" Hall ", "Room", "Shelf", "Box"}, When, error));
     QString stored;
-    ASSERT_EQ(ReadSetting(db(), "inventoryLocationNames", stored, error), 0);
+    ASSERT_EQ(ReadSetting(*db, "inventoryLocationNames", stored, error), 0);
     EXPECT_EQ(stored, R"(["Hall","Room","Shelf","Box"])");
 }
 

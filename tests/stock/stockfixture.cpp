@@ -7,33 +7,6 @@
 
 namespace stocktest {
 
-namespace {
-const QByteArray AdminKey = "stock-test-admin-key";
-}
-
-void StockDbTest::SetUp()
-{
-    VELLART_REQUIRE_BACKEND(GetParam());
-    database = testsupport::CTestDatabase::CreateWithSchema(GetParam());
-    ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
-    QString error;
-    db = database->Connect(error);
-    ASSERT_TRUE(db) << error.toStdString();
-}
-
-void StockDbTest::run(const QString &sql, const QVariantList &values)
-{
-    const CDBQueryResult result = db->Exec(sql, values);
-    ASSERT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
-}
-
-QString StockDbTest::value(const QString &sql, const QVariantList &values)
-{
-    const CDBQueryResult result = db->Exec(sql, values);
-    EXPECT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
-    return result.Value(0, 0).toString();
-}
-
 int StockDbTest::count(const QString &table, const QString &where, const QVariantList &values)
 {
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)
@@ -61,6 +34,14 @@ void StockDbTest::variant(const QString &id, const QString &productId, const QSt
     record.dateAdded = QStringLiteral("2025-01-01T00:00:00Z");
     QString error;
     ASSERT_EQ(CDBAccess_ProductVariants::Insert(*db, record, error), DBResult::Done) << error.toStdString();
+}
+
+void StockDbTest::twoProductsWithVariants()
+{
+    product("P1");
+    product("P2");
+    variant("V1", "P1", "Colour=Red, Size=M");
+    variant("V2", "P2", "Colour=Blue");
 }
 
 CDBRecord_ProductInventory StockDbTest::lot(const QString &productId, int quantity, const QString &unitCost,
@@ -96,12 +77,7 @@ void StockRoutesTest::SetUp()
     StockDbTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    faulty = std::make_unique<testsupport::FailingConnection>(*db);
-    server = std::make_unique<testsupport::TestServer>();
-    server->config().authToken = QString::fromLatin1(AdminKey);
-    server->api().setDatabase(faulty.get());
-    QString error;
-    ASSERT_TRUE(server->start(&error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startServer());
 
     // The first user becomes an administrator.
     testsupport::HttpCall made;
@@ -117,13 +93,6 @@ void StockRoutesTest::SetUp()
     const testsupport::HttpReply loggedIn = server->send(login);
     ASSERT_EQ(loggedIn.status, 200) << loggedIn.body.constData();
     token = loggedIn.json().value(QStringLiteral("token")).toString().toLatin1();
-}
-
-void StockRoutesTest::TearDown()
-{
-    // The server goes before the connection it was given.
-    server.reset();
-    faulty.reset();
 }
 
 testsupport::HttpReply StockRoutesTest::send(const QByteArray &method, const QByteArray &path, const QByteArray &body)

@@ -406,6 +406,22 @@ bool CTestDatabase::Clear(QString &error)
     return true;
 }
 
+bool OpenTestDatabase(DbBackend backend, std::unique_ptr<CTestDatabase> &database,
+                      std::unique_ptr<IDatabaseConnection> &connection, bool withSchema)
+{
+    connection.reset();
+    // The checks skip or fail the test and leave this lambda, not the caller.
+    [&] {
+        VELLART_REQUIRE_BACKEND(backend);
+        database = withSchema ? CTestDatabase::CreateWithSchema(backend) : CTestDatabase::Create(backend);
+        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
+        QString error;
+        connection = database->Connect(error);
+        ASSERT_TRUE(connection) << error.toStdString();
+    }();
+    return connection != nullptr;
+}
+
 QString QueryRows(IDatabaseConnection &db, const QString &sql, const QVariantList &values)
 {
     const CDBQueryResult result = db.Exec(sql, values);

@@ -116,6 +116,12 @@ private:
     QString DatabaseName;                  // PostgreSQL
 };
 
+// For a SetUp: a new database of its own on the backend, with the server's whole schema unless
+// withSchema is false, and an open connection to it. False when the test skips (the backend
+// is not here) or has failed (the database could not be made or opened): the SetUp returns.
+bool OpenTestDatabase(DbBackend backend, std::unique_ptr<CTestDatabase> &database,
+                      std::unique_ptr<IDatabaseConnection> &connection, bool withSchema = true);
+
 // Writes a SQLite database with the server's whole schema to file (made once for the test
 // programs of a build, then copied); false with the error when that fails.
 bool CopySchemaDatabase(const QString &file, QString &error);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "server/db/databaseconnection.h"
+#include "support/failingconnection.h"
+#include "support/pgtestdb.h"
+#include "support/testserver.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testsupport {
+
+// A new database of its own on the backend of the parameter, thrown away after each test, and
+// db open on it: with the server's whole schema, or empty for a fixture that makes its own
+// tables (BackendDbTest(false)). A derived SetUp calls this one first and returns when
+// IsSkipped() or HasFatalFailure().
+class BackendDbTest : public ::testing::TestWithParam<DbBackend>
+{
+protected:
+    explicit BackendDbTest(bool withSchema = true) : withSchema(withSchema) { }
+    void SetUp() override;
+
+    // Runs a statement that the test needs to succeed.
+    void run(const QString &sql, const QVariantList &values = {});
+    // The first column of the first row, as text.
+    QString value(const QString &sql, const QVariantList &values = {});
+
+    // For a fixture of end-to-end tests, in its SetUp after this one's: the real API over HTTPS
+    // on a port the OS picks, with AdminKey as its admin key, reaching the database through
+    // faulty, so that a test can make a statement fail.
+    void startServer();
+
+    static const QByteArray AdminKey;
+
+    std::unique_ptr<CTestDatabase> database;
+    std::unique_ptr<IDatabaseConnection> db;
+    // Declared in this order so that the server goes first, then the connections it was given.
+    std::unique_ptr<FailingConnection> faulty;
+    std::unique_ptr<TestServer> server;
+
+private:
+    bool withSchema;
+};
+
+} // namespace testsupport
