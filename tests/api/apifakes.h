@@ -22,6 +22,14 @@ public:
     qint64 idleMs = 0;
     int tableChecks = 0;
 
+    // A session of user (as name and display name) with these rights on tables.
+    void addSession(const QByteArray &token, const QString &user, const QHash<QString, CDBTableRights> &tables)
+    {
+        ApiSession session{token, user, user, {}};
+        session.rights.tables = tables;
+        sessions.insert(token, session);
+    }
+
     bool findSession(const QByteArray &token, IDatabaseConnection *, ApiSession &session) override
     {
         if (!sessions.contains(token))

@@ -7,6 +7,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 
+#include "recordjson.h"
 #include "support/pgtestdb.h"
 
 #include <QJsonObject>
@@ -201,13 +202,3 @@ struct CatalogueCaseName
                + std::to_string(index % OnEveryBackend<CatalogueCases>::Count);
     }
 };
-
-// Reads JSON into a fresh record, failing the test when it does not read.
-template <typename R>
-R RecordFromJson(const QJsonObject &json)
-{
-    R record;
-    QString error;
-    EXPECT_TRUE(R::FromJson(json, record, error)) << error.toStdString();
-    return record;
-}

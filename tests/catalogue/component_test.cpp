@@ -2,14 +2,14 @@
 // access with its variants, the used-in list, and the check that keeps a product from
 // containing itself anywhere below.
 
-#include "cataloguedb.h"
+#include "productlinesdb.h"
+#include "recordjson.h"
 
 #include "server/catalogue/component.h"
 #include "server/catalogue/containment.h"
 #include "server/catalogue/product.h"
 
 #include <QHash>
-#include <QJsonDocument>
 
 #include <vector>
 
@@ -24,36 +24,18 @@ QJsonObject LineJson()
 
 CDBRecord_ProductComponent Line(const QJsonObject &changes = {})
 {
-    QJsonObject json = LineJson();
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        json[it.key()] = it.value();
-    CDBRecord_ProductComponent line;
-    QString error;
-    EXPECT_TRUE(CDBRecord_ProductComponent::FromJson(json, line, error)) << error.toStdString();
-    return line;
-}
-
-std::string Text(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    return RecordFromJson<CDBRecord_ProductComponent>(With(LineJson(), changes));
 }
 
 const QString WholeText = QStringLiteral("Quantity must be a whole number such as 1 or 12 (at most 6 digits).");
 const QString MoreText = QStringLiteral("Quantity must be more than 0.");
 const QString SelfText = QStringLiteral("A product cannot contain itself.");
 
-struct LineCase
-{
-    const char *name;
-    QJsonObject changes;
-    QString expected; // empty: accepted
-};
-
 } // namespace
 
 TEST(ProductComponentValidation, FirstFailingCheckGivesTheOneMessage)
 {
-    const std::vector<LineCase> cases = {
+    ExpectValidation<CDBRecord_ProductComponent>(LineJson(), {
         {"Sample", {}, {}},
         {"QuantityOne", {{"quantity", "1"}}, {}},
         {"QuantityLargest", {{"quantity", "999999"}}, {}},
@@ -86,13 +68,7 @@ TEST(ProductComponentValidation, FirstFailingCheckGivesTheOneMessage)
         {"ItselfExactly", {{"componentId", "pr-1"}}, {}},
         // The variant is the owned-record rules' to resolve.
         {"VariantUnchecked", {{"variantId", "no such variant"}, {"variant", "Colour: none"}}, {}},
-    };
-    for (const LineCase &c : cases) {
-        QString error;
-        const bool accepted = Line(c.changes).Validate(error);
-        EXPECT_EQ(accepted, c.expected.isEmpty()) << c.name;
-        EXPECT_EQ(accepted ? QString() : error, c.expected) << c.name;
-    }
+    });
 
     QString error;
     EXPECT_TRUE(Line({{"componentId", "PR-1"}}).ValidateValues(error)) << error.toStdString();
@@ -117,19 +93,9 @@ TEST(ProductComponentJson, TrimsQuantityAndCutsTheVariantText)
     EXPECT_EQ(Text(kept.ToJson()), Text(LineJson()));
 }
 
-class ProductComponentDb : public CatalogueDbTest
+class ProductComponentDb : public ProductLinesDb<CDBRecord_ProductComponent, CDBAccess_ProductComponents>
 {
 protected:
-    void AddProduct(const QString &id, const QString &name, const QString &partNumber = {})
-    {
-        CDBRecord_Product product;
-        product.ID = id;
-        product.Name = name;
-        product.PartNumber = partNumber;
-        QString error;
-        ASSERT_EQ(CDBAccess_Products::Insert(*Db, product, error), 0) << error.toStdString();
-    }
-
     void AddLine(const QString &id, const QString &productId, const QString &componentId, const QString &variantId = {},
                  const QString &quantity = QStringLiteral("1"))
     {
@@ -144,23 +110,6 @@ protected:
                   0)
             << error.toStdString();
     }
-
-    QStringList Listed(const QString &ownerTable, const QString &productId)
-    {
-        QList<CDBRecord_ProductComponent> lines = {Line({{"id", "stale"}})};
-        QString error;
-        EXPECT_EQ(CDBAccess_ProductComponents::ListByOwner(*Db, ownerTable, productId, lines, error), 0)
-            << error.toStdString();
-        QStringList ids;
-        for (const CDBRecord_ProductComponent &line : lines) {
-            EXPECT_EQ(line.OwnerTable, QStringLiteral("products"));
-            ids.append(line.ID);
-        }
-        return ids;
-    }
-
-    // PostgreSQL puts rows whose name is missing last, SQLite first.
-    bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
 };
 
 TEST_P(ProductComponentDb, FindTellsVariantsApartAndTakesNullAsNone)

@@ -2,10 +2,9 @@
 // and a changed contact, and their data access on a throwaway database.
 
 #include "cataloguedb.h"
+#include "recordjson.h"
 
 #include "server/catalogue/contact.h"
-
-#include <QJsonDocument>
 
 #include <vector>
 
@@ -33,18 +32,7 @@ QJsonObject ContactJson()
 
 CDBRecord_Contact Contact(const QJsonObject &changes = {})
 {
-    QJsonObject json = ContactJson();
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        json[it.key()] = it.value();
-    CDBRecord_Contact contact;
-    QString error;
-    EXPECT_TRUE(CDBRecord_Contact::FromJson(json, contact, error)) << error.toStdString();
-    return contact;
-}
-
-std::string Text(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    return RecordFromJson<CDBRecord_Contact>(With(ContactJson(), changes));
 }
 
 const QString OwnerText = QStringLiteral("A contact belongs to a manufacturer, a customer or a supplier (ownerTable: "
@@ -56,18 +44,11 @@ QString LengthText(const char *label, int length, int limit)
     return QStringLiteral("%1 is %2 characters; the limit is %3.").arg(QLatin1String(label)).arg(length).arg(limit);
 }
 
-struct ContactCase
-{
-    const char *name;
-    QJsonObject changes;
-    QString expected; // empty: accepted
-};
-
 } // namespace
 
 TEST(ContactValidation, FirstFailingCheckGivesTheOneMessage)
 {
-    const std::vector<ContactCase> cases = {
+    ExpectValidation<CDBRecord_Contact>(ContactJson(), {
         {"Sample", {}, {}},
         {"NameWithBlanksAround", {{"name", "  Ann  "}}, {}},
         {"IdLeadingBlank", {{"id", " CT-1"}}, QStringLiteral("ID must not start or end with a space.")},
@@ -99,13 +80,7 @@ TEST(ContactValidation, FirstFailingCheckGivesTheOneMessage)
         {"MobileTooLong", {{"mobile", Chars(61)}}, LengthText("Mobile", 61, 60)},
         {"NotesAtLimit", {{"notes", Chars(2048)}}, {}},
         {"NotesTooLong", {{"notes", Chars(2049)}}, LengthText("Notes", 2049, 2048)},
-    };
-    for (const ContactCase &c : cases) {
-        QString error;
-        const bool accepted = Contact(c.changes).Validate(error);
-        EXPECT_EQ(accepted, c.expected.isEmpty()) << c.name;
-        EXPECT_EQ(accepted ? QString() : error, c.expected) << c.name;
-    }
+    });
 }
 
 TEST(ContactValidation, ChangeChecksOnlyTheValues)

@@ -98,16 +98,10 @@ protected:
         }
 
         auto accounts = std::make_unique<FakeAccounts>();
-        const auto session = [&](const QByteArray &token, const char *user,
-                                 const QHash<QString, CDBTableRights> &rights) {
-            ApiSession s{token, QString::fromLatin1(user), QString::fromLatin1(user), {}};
-            s.rights.tables = rights;
-            accounts->sessions.insert(token, s);
-        };
-        session(kEditor, "edith", {{"*", CDBTableRights{true, true, true, true}}});
-        session(kProducts, "pat", {{"products", CDBTableRights{true, false, true, false}}});
-        session(kVariants, "vic", {{"productVariants", CDBTableRights{true, false, true, false}}});
-        session(kViewer, "val", {{"*", CDBTableRights{true, false, false, false}}});
+        accounts->addSession(kEditor, "edith", {{"*", CDBTableRights{true, true, true, true}}});
+        accounts->addSession(kProducts, "pat", {{"products", CDBTableRights{true, false, true, false}}});
+        accounts->addSession(kVariants, "vic", {{"productVariants", CDBTableRights{true, false, true, false}}});
+        accounts->addSession(kViewer, "val", {{"*", CDBTableRights{true, false, false, false}}});
         accounts->users = 4;
 
         server.config().authToken = QString::fromLatin1(kAdminKey);

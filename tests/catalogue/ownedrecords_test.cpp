@@ -382,18 +382,6 @@ struct OwnedCaseName
     }
 };
 
-std::string Text(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
-}
-
-QJsonObject With(QJsonObject json, const QJsonObject &changes)
-{
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        json[it.key()] = it.value();
-    return json;
-}
-
 } // namespace
 
 template <typename C>

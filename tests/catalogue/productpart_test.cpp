@@ -1,13 +1,12 @@
 // The parts of a product: the line's JSON form, the checks of its quantity, the data
 // access, and the list of products a part is used in, on a throwaway database.
 
-#include "cataloguedb.h"
+#include "productlinesdb.h"
+#include "recordjson.h"
 
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/catalogue/productpart.h"
-
-#include <QJsonDocument>
 
 #include <vector>
 
@@ -26,36 +25,18 @@ QJsonObject LineJson()
 
 CDBRecord_ProductPart Line(const QJsonObject &changes = {})
 {
-    QJsonObject json = LineJson();
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        json[it.key()] = it.value();
-    CDBRecord_ProductPart line;
-    QString error;
-    EXPECT_TRUE(CDBRecord_ProductPart::FromJson(json, line, error)) << error.toStdString();
-    return line;
-}
-
-std::string Text(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    return RecordFromJson<CDBRecord_ProductPart>(With(LineJson(), changes));
 }
 
 const QString NumberText =
     QStringLiteral("Quantity must be a number such as 4 or 0.25 (at most 6 digits, and at most 3 decimals).");
 const QString MoreText = QStringLiteral("Quantity must be more than 0.");
 
-struct LineCase
-{
-    const char *name;
-    QJsonObject changes;
-    QString expected; // empty: accepted
-};
-
 } // namespace
 
 TEST(ProductPartValidation, FirstFailingCheckGivesTheOneMessage)
 {
-    const std::vector<LineCase> cases = {
+    ExpectValidation<CDBRecord_ProductPart>(LineJson(), {
         {"Sample", {}, {}},
         {"QuantityQuarter", {{"quantity", "0.25"}}, {}},
         {"QuantityLargest", {{"quantity", "999999.999"}}, {}},
@@ -88,13 +69,7 @@ TEST(ProductPartValidation, FirstFailingCheckGivesTheOneMessage)
         {"PartBeforeQuantity",
          {{"partId", "P#1"}, {"quantity", "0"}},
          QStringLiteral("Part must not contain any of / \\ ? # %")},
-    };
-    for (const LineCase &c : cases) {
-        QString error;
-        const bool accepted = Line(c.changes).Validate(error);
-        EXPECT_EQ(accepted, c.expected.isEmpty()) << c.name;
-        EXPECT_EQ(accepted ? QString() : error, c.expected) << c.name;
-    }
+    });
 
     // A change is held to the values alone.
     QString error;
@@ -129,19 +104,9 @@ TEST(ProductPartJson, UsedInRowKeys)
                                                            {"notes", ""}}));
 }
 
-class ProductPartDb : public CatalogueDbTest
+class ProductPartDb : public ProductLinesDb<CDBRecord_ProductPart, CDBAccess_ProductParts>
 {
 protected:
-    void AddProduct(const QString &id, const QString &name, const QString &partNumber = {})
-    {
-        CDBRecord_Product product;
-        product.ID = id;
-        product.Name = name;
-        product.PartNumber = partNumber;
-        QString error;
-        ASSERT_EQ(CDBAccess_Products::Insert(*Db, product, error), 0) << error.toStdString();
-    }
-
     void AddPart(const QString &id, const QString &name)
     {
         CDBRecord_Part part;
@@ -161,20 +126,6 @@ protected:
             << error.toStdString();
     }
 
-    QStringList Listed(const QString &ownerTable, const QString &productId)
-    {
-        QList<CDBRecord_ProductPart> lines = {Line({{"id", "stale"}})};
-        QString error;
-        EXPECT_EQ(CDBAccess_ProductParts::ListByOwner(*Db, ownerTable, productId, lines, error), 0)
-            << error.toStdString();
-        QStringList ids;
-        for (const CDBRecord_ProductPart &line : lines) {
-            EXPECT_EQ(line.OwnerTable, QStringLiteral("products"));
-            ids.append(line.ID);
-        }
-        return ids;
-    }
-
     // "line:product:name:part number:quantity" for each used-in row.
     QStringList UsedIn(const QString &partId)
     {
@@ -189,9 +140,6 @@ protected:
         }
         return texts;
     }
-
-    // PostgreSQL puts rows whose name is missing last, SQLite first.
-    bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
 };
 
 TEST_P(ProductPartDb, FindReturnsOneOfTwoLinesOfTheSamePart)

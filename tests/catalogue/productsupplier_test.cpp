@@ -1,12 +1,11 @@
 // The suppliers of a product: the line's JSON form, the checks of a new and a changed line
 // (owner, supplier, price forms) and the data access on a throwaway database.
 
-#include "cataloguedb.h"
+#include "productlinesdb.h"
+#include "recordjson.h"
 
 #include "server/catalogue/customer.h"
 #include "server/catalogue/productsupplier.h"
-
-#include <QJsonDocument>
 
 #include <vector>
 
@@ -26,18 +25,7 @@ QJsonObject LineJson()
 
 CDBRecord_ProductSupplier Line(const QJsonObject &changes = {})
 {
-    QJsonObject json = LineJson();
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        json[it.key()] = it.value();
-    CDBRecord_ProductSupplier line;
-    QString error;
-    EXPECT_TRUE(CDBRecord_ProductSupplier::FromJson(json, line, error)) << error.toStdString();
-    return line;
-}
-
-std::string Text(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    return RecordFromJson<CDBRecord_ProductSupplier>(With(LineJson(), changes));
 }
 
 const QString OwnerText = QStringLiteral("A list of suppliers belongs to a product (ownerTable: \"products\").");
@@ -48,18 +36,11 @@ QString LengthText(const char *label, int length, int limit)
     return QStringLiteral("%1 is %2 characters; the limit is %3.").arg(QLatin1String(label)).arg(length).arg(limit);
 }
 
-struct LineCase
-{
-    const char *name;
-    QJsonObject changes;
-    QString expected; // empty: accepted
-};
-
 } // namespace
 
 TEST(ProductSupplierValidation, FirstFailingCheckGivesTheOneMessage)
 {
-    const std::vector<LineCase> cases = {
+    ExpectValidation<CDBRecord_ProductSupplier>(LineJson(), {
         {"Sample", {}, {}},
         {"IdBlank", {{"id", "  "}}, QStringLiteral("ID is required.")},
         {"IdBeforeOwner",
@@ -94,13 +75,7 @@ TEST(ProductSupplierValidation, FirstFailingCheckGivesTheOneMessage)
         {"PriceBeforeNotes", {{"price", "x"}, {"notes", Chars(2049)}}, PriceText},
         {"NotesAtLimit", {{"notes", Chars(2048)}}, {}},
         {"NotesTooLong", {{"notes", Chars(2049)}}, LengthText("Notes", 2049, 2048)},
-    };
-    for (const LineCase &c : cases) {
-        QString error;
-        const bool accepted = Line(c.changes).Validate(error);
-        EXPECT_EQ(accepted, c.expected.isEmpty()) << c.name;
-        EXPECT_EQ(accepted ? QString() : error, c.expected) << c.name;
-    }
+    });
 }
 
 TEST(ProductSupplierValidation, ChangeChecksOnlyTheValues)
@@ -134,7 +109,7 @@ TEST(ProductSupplierJson, TrimsNumberAndPriceOnlyAndWantsStrings)
         EXPECT_EQ(value, QJsonValue(QString()));
 }
 
-class ProductSupplierDb : public CatalogueDbTest
+class ProductSupplierDb : public ProductLinesDb<CDBRecord_ProductSupplier, CDBAccess_ProductSuppliers>
 {
 protected:
     void AddSupplier(const QString &id, const QString &name)
@@ -154,23 +129,6 @@ protected:
                   0)
             << error.toStdString();
     }
-
-    QStringList Listed(const QString &ownerTable, const QString &productId)
-    {
-        QList<CDBRecord_ProductSupplier> lines = {Line({{"id", "stale"}})};
-        QString error;
-        EXPECT_EQ(CDBAccess_ProductSuppliers::ListByOwner(*Db, ownerTable, productId, lines, error), 0)
-            << error.toStdString();
-        QStringList ids;
-        for (const CDBRecord_ProductSupplier &line : lines) {
-            EXPECT_EQ(line.OwnerTable, QStringLiteral("products"));
-            ids.append(line.ID);
-        }
-        return ids;
-    }
-
-    // PostgreSQL puts the lines of missing suppliers last, SQLite first.
-    bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
 };
 
 TEST_P(ProductSupplierDb, FindTheLineOfOneProductAndSupplier)

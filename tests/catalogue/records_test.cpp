@@ -4,14 +4,7 @@
 #include "cataloguecases.h"
 #include "cataloguedb.h"
 
-#include <QJsonDocument>
-
 namespace {
-
-std::string Text(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
-}
 
 template <typename C>
 typename C::Record Sample(const QString &id, const QString &name)

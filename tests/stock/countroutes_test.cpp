@@ -52,15 +52,9 @@ protected:
 
         auto accounts = std::make_unique<FakeAccounts>();
         const CDBTableRights all{true, true, true, true};
-        const auto session = [&](const QByteArray &token, const char *user,
-                                 const QHash<QString, CDBTableRights> &rights) {
-            ApiSession s{token, QString::fromLatin1(user), QString::fromLatin1(user), {}};
-            s.rights.tables = rights;
-            accounts->sessions.insert(token, s);
-        };
-        session(kAll, "ada", {{"partInventory", all}, {"parts", all}, {"products", all}});
-        session(kNoProducts, "bob", {{"partInventory", all}, {"parts", all}});
-        session(kNoParts, "cy", {{"partInventory", CDBTableRights{true, false, false, false}}});
+        accounts->addSession(kAll, "ada", {{"partInventory", all}, {"parts", all}, {"products", all}});
+        accounts->addSession(kNoProducts, "bob", {{"partInventory", all}, {"parts", all}});
+        accounts->addSession(kNoParts, "cy", {{"partInventory", CDBTableRights{true, false, false, false}}});
         accounts->users = 3;
         server.api().setAccountDirectory(std::move(accounts));
         server.api().setDatabase(failing.get());

@@ -58,15 +58,9 @@ protected:
         failing = std::make_unique<testsupport::FailingConnection>(*server.database());
 
         auto accounts = std::make_unique<FakeAccounts>();
-        const auto session = [&](const QByteArray &token, const char *user,
-                                 const QHash<QString, CDBTableRights> &rights) {
-            ApiSession s{token, QString::fromLatin1(user), QString::fromLatin1(user), {}};
-            s.rights.tables = rights;
-            accounts->sessions.insert(token, s);
-        };
-        session(kStock, "sam", {{"partInventory", CDBTableRights{true, true, true, true}}});
-        session(kViewer, "val", {{"partInventory", CDBTableRights{true, false, false, false}}});
-        session(kPlain, "pia", {});
+        accounts->addSession(kStock, "sam", {{"partInventory", CDBTableRights{true, true, true, true}}});
+        accounts->addSession(kViewer, "val", {{"partInventory", CDBTableRights{true, false, false, false}}});
+        accounts->addSession(kPlain, "pia", {});
         accounts->users = 3;
         audit = accounts.get();
         server.config().authToken = QString::fromLatin1(kAdminKey);
