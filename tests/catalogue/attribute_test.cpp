@@ -13,19 +13,6 @@ std::string Show(const QString &text)
     return text.toStdString();
 }
 
-CDBRecord_Attribute Attribute(const QString &id, const QString &ownerTable, const QString &ownerId, const QString &name,
-                              const QString &groupId = QString())
-{
-    CDBRecord_Attribute attribute;
-    attribute.ID = id;
-    attribute.OwnerTable = ownerTable;
-    attribute.OwnerID = ownerId;
-    attribute.Name = name;
-    attribute.GroupID = groupId;
-    attribute.DateAdded = QStringLiteral("2024-03-01T10:00:00Z");
-    return attribute;
-}
-
 } // namespace
 
 TEST(AttributeRecord, FromJsonTakesAllOrNothing)

@@ -118,15 +118,9 @@ protected:
     void AddAttribute(const QString &id, const QString &ownerTable, const QString &ownerId, const QString &name,
                       const QString &groupId)
     {
-        CDBRecord_Attribute attribute;
-        attribute.ID = id;
-        attribute.OwnerTable = ownerTable;
-        attribute.OwnerID = ownerId;
-        attribute.Name = name;
-        attribute.GroupID = groupId;
-        attribute.DateAdded = QStringLiteral("2024-03-01T10:00:00Z");
         QString error;
-        ASSERT_EQ(CDBAccess_Attributes::Insert(*Db, attribute, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Attributes::Insert(*Db, Attribute(id, ownerTable, ownerId, name, groupId), error), 0)
+            << error.toStdString();
     }
 
     HttpReply Send(const QByteArray &token, const QByteArray &method, const QByteArray &path,

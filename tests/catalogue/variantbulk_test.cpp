@@ -96,16 +96,6 @@ protected:
         ASSERT_EQ(CDBAccess_ProductVariants::Insert(*Db, variant, error), 0) << Show(error);
     }
 
-    QStringList AttributesOf(const QString &product)
-    {
-        QList<CDBRecord_ProductVariant> variants;
-        QString error;
-        EXPECT_EQ(CDBAccess_ProductVariants::ListByOwner(*Db, "products", product, variants, error), 0);
-        QStringList texts;
-        for (const auto &variant : variants)
-            texts.append(variant.attributes);
-        return texts;
-    }
 
     QString Field(const QString &id, const char *column)
     {
@@ -135,7 +125,7 @@ TEST_P(VariantBulk, GenerationMakesCombinationsLikeAnOdometer)
     EXPECT_TRUE(added.isEmpty());
     EXPECT_EQ(there, 4);
     EXPECT_EQ(VariantsAddedText(added.size(), there), "All 4 of those variants are there already.");
-    EXPECT_EQ(AttributesOf("P1").size(), 4);
+    EXPECT_EQ(AttributesOf(*Db, "P1").size(), 4);
 }
 
 TEST_P(VariantBulk, GenerationKnowsVariantsWrittenInAnotherOrderAndCase)
@@ -195,7 +185,7 @@ TEST_P(VariantBulk, GenerationRefusalsWriteNothing)
         EXPECT_EQ(Show(error), Show(c.error));
         EXPECT_TRUE(added.isEmpty());
         EXPECT_EQ(there, 0);
-        EXPECT_TRUE(AttributesOf("P1").isEmpty());
+        EXPECT_TRUE(AttributesOf(*Db, "P1").isEmpty());
     }
 }
 
@@ -229,7 +219,7 @@ TEST_P(VariantBulk, AFailedGenerationLeavesNoVariant)
     EXPECT_EQ(Generate("P1", "Colour: Red, Blue; Size: S, M", added, there, error), 3);
     EXPECT_TRUE(error.contains("disk full")) << Show(error);
     EXPECT_TRUE(added.isEmpty());
-    EXPECT_TRUE(AttributesOf("P1").isEmpty());
+    EXPECT_TRUE(AttributesOf(*Db, "P1").isEmpty());
 }
 
 TEST_P(VariantBulk, ChangeInBulkSetsEveryListedVariant)

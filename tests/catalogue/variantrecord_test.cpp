@@ -150,16 +150,6 @@ protected:
     {
         InsertFixtureRow(*Db, "VL_Images", {{"ImageID", id}, {"OwnerTable", ownerTable}, {"OwnerID", ownerId}});
     }
-    QStringList AttributesOf(const QString &product)
-    {
-        QList<CDBRecord_ProductVariant> variants;
-        QString error;
-        EXPECT_EQ(CDBAccess_ProductVariants::ListByOwner(*Db, "products", product, variants, error), 0);
-        QStringList texts;
-        for (const auto &variant : variants)
-            texts.append(variant.attributes);
-        return texts;
-    }
     int Count(const QString &sql)
     {
         QString error;
@@ -219,14 +209,14 @@ TEST_P(VariantAccess, ListOrderAndOwnerTables)
     Add(Variant("V2", "P1", "Size=M"));
     Add(Variant("V1", "P1", "Colour=red"));
     Add(Variant("V4", "P2", "A=1"));
-    EXPECT_EQ(AttributesOf("P1"), (QStringList{"Colour=red", "Size=M", "size=m"}));
+    EXPECT_EQ(AttributesOf(*Db, "P1"), (QStringList{"Colour=red", "Size=M", "size=m"}));
 
     QList<CDBRecord_ProductVariant> variants{Variant("x", "x", "x=1")};
     QString error;
     EXPECT_EQ(CDBAccess_ProductVariants::ListByOwner(*Db, "parts", "P1", variants, error), 0);
     EXPECT_TRUE(variants.isEmpty());
     EXPECT_EQ(CDBAccess_ProductVariants::DeleteByOwner(*Db, "parts", "P1", error), 0);
-    EXPECT_EQ(AttributesOf("P1").size(), 3);
+    EXPECT_EQ(AttributesOf(*Db, "P1").size(), 3);
 
     QStringList names;
     Add(Variant("V5", "P1", "SIZE=L, Fit=slim"));

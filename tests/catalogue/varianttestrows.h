@@ -2,7 +2,37 @@
 
 #include "cataloguedb.h"
 
+#include "server/catalogue/attribute.h"
+#include "server/catalogue/productvariant.h"
+
+#include <QStringList>
 #include <QVariantMap>
+
+// An attribute record; the date added is fixed.
+inline CDBRecord_Attribute Attribute(const QString &id, const QString &ownerTable, const QString &ownerId,
+                                     const QString &name, const QString &groupId = QString())
+{
+    CDBRecord_Attribute attribute;
+    attribute.ID = id;
+    attribute.OwnerTable = ownerTable;
+    attribute.OwnerID = ownerId;
+    attribute.Name = name;
+    attribute.GroupID = groupId;
+    attribute.DateAdded = QStringLiteral("2024-03-01T10:00:00Z");
+    return attribute;
+}
+
+// The attribute texts of a product's variants, in the order of their list.
+inline QStringList AttributesOf(IDatabaseConnection &db, const QString &product)
+{
+    QList<CDBRecord_ProductVariant> variants;
+    QString error;
+    EXPECT_EQ(CDBAccess_ProductVariants::ListByOwner(db, "products", product, variants, error), 0);
+    QStringList texts;
+    for (const auto &variant : variants)
+        texts.append(variant.attributes);
+    return texts;
+}
 
 // Fixture rows for the variant and attribute tests: every NOT NULL column that a test does
 // not name is filled with '' (0 for whole-number columns), so a row says only what matters.
