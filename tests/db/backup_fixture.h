@@ -16,6 +16,25 @@
 
 namespace backuptest {
 
+// Runs a statement that the test needs to succeed.
+inline void Exec(IDatabaseConnection &db, const QString &sql, const QVariantList &values = {})
+{
+    const CDBQueryResult result = db.Exec(sql, values);
+    ASSERT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
+}
+
+// The table of rows whose number tells whether a copy holds what was written before it.
+inline void CreateRows(IDatabaseConnection &db)
+{
+    Exec(db, QStringLiteral("CREATE TABLE Rows (ID INTEGER PRIMARY KEY, Label TEXT NOT NULL)"));
+}
+
+inline void AddRows(IDatabaseConnection &db, int count)
+{
+    for (int i = 0; i < count; ++i)
+        Exec(db, QStringLiteral("INSERT INTO Rows (Label) VALUES (?)"), {QStringLiteral("row %1").arg(i)});
+}
+
 // A live SQLite database in a folder of its own, with the server's tables and a table of
 // rows whose number tells whether a copy holds what was written before it.
 class LiveDatabase : public ::testing::Test
@@ -30,20 +49,11 @@ protected:
         ASSERT_TRUE(testsupport::CopySchemaDatabase(settings.DatabaseName, error)) << error.toStdString();
         db = CreateDatabaseConnection(settings);
         ASSERT_TRUE(db->Open(error)) << error.toStdString();
-        exec(QStringLiteral("CREATE TABLE Rows (ID INTEGER PRIMARY KEY, Label TEXT NOT NULL)"));
+        CreateRows(*db);
     }
 
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        const CDBQueryResult result = db->Exec(sql, values);
-        ASSERT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
-    }
-
-    void addRows(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            exec(QStringLiteral("INSERT INTO Rows (Label) VALUES (?)"), {QStringLiteral("row %1").arg(i)});
-    }
+    void exec(const QString &sql, const QVariantList &values = {}) { Exec(*db, sql, values); }
+    void addRows(int count) { AddRows(*db, count); }
 
     QString path(const QString &name) const { return dir.filePath(name); }
 

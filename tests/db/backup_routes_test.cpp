@@ -1,4 +1,5 @@
 #include "api/apifakes.h"
+#include "backup_fixture.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
 
@@ -34,7 +35,7 @@ protected:
         db = server.database();
         const bool sqlite = GetParam() == DbBackend::Sqlite;
         if (sqlite)
-            exec(QStringLiteral("CREATE TABLE Rows (ID INTEGER PRIMARY KEY, Label TEXT NOT NULL)"));
+            backuptest::CreateRows(*db);
 
         folder = server.folder() + QStringLiteral("/backups");
         // Beside the database file; a database server has none, but the manager is told one all the same.
@@ -60,17 +61,7 @@ protected:
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
     }
 
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        const CDBQueryResult result = db->Exec(sql, values);
-        ASSERT_TRUE(result.Ok) << sql.toStdString() << ": " << result.Error.toStdString();
-    }
-
-    void addRows(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            exec(QStringLiteral("INSERT INTO Rows (Label) VALUES (?)"), {QStringLiteral("row %1").arg(i)});
-    }
+    void addRows(int count) { backuptest::AddRows(*db, count); }
 
     HttpReply call(const QByteArray &method, const QByteArray &token, const QByteArray &body = QByteArray())
     {
