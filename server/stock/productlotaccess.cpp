@@ -4,8 +4,8 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/pagedsearch.h"
 #include "server/db/sqlhelpers.h"
-#include "server/stock/stocktotals.h"
 #include "server/db/writeunit.h"
+#include "server/stock/stocktotals.h"
 
 #include <QUuid>
 

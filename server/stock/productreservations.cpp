@@ -1,8 +1,8 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/sqlhelpers.h"
-#include "server/stock/stocktotals.h"
 #include "server/db/writeunit.h"
+#include "server/stock/stocktotals.h"
 
 #include <QUuid>
 
@@ -34,8 +34,8 @@ bool EnoughFree(const QList<CDBRecord_ProductInventory> &lots, int n, const QStr
 // fewer are free nothing is written and the error is refusal (worded with n and the product);
 // a share that answers false ends the unit and rolls it back.
 template <typename Share>
-bool ShareOutFreeOfKey(IDatabaseConnection &db, const QString &key, int n, const QString &refusal,
-                       QString &productId, QString &error, Share share)
+bool ShareOutFreeOfKey(IDatabaseConnection &db, const QString &key, int n, const QString &refusal, QString &productId,
+                       QString &error, Share share)
 {
     QList<CDBRecord_ProductInventory> lots;
     if (!CDBAccess_ProductInventory::ListLotsOfKey(db, key, productId, lots, error))
@@ -123,26 +123,25 @@ bool CDBAccess_ProductInventory::Reserve(IDatabaseConnection &db, const QString 
                                          const QString &dateAdded, QString &error)
 {
     QString productId;
-    return ShareOutFreeOfKey(
-        db, key, n, QStringLiteral("there are not %1 of product %2 free to set aside"), productId, error,
-        [&](const Lot &lot, int take) {
-            const CDBQueryResult inserted =
-                db.Exec(QStringLiteral(
-                            "INSERT INTO %1 (ID, InventoryID, ProductID, Quantity, OwnerTable, OwnerID, Reason, "
-                            "UserName, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                            .arg(ReservationsTable),
-                        {QUuid::createUuid().toString(QUuid::WithoutBraces), BindText(lot.ID), BindText(productId),
-                         take, BindText(ownerTable), BindText(ownerId), BindText(reason.left(ProductLotLimits::Note)),
-                         BindText(userName), BindText(dateAdded)});
-            const CDBQueryResult updated =
-                db.Exec(QStringLiteral("UPDATE %1 SET Reserved = Reserved + ? WHERE ID = ?").arg(LotsTable),
-                        {take, BindText(lot.ID)});
-            if (!inserted.Ok || !updated.Ok) {
-                error = !inserted.Ok ? inserted.Error : updated.Error;
-                return false;
-            }
-            return true;
-        });
+    const auto setAside = [&](const Lot &lot, int take) {
+        const CDBQueryResult inserted =
+            db.Exec(QStringLiteral("INSERT INTO %1 (ID, InventoryID, ProductID, Quantity, OwnerTable, OwnerID, Reason, "
+                                   "UserName, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                        .arg(ReservationsTable),
+                    {QUuid::createUuid().toString(QUuid::WithoutBraces), BindText(lot.ID), BindText(productId), take,
+                     BindText(ownerTable), BindText(ownerId), BindText(reason.left(ProductLotLimits::Note)),
+                     BindText(userName), BindText(dateAdded)});
+        const CDBQueryResult updated =
+            db.Exec(QStringLiteral("UPDATE %1 SET Reserved = Reserved + ? WHERE ID = ?").arg(LotsTable),
+                    {take, BindText(lot.ID)});
+        if (!inserted.Ok || !updated.Ok) {
+            error = !inserted.Ok ? inserted.Error : updated.Error;
+            return false;
+        }
+        return true;
+    };
+    return ShareOutFreeOfKey(db, key, n, QStringLiteral("there are not %1 of product %2 free to set aside"), productId,
+                             error, setAside);
 }
 
 bool CDBAccess_ProductInventory::ReleaseReservationsOfOwner(IDatabaseConnection &db, const QString &ownerTable,
@@ -186,16 +185,16 @@ bool CDBAccess_ProductInventory::Take(IDatabaseConnection &db, const QString &ke
                                       CDBTakenValue &value, QString &error)
 {
     QString productId;
-    return ShareOutFreeOfKey(
-        db, key, n, QStringLiteral("there are not %1 of product %2 free to take"), productId, error,
-        [&](const Lot &lot, int take) {
-            qint64 cents = 0;
-            if (lot.UnitCost.isEmpty() || !LineValueCents(QString::number(take), lot.UnitCost, cents))
-                value.Complete = false;
-            else
-                value.Cents += cents;
-            Lot changed = lot;
-            changed.Quantity -= take;
-            return UpdateLot(db, changed, kind, userName, note, dateAdded, error) == DBResult::Done;
-        });
+    const auto takeFrom = [&](const Lot &lot, int take) {
+        qint64 cents = 0;
+        if (lot.UnitCost.isEmpty() || !LineValueCents(QString::number(take), lot.UnitCost, cents))
+            value.Complete = false;
+        else
+            value.Cents += cents;
+        Lot changed = lot;
+        changed.Quantity -= take;
+        return UpdateLot(db, changed, kind, userName, note, dateAdded, error) == DBResult::Done;
+    };
+    return ShareOutFreeOfKey(db, key, n, QStringLiteral("there are not %1 of product %2 free to take"), productId,
+                             error, takeFrom);
 }

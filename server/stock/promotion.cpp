@@ -10,10 +10,10 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/writeunit.h"
 #include "server/stock/making.h"
 #include "server/stock/partlot.h"
 #include "server/stock/stockmovements.h"
-#include "server/db/writeunit.h"
 
 #include <QHash>
 #include <QRegularExpression>

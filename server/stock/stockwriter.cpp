@@ -2,8 +2,8 @@
 // history row.
 #include "server/stock/partlot.h"
 
-#include "server/stock/stockmovements.h"
 #include "server/db/writeunit.h"
+#include "server/stock/stockmovements.h"
 
 namespace {
 

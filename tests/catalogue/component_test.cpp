@@ -35,7 +35,7 @@ const QString SelfText = QStringLiteral("A product cannot contain itself.");
 
 TEST(ProductComponentValidation, FirstFailingCheckGivesTheOneMessage)
 {
-    ExpectValidation<CDBRecord_ProductComponent>(LineJson(), {
+    const std::vector<ValidationCase> cases = {
         {"Sample", {}, {}},
         {"QuantityOne", {{"quantity", "1"}}, {}},
         {"QuantityLargest", {{"quantity", "999999"}}, {}},
@@ -68,7 +68,8 @@ TEST(ProductComponentValidation, FirstFailingCheckGivesTheOneMessage)
         {"ItselfExactly", {{"componentId", "pr-1"}}, {}},
         // The variant is the owned-record rules' to resolve.
         {"VariantUnchecked", {{"variantId", "no such variant"}, {"variant", "Colour: none"}}, {}},
-    });
+    };
+    ExpectValidation<CDBRecord_ProductComponent>(LineJson(), cases);
 
     QString error;
     EXPECT_TRUE(Line({{"componentId", "PR-1"}}).ValidateValues(error)) << error.toStdString();

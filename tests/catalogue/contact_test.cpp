@@ -48,7 +48,7 @@ QString LengthText(const char *label, int length, int limit)
 
 TEST(ContactValidation, FirstFailingCheckGivesTheOneMessage)
 {
-    ExpectValidation<CDBRecord_Contact>(ContactJson(), {
+    const std::vector<ValidationCase> cases = {
         {"Sample", {}, {}},
         {"NameWithBlanksAround", {{"name", "  Ann  "}}, {}},
         {"IdLeadingBlank", {{"id", " CT-1"}}, QStringLiteral("ID must not start or end with a space.")},
@@ -80,7 +80,8 @@ TEST(ContactValidation, FirstFailingCheckGivesTheOneMessage)
         {"MobileTooLong", {{"mobile", Chars(61)}}, LengthText("Mobile", 61, 60)},
         {"NotesAtLimit", {{"notes", Chars(2048)}}, {}},
         {"NotesTooLong", {{"notes", Chars(2049)}}, LengthText("Notes", 2049, 2048)},
-    });
+    };
+    ExpectValidation<CDBRecord_Contact>(ContactJson(), cases);
 }
 
 TEST(ContactValidation, ChangeChecksOnlyTheValues)

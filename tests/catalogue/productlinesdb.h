@@ -32,8 +32,7 @@ protected:
         stale.ID = QStringLiteral("stale");
         QList<Line> lines = {stale};
         QString error;
-        EXPECT_EQ(Access::ListByOwner(*Db, ownerTable, productId, lines, error), DBResult::Done)
-            << error.toStdString();
+        EXPECT_EQ(Access::ListByOwner(*Db, ownerTable, productId, lines, error), DBResult::Done) << error.toStdString();
         QStringList ids;
         for (const Line &line : lines) {
             EXPECT_EQ(line.OwnerTable, QStringLiteral("products"));

@@ -36,7 +36,7 @@ const QString MoreText = QStringLiteral("Quantity must be more than 0.");
 
 TEST(ProductPartValidation, FirstFailingCheckGivesTheOneMessage)
 {
-    ExpectValidation<CDBRecord_ProductPart>(LineJson(), {
+    const std::vector<ValidationCase> cases = {
         {"Sample", {}, {}},
         {"QuantityQuarter", {{"quantity", "0.25"}}, {}},
         {"QuantityLargest", {{"quantity", "999999.999"}}, {}},
@@ -69,7 +69,8 @@ TEST(ProductPartValidation, FirstFailingCheckGivesTheOneMessage)
         {"PartBeforeQuantity",
          {{"partId", "P#1"}, {"quantity", "0"}},
          QStringLiteral("Part must not contain any of / \\ ? # %")},
-    });
+    };
+    ExpectValidation<CDBRecord_ProductPart>(LineJson(), cases);
 
     // A change is held to the values alone.
     QString error;

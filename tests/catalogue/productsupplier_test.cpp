@@ -40,7 +40,7 @@ QString LengthText(const char *label, int length, int limit)
 
 TEST(ProductSupplierValidation, FirstFailingCheckGivesTheOneMessage)
 {
-    ExpectValidation<CDBRecord_ProductSupplier>(LineJson(), {
+    const std::vector<ValidationCase> cases = {
         {"Sample", {}, {}},
         {"IdBlank", {{"id", "  "}}, QStringLiteral("ID is required.")},
         {"IdBeforeOwner",
@@ -75,7 +75,8 @@ TEST(ProductSupplierValidation, FirstFailingCheckGivesTheOneMessage)
         {"PriceBeforeNotes", {{"price", "x"}, {"notes", Chars(2049)}}, PriceText},
         {"NotesAtLimit", {{"notes", Chars(2048)}}, {}},
         {"NotesTooLong", {{"notes", Chars(2049)}}, LengthText("Notes", 2049, 2048)},
-    });
+    };
+    ExpectValidation<CDBRecord_ProductSupplier>(LineJson(), cases);
 }
 
 TEST(ProductSupplierValidation, ChangeChecksOnlyTheValues)

@@ -96,7 +96,6 @@ protected:
         ASSERT_EQ(CDBAccess_ProductVariants::Insert(*Db, variant, error), 0) << Show(error);
     }
 
-
     QString Field(const QString &id, const char *column)
     {
         const CDBQueryResult result =

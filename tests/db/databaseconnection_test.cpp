@@ -168,7 +168,7 @@ TEST(DatabaseConnection, EachObjectHasItsOwnConnection)
 TEST_P(Connection, StatementResults)
 {
     CDBQueryResult insert = db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, ?)"),
-                                             {QStringLiteral("a"), QStringLiteral("Bolt")});
+                                     {QStringLiteral("a"), QStringLiteral("Bolt")});
     ASSERT_TRUE(insert.Ok) << insert.Error.toStdString();
     EXPECT_EQ(insert.RowsAffected, 1);
     EXPECT_TRUE(insert.Columns.isEmpty());
@@ -190,8 +190,7 @@ TEST_P(Connection, StatementResults)
 
     const CDBQueryResult named =
         db->ExecNamed(QStringLiteral("SELECT ID, Name FROM T WHERE Name = :name AND ID = :id"),
-                              {{QStringLiteral("name"), QStringLiteral("Bolt")},
-                               {QStringLiteral(":id"), QStringLiteral("a")}});
+                      {{QStringLiteral("name"), QStringLiteral("Bolt")}, {QStringLiteral(":id"), QStringLiteral("a")}});
     ASSERT_TRUE(named.Ok) << named.Error.toStdString();
     ASSERT_EQ(named.Rows.size(), 1);
     EXPECT_EQ(named.Value(0, 1).toString(), QStringLiteral("Bolt"));
@@ -210,7 +209,7 @@ TEST_P(Connection, BoolBindsAsANumber)
             db->Exec(QStringLiteral("INSERT INTO T (ID, Name, N) VALUES (?, '', ?)"), {id, flag});
         ASSERT_TRUE(insert.Ok) << insert.Error.toStdString();
         const CDBQueryResult read = db->ExecNamed(QStringLiteral("SELECT N FROM T WHERE ID = :id AND N = :n"),
-                                                          {{QStringLiteral("id"), id}, {QStringLiteral("n"), flag}});
+                                                  {{QStringLiteral("id"), id}, {QStringLiteral("n"), flag}});
         ASSERT_TRUE(read.Ok) << read.Error.toStdString();
         EXPECT_EQ(read.Value(0, 0).toInt(), flag ? 1 : 0);
     }
@@ -258,8 +257,8 @@ TEST_P(Connection, FailedStatementsFollowTheErrorRule)
     for (const QVariantList &values : {QVariantList{}, QVariantList{QStringLiteral("y")}}) {
         const CDBQueryResult duplicate =
             db->Exec(values.isEmpty() ? QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'y')")
-                                              : QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', ?)"),
-                             values);
+                                      : QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', ?)"),
+                     values);
         EXPECT_FALSE(duplicate.Ok);
         // The native code: SQLite's extended or primary one, PostgreSQL's SQLSTATE.
         EXPECT_TRUE(duplicate.Error.endsWith(QStringLiteral(" (code 1555)"))
@@ -328,13 +327,10 @@ TEST(LimitQuery, EachDialectHasItsForm)
 
 TEST_P(Connection, LimitQueryRunsOnTheOpenDatabase)
 {
-    EXPECT_EQ(db->LimitQuery(QStringLiteral("SELECT ID FROM T"), -5),
-              QStringLiteral("SELECT ID FROM T LIMIT 0"));
+    EXPECT_EQ(db->LimitQuery(QStringLiteral("SELECT ID FROM T"), -5), QStringLiteral("SELECT ID FROM T LIMIT 0"));
     for (const char *id : {"a", "b", "c"})
-        ASSERT_TRUE(
-            db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, '')"), {QString::fromLatin1(id)}).Ok);
-    const CDBQueryResult result =
-        db->Exec(db->LimitQuery(QStringLiteral("SELECT ID FROM T ORDER BY ID"), 2));
+        ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, '')"), {QString::fromLatin1(id)}).Ok);
+    const CDBQueryResult result = db->Exec(db->LimitQuery(QStringLiteral("SELECT ID FROM T ORDER BY ID"), 2));
     ASSERT_TRUE(result.Ok);
     EXPECT_EQ(result.Rows.size(), 2);
 }

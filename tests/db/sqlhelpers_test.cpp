@@ -179,8 +179,7 @@ TEST_P(SqlHelpers, InsertExistsAndDeleteById)
     EXPECT_EQ(Count(), 0);
 
     // A column list that does not fit the table is a database error.
-    EXPECT_EQ(InsertRow(*db, "VL_Things", "ID, Nope", QStringLiteral("p3"), {QStringLiteral("p3"), 1}, error),
-              3);
+    EXPECT_EQ(InsertRow(*db, "VL_Things", "ID, Nope", QStringLiteral("p3"), {QStringLiteral("p3"), 1}, error), 3);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_NE(error, QStringLiteral("kept"));
 

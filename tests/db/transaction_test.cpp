@@ -2,8 +2,8 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
 
-#include "support/failingconnection.h"
 #include "support/backendtest.h"
+#include "support/failingconnection.h"
 
 #include <gtest/gtest.h>
 
@@ -132,8 +132,7 @@ protected:
     int Insert(const char *id)
     {
         QString error;
-        return ExecWrite(*db, QStringLiteral("INSERT INTO T VALUES (?, 'x')"), {QString::fromLatin1(id)},
-                         error);
+        return ExecWrite(*db, QStringLiteral("INSERT INTO T VALUES (?, 'x')"), {QString::fromLatin1(id)}, error);
     }
 
     // An operation of its own: two rows, or none when failSecond makes its second statement fail.

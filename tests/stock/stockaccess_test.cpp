@@ -92,7 +92,7 @@ TEST_P(StockAccess, OnlyAChangedQuantityLeavesHistory)
 
     EXPECT_EQ(change("L-1", "6.5", "adjusted", error, "  counted again  "), StockWrite::Done);
     EXPECT_EQ(QueryRows(*db, "SELECT Kind, QuantityBefore, UnitCost, Location, UserName, Note, DateAdded FROM "
-                              "VL_StockMovements WHERE Kind = 'adjusted'"),
+                             "VL_StockMovements WHERE Kind = 'adjusted'"),
               "adjusted|4.000|2|Main / Room 9 / B4|ann|counted again|2026-03-01T09:30:04.000Z");
 }
 
@@ -202,7 +202,7 @@ TEST_P(StockAccess, Reservations)
     ASSERT_EQ(reserve("L-1", "7.5", error, ""), DBResult::Done) << "exactly what is free";
     EXPECT_EQ(reserve("L-1", "0.001", error), DBResult::Exists);
     EXPECT_EQ(QueryRows(*db, "SELECT Quantity, LENGTH(Reason), UserName, PartID FROM VL_StockReservations ORDER BY "
-                              "Quantity"),
+                             "Quantity"),
               "2.5|500|ann|P-1;7.5|0|ann|P-1");
     EXPECT_EQ(storedLot(*db, "L-1"), "10|10|");
     EXPECT_EQ(CDBAccess_StockReservations::CountByOwner(*db, Owner, "A-17", error), 2);
