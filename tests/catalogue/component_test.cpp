@@ -201,15 +201,9 @@ TEST_P(ProductComponentDb, DeleteByOwnerAndByComponent)
     AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("PR-3"));
     AddLine(QStringLiteral("L3"), QStringLiteral("PR-4"), QStringLiteral("PR-2"));
     AddLine(QStringLiteral("L4"), QStringLiteral("PR-4"), QStringLiteral("PR-3"), QStringLiteral("V-1"));
-    QString error;
+    ExpectDeleteByOwnerTakesTheProductsLines(QStringLiteral("PR-1"));
 
-    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("PR-1"), error),
-              0);
-    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList({"L1", "L2"}));
-    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"),
-                                                         error),
-              0);
-    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList());
+    QString error;
     EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-3"), error), 0);
     EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-none"), error), 0);
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-4")), QStringList({"L3"}));

@@ -41,6 +41,17 @@ protected:
         return ids;
     }
 
+    // The product's lines L1 and L2 stay when the owner table named is another one, and go when
+    // it is the products'.
+    void ExpectDeleteByOwnerTakesTheProductsLines(const QString &productId)
+    {
+        QString error;
+        EXPECT_EQ(Access::DeleteByOwner(*Db, QStringLiteral("parts"), productId, error), DBResult::Done);
+        EXPECT_EQ(Listed(QStringLiteral("products"), productId), QStringList({"L1", "L2"}));
+        EXPECT_EQ(Access::DeleteByOwner(*Db, QStringLiteral("products"), productId, error), DBResult::Done);
+        EXPECT_EQ(Listed(QStringLiteral("products"), productId), QStringList());
+    }
+
     // PostgreSQL puts the lines whose product, part or supplier is missing last, SQLite first.
     bool MissingNamesFirst() const { return Db->DriverName() != QStringLiteral("QPSQL"); }
 };

@@ -208,12 +208,9 @@ TEST_P(ProductPartDb, DeleteByOwnerAndByPart)
     AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("P-2"));
     AddLine(QStringLiteral("L3"), QStringLiteral("PR-2"), QStringLiteral("P-1"));
     AddLine(QStringLiteral("L4"), QStringLiteral("PR-2"), QStringLiteral("P-2"));
-    QString error;
+    ExpectDeleteByOwnerTakesTheProductsLines(QStringLiteral("PR-1"));
 
-    EXPECT_EQ(CDBAccess_ProductParts::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("PR-1"), error), 0);
-    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList({"L1", "L2"}));
-    EXPECT_EQ(CDBAccess_ProductParts::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error), 0);
-    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList());
+    QString error;
     EXPECT_EQ(CDBAccess_ProductParts::DeleteByPart(*Db, QStringLiteral("P-1"), error), 0);
     EXPECT_EQ(CDBAccess_ProductParts::DeleteByPart(*Db, QStringLiteral("P-none"), error), 0);
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-2")), QStringList({"L4"}));

@@ -177,16 +177,9 @@ TEST_P(ProductSupplierDb, DeleteByOwnerAndBySupplier)
     AddLine(QStringLiteral("L2"), QStringLiteral("PR-1"), QStringLiteral("S-2"));
     AddLine(QStringLiteral("L3"), QStringLiteral("PR-2"), QStringLiteral("S-1"));
     AddLine(QStringLiteral("L4"), QStringLiteral("PR-2"), QStringLiteral("S-2"));
+    ExpectDeleteByOwnerTakesTheProductsLines(QStringLiteral("PR-1"));
+
     QString error;
-
-    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("PR-1"), error),
-              0);
-    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList({"L1", "L2"}));
-
-    EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("PR-1"), error),
-              0);
-    EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-1")), QStringList());
-
     EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteBySupplier(*Db, QStringLiteral("S-1"), error), 0);
     EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteBySupplier(*Db, QStringLiteral("S-none"), error), 0);
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-2")), QStringList({"L4"}));
