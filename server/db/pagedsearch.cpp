@@ -73,24 +73,35 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (narrowed)
         narrowedBinds.prepend(narrowing.Bind);
 
-    const CDBQueryResult count =
-        narrowed && !narrowing.ExactCount.isEmpty()
-            ? db.Exec(narrowing.ExactCount, {narrowing.Bind})
-            : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
+    // The first candidates in list order serve the page when the index keeps that order;
+    // their number bounds the tries of larger candidate counts below.
+    const bool firstCandidates = narrowed && !narrowing.FirstCandidates.isEmpty();
+    qint64 candidateCount = 0;
+    CDBQueryResult count;
+    if (narrowed && !narrowing.ExactCount.isEmpty()) {
+        count = db.Exec(narrowing.ExactCount, {narrowing.Bind});
+        candidateCount = count.Value(0, 0).toLongLong();
+    } else if (firstCandidates) {
+        QVariantList countBinds = binds;
+        countBinds.append(narrowing.Bind);
+        count = db.Exec(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 THEN 1 ELSE 0 END), 0), COUNT(*) FROM %2 "
+                                       "WHERE %3")
+                            .arg(filter.mid(7), table, narrowing.Condition),
+                        countBinds);
+        candidateCount = count.Value(0, 1).toLongLong();
+    } else {
+        count = db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
+    }
     if (!count.Ok) {
         error = count.Error;
         return false;
     }
     total = count.Value(0, 0).toInt();
 
-    // The page: reading every match and sorting them costs about total rows; walking the list
-    // order until the page is full costs about pageSize * rows / total. Many matches are found
-    // sooner by the walk.
-    const bool readMatches = narrowed && total > 0 && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
-    if (narrowed && total > 0 && !readMatches && !narrowing.FirstCandidates.isEmpty()) {
-        // The walk goes through the index's first candidates in list order without reading
-        // the table; the page reads only their rows. The words' conditions still decide, so
-        // when a candidate fails and the page is short of its rows, more candidates are taken.
+    if (firstCandidates && total > 0) {
+        // The page reads only the rows of the first candidates. The words' conditions still
+        // decide, so when a candidate fails and the page is short of its rows, more
+        // candidates are taken, until there are no more.
         const int wanted = qMin(pageSize, total);
         qint64 candidates = pageSize;
         for (;;) {
@@ -102,7 +113,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
                 error = result.Error;
                 return false;
             }
-            if (result.Rows.size() >= wanted || candidates >= narrowing.TableRows)
+            if (result.Rows.size() >= wanted || candidates >= candidateCount)
                 return true;
             candidates *= 8;
         }
@@ -123,11 +134,12 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         return true;
     }
 
-    QString pageFilter = readMatches ? narrowedFilter : filter;
+    // Without the list order the index narrows the page to its matches, which are sorted.
+    QString pageFilter = narrowedFilter;
     if (narrowed && total == 0)
         pageFilter = QStringLiteral(" WHERE 0 = 1 AND ") + filter.mid(7);
     const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, pageFilter, orderBy);
-    result = db.Exec(db.LimitQuery(page, pageSize), readMatches ? narrowedBinds : binds);
+    result = db.Exec(db.LimitQuery(page, pageSize), narrowed && total > 0 ? narrowedBinds : binds);
     if (!result.Ok) {
         error = result.Error;
         return false;

@@ -21,6 +21,18 @@ QString TextTableName(const QString &table)
     return table + QStringLiteral("_SearchText");
 }
 
+QString OrderTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchOrder");
+}
+
+// SQLite: the text rows' RowIDs follow the list order, with gaps, so the index gives its
+// matches in list order and a page needs only its first ones. They stay within
+// +-RowIDLimit, so a gap between two of them is always an exact integer.
+constexpr qint64 RowIDLimit = Q_INT64_C(1) << 61;
+// The gap after the last row for a row added at either end.
+constexpr qint64 RowIDStep = Q_INT64_C(1) << 32;
+
 QString Joined(const QStringList &columns, const QString &format)
 {
     QStringList parts;
@@ -76,17 +88,49 @@ QString TextColumns(const CDatabaseSearchedTable &searched)
     return (QStringList{QStringLiteral("RowKey")} + searched.Columns + SortColumns(searched)).join(QStringLiteral(", "));
 }
 
+// The RowID of the text row named row that keeps the RowIDs in list order: halfway between
+// its neighbours' in the order index, a step past the one at either end; NULL when its
+// neighbours leave no integer between them.
+QString PlacementSql(const CDatabaseSearchedTable &searched, const QString &row)
+{
+    const QString text = TextTableName(searched.Table);
+    const QStringList order = SortColumns(searched) + QStringList{QStringLiteral("RowKey")};
+    const QString neighbours = Joined(order, QStringLiteral("X.%1"));
+    const QString own = Joined(order, row + QStringLiteral(".%1"));
+    const QString before = QStringLiteral("(SELECT X.RowID FROM %1 X WHERE (%2) < (%3) ORDER BY %4 LIMIT 1)")
+                               .arg(text, neighbours, own, Joined(order, QStringLiteral("X.%1 DESC")));
+    const QString after = QStringLiteral("(SELECT X.RowID FROM %1 X WHERE (%2) > (%3) ORDER BY %4 LIMIT 1)")
+                              .arg(text, neighbours, own, neighbours);
+    return QStringLiteral("(CASE WHEN %1 IS NULL THEN (CASE WHEN %2 IS NULL THEN 0 WHEN %2 > -%3 THEN %2 - %4 END) "
+                          "WHEN %2 IS NULL THEN (CASE WHEN %1 < %3 THEN %1 + %4 END) "
+                          "WHEN %2 - %1 >= 2 THEN %1 + (%2 - %1) / 2 END)")
+        .arg(before, after)
+        .arg(RowIDLimit)
+        .arg(RowIDStep);
+}
+
 QString AddRowSql(const CDatabaseSearchedTable &searched, const QString &row)
 {
     const QString index = IndexName(searched.Table);
     const QString text = TextTableName(searched.Table);
     const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
     const QString key = row + QLatin1Char('.') + searched.KeyColumn;
-    return QStringLiteral("INSERT INTO %1 (%2) %3; "
-                          "INSERT INTO %4 (rowid, RowKey, %5) SELECT RowID, RowKey, %5 FROM %1 WHERE RowKey = %6; ")
+    // The text row is added first, so its order values are there to place it by; a row that
+    // finds no room between its neighbours keeps the RowID it got, and the index no longer
+    // serves pages in list order until it is made again.
+    QString placing;
+    if (!searched.OrderBy.isEmpty()) {
+        const QString order = OrderTableName(searched.Table);
+        // (A trigger's UPDATE takes no alias: the text row is named by its table there.)
+        placing = QStringLiteral("UPDATE %1 SET InOrder = 0 WHERE (SELECT %2 FROM %3 T WHERE T.RowKey = %4) IS NULL; "
+                                 "UPDATE %3 SET RowID = %5 WHERE RowKey = %4 AND (SELECT InOrder FROM %1) = 1; ")
+                      .arg(order, PlacementSql(searched, QStringLiteral("T")), text, key, PlacementSql(searched, text));
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) %3; %4"
+                          "INSERT INTO %5 (rowid, RowKey, %6) SELECT RowID, RowKey, %6 FROM %1 WHERE RowKey = %7; ")
         .arg(text, TextColumns(searched),
-             TextRowsSelect(searched, QStringLiteral(" WHERE %1 = %2").arg(searched.KeyColumn, key)), index, columns,
-             key);
+             TextRowsSelect(searched, QStringLiteral(" WHERE %1 = %2").arg(searched.KeyColumn, key)), placing, index,
+             columns, key);
 }
 
 // The key links a row to its indexed text, not the rowid: a table with a text key may get
@@ -104,23 +148,52 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
     const QString onUpdate = RemoveRowSql(searched, QStringLiteral("old.") + key)
                              + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
     const QString onDelete = RemoveRowSql(searched, QStringLiteral("old.") + key);
+    // The rows there are get RowIDs in list order, spread evenly over the range so that later
+    // rows find room between them.
+    const QString firstRowIDs =
+        searched.OrderBy.isEmpty()
+            ? QStringLiteral("NULL")
+            : QStringLiteral("ROW_NUMBER() OVER (ORDER BY %1, %2) * (%3 / ((SELECT COUNT(*) FROM %4) + 1)) - %5")
+                  .arg(searched.OrderBy, key)
+                  .arg(2 * RowIDLimit - 1)
+                  .arg(table)
+                  .arg(RowIDLimit);
     // The order values have no declared type: they keep the row's own values and so sort
-    // exactly as the row does. Their index (with the key they are unique) gives a page's keys
-    // in list order without the table.
+    // exactly as the row does. Their index (with the key they are unique) places a new row
+    // among the others.
     return {
         QStringLiteral("CREATE TABLE %1 (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, %2%3)")
             .arg(text, Joined(searched.Columns, QStringLiteral("%1 TEXT")),
                  searched.OrderBy.isEmpty() ? QString()
                                             : QStringLiteral(", %1, UNIQUE (%1, RowKey)")
                                                   .arg(SortColumns(searched).join(QStringLiteral(", ")))),
+        QStringLiteral("CREATE TABLE %1 (InOrder INTEGER NOT NULL)").arg(OrderTableName(table)),
+        QStringLiteral("INSERT INTO %1 (InOrder) VALUES (%2)")
+            .arg(OrderTableName(table))
+            .arg(searched.OrderBy.isEmpty() ? 0 : 1),
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(RowKey UNINDEXED, %2, content='%3', content_rowid='RowID', "
                        "tokenize='trigram case_sensitive 1')")
             .arg(index, columns, text),
         QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
         QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE ON %2 BEGIN %3END").arg(index, table, onUpdate),
         QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
-        QStringLiteral("INSERT INTO %1 (%2) %3").arg(text, TextColumns(searched), TextRowsSelect(searched, QString())),
+        QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT %3, %4")
+            .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
+    };
+}
+
+// SQLite: the pieces of an index made before, dropped so that it can be made again.
+QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString index = IndexName(searched.Table);
+    return {
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Insert").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Update").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Delete").arg(index),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(index),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(TextTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(OrderTableName(searched.Table)),
     };
 }
 
@@ -169,10 +242,15 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
         // Looked for, not versioned: an index is no change of the data, and a PostgreSQL
         // database that could not have one gets it on a later start when it can.
         const QString index = IndexName(searched.Table);
-        const CDBQueryResult present =
+        const QString order = OrderTableName(searched.Table);
+        // SQLite: an index made before its RowIDs followed the list order (no order table), or
+        // one whose rows lost that order, is made again.
+        CDBQueryResult present =
             postgres ? connection.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower()})
-                     : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {index});
+                     : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
+        if (present.Ok && !postgres && present.Value(0, 0).toInt() > 0)
+            present = connection.Exec(QStringLiteral("SELECT COUNT(*) = 0 FROM %1 WHERE InOrder = 0").arg(order));
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
@@ -190,7 +268,8 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                 return true;
             }
         }
-        const QStringList statements = postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
+        const QStringList statements = postgres ? PostgresIndexStatements(searched)
+                                                : SqliteDropStatements(searched) + SqliteIndexStatements(searched);
         CDBTransaction transaction(connection);
         if (!transaction.Ok()) {
             error = QStringLiteral("making the search index of %1: %2").arg(searched.Table, transaction.Error());
@@ -263,30 +342,32 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
         return false;
     const QString index = IndexName(table);
     const QString text = TextTableName(table);
-    // A database the schema build has not been run on is searched as before. The largest
-    // RowID is the row count give or take deleted rows, read without counting.
-    const CDBQueryResult present = db.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = "
-                                                          "'table' AND name = ?), (SELECT MAX(RowID) FROM %1)")
-                                               .arg(text),
-                                           {index});
-    if (!present.Ok || present.Value(0, 0).toInt() == 0)
+    const QString order = OrderTableName(table);
+    // A database the schema build has not been run on is searched as before.
+    const CDBQueryResult present = db.Exec(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)"), {index, order});
+    QStringList found;
+    for (const QVariantList &row : present.Rows)
+        found.append(row.value(0).toString());
+    if (!present.Ok || !found.contains(index))
         return false;
-    out.TableRows = present.Value(0, 1).toLongLong();
     out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
     out.Bind = query;
     bool exact = columns.size() == searched->Columns.size();
     for (const QString &word : words)
         exact = exact && word.toUcs4().size() >= 3;
     out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
-    if (!searched->OrderBy.isEmpty() && orderBy.simplified() == searched->OrderBy.simplified()) {
-        // The candidates' keys come from a walk of the text table's order index, each entry
-        // checked against the index's matches (the unary plus keeps the planner from looking
-        // every match up and sorting them all); the page then reads just those rows.
-        out.FirstCandidates =
-            QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE +RowID IN (SELECT rowid FROM %3 "
-                           "WHERE %3 MATCH ?) ORDER BY %4 LIMIT ")
-                .arg(searched->KeyColumn, text, index, SortColumns(*searched).join(QStringLiteral(", ")))
-            + QStringLiteral("%1)");
+    out.FirstCandidates.clear();
+    if (found.contains(order) && !searched->OrderBy.isEmpty()
+        && orderBy.simplified() == searched->OrderBy.simplified()) {
+        const CDBQueryResult inOrder = db.Exec(QStringLiteral("SELECT InOrder FROM %1").arg(order));
+        // The index gives its matches in RowID order, which is the list order: the first
+        // candidates are read without looking at the others.
+        if (inOrder.Ok && inOrder.Value(0, 0).toInt() == 1)
+            out.FirstCandidates = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE RowID IN (SELECT rowid FROM %3 "
+                                                 "WHERE %3 MATCH ? ORDER BY rowid LIMIT ")
+                                      .arg(searched->KeyColumn, text, index)
+                                  + QStringLiteral("%1))");
     }
     return true;
 }

@@ -246,7 +246,7 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
                                  "DROP INDEX VL_Parts_Search_Description", "DROP INDEX VL_Parts_Search_PartNumber"}
                    : QStringList{"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
                                  "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search",
-                                 "DROP TABLE VL_Parts_SearchText"};
+                                 "DROP TABLE VL_Parts_SearchText", "DROP TABLE VL_Parts_SearchOrder"};
     for (const QString &drop : drops)
         ASSERT_TRUE(Exec(drop));
 
