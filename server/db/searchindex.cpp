@@ -30,8 +30,8 @@ QString OrderTableName(const QString &table)
 // matches in list order and a page needs only its first ones. They stay within
 // +-RowIDLimit, so a gap between two of them is always an exact integer.
 constexpr qint64 RowIDLimit = Q_INT64_C(1) << 61;
-// The gap after the last row for a row added at either end.
-constexpr qint64 RowIDStep = Q_INT64_C(1) << 32;
+// The gap to the row at either end for a row added past it.
+constexpr qint64 RowIDStep = Q_INT64_C(1) << 40;
 
 QString Joined(const QStringList &columns, const QString &format)
 {
@@ -88,25 +88,107 @@ QString TextColumns(const CDatabaseSearchedTable &searched)
     return (QStringList{QStringLiteral("RowKey")} + searched.Columns + SortColumns(searched)).join(QStringLiteral(", "));
 }
 
-// The RowID of the text row named row that keeps the RowIDs in list order: halfway between
-// its neighbours' in the order index, a step past the one at either end; NULL when its
-// neighbours leave no integer between them.
-QString PlacementSql(const CDatabaseSearchedTable &searched, const QString &row)
+// The text table's order columns, each as alias.column.
+QString OrderKey(const CDatabaseSearchedTable &searched, const QString &alias, const QString &direction = QString())
+{
+    return Joined(SortColumns(searched) + QStringList{QStringLiteral("RowKey")},
+                  alias + QStringLiteral(".%1") + direction);
+}
+
+// The RowID of the text row of the given key that comes offset rows before (before) or after
+// it in list order, or the end of the range when there is none.
+QString NeighbourSql(const CDatabaseSearchedTable &searched, const QString &key, bool before, int offset)
+{
+    return QStringLiteral("COALESCE((SELECT X.RowID FROM %1 X, %1 T WHERE T.RowKey = %2 AND (%3) %4 (%5) "
+                          "ORDER BY %6 LIMIT 1 OFFSET %7), %8)")
+        .arg(TextTableName(searched.Table), key, OrderKey(searched, QStringLiteral("X")),
+             before ? QStringLiteral("<") : QStringLiteral(">"), OrderKey(searched, QStringLiteral("T")),
+             OrderKey(searched, QStringLiteral("X"), before ? QStringLiteral(" DESC") : QString()))
+        .arg(offset)
+        .arg(before ? -RowIDLimit : RowIDLimit);
+}
+
+// Where the new row of the given key goes in list order, kept in the order table's Placement
+// before the text row is added: halfway between its neighbours' RowIDs, a step past the one at
+// either end, or, when its neighbours leave no integer between them (or the order is lost),
+// past the range. Computed there because an INSERT that reads its own table first copies its
+// rows into a temporary table, which costs more than the rest of the trigger.
+QString PlacementSql(const CDatabaseSearchedTable &searched, const QString &key)
 {
     const QString text = TextTableName(searched.Table);
-    const QStringList order = SortColumns(searched) + QStringList{QStringLiteral("RowKey")};
-    const QString neighbours = Joined(order, QStringLiteral("X.%1"));
-    const QString own = Joined(order, row + QStringLiteral(".%1"));
-    const QString before = QStringLiteral("(SELECT X.RowID FROM %1 X WHERE (%2) < (%3) ORDER BY %4 LIMIT 1)")
-                               .arg(text, neighbours, own, Joined(order, QStringLiteral("X.%1 DESC")));
-    const QString after = QStringLiteral("(SELECT X.RowID FROM %1 X WHERE (%2) > (%3) ORDER BY %4 LIMIT 1)")
-                              .arg(text, neighbours, own, neighbours);
-    return QStringLiteral("(CASE WHEN %1 IS NULL THEN (CASE WHEN %2 IS NULL THEN 0 WHEN %2 > -%3 THEN %2 - %4 END) "
-                          "WHEN %2 IS NULL THEN (CASE WHEN %1 < %3 THEN %1 + %4 END) "
-                          "WHEN %2 - %1 >= 2 THEN %1 + (%2 - %1) / 2 END)")
-        .arg(before, after)
+    const QString order = OrderTableName(searched.Table);
+    const QString neighbour = QStringLiteral("(SELECT X.RowID FROM %1 X WHERE (%2) %3 (%4) ORDER BY %5 LIMIT 1)");
+    const QString before = neighbour.arg(text, OrderKey(searched, QStringLiteral("X")), QStringLiteral("<"),
+                                         OrderKey(searched, QStringLiteral("V")),
+                                         OrderKey(searched, QStringLiteral("X"), QStringLiteral(" DESC")));
+    const QString after = neighbour.arg(text, OrderKey(searched, QStringLiteral("X")), QStringLiteral(">"),
+                                        OrderKey(searched, QStringLiteral("V")),
+                                        OrderKey(searched, QStringLiteral("X")));
+    QStringList values;
+    const QStringList expressions = OrderExpressions(searched);
+    for (qsizetype i = 0; i < expressions.size(); ++i)
+        values.append(QStringLiteral("%1 AS Sort%2").arg(expressions.at(i)).arg(i + 1));
+    values.append(QStringLiteral("CAST(%1 AS TEXT) AS RowKey").arg(searched.KeyColumn));
+    const QString placement =
+        QStringLiteral("(SELECT CASE WHEN %1 IS NULL THEN (CASE WHEN %2 IS NULL THEN 0 WHEN %2 > %4 - %3 THEN %2 - %4 "
+                       "END) WHEN %2 IS NULL THEN (CASE WHEN %1 < %3 - %4 THEN %1 + %4 END) "
+                       "WHEN %2 - %1 >= 2 THEN %1 + (%2 - %1) / 2 END FROM (SELECT %5 FROM %6 WHERE %7 = %8) AS V)")
+            .arg(before, after)
+            .arg(RowIDLimit)
+            .arg(RowIDStep)
+            .arg(values.join(QStringLiteral(", ")), searched.Table, searched.KeyColumn, key);
+    return QStringLiteral("UPDATE %1 SET Placement = COALESCE(CASE WHEN InOrder = 1 THEN %2 END, "
+                          "MAX(%3, (SELECT COALESCE(MAX(RowID), 0) FROM %4)) + 1); ")
+        .arg(order, placement)
         .arg(RowIDLimit)
-        .arg(RowIDStep);
+        .arg(text);
+}
+
+// The rows on either side of a row that found no room whose RowIDs are spread out again.
+constexpr int SpreadRows = 256;
+
+// The order table's trigger for a row named there (new.SpreadKey) that found no room: the
+// SpreadRows rows on either side and it get RowIDs spread evenly between the rows beyond them,
+// and their text is indexed again under those. Only when even that leaves no room does the
+// order table record that the order is lost (InOrder 0; 2 while spreading).
+QString SpreadSql(const CDatabaseSearchedTable &searched)
+{
+    const QString index = IndexName(searched.Table);
+    const QString text = TextTableName(searched.Table);
+    const QString order = OrderTableName(searched.Table);
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    const QString key = QStringLiteral("new.SpreadKey");
+    const QString low = NeighbourSql(searched, key, true, SpreadRows);
+    const QString high = NeighbourSql(searched, key, false, SpreadRows);
+    const QString spreading = QStringLiteral("(SELECT InOrder FROM %1) = 2").arg(order);
+    const QString range = QStringLiteral("RowID > %1 AND RowID < %2").arg(low, high);
+    const QStringList steps = {
+        QStringLiteral("UPDATE %1 SET InOrder = CASE WHEN (%2 - %3) / ((SELECT COUNT(*) FROM %4 WHERE %5) + 2) >= 2 "
+                       "THEN 2 ELSE 0 END")
+            .arg(order, high, low, text, range),
+        QStringLiteral("INSERT INTO %1 (%1, rowid, RowKey, %2) SELECT 'delete', RowID, RowKey, %2 FROM %3 "
+                       "WHERE %4 AND %5")
+            .arg(index, columns, text, spreading, range),
+        // Out of the range first, so that no new RowID meets an old one.
+        QStringLiteral("UPDATE %1 SET RowID = RowID - %2 WHERE %3 AND %4")
+            .arg(text)
+            .arg(2 * RowIDLimit)
+            .arg(spreading, range),
+        QStringLiteral("UPDATE %1 SET RowID = Spread.NewID FROM (SELECT RowKey AS SpreadKey, %2 + ROW_NUMBER() OVER "
+                       "(ORDER BY %3) * ((%4 - %2) / (COUNT(*) OVER () + 1)) AS NewID FROM %1 S WHERE %5 AND "
+                       "(S.RowID < -%6 OR S.RowKey = %7)) AS Spread WHERE %1.RowKey = Spread.SpreadKey")
+            .arg(text, low, OrderKey(searched, QStringLiteral("S")), high, spreading)
+            .arg(RowIDLimit)
+            .arg(key),
+        QStringLiteral("INSERT INTO %1 (rowid, RowKey, %2) SELECT RowID, RowKey, %2 FROM %3 WHERE %4 AND "
+                       "RowKey <> %5 AND %6")
+            .arg(index, columns, text, spreading, key, range),
+        QStringLiteral("UPDATE %1 SET InOrder = CASE InOrder WHEN 2 THEN 1 ELSE InOrder END, SpreadKey = NULL")
+            .arg(order),
+    };
+    return QStringLiteral("CREATE TRIGGER %1_Spread AFTER UPDATE OF SpreadKey ON %2 WHEN new.SpreadKey IS NOT NULL "
+                          "BEGIN %3; END")
+        .arg(index, order, steps.join(QStringLiteral("; ")));
 }
 
 QString AddRowSql(const CDatabaseSearchedTable &searched, const QString &row)
@@ -115,22 +197,20 @@ QString AddRowSql(const CDatabaseSearchedTable &searched, const QString &row)
     const QString text = TextTableName(searched.Table);
     const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
     const QString key = row + QLatin1Char('.') + searched.KeyColumn;
-    // The text row is added first, so its order values are there to place it by; a row that
-    // finds no room between its neighbours keeps the RowID it got, and the index no longer
-    // serves pages in list order until it is made again.
-    QString placing;
-    if (!searched.OrderBy.isEmpty()) {
-        const QString order = OrderTableName(searched.Table);
-        // (A trigger's UPDATE takes no alias: the text row is named by its table there.)
-        placing = QStringLiteral("UPDATE %1 SET InOrder = 0 WHERE (SELECT %2 FROM %3 T WHERE T.RowKey = %4) IS NULL; "
-                                 "UPDATE %3 SET RowID = %5 WHERE RowKey = %4 AND (SELECT InOrder FROM %1) = 1; ")
-                      .arg(order, PlacementSql(searched, QStringLiteral("T")), text, key, PlacementSql(searched, text));
-    }
-    return QStringLiteral("INSERT INTO %1 (%2) %3; %4"
-                          "INSERT INTO %5 (rowid, RowKey, %6) SELECT RowID, RowKey, %6 FROM %1 WHERE RowKey = %7; ")
-        .arg(text, TextColumns(searched),
-             TextRowsSelect(searched, QStringLiteral(" WHERE %1 = %2").arg(searched.KeyColumn, key)), placing, index,
-             columns, key);
+    const QString rowSelect = TextRowsSelect(searched, QStringLiteral(" WHERE %1 = %2").arg(searched.KeyColumn, key));
+    if (searched.OrderBy.isEmpty())
+        return QStringLiteral("INSERT INTO %1 (%2) %3; "
+                              "INSERT INTO %4 (rowid, RowKey, %5) SELECT RowID, RowKey, %5 FROM %1 WHERE RowKey = %6; ")
+            .arg(text, TextColumns(searched), rowSelect, index, columns, key);
+    // A row placed past the range found no room: the order table's trigger makes room for it.
+    const QString order = OrderTableName(searched.Table);
+    return PlacementSql(searched, key)
+           + QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT (SELECT Placement FROM %3), %4; "
+                            "UPDATE %3 SET SpreadKey = %5 WHERE InOrder = 1 AND Placement > %6; "
+                            "INSERT INTO %7 (rowid, RowKey, %8) SELECT RowID, RowKey, %8 FROM %1 WHERE RowKey = %5; ")
+                 .arg(text, TextColumns(searched), order, rowSelect.mid(7), key)
+                 .arg(RowIDLimit)
+                 .arg(index, columns);
 }
 
 // The key links a row to its indexed text, not the rowid: a table with a text key may get
@@ -161,13 +241,14 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
     // The order values have no declared type: they keep the row's own values and so sort
     // exactly as the row does. Their index (with the key they are unique) places a new row
     // among the others.
-    return {
+    QStringList statements = {
         QStringLiteral("CREATE TABLE %1 (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, %2%3)")
             .arg(text, Joined(searched.Columns, QStringLiteral("%1 TEXT")),
                  searched.OrderBy.isEmpty() ? QString()
                                             : QStringLiteral(", %1, UNIQUE (%1, RowKey)")
                                                   .arg(SortColumns(searched).join(QStringLiteral(", ")))),
-        QStringLiteral("CREATE TABLE %1 (InOrder INTEGER NOT NULL)").arg(OrderTableName(table)),
+        QStringLiteral("CREATE TABLE %1 (InOrder INTEGER NOT NULL, SpreadKey TEXT, Placement INTEGER)")
+            .arg(OrderTableName(table)),
         QStringLiteral("INSERT INTO %1 (InOrder) VALUES (%2)")
             .arg(OrderTableName(table))
             .arg(searched.OrderBy.isEmpty() ? 0 : 1),
@@ -181,6 +262,9 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
             .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
     };
+    if (!searched.OrderBy.isEmpty())
+        statements.append(SpreadSql(searched));
+    return statements;
 }
 
 // SQLite: the pieces of an index made before, dropped so that it can be made again.
@@ -191,6 +275,7 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Insert").arg(index),
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Update").arg(index),
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Delete").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Spread").arg(index),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(index),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(TextTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(OrderTableName(searched.Table)),
