@@ -73,50 +73,27 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (narrowed)
         narrowedBinds.prepend(narrowing.Bind);
 
-    // The first candidates in list order serve the page when the index keeps that order;
-    // their number bounds the tries of larger candidate counts below.
-    const bool firstCandidates = narrowed && !narrowing.FirstCandidates.isEmpty();
-    qint64 candidateCount = 0;
-    CDBQueryResult count;
-    if (narrowed && !narrowing.ExactCount.isEmpty()) {
-        count = db.Exec(narrowing.ExactCount, {narrowing.Bind});
-        candidateCount = count.Value(0, 0).toLongLong();
-    } else if (firstCandidates) {
-        QVariantList countBinds = binds;
-        countBinds.append(narrowing.Bind);
-        count = db.Exec(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 THEN 1 ELSE 0 END), 0), COUNT(*) FROM %2 "
-                                       "WHERE %3")
-                            .arg(filter.mid(7), table, narrowing.Condition),
-                        countBinds);
-        candidateCount = count.Value(0, 1).toLongLong();
-    } else {
-        count = db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
-    }
+    const CDBQueryResult count =
+        narrowed && !narrowing.ExactCount.isEmpty()
+            ? db.Exec(narrowing.ExactCount, {narrowing.Bind})
+            : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
     if (!count.Ok) {
         error = count.Error;
         return false;
     }
     total = count.Value(0, 0).toInt();
 
-    if (firstCandidates && total > 0) {
-        // The page reads only the rows of the first candidates. The words' conditions still
-        // decide, so when a candidate fails and the page is short of its rows, more
-        // candidates are taken, until there are no more.
-        const int wanted = qMin(pageSize, total);
-        qint64 candidates = pageSize;
-        for (;;) {
-            const QString page =
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5")
-                    .arg(columns, table, narrowing.FirstCandidates.arg(candidates), filter.mid(7), orderBy);
-            result = db.Exec(db.LimitQuery(page, pageSize), narrowedBinds);
-            if (!result.Ok) {
-                error = result.Error;
-                return false;
-            }
-            if (result.Rows.size() >= wanted || candidates >= candidateCount)
-                return true;
-            candidates *= 8;
+    if (narrowed && total > 0 && !narrowing.OrderedRows.isEmpty()) {
+        // The index's matches come in list order; the words' conditions still decide, and the
+        // page ends when it has its rows.
+        const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY SearchCandidates.CandidateRow")
+                                 .arg(columns, narrowing.OrderedRows, filter);
+        result = db.Exec(db.LimitQuery(page, pageSize), narrowedBinds);
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
         }
+        return true;
     }
 
     // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows) and

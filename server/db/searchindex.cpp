@@ -428,9 +428,11 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
     const QString index = IndexName(table);
     const QString text = TextTableName(table);
     const QString order = OrderTableName(table);
-    // A database the schema build has not been run on is searched as before.
-    const CDBQueryResult present = db.Exec(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)"), {index, order});
+    // A database the schema build has not been run on is searched as before. (No IN list:
+    // SQLite would build a temporary table for it.)
+    const CDBQueryResult present =
+        db.Exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND (name = ? OR name = ?)"),
+                {index, order});
     QStringList found;
     for (const QVariantList &row : present.Rows)
         found.append(row.value(0).toString());
@@ -442,17 +444,18 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
     for (const QString &word : words)
         exact = exact && word.toUcs4().size() >= 3;
     out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
-    out.FirstCandidates.clear();
+    out.OrderedRows.clear();
     if (found.contains(order) && !searched->OrderBy.isEmpty()
         && orderBy.simplified() == searched->OrderBy.simplified()) {
         const CDBQueryResult inOrder = db.Exec(QStringLiteral("SELECT InOrder FROM %1").arg(order));
-        // The index gives its matches in RowID order, which is the list order: the first
-        // candidates are read without looking at the others.
+        // The index gives its matches in RowID order, which is the list order: a page reads
+        // them in that order and stops when it is full. A join, not IN (subquery): SQLite
+        // would copy the subquery's rows into a temporary table first.
         if (inOrder.Ok && inOrder.Value(0, 0).toInt() == 1)
-            out.FirstCandidates = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE RowID IN (SELECT rowid FROM %3 "
-                                                 "WHERE %3 MATCH ? ORDER BY rowid LIMIT ")
-                                      .arg(searched->KeyColumn, text, index)
-                                  + QStringLiteral("%1))");
+            out.OrderedRows = QStringLiteral("(SELECT F.rowid AS CandidateRow, T.RowKey AS CandidateKey FROM %1 F "
+                                             "JOIN %2 T ON T.RowID = F.rowid WHERE %1 MATCH ?) AS SearchCandidates "
+                                             "JOIN %3 ON %3.%4 = SearchCandidates.CandidateKey")
+                                  .arg(index, text, table, searched->KeyColumn);
     }
     return true;
 }

@@ -52,18 +52,17 @@ struct CSearchNarrowing
     // own conditions.
     QString ExactCount;
     // When the search lists its rows in the table's declared order and the index still keeps
-    // that order: a condition on the key column (bound: Bind) that keeps the first %1 rows of
-    // those Condition keeps, in that order, chosen from the index alone. A page is then the
-    // rows of the first n of them that the words' conditions keep; when fewer than the page
-    // size are kept (a candidate failed), a larger n is tried. Empty otherwise.
-    QString FirstCandidates;
+    // that order: the table joined to the rows Condition keeps (bound: Bind), for a FROM
+    // clause; ordered by SearchCandidates.CandidateRow its rows come in list order, so a page
+    // reads only as many of them as it takes to fill it. Empty otherwise.
+    QString OrderedRows;
 };
 
 // PostgreSQL: whether table has its trigram indexes (the extension may have been missing).
 bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);
 
 // The narrowing of a search for words (already lower case) in columns of table, listed in
-// orderBy (the table's declared order, or FirstCandidates stays empty); false when
+// orderBy (the table's declared order, or OrderedRows stays empty); false when
 // the search cannot be narrowed: no index on this database, columns beyond the indexed ones,
 // no word long enough, or a word with a NUL character. On PostgreSQL always false: the
 // indexes serve the search's statement as it is.
