@@ -335,8 +335,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_seed: %s\n", qPrintable(error));
         return 1;
     }
-    // PostgreSQL's planner statistics, as its autovacuum would soon have made them.
-    const CDBQueryResult analysed = sqlite ? CDBQueryResult() : connection->Exec(QStringLiteral("ANALYZE"));
+    // PostgreSQL's planner statistics and its GIN indexes' pending entries merged, as its
+    // autovacuum would soon have done after so many inserts.
+    const CDBQueryResult analysed = sqlite ? CDBQueryResult() : connection->Exec(QStringLiteral("VACUUM ANALYZE"));
     if (!sqlite && !analysed.Ok) {
         std::fprintf(stderr, "bench_seed: %s\n", qPrintable(analysed.Error));
         return 1;

@@ -73,6 +73,28 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (narrowed)
         narrowedBinds.prepend(narrowing.Bind);
 
+    // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows), are
+    // counted and sorted in one pass; the fence (OFFSET 0) keeps the planner from walking the
+    // list order instead, checking every row it passes. The subquery takes the table's name,
+    // so the columns and the order read as they do on the table. The count is the last column.
+    if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
+        const QString page =
+            QStringLiteral("SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3 OFFSET 0) AS %2 ORDER BY %4")
+                .arg(columns, table, filter, orderBy);
+        result = db.Exec(db.LimitQuery(page, pageSize), binds);
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+        for (QVariantList &row : result.Rows) {
+            total = row.constLast().toInt();
+            row.removeLast();
+        }
+        if (!result.Columns.isEmpty())
+            result.Columns.removeLast();
+        return true;
+    }
+
     const CDBQueryResult count =
         narrowed && !narrowing.ExactCount.isEmpty()
             ? db.Exec(narrowing.ExactCount, {narrowing.Bind})
@@ -89,21 +111,6 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY SearchCandidates.CandidateRow")
                                  .arg(columns, narrowing.OrderedRows, filter);
         result = db.Exec(db.LimitQuery(page, pageSize), narrowedBinds);
-        if (!result.Ok) {
-            error = result.Error;
-            return false;
-        }
-        return true;
-    }
-
-    // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows) and
-    // are sorted; the fence (OFFSET 0) keeps the planner from walking the list order instead,
-    // checking every row it passes. The subquery takes the table's name, so the columns and
-    // the order read as they do on the table.
-    if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
-        const QString page = QStringLiteral("SELECT %1 FROM (SELECT * FROM %2%3 OFFSET 0) AS %2 ORDER BY %4")
-                                 .arg(columns, table, filter, orderBy);
-        result = db.Exec(db.LimitQuery(page, pageSize), binds);
         if (!result.Ok) {
             error = result.Error;
             return false;

@@ -4,6 +4,9 @@
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 
+#include <QHash>
+#include <QMutex>
+
 namespace {
 
 bool IsPostgres(const IDatabaseConnection &connection)
@@ -20,6 +23,10 @@ QString TextTableName(const QString &table)
 {
     return table + QStringLiteral("_SearchText");
 }
+
+// What HasTrigramIndexes found, by database and table.
+QMutex TrigramIndexesLock;
+QHash<QString, bool> TrigramIndexesKnown;
 
 QString OrderTableName(const QString &table)
 {
@@ -322,6 +329,12 @@ const CDatabaseSearchedTable *FindSearchedTable(const QString &table)
 bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QStringList *notes)
 {
     const bool postgres = IsPostgres(connection);
+    if (postgres) {
+        const QMutexLocker locker(&TrigramIndexesLock);
+        TrigramIndexesKnown.removeIf([&](const QHash<QString, bool>::iterator it) {
+            return it.key().startsWith(connection.Description() + QLatin1Char('\n'));
+        });
+    }
     bool checkedTrigrams = false;
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
         // Looked for, not versioned: an index is no change of the data, and a PostgreSQL
@@ -387,10 +400,25 @@ bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table)
     const CDatabaseSearchedTable *searched = FindSearchedTable(table);
     if (!IsPostgres(db) || !searched)
         return false;
+    // Looked up once per database and table, not at every search: only the schema build
+    // makes the indexes, and it forgets what was looked up. A stale answer would cost time,
+    // not rows: both statements give the same page.
+    const QString key = db.Description() + QLatin1Char('\n') + table;
+    {
+        const QMutexLocker locker(&TrigramIndexesLock);
+        const auto known = TrigramIndexesKnown.constFind(key);
+        if (known != TrigramIndexesKnown.constEnd())
+            return known.value();
+    }
     const CDBQueryResult present =
         db.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
                 {QString(IndexName(table) + QLatin1Char('_') + searched->Columns.constFirst()).toLower()});
-    return present.Ok && present.Value(0, 0).toInt() > 0;
+    if (!present.Ok)
+        return false;
+    const bool has = present.Value(0, 0).toInt() > 0;
+    const QMutexLocker locker(&TrigramIndexesLock);
+    TrigramIndexesKnown.insert(key, has);
+    return has;
 }
 
 QString TrigramQuery(const QStringList &words)
