@@ -242,9 +242,12 @@ bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
         for (const QString &column : parts->Columns.mid(1))
             drops.append(QStringLiteral("DROP INDEX VL_Parts_Search_%1").arg(column));
     } else {
-        drops = {"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
-                 "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search",
-                 "DROP TABLE VL_Parts_SearchText",      "DROP TABLE VL_Parts_SearchOrder",
+        drops = {"DROP TRIGGER VL_Parts_Search_Insert",
+                 "DROP TRIGGER VL_Parts_Search_Update",
+                 "DROP TRIGGER VL_Parts_Search_Delete",
+                 "DROP TABLE VL_Parts_Search",
+                 "DROP TABLE VL_Parts_SearchText",
+                 "DROP TABLE VL_Parts_SearchOrder",
                  "CREATE TABLE VL_Parts_SearchOrder (InOrder INTEGER)"};
     }
     for (const QString &drop : drops) {

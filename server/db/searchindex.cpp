@@ -128,26 +128,27 @@ QString PlacementSql(const CDatabaseSearchedTable &searched, const QString &key)
     const QString before = neighbour.arg(text, OrderKey(searched, QStringLiteral("X")), QStringLiteral("<"),
                                          OrderKey(searched, QStringLiteral("V")),
                                          OrderKey(searched, QStringLiteral("X"), QStringLiteral(" DESC")));
-    const QString after = neighbour.arg(text, OrderKey(searched, QStringLiteral("X")), QStringLiteral(">"),
-                                        OrderKey(searched, QStringLiteral("V")),
-                                        OrderKey(searched, QStringLiteral("X")));
+    const QString after =
+        neighbour.arg(text, OrderKey(searched, QStringLiteral("X")), QStringLiteral(">"),
+                      OrderKey(searched, QStringLiteral("V")), OrderKey(searched, QStringLiteral("X")));
     QStringList values;
     const QStringList expressions = OrderExpressions(searched);
     for (qsizetype i = 0; i < expressions.size(); ++i)
         values.append(QStringLiteral("%1 AS Sort%2").arg(expressions.at(i)).arg(i + 1));
     values.append(QStringLiteral("CAST(%1 AS TEXT) AS RowKey").arg(searched.KeyColumn));
-    const QString placement =
-        QStringLiteral("(SELECT CASE WHEN %1 IS NULL THEN (CASE WHEN %2 IS NULL THEN 0 WHEN %2 > %4 - %3 THEN %2 - %4 "
-                       "END) WHEN %2 IS NULL THEN (CASE WHEN %1 < %3 - %4 THEN %1 + %4 END) "
-                       "WHEN %2 - %1 >= 2 THEN %1 + (%2 - %1) / 2 END FROM (SELECT %5 FROM %6 WHERE %7 = %8) AS V)")
-            .arg(before, after)
-            .arg(RowIDLimit)
-            .arg(RowIDStep)
-            .arg(values.join(QStringLiteral(", ")), searched.Table, searched.KeyColumn, key);
-    return QStringLiteral("UPDATE %1 SET Placement = COALESCE(CASE WHEN InOrder = 1 THEN %2 END, "
-                          "MAX(%3, (SELECT COALESCE(MAX(RowID), 0) FROM %4)) + 1); ")
-        .arg(order, placement)
+    const QString source = QStringLiteral("FROM (SELECT %1 FROM %2 WHERE %3 = %4) AS V")
+                               .arg(values.join(QStringLiteral(", ")), searched.Table, searched.KeyColumn, key);
+    // The neighbours are looked up once each and kept beside the placement.
+    return QStringLiteral(
+               "UPDATE %1 SET PlaceBefore = (SELECT %2 %3), PlaceAfter = (SELECT %4 %3); "
+               "UPDATE %1 SET Placement = COALESCE(CASE WHEN InOrder = 1 THEN (CASE WHEN PlaceBefore IS NULL "
+               "THEN (CASE WHEN PlaceAfter IS NULL THEN 0 WHEN PlaceAfter > %6 - %5 THEN PlaceAfter - %6 END) "
+               "WHEN PlaceAfter IS NULL THEN (CASE WHEN PlaceBefore < %5 - %6 THEN PlaceBefore + %6 END) "
+               "WHEN PlaceAfter - PlaceBefore >= 2 THEN PlaceBefore + (PlaceAfter - PlaceBefore) / 2 END) END, "
+               "MAX(%5, (SELECT COALESCE(MAX(RowID), 0) FROM %7)) + 1); ")
+        .arg(order, before, source, after)
         .arg(RowIDLimit)
+        .arg(RowIDStep)
         .arg(text);
 }
 
@@ -254,7 +255,8 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
                  searched.OrderBy.isEmpty() ? QString()
                                             : QStringLiteral(", %1, UNIQUE (%1, RowKey)")
                                                   .arg(SortColumns(searched).join(QStringLiteral(", ")))),
-        QStringLiteral("CREATE TABLE %1 (InOrder INTEGER NOT NULL, SpreadKey TEXT, Placement INTEGER)")
+        QStringLiteral("CREATE TABLE %1 (InOrder INTEGER NOT NULL, SpreadKey TEXT, PlaceBefore INTEGER, "
+                       "PlaceAfter INTEGER, Placement INTEGER)")
             .arg(OrderTableName(table)),
         QStringLiteral("INSERT INTO %1 (InOrder) VALUES (%2)")
             .arg(OrderTableName(table))

@@ -246,7 +246,7 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
                                  "DROP INDEX VL_Parts_Search_Description", "DROP INDEX VL_Parts_Search_PartNumber"}
                    : QStringList{"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
                                  "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search",
-                                 "DROP TABLE VL_Parts_SearchText", "DROP TABLE VL_Parts_SearchOrder"};
+                                 "DROP TABLE VL_Parts_SearchText",      "DROP TABLE VL_Parts_SearchOrder"};
     for (const QString &drop : drops)
         ASSERT_TRUE(Exec(drop));
 
@@ -328,8 +328,8 @@ TEST_P(SearchIndex, PagesStayRightWhereRowsCrowdOneSpotAndWithTheOrderLost)
     Commit();
 
     const QList<QPair<QString, int>> searches = {
-        {"washer", 1}, {"washer", 7},    {"washer", 1000}, {"m09", 5},     {"bolt m1", 9},
-        {"m1", 3},     {"washer m0", 4}, {"m0 washer", 200}, {"zzz", 10},  {"ash", 32},
+        {"washer", 1}, {"washer", 7},    {"washer", 1000},   {"m09", 5},  {"bolt m1", 9},
+        {"m1", 3},     {"washer m0", 4}, {"m0 washer", 200}, {"zzz", 10}, {"ash", 32},
     };
     const auto compare = [&](const char *when) {
         SCOPED_TRACE(when);
