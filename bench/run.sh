@@ -52,9 +52,11 @@ cmake --build "$build" -j"$(nproc)" --target VellartServer bench_seed bench_floo
 work="$(mktemp -d "${TMPDIR:-/tmp}/vellart-bench.XXXXXX")"
 server_pid=""
 floor_pid=""
+# A stopped process's wait returns its signal status: under set -e that ended the clean-up
+# before the work folder was removed.
 cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    [ -n "$floor_pid" ] && kill "$floor_pid" 2>/dev/null && wait "$floor_pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+    [ -n "$floor_pid" ] && kill "$floor_pid" 2>/dev/null && wait "$floor_pid" 2>/dev/null || true
     if [ "${KEEP:-0}" = 1 ]; then echo "bench: work folder kept: $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
