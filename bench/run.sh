@@ -52,17 +52,21 @@ cmake --build "$build" -j"$(nproc)" --target VellartServer bench_seed bench_floo
 work="$(mktemp -d "${TMPDIR:-/tmp}/vellart-bench.XXXXXX")"
 server_pid=""
 floor_pid=""
+# A stopped process's wait returns its signal status: under set -e that ended the clean-up
+# before the work folder was removed.
 cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    [ -n "$floor_pid" ] && kill "$floor_pid" 2>/dev/null && wait "$floor_pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+    [ -n "$floor_pid" ] && kill "$floor_pid" 2>/dev/null && wait "$floor_pid" 2>/dev/null || true
     if [ "${KEEP:-0}" = 1 ]; then echo "bench: work folder kept: $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
+# Below the kernel's ephemeral range (32768 and up): a port there may be the local end of some
+# outgoing connection, which a connect test does not see but bind then fails on.
 free_port() {
     local port
     while :; do
-        port=$((20000 + RANDOM % 40000))
+        port=$((20000 + RANDOM % 12000))
         if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
             echo "$port"
             return

@@ -230,8 +230,8 @@ bool seedProducts(QSqlDatabase &db, Random &random)
 
 // The search index of the parts, dropped: VL_Parts is searched by the plain statement. The
 // server's schema build would make it again (it looks for the first column's index on
-// PostgreSQL, the FTS table on SQLite), so one piece of each is left: the first column's
-// index, and on SQLite an empty stand-in of the FTS table's name.
+// PostgreSQL, the order table on SQLite), so one piece of each is left: the first column's
+// index, and on SQLite an empty stand-in of the order table's name.
 bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
 {
     const CDatabaseSearchedTable *parts = FindSearchedTable(QStringLiteral("VL_Parts"));
@@ -242,9 +242,13 @@ bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
         for (const QString &column : parts->Columns.mid(1))
             drops.append(QStringLiteral("DROP INDEX VL_Parts_Search_%1").arg(column));
     } else {
-        drops = {"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
-                 "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search",
-                 "DROP TABLE VL_Parts_SearchText",      "CREATE TABLE VL_Parts_Search (Unused INTEGER)"};
+        drops = {"DROP TRIGGER VL_Parts_Search_Insert",
+                 "DROP TRIGGER VL_Parts_Search_Update",
+                 "DROP TRIGGER VL_Parts_Search_Delete",
+                 "DROP TABLE VL_Parts_Search",
+                 "DROP TABLE VL_Parts_SearchText",
+                 "DROP TABLE VL_Parts_SearchOrder",
+                 "CREATE TABLE VL_Parts_SearchOrder (InOrder INTEGER)"};
     }
     for (const QString &drop : drops) {
         const CDBQueryResult result = connection.Exec(drop);
@@ -334,8 +338,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_seed: %s\n", qPrintable(error));
         return 1;
     }
-    // PostgreSQL's planner statistics, as its autovacuum would soon have made them.
-    const CDBQueryResult analysed = sqlite ? CDBQueryResult() : connection->Exec(QStringLiteral("ANALYZE"));
+    // PostgreSQL's planner statistics and its GIN indexes' pending entries merged, as its
+    // autovacuum would soon have done after so many inserts.
+    const CDBQueryResult analysed = sqlite ? CDBQueryResult() : connection->Exec(QStringLiteral("VACUUM ANALYZE"));
     if (!sqlite && !analysed.Ok) {
         std::fprintf(stderr, "bench_seed: %s\n", qPrintable(analysed.Error));
         return 1;

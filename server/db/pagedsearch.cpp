@@ -73,6 +73,28 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (narrowed)
         narrowedBinds.prepend(narrowing.Bind);
 
+    // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows), are
+    // counted and sorted in one pass; the fence (OFFSET 0) keeps the planner from walking the
+    // list order instead, checking every row it passes. The subquery takes the table's name,
+    // so the columns and the order read as they do on the table. The count is the last column.
+    if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
+        const QString page =
+            QStringLiteral("SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3 OFFSET 0) AS %2 ORDER BY %4")
+                .arg(columns, table, filter, orderBy);
+        result = db.Exec(db.LimitQuery(page, pageSize), binds);
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+        for (QVariantList &row : result.Rows) {
+            total = row.constLast().toInt();
+            row.removeLast();
+        }
+        if (!result.Columns.isEmpty())
+            result.Columns.removeLast();
+        return true;
+    }
+
     const CDBQueryResult count =
         narrowed && !narrowing.ExactCount.isEmpty()
             ? db.Exec(narrowing.ExactCount, {narrowing.Bind})
@@ -83,39 +105,12 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     }
     total = count.Value(0, 0).toInt();
 
-    // The page: reading every match and sorting them costs about total rows; walking the list
-    // order until the page is full costs about pageSize * rows / total. Many matches are found
-    // sooner by the walk.
-    const bool readMatches = narrowed && total > 0 && qint64(total) * total <= qint64(pageSize) * narrowing.TableRows;
-    if (narrowed && total > 0 && !readMatches && !narrowing.FirstCandidates.isEmpty()) {
-        // The walk goes through the index's first candidates in list order without reading
-        // the table; the page reads only their rows. The words' conditions still decide, so
-        // when a candidate fails and the page is short of its rows, more candidates are taken.
-        const int wanted = qMin(pageSize, total);
-        qint64 candidates = pageSize;
-        for (;;) {
-            const QString page =
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5")
-                    .arg(columns, table, narrowing.FirstCandidates.arg(candidates), filter.mid(7), orderBy);
-            result = db.Exec(db.LimitQuery(page, pageSize), narrowedBinds);
-            if (!result.Ok) {
-                error = result.Error;
-                return false;
-            }
-            if (result.Rows.size() >= wanted || candidates >= narrowing.TableRows)
-                return true;
-            candidates *= 8;
-        }
-    }
-
-    // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows) and
-    // are sorted; the fence (OFFSET 0) keeps the planner from walking the list order instead,
-    // checking every row it passes. The subquery takes the table's name, so the columns and
-    // the order read as they do on the table.
-    if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
-        const QString page = QStringLiteral("SELECT %1 FROM (SELECT * FROM %2%3 OFFSET 0) AS %2 ORDER BY %4")
-                                 .arg(columns, table, filter, orderBy);
-        result = db.Exec(db.LimitQuery(page, pageSize), binds);
+    if (narrowed && total > 0 && !narrowing.OrderedRows.isEmpty()) {
+        // The index's matches come in list order; the words' conditions still decide, and the
+        // page ends when it has its rows.
+        const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY SearchCandidates.CandidateRow")
+                                 .arg(columns, narrowing.OrderedRows, filter);
+        result = db.Exec(db.LimitQuery(page, pageSize), narrowedBinds);
         if (!result.Ok) {
             error = result.Error;
             return false;
@@ -123,11 +118,12 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         return true;
     }
 
-    QString pageFilter = readMatches ? narrowedFilter : filter;
+    // Without the list order the index narrows the page to its matches, which are sorted.
+    QString pageFilter = narrowedFilter;
     if (narrowed && total == 0)
         pageFilter = QStringLiteral(" WHERE 0 = 1 AND ") + filter.mid(7);
     const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, pageFilter, orderBy);
-    result = db.Exec(db.LimitQuery(page, pageSize), readMatches ? narrowedBinds : binds);
+    result = db.Exec(db.LimitQuery(page, pageSize), narrowed && total > 0 ? narrowedBinds : binds);
     if (!result.Ok) {
         error = result.Error;
         return false;

@@ -4,6 +4,9 @@
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 
+#include <QHash>
+#include <QMutex>
+
 namespace {
 
 bool IsPostgres(const IDatabaseConnection &connection)
@@ -20,6 +23,22 @@ QString TextTableName(const QString &table)
 {
     return table + QStringLiteral("_SearchText");
 }
+
+// What HasTrigramIndexes found, by database and table.
+QMutex TrigramIndexesLock;
+QHash<QString, bool> TrigramIndexesKnown;
+
+QString OrderTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchOrder");
+}
+
+// SQLite: the text rows' RowIDs follow the list order, with gaps, so the index gives its
+// matches in list order and a page needs only its first ones. They stay within
+// +-RowIDLimit, so a gap between two of them is always an exact integer.
+constexpr qint64 RowIDLimit = Q_INT64_C(1) << 61;
+// The gap to the row at either end for a row added past it.
+constexpr qint64 RowIDStep = Q_INT64_C(1) << 40;
 
 QString Joined(const QStringList &columns, const QString &format)
 {
@@ -76,17 +95,130 @@ QString TextColumns(const CDatabaseSearchedTable &searched)
     return (QStringList{QStringLiteral("RowKey")} + searched.Columns + SortColumns(searched)).join(QStringLiteral(", "));
 }
 
+// The text table's order columns, each as alias.column.
+QString OrderKey(const CDatabaseSearchedTable &searched, const QString &alias, const QString &direction = QString())
+{
+    return Joined(SortColumns(searched) + QStringList{QStringLiteral("RowKey")},
+                  alias + QStringLiteral(".%1") + direction);
+}
+
+// The RowID of the text row of the given key that comes offset rows before (before) or after
+// it in list order, or the end of the range when there is none.
+QString NeighbourSql(const CDatabaseSearchedTable &searched, const QString &key, bool before, int offset)
+{
+    return QStringLiteral("COALESCE((SELECT X.RowID FROM %1 X, %1 T WHERE T.RowKey = %2 AND (%3) %4 (%5) "
+                          "ORDER BY %6 LIMIT 1 OFFSET %7), %8)")
+        .arg(TextTableName(searched.Table), key, OrderKey(searched, QStringLiteral("X")),
+             before ? QStringLiteral("<") : QStringLiteral(">"), OrderKey(searched, QStringLiteral("T")),
+             OrderKey(searched, QStringLiteral("X"), before ? QStringLiteral(" DESC") : QString()))
+        .arg(offset)
+        .arg(before ? -RowIDLimit : RowIDLimit);
+}
+
+// Where the new row of the given key goes in list order, kept in the order table's Placement
+// before the text row is added: halfway between its neighbours' RowIDs, a step past the one at
+// either end, or, when its neighbours leave no integer between them (or the order is lost),
+// past the range. Computed there because an INSERT that reads its own table first copies its
+// rows into a temporary table, which costs more than the rest of the trigger.
+QString PlacementSql(const CDatabaseSearchedTable &searched, const QString &key)
+{
+    const QString text = TextTableName(searched.Table);
+    const QString order = OrderTableName(searched.Table);
+    const QString neighbour = QStringLiteral("(SELECT X.RowID FROM %1 X WHERE (%2) %3 (%4) ORDER BY %5 LIMIT 1)");
+    const QString before = neighbour.arg(text, OrderKey(searched, QStringLiteral("X")), QStringLiteral("<"),
+                                         OrderKey(searched, QStringLiteral("V")),
+                                         OrderKey(searched, QStringLiteral("X"), QStringLiteral(" DESC")));
+    const QString after =
+        neighbour.arg(text, OrderKey(searched, QStringLiteral("X")), QStringLiteral(">"),
+                      OrderKey(searched, QStringLiteral("V")), OrderKey(searched, QStringLiteral("X")));
+    QStringList values;
+    const QStringList expressions = OrderExpressions(searched);
+    for (qsizetype i = 0; i < expressions.size(); ++i)
+        values.append(QStringLiteral("%1 AS Sort%2").arg(expressions.at(i)).arg(i + 1));
+    values.append(QStringLiteral("CAST(%1 AS TEXT) AS RowKey").arg(searched.KeyColumn));
+    const QString source = QStringLiteral("FROM (SELECT %1 FROM %2 WHERE %3 = %4) AS V")
+                               .arg(values.join(QStringLiteral(", ")), searched.Table, searched.KeyColumn, key);
+    // The neighbours are looked up once each and kept beside the placement.
+    return QStringLiteral(
+               "UPDATE %1 SET PlaceBefore = (SELECT %2 %3), PlaceAfter = (SELECT %4 %3); "
+               "UPDATE %1 SET Placement = COALESCE(CASE WHEN InOrder = 1 THEN (CASE WHEN PlaceBefore IS NULL "
+               "THEN (CASE WHEN PlaceAfter IS NULL THEN 0 WHEN PlaceAfter > %6 - %5 THEN PlaceAfter - %6 END) "
+               "WHEN PlaceAfter IS NULL THEN (CASE WHEN PlaceBefore < %5 - %6 THEN PlaceBefore + %6 END) "
+               "WHEN PlaceAfter - PlaceBefore >= 2 THEN PlaceBefore + (PlaceAfter - PlaceBefore) / 2 END) END, "
+               "MAX(%5, (SELECT COALESCE(MAX(RowID), 0) FROM %7)) + 1); ")
+        .arg(order, before, source, after)
+        .arg(RowIDLimit)
+        .arg(RowIDStep)
+        .arg(text);
+}
+
+// The rows on either side of a row that found no room whose RowIDs are spread out again.
+constexpr int SpreadRows = 256;
+
+// The order table's trigger for a row named there (new.SpreadKey) that found no room: the
+// SpreadRows rows on either side and it get RowIDs spread evenly between the rows beyond them,
+// and their text is indexed again under those. Only when even that leaves no room does the
+// order table record that the order is lost (InOrder 0; 2 while spreading).
+QString SpreadSql(const CDatabaseSearchedTable &searched)
+{
+    const QString index = IndexName(searched.Table);
+    const QString text = TextTableName(searched.Table);
+    const QString order = OrderTableName(searched.Table);
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    const QString key = QStringLiteral("new.SpreadKey");
+    const QString low = NeighbourSql(searched, key, true, SpreadRows);
+    const QString high = NeighbourSql(searched, key, false, SpreadRows);
+    const QString spreading = QStringLiteral("(SELECT InOrder FROM %1) = 2").arg(order);
+    const QString range = QStringLiteral("RowID > %1 AND RowID < %2").arg(low, high);
+    const QStringList steps = {
+        QStringLiteral("UPDATE %1 SET InOrder = CASE WHEN (%2 - %3) / ((SELECT COUNT(*) FROM %4 WHERE %5) + 2) >= 2 "
+                       "THEN 2 ELSE 0 END")
+            .arg(order, high, low, text, range),
+        QStringLiteral("INSERT INTO %1 (%1, rowid, RowKey, %2) SELECT 'delete', RowID, RowKey, %2 FROM %3 "
+                       "WHERE %4 AND %5")
+            .arg(index, columns, text, spreading, range),
+        // Out of the range first, so that no new RowID meets an old one.
+        QStringLiteral("UPDATE %1 SET RowID = RowID - %2 WHERE %3 AND %4")
+            .arg(text)
+            .arg(2 * RowIDLimit)
+            .arg(spreading, range),
+        QStringLiteral("UPDATE %1 SET RowID = Spread.NewID FROM (SELECT RowKey AS SpreadKey, %2 + ROW_NUMBER() OVER "
+                       "(ORDER BY %3) * ((%4 - %2) / (COUNT(*) OVER () + 1)) AS NewID FROM %1 S WHERE %5 AND "
+                       "(S.RowID < -%6 OR S.RowKey = %7)) AS Spread WHERE %1.RowKey = Spread.SpreadKey")
+            .arg(text, low, OrderKey(searched, QStringLiteral("S")), high, spreading)
+            .arg(RowIDLimit)
+            .arg(key),
+        QStringLiteral("INSERT INTO %1 (rowid, RowKey, %2) SELECT RowID, RowKey, %2 FROM %3 WHERE %4 AND "
+                       "RowKey <> %5 AND %6")
+            .arg(index, columns, text, spreading, key, range),
+        QStringLiteral("UPDATE %1 SET InOrder = CASE InOrder WHEN 2 THEN 1 ELSE InOrder END, SpreadKey = NULL")
+            .arg(order),
+    };
+    return QStringLiteral("CREATE TRIGGER %1_Spread AFTER UPDATE OF SpreadKey ON %2 WHEN new.SpreadKey IS NOT NULL "
+                          "BEGIN %3; END")
+        .arg(index, order, steps.join(QStringLiteral("; ")));
+}
+
 QString AddRowSql(const CDatabaseSearchedTable &searched, const QString &row)
 {
     const QString index = IndexName(searched.Table);
     const QString text = TextTableName(searched.Table);
     const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
     const QString key = row + QLatin1Char('.') + searched.KeyColumn;
-    return QStringLiteral("INSERT INTO %1 (%2) %3; "
-                          "INSERT INTO %4 (rowid, RowKey, %5) SELECT RowID, RowKey, %5 FROM %1 WHERE RowKey = %6; ")
-        .arg(text, TextColumns(searched),
-             TextRowsSelect(searched, QStringLiteral(" WHERE %1 = %2").arg(searched.KeyColumn, key)), index, columns,
-             key);
+    const QString rowSelect = TextRowsSelect(searched, QStringLiteral(" WHERE %1 = %2").arg(searched.KeyColumn, key));
+    if (searched.OrderBy.isEmpty())
+        return QStringLiteral("INSERT INTO %1 (%2) %3; "
+                              "INSERT INTO %4 (rowid, RowKey, %5) SELECT RowID, RowKey, %5 FROM %1 WHERE RowKey = %6; ")
+            .arg(text, TextColumns(searched), rowSelect, index, columns, key);
+    // A row placed past the range found no room: the order table's trigger makes room for it.
+    const QString order = OrderTableName(searched.Table);
+    return PlacementSql(searched, key)
+           + QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT (SELECT Placement FROM %3), %4; "
+                            "UPDATE %3 SET SpreadKey = %5 WHERE InOrder = 1 AND Placement > %6; "
+                            "INSERT INTO %7 (rowid, RowKey, %8) SELECT RowID, RowKey, %8 FROM %1 WHERE RowKey = %5; ")
+                 .arg(text, TextColumns(searched), order, rowSelect.mid(7), key)
+                 .arg(RowIDLimit)
+                 .arg(index, columns);
 }
 
 // The key links a row to its indexed text, not the rowid: a table with a text key may get
@@ -104,23 +236,58 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
     const QString onUpdate = RemoveRowSql(searched, QStringLiteral("old.") + key)
                              + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
     const QString onDelete = RemoveRowSql(searched, QStringLiteral("old.") + key);
+    // The rows there are get RowIDs in list order, spread evenly over the range so that later
+    // rows find room between them.
+    const QString firstRowIDs =
+        searched.OrderBy.isEmpty()
+            ? QStringLiteral("NULL")
+            : QStringLiteral("ROW_NUMBER() OVER (ORDER BY %1, %2) * (%3 / ((SELECT COUNT(*) FROM %4) + 1)) - %5")
+                  .arg(searched.OrderBy, key)
+                  .arg(2 * RowIDLimit - 1)
+                  .arg(table)
+                  .arg(RowIDLimit);
     // The order values have no declared type: they keep the row's own values and so sort
-    // exactly as the row does. Their index (with the key they are unique) gives a page's keys
-    // in list order without the table.
-    return {
+    // exactly as the row does. Their index (with the key they are unique) places a new row
+    // among the others.
+    QStringList statements = {
         QStringLiteral("CREATE TABLE %1 (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, %2%3)")
             .arg(text, Joined(searched.Columns, QStringLiteral("%1 TEXT")),
                  searched.OrderBy.isEmpty() ? QString()
                                             : QStringLiteral(", %1, UNIQUE (%1, RowKey)")
                                                   .arg(SortColumns(searched).join(QStringLiteral(", ")))),
+        QStringLiteral("CREATE TABLE %1 (InOrder INTEGER NOT NULL, SpreadKey TEXT, PlaceBefore INTEGER, "
+                       "PlaceAfter INTEGER, Placement INTEGER)")
+            .arg(OrderTableName(table)),
+        QStringLiteral("INSERT INTO %1 (InOrder) VALUES (%2)")
+            .arg(OrderTableName(table))
+            .arg(searched.OrderBy.isEmpty() ? 0 : 1),
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(RowKey UNINDEXED, %2, content='%3', content_rowid='RowID', "
                        "tokenize='trigram case_sensitive 1')")
             .arg(index, columns, text),
         QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
         QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE ON %2 BEGIN %3END").arg(index, table, onUpdate),
         QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
-        QStringLiteral("INSERT INTO %1 (%2) %3").arg(text, TextColumns(searched), TextRowsSelect(searched, QString())),
+        QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT %3, %4")
+            .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
+    };
+    if (!searched.OrderBy.isEmpty())
+        statements.append(SpreadSql(searched));
+    return statements;
+}
+
+// SQLite: the pieces of an index made before, dropped so that it can be made again.
+QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString index = IndexName(searched.Table);
+    return {
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Insert").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Update").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Delete").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Spread").arg(index),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(index),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(TextTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(OrderTableName(searched.Table)),
     };
 }
 
@@ -164,15 +331,26 @@ const CDatabaseSearchedTable *FindSearchedTable(const QString &table)
 bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QStringList *notes)
 {
     const bool postgres = IsPostgres(connection);
+    if (postgres) {
+        const QMutexLocker locker(&TrigramIndexesLock);
+        TrigramIndexesKnown.removeIf([&](const QHash<QString, bool>::iterator it) {
+            return it.key().startsWith(connection.Description() + QLatin1Char('\n'));
+        });
+    }
     bool checkedTrigrams = false;
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
         // Looked for, not versioned: an index is no change of the data, and a PostgreSQL
         // database that could not have one gets it on a later start when it can.
         const QString index = IndexName(searched.Table);
-        const CDBQueryResult present =
+        const QString order = OrderTableName(searched.Table);
+        // SQLite: an index made before its RowIDs followed the list order (no order table), or
+        // one whose rows lost that order, is made again.
+        CDBQueryResult present =
             postgres ? connection.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower()})
-                     : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {index});
+                     : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
+        if (present.Ok && !postgres && present.Value(0, 0).toInt() > 0)
+            present = connection.Exec(QStringLiteral("SELECT COUNT(*) = 0 FROM %1 WHERE InOrder = 0").arg(order));
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
@@ -190,7 +368,8 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                 return true;
             }
         }
-        const QStringList statements = postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
+        const QStringList statements = postgres ? PostgresIndexStatements(searched)
+                                                : SqliteDropStatements(searched) + SqliteIndexStatements(searched);
         CDBTransaction transaction(connection);
         if (!transaction.Ok()) {
             error = QStringLiteral("making the search index of %1: %2").arg(searched.Table, transaction.Error());
@@ -223,10 +402,25 @@ bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table)
     const CDatabaseSearchedTable *searched = FindSearchedTable(table);
     if (!IsPostgres(db) || !searched)
         return false;
+    // Looked up once per database and table, not at every search: only the schema build
+    // makes the indexes, and it forgets what was looked up. A stale answer would cost time,
+    // not rows: both statements give the same page.
+    const QString key = db.Description() + QLatin1Char('\n') + table;
+    {
+        const QMutexLocker locker(&TrigramIndexesLock);
+        const auto known = TrigramIndexesKnown.constFind(key);
+        if (known != TrigramIndexesKnown.constEnd())
+            return known.value();
+    }
     const CDBQueryResult present =
         db.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
                 {QString(IndexName(table) + QLatin1Char('_') + searched->Columns.constFirst()).toLower()});
-    return present.Ok && present.Value(0, 0).toInt() > 0;
+    if (!present.Ok)
+        return false;
+    const bool has = present.Value(0, 0).toInt() > 0;
+    const QMutexLocker locker(&TrigramIndexesLock);
+    TrigramIndexesKnown.insert(key, has);
+    return has;
 }
 
 QString TrigramQuery(const QStringList &words)
@@ -263,30 +457,35 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
         return false;
     const QString index = IndexName(table);
     const QString text = TextTableName(table);
-    // A database the schema build has not been run on is searched as before. The largest
-    // RowID is the row count give or take deleted rows, read without counting.
-    const CDBQueryResult present = db.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = "
-                                                          "'table' AND name = ?), (SELECT MAX(RowID) FROM %1)")
-                                               .arg(text),
-                                           {index});
-    if (!present.Ok || present.Value(0, 0).toInt() == 0)
+    const QString order = OrderTableName(table);
+    // A database the schema build has not been run on is searched as before. (No IN list:
+    // SQLite would build a temporary table for it.)
+    const CDBQueryResult present =
+        db.Exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND (name = ? OR name = ?)"),
+                {index, order});
+    QStringList found;
+    for (const QVariantList &row : present.Rows)
+        found.append(row.value(0).toString());
+    if (!present.Ok || !found.contains(index))
         return false;
-    out.TableRows = present.Value(0, 1).toLongLong();
     out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
     out.Bind = query;
     bool exact = columns.size() == searched->Columns.size();
     for (const QString &word : words)
         exact = exact && word.toUcs4().size() >= 3;
     out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
-    if (!searched->OrderBy.isEmpty() && orderBy.simplified() == searched->OrderBy.simplified()) {
-        // The candidates' keys come from a walk of the text table's order index, each entry
-        // checked against the index's matches (the unary plus keeps the planner from looking
-        // every match up and sorting them all); the page then reads just those rows.
-        out.FirstCandidates =
-            QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE +RowID IN (SELECT rowid FROM %3 "
-                           "WHERE %3 MATCH ?) ORDER BY %4 LIMIT ")
-                .arg(searched->KeyColumn, text, index, SortColumns(*searched).join(QStringLiteral(", ")))
-            + QStringLiteral("%1)");
+    out.OrderedRows.clear();
+    if (found.contains(order) && !searched->OrderBy.isEmpty()
+        && orderBy.simplified() == searched->OrderBy.simplified()) {
+        const CDBQueryResult inOrder = db.Exec(QStringLiteral("SELECT InOrder FROM %1").arg(order));
+        // The index gives its matches in RowID order, which is the list order: a page reads
+        // them in that order and stops when it is full. A join, not IN (subquery): SQLite
+        // would copy the subquery's rows into a temporary table first.
+        if (inOrder.Ok && inOrder.Value(0, 0).toInt() == 1)
+            out.OrderedRows = QStringLiteral("(SELECT F.rowid AS CandidateRow, T.RowKey AS CandidateKey FROM %1 F "
+                                             "JOIN %2 T ON T.RowID = F.rowid WHERE %1 MATCH ?) AS SearchCandidates "
+                                             "JOIN %3 ON %3.%4 = SearchCandidates.CandidateKey")
+                                  .arg(index, text, table, searched->KeyColumn);
     }
     return true;
 }

@@ -13,7 +13,11 @@ struct CDatabaseSearchedTable;
 // SQLite: a table "<table>_SearchText" holds each row's key and the LOWER() of its searched
 // columns, and an FTS5 table "<table>_Search" with the trigram tokenizer indexes that text
 // (case-sensitively: the text is already folded as the search's own predicate folds it).
-// Triggers on the searched table keep both in step, so no write path can leave them behind.
+// The text rows' RowIDs follow the table's list order, with gaps that new rows are placed
+// in, so the index finds its matches in list order; "<table>_SearchOrder" says whether they
+// still do (a row that found no room between its neighbours ends that until the index is
+// made again, at the next schema build). Triggers on the searched table keep all of it in
+// step, so no write path can leave it behind.
 // PostgreSQL: one pg_trgm GIN index on LOWER() of each searched column, which the search's own
 // statement uses as it stands.
 //
@@ -47,22 +51,18 @@ struct CSearchNarrowing
     // the columns are fewer: then the rows the condition keeps are counted with the words'
     // own conditions.
     QString ExactCount;
-    // About how many rows the table has (for choosing between reading the matches and walking
-    // the list order).
-    qint64 TableRows = 0;
-    // When the search lists its rows in the table's declared order: a condition on the key
-    // column (bound: Bind) that keeps the first %1 rows of those Condition keeps, in that
-    // order, chosen from the index alone. A page is then the rows of the first n of them that
-    // the words' conditions keep; when fewer than the page size are kept (a candidate failed),
-    // a larger n is tried. Empty otherwise.
-    QString FirstCandidates;
+    // When the search lists its rows in the table's declared order and the index still keeps
+    // that order: the table joined to the rows Condition keeps (bound: Bind), for a FROM
+    // clause; ordered by SearchCandidates.CandidateRow its rows come in list order, so a page
+    // reads only as many of them as it takes to fill it. Empty otherwise.
+    QString OrderedRows;
 };
 
 // PostgreSQL: whether table has its trigram indexes (the extension may have been missing).
 bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);
 
 // The narrowing of a search for words (already lower case) in columns of table, listed in
-// orderBy (the table's declared order, or FirstCandidates stays empty); false when
+// orderBy (the table's declared order, or OrderedRows stays empty); false when
 // the search cannot be narrowed: no index on this database, columns beyond the indexed ones,
 // no word long enough, or a word with a NUL character. On PostgreSQL always false: the
 // indexes serve the search's statement as it is.

@@ -136,7 +136,7 @@ QStringList ExpectedTableNames()
 }
 
 // Every table of the build in order: the record tables, then on SQLite each searched
-// table's indexed text and its FTS5 table with the tables FTS5 keeps it in.
+// table's indexed text, its order state and its FTS5 table with the tables FTS5 keeps it in.
 QStringList ExpectedAllTableNames(const TempDatabase &db)
 {
     QStringList names = ExpectedTableNames();
@@ -144,6 +144,7 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         return names;
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
         names.append(searched.Table + QStringLiteral("_SearchText"));
+        names.append(searched.Table + QStringLiteral("_SearchOrder"));
         for (const char *suffix : {"", "_data", "_idx", "_docsize", "_config"})
             names.append(searched.Table + QStringLiteral("_Search") + QLatin1String(suffix));
     }

@@ -246,7 +246,7 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
                                  "DROP INDEX VL_Parts_Search_Description", "DROP INDEX VL_Parts_Search_PartNumber"}
                    : QStringList{"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
                                  "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search",
-                                 "DROP TABLE VL_Parts_SearchText"};
+                                 "DROP TABLE VL_Parts_SearchText",      "DROP TABLE VL_Parts_SearchOrder"};
     for (const QString &drop : drops)
         ASSERT_TRUE(Exec(drop));
 
@@ -299,6 +299,61 @@ TEST_P(SearchIndex, PagesWhoseFirstCandidatesFailTakeLaterOnes)
         EXPECT_EQ(Answers({{c.search, c.limit}}, false).join(QString()).toStdString(), c.answer.toStdString());
         EXPECT_EQ(Answers({{c.search, c.limit}}, true).join(QString()).toStdString(), c.answer.toStdString());
     }
+}
+
+// The index keeps its rows in list order by placing each new row between its neighbours.
+// Rows added one before the other at one spot use up the room there again and again, so the
+// rows around them are spread out again many times; a page still holds the plain statement's
+// rows. With the order lost the pages are still right, and the next schema build makes the
+// index again.
+TEST_P(SearchIndex, PagesStayRightWhereRowsCrowdOneSpotAndWithTheOrderLost)
+{
+    Begin();
+    const auto insert = [this](const QString &id, const QString &name, const QString &description) {
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                            "VALUES (?, ?, ?, '', '2024-01-01T00:00:00Z')"),
+             {id, name, BindText(description)});
+    };
+    insert(QStringLiteral("P-a"), QStringLiteral("a"), QString());
+    insert(QStringLiteral("P-z"), QStringLiteral("z washer"), QString());
+    for (int i = 0; i < 300; ++i)
+        insert(QStringLiteral("P-%1").arg(i), QStringLiteral("m%1").arg(1000 - i, 4, 10, QLatin1Char('0')),
+               i % 3 == 0 ? QStringLiteral("Washer") : QStringLiteral("bolt"));
+    // Some leave and come back in another place.
+    for (int i = 0; i < 300; i += 7)
+        Exec(QStringLiteral("UPDATE VL_Parts SET Name = ? WHERE PartID = ?"),
+             {QStringLiteral("m%1").arg(2000 - i), QStringLiteral("P-%1").arg(i)});
+    for (int i = 1; i < 300; i += 11)
+        Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = ?"), {QStringLiteral("P-%1").arg(i)});
+    Commit();
+
+    const QList<QPair<QString, int>> searches = {
+        {"washer", 1}, {"washer", 7},    {"washer", 1000},   {"m09", 5},  {"bolt m1", 9},
+        {"m1", 3},     {"washer m0", 4}, {"m0 washer", 200}, {"zzz", 10}, {"ash", 32},
+    };
+    const auto compare = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const QStringList plain = Answers(searches, false);
+        EXPECT_EQ(Answers(searches, true), plain);
+        EXPECT_TRUE(plain.at(2).startsWith(QLatin1String("92:")) || plain.at(2).startsWith(QLatin1String("93:")))
+            << plain.at(2).toStdString();
+    };
+    const QString inOrder = QStringLiteral("SELECT InOrder FROM VL_Parts_SearchOrder");
+    compare("rows placed");
+    if (Postgres())
+        return;
+    EXPECT_EQ(testsupport::QueryRows(*Db, inOrder).toStdString(), "1");
+
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_Parts_SearchOrder SET InOrder = 0")));
+    insert(QStringLiteral("P-new"), QStringLiteral("m0500 washer"), QString());
+    compare("order lost");
+
+    QString error;
+    QStringList messages;
+    ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
+    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "search index of VL_Parts made, 275 rows indexed");
+    EXPECT_EQ(testsupport::QueryRows(*Db, inOrder).toStdString(), "1");
+    compare("index made again");
 }
 
 // A PostgreSQL user who may not create pg_trgm gets the schema without the indexes, one note
