@@ -12,10 +12,39 @@
 #include <QSqlRecord>
 
 #include <atomic>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
 const QString kNotConnected = QStringLiteral("the database is not connected");
+
+// Statements kept prepared per connection. A list page runs the same few statements at every
+// request; compiling them again each time cost SQLite about as much as running them, and
+// PostgreSQL a PREPARE and a DEALLOCATE round trip each.
+constexpr int kKeptStatements = 64;
+
+// Queries and row changes are kept; anything else runs once.
+bool IsKeptStatement(const QString &sql)
+{
+    const QStringView head = QStringView(sql).trimmed().left(7);
+    for (const char *verb : {"SELECT", "WITH", "INSERT", "UPDATE", "DELETE", "REPLACE"}) {
+        if (head.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// A change of the schema: PostgreSQL refuses a kept plan whose result columns changed.
+bool ChangesSchema(const QString &sql)
+{
+    const QStringView head = QStringView(sql).trimmed().left(6);
+    for (const char *verb : {"CREATE", "DROP", "ALTER"}) {
+        if (head.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
 
 std::atomic<quint64> g_connectionCounter{0};
 
@@ -34,6 +63,7 @@ public:
     {
         if (Connected)
             Close();
+        Kept.clear();
 
         if (!QSqlDatabase::isDriverAvailable(Settings.Driver)) {
             error = QStringLiteral("database driver '%1' is not available (available: %2). Deploy Qt's sqldrivers "
@@ -76,6 +106,12 @@ public:
         }
         Connected = true;
 
+        // A kept statement is planned again for every run, with its values, exactly as one
+        // prepared anew: a plan made once for any value would read a whole table for a word
+        // search that its index serves. Older servers without the setting plan so anyway.
+        if (IsPostgres())
+            Exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"), {});
+
         // SQLite keeps 2 MB of the file in memory by default, too little for lists that read
         // thousands of rows of a large catalogue: their pages were read from the file again
         // at every request. A size in InitSql, run next, still wins.
@@ -97,6 +133,8 @@ public:
     {
         if (!Connected)
             return;
+        // Before the connection goes: a kept query still uses it.
+        Kept.clear();
         {
             QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
             if (db.isOpen())
@@ -271,25 +309,34 @@ private:
             result.Error = kNotConnected;
             return result;
         }
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (noValues && IsPostgres()) {
+        if (ChangesSchema(sql))
+            Kept.clear();
+        const bool keep = IsKeptStatement(sql);
+        std::unique_ptr<QSqlQuery> owned;
+        QSqlQuery *kept = keep ? KeptQuery(sql) : nullptr;
+        if (!kept) {
+            owned = std::make_unique<QSqlQuery>(db);
+            owned->setForwardOnly(true);
+        }
+        QSqlQuery &query = kept ? *kept : *owned;
+        // A failed statement is not kept: it is prepared anew next time.
+        const auto fail = [&](CDBQueryResult &failed) -> CDBQueryResult & {
+            failed.Error = DatabaseErrorText(query.lastError());
+            if (kept)
+                Kept.erase(sql);
+            return failed;
+        };
+        if (noValues && IsPostgres() && !keep) {
             // PostgreSQL prepares only queries and row changes, so a statement without
             // values (CREATE TABLE, ALTER TABLE, ...) is sent as it is.
-            if (!query.exec(sql)) {
-                result.Error = DatabaseErrorText(query.lastError());
-                return result;
-            }
+            if (!query.exec(sql))
+                return fail(result);
         } else {
-            if (!query.prepare(sql)) {
-                result.Error = DatabaseErrorText(query.lastError());
-                return result;
-            }
+            if (!kept && !query.prepare(sql))
+                return fail(result);
             bind(query);
-            if (!query.exec()) {
-                result.Error = DatabaseErrorText(query.lastError());
-                return result;
-            }
+            if (!query.exec())
+                return fail(result);
         }
         if (query.isSelect()) {
             const QSqlRecord record = query.record();
@@ -304,10 +351,8 @@ private:
                     row.append(query.value(i));
                 result.Rows.append(std::move(row));
             }
-            if (query.lastError().isValid()) {
-                result.Error = DatabaseErrorText(query.lastError());
-                return result;
-            }
+            if (query.lastError().isValid())
+                return fail(result);
         } else {
             result.RowsAffected = query.numRowsAffected();
             // PostgreSQL's driver asks "SELECT lastval()", which fails where no sequence was
@@ -315,8 +360,39 @@ private:
             if (!IsPostgres())
                 result.LastInsertId = query.lastInsertId();
         }
+        // A kept statement is reset, so it holds no read of SQLite's file open (which would
+        // keep a COMMIT or another writer waiting).
+        if (kept)
+            query.finish();
         result.Ok = true;
         return result;
+    }
+
+    // The kept prepared query of sql, prepared now when it is new; null when it does not
+    // prepare (the caller prepares it itself and gets the error).
+    QSqlQuery *KeptQuery(const QString &sql)
+    {
+        const auto found = Kept.find(sql);
+        if (found != Kept.end()) {
+            found->second.LastUse = ++Uses;
+            return found->second.Query.get();
+        }
+        auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(ConnectionName, false));
+        query->setForwardOnly(true);
+        if (!query->prepare(sql))
+            return nullptr;
+        if (Kept.size() >= kKeptStatements) {
+            auto oldest = Kept.begin();
+            for (auto it = Kept.begin(); it != Kept.end(); ++it) {
+                if (it->second.LastUse < oldest->second.LastUse)
+                    oldest = it;
+            }
+            Kept.erase(oldest);
+        }
+        KeptStatement &entry = Kept[sql];
+        entry.Query = std::move(query);
+        entry.LastUse = ++Uses;
+        return entry.Query.get();
     }
 
     template <typename Step>
@@ -339,6 +415,14 @@ private:
     bool Connected = false;
     CReconnectGate Gate;
     bool InTransaction = false; // begun through this object and not yet ended
+
+    struct KeptStatement
+    {
+        std::unique_ptr<QSqlQuery> Query;
+        quint64 LastUse = 0;
+    };
+    std::unordered_map<QString, KeptStatement> Kept;
+    quint64 Uses = 0;
 };
 
 } // namespace

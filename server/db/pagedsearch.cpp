@@ -2,6 +2,7 @@
 
 #include "server/db/databaseconnection.h"
 #include "server/db/searchindex.h"
+#include "server/db/tables.h"
 
 #include <QVariantList>
 
@@ -22,6 +23,44 @@ QString LikePattern(const QString &word)
         escaped.append(c);
     }
     return QLatin1Char('%') + escaped.toLower() + QLatin1Char('%');
+}
+
+// The terms of an ORDER BY list, each an expression sorted ascending; false when one is not
+// (a direction or NULLS clause, a quote, unbalanced brackets), so the caller sorts by the list
+// as it is.
+bool SplitOrderTerms(const QString &orderBy, QStringList &terms)
+{
+    terms.clear();
+    int depth = 0;
+    QString term;
+    const auto finish = [&]() {
+        const QString trimmed = term.trimmed();
+        term.clear();
+        if (trimmed.isEmpty())
+            return false;
+        const QStringList words = trimmed.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const char *keyword : {"ASC", "DESC", "NULLS", "COLLATE"}) {
+            if (words.contains(QLatin1String(keyword)))
+                return false;
+        }
+        terms.append(trimmed);
+        return true;
+    };
+    for (const QChar c : orderBy) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            return false;
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth < 0)
+            return false;
+        if (c == QLatin1Char(',') && depth == 0) {
+            if (!finish())
+                return false;
+            continue;
+        }
+        term.append(c);
+    }
+    return depth == 0 && finish();
 }
 
 } // namespace
@@ -75,13 +114,41 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
 
     // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows), are
     // counted and sorted in one pass; the fence (OFFSET 0) keeps the planner from walking the
-    // list order instead, checking every row it passes. The subquery takes the table's name,
-    // so the columns and the order read as they do on the table. The count is the last column.
+    // list order instead, checking every row it passes. The pass carries only each match's
+    // key and order values (whole rows through the count and the sort cost as much as
+    // finding them); the page's rows are then read by key. The count is the last column.
     if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
-        const QString page =
-            QStringLiteral("SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3 OFFSET 0) AS %2 ORDER BY %4")
-                .arg(columns, table, filter, orderBy);
-        result = db.Exec(db.LimitQuery(page, pageSize), binds);
+        const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+        QStringList orderTerms;
+        QString page;
+        if (searched && SplitOrderTerms(orderBy, orderTerms)) {
+            QStringList values;
+            QStringList aliases;
+            QStringList outerOrder;
+            for (qsizetype i = 0; i < orderTerms.size(); ++i) {
+                const QString alias = QStringLiteral("SearchOrder%1").arg(i + 1);
+                values.append(orderTerms.at(i) + QStringLiteral(" AS ") + alias);
+                aliases.append(alias);
+                outerOrder.append(QStringLiteral("SearchPage.") + alias);
+            }
+            const QString matches = QStringLiteral("SELECT %1 AS SearchKey, %2 FROM %3%4 OFFSET 0")
+                                        .arg(searched->KeyColumn, values.join(QStringLiteral(", ")), table, filter);
+            const QString counted =
+                db.LimitQuery(QStringLiteral(
+                                  "SELECT SearchKey, %1, COUNT(*) OVER () AS SearchTotal FROM (%2) AS SearchMatches "
+                                  "ORDER BY %1")
+                                  .arg(aliases.join(QStringLiteral(", ")), matches),
+                              pageSize);
+            page = QStringLiteral("SELECT %1, SearchPage.SearchTotal FROM (%2) AS SearchPage JOIN %3 ON %3.%4 = "
+                                  "SearchPage.SearchKey ORDER BY %5")
+                       .arg(columns, counted, table, searched->KeyColumn, outerOrder.join(QStringLiteral(", ")));
+        } else {
+            page = db.LimitQuery(QStringLiteral(
+                                     "SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3 OFFSET 0) AS %2 ORDER BY %4")
+                                     .arg(columns, table, filter, orderBy),
+                                 pageSize);
+        }
+        result = db.Exec(page, binds);
         if (!result.Ok) {
             error = result.Error;
             return false;
@@ -95,15 +162,21 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         return true;
     }
 
-    const CDBQueryResult count =
-        narrowed && !narrowing.ExactCount.isEmpty()
-            ? db.Exec(narrowing.ExactCount, {narrowing.Bind})
-            : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
-    if (!count.Ok) {
-        error = count.Error;
-        return false;
+    if (narrowed && !narrowing.ExactCount.isEmpty() && KeptSearchCount(narrowing, total)) {
+        // Counted before at this version of the table: the same rows match.
+    } else {
+        const CDBQueryResult count =
+            narrowed && !narrowing.ExactCount.isEmpty()
+                ? db.Exec(narrowing.ExactCount, {narrowing.Bind})
+                : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
+        if (!count.Ok) {
+            error = count.Error;
+            return false;
+        }
+        total = count.Value(0, 0).toInt();
+        if (narrowed && !narrowing.ExactCount.isEmpty())
+            KeepSearchCount(narrowing, total);
     }
-    total = count.Value(0, 0).toInt();
 
     if (narrowed && total > 0 && !narrowing.OrderedRows.isEmpty()) {
         // The index's matches come in list order; the words' conditions still decide, and the

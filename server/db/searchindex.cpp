@@ -28,6 +28,20 @@ QString TextTableName(const QString &table)
 QMutex TrigramIndexesLock;
 QHash<QString, bool> TrigramIndexesKnown;
 
+// Counts of searches, kept by database, table and words for the index version they were made
+// at: paging through a search, or several callers searching the same words, counts once until
+// the table changes.
+struct KeptCount
+{
+    qint64 Version = 0;
+    int Total = 0;
+    quint64 LastUse = 0;
+};
+constexpr int KeptCounts = 256;
+QMutex KeptCountsLock;
+QHash<QString, KeptCount> KeptCountsByKey;
+quint64 KeptCountUses = 0;
+
 QString OrderTableName(const QString &table)
 {
     return table + QStringLiteral("_SearchOrder");
@@ -232,10 +246,14 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
     const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
     // A row written again under a key that still has text (an insert that replaced a row)
     // first loses the old text.
-    const QString onInsert = RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
-    const QString onUpdate = RemoveRowSql(searched, QStringLiteral("old.") + key)
+    // Every change of the rows gives the index a new version, so a count kept for an older
+    // one is not used again (a random one: a version undone by a rollback never comes back).
+    const QString changed = QStringLiteral("UPDATE %1 SET Version = random(); ").arg(OrderTableName(table));
+    const QString onInsert =
+        changed + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
+    const QString onUpdate = changed + RemoveRowSql(searched, QStringLiteral("old.") + key)
                              + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
-    const QString onDelete = RemoveRowSql(searched, QStringLiteral("old.") + key);
+    const QString onDelete = changed + RemoveRowSql(searched, QStringLiteral("old.") + key);
     // The rows there are get RowIDs in list order, spread evenly over the range so that later
     // rows find room between them.
     const QString firstRowIDs =
@@ -256,7 +274,7 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
                                             : QStringLiteral(", %1, UNIQUE (%1, RowKey)")
                                                   .arg(SortColumns(searched).join(QStringLiteral(", ")))),
         QStringLiteral("CREATE TABLE %1 (InOrder INTEGER NOT NULL, SpreadKey TEXT, PlaceBefore INTEGER, "
-                       "PlaceAfter INTEGER, Placement INTEGER)")
+                       "PlaceAfter INTEGER, Placement INTEGER, Version INTEGER NOT NULL DEFAULT (random()))")
             .arg(OrderTableName(table)),
         QStringLiteral("INSERT INTO %1 (InOrder) VALUES (%2)")
             .arg(OrderTableName(table))
@@ -350,7 +368,10 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         if (present.Ok && !postgres && present.Value(0, 0).toInt() > 0)
-            present = connection.Exec(QStringLiteral("SELECT COUNT(*) = 0 FROM %1 WHERE InOrder = 0").arg(order));
+            present =
+                connection.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = "
+                                               "'Version') = 1 AND (SELECT COUNT(*) FROM %1 WHERE InOrder = 0) = 0")
+                                    .arg(order));
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
@@ -458,16 +479,15 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
     const QString index = IndexName(table);
     const QString text = TextTableName(table);
     const QString order = OrderTableName(table);
-    // A database the schema build has not been run on is searched as before. (No IN list:
-    // SQLite would build a temporary table for it.)
-    const CDBQueryResult present =
-        db.Exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND (name = ? OR name = ?)"),
-                {index, order});
-    QStringList found;
-    for (const QVariantList &row : present.Rows)
-        found.append(row.value(0).toString());
-    if (!present.Ok || !found.contains(index))
+    // The order table is made and dropped with the index, so reading it says both whether
+    // the index is there (a database the schema build has not been run on is searched as
+    // before) and whether it keeps the list order. One kept statement, where a look-up in
+    // sqlite_master read every table's and trigger's definition at every search.
+    const CDBQueryResult present = db.Exec(QStringLiteral("SELECT InOrder, Version FROM %1").arg(order));
+    if (!present.Ok || present.Rows.isEmpty())
         return false;
+    out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + query;
+    out.Version = present.Value(0, 1).toLongLong();
     out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
     out.Bind = query;
     bool exact = columns.size() == searched->Columns.size();
@@ -475,17 +495,44 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
         exact = exact && word.toUcs4().size() >= 3;
     out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
     out.OrderedRows.clear();
-    if (found.contains(order) && !searched->OrderBy.isEmpty()
-        && orderBy.simplified() == searched->OrderBy.simplified()) {
-        const CDBQueryResult inOrder = db.Exec(QStringLiteral("SELECT InOrder FROM %1").arg(order));
+    if (!searched->OrderBy.isEmpty() && orderBy.simplified() == searched->OrderBy.simplified()
+        && present.Value(0, 0).toInt() == 1) {
         // The index gives its matches in RowID order, which is the list order: a page reads
         // them in that order and stops when it is full. A join, not IN (subquery): SQLite
         // would copy the subquery's rows into a temporary table first.
-        if (inOrder.Ok && inOrder.Value(0, 0).toInt() == 1)
-            out.OrderedRows = QStringLiteral("(SELECT F.rowid AS CandidateRow, T.RowKey AS CandidateKey FROM %1 F "
-                                             "JOIN %2 T ON T.RowID = F.rowid WHERE %1 MATCH ?) AS SearchCandidates "
-                                             "JOIN %3 ON %3.%4 = SearchCandidates.CandidateKey")
-                                  .arg(index, text, table, searched->KeyColumn);
+        out.OrderedRows = QStringLiteral("(SELECT F.rowid AS CandidateRow, T.RowKey AS CandidateKey FROM %1 F "
+                                         "JOIN %2 T ON T.RowID = F.rowid WHERE %1 MATCH ?) AS SearchCandidates "
+                                         "JOIN %3 ON %3.%4 = SearchCandidates.CandidateKey")
+                              .arg(index, text, table, searched->KeyColumn);
     }
     return true;
+}
+
+bool KeptSearchCount(const CSearchNarrowing &narrowing, int &total)
+{
+    if (narrowing.CountKey.isEmpty())
+        return false;
+    const QMutexLocker locker(&KeptCountsLock);
+    const auto found = KeptCountsByKey.find(narrowing.CountKey);
+    if (found == KeptCountsByKey.end() || found->Version != narrowing.Version)
+        return false;
+    found->LastUse = ++KeptCountUses;
+    total = found->Total;
+    return true;
+}
+
+void KeepSearchCount(const CSearchNarrowing &narrowing, int total)
+{
+    if (narrowing.CountKey.isEmpty())
+        return;
+    const QMutexLocker locker(&KeptCountsLock);
+    if (KeptCountsByKey.size() >= KeptCounts && !KeptCountsByKey.contains(narrowing.CountKey)) {
+        auto oldest = KeptCountsByKey.begin();
+        for (auto it = KeptCountsByKey.begin(); it != KeptCountsByKey.end(); ++it) {
+            if (it->LastUse < oldest->LastUse)
+                oldest = it;
+        }
+        KeptCountsByKey.erase(oldest);
+    }
+    KeptCountsByKey.insert(narrowing.CountKey, KeptCount{narrowing.Version, total, ++KeptCountUses});
 }

@@ -56,7 +56,16 @@ struct CSearchNarrowing
     // clause; ordered by SearchCandidates.CandidateRow its rows come in list order, so a page
     // reads only as many of them as it takes to fill it. Empty otherwise.
     QString OrderedRows;
+    // The search's key among kept counts, and the version of the index it reads (SQLite: it
+    // changes with every change of the table's rows).
+    QString CountKey;
+    qint64 Version = 0;
 };
+
+// The count kept for this search at the index's present version; false when there is none.
+bool KeptSearchCount(const CSearchNarrowing &narrowing, int &total);
+// Keeps the exact count of this search for the index's present version.
+void KeepSearchCount(const CSearchNarrowing &narrowing, int total);
 
 // PostgreSQL: whether table has its trigram indexes (the extension may have been missing).
 bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);

@@ -273,6 +273,55 @@ TEST_P(Connection, FailedStatementsFollowTheErrorRule)
     EXPECT_TRUE(missing.Error.contains(QStringLiteral("Missing"), Qt::CaseInsensitive)) << missing.Error.toStdString();
 }
 
+// Statements are kept prepared between calls: a kept one must still see other connections'
+// writes, let a transaction commit, follow a table made again with other columns, and be made
+// again after it failed.
+TEST_P(Connection, KeptStatementsFollowTheDatabase)
+{
+    const QString read = QStringLiteral("SELECT * FROM T ORDER BY ID");
+    ASSERT_TRUE(db->Exec(read).Ok);
+    QString error;
+    const std::unique_ptr<IDatabaseConnection> other = database->Connect(error);
+    ASSERT_TRUE(other) << error.toStdString();
+    const CDBQueryResult written = other->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'Bolt')"));
+    ASSERT_TRUE(written.Ok) << written.Error.toStdString();
+    CDBQueryResult rows = db->Exec(read);
+    ASSERT_TRUE(rows.Ok) << rows.Error.toStdString();
+    ASSERT_EQ(rows.Rows.size(), 1);
+
+    ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
+    ASSERT_TRUE(db->Exec(read).Ok);
+    ASSERT_TRUE(
+        db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, ?)"), {QStringLiteral("b"), QString()}).Ok);
+    ASSERT_TRUE(db->Commit(error)) << error.toStdString();
+    EXPECT_EQ(other->Exec(read).Rows.size(), 2);
+
+    run(QStringLiteral("DROP TABLE T"));
+    run(QStringLiteral("CREATE TABLE T (ID TEXT PRIMARY KEY, Extra TEXT)"));
+    run(QStringLiteral("INSERT INTO T (ID, Extra) VALUES ('c', 'x')"));
+    rows = db->Exec(read);
+    ASSERT_TRUE(rows.Ok) << rows.Error.toStdString();
+    ASSERT_EQ(rows.Columns.size(), 2);
+    ASSERT_EQ(rows.Rows.size(), 1);
+    EXPECT_EQ(rows.Value(0, 1).toString(), QStringLiteral("x"));
+
+    const QString later = QStringLiteral("SELECT Extra FROM Later WHERE ID = ?");
+    EXPECT_FALSE(db->Exec(later, {QStringLiteral("d")}).Ok);
+    ASSERT_TRUE(other->Exec(QStringLiteral("CREATE TABLE Later (ID TEXT PRIMARY KEY, Extra TEXT)")).Ok);
+    ASSERT_TRUE(other->Exec(QStringLiteral("INSERT INTO Later (ID, Extra) VALUES ('d', 'y')")).Ok);
+    rows = db->Exec(later, {QStringLiteral("d")});
+    ASSERT_TRUE(rows.Ok) << rows.Error.toStdString();
+    EXPECT_EQ(rows.Value(0, 0).toString(), QStringLiteral("y"));
+
+    // More statements than are kept: the oldest give way, every one still answers.
+    for (int i = 0; i < 100; ++i) {
+        const CDBQueryResult each = db->Exec(QStringLiteral("SELECT %1 FROM T").arg(i));
+        ASSERT_TRUE(each.Ok) << each.Error.toStdString();
+        EXPECT_EQ(each.Value(0, 0).toInt(), i);
+    }
+    EXPECT_EQ(db->Exec(read).Rows.size(), 1);
+}
+
 TEST(DatabaseErrorText, TrimsAndAddsTheNativeCode)
 {
     EXPECT_EQ(DatabaseErrorText(QSqlError()), QStringLiteral("unknown database error"));

@@ -230,6 +230,43 @@ TEST_P(SearchIndex, GivesThePlainStatementsRowsOrderAndTotalBeforeAndAfterWrites
     EXPECT_GT(CompareSearches(random, 100), 30);
 }
 
+// A search's total is counted once per version of the table: every write, a rolled-back one
+// and one through another connection among them, must give the next search its own count.
+TEST_P(SearchIndex, KeptTotalsFollowEveryWrite)
+{
+    const auto insert = [](IDatabaseConnection &db, const QString &id) {
+        const CDBQueryResult result =
+            db.Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES "
+                                   "(?, 'Black washer', '', '', '2024-01-01T00:00:00Z')"),
+                    {id});
+        EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+    };
+    const auto total = [this]() { return Answer(Table, QStringLiteral("WASHER"), 1).section(QLatin1Char(':'), 0, 0); };
+    for (int i = 0; i < 3; ++i)
+        insert(*Db, QStringLiteral("W-%1").arg(i));
+    ASSERT_EQ(total(), QStringLiteral("3"));
+    ASSERT_EQ(total(), QStringLiteral("3"));
+
+    QString error;
+    const std::unique_ptr<IDatabaseConnection> other = Database->Connect(error);
+    ASSERT_TRUE(other) << error.toStdString();
+    insert(*other, QStringLiteral("W-other"));
+    EXPECT_EQ(total(), QStringLiteral("4"));
+
+    Begin();
+    insert(*Db, QStringLiteral("W-undone"));
+    EXPECT_EQ(total(), QStringLiteral("5"));
+    ASSERT_TRUE(Db->Rollback(error)) << error.toStdString();
+    EXPECT_EQ(total(), QStringLiteral("4"));
+
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Black bolt' WHERE PartID = 'W-0'"));
+    EXPECT_EQ(total(), QStringLiteral("3"));
+    ASSERT_TRUE(other->Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'W-1'")).Ok);
+    EXPECT_EQ(total(), QStringLiteral("2"));
+    insert(*Db, QStringLiteral("W-undone"));
+    EXPECT_EQ(total(), QStringLiteral("3"));
+}
+
 // A database whose rows were there before the index: the schema build makes it, fills it
 // from them and says how many it indexed.
 TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
@@ -259,6 +296,18 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
     messages.clear();
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
     EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "");
+
+    if (Postgres())
+        return;
+    // An index made before it kept a version of its rows is made again as well.
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE VL_Parts_SearchOrder")));
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE VL_Parts_SearchOrder (InOrder INTEGER NOT NULL, SpreadKey TEXT, "
+                                    "PlaceBefore INTEGER, PlaceAfter INTEGER, Placement INTEGER)")));
+    ASSERT_TRUE(Exec(QStringLiteral("INSERT INTO VL_Parts_SearchOrder (InOrder) VALUES (1)")));
+    messages.clear();
+    ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
+    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "search index of VL_Parts made, 41 rows indexed");
+    EXPECT_EQ(Answers({{QStringLiteral("WASHER"), 10}}, true).join(QString()).toStdString(), "1:W-1");
 }
 
 // A page is chosen from the first candidates of the index in list order, and only the words'
