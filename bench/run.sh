@@ -241,5 +241,22 @@ for entry in "${cases[@]}"; do
     [ "$f_bad" = 0 ] || echo "  floor: $f_bad answers were not 2xx"
 done
 
+# The search case repeats one word, whose total the server counts once and keeps until the
+# parts change. A word searched for the first time is counted: one request each for words not
+# searched before, one at a time on one connection, timed from the request sent to the first
+# byte of the answer.
+new_words=(bolt screw bracket hinge spring bearing gasket clamp rivet bushing spacer valve fitting cable connector
+    switch relay frames housings pumps doors panels motors racks)
+first_searches() {
+    local port="$1" word args=()
+    for word in "${new_words[@]}"; do
+        args+=(-o /dev/null "https://127.0.0.1:$port/api/parts?search=$word&limit=32")
+    done
+    curl -sk -H "Authorization: Bearer $token" -w '%{time_starttransfer} %{time_pretransfer}\n' "${args[@]}" |
+        awk '{print ($1 - $2) * 1000}' | sort -n |
+        awk '{v[NR] = $1} END { printf "median %.1f ms, slowest %.1f ms", v[int((NR + 1) / 2)], v[NR] }'
+}
+echo "first search of each of ${#new_words[@]} other words (server, one at a time): $(first_searches "$server_port")"
+
 peak() { awk '/^VmHWM:/ {printf "%.1f MB", $2 / 1024}' "/proc/$1/status"; }
 echo "peak memory: server $(peak "$server_pid"), floor $(peak "$floor_pid")"
