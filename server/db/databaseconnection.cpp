@@ -319,10 +319,13 @@ private:
             owned->setForwardOnly(true);
         }
         QSqlQuery &query = kept ? *kept : *owned;
-        // A failed statement is not kept: it is prepared anew next time.
+        // A failed statement is not kept: it is prepared anew next time (a table another
+        // program made again may have changed under it). Inside a PostgreSQL transaction,
+        // which the failure has ended, the server would refuse to forget it: it stays kept
+        // until it fails outside one.
         const auto fail = [&](CDBQueryResult &failed) -> CDBQueryResult & {
             failed.Error = DatabaseErrorText(query.lastError());
-            if (kept)
+            if (kept && !(IsPostgres() && InTransaction))
                 Kept.erase(sql);
             return failed;
         };

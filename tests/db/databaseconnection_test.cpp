@@ -313,6 +313,15 @@ TEST_P(Connection, KeptStatementsFollowTheDatabase)
     ASSERT_TRUE(rows.Ok) << rows.Error.toStdString();
     EXPECT_EQ(rows.Value(0, 0).toString(), QStringLiteral("y"));
 
+    // One that failed inside a transaction answers again once the transaction is over.
+    const QString insert = QStringLiteral("INSERT INTO T (ID, Extra) VALUES (?, ?)");
+    ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
+    EXPECT_FALSE(db->Exec(insert, {QStringLiteral("c"), QStringLiteral("again")}).Ok);
+    ASSERT_TRUE(db->Rollback(error)) << error.toStdString();
+    const CDBQueryResult inserted = db->Exec(insert, {QStringLiteral("e"), QStringLiteral("z")});
+    EXPECT_TRUE(inserted.Ok) << inserted.Error.toStdString();
+    ASSERT_TRUE(db->Exec(QStringLiteral("DELETE FROM T WHERE ID = ?"), {QStringLiteral("e")}).Ok);
+
     // More statements than are kept: the oldest give way, every one still answers.
     for (int i = 0; i < 100; ++i) {
         const CDBQueryResult each = db->Exec(QStringLiteral("SELECT %1 FROM T").arg(i));
