@@ -248,7 +248,7 @@ bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
                  "DROP TABLE VL_Parts_Search",
                  "DROP TABLE VL_Parts_SearchText",
                  "DROP TABLE VL_Parts_SearchOrder",
-                 "CREATE TABLE VL_Parts_SearchOrder (InOrder INTEGER)"};
+                 "CREATE TABLE VL_Parts_SearchOrder (InOrder INTEGER, Version INTEGER)"};
     }
     for (const QString &drop : drops) {
         const CDBQueryResult result = connection.Exec(drop);
