@@ -47,22 +47,38 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
 
     QString filter;
     QVariantList binds;
+    // PostgreSQL: the words again, with related columns read through their tables' indexes.
+    QString relatedFilter;
+    QVariantList relatedBinds;
+    bool relatedNamed = false;
     CSearchNarrowing narrowing;
     bool narrowed = false;
     if (!searchColumns.isEmpty() && !words.isEmpty()) {
+        const QString like = QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'");
         QStringList groups;
+        QStringList relatedGroups;
         QStringList lowered;
         for (const QString &word : words) {
             const QString pattern = LikePattern(word);
             QStringList conditions;
+            QStringList relatedConditions;
             for (const QString &column : searchColumns) {
-                conditions.append(QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'").arg(column));
+                conditions.append(like.arg(column));
                 binds.append(pattern);
+                const QString related = RelatedColumnCondition(table, column, like);
+                relatedConditions.append(related.isEmpty() ? like.arg(column) : related);
+                relatedBinds.append(pattern);
+                relatedNamed = relatedNamed || !related.isEmpty();
             }
             groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+            relatedGroups.append(QLatin1Char('(') + relatedConditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
             lowered.append(word.toLower());
         }
         filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
+        if (relatedNamed)
+            relatedFilter = QStringLiteral(" AND ") + relatedGroups.join(QStringLiteral(" AND "));
+        else
+            relatedBinds.clear();
         narrowed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
     }
     // The index (where there is one) narrows the rows first; the words' own conditions still
@@ -71,17 +87,19 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         narrowed ? QStringLiteral(" WHERE ") + narrowing.Condition + QStringLiteral(" AND ") + filter.mid(7) : filter;
     QVariantList narrowedBinds = binds;
     if (narrowed)
-        narrowedBinds.prepend(narrowing.Bind);
+        narrowedBinds = narrowing.Binds + binds;
 
     // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows), are
     // counted and sorted in one pass; the fence (OFFSET 0) keeps the planner from walking the
     // list order instead, checking every row it passes. The subquery takes the table's name,
     // so the columns and the order read as they do on the table. The count is the last column.
+    // A related column's words are looked up in its table's indexes too, beside the words' own
+    // conditions, which still decide.
     if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
         const QString page =
-            QStringLiteral("SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3 OFFSET 0) AS %2 ORDER BY %4")
-                .arg(columns, table, filter, orderBy);
-        result = db.Exec(db.LimitQuery(page, pageSize), binds);
+            QStringLiteral("SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3%4 OFFSET 0) AS %2 ORDER BY %5")
+                .arg(columns, table, filter, relatedFilter, orderBy);
+        result = db.Exec(db.LimitQuery(page, pageSize), binds + relatedBinds);
         if (!result.Ok) {
             error = result.Error;
             return false;
@@ -97,7 +115,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
 
     const CDBQueryResult count =
         narrowed && !narrowing.ExactCount.isEmpty()
-            ? db.Exec(narrowing.ExactCount, {narrowing.Bind})
+            ? db.Exec(narrowing.ExactCount, narrowing.Binds)
             : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
     if (!count.Ok) {
         error = count.Error;

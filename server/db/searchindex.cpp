@@ -317,6 +317,60 @@ bool TrigramsAvailable(IDatabaseConnection &connection, QString &reason)
     return made.Ok;
 }
 
+// The related column the search names column, or null.
+const CDatabaseRelatedSearchColumn *FindRelated(const CDatabaseSearchedTable &searched, const QString &column)
+{
+    for (const CDatabaseRelatedSearchColumn &related : searched.Related) {
+        if (related.Expression == column)
+            return &related;
+    }
+    return nullptr;
+}
+
+// SQLite: the narrowing of a search that names related columns, word by word: a row can match
+// a word in its own text or through a related row, so each word keeps the rows whose own index
+// holds it OR whose related row's index holds it in that column. Words too short for a trigram
+// keep every row. With all of the table's own columns searched and every word long enough,
+// each word's condition holds exactly where its LIKE conditions do.
+void RelatedNarrowing(const CDatabaseSearchedTable &searched, const QStringList &columns,
+                      const QList<const CDatabaseRelatedSearchColumn *> &related, const QStringList &words,
+                      CSearchNarrowing &out)
+{
+    bool ownColumns = false;
+    bool allOwnColumns = true;
+    for (const QString &column : searched.Columns) {
+        const bool named = columns.contains(column);
+        ownColumns = ownColumns || named;
+        allOwnColumns = allOwnColumns && named;
+    }
+    QStringList groups;
+    bool exact = allOwnColumns;
+    for (const QString &word : words) {
+        const QString phrase = TrigramQuery({word});
+        if (phrase.isEmpty()) {
+            exact = false;
+            continue;
+        }
+        QStringList alternatives;
+        if (ownColumns) {
+            alternatives.append(QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)")
+                                    .arg(searched.KeyColumn, IndexName(searched.Table)));
+            out.Binds.append(phrase);
+        }
+        for (const CDatabaseRelatedSearchColumn *relation : related) {
+            alternatives.append(QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)")
+                                    .arg(relation->KeyColumn, IndexName(relation->Table)));
+            // A column filter: the related row's other columns are not searched.
+            out.Binds.append(QStringLiteral("{%1} : %2").arg(relation->Column, phrase));
+        }
+        groups.append(QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    out.Condition = groups.join(QStringLiteral(" AND "));
+    out.ExactCount =
+        exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(searched.Table, out.Condition) : QString();
+    out.OrderedRows.clear();
+}
+
 } // namespace
 
 const CDatabaseSearchedTable *FindSearchedTable(const QString &table)
@@ -349,7 +403,7 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
             postgres ? connection.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
-        if (present.Ok && !postgres && present.Value(0, 0).toInt() > 0)
+        if (present.Ok && !postgres && present.Value(0, 0).toInt() > 0 && !searched.OrderBy.isEmpty())
             present = connection.Exec(QStringLiteral("SELECT COUNT(*) = 0 FROM %1 WHERE InOrder = 0").arg(order));
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
@@ -448,9 +502,14 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
     const CDatabaseSearchedTable *searched = FindSearchedTable(table);
     if (!searched)
         return false;
+    QList<const CDatabaseRelatedSearchColumn *> related;
     for (const QString &column : columns) {
-        if (!searched->Columns.contains(column))
+        if (searched->Columns.contains(column))
+            continue;
+        const CDatabaseRelatedSearchColumn *relation = FindRelated(*searched, column);
+        if (!relation)
             return false;
+        related.append(relation);
     }
     const QString query = TrigramQuery(words);
     if (query.isEmpty())
@@ -468,8 +527,20 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
         found.append(row.value(0).toString());
     if (!present.Ok || !found.contains(index))
         return false;
+    out.Binds.clear();
+    if (!related.isEmpty()) {
+        for (const CDatabaseRelatedSearchColumn *relation : related) {
+            const CDBQueryResult relatedIndex =
+                db.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                        {IndexName(relation->Table)});
+            if (!relatedIndex.Ok || relatedIndex.Value(0, 0).toInt() == 0)
+                return false;
+        }
+        RelatedNarrowing(*searched, columns, related, words, out);
+        return true;
+    }
     out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
-    out.Bind = query;
+    out.Binds = {query};
     bool exact = columns.size() == searched->Columns.size();
     for (const QString &word : words)
         exact = exact && word.toUcs4().size() >= 3;
@@ -488,4 +559,16 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
                                   .arg(index, text, table, searched->KeyColumn);
     }
     return true;
+}
+
+QString RelatedColumnCondition(const QString &table, const QString &column, const QString &likeFormat)
+{
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    const CDatabaseRelatedSearchColumn *relation = searched ? FindRelated(*searched, column) : nullptr;
+    const CDatabaseSearchedTable *relatedTable = relation ? FindSearchedTable(relation->Table) : nullptr;
+    if (!relatedTable)
+        return QString();
+    // The related key is that table's key: one row at most, as in the subquery.
+    return QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE %4)")
+        .arg(relation->KeyColumn, relatedTable->KeyColumn, relation->Table, likeFormat.arg(relation->Column));
 }
