@@ -12,6 +12,9 @@ namespace {
 constexpr int MaxSearchLength = 200;
 constexpr int MaxSearchWords = 8;
 
+// One word in one column: case blind, with % _ ! of the word taken literally.
+const QString LikeCondition = QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'");
+
 QString LikePattern(const QString &word)
 {
     QString escaped;
@@ -47,38 +50,24 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
 
     QString filter;
     QVariantList binds;
-    // PostgreSQL: the words again, with related columns read through their tables' indexes.
-    QString relatedFilter;
-    QVariantList relatedBinds;
-    bool relatedNamed = false;
+    QStringList patterns;
     CSearchNarrowing narrowing;
     bool narrowed = false;
     if (!searchColumns.isEmpty() && !words.isEmpty()) {
-        const QString like = QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'");
         QStringList groups;
-        QStringList relatedGroups;
         QStringList lowered;
         for (const QString &word : words) {
             const QString pattern = LikePattern(word);
             QStringList conditions;
-            QStringList relatedConditions;
             for (const QString &column : searchColumns) {
-                conditions.append(like.arg(column));
+                conditions.append(LikeCondition.arg(column));
                 binds.append(pattern);
-                const QString related = RelatedColumnCondition(table, column, like);
-                relatedConditions.append(related.isEmpty() ? like.arg(column) : related);
-                relatedBinds.append(pattern);
-                relatedNamed = relatedNamed || !related.isEmpty();
             }
             groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-            relatedGroups.append(QLatin1Char('(') + relatedConditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
             lowered.append(word.toLower());
+            patterns.append(pattern);
         }
         filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
-        if (relatedNamed)
-            relatedFilter = QStringLiteral(" AND ") + relatedGroups.join(QStringLiteral(" AND "));
-        else
-            relatedBinds.clear();
         narrowed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
     }
     // The index (where there is one) narrows the rows first; the words' own conditions still
@@ -96,6 +85,10 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     // A related column's words are looked up in its table's indexes too, beside the words' own
     // conditions, which still decide.
     if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
+        QString relatedFilter;
+        QVariantList relatedBinds;
+        if (RelatedColumnsNarrowing(table, searchColumns, patterns, LikeCondition, relatedFilter, relatedBinds))
+            relatedFilter.prepend(QStringLiteral(" AND "));
         const QString page =
             QStringLiteral("SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3%4 OFFSET 0) AS %2 ORDER BY %5")
                 .arg(columns, table, filter, relatedFilter, orderBy);

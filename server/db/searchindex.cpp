@@ -561,14 +561,45 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
     return true;
 }
 
-QString RelatedColumnCondition(const QString &table, const QString &column, const QString &likeFormat)
+bool RelatedColumnsNarrowing(const QString &table, const QStringList &columns, const QStringList &patterns,
+                             const QString &likeFormat, QString &condition, QVariantList &binds)
 {
     const CDatabaseSearchedTable *searched = FindSearchedTable(table);
-    const CDatabaseRelatedSearchColumn *relation = searched ? FindRelated(*searched, column) : nullptr;
-    const CDatabaseSearchedTable *relatedTable = relation ? FindSearchedTable(relation->Table) : nullptr;
-    if (!relatedTable)
-        return QString();
-    // The related key is that table's key: one row at most, as in the subquery.
-    return QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE %4)")
-        .arg(relation->KeyColumn, relatedTable->KeyColumn, relation->Table, likeFormat.arg(relation->Column));
+    if (!searched)
+        return false;
+    QStringList own;
+    QStringList related;
+    for (const QString &column : columns) {
+        const CDatabaseRelatedSearchColumn *relation = FindRelated(*searched, column);
+        const CDatabaseSearchedTable *relatedTable = relation ? FindSearchedTable(relation->Table) : nullptr;
+        if (!relation) {
+            own.append(likeFormat.arg(column));
+        } else if (relatedTable) {
+            // The related key is that table's key: one row at most, as in the subquery.
+            related.append(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (SELECT %4 FROM %5 WHERE %6)")
+                               .arg(searched->KeyColumn, table, relation->KeyColumn, relatedTable->KeyColumn,
+                                    relation->Table, likeFormat.arg(relation->Column)));
+        } else {
+            return false;
+        }
+    }
+    if (related.isEmpty())
+        return false;
+    // The keys from each side, not an OR of them in one scan: an IN (subquery) inside an OR is
+    // checked row by row and keeps the planner from the indexes.
+    QStringList sides = related;
+    if (!own.isEmpty())
+        sides.prepend(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                          .arg(searched->KeyColumn, table, own.join(QStringLiteral(" OR "))));
+    const QString word =
+        QStringLiteral("%1 IN (%2)").arg(searched->KeyColumn, sides.join(QStringLiteral(" UNION ALL ")));
+    QStringList words;
+    binds.clear();
+    for (const QString &pattern : patterns) {
+        words.append(word);
+        for (qsizetype i = 0; i < own.size() + related.size(); ++i)
+            binds.append(pattern);
+    }
+    condition = words.join(QStringLiteral(" AND "));
+    return true;
 }

@@ -71,8 +71,10 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
                           const QString &orderBy, const QStringList &words, CSearchNarrowing &out);
 
 // PostgreSQL: a related column of table is searched through a correlated subquery, which no
-// index serves. For column (a related column's expression) the condition on table's key column
-// that holds exactly where the subquery's value meets likeFormat (its %1 the related table's
-// column, e.g. "LOWER(%1) LIKE ?"): the related table's key among its rows that match, which
-// the planner finds through that table's own indexes. Empty when column is no related column.
-QString RelatedColumnCondition(const QString &table, const QString &column, const QString &likeFormat);
+// index serves. For a search of table in columns naming a related column, one condition per
+// word (its bound value: the word's pattern for likeFormat, "LOWER(%1) LIKE ?" with %1 the
+// column) on table's key that holds exactly where the word's own conditions do: the keys of the
+// rows whose own columns match, with those whose related row's column matches, which the planner
+// finds through both tables' own indexes. False when no related column is named.
+bool RelatedColumnsNarrowing(const QString &table, const QStringList &columns, const QStringList &patterns,
+                             const QString &likeFormat, QString &condition, QVariantList &binds);

@@ -127,6 +127,11 @@ protected:
         QString error;
         Db = Database->Connect(error);
         ASSERT_TRUE(Db) << error.toStdString();
+        // Plans kept off a scan kind cost billions, which PostgreSQL answers by compiling
+        // each statement first: hundreds of milliseconds a search, and nothing to compare.
+        if (Postgres()) {
+            ASSERT_TRUE(Exec(QStringLiteral("SET jit = off")));
+        }
         for (const Searched &searched : {Parts, Lots})
             ASSERT_TRUE(
                 Exec(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2").arg(searched.plainView, searched.table)));
