@@ -392,20 +392,31 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
     Commit();
     Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
                         "VALUES ('W-1', 'Flat Washer', '', '', '2024-01-01T00:00:00Z')"));
-    const QStringList drops =
-        Postgres() ? QStringList{"DROP INDEX VL_Parts_Search_PartID", "DROP INDEX VL_Parts_Search_Name",
-                                 "DROP INDEX VL_Parts_Search_Description", "DROP INDEX VL_Parts_Search_PartNumber"}
-                   : QStringList{"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
-                                 "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search",
-                                 "DROP TABLE VL_Parts_SearchText",      "DROP TABLE VL_Parts_SearchOrder"};
-    for (const QString &drop : drops)
-        ASSERT_TRUE(Exec(drop));
+    Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, UnitCost, Notes, DateAdded) "
+                        "VALUES ('L-1', 'W-1', '1', '0.00', 'by the door', '2024-01-01T00:00:00Z')"));
+    for (const Searched &searched : {Parts, Lots}) {
+        const QString index = searched.table + QStringLiteral("_Search");
+        QStringList drops;
+        if (Postgres()) {
+            for (const QString &column : FindSearchedTable(searched.table)->Columns)
+                drops.append(QStringLiteral("DROP INDEX %1_%2").arg(index, column));
+        } else {
+            for (const char *trigger : {"_Insert", "_Update", "_Delete"})
+                drops.append(QStringLiteral("DROP TRIGGER %1%2").arg(index, QLatin1String(trigger)));
+            for (const char *table : {"", "Text", "Order"})
+                drops.append(QStringLiteral("DROP TABLE %1%2").arg(index, QLatin1String(table)));
+        }
+        for (const QString &drop : drops)
+            ASSERT_TRUE(Exec(drop));
+    }
 
     QString error;
     QStringList messages;
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
-    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "search index of VL_Parts made, 41 rows indexed");
+    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(),
+              "search index of VL_Parts made, 41 rows indexed\nsearch index of VL_PartInventory made, 1 rows indexed");
     EXPECT_EQ(Answers({{QStringLiteral("WASHER"), 10}}, true).join(QString()).toStdString(), "1:W-1");
+    EXPECT_EQ(Answers({{QStringLiteral("WASHER door"), 10}}, true, Lots).join(QString()).toStdString(), "1:L-1");
 
     messages.clear();
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
