@@ -50,12 +50,12 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
 
     QString filter;
     QVariantList binds;
+    QStringList lowered;
     QStringList patterns;
     CSearchNarrowing narrowing;
     bool narrowed = false;
     if (!searchColumns.isEmpty() && !words.isEmpty()) {
         QStringList groups;
-        QStringList lowered;
         for (const QString &word : words) {
             const QString pattern = LikePattern(word);
             QStringList conditions;
@@ -87,7 +87,8 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
         QString relatedFilter;
         QVariantList relatedBinds;
-        if (RelatedColumnsNarrowing(table, searchColumns, patterns, LikeCondition, relatedFilter, relatedBinds))
+        if (RelatedColumnsNarrowing(table, searchColumns, lowered, patterns, LikeCondition, relatedFilter,
+                                    relatedBinds))
             relatedFilter.prepend(QStringLiteral(" AND "));
         const QString page =
             QStringLiteral("SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3%4 OFFSET 0) AS %2 ORDER BY %5")

@@ -561,8 +561,9 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
     return true;
 }
 
-bool RelatedColumnsNarrowing(const QString &table, const QStringList &columns, const QStringList &patterns,
-                             const QString &likeFormat, QString &condition, QVariantList &binds)
+bool RelatedColumnsNarrowing(const QString &table, const QStringList &columns, const QStringList &words,
+                             const QStringList &patterns, const QString &likeFormat, QString &condition,
+                             QVariantList &binds)
 {
     const CDatabaseSearchedTable *searched = FindSearchedTable(table);
     if (!searched)
@@ -591,15 +592,19 @@ bool RelatedColumnsNarrowing(const QString &table, const QStringList &columns, c
     if (!own.isEmpty())
         sides.prepend(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                           .arg(searched->KeyColumn, table, own.join(QStringLiteral(" OR "))));
-    const QString word =
+    const QString wordCondition =
         QStringLiteral("%1 IN (%2)").arg(searched->KeyColumn, sides.join(QStringLiteral(" UNION ALL ")));
-    QStringList words;
+    // Only words with a trigram: a shorter one matches most rows, and its keys cost more to
+    // gather than the rows' own conditions.
+    QStringList conditions;
     binds.clear();
-    for (const QString &pattern : patterns) {
-        words.append(word);
+    for (qsizetype w = 0; w < words.size() && w < patterns.size(); ++w) {
+        if (TrigramQuery({words.at(w)}).isEmpty())
+            continue;
+        conditions.append(wordCondition);
         for (qsizetype i = 0; i < own.size() + related.size(); ++i)
-            binds.append(pattern);
+            binds.append(patterns.at(w));
     }
-    condition = words.join(QStringLiteral(" AND "));
-    return true;
+    condition = conditions.join(QStringLiteral(" AND "));
+    return !conditions.isEmpty();
 }

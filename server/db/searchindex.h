@@ -72,9 +72,11 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
 
 // PostgreSQL: a related column of table is searched through a correlated subquery, which no
 // index serves. For a search of table in columns naming a related column, one condition per
-// word (its bound value: the word's pattern for likeFormat, "LOWER(%1) LIKE ?" with %1 the
-// column) on table's key that holds exactly where the word's own conditions do: the keys of the
-// rows whose own columns match, with those whose related row's column matches, which the planner
-// finds through both tables' own indexes. False when no related column is named.
-bool RelatedColumnsNarrowing(const QString &table, const QStringList &columns, const QStringList &patterns,
-                             const QString &likeFormat, QString &condition, QVariantList &binds);
+// word of three or more characters (words: lower case; patterns: their bound values for
+// likeFormat, "LOWER(%1) LIKE ?" with %1 the column) on table's key that holds exactly where
+// the word's own conditions do: the keys of the rows whose own columns match, with those whose
+// related row's column matches, which the planner finds through both tables' own indexes.
+// False when no related column is named or no word is that long.
+bool RelatedColumnsNarrowing(const QString &table, const QStringList &columns, const QStringList &words,
+                             const QStringList &patterns, const QString &likeFormat, QString &condition,
+                             QVariantList &binds);
