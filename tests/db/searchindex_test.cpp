@@ -211,7 +211,8 @@ protected:
             Exec(QStringLiteral("SET %1 = off").arg(setting));
         QStringList answers;
         for (const auto &search : searches)
-            answers.append(Answer(indexed ? searched.table : searched.plainView, search.first, search.second, searched));
+            answers.append(
+                Answer(indexed ? searched.table : searched.plainView, search.first, search.second, searched));
         if (Postgres())
             Exec(QStringLiteral("SET %1 = on").arg(setting));
         return answers;
@@ -322,7 +323,8 @@ TEST_P(SearchIndex, LotSearchesGiveThePlainStatementsAnswersAfterLotAndPartWrite
     for (int i = 0; i < 120; i += 2)
         Exec(QStringLiteral("UPDATE VL_Parts SET Name = ? WHERE PartID = ?"),
              {BindText(random.Text(10)), partIds.at(i)});
-    Exec(QStringLiteral("UPDATE VL_Parts SET PartID = ? WHERE PartID = ?"), {QStringLiteral("renamed-1"), partIds.at(1)});
+    Exec(QStringLiteral("UPDATE VL_Parts SET PartID = ? WHERE PartID = ?"),
+         {QStringLiteral("renamed-1"), partIds.at(1)});
     for (int i = 3; i < 120; i += 10)
         Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = ?"), {partIds.at(i)});
     Commit();
@@ -348,8 +350,9 @@ TEST_P(SearchIndex, LotsFollowTheirPartsNewName)
     };
     // The part's description is not searched for its lots.
     const Case cases[] = {
-        {"washer", "2:L-1|L-2", "0:"}, {"spring", "0:", "2:L-1|L-2"},      {"spring hall", "0:", "2:L-1|L-2"},
-        {"hex", "0:", "0:"},           {"washer l-2", "1:L-2", "0:"},      {"sher l", "2:L-1|L-2", "0:"},
+        {"washer", "2:L-1|L-2", "0:"},      {"spring", "0:", "2:L-1|L-2"},
+        {"spring hall", "0:", "2:L-1|L-2"}, {"hex", "0:", "0:"},
+        {"washer l-2", "1:L-2", "0:"},      {"sher l", "2:L-1|L-2", "0:"},
         {"all", "2:L-1|L-2", "2:L-1|L-2"},
     };
     QList<QPair<QString, int>> searches;
