@@ -246,6 +246,12 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
                   .arg(2 * RowIDLimit - 1)
                   .arg(table)
                   .arg(RowIDLimit);
+    // Without order values only the key and the searched columns are indexed: a change of any
+    // other column (a lot's quantity, at every stock movement) leaves the index alone.
+    QStringList indexedColumns = QStringList{key} + searched.Columns;
+    indexedColumns.removeDuplicates();
+    const QString updatedColumns =
+        searched.OrderBy.isEmpty() ? QStringLiteral(" OF ") + indexedColumns.join(QStringLiteral(", ")) : QString();
     // The order values have no declared type: they keep the row's own values and so sort
     // exactly as the row does. Their index (with the key they are unique) places a new row
     // among the others.
@@ -265,7 +271,8 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
                        "tokenize='trigram case_sensitive 1')")
             .arg(index, columns, text),
         QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
-        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE ON %2 BEGIN %3END").arg(index, table, onUpdate),
+        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE%2 ON %3 BEGIN %4END")
+            .arg(index, updatedColumns, table, onUpdate),
         QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
         QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT %3, %4")
             .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),

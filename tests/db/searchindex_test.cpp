@@ -308,9 +308,11 @@ TEST_P(SearchIndex, LotSearchesGiveThePlainStatementsAnswersAfterLotAndPartWrite
     ASSERT_EQ(lotIds.size(), 300);
     Begin();
     for (int i = 0; i < 300; i += 3) {
-        Exec(QStringLiteral("UPDATE VL_PartInventory SET Location1 = ?, Notes = ?, PartID = ? WHERE InventoryID = ?"),
+        Exec(QStringLiteral("UPDATE VL_PartInventory SET Location%1 = ?, Notes = ?, PartID = ? WHERE InventoryID = ?")
+                 .arg(1 + i % 4),
              {BindText(random.Text(5)), BindText(random.Text(10)), partIds.at(random.Below(partIds.size())),
               lotIds.at(i)});
+        Exec(QStringLiteral("UPDATE VL_PartInventory SET Quantity = '2' WHERE InventoryID = ?"), {lotIds.at(i + 1)});
     }
     Exec(QStringLiteral("UPDATE VL_PartInventory SET InventoryID = ? WHERE InventoryID = ?"),
          {QStringLiteral("moved-Ä%"), lotIds.at(1)});
@@ -374,14 +376,29 @@ TEST_P(SearchIndex, LotsFollowTheirPartsNewName)
     check(true);
 
     // On SQLite the words are looked up in both indexes, and counted there when all are long.
-    if (Postgres())
-        return;
-    CSearchNarrowing narrowing;
-    ASSERT_TRUE(SearchIndexNarrowing(*Db, Lots.table, Lots.searchColumns, Lots.orderBy, {"spring", "hall"}, narrowing));
-    EXPECT_TRUE(narrowing.Condition.contains(QLatin1String("VL_Parts_Search"))) << narrowing.Condition.toStdString();
-    EXPECT_EQ(testsupport::QueryRows(*Db, narrowing.ExactCount, narrowing.Binds).toStdString(), "2");
-    ASSERT_TRUE(SearchIndexNarrowing(*Db, Lots.table, Lots.searchColumns, Lots.orderBy, {"spring", "l"}, narrowing));
-    EXPECT_TRUE(narrowing.ExactCount.isEmpty());
+    if (!Postgres()) {
+        CSearchNarrowing narrowing;
+        ASSERT_TRUE(
+            SearchIndexNarrowing(*Db, Lots.table, Lots.searchColumns, Lots.orderBy, {"spring", "hall"}, narrowing));
+        EXPECT_TRUE(narrowing.Condition.contains(QLatin1String("VL_Parts_Search")))
+            << narrowing.Condition.toStdString();
+        EXPECT_EQ(testsupport::QueryRows(*Db, narrowing.ExactCount, narrowing.Binds).toStdString(), "2");
+        ASSERT_TRUE(
+            SearchIndexNarrowing(*Db, Lots.table, Lots.searchColumns, Lots.orderBy, {"spring", "l"}, narrowing));
+        EXPECT_TRUE(narrowing.ExactCount.isEmpty());
+    }
+
+    // Each of a lot's own searched columns, changed, is found by its new text.
+    for (const char *column : {"Location1", "Location2", "Location3", "Location4", "Notes", "InventoryID"}) {
+        SCOPED_TRACE(column);
+        const QString marker = QStringLiteral("Qz%1").arg(QLatin1String(column));
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_PartInventory SET %1 = ?, Quantity = '3' WHERE PartID = 'P-1' AND "
+                                        "InventoryID <> 'L-1'")
+                             .arg(QLatin1String(column)),
+                         {marker}));
+        const QString answer = QStringLiteral("1:") + (QLatin1String(column) == "InventoryID" ? marker : "L-2");
+        EXPECT_EQ(Answers({{marker.toLower(), 10}}, true, Lots).join(QString()).toStdString(), answer.toStdString());
+    }
 }
 
 // A database whose rows were there before the index: the schema build makes it, fills it
