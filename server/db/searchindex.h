@@ -66,7 +66,7 @@ bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);
 // the search cannot be narrowed: no index on this database (or on a related table named),
 // columns beyond the indexed and related ones, no word long enough, or a word with a NUL
 // character. On PostgreSQL always false: the indexes serve the search's statement as it is
-// (see RelatedColumnCondition for its related columns).
+// (see RelatedColumnsNarrowing for its related columns).
 bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
                           const QString &orderBy, const QStringList &words, CSearchNarrowing &out);
 
