@@ -13,6 +13,9 @@ namespace {
 constexpr int MaxSearchLength = 200;
 constexpr int MaxSearchWords = 8;
 
+// One word in one column: case blind, with % _ ! of the word taken literally.
+const QString LikeCondition = QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'");
+
 QString LikePattern(const QString &word)
 {
     QString escaped;
@@ -86,20 +89,22 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
 
     QString filter;
     QVariantList binds;
+    QStringList lowered;
+    QStringList patterns;
     CSearchNarrowing narrowing;
     bool narrowed = false;
     if (!searchColumns.isEmpty() && !words.isEmpty()) {
         QStringList groups;
-        QStringList lowered;
         for (const QString &word : words) {
             const QString pattern = LikePattern(word);
             QStringList conditions;
             for (const QString &column : searchColumns) {
-                conditions.append(QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'").arg(column));
+                conditions.append(LikeCondition.arg(column));
                 binds.append(pattern);
             }
             groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
             lowered.append(word.toLower());
+            patterns.append(pattern);
         }
         filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
         narrowed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
@@ -110,14 +115,21 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         narrowed ? QStringLiteral(" WHERE ") + narrowing.Condition + QStringLiteral(" AND ") + filter.mid(7) : filter;
     QVariantList narrowedBinds = binds;
     if (narrowed)
-        narrowedBinds.prepend(narrowing.Bind);
+        narrowedBinds = narrowing.Binds + binds;
 
     // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows), are
     // counted and sorted in one pass; the fence (OFFSET 0) keeps the planner from walking the
     // list order instead, checking every row it passes. The pass carries only each match's
     // key and order values (whole rows through the count and the sort cost as much as
     // finding them); the page's rows are then read by key. The count is the last column.
+    // A related column's words are looked up in its table's indexes too, beside the words' own
+    // conditions, which still decide.
     if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
+        QString relatedFilter;
+        QVariantList relatedBinds;
+        if (RelatedColumnsNarrowing(table, searchColumns, lowered, patterns, LikeCondition, relatedFilter,
+                                    relatedBinds))
+            relatedFilter.prepend(QStringLiteral(" AND "));
         const CDatabaseSearchedTable *searched = FindSearchedTable(table);
         QStringList orderTerms;
         QString page;
@@ -131,8 +143,9 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
                 aliases.append(alias);
                 outerOrder.append(QStringLiteral("SearchPage.") + alias);
             }
-            const QString matches = QStringLiteral("SELECT %1 AS SearchKey, %2 FROM %3%4 OFFSET 0")
-                                        .arg(searched->KeyColumn, values.join(QStringLiteral(", ")), table, filter);
+            const QString matches =
+                QStringLiteral("SELECT %1 AS SearchKey, %2 FROM %3%4%5 OFFSET 0")
+                    .arg(searched->KeyColumn, values.join(QStringLiteral(", ")), table, filter, relatedFilter);
             const QString counted =
                 db.LimitQuery(QStringLiteral(
                                   "SELECT SearchKey, %1, COUNT(*) OVER () AS SearchTotal FROM (%2) AS SearchMatches "
@@ -143,12 +156,13 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
                                   "SearchPage.SearchKey ORDER BY %5")
                        .arg(columns, counted, table, searched->KeyColumn, outerOrder.join(QStringLiteral(", ")));
         } else {
-            page = db.LimitQuery(QStringLiteral(
-                                     "SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3 OFFSET 0) AS %2 ORDER BY %4")
-                                     .arg(columns, table, filter, orderBy),
-                                 pageSize);
+            page =
+                db.LimitQuery(QStringLiteral(
+                                  "SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3%4 OFFSET 0) AS %2 ORDER BY %5")
+                                  .arg(columns, table, filter, relatedFilter, orderBy),
+                              pageSize);
         }
-        result = db.Exec(page, binds);
+        result = db.Exec(page, binds + relatedBinds);
         if (!result.Ok) {
             error = result.Error;
             return false;
@@ -167,7 +181,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     } else {
         const CDBQueryResult count =
             narrowed && !narrowing.ExactCount.isEmpty()
-                ? db.Exec(narrowing.ExactCount, {narrowing.Bind})
+                ? db.Exec(narrowing.ExactCount, narrowing.Binds)
                 : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
         if (!count.Ok) {
             error = count.Error;

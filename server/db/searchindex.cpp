@@ -264,6 +264,12 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
                   .arg(2 * RowIDLimit - 1)
                   .arg(table)
                   .arg(RowIDLimit);
+    // Without order values only the key and the searched columns are indexed: a change of any
+    // other column (a lot's quantity, at every stock movement) leaves the index alone.
+    QStringList indexedColumns = QStringList{key} + searched.Columns;
+    indexedColumns.removeDuplicates();
+    const QString updatedColumns =
+        searched.OrderBy.isEmpty() ? QStringLiteral(" OF ") + indexedColumns.join(QStringLiteral(", ")) : QString();
     // The order values have no declared type: they keep the row's own values and so sort
     // exactly as the row does. Their index (with the key they are unique) places a new row
     // among the others.
@@ -283,7 +289,8 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
                        "tokenize='trigram case_sensitive 1')")
             .arg(index, columns, text),
         QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
-        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE ON %2 BEGIN %3END").arg(index, table, onUpdate),
+        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE%2 ON %3 BEGIN %4END")
+            .arg(index, updatedColumns, table, onUpdate),
         QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
         QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT %3, %4")
             .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
@@ -335,6 +342,60 @@ bool TrigramsAvailable(IDatabaseConnection &connection, QString &reason)
     return made.Ok;
 }
 
+// The related column the search names column, or null.
+const CDatabaseRelatedSearchColumn *FindRelated(const CDatabaseSearchedTable &searched, const QString &column)
+{
+    for (const CDatabaseRelatedSearchColumn &related : searched.Related) {
+        if (related.Expression == column)
+            return &related;
+    }
+    return nullptr;
+}
+
+// SQLite: the narrowing of a search that names related columns, word by word: a row can match
+// a word in its own text or through a related row, so each word keeps the rows whose own index
+// holds it OR whose related row's index holds it in that column. Words too short for a trigram
+// keep every row. With all of the table's own columns searched and every word long enough,
+// each word's condition holds exactly where its LIKE conditions do.
+void RelatedNarrowing(const CDatabaseSearchedTable &searched, const QStringList &columns,
+                      const QList<const CDatabaseRelatedSearchColumn *> &related, const QStringList &words,
+                      CSearchNarrowing &out)
+{
+    bool ownColumns = false;
+    bool allOwnColumns = true;
+    for (const QString &column : searched.Columns) {
+        const bool named = columns.contains(column);
+        ownColumns = ownColumns || named;
+        allOwnColumns = allOwnColumns && named;
+    }
+    QStringList groups;
+    bool exact = allOwnColumns;
+    for (const QString &word : words) {
+        const QString phrase = TrigramQuery({word});
+        if (phrase.isEmpty()) {
+            exact = false;
+            continue;
+        }
+        QStringList alternatives;
+        if (ownColumns) {
+            alternatives.append(QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)")
+                                    .arg(searched.KeyColumn, IndexName(searched.Table)));
+            out.Binds.append(phrase);
+        }
+        for (const CDatabaseRelatedSearchColumn *relation : related) {
+            alternatives.append(QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)")
+                                    .arg(relation->KeyColumn, IndexName(relation->Table)));
+            // A column filter: the related row's other columns are not searched.
+            out.Binds.append(QStringLiteral("{%1} : %2").arg(relation->Column, phrase));
+        }
+        groups.append(QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    out.Condition = groups.join(QStringLiteral(" AND "));
+    out.ExactCount =
+        exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(searched.Table, out.Condition) : QString();
+    out.OrderedRows.clear();
+}
+
 } // namespace
 
 const CDatabaseSearchedTable *FindSearchedTable(const QString &table)
@@ -367,11 +428,13 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
             postgres ? connection.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
+        // One made before it kept a version of its rows is made again too. A table without a
+        // list order keeps none (InOrder 0) and is not made again for that.
         if (present.Ok && !postgres && present.Value(0, 0).toInt() > 0)
-            present =
-                connection.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = "
-                                               "'Version') = 1 AND (SELECT COUNT(*) FROM %1 WHERE InOrder = 0) = 0")
-                                    .arg(order));
+            present = connection.Exec(
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = 'Version') = 1 AND "
+                               "(%2 OR (SELECT COUNT(*) FROM %1 WHERE InOrder = 0) = 0)")
+                    .arg(order, searched.OrderBy.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")));
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
@@ -469,9 +532,14 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
     const CDatabaseSearchedTable *searched = FindSearchedTable(table);
     if (!searched)
         return false;
+    QList<const CDatabaseRelatedSearchColumn *> related;
     for (const QString &column : columns) {
-        if (!searched->Columns.contains(column))
+        if (searched->Columns.contains(column))
+            continue;
+        const CDatabaseRelatedSearchColumn *relation = FindRelated(*searched, column);
+        if (!relation)
             return false;
+        related.append(relation);
     }
     const QString query = TrigramQuery(words);
     if (query.isEmpty())
@@ -488,8 +556,22 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
         return false;
     out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + query;
     out.Version = present.Value(0, 1).toLongLong();
+    out.Binds.clear();
+    if (!related.isEmpty()) {
+        for (const CDatabaseRelatedSearchColumn *relation : related) {
+            const CDBQueryResult relatedIndex =
+                db.Exec(QStringLiteral("SELECT InOrder FROM %1").arg(OrderTableName(relation->Table)));
+            if (!relatedIndex.Ok || relatedIndex.Rows.isEmpty())
+                return false;
+        }
+        // Its count depends on the related table's rows as well, whose changes this table's
+        // version does not follow: it is not kept.
+        out.CountKey.clear();
+        RelatedNarrowing(*searched, columns, related, words, out);
+        return true;
+    }
     out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
-    out.Bind = query;
+    out.Binds = {query};
     bool exact = columns.size() == searched->Columns.size();
     for (const QString &word : words)
         exact = exact && word.toUcs4().size() >= 3;
@@ -535,4 +617,52 @@ void KeepSearchCount(const CSearchNarrowing &narrowing, int total)
         KeptCountsByKey.erase(oldest);
     }
     KeptCountsByKey.insert(narrowing.CountKey, KeptCount{narrowing.Version, total, ++KeptCountUses});
+}
+
+bool RelatedColumnsNarrowing(const QString &table, const QStringList &columns, const QStringList &words,
+                             const QStringList &patterns, const QString &likeFormat, QString &condition,
+                             QVariantList &binds)
+{
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (!searched)
+        return false;
+    QStringList own;
+    QStringList related;
+    for (const QString &column : columns) {
+        const CDatabaseRelatedSearchColumn *relation = FindRelated(*searched, column);
+        const CDatabaseSearchedTable *relatedTable = relation ? FindSearchedTable(relation->Table) : nullptr;
+        if (!relation) {
+            own.append(likeFormat.arg(column));
+        } else if (relatedTable) {
+            // The related key is that table's key: one row at most, as in the subquery.
+            related.append(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (SELECT %4 FROM %5 WHERE %6)")
+                               .arg(searched->KeyColumn, table, relation->KeyColumn, relatedTable->KeyColumn,
+                                    relation->Table, likeFormat.arg(relation->Column)));
+        } else {
+            return false;
+        }
+    }
+    if (related.isEmpty())
+        return false;
+    // The keys from each side, not an OR of them in one scan: an IN (subquery) inside an OR is
+    // checked row by row and keeps the planner from the indexes.
+    QStringList sides = related;
+    if (!own.isEmpty())
+        sides.prepend(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                          .arg(searched->KeyColumn, table, own.join(QStringLiteral(" OR "))));
+    const QString wordCondition =
+        QStringLiteral("%1 IN (%2)").arg(searched->KeyColumn, sides.join(QStringLiteral(" UNION ALL ")));
+    // Only words with a trigram: a shorter one matches most rows, and its keys cost more to
+    // gather than the rows' own conditions.
+    QStringList conditions;
+    binds.clear();
+    for (qsizetype w = 0; w < words.size() && w < patterns.size(); ++w) {
+        if (TrigramQuery({words.at(w)}).isEmpty())
+            continue;
+        conditions.append(wordCondition);
+        for (qsizetype i = 0; i < own.size() + related.size(); ++i)
+            binds.append(patterns.at(w));
+    }
+    condition = conditions.join(QStringLiteral(" AND "));
+    return !conditions.isEmpty();
 }

@@ -40,11 +40,11 @@ QString TrigramQuery(const QStringList &words);
 // How an index narrows one search of a searched table.
 struct CSearchNarrowing
 {
-    // A condition on the table's key column that keeps every row the words can match, and its
-    // bound value.
+    // A condition on the table's key column (and the key columns of related rows) that keeps
+    // every row the words can match, and its bound values.
     QString Condition;
-    QVariant Bind;
-    // The statement that counts the matching rows through the index alone (bound: Bind), when
+    QVariantList Binds;
+    // The statement that counts the matching rows through the index alone (bound: Binds), when
     // the index answers for every word exactly: it holds the LOWER() text of exactly the
     // searched columns, matched as it is, so a word of three or more characters is found in
     // it exactly where LOWER(column) LIKE '%word%' finds it. Empty when a word is shorter or
@@ -52,7 +52,7 @@ struct CSearchNarrowing
     // own conditions.
     QString ExactCount;
     // When the search lists its rows in the table's declared order and the index still keeps
-    // that order: the table joined to the rows Condition keeps (bound: Bind), for a FROM
+    // that order: the table joined to the rows Condition keeps (bound: Binds), for a FROM
     // clause; ordered by SearchCandidates.CandidateRow its rows come in list order, so a page
     // reads only as many of them as it takes to fill it. Empty otherwise.
     QString OrderedRows;
@@ -72,8 +72,20 @@ bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);
 
 // The narrowing of a search for words (already lower case) in columns of table, listed in
 // orderBy (the table's declared order, or OrderedRows stays empty); false when
-// the search cannot be narrowed: no index on this database, columns beyond the indexed ones,
-// no word long enough, or a word with a NUL character. On PostgreSQL always false: the
-// indexes serve the search's statement as it is.
+// the search cannot be narrowed: no index on this database (or on a related table named),
+// columns beyond the indexed and related ones, no word long enough, or a word with a NUL
+// character. On PostgreSQL always false: the indexes serve the search's statement as it is
+// (see RelatedColumnsNarrowing for its related columns).
 bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
                           const QString &orderBy, const QStringList &words, CSearchNarrowing &out);
+
+// PostgreSQL: a related column of table is searched through a correlated subquery, which no
+// index serves. For a search of table in columns naming a related column, one condition per
+// word of three or more characters (words: lower case; patterns: their bound values for
+// likeFormat, "LOWER(%1) LIKE ?" with %1 the column) on table's key that holds exactly where
+// the word's own conditions do: the keys of the rows whose own columns match, with those whose
+// related row's column matches, which the planner finds through both tables' own indexes.
+// False when no related column is named or no word is that long.
+bool RelatedColumnsNarrowing(const QString &table, const QStringList &columns, const QStringList &words,
+                             const QStringList &patterns, const QString &likeFormat, QString &condition,
+                             QVariantList &binds);

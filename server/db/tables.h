@@ -117,12 +117,24 @@ bool CreateSecondaryIndexes(IDatabaseConnection &connection, QString &error);
 // that tells every row apart): the index keeps those values beside each row's text, so a page
 // is chosen from the index without reading the table. A search in another order reads the
 // matches and sorts them.
+// A searched column may belong to another searched table whose row this one names by a key
+// (Related): the search names it by a subquery, and the index narrows it through that table's
+// own index, so the related row's changes need no write here.
+struct CDatabaseRelatedSearchColumn
+{
+    QString Expression; // the search's own column text: a subquery of the related row's column
+    QString KeyColumn;  // this table's column holding the related row's key
+    QString Table;      // the related searched table, matched on its key column
+    QString Column;     // the related table's searched column
+};
+
 struct CDatabaseSearchedTable
 {
     QString Table;
     QString KeyColumn;
     QStringList Columns;
     QString OrderBy;
+    QList<CDatabaseRelatedSearchColumn> Related = {};
 };
 
 const QList<CDatabaseSearchedTable> &SearchedTables();

@@ -205,18 +205,9 @@ int CDBAccess_PartInventory::ListAll(IDatabaseConnection &db, QList<Record> &out
 int CDBAccess_PartInventory::Search(IDatabaseConnection &db, const QString &search, int limit, QList<Record> &out,
                                     int &total, QString &error)
 {
-    static const QStringList searched = {
-        QStringLiteral("InventoryID"),
-        QStringLiteral("PartID"),
-        QStringLiteral("Location1"),
-        QStringLiteral("Location2"),
-        QStringLiteral("Location3"),
-        QStringLiteral("Location4"),
-        QStringLiteral("Notes"),
-        QStringLiteral("(SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_PartInventory.PartID)")};
-    return DBAccess::SearchRecordPage(db, Record::Fields().Columns, Record::Fields().Table, searched,
-                                      QStringLiteral("LOWER(PartID), %1, DateAdded, InventoryID").arg(LocationOrder),
-                                      search, limit, out, total, error);
+    return DBAccess::SearchRecordPage(db, Record::Fields().Columns, Record::Fields().Table,
+                                      CDBTable_PartInventory::SearchColumns, CDBTable_PartInventory::OrderBy, search,
+                                      limit, out, total, error);
 }
 
 int CDBAccess_PartInventory::Insert(IDatabaseConnection &db, const Record &lot, QString &error)

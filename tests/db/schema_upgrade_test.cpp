@@ -217,7 +217,8 @@ std::vector<UpgradeCase> UpgradeCases()
              + QStringList{"INSERT INTO VL_PartInventory VALUES ('I1', 'P1', 'Shelf 3', '5', '', '', '" + Then + "')"},
          {"renamed column Location of VL_PartInventory table to Location1",
           "added column Location2 to VL_PartInventory table", "added column Location3 to VL_PartInventory table",
-          "added column Location4 to VL_PartInventory table", "added column Reserved to VL_PartInventory table"},
+          "added column Location4 to VL_PartInventory table", "added column Reserved to VL_PartInventory table",
+          "search index of VL_PartInventory made, 1 rows indexed"},
          {{"SELECT InventoryID, Location1, Location2, Reserved FROM VL_PartInventory", "I1|Shelf 3|NULL|NULL"}}});
 
     cases.push_back(

@@ -13,6 +13,7 @@
 #include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
+#include "server/stock/partlot.h"
 
 #include "support/failingconnection.h"
 #include "support/pgtestdb.h"
@@ -30,6 +31,32 @@ const QString Table = QStringLiteral("VL_Parts");
 // The same rows under a name no index is declared for: searches of it run the plain statement.
 const QString PlainView = QStringLiteral("VL_PartsUnindexed");
 const QString Columns = QStringLiteral("PartID, Name, Description, PartNumber");
+
+// A searched record type: its table, a view of it searched the plain way, the columns a page
+// shows (the first one names the row) and how it searches and lists.
+struct Searched
+{
+    QString table;
+    QString plainView;
+    QString columns;
+    QStringList searchColumns;
+    QString orderBy;
+
+    // The search's columns for the view: a related column's subquery names the row by the
+    // table's name.
+    QStringList PlainColumns() const
+    {
+        QStringList plain;
+        for (const QString &column : searchColumns)
+            plain.append(QString(column).replace(table + QLatin1Char('.'), plainView + QLatin1Char('.')));
+        return plain;
+    }
+};
+
+const Searched Parts = {Table, PlainView, Columns, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy};
+const Searched Lots = {CDBTable_PartInventory::Fields().Table, QStringLiteral("VL_PartInventoryUnindexed"),
+                       QStringLiteral("InventoryID, PartID, Location1, Location2, Location3, Location4, Notes"),
+                       CDBTable_PartInventory::SearchColumns, CDBTable_PartInventory::OrderBy};
 
 // Letters whose case SQLite's LOWER() leaves alone or that fold to ASCII elsewhere (the
 // Kelvin sign, the long s, the dotted capital I), LIKE's own characters, the escape, a
@@ -100,7 +127,14 @@ protected:
         QString error;
         Db = Database->Connect(error);
         ASSERT_TRUE(Db) << error.toStdString();
-        ASSERT_TRUE(Exec(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2").arg(PlainView, Table)));
+        // Plans kept off a scan kind cost billions, which PostgreSQL answers by compiling
+        // each statement first: hundreds of milliseconds a search, and nothing to compare.
+        if (Postgres()) {
+            ASSERT_TRUE(Exec(QStringLiteral("SET jit = off")));
+        }
+        for (const Searched &searched : {Parts, Lots})
+            ASSERT_TRUE(
+                Exec(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2").arg(searched.plainView, searched.table)));
     }
 
     bool Postgres() const { return GetParam() == testsupport::DbBackend::Postgres; }
@@ -121,26 +155,45 @@ protected:
              {BindText(id), BindText(random.Text(10)), BindText(random.Text(14)), BindText(random.Text(4))});
     }
 
-    QStringList Texts()
+    // A lot of one of the parts (or of a part there is not), its locations sometimes NULL.
+    void InsertLot(Generator &random, int number, const QStringList &partIds)
+    {
+        const auto location = [&random]() { return random.Below(4) == 0 ? QVariant() : BindText(random.Text(5)); };
+        const QString partId =
+            random.Below(10) == 0 ? QStringLiteral("gone-") + random.Text(2) : partIds.at(random.Below(partIds.size()));
+        Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                            "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) "
+                            "VALUES (?, ?, ?, ?, ?, ?, '1', '0', '0.00', ?, ?)"),
+             {BindText(QStringLiteral("L%1-").arg(number) + random.Text(3)), BindText(partId), location(), location(),
+              location(), location(), BindText(random.Text(10)),
+              QStringLiteral("2024-01-%1T00:00:00Z").arg(1 + random.Below(3), 2, 10, QLatin1Char('0'))});
+    }
+
+    // The searched texts: the parts' columns, and for the lots theirs too.
+    QStringList Texts(const Searched &searched = Parts)
     {
         QStringList texts;
-        const CDBQueryResult rows = Db->Exec(QStringLiteral("SELECT %1 FROM %2").arg(Columns, Table));
-        EXPECT_TRUE(rows.Ok) << rows.Error.toStdString();
-        for (const QVariantList &row : rows.Rows) {
-            for (const QVariant &value : row)
-                texts.append(value.toString());
+        for (const auto &[columns, table] : {std::pair(Columns, Table), std::pair(searched.columns, searched.table)}) {
+            const CDBQueryResult rows = Db->Exec(QStringLiteral("SELECT %1 FROM %2").arg(columns, table));
+            EXPECT_TRUE(rows.Ok) << rows.Error.toStdString();
+            for (const QVariantList &row : rows.Rows) {
+                for (const QVariant &value : row)
+                    texts.append(value.toString());
+            }
         }
         return texts;
     }
 
-    // The page of IDs and the total of one search of one table.
-    QString Answer(const QString &table, const QString &search, int limit)
+    // The page of IDs and the total of one search of one table (the searched record type's
+    // own or its plain view).
+    QString Answer(const QString &table, const QString &search, int limit, const Searched &searched = Parts)
     {
         CDBQueryResult page;
         int total = -1;
         QString error;
-        if (!SearchRecords(*Db, Columns, table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy, search, limit,
-                           page, total, error))
+        const bool plain = table == searched.plainView;
+        if (!SearchRecords(*Db, searched.columns, table, plain ? searched.PlainColumns() : searched.searchColumns,
+                           searched.orderBy, search, limit, page, total, error))
             return QStringLiteral("error: ") + error;
         QStringList ids;
         for (const QVariantList &row : page.Rows)
@@ -151,14 +204,15 @@ protected:
     // The answers of the searches through the index (indexed) or by the plain statement.
     // PostgreSQL runs the same statement either way: there the planner is pushed onto the
     // trigram indexes for one and kept off them (GIN has only bitmap scans) for the other.
-    QStringList Answers(const QList<QPair<QString, int>> &searches, bool indexed)
+    QStringList Answers(const QList<QPair<QString, int>> &searches, bool indexed, const Searched &searched = Parts)
     {
         const QString setting = indexed ? QStringLiteral("enable_seqscan") : QStringLiteral("enable_bitmapscan");
         if (Postgres())
             Exec(QStringLiteral("SET %1 = off").arg(setting));
         QStringList answers;
         for (const auto &search : searches)
-            answers.append(Answer(indexed ? Table : PlainView, search.first, search.second));
+            answers.append(
+                Answer(indexed ? searched.table : searched.plainView, search.first, search.second, searched));
         if (Postgres())
             Exec(QStringLiteral("SET %1 = on").arg(setting));
         return answers;
@@ -166,15 +220,15 @@ protected:
 
     // Searches made of pieces of the stored texts and of texts of their own; returns how many
     // found at least one row, so a run that matched nothing cannot pass.
-    int CompareSearches(Generator &random, int count)
+    int CompareSearches(Generator &random, int count, const Searched &searched = Parts)
     {
-        const QStringList texts = Texts();
+        const QStringList texts = Texts(searched);
         const int limits[] = {1, 7, 1000};
         QList<QPair<QString, int>> searches;
         for (int i = 0; i < count; ++i)
             searches.append({random.Search(texts), limits[random.Below(3)]});
-        const QStringList plain = Answers(searches, false);
-        const QStringList indexed = Answers(searches, true);
+        const QStringList plain = Answers(searches, false, searched);
+        const QStringList indexed = Answers(searches, true, searched);
         int found = 0;
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString())
@@ -267,6 +321,123 @@ TEST_P(SearchIndex, KeptTotalsFollowEveryWrite)
     EXPECT_EQ(total(), QStringLiteral("3"));
 }
 
+// Lots are found by their own columns and by their part's name, which the lots' index does not
+// hold: after lots change and after parts are renamed (a copy of the name would then be
+// stale), moved to another key or deleted, the pages still equal the plain statement's.
+TEST_P(SearchIndex, LotSearchesGiveThePlainStatementsAnswersAfterLotAndPartWrites)
+{
+    const quint32 seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Generator random(seed);
+    Begin();
+    for (int i = 0; i < 120; ++i)
+        InsertPart(random, i);
+    const QString partsQuery = QStringLiteral("SELECT PartID FROM VL_Parts ORDER BY PartID");
+    const QStringList partIds = testsupport::QueryRows(*Db, partsQuery).split(QLatin1Char(';'));
+    for (int i = 0; i < 300; ++i)
+        InsertLot(random, i, partIds);
+    Commit();
+    EXPECT_GT(CompareSearches(random, 120, Lots), 30);
+
+    const QStringList lotIds =
+        testsupport::QueryRows(*Db, QStringLiteral("SELECT InventoryID FROM VL_PartInventory ORDER BY InventoryID"))
+            .split(QLatin1Char(';'));
+    ASSERT_EQ(lotIds.size(), 300);
+    Begin();
+    for (int i = 0; i < 300; i += 3) {
+        Exec(QStringLiteral("UPDATE VL_PartInventory SET Location%1 = ?, Notes = ?, PartID = ? WHERE InventoryID = ?")
+                 .arg(1 + i % 4),
+             {BindText(random.Text(5)), BindText(random.Text(10)), partIds.at(random.Below(partIds.size())),
+              lotIds.at(i)});
+        Exec(QStringLiteral("UPDATE VL_PartInventory SET Quantity = '2' WHERE InventoryID = ?"), {lotIds.at(i + 1)});
+    }
+    Exec(QStringLiteral("UPDATE VL_PartInventory SET InventoryID = ? WHERE InventoryID = ?"),
+         {QStringLiteral("moved-Ä%"), lotIds.at(1)});
+    for (int i = 2; i < 300; i += 5)
+        Exec(QStringLiteral("DELETE FROM VL_PartInventory WHERE InventoryID = ?"), {lotIds.at(i)});
+    Commit();
+    EXPECT_GT(CompareSearches(random, 120, Lots), 30);
+
+    Begin();
+    for (int i = 0; i < 120; i += 2)
+        Exec(QStringLiteral("UPDATE VL_Parts SET Name = ? WHERE PartID = ?"),
+             {BindText(random.Text(10)), partIds.at(i)});
+    Exec(QStringLiteral("UPDATE VL_Parts SET PartID = ? WHERE PartID = ?"),
+         {QStringLiteral("renamed-1"), partIds.at(1)});
+    for (int i = 3; i < 120; i += 10)
+        Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = ?"), {partIds.at(i)});
+    Commit();
+    EXPECT_GT(CompareSearches(random, 120, Lots), 30);
+}
+
+// A lot found through its part's name is found through the new name once the part is renamed,
+// and no more through the old one; words may come from the lot and from the name.
+TEST_P(SearchIndex, LotsFollowTheirPartsNewName)
+{
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                        "VALUES ('P-1', 'Flat Washer', 'hex bolt', '', '2024-01-01T00:00:00Z')"));
+    for (const char *lot : {"L-1", "L-2"})
+        Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, "
+                            "UnitCost, Notes, DateAdded) VALUES (?, 'P-1', 'Hall A', '1', '0', '0.00', ?, "
+                            "'2024-01-01T00:00:00Z')"),
+             {QString::fromLatin1(lot), QStringLiteral("from %1").arg(QLatin1String(lot))});
+    struct Case
+    {
+        QString search;
+        QString before;
+        QString after;
+    };
+    // The part's description is not searched for its lots.
+    const Case cases[] = {
+        {"washer", "2:L-1|L-2", "0:"},      {"spring", "0:", "2:L-1|L-2"},
+        {"spring hall", "0:", "2:L-1|L-2"}, {"hex", "0:", "0:"},
+        {"washer l-2", "1:L-2", "0:"},      {"sher l", "2:L-1|L-2", "0:"},
+        {"all", "2:L-1|L-2", "2:L-1|L-2"},
+    };
+    QList<QPair<QString, int>> searches;
+    for (const Case &c : cases)
+        searches.append({c.search, 10});
+    const auto check = [&](bool renamed) {
+        SCOPED_TRACE(renamed ? "renamed" : "before");
+        const QStringList plain = Answers(searches, false, Lots);
+        const QStringList indexed = Answers(searches, true, Lots);
+        for (qsizetype i = 0; i < searches.size(); ++i) {
+            SCOPED_TRACE(searches.at(i).first.toStdString());
+            const QString expected = renamed ? cases[i].after : cases[i].before;
+            EXPECT_EQ(plain.at(i).toStdString(), expected.toStdString());
+            EXPECT_EQ(indexed.at(i).toStdString(), expected.toStdString());
+        }
+    };
+    check(false);
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Coil Spring' WHERE PartID = 'P-1'")));
+    check(true);
+
+    // On SQLite the words are looked up in both indexes, and counted there when all are long.
+    if (!Postgres()) {
+        CSearchNarrowing narrowing;
+        ASSERT_TRUE(
+            SearchIndexNarrowing(*Db, Lots.table, Lots.searchColumns, Lots.orderBy, {"spring", "hall"}, narrowing));
+        EXPECT_TRUE(narrowing.Condition.contains(QLatin1String("VL_Parts_Search")))
+            << narrowing.Condition.toStdString();
+        EXPECT_EQ(testsupport::QueryRows(*Db, narrowing.ExactCount, narrowing.Binds).toStdString(), "2");
+        ASSERT_TRUE(
+            SearchIndexNarrowing(*Db, Lots.table, Lots.searchColumns, Lots.orderBy, {"spring", "l"}, narrowing));
+        EXPECT_TRUE(narrowing.ExactCount.isEmpty());
+    }
+
+    // Each of a lot's own searched columns, changed, is found by its new text.
+    for (const char *column : {"Location1", "Location2", "Location3", "Location4", "Notes", "InventoryID"}) {
+        SCOPED_TRACE(column);
+        const QString marker = QStringLiteral("Qz%1").arg(QLatin1String(column));
+        ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_PartInventory SET %1 = ?, Quantity = '3' WHERE PartID = 'P-1' AND "
+                                        "InventoryID <> 'L-1'")
+                             .arg(QLatin1String(column)),
+                         {marker}));
+        const QString answer = QStringLiteral("1:") + (QLatin1String(column) == "InventoryID" ? marker : "L-2");
+        EXPECT_EQ(Answers({{marker.toLower(), 10}}, true, Lots).join(QString()).toStdString(), answer.toStdString());
+    }
+}
+
 // A database whose rows were there before the index: the schema build makes it, fills it
 // from them and says how many it indexed.
 TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
@@ -278,20 +449,31 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
     Commit();
     Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
                         "VALUES ('W-1', 'Flat Washer', '', '', '2024-01-01T00:00:00Z')"));
-    const QStringList drops =
-        Postgres() ? QStringList{"DROP INDEX VL_Parts_Search_PartID", "DROP INDEX VL_Parts_Search_Name",
-                                 "DROP INDEX VL_Parts_Search_Description", "DROP INDEX VL_Parts_Search_PartNumber"}
-                   : QStringList{"DROP TRIGGER VL_Parts_Search_Insert", "DROP TRIGGER VL_Parts_Search_Update",
-                                 "DROP TRIGGER VL_Parts_Search_Delete", "DROP TABLE VL_Parts_Search",
-                                 "DROP TABLE VL_Parts_SearchText",      "DROP TABLE VL_Parts_SearchOrder"};
-    for (const QString &drop : drops)
-        ASSERT_TRUE(Exec(drop));
+    Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, UnitCost, Notes, DateAdded) "
+                        "VALUES ('L-1', 'W-1', '1', '0.00', 'by the door', '2024-01-01T00:00:00Z')"));
+    for (const Searched &searched : {Parts, Lots}) {
+        const QString index = searched.table + QStringLiteral("_Search");
+        QStringList drops;
+        if (Postgres()) {
+            for (const QString &column : FindSearchedTable(searched.table)->Columns)
+                drops.append(QStringLiteral("DROP INDEX %1_%2").arg(index, column));
+        } else {
+            for (const char *trigger : {"_Insert", "_Update", "_Delete"})
+                drops.append(QStringLiteral("DROP TRIGGER %1%2").arg(index, QLatin1String(trigger)));
+            for (const char *table : {"", "Text", "Order"})
+                drops.append(QStringLiteral("DROP TABLE %1%2").arg(index, QLatin1String(table)));
+        }
+        for (const QString &drop : drops)
+            ASSERT_TRUE(Exec(drop));
+    }
 
     QString error;
     QStringList messages;
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
-    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "search index of VL_Parts made, 41 rows indexed");
+    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(),
+              "search index of VL_Parts made, 41 rows indexed\nsearch index of VL_PartInventory made, 1 rows indexed");
     EXPECT_EQ(Answers({{QStringLiteral("WASHER"), 10}}, true).join(QString()).toStdString(), "1:W-1");
+    EXPECT_EQ(Answers({{QStringLiteral("WASHER door"), 10}}, true, Lots).join(QString()).toStdString(), "1:L-1");
 
     messages.clear();
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
@@ -498,12 +680,22 @@ TEST(SearchIndexQuery, EverySearchedRecordTypeHasItsIndex)
         {CDBRecord_MachineAttributeGroup::Table,
          CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::SearchColumns,
          CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::OrderBy},
+        // Its part's name comes through the parts' index, so no list order is kept.
+        {CDBTable_PartInventory::Fields().Table, CDBTable_PartInventory::SearchColumns, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table.toStdString());
         const CDatabaseSearchedTable *searched = FindSearchedTable(c.table);
         ASSERT_NE(searched, nullptr);
-        EXPECT_EQ(searched->Columns, c.columns);
+        QStringList columns = searched->Columns;
+        for (const CDatabaseRelatedSearchColumn &related : searched->Related) {
+            columns.append(related.Expression);
+            // The related column is one the other table's index holds.
+            const CDatabaseSearchedTable *relatedTable = FindSearchedTable(related.Table);
+            ASSERT_NE(relatedTable, nullptr);
+            EXPECT_TRUE(relatedTable->Columns.contains(related.Column));
+        }
+        EXPECT_EQ(columns, c.columns);
         // The index keeps the list's order values only for the order the record type lists in.
         EXPECT_EQ(searched->OrderBy.toStdString(), c.orderBy.toStdString());
     }

@@ -281,6 +281,13 @@ TEST_P(PartStockRoutes, ListingLotsAndHistory)
         EXPECT_EQ(json.value("total").toInt(), page.total) << page.query;
         EXPECT_EQ(json.value("limit").toInt(), page.limit) << page.query;
     }
+    // A renamed part's lots are found by its new name, no more by the old one.
+    ASSERT_TRUE(db().Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Gadget' WHERE PartID = 'P-W'")).Ok);
+    for (const auto &[query, total] : {std::pair("?search=GADGET", 10), std::pair("?search=widget", 0)}) {
+        const QJsonObject json = getJson(QByteArray("/api/part-inventory") + query, kViewer);
+        EXPECT_EQ(json.value("total").toInt(), total) << query;
+        EXPECT_EQ(json.value("partInventory").toArray().size(), total) << query;
+    }
     const QJsonObject ofPart = getJson("/api/part-inventory?part=P-W&search=zzz&limit=1", kViewer);
     EXPECT_EQ(ofPart.value("partInventory").toArray().size(), 10);
     EXPECT_FALSE(ofPart.contains("total"));

@@ -19,6 +19,15 @@ const QList<CDatabaseSearchedTable> &SearchedTables()
         // Sales and purchasing
         {"VL_Customers", "ID", {"ID", "Name", "Description", "Phone", "Email", "URL"}, "LOWER(Name), Name, ID"},
         {"VL_Suppliers", "ID", {"ID", "Name", "Description", "Phone", "Email", "URL"}, "LOWER(Name), Name, ID"},
+
+        // Stock. A lot is found by its part's name too, through the parts' own index: a copy of
+        // the name here would go stale when the part is renamed. No order is kept: matches through
+        // the part's name come from the other index, so a page always sorts its matches.
+        {"VL_PartInventory",
+         "InventoryID",
+         {"InventoryID", "PartID", "Location1", "Location2", "Location3", "Location4", "Notes"},
+         "",
+         {{"(SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_PartInventory.PartID)", "PartID", "VL_Parts", "Name"}}},
     };
     return tables;
 }
