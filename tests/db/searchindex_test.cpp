@@ -54,7 +54,9 @@ struct Searched
 };
 
 const Searched Parts = {Table, PlainView, Columns, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy};
-const Searched Lots = {CDBTable_PartInventory::Fields().Table, QStringLiteral("VL_PartInventoryUnindexed"),
+// The table's name as text: a global may not call into another file's globals while they are
+// still being made.
+const Searched Lots = {QStringLiteral("VL_PartInventory"), QStringLiteral("VL_PartInventoryUnindexed"),
                        QStringLiteral("InventoryID, PartID, Location1, Location2, Location3, Location4, Notes"),
                        CDBTable_PartInventory::SearchColumns, CDBTable_PartInventory::OrderBy};
 
