@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <unordered_map>
@@ -385,12 +386,9 @@ private:
         if (!query->prepare(sql))
             return nullptr;
         if (Kept.size() >= kKeptStatements) {
-            auto oldest = Kept.begin();
-            for (auto it = Kept.begin(); it != Kept.end(); ++it) {
-                if (it->second.LastUse < oldest->second.LastUse)
-                    oldest = it;
-            }
-            Kept.erase(oldest);
+            Kept.erase(std::min_element(Kept.begin(), Kept.end(), [](const auto &a, const auto &b) {
+                return a.second.LastUse < b.second.LastUse;
+            }));
         }
         KeptStatement &entry = Kept[sql];
         entry.Query = std::move(query);

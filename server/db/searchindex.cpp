@@ -5,7 +5,9 @@
 #include "server/db/transaction.h"
 
 #include <QHash>
+
 #include <QMutex>
+#include <algorithm>
 
 namespace {
 
@@ -609,12 +611,9 @@ void KeepSearchCount(const CSearchNarrowing &narrowing, int total)
         return;
     const QMutexLocker locker(&KeptCountsLock);
     if (KeptCountsByKey.size() >= KeptCounts && !KeptCountsByKey.contains(narrowing.CountKey)) {
-        auto oldest = KeptCountsByKey.begin();
-        for (auto it = KeptCountsByKey.begin(); it != KeptCountsByKey.end(); ++it) {
-            if (it->LastUse < oldest->LastUse)
-                oldest = it;
-        }
-        KeptCountsByKey.erase(oldest);
+        KeptCountsByKey.erase(
+            std::min_element(KeptCountsByKey.begin(), KeptCountsByKey.end(),
+                             [](const KeptCount &a, const KeptCount &b) { return a.LastUse < b.LastUse; }));
     }
     KeptCountsByKey.insert(narrowing.CountKey, KeptCount{narrowing.Version, total, ++KeptCountUses});
 }
