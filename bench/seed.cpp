@@ -229,9 +229,11 @@ bool seedProducts(QSqlDatabase &db, Random &random)
 }
 
 // The search index of the parts, dropped: VL_Parts is searched by the plain statement. The
-// server's schema build would make it again (it looks for the first column's index on
-// PostgreSQL, the order table on SQLite), so one piece of each is left: the first column's
-// index, and on SQLite an empty stand-in of the order table's name.
+// server's schema build would make it again (it looks for the first column's index and the
+// order table on PostgreSQL, the order table on SQLite), so those are left (on SQLite an empty
+// stand-in of the order table's name). A search uses neither: on PostgreSQL it needs every
+// column's index or the text table, so it runs the statement searches ran before there was
+// an index (a count, then the page).
 bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
 {
     const CDatabaseSearchedTable *parts = FindSearchedTable(QStringLiteral("VL_Parts"));
@@ -241,6 +243,11 @@ bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
     if (connection.DriverName() == QLatin1String("QPSQL")) {
         for (const QString &column : parts->Columns.mid(1))
             drops.append(QStringLiteral("DROP INDEX VL_Parts_Search_%1").arg(column));
+        for (const char *event : {"Insert", "Update", "Delete"}) {
+            drops.append(QStringLiteral("DROP TRIGGER VL_Parts_Search_%1 ON VL_Parts").arg(QLatin1String(event)));
+            drops.append(QStringLiteral("DROP FUNCTION VL_Parts_SearchKeep_%1()").arg(QLatin1String(event)));
+        }
+        drops.append(QStringLiteral("DROP TABLE VL_Parts_SearchText"));
     } else {
         drops = {"DROP TRIGGER VL_Parts_Search_Insert",
                  "DROP TRIGGER VL_Parts_Search_Update",

@@ -117,6 +117,53 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (narrowed)
         narrowedBinds = narrowing.Binds + binds;
 
+    // PostgreSQL with a text table: its trigram index finds the matches, which are counted
+    // (unless counted before at this version) and sorted there, in the narrow rows of their
+    // folded text and order values; the page's rows are then read by key, and the words'
+    // own conditions still decide.
+    CSearchNarrowing folded;
+    if (!filter.isEmpty() && SearchTextNarrowing(db, table, searchColumns, orderBy, patterns, folded)) {
+        const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+        const bool kept = KeptSearchCount(folded, total);
+        QStringList aliases;
+        QStringList values;
+        for (qsizetype i = 0; i < folded.SortColumns.size(); ++i) {
+            aliases.append(QStringLiteral("SearchPage.SearchOrder%1").arg(i + 1));
+            values.append(QStringLiteral("%1 AS SearchOrder%2").arg(folded.SortColumns.at(i)).arg(i + 1));
+        }
+        const QString matches =
+            db.LimitQuery(QStringLiteral("SELECT RowKey AS SearchKey, %1%2 FROM %3 WHERE %4 ORDER BY %5")
+                              .arg(values.join(QStringLiteral(", ")),
+                                   kept ? QString() : QStringLiteral(", COUNT(*) OVER () AS SearchTotal"),
+                                   folded.TextTable, folded.Condition, folded.SortColumns.join(QStringLiteral(", "))),
+                          pageSize);
+        const QString page =
+            QStringLiteral("SELECT %1%2 FROM (%3) AS SearchPage JOIN %4 ON %4.%5 = SearchPage.SearchKey "
+                           "WHERE %6 ORDER BY %7")
+                .arg(columns, kept ? QString() : QStringLiteral(", SearchPage.SearchTotal"), matches, table,
+                     searched->KeyColumn, filter.mid(7), aliases.join(QStringLiteral(", ")));
+        result = db.Exec(page, folded.Binds + binds);
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+        if (!kept) {
+            for (QVariantList &row : result.Rows) {
+                total = row.constLast().toInt();
+                row.removeLast();
+            }
+            if (!result.Columns.isEmpty())
+                result.Columns.removeLast();
+            // No row: no match, or (never, the text being exact) none that the words' own
+            // conditions keep; either way the page says so and nothing is kept.
+            if (result.Rows.isEmpty())
+                total = 0;
+            else
+                KeepSearchCount(folded, total);
+        }
+        return true;
+    }
+
     // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows), are
     // counted and sorted in one pass; the fence (OFFSET 0) keeps the planner from walking the
     // list order instead, checking every row it passes. The pass carries only each match's

@@ -318,12 +318,106 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
     };
 }
 
+// PostgreSQL: each row's searched columns folded into one text, the LOWER() of each joined by
+// a space. A search word holds no space, so it is found in that text exactly where it is found
+// in one of the columns.
+QString FoldedText(const CDatabaseSearchedTable &searched)
+{
+    return QStringLiteral("CONCAT_WS(' ', %1)").arg(Joined(searched.Columns, QStringLiteral("LOWER(%1)")));
+}
+
+// PostgreSQL: the text table's rows of the rows of source (a transition table, or the table
+// itself), named as the table so that the order expressions read their columns.
+QString FoldedRowsSelect(const CDatabaseSearchedTable &searched, const QString &source)
+{
+    QStringList values = {searched.KeyColumn + QStringLiteral(" AS RowKey"),
+                          FoldedText(searched) + QStringLiteral(" AS SearchText")};
+    const QStringList expressions = OrderExpressions(searched);
+    for (qsizetype i = 0; i < expressions.size(); ++i)
+        values.append(QStringLiteral("%1 AS Sort%2").arg(expressions.at(i)).arg(i + 1));
+    const QString from = source == searched.Table ? source : source + QStringLiteral(" AS ") + searched.Table;
+    return QStringLiteral("SELECT %1 FROM %2").arg(values.join(QStringLiteral(", ")), from);
+}
+
+// A version no rollback brings back, written once per transaction: a bulk load in one
+// transaction changes the one row once, not once per statement.
+QString PostgresVersionChange(const CDatabaseSearchedTable &searched)
+{
+    return QStringLiteral("UPDATE %1 SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = "
+                          "txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current()")
+        .arg(OrderTableName(searched.Table));
+}
+
+QString KeepFunctionName(const CDatabaseSearchedTable &searched, const QString &event)
+{
+    return searched.Table + QStringLiteral("_SearchKeep_") + event;
+}
+
+// PostgreSQL, for a table with a list order: a text table of each row's folded text and order
+// values, kept by statement triggers from the rows each statement wrote (transition tables),
+// with its own trigram index. A search of all the searched columns reads that narrow table
+// instead of folding four columns of every candidate row, and sorts its matches there.
+QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString text = TextTableName(table);
+    const QString order = OrderTableName(table);
+    const QString removeOld =
+        QStringLiteral("DELETE FROM %1 WHERE RowKey IN (SELECT %2 FROM SearchOld)").arg(text, searched.KeyColumn);
+    const QString addNew = QStringLiteral("INSERT INTO %1 %2").arg(text, FoldedRowsSelect(searched, "SearchNew"));
+    const QString changed = PostgresVersionChange(searched);
+    QStringList statements = {
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(text),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(order),
+        // Made from the row's own expressions, so the order values sort exactly as the list does.
+        QStringLiteral("CREATE TABLE %1 AS %2 WITH NO DATA").arg(text, FoldedRowsSelect(searched, table)),
+        QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (RowKey)").arg(text),
+        QStringLiteral("CREATE TABLE %1 (Version BIGINT NOT NULL, ChangedIn BIGINT)").arg(order),
+        QStringLiteral("INSERT INTO %1 (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))").arg(order),
+    };
+    const struct
+    {
+        const char *event;
+        const char *transition;
+        QString body;
+    } triggers[] = {
+        {"Insert", "NEW TABLE AS SearchNew", addNew},
+        {"Update", "OLD TABLE AS SearchOld NEW TABLE AS SearchNew", removeOld + QStringLiteral("; ") + addNew},
+        {"Delete", "OLD TABLE AS SearchOld", removeOld},
+    };
+    for (const auto &trigger : triggers) {
+        const QString event = QLatin1String(trigger.event);
+        const QString function = KeepFunctionName(searched, event);
+        statements += {
+            QStringLiteral("DROP TRIGGER IF EXISTS %1_%2 ON %3").arg(IndexName(table), event, table),
+            QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; %3; RETURN NULL; "
+                           "END$$")
+                .arg(function, changed, trigger.body),
+            QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 ON %4 REFERENCING %5 FOR EACH STATEMENT EXECUTE "
+                           "FUNCTION %6()")
+                .arg(IndexName(table), event, event.toUpper(), table, QLatin1String(trigger.transition), function),
+        };
+    }
+    // Filled before its index is made: one sort instead of an index update per row.
+    statements += {
+        QStringLiteral("INSERT INTO %1 %2").arg(text, FoldedRowsSelect(searched, table)),
+        QStringLiteral("CREATE INDEX %1_Trigrams ON %1 USING gin (SearchText gin_trgm_ops)").arg(text),
+        QStringLiteral("ANALYZE %1").arg(text),
+    };
+    return statements;
+}
+
 QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
 {
-    QStringList statements;
+    // Run in the build's transaction: its "does not exist, skipping" notices, which would reach
+    // the log as stray lines, end with it.
+    QStringList statements = {QStringLiteral("SET LOCAL client_min_messages = warning")};
     for (const QString &column : searched.Columns)
         statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin (LOWER(%2) gin_trgm_ops)")
                               .arg(IndexName(searched.Table), column, searched.Table));
+    if (!searched.OrderBy.isEmpty())
+        statements += PostgresTextStatements(searched);
     return statements;
 }
 
@@ -426,9 +520,14 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
         const QString order = OrderTableName(searched.Table);
         // SQLite: an index made before its RowIDs followed the list order (no order table), or
         // one whose rows lost that order, is made again.
+        // PostgreSQL: the first column's index, and for a table with a list order its order
+        // table (one made before the text table had none).
         CDBQueryResult present =
-            postgres ? connection.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
-                                       {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower()})
+            postgres ? connection.Exec(QStringLiteral("SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE "
+                                                      "indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) "
+                                                      "THEN 1 ELSE 0 END"),
+                                       {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower(),
+                                        searched.OrderBy, order.toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         // One made before it kept a version of its rows is made again too. A table without a
         // list order keeps none (InOrder 0) and is not made again for that.
@@ -483,30 +582,92 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
     return true;
 }
 
-bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table)
+namespace {
+
+// PostgreSQL: whether the database has the relation of that name (lower case), looked up once
+// per database, not at every search: only the schema build makes the indexes, and it forgets
+// what was looked up. A stale answer would cost time, not rows: every statement gives the same
+// page. Looked up, not tried: a failed statement would end the caller's transaction.
+bool HasRelation(IDatabaseConnection &db, const QString &name, bool index)
 {
-    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
-    if (!IsPostgres(db) || !searched)
-        return false;
-    // Looked up once per database and table, not at every search: only the schema build
-    // makes the indexes, and it forgets what was looked up. A stale answer would cost time,
-    // not rows: both statements give the same page.
-    const QString key = db.Description() + QLatin1Char('\n') + table;
+    const QString key = db.Description() + QLatin1Char('\n') + name;
     {
         const QMutexLocker locker(&TrigramIndexesLock);
         const auto known = TrigramIndexesKnown.constFind(key);
         if (known != TrigramIndexesKnown.constEnd())
             return known.value();
     }
+    // names: one relation, or (indexes) several separated by commas, all of which must be there.
+    const QStringList names = name.split(QLatin1Char(','));
     const CDBQueryResult present =
-        db.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?"),
-                {QString(IndexName(table) + QLatin1Char('_') + searched->Columns.constFirst()).toLower()});
+        index
+            ? db.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ANY (string_to_array(?, ','))"),
+                      {name})
+            : db.Exec(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"), {name});
     if (!present.Ok)
         return false;
-    const bool has = present.Value(0, 0).toInt() > 0;
+    const bool has = present.Value(0, 0).toInt() == (index ? names.size() : 1);
     const QMutexLocker locker(&TrigramIndexesLock);
     TrigramIndexesKnown.insert(key, has);
     return has;
+}
+
+} // namespace
+
+bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table)
+{
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (!IsPostgres(db) || !searched)
+        return false;
+    // Every column's: the statement's OR of the columns' conditions reads the whole table
+    // when one of them has none.
+    QStringList indexes;
+    for (const QString &column : searched->Columns)
+        indexes.append(QString(IndexName(table) + QLatin1Char('_') + column).toLower());
+    return HasRelation(db, indexes.join(QLatin1Char(',')), true);
+}
+
+bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                         const QString &orderBy, const QStringList &patterns, CSearchNarrowing &out)
+{
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (!IsPostgres(db) || !searched || searched->OrderBy.isEmpty() || patterns.isEmpty()
+        || orderBy.simplified() != searched->OrderBy.simplified() || columns.size() != searched->Columns.size())
+        return false;
+    for (const QString &column : columns) {
+        if (!searched->Columns.contains(column))
+            return false;
+    }
+    // PostgreSQL text holds no NUL: such a word is left to the plain statement's answer.
+    for (const QString &pattern : patterns) {
+        if (pattern.contains(QChar(0)))
+            return false;
+    }
+    const QString text = TextTableName(table);
+    if (!HasRelation(db, text.toLower(), false))
+        return false;
+    // A version this transaction wrote is not yet everyone's and is written once per
+    // transaction: a count made under it is neither kept nor taken.
+    const CDBQueryResult version =
+        db.Exec(QStringLiteral("SELECT Version, CASE WHEN ChangedIn = txid_current_if_assigned() THEN 1 ELSE 0 END "
+                               "FROM %1")
+                    .arg(OrderTableName(table)));
+    if (!version.Ok || version.Rows.isEmpty())
+        return false;
+    QStringList conditions;
+    for (qsizetype i = 0; i < patterns.size(); ++i)
+        conditions.append(QStringLiteral("SearchText LIKE ? ESCAPE '!'"));
+    out = CSearchNarrowing();
+    out.Condition = conditions.join(QStringLiteral(" AND "));
+    out.Binds = QVariantList(patterns.cbegin(), patterns.cend());
+    out.ExactCount = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(text, out.Condition);
+    out.TextTable = text;
+    for (qsizetype i = 1; i <= OrderExpressions(*searched).size(); ++i)
+        out.SortColumns.append(QStringLiteral("Sort%1").arg(i));
+    out.Version = version.Value(0, 0).toLongLong();
+    if (version.Value(0, 1).toInt() == 0)
+        out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + patterns.join(QChar(0));
+    return true;
 }
 
 QString TrigramQuery(const QStringList &words)

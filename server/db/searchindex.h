@@ -19,7 +19,9 @@ struct CDatabaseSearchedTable;
 // made again, at the next schema build). Triggers on the searched table keep all of it in
 // step, so no write path can leave it behind.
 // PostgreSQL: one pg_trgm GIN index on LOWER() of each searched column, which the search's own
-// statement uses as it stands.
+// statement uses as it stands; for a table with a list order also "<table>_SearchText", each
+// row's key, its searched columns folded into one text with a trigram index of its own, and its
+// order values, and "<table>_SearchOrder" with the version of the rows, all kept by triggers.
 //
 // Either way the index only narrows the rows a search looks at; the search's LIKE predicate
 // still decides which rows match.
@@ -56,8 +58,13 @@ struct CSearchNarrowing
     // clause; ordered by SearchCandidates.CandidateRow its rows come in list order, so a page
     // reads only as many of them as it takes to fill it. Empty otherwise.
     QString OrderedRows;
-    // The search's key among kept counts, and the version of the index it reads (SQLite: it
-    // changes with every change of the table's rows).
+    // PostgreSQL (SearchTextNarrowing): the text table whose rows Condition keeps, one per
+    // matching row (RowKey: the row's key), with the row's order values in SortColumns: sorted
+    // by them, its rows come in list order.
+    QString TextTable;
+    QStringList SortColumns;
+    // The search's key among kept counts (empty: the count is not kept), and the version of
+    // the index it reads (it changes with every change of the table's rows).
     QString CountKey;
     qint64 Version = 0;
 };
@@ -67,7 +74,8 @@ bool KeptSearchCount(const CSearchNarrowing &narrowing, int &total);
 // Keeps the exact count of this search for the index's present version.
 void KeepSearchCount(const CSearchNarrowing &narrowing, int total);
 
-// PostgreSQL: whether table has its trigram indexes (the extension may have been missing).
+// PostgreSQL: whether table has its trigram indexes, one on every searched column (the
+// extension may have been missing).
 bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);
 
 // The narrowing of a search for words (already lower case) in columns of table, listed in
@@ -78,6 +86,14 @@ bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);
 // (see RelatedColumnsNarrowing for its related columns).
 bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
                           const QString &orderBy, const QStringList &words, CSearchNarrowing &out);
+
+// PostgreSQL: the narrowing of a search of all of a table's searched columns listed in its
+// declared order, through its text table, for the words' LIKE patterns (escaped with '!'): each
+// row's searched columns are folded into one text there, which a pattern matches exactly where
+// the word's conditions on the columns do, so Condition and ExactCount are exact. False when the
+// table has no text table on this database, or for other columns or another order.
+bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                         const QString &orderBy, const QStringList &patterns, CSearchNarrowing &out);
 
 // PostgreSQL: a related column of table is searched through a correlated subquery, which no
 // index serves. For a search of table in columns naming a related column, one condition per

@@ -140,8 +140,16 @@ QStringList ExpectedTableNames()
 QStringList ExpectedAllTableNames(const TempDatabase &db)
 {
     QStringList names = ExpectedTableNames();
-    if (db.IsPostgres())
+    if (db.IsPostgres()) {
+        // The folded text and the version of each table with a list order.
+        for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+            if (searched.OrderBy.isEmpty())
+                continue;
+            names.append(searched.Table + QStringLiteral("_SearchText"));
+            names.append(searched.Table + QStringLiteral("_SearchOrder"));
+        }
         return names;
+    }
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
         names.append(searched.Table + QStringLiteral("_SearchText"));
         names.append(searched.Table + QStringLiteral("_SearchOrder"));

@@ -284,6 +284,12 @@ TEST_P(SearchIndex, GivesThePlainStatementsRowsOrderAndTotalBeforeAndAfterWrites
         InsertPart(random, i);
     Commit();
     EXPECT_GT(CompareSearches(random, 100), 30);
+
+    // Statements that change and delete many rows at once.
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = Name || ?, PartNumber = ? WHERE PartID LIKE '1%'"),
+         {BindText(random.Text(4)), BindText(random.Text(4))});
+    Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID LIKE '3%'"));
+    EXPECT_GT(CompareSearches(random, 100), 30);
 }
 
 // A search's total is counted once per version of the table: every write, a rolled-back one
@@ -309,9 +315,12 @@ TEST_P(SearchIndex, KeptTotalsFollowEveryWrite)
     insert(*other, QStringLiteral("W-other"));
     EXPECT_EQ(total(), QStringLiteral("4"));
 
+    // Two writes of one transaction, a search after each.
     Begin();
     insert(*Db, QStringLiteral("W-undone"));
     EXPECT_EQ(total(), QStringLiteral("5"));
+    insert(*Db, QStringLiteral("W-undone-too"));
+    EXPECT_EQ(total(), QStringLiteral("6"));
     ASSERT_TRUE(Db->Rollback(error)) << error.toStdString();
     EXPECT_EQ(total(), QStringLiteral("4"));
 
@@ -481,8 +490,22 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
     EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "");
 
-    if (Postgres())
+    if (Postgres()) {
+        // An index made before the parts had their text table is made again as well.
+        for (const char *event : {"Insert", "Update", "Delete"}) {
+            ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER VL_Parts_Search_%1 ON VL_Parts").arg(QLatin1String(event))));
+            ASSERT_TRUE(Exec(QStringLiteral("DROP FUNCTION VL_Parts_SearchKeep_%1()").arg(QLatin1String(event))));
+        }
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE VL_Parts_SearchText")));
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE VL_Parts_SearchOrder")));
+        messages.clear();
+        ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
+        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "search index of VL_Parts made, 41 rows indexed");
+        EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts_SearchText")).toStdString(),
+                  "41");
+        EXPECT_EQ(Answers({{QStringLiteral("WASHER"), 10}}, true).join(QString()).toStdString(), "1:W-1");
         return;
+    }
     // An index made before it kept a version of its rows is made again as well.
     ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE VL_Parts_SearchOrder")));
     ASSERT_TRUE(Exec(QStringLiteral("CREATE TABLE VL_Parts_SearchOrder (InOrder INTEGER NOT NULL, SpreadKey TEXT, "
@@ -587,6 +610,34 @@ TEST_P(SearchIndex, PagesStayRightWhereRowsCrowdOneSpotAndWithTheOrderLost)
     EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "search index of VL_Parts made, 275 rows indexed");
     EXPECT_EQ(testsupport::QueryRows(*Db, inOrder).toStdString(), "1");
     compare("index made again");
+}
+
+// PostgreSQL searches all of the parts' columns in their list order through the text table:
+// a row whose text is gone from it is no longer found (so the table is read, not the columns),
+// while a search of fewer columns still finds it.
+TEST_P(SearchIndex, PostgresSearchesTheFoldedTextOfAllColumns)
+{
+    if (!Postgres())
+        GTEST_SKIP() << "PostgreSQL's text table";
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES "
+                        "('W-1', 'Flat Washer', 'zinc', 'PN-1', '2024-01-01T00:00:00Z'), "
+                        "('W-2', 'Spring washer', '', 'PN-2', '2024-01-01T00:00:00Z')"));
+    EXPECT_EQ(Answer(Table, QStringLiteral("washer"), 10).toStdString(), "2:W-1|W-2");
+    // A word is found in one column, never across two.
+    EXPECT_EQ(Answer(Table, QStringLiteral("washerzinc"), 10).toStdString(), "0:");
+
+    ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE VL_Parts DISABLE TRIGGER USER")));
+    Exec(QStringLiteral("DELETE FROM VL_Parts_SearchText WHERE RowKey = 'W-2'"));
+    Exec(QStringLiteral("UPDATE VL_Parts_SearchOrder SET Version = Version + 1"));
+    ASSERT_TRUE(Exec(QStringLiteral("ALTER TABLE VL_Parts ENABLE TRIGGER USER")));
+    EXPECT_EQ(Answer(Table, QStringLiteral("washer"), 10).toStdString(), "1:W-1");
+    CDBQueryResult page;
+    int total = -1;
+    QString error;
+    ASSERT_TRUE(SearchRecords(*Db, Columns, Table, {QStringLiteral("Name")}, CDBTable_Parts::OrderBy,
+                              QStringLiteral("washer"), 10, page, total, error))
+        << error.toStdString();
+    EXPECT_EQ(total, 2);
 }
 
 // A PostgreSQL user who may not create pg_trgm gets the schema without the indexes, one note
