@@ -660,7 +660,6 @@ bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QS
     out = CSearchNarrowing();
     out.Condition = conditions.join(QStringLiteral(" AND "));
     out.Binds = QVariantList(patterns.cbegin(), patterns.cend());
-    out.ExactCount = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(text, out.Condition);
     out.TextTable = text;
     for (qsizetype i = 1; i <= OrderExpressions(*searched).size(); ++i)
         out.SortColumns.append(QStringLiteral("Sort%1").arg(i));

@@ -90,7 +90,8 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
 // PostgreSQL: the narrowing of a search of all of a table's searched columns listed in its
 // declared order, through its text table, for the words' LIKE patterns (escaped with '!'): each
 // row's searched columns are folded into one text there, which a pattern matches exactly where
-// the word's conditions on the columns do, so Condition and ExactCount are exact. False when the
+// the word's conditions on the columns do, so Condition holds exactly where they do (the page
+// counts its matches with COUNT(*) OVER ()). False when the
 // table has no text table on this database, or for other columns or another order.
 bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
                          const QString &orderBy, const QStringList &patterns, CSearchNarrowing &out);
