@@ -95,6 +95,16 @@ QStringList SortColumns(const CDatabaseSearchedTable &searched)
     return columns;
 }
 
+// The order values named as those columns: "LOWER(Name) AS Sort1", ...
+QStringList SortValues(const CDatabaseSearchedTable &searched)
+{
+    const QStringList expressions = OrderExpressions(searched);
+    QStringList values;
+    for (qsizetype i = 0; i < expressions.size(); ++i)
+        values.append(QStringLiteral("%1 AS Sort%2").arg(expressions.at(i)).arg(i + 1));
+    return values;
+}
+
 // The text table's values of the rows of table that where keeps: the key, the folded text,
 // then the order values (read from the row itself, so they are what the list's ORDER BY sees).
 QString TextRowsSelect(const CDatabaseSearchedTable &searched, const QString &where)
@@ -147,10 +157,7 @@ QString PlacementSql(const CDatabaseSearchedTable &searched, const QString &key)
     const QString after =
         neighbour.arg(text, OrderKey(searched, QStringLiteral("X")), QStringLiteral(">"),
                       OrderKey(searched, QStringLiteral("V")), OrderKey(searched, QStringLiteral("X")));
-    QStringList values;
-    const QStringList expressions = OrderExpressions(searched);
-    for (qsizetype i = 0; i < expressions.size(); ++i)
-        values.append(QStringLiteral("%1 AS Sort%2").arg(expressions.at(i)).arg(i + 1));
+    QStringList values = SortValues(searched);
     values.append(QStringLiteral("CAST(%1 AS TEXT) AS RowKey").arg(searched.KeyColumn));
     const QString source = QStringLiteral("FROM (SELECT %1 FROM %2 WHERE %3 = %4) AS V")
                                .arg(values.join(QStringLiteral(", ")), searched.Table, searched.KeyColumn, key);
@@ -330,17 +337,16 @@ QString FoldedText(const CDatabaseSearchedTable &searched)
 // itself), named as the table so that the order expressions read their columns.
 QString FoldedRowsSelect(const CDatabaseSearchedTable &searched, const QString &source)
 {
-    QStringList values = {searched.KeyColumn + QStringLiteral(" AS RowKey"),
-                          FoldedText(searched) + QStringLiteral(" AS SearchText")};
-    const QStringList expressions = OrderExpressions(searched);
-    for (qsizetype i = 0; i < expressions.size(); ++i)
-        values.append(QStringLiteral("%1 AS Sort%2").arg(expressions.at(i)).arg(i + 1));
+    const QStringList values = QStringList{searched.KeyColumn + QStringLiteral(" AS RowKey"),
+                                           FoldedText(searched) + QStringLiteral(" AS SearchText")}
+                               + SortValues(searched);
     const QString from = source == searched.Table ? source : source + QStringLiteral(" AS ") + searched.Table;
     return QStringLiteral("SELECT %1 FROM %2").arg(values.join(QStringLiteral(", ")), from);
 }
 
-// A version no rollback brings back, written once per transaction: a bulk load in one
-// transaction changes the one row once, not once per statement.
+// A new random version, written once per transaction: a bulk load in one transaction
+// changes the one row once, not once per statement (a search in that transaction keeps no
+// total, see SearchTextNarrowing).
 QString PostgresVersionChange(const CDatabaseSearchedTable &searched)
 {
     return QStringLiteral("UPDATE %1 SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = "
@@ -661,8 +667,7 @@ bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QS
     out.Condition = conditions.join(QStringLiteral(" AND "));
     out.Binds = QVariantList(patterns.cbegin(), patterns.cend());
     out.TextTable = text;
-    for (qsizetype i = 1; i <= OrderExpressions(*searched).size(); ++i)
-        out.SortColumns.append(QStringLiteral("Sort%1").arg(i));
+    out.SortColumns = SortColumns(*searched);
     out.Version = version.Value(0, 0).toLongLong();
     if (version.Value(0, 1).toInt() == 0)
         out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + patterns.join(QChar(0));
