@@ -66,6 +66,18 @@ bool SplitOrderTerms(const QString &orderBy, QStringList &terms)
     return depth == 0 && finish();
 }
 
+// A page whose last column is COUNT(*) OVER (): total from it (left as it is without rows), and
+// the column removed.
+void TakeTotalColumn(CDBQueryResult &result, int &total)
+{
+    for (QVariantList &row : result.Rows) {
+        total = row.constLast().toInt();
+        row.removeLast();
+    }
+    if (!result.Columns.isEmpty())
+        result.Columns.removeLast();
+}
+
 } // namespace
 
 int ClampPageSize(int limit)
@@ -148,17 +160,9 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
             return false;
         }
         if (!kept) {
-            for (QVariantList &row : result.Rows) {
-                total = row.constLast().toInt();
-                row.removeLast();
-            }
-            if (!result.Columns.isEmpty())
-                result.Columns.removeLast();
-            // No row: no match, or (never, the text being exact) none that the words' own
-            // conditions keep; either way the page says so and nothing is kept.
-            if (result.Rows.isEmpty())
-                total = 0;
-            else
+            TakeTotalColumn(result, total);
+            // No row: no match (the total stays 0), and nothing is kept.
+            if (!result.Rows.isEmpty())
                 KeepSearchCount(folded, total);
         }
         return true;
@@ -214,12 +218,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
             error = result.Error;
             return false;
         }
-        for (QVariantList &row : result.Rows) {
-            total = row.constLast().toInt();
-            row.removeLast();
-        }
-        if (!result.Columns.isEmpty())
-            result.Columns.removeLast();
+        TakeTotalColumn(result, total);
         return true;
     }
 
