@@ -6,16 +6,14 @@
 
 #include <QByteArray>
 #include <QHostAddress>
-#include <QHttpServerRequest>
 #include <QList>
 #include <QPair>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVarLengthArray>
 
-// The method enumerators the routes name (Get, Put, Post, Delete, Head, Options, Patch,
-// Connect, Trace, Unknown).
-using HttpMethod = QHttpServerRequest::Method;
+// The methods the request line may name; Unknown for any other.
+enum class HttpMethod { Unknown, Get, Put, Delete, Post, Head, Options, Patch, Connect, Trace };
 using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // Where one header's name and value stand in the head text.
