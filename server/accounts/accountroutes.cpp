@@ -28,15 +28,14 @@ const QString throttledText = QStringLiteral("Too many wrong passwords. Wait hal
 const QString wrongCurrentPasswordText = QStringLiteral("The current password is wrong.");
 const QString passwordNotChangedText = QStringLiteral("The password could not be changed.");
 
-QHttpServerResponse jsonAnswer(const QJsonObject &object,
-                               QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok)
+HttpResponse jsonAnswer(const QJsonObject &object, HttpResponse::StatusCode status = HttpResponse::StatusCode::Ok)
 {
-    return QHttpServerResponse(object, status);
+    return HttpResponse(object, status);
 }
 
-QHttpServerResponse created(const QJsonObject &object)
+HttpResponse created(const QJsonObject &object)
 {
-    return jsonAnswer(object, QHttpServerResponder::StatusCode::Created);
+    return jsonAnswer(object, HttpResponse::StatusCode::Created);
 }
 
 // Stored dates of users and groups: UTC to the second.
@@ -177,7 +176,7 @@ GuardAnswer makeFirstUserAdministrator(IDatabaseConnection &database, CDBRecord_
 }
 
 // DELETE /api/users/<name> and /api/groups/<name>.
-QHttpServerResponse deleteAccount(ApiServer &api, const AccountKind &kind, const RouteContext &context)
+HttpResponse deleteAccount(ApiServer &api, const AccountKind &kind, const RouteContext &context)
 {
     const QString &name = context.argument();
     IDatabaseConnection &database = context.database();
@@ -251,7 +250,7 @@ QString userSummaryText(const CDBRecord_User &user, bool passwordReset)
 void ApiServer::registerAccountRoutes()
 {
     using Method = HttpMethod;
-    using Handler = QHttpServerResponse (AccountRoutes::*)(const RouteContext &);
+    using Handler = HttpResponse (AccountRoutes::*)(const RouteContext &);
     const auto account = [this](Handler handler) {
         return GuardedHandler(
             [this, handler](const RouteContext &context) { return (AccountRoutes(*this).*handler)(context); });
@@ -325,12 +324,12 @@ AccountRoutes::AccountRoutes(ApiServer &api)
     : api(api), sessions(api.sessionStore()), database(api.databaseConnection())
 { }
 
-QHttpServerResponse AccountRoutes::getSession(const RouteContext &context)
+HttpResponse AccountRoutes::getSession(const RouteContext &context)
 {
     return jsonAnswer(api.sessionJson(context.caller));
 }
 
-QHttpServerResponse AccountRoutes::postLogin(const RouteContext &context)
+HttpResponse AccountRoutes::postLogin(const RouteContext &context)
 {
     const HttpRequest &request = context.request;
     const QJsonObject &body = context.body;
@@ -344,7 +343,7 @@ QHttpServerResponse AccountRoutes::postLogin(const RouteContext &context)
         QJsonObject answer = errorJson(401, noLoginYetText());
         answer.insert(QStringLiteral("loginAvailable"), false);
         answer.insert(QStringLiteral("noLogins"), true);
-        return jsonAnswer(answer, QHttpServerResponder::StatusCode::Unauthorized);
+        return jsonAnswer(answer, HttpResponse::StatusCode::Unauthorized);
     }
 
     // Before any password is derived: every attempt costs one derivation.
@@ -382,7 +381,7 @@ QHttpServerResponse AccountRoutes::postLogin(const RouteContext &context)
     return jsonAnswer(answer);
 }
 
-QHttpServerResponse AccountRoutes::postLogout(const RouteContext &context)
+HttpResponse AccountRoutes::postLogout(const RouteContext &context)
 {
     const ApiCaller &caller = context.caller;
     if (!caller.token.isEmpty()) {
@@ -392,7 +391,7 @@ QHttpServerResponse AccountRoutes::postLogout(const RouteContext &context)
     return jsonAnswer(QJsonObject{{QStringLiteral("loggedOut"), true}});
 }
 
-QHttpServerResponse AccountRoutes::putPassword(const RouteContext &context)
+HttpResponse AccountRoutes::putPassword(const RouteContext &context)
 {
     const ApiCaller &caller = context.caller;
     const QString oldPassword = context.body.value(QStringLiteral("oldPassword")).toString();
@@ -432,7 +431,7 @@ QHttpServerResponse AccountRoutes::putPassword(const RouteContext &context)
     return jsonAnswer(QJsonObject{{QStringLiteral("changed"), true}});
 }
 
-QHttpServerResponse AccountRoutes::getAuditLog(const RouteContext &context)
+HttpResponse AccountRoutes::getAuditLog(const RouteContext &context)
 {
     bool isNumber = false;
     int limit = QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("limit")).toInt(&isNumber, 10);
@@ -454,7 +453,7 @@ QHttpServerResponse AccountRoutes::getAuditLog(const RouteContext &context)
     return jsonAnswer(QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("total"), total}});
 }
 
-QHttpServerResponse AccountRoutes::getUsers(const RouteContext &)
+HttpResponse AccountRoutes::getUsers(const RouteContext &)
 {
     QList<CDBRecord_User> users;
     QString error;
@@ -469,7 +468,7 @@ QHttpServerResponse AccountRoutes::getUsers(const RouteContext &)
     return jsonAnswer(QJsonObject{{QStringLiteral("users"), list}});
 }
 
-QHttpServerResponse AccountRoutes::postUser(const RouteContext &context)
+HttpResponse AccountRoutes::postUser(const RouteContext &context)
 {
     CDBRecord_User user;
     QString message;
@@ -505,7 +504,7 @@ QHttpServerResponse AccountRoutes::postUser(const RouteContext &context)
     return created(user.ToJson());
 }
 
-QHttpServerResponse AccountRoutes::putUser(const RouteContext &context)
+HttpResponse AccountRoutes::putUser(const RouteContext &context)
 {
     const QString &name = context.argument();
     const ApiCaller &caller = context.caller;
@@ -557,12 +556,12 @@ QHttpServerResponse AccountRoutes::putUser(const RouteContext &context)
     return jsonAnswer(stored.ToJson());
 }
 
-QHttpServerResponse AccountRoutes::deleteUser(const RouteContext &context)
+HttpResponse AccountRoutes::deleteUser(const RouteContext &context)
 {
     return deleteAccount(api, UserKind, context);
 }
 
-QHttpServerResponse AccountRoutes::getGroups(const RouteContext &)
+HttpResponse AccountRoutes::getGroups(const RouteContext &)
 {
     QList<CDBRecord_UserGroup> groups;
     QString error;
@@ -583,7 +582,7 @@ QHttpServerResponse AccountRoutes::getGroups(const RouteContext &)
     return jsonAnswer(QJsonObject{{QStringLiteral("groups"), list}});
 }
 
-QHttpServerResponse AccountRoutes::postGroup(const RouteContext &context)
+HttpResponse AccountRoutes::postGroup(const RouteContext &context)
 {
     CDBRecord_UserGroup group;
     QString message;
@@ -605,7 +604,7 @@ QHttpServerResponse AccountRoutes::postGroup(const RouteContext &context)
     return created(group.ToJson());
 }
 
-QHttpServerResponse AccountRoutes::putGroup(const RouteContext &context)
+HttpResponse AccountRoutes::putGroup(const RouteContext &context)
 {
     const QString &name = context.argument();
     CDBRecord_UserGroup group;
@@ -633,7 +632,7 @@ QHttpServerResponse AccountRoutes::putGroup(const RouteContext &context)
     return jsonAnswer(stored.ToJson());
 }
 
-QHttpServerResponse AccountRoutes::deleteGroup(const RouteContext &context)
+HttpResponse AccountRoutes::deleteGroup(const RouteContext &context)
 {
     return deleteAccount(api, GroupKind, context);
 }

@@ -13,7 +13,7 @@
 
 #include "server/accounts/userrecords.h"
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 #include <QString>
 #include <QStringList>
 
@@ -28,19 +28,19 @@ class AccountRoutes
 public:
     explicit AccountRoutes(ApiServer &api);
 
-    QHttpServerResponse getSession(const RouteContext &context);
-    QHttpServerResponse postLogin(const RouteContext &context);
-    QHttpServerResponse postLogout(const RouteContext &context);
-    QHttpServerResponse putPassword(const RouteContext &context);
-    QHttpServerResponse getAuditLog(const RouteContext &context);
-    QHttpServerResponse getUsers(const RouteContext &context);
-    QHttpServerResponse postUser(const RouteContext &context);
-    QHttpServerResponse putUser(const RouteContext &context);
-    QHttpServerResponse deleteUser(const RouteContext &context);
-    QHttpServerResponse getGroups(const RouteContext &context);
-    QHttpServerResponse postGroup(const RouteContext &context);
-    QHttpServerResponse putGroup(const RouteContext &context);
-    QHttpServerResponse deleteGroup(const RouteContext &context);
+    HttpResponse getSession(const RouteContext &context);
+    HttpResponse postLogin(const RouteContext &context);
+    HttpResponse postLogout(const RouteContext &context);
+    HttpResponse putPassword(const RouteContext &context);
+    HttpResponse getAuditLog(const RouteContext &context);
+    HttpResponse getUsers(const RouteContext &context);
+    HttpResponse postUser(const RouteContext &context);
+    HttpResponse putUser(const RouteContext &context);
+    HttpResponse deleteUser(const RouteContext &context);
+    HttpResponse getGroups(const RouteContext &context);
+    HttpResponse postGroup(const RouteContext &context);
+    HttpResponse putGroup(const RouteContext &context);
+    HttpResponse deleteGroup(const RouteContext &context);
 
 private:
     ApiServer &api;

@@ -37,9 +37,9 @@ QJsonObject errorJson(int status, const QString &message)
                         QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("message"), message}}}};
 }
 
-QHttpServerResponse errorResponse(int status, const QString &message)
+HttpResponse errorResponse(int status, const QString &message)
 {
-    return QHttpServerResponse(errorJson(status, message), static_cast<QHttpServerResponder::StatusCode>(status));
+    return HttpResponse(errorJson(status, message), static_cast<HttpResponse::StatusCode>(status));
 }
 
 QString methodName(HttpMethod method)
@@ -183,10 +183,10 @@ bool ApiServer::callerKnown(const HttpRequest &request)
     return !token.isEmpty() && accounts->findSession(token, openDatabase, session);
 }
 
-QHttpServerResponse ApiServer::answer(const HttpRequest &request, const RouteMatch &match)
+HttpResponse ApiServer::answer(const HttpRequest &request, const RouteMatch &match)
 {
     if (request.method() == HttpMethod::Unknown) {
-        QHttpServerResponse response = errorResponse(501, methodNotSupportedText());
+        HttpResponse response = errorResponse(501, methodNotSupportedText());
         logRequestLine(request.remoteAddress(), methodName(request.method()), request.url().path(QUrl::FullyDecoded),
                        501);
         return response;
@@ -194,23 +194,23 @@ QHttpServerResponse ApiServer::answer(const HttpRequest &request, const RouteMat
     if (match.route < 0 || match.route >= rules.size())
         return answerMissingRoute(request);
     const RouteRule &rule = rules.at(match.route);
-    QHttpServerResponse response = rule.handler0   ? rule.handler0(request)
-                                   : rule.handler1 ? rule.handler1(match.arguments[0], request)
-                                                   : rule.handler2(match.arguments[0], match.arguments[1], request);
+    HttpResponse response = rule.handler0   ? rule.handler0(request)
+                            : rule.handler1 ? rule.handler1(match.arguments[0], request)
+                                            : rule.handler2(match.arguments[0], match.arguments[1], request);
     return afterRequest(std::move(response), request);
 }
 
-QHttpServerResponse ApiServer::answerMissingRoute(const HttpRequest &request)
+HttpResponse ApiServer::answerMissingRoute(const HttpRequest &request)
 {
     const QString path = request.url().path(QUrl::FullyDecoded);
-    QHttpServerResponse response =
+    HttpResponse response =
         errorResponse(404, QStringLiteral("no endpoint %1 %2").arg(methodName(request.method()), path));
     // The HTTP layer adds the security headers to every answer it writes.
     logRequestLine(request.remoteAddress(), methodName(request.method()), path, 404);
     return response;
 }
 
-QHttpServerResponse ApiServer::afterRequest(QHttpServerResponse &&response, const HttpRequest &request)
+HttpResponse ApiServer::afterRequest(HttpResponse &&response, const HttpRequest &request)
 {
     // The security headers are written by the HTTP layer with every answer (refusals of
     // the layer itself too), so only the log line is left here.

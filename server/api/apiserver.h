@@ -7,9 +7,9 @@
 #include "server/api/requestview.h"
 
 #include "server/api/httprequest.h"
+#include "server/api/httpresponse.h"
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHttpServerResponse>
 #include <QJsonObject>
 #include <QObject>
 #include <QSslConfiguration>
@@ -26,7 +26,7 @@ struct RouteMatch;
 
 // The error answer of every route: {"error": {"status": n, "message": text}}.
 QJsonObject errorJson(int status, const QString &message);
-QHttpServerResponse errorResponse(int status, const QString &message);
+HttpResponse errorResponse(int status, const QString &message);
 
 // "GET", "PUT", "DELETE", "POST", "HEAD", "OPTIONS", "PATCH", else "OTHER".
 QString methodName(HttpMethod method);
@@ -187,9 +187,9 @@ public:
     HttpServer *http() const { return httpServer.get(); }
 
     // Route handlers without and with path arguments.
-    using RouteHandler = std::function<QHttpServerResponse(const HttpRequest &)>;
-    using RouteHandler1 = std::function<QHttpServerResponse(const QString &, const HttpRequest &)>;
-    using RouteHandler2 = std::function<QHttpServerResponse(const QString &, const QString &, const HttpRequest &)>;
+    using RouteHandler = std::function<HttpResponse(const HttpRequest &)>;
+    using RouteHandler1 = std::function<HttpResponse(const QString &, const HttpRequest &)>;
+    using RouteHandler2 = std::function<HttpResponse(const QString &, const QString &, const HttpRequest &)>;
     // Adds a route to the router and to routes(). Registrars add routes only through these
     // (server/api/routeregistry.cpp), so that routes() is the whole API. bodyLimit: the
     // largest body the route takes; 0 means [Api] MaxBodyBytes.
@@ -205,7 +205,7 @@ public:
     // A handler that starts at its own step: the registry runs the guard prologue of access
     // first (see RouteAccess) and hands it the context. The path's "<arg>"s (at most two)
     // become the context's arguments.
-    using GuardedHandler = std::function<QHttpServerResponse(const RouteContext &)>;
+    using GuardedHandler = std::function<HttpResponse(const RouteContext &)>;
     void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, GuardedHandler handler);
     // Every route of the running server, in the order the router tries them.
     const QList<RegisteredRoute> &routes() const { return registeredRoutes; }
@@ -302,10 +302,10 @@ private:
     // The HTTP layer's calls: the route of a head, whether its caller is known, the answer.
     RouteMatch routeOf(const HttpRequest &request) const;
     bool callerKnown(const HttpRequest &request);
-    QHttpServerResponse answer(const HttpRequest &request, const RouteMatch &match);
+    HttpResponse answer(const HttpRequest &request, const RouteMatch &match);
 
-    QHttpServerResponse answerMissingRoute(const HttpRequest &request);
-    QHttpServerResponse afterRequest(QHttpServerResponse &&response, const HttpRequest &request);
+    HttpResponse answerMissingRoute(const HttpRequest &request);
+    HttpResponse afterRequest(HttpResponse &&response, const HttpRequest &request);
     void logRequest(const ApiRequestView &request, int status);
     // The number of users, 0 without account tables, -1 with the error text on a failure.
     int userCount(QString &error);

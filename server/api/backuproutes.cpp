@@ -48,12 +48,12 @@ void ApiServer::registerBackupRoutes()
              [this](const RouteContext &context) { return BackupRoutes(*this).postBackup(context); });
 }
 
-QHttpServerResponse BackupRoutes::getBackup(const RouteContext &)
+HttpResponse BackupRoutes::getBackup(const RouteContext &)
 {
-    return QHttpServerResponse(api.backupManager()->statusJson());
+    return HttpResponse(api.backupManager()->statusJson());
 }
 
-QHttpServerResponse BackupRoutes::putBackup(const RouteContext &context)
+HttpResponse BackupRoutes::putBackup(const RouteContext &context)
 {
     BackupManager &backups = *api.backupManager();
     QString error;
@@ -72,10 +72,10 @@ QHttpServerResponse BackupRoutes::putBackup(const RouteContext &context)
     api.writeAudit(context.request, context.caller, QStringLiteral("backup schedule changed"), QString(),
                    period
                        + QStringLiteral("; the newest %1 are kept.").arg(status.value(QStringLiteral("keep")).toInt()));
-    return QHttpServerResponse(status);
+    return HttpResponse(status);
 }
 
-QHttpServerResponse BackupRoutes::postBackup(const RouteContext &context)
+HttpResponse BackupRoutes::postBackup(const RouteContext &context)
 {
     BackupManager &backups = *api.backupManager();
     QString error;
@@ -86,5 +86,5 @@ QHttpServerResponse BackupRoutes::postBackup(const RouteContext &context)
         return std::move(*refused);
     api.writeAudit(context.request, context.caller, QStringLiteral("backup made"), QString(),
                    QStringLiteral("Asked for by hand."));
-    return QHttpServerResponse(backups.statusJson(), QHttpServerResponder::StatusCode::Created);
+    return HttpResponse(backups.statusJson(), HttpResponse::StatusCode::Created);
 }

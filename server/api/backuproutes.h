@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 
 class ApiServer;
 class RouteContext;
@@ -17,9 +17,9 @@ class BackupRoutes
 public:
     explicit BackupRoutes(ApiServer &api) : api(api) { }
 
-    QHttpServerResponse getBackup(const RouteContext &context);
-    QHttpServerResponse putBackup(const RouteContext &context);
-    QHttpServerResponse postBackup(const RouteContext &context);
+    HttpResponse getBackup(const RouteContext &context);
+    HttpResponse putBackup(const RouteContext &context);
+    HttpResponse postBackup(const RouteContext &context);
 
 private:
     ApiServer &api;

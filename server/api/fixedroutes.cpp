@@ -15,9 +15,9 @@
 
 namespace {
 
-QHttpServerResponse jsonAnswer(const QJsonObject &object)
+HttpResponse jsonAnswer(const QJsonObject &object)
 {
-    return QHttpServerResponse(object, QHttpServerResponse::StatusCode::Ok);
+    return HttpResponse(object, HttpResponse::StatusCode::Ok);
 }
 
 } // namespace
@@ -69,39 +69,39 @@ QJsonObject ApiServer::statusJson(bool detailed)
     return status;
 }
 
-QHttpServerResponse FixedRoutes::getHealth(const RouteContext &)
+HttpResponse FixedRoutes::getHealth(const RouteContext &)
 {
     // The same bytes every time, and the route monitors call most: written once.
     static const QByteArray body =
         QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}}).toJson(QJsonDocument::Compact);
-    return QHttpServerResponse(QByteArrayLiteral("application/json"), body, QHttpServerResponse::StatusCode::Ok);
+    return HttpResponse(QByteArrayLiteral("application/json"), body, HttpResponse::StatusCode::Ok);
 }
 
-QHttpServerResponse FixedRoutes::getDeviceDescription(const RouteContext &)
+HttpResponse FixedRoutes::getDeviceDescription(const RouteContext &)
 {
     const SsdpDeviceInfo info{QString(), deviceUuid(config.name), serverDisplayName(config),
                               QLatin1String(VellartVersionText)};
-    return QHttpServerResponse(QByteArrayLiteral("text/xml; charset=utf-8"), deviceDescriptionXml(info),
-                               QHttpServerResponse::StatusCode::Ok);
+    return HttpResponse(QByteArrayLiteral("text/xml; charset=utf-8"), deviceDescriptionXml(info),
+                        HttpResponse::StatusCode::Ok);
 }
 
-QHttpServerResponse FixedRoutes::getStatus(const RouteContext &context)
+HttpResponse FixedRoutes::getStatus(const RouteContext &context)
 {
     return jsonAnswer(api.statusJson(context.caller.rights.isAdmin));
 }
 
-QHttpServerResponse FixedRoutes::getPairing(const RouteContext &)
+HttpResponse FixedRoutes::getPairing(const RouteContext &)
 {
     return jsonAnswer(setupCodeInfo(serverDisplayName(config), QSysInfo::machineHostName(), api.httpsHost(),
                                     api.httpsPort(), api.tlsFingerprint(), usableAddresses()));
 }
 
-QHttpServerResponse FixedRoutes::postEcho(const RouteContext &context)
+HttpResponse FixedRoutes::postEcho(const RouteContext &context)
 {
     return jsonAnswer(QJsonObject{{QStringLiteral("received"), context.body}});
 }
 
-QHttpServerResponse FixedRoutes::getDatabaseStatus(const RouteContext &context)
+HttpResponse FixedRoutes::getDatabaseStatus(const RouteContext &context)
 {
     IDatabaseConnection &database = context.database();
     QStringList tables = database.Tables();

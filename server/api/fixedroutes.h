@@ -2,7 +2,7 @@
 
 #include "server/api/httprequest.h"
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 
 class ApiServer;
 class RouteContext;
@@ -21,12 +21,12 @@ class FixedRoutes
 public:
     FixedRoutes(ApiServer &api, const ServerConfig &config) : api(api), config(config) { }
 
-    QHttpServerResponse getHealth(const RouteContext &context);
-    QHttpServerResponse getDeviceDescription(const RouteContext &context);
-    QHttpServerResponse getStatus(const RouteContext &context);
-    QHttpServerResponse getPairing(const RouteContext &context);
-    QHttpServerResponse postEcho(const RouteContext &context);
-    QHttpServerResponse getDatabaseStatus(const RouteContext &context);
+    HttpResponse getHealth(const RouteContext &context);
+    HttpResponse getDeviceDescription(const RouteContext &context);
+    HttpResponse getStatus(const RouteContext &context);
+    HttpResponse getPairing(const RouteContext &context);
+    HttpResponse postEcho(const RouteContext &context);
+    HttpResponse getDatabaseStatus(const RouteContext &context);
 
 private:
     ApiServer &api;

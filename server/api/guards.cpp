@@ -14,14 +14,14 @@ namespace {
 
 const QByteArray bearerPrefix = QByteArrayLiteral("Bearer ");
 
-QHttpServerResponse unauthorized(const QString &message, bool loginAvailable, bool noLogins, bool setupNeeded)
+HttpResponse unauthorized(const QString &message, bool loginAvailable, bool noLogins, bool setupNeeded)
 {
     QJsonObject body = errorJson(401, message);
     body.insert(QStringLiteral("loginAvailable"), loginAvailable);
     body.insert(QStringLiteral("noLogins"), noLogins);
     if (setupNeeded)
         body.insert(QStringLiteral("setupNeeded"), true);
-    return QHttpServerResponse(body, QHttpServerResponder::StatusCode::Unauthorized);
+    return HttpResponse(body, HttpResponse::StatusCode::Unauthorized);
 }
 
 void makeAdministrator(ApiCaller &caller)
@@ -225,7 +225,7 @@ GuardAnswer ApiServer::authenticate(const ApiRequestView &request, ApiCaller &ca
             message = QStringLiteral("You are not logged in.");
         else
             message = QStringLiteral("The login has ended, or the token is not valid.");
-        QHttpServerResponse answer = unauthorized(message, loginAvailable, noLogins, false);
+        HttpResponse answer = unauthorized(message, loginAvailable, noLogins, false);
         answer.addHeader(QByteArrayLiteral("WWW-Authenticate"), QByteArrayLiteral("Bearer realm=\"VellartServer\""));
         return answer;
     }

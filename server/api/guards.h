@@ -3,15 +3,15 @@
 #include "server/accounts/userrecords.h"
 #include "server/api/requestview.h"
 
+#include "server/api/httpresponse.h"
 #include <QByteArray>
-#include <QHttpServerResponse>
 #include <QString>
 
 #include <optional>
 
 // What a route guard answers: nothing means the route goes on; otherwise the route
 // answers exactly this response at once.
-using GuardAnswer = std::optional<QHttpServerResponse>;
+using GuardAnswer = std::optional<HttpResponse>;
 
 // The caller of one request, filled by ApiServer::authenticate.
 struct ApiCaller

@@ -74,7 +74,7 @@ const StandardHeaders &securityHeaderText()
     return text;
 }
 
-// QHttpServerResponse cannot list its headers; these are the ones our routes set.
+// HttpResponse cannot list its headers; these are the ones our routes set.
 const char *const routeHeaderNames[] = {
     "WWW-Authenticate", "Content-Disposition", "Retry-After", "Location", "ETag", "Last-Modified", "Allow"};
 
@@ -205,7 +205,7 @@ QByteArray httpDate()
     return cached;
 }
 
-QByteArray serializeAnswer(const QHttpServerResponse &response, bool https, bool headOnly, bool close)
+QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOnly, bool close)
 {
     const int status = int(response.statusCode());
     const QByteArray data = response.data();
@@ -479,8 +479,7 @@ private:
     {
         request.setBody(framer.takeBody());
         const HttpHandlers &handlers = server.handlers();
-        const QHttpServerResponse response =
-            handlers.answer ? handlers.answer(request, match) : errorResponse(404, QString());
+        const HttpResponse response = handlers.answer ? handlers.answer(request, match) : errorResponse(404, QString());
         const bool headOnly = request.method() == HttpMethod::Head;
         request = HttpRequest();
         if (reserved > 0) {

@@ -3,9 +3,9 @@
 #include "server/api/httprequest.h"
 #include "server/api/requestlimits.h"
 
+#include "server/api/httpresponse.h"
 #include <QElapsedTimer>
 #include <QHash>
-#include <QHttpServerResponse>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -35,13 +35,13 @@ struct HttpHandlers
     // Whether the head carries the admin key or a live session token.
     std::function<bool(const HttpRequest &)> callerKnown;
     // The answer of a complete request; writes its request log line.
-    std::function<QHttpServerResponse(const HttpRequest &, const RouteMatch &)> answer;
+    std::function<HttpResponse(const HttpRequest &, const RouteMatch &)> answer;
 };
 
 // The answer as it goes on the wire: status line, Content-Type, the response's headers,
 // the security headers, Content-Length, Date and, when the connection closes after it,
 // Connection: close. headOnly leaves the body out (HEAD) but keeps its length.
-QByteArray serializeAnswer(const QHttpServerResponse &response, bool https, bool headOnly, bool close);
+QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOnly, bool close);
 // The Date header's value now, in IMF-fixdate form.
 QByteArray httpDate();
 QByteArray reasonPhrase(int status);

@@ -11,7 +11,7 @@ void ApiServer::registerRoutes()
     registeredRoutes.clear();
     rules.clear();
 
-    const auto fixed = [this](QHttpServerResponse (FixedRoutes::*handler)(const RouteContext &)) {
+    const auto fixed = [this](HttpResponse (FixedRoutes::*handler)(const RouteContext &)) {
         return GuardedHandler(
             [this, handler](const RouteContext &context) { return (FixedRoutes(*this, config).*handler)(context); });
     };

@@ -32,10 +32,9 @@ QString queryItem(const HttpRequest &request, const QString &key)
     return QUrlQuery(request.url()).queryItemValue(key, QUrl::FullyDecoded);
 }
 
-QHttpServerResponse jsonAnswer(const QJsonObject &object,
-                               QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok)
+HttpResponse jsonAnswer(const QJsonObject &object, HttpResponse::StatusCode status = HttpResponse::StatusCode::Ok)
 {
-    return QHttpServerResponse(object, status);
+    return HttpResponse(object, status);
 }
 
 bool isAttributeOwnerTable(const QString &table)
@@ -75,7 +74,7 @@ GuardAnswer lookUpGroup(IDatabaseConnection &db, const CDBRecord_Attribute &attr
 
 } // namespace
 
-QHttpServerResponse AttributeRoutes::getAttributes(const RouteContext &context)
+HttpResponse AttributeRoutes::getAttributes(const RouteContext &context)
 {
     const QString table = queryItem(context.request, QStringLiteral("table"));
     const QString key = queryItem(context.request, QStringLiteral("key"));
@@ -114,7 +113,7 @@ QHttpServerResponse AttributeRoutes::getAttributes(const RouteContext &context)
     return jsonAnswer(QJsonObject{{QStringLiteral("attributes"), list}});
 }
 
-QHttpServerResponse AttributeRoutes::getAttributeNames(const RouteContext &context)
+HttpResponse AttributeRoutes::getAttributeNames(const RouteContext &context)
 {
     const QString table = queryItem(context.request, QStringLiteral("table"));
     const QString group = queryItem(context.request, QStringLiteral("group"));
@@ -136,7 +135,7 @@ QHttpServerResponse AttributeRoutes::getAttributeNames(const RouteContext &conte
     return jsonAnswer(QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(names)}});
 }
 
-QHttpServerResponse AttributeRoutes::postAttribute(const RouteContext &context)
+HttpResponse AttributeRoutes::postAttribute(const RouteContext &context)
 {
     CDBRecord_Attribute attribute;
     QString error;
@@ -173,10 +172,10 @@ QHttpServerResponse AttributeRoutes::postAttribute(const RouteContext &context)
             OutcomeAnswers(lcAttributes, QStringLiteral("adding attribute %1").arg(attribute.ID), NotStored)
                 .on(Outcome::Exists, 409, QStringLiteral("There already is an attribute %1.").arg(attribute.ID))))
         return std::move(*refused);
-    return jsonAnswer(attributeJsonWithGroupName(attribute, groupName), QHttpServerResponse::StatusCode::Created);
+    return jsonAnswer(attributeJsonWithGroupName(attribute, groupName), HttpResponse::StatusCode::Created);
 }
 
-QHttpServerResponse AttributeRoutes::putAttribute(const RouteContext &context)
+HttpResponse AttributeRoutes::putAttribute(const RouteContext &context)
 {
     const QString &id = context.argument();
     const QJsonObject &body = context.body;
@@ -215,7 +214,7 @@ QHttpServerResponse AttributeRoutes::putAttribute(const RouteContext &context)
     return jsonAnswer(attributeJsonWithGroupName(attribute, groupName));
 }
 
-QHttpServerResponse AttributeRoutes::deleteAttribute(const RouteContext &context)
+HttpResponse AttributeRoutes::deleteAttribute(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_Attribute attribute;
@@ -265,7 +264,7 @@ QJsonObject attributeJsonWithGroupName(const CDBRecord_Attribute &attribute, con
 void ApiServer::registerAttributeRoutes()
 {
     using Method = HttpMethod;
-    using Handler = QHttpServerResponse (AttributeRoutes::*)(const RouteContext &);
+    using Handler = HttpResponse (AttributeRoutes::*)(const RouteContext &);
     const auto attribute = [](Handler handler) {
         return GuardedHandler([handler](const RouteContext &context) { return (AttributeRoutes().*handler)(context); });
     };

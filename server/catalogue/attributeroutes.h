@@ -11,7 +11,7 @@
 
 #include "server/catalogue/attribute.h"
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 #include <QJsonObject>
 #include <QString>
 
@@ -22,11 +22,11 @@ class RouteContext;
 class AttributeRoutes
 {
 public:
-    QHttpServerResponse getAttributes(const RouteContext &context);
-    QHttpServerResponse getAttributeNames(const RouteContext &context);
-    QHttpServerResponse postAttribute(const RouteContext &context);
-    QHttpServerResponse putAttribute(const RouteContext &context);
-    QHttpServerResponse deleteAttribute(const RouteContext &context);
+    HttpResponse getAttributes(const RouteContext &context);
+    HttpResponse getAttributeNames(const RouteContext &context);
+    HttpResponse postAttribute(const RouteContext &context);
+    HttpResponse putAttribute(const RouteContext &context);
+    HttpResponse deleteAttribute(const RouteContext &context);
 };
 
 // The group's name, empty without a group. 0 found or no group, 1 no such group (also

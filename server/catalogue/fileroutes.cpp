@@ -61,7 +61,7 @@ qint64 fileUploadBodyBytes(int maxFileBytes)
 void ApiServer::registerFileRoutes()
 {
     using Method = HttpMethod;
-    using Handler = QHttpServerResponse (FileRoutes::*)(const RouteContext &);
+    using Handler = HttpResponse (FileRoutes::*)(const RouteContext &);
     const auto files = [this](Handler handler) {
         return GuardedHandler(
             [this, handler](const RouteContext &context) { return (FileRoutes(config).*handler)(context); });
@@ -82,7 +82,7 @@ void ApiServer::registerFileRoutes()
     addRoute(one, Method::Delete, change.withDatabase(), files(&FileRoutes::deleteFile));
 }
 
-QHttpServerResponse FileRoutes::getFiles(const RouteContext &context)
+HttpResponse FileRoutes::getFiles(const RouteContext &context)
 {
     const QUrlQuery query = context.request.query();
     const QString table = query.queryItemValue(KeyTable, QUrl::FullyDecoded);
@@ -106,12 +106,12 @@ QHttpServerResponse FileRoutes::getFiles(const RouteContext &context)
     QJsonArray list;
     for (const CDBRecord_File &file : files)
         list.append(file.ToJson(false));
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("files"), list},
-                                           {QStringLiteral("maxBytes"), config.maxFileBytes},
-                                           {QStringLiteral("maxSize"), ByteSizeText(config.maxFileBytes)}});
+    return HttpResponse(QJsonObject{{QStringLiteral("files"), list},
+                                    {QStringLiteral("maxBytes"), config.maxFileBytes},
+                                    {QStringLiteral("maxSize"), ByteSizeText(config.maxFileBytes)}});
 }
 
-QHttpServerResponse FileRoutes::getFile(const RouteContext &context)
+HttpResponse FileRoutes::getFile(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_File file;
@@ -122,10 +122,10 @@ QHttpServerResponse FileRoutes::getFile(const RouteContext &context)
     const Outcome read = dbOutcome(CDBAccess_Files::Get(context.database(), id, true, file, error));
     if (GuardAnswer failed = answerOutcome(read, error, loadAnswers(id)))
         return std::move(*failed);
-    return QHttpServerResponse(file.ToJson(true));
+    return HttpResponse(file.ToJson(true));
 }
 
-QHttpServerResponse FileRoutes::postFile(const RouteContext &context)
+HttpResponse FileRoutes::postFile(const RouteContext &context)
 {
     CDBRecord_File file;
     QString error;
@@ -166,10 +166,10 @@ QHttpServerResponse FileRoutes::postFile(const RouteContext &context)
         return std::move(*refused);
     qCInfo(lcApi).noquote() << QStringLiteral("file %1 (%2) added to %3 %4")
                                    .arg(file.FileID, ByteSizeText(file.ByteCount), file.OwnerTable, file.OwnerID);
-    return QHttpServerResponse(file.ToJson(false), QHttpServerResponder::StatusCode::Created);
+    return HttpResponse(file.ToJson(false), HttpResponse::StatusCode::Created);
 }
 
-QHttpServerResponse FileRoutes::putFile(const RouteContext &context)
+HttpResponse FileRoutes::putFile(const RouteContext &context)
 {
     const QString &id = context.argument();
     const QJsonObject &body = context.body;
@@ -192,10 +192,10 @@ QHttpServerResponse FileRoutes::putFile(const RouteContext &context)
     if (GuardAnswer failed =
             answerOutcome(updated, error, OutcomeAnswers(lcApi, QStringLiteral("updating file %1").arg(id), NotStored)))
         return std::move(*failed);
-    return QHttpServerResponse(file.ToJson(false));
+    return HttpResponse(file.ToJson(false));
 }
 
-QHttpServerResponse FileRoutes::deleteFile(const RouteContext &context)
+HttpResponse FileRoutes::deleteFile(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_File file;
@@ -208,5 +208,5 @@ QHttpServerResponse FileRoutes::deleteFile(const RouteContext &context)
                                                           QStringLiteral("The file could not be deleted."))))
         return std::move(*failed);
     qCInfo(lcApi).noquote() << QStringLiteral("file %1 deleted from %2 %3").arg(id, file.OwnerTable, file.OwnerID);
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/api/httprequest.h"
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 #include <QString>
 
 class IDatabaseConnection;
@@ -21,11 +21,11 @@ class FileRoutes
 public:
     explicit FileRoutes(const ServerConfig &config) : config(config) { }
 
-    QHttpServerResponse getFiles(const RouteContext &context);
-    QHttpServerResponse getFile(const RouteContext &context);
-    QHttpServerResponse postFile(const RouteContext &context);
-    QHttpServerResponse putFile(const RouteContext &context);
-    QHttpServerResponse deleteFile(const RouteContext &context);
+    HttpResponse getFiles(const RouteContext &context);
+    HttpResponse getFile(const RouteContext &context);
+    HttpResponse postFile(const RouteContext &context);
+    HttpResponse putFile(const RouteContext &context);
+    HttpResponse deleteFile(const RouteContext &context);
 
     // The collection path, where files are uploaded.
     static QString path() { return QStringLiteral("/api/files"); }

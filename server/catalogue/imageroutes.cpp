@@ -35,9 +35,9 @@ QString noSuchImage(const QString &id)
     return QStringLiteral("There is no image %1.").arg(id);
 }
 
-QHttpServerResponse created(const QJsonObject &json)
+HttpResponse created(const QJsonObject &json)
 {
-    return QHttpServerResponse(json, QHttpServerResponder::StatusCode::Created);
+    return HttpResponse(json, HttpResponse::StatusCode::Created);
 }
 
 const QString NotStored = QStringLiteral("The image could not be stored.");
@@ -72,7 +72,7 @@ QString imagePermissionArea(const QString &ownerTable)
 void ApiServer::registerImageRoutes()
 {
     using Method = HttpMethod;
-    using Handler = QHttpServerResponse (ImageRoutes::*)(const RouteContext &);
+    using Handler = HttpResponse (ImageRoutes::*)(const RouteContext &);
     const auto images = [this](Handler handler) {
         return GuardedHandler(
             [this, handler](const RouteContext &context) { return (ImageRoutes(config).*handler)(context); });
@@ -102,7 +102,7 @@ void ApiServer::registerImageRoutes()
     addRoute(one, Method::Delete, change.withDatabase(), images(&ImageRoutes::deleteImage));
 }
 
-QHttpServerResponse ImageRoutes::getImages(const RouteContext &context)
+HttpResponse ImageRoutes::getImages(const RouteContext &context)
 {
     const QUrlQuery query = context.request.query();
     const QString table = query.queryItemValue(KeyTable, QUrl::FullyDecoded);
@@ -126,10 +126,10 @@ QHttpServerResponse ImageRoutes::getImages(const RouteContext &context)
     QJsonArray list;
     for (const CDBRecord_Image &image : images)
         list.append(image.ToJson(false));
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("images"), list}});
+    return HttpResponse(QJsonObject{{QStringLiteral("images"), list}});
 }
 
-QHttpServerResponse ImageRoutes::postImageIcons(const RouteContext &context)
+HttpResponse ImageRoutes::postImageIcons(const RouteContext &context)
 {
     const QJsonObject &body = context.body;
     const QString table = body.value(KeyTable).toString();
@@ -164,18 +164,18 @@ QHttpServerResponse ImageRoutes::postImageIcons(const RouteContext &context)
     QJsonObject icons;
     for (auto it = thumbnails.cbegin(); it != thumbnails.cend(); ++it)
         icons.insert(it.key(), EncodeBase64(it.value()));
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("icons"), icons}});
+    return HttpResponse(QJsonObject{{QStringLiteral("icons"), icons}});
 }
 
-QHttpServerResponse ImageRoutes::getImage(const RouteContext &context)
+HttpResponse ImageRoutes::getImage(const RouteContext &context)
 {
     CDBRecord_Image image;
     if (GuardAnswer refused = loadImage(context, true, image))
         return std::move(*refused);
-    return QHttpServerResponse(image.ToJson(true));
+    return HttpResponse(image.ToJson(true));
 }
 
-QHttpServerResponse ImageRoutes::postImage(const RouteContext &context)
+HttpResponse ImageRoutes::postImage(const RouteContext &context)
 {
     CDBRecord_Image image;
     QString error;
@@ -215,7 +215,7 @@ QHttpServerResponse ImageRoutes::postImage(const RouteContext &context)
     return created(image.ToJson(false));
 }
 
-QHttpServerResponse ImageRoutes::putImage(const RouteContext &context)
+HttpResponse ImageRoutes::putImage(const RouteContext &context)
 {
     const QString &id = context.argument();
     const QJsonObject &body = context.body;
@@ -239,10 +239,10 @@ QHttpServerResponse ImageRoutes::putImage(const RouteContext &context)
             answerOutcome(updated, error,
                           OutcomeAnswers(lcApi, QStringLiteral("updating image %1").arg(id), NotStored)))
         return std::move(*failed);
-    return QHttpServerResponse(image.ToJson(false));
+    return HttpResponse(image.ToJson(false));
 }
 
-QHttpServerResponse ImageRoutes::deleteImage(const RouteContext &context)
+HttpResponse ImageRoutes::deleteImage(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_Image image;
@@ -255,5 +255,5 @@ QHttpServerResponse ImageRoutes::deleteImage(const RouteContext &context)
                                                           QStringLiteral("The image could not be deleted."))))
         return std::move(*failed);
     qCInfo(lcApi).noquote() << QStringLiteral("image %1 deleted from %2 %3").arg(id, image.OwnerTable, image.OwnerID);
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }

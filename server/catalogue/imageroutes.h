@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/api/httprequest.h"
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 #include <QString>
 
 class IDatabaseConnection;
@@ -21,12 +21,12 @@ class ImageRoutes
 public:
     explicit ImageRoutes(const ServerConfig &config) : config(config) { }
 
-    QHttpServerResponse getImages(const RouteContext &context);
-    QHttpServerResponse postImageIcons(const RouteContext &context);
-    QHttpServerResponse getImage(const RouteContext &context);
-    QHttpServerResponse postImage(const RouteContext &context);
-    QHttpServerResponse putImage(const RouteContext &context);
-    QHttpServerResponse deleteImage(const RouteContext &context);
+    HttpResponse getImages(const RouteContext &context);
+    HttpResponse postImageIcons(const RouteContext &context);
+    HttpResponse getImage(const RouteContext &context);
+    HttpResponse postImage(const RouteContext &context);
+    HttpResponse putImage(const RouteContext &context);
+    HttpResponse deleteImage(const RouteContext &context);
 
     // The collection path, where pictures are uploaded.
     static QString path() { return QStringLiteral("/api/images"); }

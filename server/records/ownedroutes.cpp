@@ -26,7 +26,7 @@ QJsonArray usedInJson(const QList<CDBUsedInRow> &rows)
 
 // GET /api/products/<id>/used-in: the component lines that name the product, with the
 // products that hold them.
-QHttpServerResponse productUsedIn(const RouteContext &context)
+HttpResponse productUsedIn(const RouteContext &context)
 {
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
@@ -45,13 +45,13 @@ QHttpServerResponse productUsedIn(const RouteContext &context)
                                          QStringLiteral("listing the products that contain product %1").arg(id),
                                          ProductsNotRead)))
         return std::move(*failed);
-    return QHttpServerResponse(
+    return HttpResponse(
         QJsonObject{{QStringLiteral("productId"), id}, {KeyUnit, QString()}, {KeyUsedIn, usedInJson(rows)}});
 }
 
 // GET /api/parts/<id>/used-in: the product-part lines that name the part, with the part's
 // unit. It shows products, so it asks the right to view them as well as the part.
-QHttpServerResponse partUsedIn(const RouteContext &context)
+HttpResponse partUsedIn(const RouteContext &context)
 {
     for (const QString &area : {QStringLiteral("parts"), QStringLiteral("products")}) {
         if (GuardAnswer refused = context.permit(area))
@@ -76,17 +76,17 @@ QHttpServerResponse partUsedIn(const RouteContext &context)
                           OutcomeAnswers(lcRecords, QStringLiteral("listing the products that use part %1").arg(id),
                                          ProductsNotRead)))
         return std::move(*failed);
-    return QHttpServerResponse(
+    return HttpResponse(
         QJsonObject{{QStringLiteral("partId"), id}, {KeyUnit, part.Unit}, {KeyUsedIn, usedInJson(rows)}});
 }
 
 } // namespace
 
-QHttpServerResponse ruleResponse(const CRuleAnswer &answer)
+HttpResponse ruleResponse(const CRuleAnswer &answer)
 {
     if (answer.IsError())
         return errorResponse(answer.Status, answer.Message);
-    return QHttpServerResponse(answer.Body, QHttpServerResponder::StatusCode(answer.Status));
+    return HttpResponse(answer.Body, HttpResponse::StatusCode(answer.Status));
 }
 
 CMayView mayViewOf(const ApiCaller &caller)

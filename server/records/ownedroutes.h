@@ -31,7 +31,7 @@
 #include "server/records/ownedhooks.h"
 #include "server/records/recordlog.h"
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -62,7 +62,7 @@ struct COwnedIdentity<R, std::void_t<decltype(&R::id), decltype(&R::ownerTable)>
 };
 
 // The answer a rule gave in place of the route's own: the error JSON, or its status and body.
-QHttpServerResponse ruleResponse(const CRuleAnswer &answer);
+HttpResponse ruleResponse(const CRuleAnswer &answer);
 // Whether the caller may view an area, for the decorations that add another area's fields.
 CMayView mayViewOf(const ApiCaller &caller);
 // A record's JSON with the stored values of the four keys that no change alters, over it.
@@ -84,10 +84,10 @@ public:
     // The four routes on path and path/<arg>, in the order list, add, change, delete.
     void addTo(ApiServer &api, const QString &path) const;
 
-    QHttpServerResponse listRecords(const RouteContext &context) const;
-    QHttpServerResponse addRecord(const RouteContext &context) const;
-    QHttpServerResponse changeRecord(const RouteContext &context) const;
-    QHttpServerResponse deleteRecord(const RouteContext &context) const;
+    HttpResponse listRecords(const RouteContext &context) const;
+    HttpResponse addRecord(const RouteContext &context) const;
+    HttpResponse changeRecord(const RouteContext &context) const;
+    HttpResponse deleteRecord(const RouteContext &context) const;
 
 private:
     using Identity = COwnedIdentity<R>;
@@ -135,7 +135,7 @@ void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path) const
 
 // GET <path>?table=&key=: the records of one owner, in the type's order.
 template <typename R, typename A>
-QHttpServerResponse OwnedRoutes<R, A>::listRecords(const RouteContext &context) const
+HttpResponse OwnedRoutes<R, A>::listRecords(const RouteContext &context) const
 {
     const QUrlQuery query(context.request.url());
     const QString table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
@@ -164,13 +164,13 @@ QHttpServerResponse OwnedRoutes<R, A>::listRecords(const RouteContext &context) 
     QJsonObject answer{{jsonKey, rows}};
     if (hooks.DecorateList)
         hooks.DecorateList(db, table, key, answer);
-    return QHttpServerResponse(answer);
+    return HttpResponse(answer);
 }
 
 // POST <path>: one new record for an owner that exists; the server makes the ID when none is
 // sent and always sets the date added.
 template <typename R, typename A>
-QHttpServerResponse OwnedRoutes<R, A>::addRecord(const RouteContext &context) const
+HttpResponse OwnedRoutes<R, A>::addRecord(const RouteContext &context) const
 {
     R record;
     QString error;
@@ -219,8 +219,7 @@ QHttpServerResponse OwnedRoutes<R, A>::addRecord(const RouteContext &context) co
     // The insert stands whatever the side effect makes of it: it logs its own failures.
     if (hooks.SideEffect)
         hooks.SideEffect(db, record, true);
-    return QHttpServerResponse(rowJson(db, record, mayViewOf(context.caller)),
-                               QHttpServerResponder::StatusCode::Created);
+    return HttpResponse(rowJson(db, record, mayViewOf(context.caller)), HttpResponse::StatusCode::Created);
 }
 
 template <typename R, typename A>
@@ -242,7 +241,7 @@ GuardAnswer OwnedRoutes<R, A>::loadPermitted(const RouteContext &context, R &sto
 // PUT <path>/<id>: the keys of the body over the stored record; the record stays with its
 // owner, its ID and its date added.
 template <typename R, typename A>
-QHttpServerResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context) const
+HttpResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context) const
 {
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
@@ -281,12 +280,12 @@ QHttpServerResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context)
         changed = reread;
     if (hooks.SideEffect)
         hooks.SideEffect(db, changed, false);
-    return QHttpServerResponse(rowJson(db, changed, mayViewOf(context.caller)));
+    return HttpResponse(rowJson(db, changed, mayViewOf(context.caller)));
 }
 
 // DELETE <path>/<id>: after the type's check, by its own delete where it has one.
 template <typename R, typename A>
-QHttpServerResponse OwnedRoutes<R, A>::deleteRecord(const RouteContext &context) const
+HttpResponse OwnedRoutes<R, A>::deleteRecord(const RouteContext &context) const
 {
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
@@ -309,5 +308,5 @@ QHttpServerResponse OwnedRoutes<R, A>::deleteRecord(const RouteContext &context)
                           OutcomeAnswers(lcRecords, QStringLiteral("deleting %1 %2").arg(singularName, id),
                                          QStringLiteral("The %1 could not be deleted.").arg(singularName))))
         return std::move(*failed);
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }

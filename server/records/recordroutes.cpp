@@ -72,7 +72,7 @@ int writeListAnswer<CDBRecord_Part, CDBAccess_Parts>(IDatabaseConnection &db, co
 
 // GET <path>: the records of one type, whole (at most 1000) or as the first page of a search.
 template <typename R, typename A>
-QHttpServerResponse RecordRoutes<R, A>::listRecords(const RouteContext &context) const
+HttpResponse RecordRoutes<R, A>::listRecords(const RouteContext &context) const
 {
     IDatabaseConnection &db = context.database();
 
@@ -88,7 +88,7 @@ QHttpServerResponse RecordRoutes<R, A>::listRecords(const RouteContext &context)
                           OutcomeAnswers(lcRecords, QStringLiteral("listing %1 records").arg(singularName),
                                          QStringLiteral("the records could not be read"))))
         return std::move(*failed);
-    return QHttpServerResponse(QByteArrayLiteral("application/json"), body);
+    return HttpResponse(QByteArrayLiteral("application/json"), body);
 }
 
 namespace {
@@ -121,7 +121,7 @@ GuardAnswer refuseWrite(IDatabaseConnection &db, const R &record, bool adding, i
 // After a stored write: the type's follow-up work, then the record as stored (as sent when it
 // cannot be read back), 201 for a new one.
 template <typename R, typename A>
-QHttpServerResponse answerWritten(IDatabaseConnection &db, const R &record, const QString &id, bool adding, int status)
+HttpResponse answerWritten(IDatabaseConnection &db, const R &record, const QString &id, bool adding, int status)
 {
     const QString afterMessage = CRecordType<R>::afterWrite(db, record, adding, status);
     if (!afterMessage.isEmpty())
@@ -131,15 +131,15 @@ QHttpServerResponse answerWritten(IDatabaseConnection &db, const R &record, cons
     QString error;
     if (A::Get(db, id, stored, error) != DBResult::Done)
         stored = record;
-    return QHttpServerResponse(recordAnswer(db, stored), adding ? QHttpServerResponder::StatusCode::Created
-                                                                : QHttpServerResponder::StatusCode::Ok);
+    return HttpResponse(recordAnswer(db, stored),
+                        adding ? HttpResponse::StatusCode::Created : HttpResponse::StatusCode::Ok);
 }
 
 } // namespace
 
 // POST <path>: one new record with the ID the caller chose and the server's date added.
 template <typename R, typename A>
-QHttpServerResponse RecordRoutes<R, A>::addRecord(const RouteContext &context) const
+HttpResponse RecordRoutes<R, A>::addRecord(const RouteContext &context) const
 {
     using Type = CRecordType<R>;
     const QJsonObject &body = context.body;
@@ -182,7 +182,7 @@ QHttpServerResponse RecordRoutes<R, A>::addRecord(const RouteContext &context) c
 // PUT <path>/<id>: the record of that ID replaced by the body; keys the body leaves out
 // store their defaults.
 template <typename R, typename A>
-QHttpServerResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context) const
+HttpResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context) const
 {
     using Type = CRecordType<R>;
     const QString &addressId = context.argument();

@@ -20,7 +20,7 @@
 //   /api/suppliers                      suppliers                supplier
 //   /api/products                       products                 product
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 #include <QString>
 
 #include "server/api/httprequest.h"
@@ -35,9 +35,9 @@ class RecordRoutes
 public:
     RecordRoutes(const QString &jsonKey, const QString &singularName) : jsonKey(jsonKey), singularName(singularName) { }
 
-    QHttpServerResponse listRecords(const RouteContext &context) const;
-    QHttpServerResponse addRecord(const RouteContext &context) const;
-    QHttpServerResponse updateRecord(const RouteContext &context) const;
+    HttpResponse listRecords(const RouteContext &context) const;
+    HttpResponse addRecord(const RouteContext &context) const;
+    HttpResponse updateRecord(const RouteContext &context) const;
 
 private:
     QString jsonKey;      // the permission area and the key of the list

@@ -10,7 +10,7 @@
 
 void ApiServer::registerMoneyRoutes()
 {
-    const auto money = [this](QHttpServerResponse (MoneyRoutes::*handler)(const RouteContext &)) {
+    const auto money = [this](HttpResponse (MoneyRoutes::*handler)(const RouteContext &)) {
         return GuardedHandler(
             [this, handler](const RouteContext &context) { return (MoneyRoutes(*this).*handler)(context); });
     };
@@ -49,12 +49,12 @@ QJsonObject MoneyRoutes::currencyJson()
     return answer;
 }
 
-QHttpServerResponse MoneyRoutes::getCurrency(const RouteContext &)
+HttpResponse MoneyRoutes::getCurrency(const RouteContext &)
 {
-    return QHttpServerResponse(currencyJson());
+    return HttpResponse(currencyJson());
 }
 
-QHttpServerResponse MoneyRoutes::putCurrency(const RouteContext &context)
+HttpResponse MoneyRoutes::putCurrency(const RouteContext &context)
 {
     const QString code = context.body.value(QStringLiteral("code")).toString().trimmed();
     CurrencyInfo currency;
@@ -73,5 +73,5 @@ QHttpServerResponse MoneyRoutes::putCurrency(const RouteContext &context)
                                    .arg(currency.code, context.caller.userName.isEmpty()
                                                            ? QStringLiteral("the administrator")
                                                            : context.caller.userName);
-    return QHttpServerResponse(currencyJson());
+    return HttpResponse(currencyJson());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 #include <QJsonObject>
 
 class ApiServer;
@@ -14,8 +14,8 @@ class MoneyRoutes
 public:
     explicit MoneyRoutes(ApiServer &api) : api(api) { }
 
-    QHttpServerResponse getCurrency(const RouteContext &context);
-    QHttpServerResponse putCurrency(const RouteContext &context);
+    HttpResponse getCurrency(const RouteContext &context);
+    HttpResponse putCurrency(const RouteContext &context);
 
 private:
     // The currency in use with "chosen" and the whole table.

@@ -23,7 +23,7 @@ const QString NotStored = QStringLiteral("The count could not be stored.");
 
 } // namespace
 
-QHttpServerResponse CountRoutes::getSheet(const RouteContext &context)
+HttpResponse CountRoutes::getSheet(const RouteContext &context)
 {
     for (const QString &area : {PartInventoryArea, PartsArea}) {
         if (GuardAnswer refused = context.permit(area))
@@ -51,14 +51,14 @@ QHttpServerResponse CountRoutes::getSheet(const RouteContext &context)
     QJsonArray lots;
     for (const StockCountRow &row : rows)
         lots.append(row.ToJson());
-    return QHttpServerResponse(QJsonObject{
+    return HttpResponse(QJsonObject{
         {QStringLiteral("lots"), lots},
         {QStringLiteral("total"), qint64(total)},
         {QStringLiteral("limit"), limit},
     });
 }
 
-QHttpServerResponse CountRoutes::postCount(const RouteContext &context)
+HttpResponse CountRoutes::postCount(const RouteContext &context)
 {
     IDatabaseConnection &db = context.database();
     const QList<StockCountEntry> entries = ReadStockCountEntries(context.body);
@@ -87,10 +87,10 @@ QHttpServerResponse CountRoutes::postCount(const RouteContext &context)
         return std::move(*failed);
     const QString who = context.caller.userName.isEmpty() ? QStringLiteral("somebody") : context.caller.userName;
     qCInfo(lcApi).noquote() << QStringLiteral("stock count by %1: %2").arg(who, result.SummaryText());
-    return QHttpServerResponse(result.ToJson());
+    return HttpResponse(result.ToJson());
 }
 
-QHttpServerResponse CountRoutes::getMakeList(const RouteContext &context)
+HttpResponse CountRoutes::getMakeList(const RouteContext &context)
 {
     for (const QString &area : {ProductsArea, PartInventoryArea}) {
         if (GuardAnswer refused = context.permit(area))
@@ -112,7 +112,7 @@ QHttpServerResponse CountRoutes::getMakeList(const RouteContext &context)
         if (row.Below > 0)
             ++below;
     }
-    return QHttpServerResponse(QJsonObject{
+    return HttpResponse(QJsonObject{
         {QStringLiteral("rows"), list},
         {QStringLiteral("below"), below},
         {QStringLiteral("summary"), MakeListSummaryText(rows)},

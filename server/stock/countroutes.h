@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 
 class ApiServer;
 class RouteContext;
@@ -22,9 +22,9 @@ class CountRoutes
 public:
     explicit CountRoutes(ApiServer &api) : api(api) { }
 
-    QHttpServerResponse getSheet(const RouteContext &context);
-    QHttpServerResponse postCount(const RouteContext &context);
-    QHttpServerResponse getMakeList(const RouteContext &context);
+    HttpResponse getSheet(const RouteContext &context);
+    HttpResponse postCount(const RouteContext &context);
+    HttpResponse getMakeList(const RouteContext &context);
 
 private:
     ApiServer &api;

@@ -90,7 +90,7 @@ QStringList readStockRowKeys(const QJsonObject &body)
 void ApiServer::registerInventoryRoutes()
 {
     using Method = HttpMethod;
-    using Handler = QHttpServerResponse (InventoryRoutes::*)(const RouteContext &);
+    using Handler = HttpResponse (InventoryRoutes::*)(const RouteContext &);
     const auto stock = [this](Handler handler) {
         return GuardedHandler(
             [this, handler](const RouteContext &context) { return (InventoryRoutes(*this).*handler)(context); });
@@ -132,7 +132,7 @@ void ApiServer::registerInventoryRoutes()
              stock(&InventoryRoutes::putLocationNames));
 }
 
-QHttpServerResponse InventoryRoutes::listLots(const RouteContext &context)
+HttpResponse InventoryRoutes::listLots(const RouteContext &context)
 {
     IDatabaseConnection &db = context.database();
     const QString part = context.request.query().queryItemValue(KeyPart, QUrl::FullyDecoded);
@@ -171,10 +171,10 @@ QHttpServerResponse InventoryRoutes::listLots(const RouteContext &context)
         answer.insert(QStringLiteral("total"), total);
         answer.insert(KeyLimit, limit);
     }
-    return QHttpServerResponse(answer);
+    return HttpResponse(answer);
 }
 
-QHttpServerResponse InventoryRoutes::addLot(const RouteContext &context)
+HttpResponse InventoryRoutes::addLot(const RouteContext &context)
 {
     CDBRecord_PartInventory lot;
     QString error;
@@ -204,10 +204,10 @@ QHttpServerResponse InventoryRoutes::addLot(const RouteContext &context)
                                   QStringLiteral("There already is a stock row %1.").arg(lot.InventoryID))
                               .onErrorText(Outcome::Refused, 400)))
         return std::move(*refused);
-    return QHttpServerResponse(lot.ToJson(), QHttpServerResponder::StatusCode::Created);
+    return HttpResponse(lot.ToJson(), HttpResponse::StatusCode::Created);
 }
 
-QHttpServerResponse InventoryRoutes::changeLot(const RouteContext &context)
+HttpResponse InventoryRoutes::changeLot(const RouteContext &context)
 {
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
@@ -240,10 +240,10 @@ QHttpServerResponse InventoryRoutes::changeLot(const RouteContext &context)
                               .on(Outcome::NotFound, 404, noStockRowText(id))
                               .onErrorText(Outcome::Refused, 400)))
         return std::move(*refused);
-    return QHttpServerResponse(lot.ToJson());
+    return HttpResponse(lot.ToJson());
 }
 
-QHttpServerResponse InventoryRoutes::deleteLot(const RouteContext &context)
+HttpResponse InventoryRoutes::deleteLot(const RouteContext &context)
 {
     const QString &id = context.argument();
     QString error;
@@ -256,20 +256,20 @@ QHttpServerResponse InventoryRoutes::deleteLot(const RouteContext &context)
                               .on(Outcome::NotFound, 404, noStockRowText(id))
                               .onErrorText(Outcome::Refused, 409)))
         return std::move(*refused);
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
-QHttpServerResponse InventoryRoutes::lotConsequences(const RouteContext &context)
+HttpResponse InventoryRoutes::lotConsequences(const RouteContext &context)
 {
     // A lot's delete removes the lot and writes its history row, and a reserved lot is
     // refused by the delete itself: nothing else is ever touched.
     QJsonArray records;
     for (const QString &key : readStockRowKeys(context.body))
         records.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("consequences"), QJsonArray()}});
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), false}});
+    return HttpResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), false}});
 }
 
-QHttpServerResponse InventoryRoutes::deleteSeveralLots(const RouteContext &context)
+HttpResponse InventoryRoutes::deleteSeveralLots(const RouteContext &context)
 {
     const QStringList keys = readStockRowKeys(context.body);
     if (keys.isEmpty() || keys.size() > MaxDeleteKeys)
@@ -303,10 +303,10 @@ QHttpServerResponse InventoryRoutes::deleteSeveralLots(const RouteContext &conte
         }
         failed.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("message"), message}});
     }
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), deleted}, {QStringLiteral("failed"), failed}});
+    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), deleted}, {QStringLiteral("failed"), failed}});
 }
 
-QHttpServerResponse InventoryRoutes::listMovements(const RouteContext &context)
+HttpResponse InventoryRoutes::listMovements(const RouteContext &context)
 {
     const QUrlQuery query = context.request.query();
     const QString part = query.queryItemValue(KeyPart, QUrl::FullyDecoded);
@@ -329,20 +329,20 @@ QHttpServerResponse InventoryRoutes::listMovements(const RouteContext &context)
     QJsonArray movements;
     for (const CDBRecord_StockMovement &row : rows)
         movements.append(row.ToJson());
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("movements"), movements}, {QStringLiteral("total"), total}});
+    return HttpResponse(QJsonObject{{QStringLiteral("movements"), movements}, {QStringLiteral("total"), total}});
 }
 
-QHttpServerResponse InventoryRoutes::getLocationNames(const RouteContext &context)
+HttpResponse InventoryRoutes::getLocationNames(const RouteContext &context)
 {
     QStringList names;
     QString error;
     // The names only label the fields: the defaults serve when the stored ones cannot be read.
     if (!LoadLocationNames(context.database(), names, error))
         qCWarning(lcApi).noquote() << QStringLiteral("reading the location names failed: %1").arg(error);
-    return QHttpServerResponse(QJsonObject{{KeyNames, LocationNamesToJson(names)}});
+    return HttpResponse(QJsonObject{{KeyNames, LocationNamesToJson(names)}});
 }
 
-QHttpServerResponse InventoryRoutes::listPlaces(const RouteContext &context)
+HttpResponse InventoryRoutes::listPlaces(const RouteContext &context)
 {
     QList<QStringList> places;
     QString error;
@@ -353,10 +353,10 @@ QHttpServerResponse InventoryRoutes::listPlaces(const RouteContext &context)
     QJsonArray fields;
     for (const QStringList &field : places)
         fields.append(QJsonArray::fromStringList(field));
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("places"), fields}});
+    return HttpResponse(QJsonObject{{QStringLiteral("places"), fields}});
 }
 
-QHttpServerResponse InventoryRoutes::putLocationNames(const RouteContext &context)
+HttpResponse InventoryRoutes::putLocationNames(const RouteContext &context)
 {
     const QJsonValue given = context.body.value(KeyNames);
     if (!given.isArray())
@@ -377,5 +377,5 @@ QHttpServerResponse InventoryRoutes::putLocationNames(const RouteContext &contex
     qCInfo(lcApi).noquote() << QStringLiteral("location fields named %1 by %2")
                                    .arg(list, context.caller.userName.isEmpty() ? QStringLiteral("the administrator")
                                                                                 : context.caller.userName);
-    return QHttpServerResponse(QJsonObject{{KeyNames, LocationNamesToJson(names)}});
+    return HttpResponse(QJsonObject{{KeyNames, LocationNamesToJson(names)}});
 }

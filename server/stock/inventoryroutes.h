@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -27,16 +27,16 @@ class InventoryRoutes
 public:
     explicit InventoryRoutes(ApiServer &api) : api(api) { }
 
-    QHttpServerResponse listLots(const RouteContext &context);
-    QHttpServerResponse addLot(const RouteContext &context);
-    QHttpServerResponse changeLot(const RouteContext &context);
-    QHttpServerResponse deleteLot(const RouteContext &context);
-    QHttpServerResponse lotConsequences(const RouteContext &context);
-    QHttpServerResponse deleteSeveralLots(const RouteContext &context);
-    QHttpServerResponse listMovements(const RouteContext &context);
-    QHttpServerResponse getLocationNames(const RouteContext &context);
-    QHttpServerResponse listPlaces(const RouteContext &context);
-    QHttpServerResponse putLocationNames(const RouteContext &context);
+    HttpResponse listLots(const RouteContext &context);
+    HttpResponse addLot(const RouteContext &context);
+    HttpResponse changeLot(const RouteContext &context);
+    HttpResponse deleteLot(const RouteContext &context);
+    HttpResponse lotConsequences(const RouteContext &context);
+    HttpResponse deleteSeveralLots(const RouteContext &context);
+    HttpResponse listMovements(const RouteContext &context);
+    HttpResponse getLocationNames(const RouteContext &context);
+    HttpResponse listPlaces(const RouteContext &context);
+    HttpResponse putLocationNames(const RouteContext &context);
 
     // The permission area, and the key of the lot list.
     static QString area() { return QStringLiteral("partInventory"); }

@@ -31,7 +31,7 @@ QString now()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
-QHttpServerResponse answered(GuardAnswer &&answer)
+HttpResponse answered(GuardAnswer &&answer)
 {
     return std::move(*answer);
 }
@@ -66,7 +66,7 @@ GuardAnswer moveStockRights(const RouteContext &context, bool moveStock)
 void MakingRoutes::Register(ApiServer &api)
 {
     using Method = HttpMethod;
-    using Handler = QHttpServerResponse (MakingRoutes::*)(const RouteContext &);
+    using Handler = HttpResponse (MakingRoutes::*)(const RouteContext &);
     const auto making = [&api](Handler handler) {
         return ApiServer::GuardedHandler(
             [&api, handler](const RouteContext &context) { return (MakingRoutes(api).*handler)(context); });
@@ -94,7 +94,7 @@ void MakingRoutes::Register(ApiServer &api)
                  making(&MakingRoutes::postPromotePart));
 }
 
-QHttpServerResponse MakingRoutes::getMakeNeeds(const RouteContext &context)
+HttpResponse MakingRoutes::getMakeNeeds(const RouteContext &context)
 {
     const QString product = context.argument();
     const QUrlQuery query(context.request.url());
@@ -118,13 +118,13 @@ QHttpServerResponse MakingRoutes::getMakeNeeds(const RouteContext &context)
                                  {QStringLiteral("free"), need.Free},
                                  {QStringLiteral("short"), need.Short}});
     }
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("productId"), product},
-                                           {KeyQuantity, quantity},
-                                           {QStringLiteral("canMake"), canMake},
-                                           {QStringLiteral("needs"), lines}});
+    return HttpResponse(QJsonObject{{QStringLiteral("productId"), product},
+                                    {KeyQuantity, quantity},
+                                    {QStringLiteral("canMake"), canMake},
+                                    {QStringLiteral("needs"), lines}});
 }
 
-QHttpServerResponse MakingRoutes::postMake(const RouteContext &context)
+HttpResponse MakingRoutes::postMake(const RouteContext &context)
 {
     const QString product = context.argument();
     int count = 0;
@@ -148,10 +148,10 @@ QHttpServerResponse MakingRoutes::postMake(const RouteContext &context)
                 lot.UnitCost.isEmpty()
                     ? QStringLiteral("%1 made. What they cost is not known: a part's cost is not.").arg(count)
                     : QStringLiteral("%1 made, at %2 each.").arg(count).arg(lot.UnitCost));
-    return QHttpServerResponse(json, QHttpServerResponse::StatusCode::Created);
+    return HttpResponse(json, HttpResponse::StatusCode::Created);
 }
 
-QHttpServerResponse MakingRoutes::postTakeApart(const RouteContext &context)
+HttpResponse MakingRoutes::postTakeApart(const RouteContext &context)
 {
     const QString lotId = context.argument();
     int count = 0;
@@ -169,12 +169,12 @@ QHttpServerResponse MakingRoutes::postTakeApart(const RouteContext &context)
         return answered(std::move(refused));
     CDBRecord_ProductInventory lot;
     CDBAccess_ProductInventory::GetLot(db, lotId, lot, error);
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("lot"), lot.ToJson()},
-                                           {QStringLiteral("back"), QJsonArray::fromStringList(taken.Back)},
-                                           {KeyMessage, taken.Message()}});
+    return HttpResponse(QJsonObject{{QStringLiteral("lot"), lot.ToJson()},
+                                    {QStringLiteral("back"), QJsonArray::fromStringList(taken.Back)},
+                                    {KeyMessage, taken.Message()}});
 }
 
-QHttpServerResponse MakingRoutes::getPromotionCandidates(const RouteContext &context)
+HttpResponse MakingRoutes::getPromotionCandidates(const RouteContext &context)
 {
     const QString filter =
         QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded);
@@ -189,12 +189,12 @@ QHttpServerResponse MakingRoutes::getPromotionCandidates(const RouteContext &con
     QJsonArray rows;
     for (const PromotionCandidate &candidate : candidates)
         rows.append(candidate.ToJson());
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("filter"), filter},
-                                           {QStringLiteral("candidates"), rows},
-                                           {QStringLiteral("total"), qint64(total)}});
+    return HttpResponse(QJsonObject{{QStringLiteral("filter"), filter},
+                                    {QStringLiteral("candidates"), rows},
+                                    {QStringLiteral("total"), qint64(total)}});
 }
 
-QHttpServerResponse MakingRoutes::postPromotion(const RouteContext &context)
+HttpResponse MakingRoutes::postPromotion(const RouteContext &context)
 {
     const bool moveStock = context.body.value(KeyMoveStock).toBool();
     if (GuardAnswer refused = moveStockRights(context, moveStock))
@@ -224,14 +224,14 @@ QHttpServerResponse MakingRoutes::postPromotion(const RouteContext &context)
                                     {KeyMoved, made.Moved}});
         moved += made.Moved;
     }
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("products"), products},
-                                           {QStringLiteral("made"), int(batch.Results.size())},
-                                           {KeyMoved, moved},
-                                           {KeyMessage, batch.Message()}},
-                               QHttpServerResponse::StatusCode::Created);
+    return HttpResponse(QJsonObject{{QStringLiteral("products"), products},
+                                    {QStringLiteral("made"), int(batch.Results.size())},
+                                    {KeyMoved, moved},
+                                    {KeyMessage, batch.Message()}},
+                        HttpResponse::StatusCode::Created);
 }
 
-QHttpServerResponse MakingRoutes::postPromotePart(const RouteContext &context)
+HttpResponse MakingRoutes::postPromotePart(const RouteContext &context)
 {
     const QString partId = context.argument();
     const bool moveStock = context.body.value(KeyMoveStock).toBool();
@@ -249,9 +249,9 @@ QHttpServerResponse MakingRoutes::postPromotePart(const RouteContext &context)
         return answered(std::move(refused));
     CDBRecord_Product product;
     CDBAccess_Products::Get(db, made.ProductID, product, error);
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("product"), product.ToJson()},
-                                           {KeyMoved, made.Moved},
-                                           {QStringLiteral("lots"), made.Lots},
-                                           {KeyMessage, made.Message()}},
-                               QHttpServerResponse::StatusCode::Created);
+    return HttpResponse(QJsonObject{{QStringLiteral("product"), product.ToJson()},
+                                    {KeyMoved, made.Moved},
+                                    {QStringLiteral("lots"), made.Lots},
+                                    {KeyMessage, made.Message()}},
+                        HttpResponse::StatusCode::Created);
 }

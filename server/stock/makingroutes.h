@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 
 class ApiServer;
 class RouteContext;
@@ -28,12 +28,12 @@ public:
 
     static void Register(ApiServer &api);
 
-    QHttpServerResponse getMakeNeeds(const RouteContext &context);
-    QHttpServerResponse postMake(const RouteContext &context);
-    QHttpServerResponse postTakeApart(const RouteContext &context);
-    QHttpServerResponse getPromotionCandidates(const RouteContext &context);
-    QHttpServerResponse postPromotion(const RouteContext &context);
-    QHttpServerResponse postPromotePart(const RouteContext &context);
+    HttpResponse getMakeNeeds(const RouteContext &context);
+    HttpResponse postMake(const RouteContext &context);
+    HttpResponse postTakeApart(const RouteContext &context);
+    HttpResponse getPromotionCandidates(const RouteContext &context);
+    HttpResponse postPromotion(const RouteContext &context);
+    HttpResponse postPromotePart(const RouteContext &context);
 
 private:
     ApiServer &api;

@@ -57,12 +57,12 @@ QString queryProduct(const RouteContext &context)
     return QUrlQuery(context.request.url()).queryItemValue(ProductItem, QUrl::FullyDecoded);
 }
 
-QHttpServerResponse noProductNamed()
+HttpResponse noProductNamed()
 {
     return errorResponse(400, QStringLiteral("say which product: ?product=<id>"));
 }
 
-QHttpServerResponse answered(GuardAnswer &&answer)
+HttpResponse answered(GuardAnswer &&answer)
 {
     return std::move(*answer);
 }
@@ -152,7 +152,7 @@ bool readMovementKind(const QJsonValue &movement, QString &kind, QString &error)
 void ApiServer::registerProductStockRoutes()
 {
     using Method = HttpMethod;
-    using Handler = QHttpServerResponse (ProductStockRoutes::*)(const RouteContext &);
+    using Handler = HttpResponse (ProductStockRoutes::*)(const RouteContext &);
     const auto stock = [this](Handler handler) {
         return GuardedHandler(
             [this, handler](const RouteContext &context) { return (ProductStockRoutes(*this).*handler)(context); });
@@ -180,7 +180,7 @@ void ApiServer::registerProductStockRoutes()
     MakingRoutes::Register(*this);
 }
 
-QHttpServerResponse ProductStockRoutes::getStockPage(const RouteContext &context)
+HttpResponse ProductStockRoutes::getStockPage(const RouteContext &context)
 {
     const QString product = queryProduct(context);
     if (product.isEmpty())
@@ -243,7 +243,7 @@ QHttpServerResponse ProductStockRoutes::getStockPage(const RouteContext &context
         canMake = 0;
     }
 
-    return QHttpServerResponse(QJsonObject{
+    return HttpResponse(QJsonObject{
         {QStringLiteral("productId"), product},
         {QStringLiteral("lots"), lotsJson},
         {QStringLiteral("variants"), variantsJson},
@@ -258,7 +258,7 @@ QHttpServerResponse ProductStockRoutes::getStockPage(const RouteContext &context
     });
 }
 
-QHttpServerResponse ProductStockRoutes::postLot(const RouteContext &context)
+HttpResponse ProductStockRoutes::postLot(const RouteContext &context)
 {
     CDBRecord_ProductInventory lot;
     QString error;
@@ -275,10 +275,10 @@ QHttpServerResponse ProductStockRoutes::postLot(const RouteContext &context)
     if (GuardAnswer refused =
             failed(result, error, failureAnswers(QStringLiteral("adding stock of product %1").arg(lot.ProductID), 400)))
         return answered(std::move(refused));
-    return QHttpServerResponse(lot.ToJson(), QHttpServerResponse::StatusCode::Created);
+    return HttpResponse(lot.ToJson(), HttpResponse::StatusCode::Created);
 }
 
-QHttpServerResponse ProductStockRoutes::putLot(const RouteContext &context)
+HttpResponse ProductStockRoutes::putLot(const RouteContext &context)
 {
     const QString id = context.argument();
     // The body is read against an empty lot first, so that a bad request is refused
@@ -305,10 +305,10 @@ QHttpServerResponse ProductStockRoutes::putLot(const RouteContext &context)
             failed(result, error, failureAnswers(QStringLiteral("changing product lot %1").arg(id), 400)))
         return answered(std::move(refused));
     CDBAccess_ProductInventory::GetLot(db, id, lot, error);
-    return QHttpServerResponse(lot.ToJson());
+    return HttpResponse(lot.ToJson());
 }
 
-QHttpServerResponse ProductStockRoutes::deleteLot(const RouteContext &context)
+HttpResponse ProductStockRoutes::deleteLot(const RouteContext &context)
 {
     const QString id = context.argument();
     QString error;
@@ -317,10 +317,10 @@ QHttpServerResponse ProductStockRoutes::deleteLot(const RouteContext &context)
                                                               QString(), nowWithMilliseconds(), error);
     if (GuardAnswer refused = failed(result, error, failureAnswers(QStringLiteral("deleting product lot %1").arg(id))))
         return answered(std::move(refused));
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
-QHttpServerResponse ProductStockRoutes::getMovements(const RouteContext &context)
+HttpResponse ProductStockRoutes::getMovements(const RouteContext &context)
 {
     const QString product = queryProduct(context);
     if (product.isEmpty())
@@ -345,10 +345,10 @@ QHttpServerResponse ProductStockRoutes::getMovements(const RouteContext &context
     QJsonArray json;
     for (const CDBRecord_ProductStockMovement &movement : movements)
         json.append(movement.ToJson());
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("movements"), json}, {QStringLiteral("total"), total}});
+    return HttpResponse(QJsonObject{{QStringLiteral("movements"), json}, {QStringLiteral("total"), total}});
 }
 
-QHttpServerResponse ProductStockRoutes::postVariants(const RouteContext &context)
+HttpResponse ProductStockRoutes::postVariants(const RouteContext &context)
 {
     const QString product = context.argument();
     QStringList added;
@@ -360,13 +360,13 @@ QHttpServerResponse ProductStockRoutes::postVariants(const RouteContext &context
     if (GuardAnswer refused =
             failed(result, error, failureAnswers(QStringLiteral("making variants of product %1").arg(product))))
         return answered(std::move(refused));
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("added"), QJsonArray::fromStringList(added)},
-                                           {QStringLiteral("existed"), existed},
-                                           {QStringLiteral("message"), VariantsAddedText(int(added.size()), existed)}},
-                               QHttpServerResponse::StatusCode::Created);
+    return HttpResponse(QJsonObject{{QStringLiteral("added"), QJsonArray::fromStringList(added)},
+                                    {QStringLiteral("existed"), existed},
+                                    {QStringLiteral("message"), VariantsAddedText(int(added.size()), existed)}},
+                        HttpResponse::StatusCode::Created);
 }
 
-QHttpServerResponse ProductStockRoutes::postVariantsSetSeveral(const RouteContext &context)
+HttpResponse ProductStockRoutes::postVariantsSetSeveral(const RouteContext &context)
 {
     const QString product = context.argument();
     QStringList ids;
@@ -390,6 +390,6 @@ QHttpServerResponse ProductStockRoutes::postVariantsSetSeveral(const RouteContex
             failed(result, error,
                    failureAnswers(QStringLiteral("changing several variants of product %1").arg(product))))
         return answered(std::move(refused));
-    return QHttpServerResponse(QJsonObject{{QStringLiteral("changed"), changed},
-                                           {QStringLiteral("message"), VariantsChangedText(values, changed)}});
+    return HttpResponse(QJsonObject{{QStringLiteral("changed"), changed},
+                                    {QStringLiteral("message"), VariantsChangedText(values, changed)}});
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHttpServerResponse>
+#include "server/api/httpresponse.h"
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -29,13 +29,13 @@ class ProductStockRoutes
 public:
     explicit ProductStockRoutes(ApiServer &api) : api(api) { }
 
-    QHttpServerResponse getStockPage(const RouteContext &context);
-    QHttpServerResponse postLot(const RouteContext &context);
-    QHttpServerResponse putLot(const RouteContext &context);
-    QHttpServerResponse deleteLot(const RouteContext &context);
-    QHttpServerResponse getMovements(const RouteContext &context);
-    QHttpServerResponse postVariants(const RouteContext &context);
-    QHttpServerResponse postVariantsSetSeveral(const RouteContext &context);
+    HttpResponse getStockPage(const RouteContext &context);
+    HttpResponse postLot(const RouteContext &context);
+    HttpResponse putLot(const RouteContext &context);
+    HttpResponse deleteLot(const RouteContext &context);
+    HttpResponse getMovements(const RouteContext &context);
+    HttpResponse postVariants(const RouteContext &context);
+    HttpResponse postVariantsSetSeveral(const RouteContext &context);
 
 private:
     ApiServer &api;

@@ -424,7 +424,7 @@ TEST(ErrorAnswers, JsonShapeMethodNamesAndHeaders)
     const QJsonObject error = errorJson(404, QStringLiteral("gone"));
     EXPECT_EQ(QJsonDocument(error).toJson(QJsonDocument::Compact),
               QByteArray(R"({"error":{"message":"gone","status":404}})"));
-    const QHttpServerResponse response = errorResponse(409, QStringLiteral("taken"));
+    const HttpResponse response = errorResponse(409, QStringLiteral("taken"));
     EXPECT_EQ(static_cast<int>(response.statusCode()), 409);
     EXPECT_EQ(response.mimeType(), QByteArray("application/json"));
     EXPECT_EQ(QJsonDocument::fromJson(response.data()).object(), errorJson(409, QStringLiteral("taken")));

@@ -99,17 +99,17 @@ protected:
             api.addRoute(QStringLiteral("/test/echo"), HttpMethod::Post, RouteAccess::anybody(),
                          ApiServer::RouteHandler([this](const HttpRequest &request) {
                              ++handled;
-                             return QHttpServerResponse(QByteArray("text/plain"), request.body());
+                             return HttpResponse(QByteArray("text/plain"), request.body());
                          }));
             api.addRoute(QStringLiteral("/test/upload"), HttpMethod::Post, RouteAccess::anybody(),
                          ApiServer::RouteHandler([this](const HttpRequest &request) {
                              ++handled;
-                             return QHttpServerResponse(QJsonObject{{QStringLiteral("size"), request.body().size()}});
+                             return HttpResponse(QJsonObject{{QStringLiteral("size"), request.body().size()}});
                          }),
                          100000);
             api.addRoute(QStringLiteral("/test/<arg>"), HttpMethod::Get, RouteAccess::anybody(),
                          ApiServer::RouteHandler1([](const QString &name, const HttpRequest &) {
-                             return QHttpServerResponse(QJsonObject{{QStringLiteral("name"), name}});
+                             return HttpResponse(QJsonObject{{QStringLiteral("name"), name}});
                          }));
         });
     }
@@ -334,12 +334,10 @@ TEST(Router, TriesRoutesInOrderWithArgumentsOfOneSegment)
 {
     ServerConfig config;
     ApiServer api(config);
-    const auto none = [](const HttpRequest &) { return QHttpServerResponse(QHttpServerResponse::StatusCode::Ok); };
-    const auto one = [](const QString &, const HttpRequest &) {
-        return QHttpServerResponse(QHttpServerResponse::StatusCode::Ok);
-    };
+    const auto none = [](const HttpRequest &) { return HttpResponse(HttpResponse::StatusCode::Ok); };
+    const auto one = [](const QString &, const HttpRequest &) { return HttpResponse(HttpResponse::StatusCode::Ok); };
     const auto two = [](const QString &, const QString &, const HttpRequest &) {
-        return QHttpServerResponse(QHttpServerResponse::StatusCode::Ok);
+        return HttpResponse(HttpResponse::StatusCode::Ok);
     };
     api.addRoute(QStringLiteral("/r/<arg>"), HttpMethod::Get, RouteAccess::anybody(), ApiServer::RouteHandler1(one));
     api.addRoute(QStringLiteral("/r/fixed"), HttpMethod::Get, RouteAccess::anybody(), ApiServer::RouteHandler(none));

@@ -369,7 +369,7 @@ protected:
             api.addRoute(QStringLiteral("/test/size"), HttpMethod::Post, RouteAccess::anybody(),
                          ApiServer::RouteHandler([this](const HttpRequest &request) {
                              ++handled;
-                             return QHttpServerResponse(QJsonObject{{QStringLiteral("size"), request.body().size()}});
+                             return HttpResponse(QJsonObject{{QStringLiteral("size"), request.body().size()}});
                          }));
         });
     }

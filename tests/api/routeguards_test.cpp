@@ -24,7 +24,7 @@ void addGuardedRoute(TestServer &server)
                              return std::move(*refused);
                          if (GuardAnswer refused = api.requireDatabase())
                              return std::move(*refused);
-                         return QHttpServerResponse(QJsonObject{{QStringLiteral("received"), body}});
+                         return HttpResponse(QJsonObject{{QStringLiteral("received"), body}});
                      }));
     });
 }

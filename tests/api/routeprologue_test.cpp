@@ -31,12 +31,12 @@ protected:
                                            .withDatabase();
             api.addRoute(QStringLiteral("/test/prologue/<arg>"), HttpMethod::Post, access,
                          ApiServer::GuardedHandler([](const RouteContext &) {
-                             return QHttpServerResponse(QJsonObject{{QStringLiteral("reached"), true}});
+                             return HttpResponse(QJsonObject{{QStringLiteral("reached"), true}});
                          }));
             api.addRoute(QStringLiteral("/test/open/<arg>/<arg>"), HttpMethod::Post,
                          RouteAccess::anybody().withBody(16),
                          ApiServer::GuardedHandler([](const RouteContext &context) {
-                             return QHttpServerResponse(
+                             return HttpResponse(
                                  QJsonObject{{QStringLiteral("arguments"),
                                               QJsonArray::fromStringList(context.arguments)},
                                              {QStringLiteral("body"), context.body},
