@@ -74,9 +74,35 @@ const StandardHeaders &securityHeaderText()
     return text;
 }
 
-// HttpResponse cannot list its headers; these are the ones our routes set.
-const char *const routeHeaderNames[] = {
-    "WWW-Authenticate", "Content-Disposition", "Retry-After", "Location", "ETag", "Last-Modified", "Allow"};
+// The headers that frame the answer are the layer's own: one a route set would contradict them.
+bool isFramingHeader(const QByteArray &name)
+{
+    static const QByteArray framing[] = {QByteArrayLiteral("Content-Length"), QByteArrayLiteral("Transfer-Encoding"),
+                                         QByteArrayLiteral("Connection"), QByteArrayLiteral("Date")};
+    for (const QByteArray &f : framing) {
+        if (sameTextNoCase(name, f))
+            return true;
+    }
+    return false;
+}
+
+// A header name is a token, a value holds no line break or NUL: anything else would end the
+// head early and let the rest be read as headers or as another answer.
+bool isWritableHeader(const HttpResponse::Header &header)
+{
+    if (header.first.isEmpty())
+        return false;
+    for (const char c : header.first) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 32 || u >= 127 || c == ':')
+            return false;
+    }
+    for (const char c : header.second) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+    }
+    return true;
+}
 
 void appendNumber(QByteArray &out, qint64 n)
 {
@@ -222,14 +248,18 @@ QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOn
         out += mimeType;
         out += "\r\n";
     }
-    for (const char *name : routeHeaderNames) {
-        const QList<QByteArray> values = response.headers(QByteArray::fromRawData(name, qsizetype(strlen(name))));
-        for (const QByteArray &value : values) {
-            out += name;
-            out += ": ";
-            out += value;
-            out += "\r\n";
+    for (const HttpResponse::Header &header : response.headers()) {
+        if (isFramingHeader(header.first))
+            continue;
+        if (!isWritableHeader(header)) {
+            qCWarning(lcApi).noquote() << QStringLiteral("an answer's header %1 was left out: it is no valid header")
+                                              .arg(QString::fromLatin1(header.first.left(64).toPercentEncoding()));
+            continue;
         }
+        out += header.first;
+        out += ": ";
+        out += header.second;
+        out += "\r\n";
     }
     const StandardHeaders &standard = securityHeaderText();
     out += https ? standard.secure : standard.plain;
