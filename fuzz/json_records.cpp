@@ -117,17 +117,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    ApiRequestView request;
-    request.method = HttpMethod::Post;
-    request.path = QStringLiteral("/api/records");
-    request.scheme = QStringLiteral("https");
-    request.headers.append(
+    const HttpHeaderList headers{
         {QByteArrayLiteral("Content-Type"), (data[0] & 0x80) ? QByteArrayLiteral("Application/JSON; charset=utf-8")
-                                                             : QByteArrayLiteral("application/json")});
-    request.body = fuzzBytes(data + 1, size - 1);
+                                                             : QByteArrayLiteral("application/json")}};
+    const HttpRequest request =
+        HttpRequest::fromParts(HttpMethod::Post, QUrl(QStringLiteral("https://server/api/records")), headers,
+                               fuzzBytes(data + 1, size - 1));
 
-    QJsonObject body;
-    const GuardAnswer answer = apiServer().readJsonBody(request, body, 0);
+    // The body step of the guard prologue, as the registry runs it for a route that reads one.
+    static const RouteAccess access = RouteAccess::anybody().withBody();
+    RouteContext context(apiServer(), access, request, {});
+    const GuardAnswer answer = apiServer().runPrologue(access, context);
+    const QJsonObject &body = context.body;
     if (answer) {
         const int status = int(answer->statusCode());
         FUZZ_CHECK(status == 400 || status == 413, QString::number(status));

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QUrl url(QString::fromLatin1(value.trimmed()));
         FUZZ_CHECK(url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"), url.toString());
     }
-    ApiRequestView request;
-    request.headers.append({QByteArrayLiteral("Host"), value});
+    const HttpRequest request = HttpRequest::fromParts(HttpMethod::Get, QUrl(QStringLiteral("https://server/")),
+                                                       {{QByteArrayLiteral("Host"), value}});
     FUZZ_CHECK(localSetupHostsAllowed(request) == host, QString::fromLatin1(value));
     return 0;
 }

@@ -85,11 +85,6 @@ void addSecurityHeaders(const QString &scheme, HttpHeaderList &headers)
     headers.append(scheme == QLatin1String("https") ? secure : plain);
 }
 
-void addSecurityHeaders(const ApiRequestView &request, HttpHeaderList &headers)
-{
-    addSecurityHeaders(request.scheme, headers);
-}
-
 ApiServer::ApiServer(const ServerConfig &config, QObject *parent)
     : QObject(parent), config(config), accounts(std::make_unique<StoredAccountDirectory>(sessions))
 { }
@@ -156,9 +151,9 @@ bool ApiServer::hasUsers()
     return userCount(error) != 0;
 }
 
-void ApiServer::logRequest(const ApiRequestView &request, int status)
+void ApiServer::logRequest(const HttpRequest &request, int status)
 {
-    logRequestLine(request.remoteAddress, methodName(request.method), request.path, status);
+    logRequestLine(request.remoteAddress(), methodName(request.method()), request.path(), status);
 }
 
 RouteMatch ApiServer::routeOf(const HttpRequest &request) const
@@ -171,7 +166,7 @@ RouteMatch ApiServer::routeOf(const HttpRequest &request) const
 
 bool ApiServer::callerKnown(const HttpRequest &request)
 {
-    const QByteArray authorization = request.value(QByteArrayLiteral("Authorization"));
+    const QByteArray authorization = request.header(QByteArrayLiteral("Authorization"));
     if (matchesAdminKey(authorization, config.authToken))
         return true;
     static const QByteArray bearer = QByteArrayLiteral("Bearer ");

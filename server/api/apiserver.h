@@ -4,7 +4,6 @@
 #include "server/api/accountdirectory.h"
 #include "server/api/guards.h"
 #include "server/api/requestlimits.h"
-#include "server/api/requestview.h"
 
 #include "server/api/httprequest.h"
 #include "server/api/httpresponse.h"
@@ -35,7 +34,6 @@ QString methodName(const QByteArray &method);
 
 // Cache-Control and X-Content-Type-Options always; Strict-Transport-Security over HTTPS.
 void addSecurityHeaders(const QString &scheme, HttpHeaderList &headers);
-void addSecurityHeaders(const ApiRequestView &request, HttpHeaderList &headers);
 
 // The API level the apps compare against what they were built for.
 constexpr int kApiLevel = 27;
@@ -71,6 +69,7 @@ struct RouteAccess
     // The route's own check once the caller is known; nothing means go on.
     CallerCheck callerCheck;
     // The body must be a JSON object of at most bodyLimit bytes (below 1: [Api] MaxBodyBytes).
+    // Without readsBody, bodyLimit above 0 is the largest body the handler reads itself.
     bool readsBody = false;
     int bodyLimit = 0;
     Store store = NoStore;
@@ -82,6 +81,8 @@ struct RouteAccess
     static RouteAccess right(const QString &area, PermissionVerb verb) { return of(Right, area, verb); }
 
     RouteAccess withBody(int limit = 0) const;
+    // The handler reads the body itself as it came (not as JSON), of at most limit bytes.
+    RouteAccess withRawBody(int limit) const;
     RouteAccess withDatabase() const;
     RouteAccess withAccounts() const;
     RouteAccess refusingWith(const QString &message) const;
@@ -186,25 +187,14 @@ public:
     // The HTTP server while started; null while stopped.
     HttpServer *http() const { return httpServer.get(); }
 
-    // Route handlers without and with path arguments.
-    using RouteHandler = std::function<HttpResponse(const HttpRequest &)>;
-    using RouteHandler1 = std::function<HttpResponse(const QString &, const HttpRequest &)>;
-    using RouteHandler2 = std::function<HttpResponse(const QString &, const QString &, const HttpRequest &)>;
-    // Adds a route to the router and to routes(). Registrars add routes only through these
-    // (server/api/routeregistry.cpp), so that routes() is the whole API. bodyLimit: the
-    // largest body the route takes; 0 means [Api] MaxBodyBytes.
-    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler handler,
-                  qint64 bodyLimit = 0);
-    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler1 handler,
-                  qint64 bodyLimit = 0);
-    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler2 handler,
-                  qint64 bodyLimit = 0);
     // The route of a path and method, as the router tries them: in the order they were
     // added, "<arg>" matching one path segment. HEAD is answered by the GET route.
     RouteMatch matchRoute(HttpMethod method, const QString &path) const;
     // A handler that starts at its own step: the registry runs the guard prologue of access
     // first (see RouteAccess) and hands it the context. The path's "<arg>"s (at most two)
     // become the context's arguments.
+    // Registrars add routes only through this (server/api/routeregistry.cpp), so that routes()
+    // is the whole API and every route runs its prologue.
     using GuardedHandler = std::function<HttpResponse(const RouteContext &)>;
     void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, GuardedHandler handler);
     // Every route of the running server, in the order the router tries them.
@@ -214,26 +204,9 @@ public:
     // Whether users exist; a failed count counts as "users exist", so it grants nothing.
     bool hasUsers();
 
-    // Request guards: nothing means go on, else answer exactly that.
-    GuardAnswer authenticate(const HttpRequest &request, ApiCaller &caller);
-    GuardAnswer authenticate(const ApiRequestView &request, ApiCaller &caller);
-    GuardAnswer authenticateCaller(const HttpRequest &request, ApiCaller &caller);
-    GuardAnswer authenticateCaller(const ApiRequestView &request, ApiCaller &caller);
-    GuardAnswer checkPermission(const HttpRequest &request, const QString &area, PermissionVerb verb,
-                                ApiCaller &caller);
-    GuardAnswer checkPermission(const ApiRequestView &request, const QString &area, PermissionVerb verb,
-                                ApiCaller &caller);
-    GuardAnswer authorize(const HttpRequest &request, const QString &area, PermissionVerb verb);
-    GuardAnswer authorize(const ApiRequestView &request, const QString &area, PermissionVerb verb);
-    GuardAnswer requireLogin(const HttpRequest &request);
-    GuardAnswer requireLogin(const ApiRequestView &request);
-    // limit below 1 means [Api] MaxBodyBytes.
-    GuardAnswer readJsonBody(const HttpRequest &request, QJsonObject &body, int limit);
-    GuardAnswer readJsonBody(const ApiRequestView &request, QJsonObject &body, int limit);
+    // Request guards that a handler may run at a step of its own: nothing means go on, else
+    // answer exactly that. The others run only in the guard prologue.
     GuardAnswer requireDatabase();
-    // authenticateCaller, then 403 unless the caller's rights are administrator.
-    GuardAnswer requireAdmin(const HttpRequest &request, ApiCaller &caller);
-    GuardAnswer requireAdmin(const ApiRequestView &request, ApiCaller &caller);
 
     // The status document: the short form for everybody, the detailed one for administrators.
     QJsonObject statusJson(bool detailed);
@@ -241,8 +214,6 @@ public:
 
     void writeAudit(const HttpRequest &request, const ApiCaller &caller, const QString &action, const QString &subject,
                     const QString &details);
-    void writeAudit(const ApiRequestView &request, const ApiCaller &caller, const QString &action,
-                    const QString &subject, const QString &details);
 
     // requireDatabase, then 503 while the account tables are missing.
     GuardAnswer requireAccounts();
@@ -256,6 +227,24 @@ public:
     QString currentCurrency();
 
 private:
+    // Route handlers without and with path arguments, as the router calls them.
+    using RouteHandler = std::function<HttpResponse(const HttpRequest &)>;
+    using RouteHandler1 = std::function<HttpResponse(const QString &, const HttpRequest &)>;
+    using RouteHandler2 = std::function<HttpResponse(const QString &, const QString &, const HttpRequest &)>;
+    // Adds a route to the router and to routes(). bodyLimit: the largest body the route
+    // takes; 0 means [Api] MaxBodyBytes.
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler handler,
+                  qint64 bodyLimit);
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler1 handler,
+                  qint64 bodyLimit);
+    void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, RouteHandler2 handler,
+                  qint64 bodyLimit);
+
+    // The prologue's steps (server/api/guards.cpp): who is calling, and the JSON body (limit
+    // below 1 means [Api] MaxBodyBytes).
+    GuardAnswer authenticate(const HttpRequest &request, ApiCaller &caller);
+    GuardAnswer readJsonBody(const HttpRequest &request, QJsonObject &body, int limit);
+
     // Every route of the system, in the order the router tries them.
     void registerRoutes();
 
@@ -306,7 +295,7 @@ private:
 
     HttpResponse answerMissingRoute(const HttpRequest &request);
     HttpResponse afterRequest(HttpResponse &&response, const HttpRequest &request);
-    void logRequest(const ApiRequestView &request, int status);
+    void logRequest(const HttpRequest &request, int status);
     // The number of users, 0 without account tables, -1 with the error text on a failure.
     int userCount(QString &error);
 

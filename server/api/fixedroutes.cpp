@@ -22,20 +22,6 @@ HttpResponse jsonAnswer(const QJsonObject &object)
 
 } // namespace
 
-GuardAnswer ApiServer::requireAdmin(const HttpRequest &request, ApiCaller &caller)
-{
-    return requireAdmin(ApiRequestView::fromRequest(request), caller);
-}
-
-GuardAnswer ApiServer::requireAdmin(const ApiRequestView &request, ApiCaller &caller)
-{
-    if (GuardAnswer refused = authenticateCaller(request, caller))
-        return refused;
-    if (!caller.rights.isAdmin)
-        return errorResponse(403, adminOnlyText());
-    return std::nullopt;
-}
-
 QJsonObject ApiServer::databaseStatusJson()
 {
     if (!database)

@@ -87,7 +87,7 @@ bool isLoopbackOrigin(const QByteArray &origin)
 // the user's own browser, but the browser still sends the page's name as Host and Origin.
 // A request without Host never comes from a browser (every browser sends one), so it is a
 // program on this PC and keeps being served.
-bool localSetupHostsAllowed(const ApiRequestView &request)
+bool localSetupHostsAllowed(const HttpRequest &request)
 {
     if (request.hasHeader(QByteArrayLiteral("Host"))
         && !isLoopbackHostHeader(request.header(QByteArrayLiteral("Host"))))
@@ -139,19 +139,14 @@ QString noLoginYetText()
         "Create Login. Then log in here with them.");
 }
 
-void clientKindFromHeaders(const ApiRequestView &request, QString &device, QString &kind)
+void clientKindFromHeaders(const HttpRequest &request, QString &device, QString &kind)
 {
     kind = QString::fromLatin1(request.header(QByteArrayLiteral("X-Vellart-Client"))).trimmed().toLower();
     if (kind != QLatin1String("desktop") && kind != QLatin1String("phone"))
         kind = QStringLiteral("other");
     device = QString::fromUtf8(request.header(QByteArrayLiteral("X-Vellart-Device"))).trimmed().left(80);
     if (device.isEmpty())
-        device = QStringLiteral("address:") + addressText(request.remoteAddress);
-}
-
-void clientKindFromHeaders(const HttpRequest &request, QString &device, QString &kind)
-{
-    clientKindFromHeaders(ApiRequestView::fromRequest(request), device, kind);
+        device = QStringLiteral("address:") + addressText(request.remoteAddress());
 }
 
 bool matchesAdminKey(const QByteArray &authorization, const QString &authToken)
@@ -168,11 +163,6 @@ bool matchesAdminKey(const QByteArray &authorization, const QString &authToken)
 }
 
 GuardAnswer ApiServer::authenticate(const HttpRequest &request, ApiCaller &caller)
-{
-    return authenticate(ApiRequestView::fromRequest(request), caller);
-}
-
-GuardAnswer ApiServer::authenticate(const ApiRequestView &request, ApiCaller &caller)
 {
     caller = ApiCaller();
     const QByteArray authorization = request.header(QByteArrayLiteral("Authorization"));
@@ -230,11 +220,11 @@ GuardAnswer ApiServer::authenticate(const ApiRequestView &request, ApiCaller &ca
         return answer;
     }
 
-    if (plainAddress(request.remoteAddress).isLoopback()) {
+    if (plainAddress(request.remoteAddress()).isLoopback()) {
         if (!localSetupHostsAllowed(request)) {
             qCWarning(lcApi).noquote()
                 << QStringLiteral("local set-up refused to %1: Host \"%2\", Origin \"%3\"")
-                       .arg(addressText(request.remoteAddress),
+                       .arg(addressText(request.remoteAddress()),
                             QString::fromLatin1(request.header(QByteArrayLiteral("Host"))).left(100),
                             QString::fromLatin1(request.header(QByteArrayLiteral("Origin"))).left(100));
             return errorResponse(403, localSetupRefusedText());
@@ -246,69 +236,16 @@ GuardAnswer ApiServer::authenticate(const ApiRequestView &request, ApiCaller &ca
     return unauthorized(noLoginYetText(), false, noLogins, true);
 }
 
-GuardAnswer ApiServer::authenticateCaller(const HttpRequest &request, ApiCaller &caller)
-{
-    return authenticate(request, caller);
-}
-
-GuardAnswer ApiServer::authenticateCaller(const ApiRequestView &request, ApiCaller &caller)
-{
-    return authenticate(request, caller);
-}
-
-GuardAnswer ApiServer::checkPermission(const HttpRequest &request, const QString &area, PermissionVerb verb,
-                                       ApiCaller &caller)
-{
-    return checkPermission(ApiRequestView::fromRequest(request), area, verb, caller);
-}
-
-GuardAnswer ApiServer::checkPermission(const ApiRequestView &request, const QString &area, PermissionVerb verb,
-                                       ApiCaller &caller)
-{
-    if (GuardAnswer refused = authenticate(request, caller))
-        return refused;
-    return permissionRefusal(caller, area, verb);
-}
-
-GuardAnswer ApiServer::authorize(const HttpRequest &request, const QString &area, PermissionVerb verb)
-{
-    ApiCaller caller;
-    return checkPermission(request, area, verb, caller);
-}
-
-GuardAnswer ApiServer::authorize(const ApiRequestView &request, const QString &area, PermissionVerb verb)
-{
-    ApiCaller caller;
-    return checkPermission(request, area, verb, caller);
-}
-
-GuardAnswer ApiServer::requireLogin(const HttpRequest &request)
-{
-    ApiCaller caller;
-    return authenticate(request, caller);
-}
-
-GuardAnswer ApiServer::requireLogin(const ApiRequestView &request)
-{
-    ApiCaller caller;
-    return authenticate(request, caller);
-}
-
 GuardAnswer ApiServer::readJsonBody(const HttpRequest &request, QJsonObject &body, int limit)
 {
-    return readJsonBody(ApiRequestView::fromRequest(request), body, limit);
-}
-
-GuardAnswer ApiServer::readJsonBody(const ApiRequestView &request, QJsonObject &body, int limit)
-{
     const int effective = limit >= 1 ? limit : config.maxBodyBytes;
-    if (request.body.size() > effective)
+    if (request.body().size() > effective)
         return errorResponse(413, QStringLiteral("request body larger than %1 bytes").arg(effective));
     const QByteArray contentType = request.header(QByteArrayLiteral("Content-Type")).toLower();
     if (!contentType.startsWith("application/json"))
         return errorResponse(415, QStringLiteral("Content-Type must be application/json"));
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(request.body(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return errorResponse(
             400, QStringLiteral("invalid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
@@ -340,19 +277,13 @@ GuardAnswer ApiServer::requireDatabase()
 void ApiServer::writeAudit(const HttpRequest &request, const ApiCaller &caller, const QString &action,
                            const QString &subject, const QString &details)
 {
-    writeAudit(ApiRequestView::fromRequest(request), caller, action, subject, details);
-}
-
-void ApiServer::writeAudit(const ApiRequestView &request, const ApiCaller &caller, const QString &action,
-                           const QString &subject, const QString &details)
-{
     if (!database || !database->IsOpen())
         return;
     AuditEntry entry;
     entry.userName = caller.userName;
     if (entry.userName.isEmpty())
         entry.userName = caller.adminKey ? QStringLiteral("(admin key)") : QStringLiteral("(nobody)");
-    entry.address = addressText(request.remoteAddress);
+    entry.address = addressText(request.remoteAddress());
     entry.action = action;
     entry.subject = subject;
     entry.details = details;

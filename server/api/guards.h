@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/accounts/userrecords.h"
-#include "server/api/requestview.h"
+#include "server/api/httprequest.h"
 
 #include "server/api/httpresponse.h"
 #include <QByteArray>
@@ -13,7 +13,7 @@
 // answers exactly this response at once.
 using GuardAnswer = std::optional<HttpResponse>;
 
-// The caller of one request, filled by ApiServer::authenticate.
+// The caller of one request, filled by the guard prologue.
 struct ApiCaller
 {
     bool adminKey = false;   // carried the configured [Api] AuthToken
@@ -36,7 +36,6 @@ GuardAnswer permissionRefusal(const ApiCaller &caller, const QString &area, Perm
 QString adminOnlyText();
 
 // The client kind ("desktop", "phone" or "other") and the device name of a request.
-void clientKindFromHeaders(const ApiRequestView &request, QString &device, QString &kind);
 void clientKindFromHeaders(const HttpRequest &request, QString &device, QString &kind);
 
 QString noLoginYetText();
@@ -50,5 +49,5 @@ bool isLoopbackHostHeader(const QByteArray &host);
 bool isLoopbackOrigin(const QByteArray &origin);
 // Whether a request may be served as the local set-up caller: its Host is absent or names
 // this PC, and any Origin it carries names this PC too.
-bool localSetupHostsAllowed(const ApiRequestView &request);
+bool localSetupHostsAllowed(const HttpRequest &request);
 QString localSetupRefusedText();

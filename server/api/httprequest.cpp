@@ -57,7 +57,29 @@ const HttpHeaderList &HttpRequest::headers() const
     return headerList;
 }
 
-QByteArray HttpRequest::value(const QByteArray &name) const
+HttpRequest HttpRequest::fromParts(HttpMethod method, const QUrl &url, const HttpHeaderList &headers, QByteArray body,
+                                   QHostAddress remoteAddress)
+{
+    QByteArray head;
+    HttpHeaderFields fields;
+    for (const auto &h : headers) {
+        HttpHeaderField field;
+        field.nameAt = head.size();
+        field.nameSize = h.first.size();
+        head += h.first;
+        head += ": ";
+        field.valueAt = head.size();
+        field.valueSize = h.second.size();
+        head += h.second;
+        head += "\r\n";
+        fields.append(field);
+    }
+    HttpRequest request(method, std::move(head), fields, url, std::move(remoteAddress));
+    request.setBody(std::move(body));
+    return request;
+}
+
+QByteArray HttpRequest::header(const QByteArray &name) const
 {
     const QByteArrayView text(headText);
     for (const HttpHeaderField &f : fields) {
@@ -65,4 +87,43 @@ QByteArray HttpRequest::value(const QByteArray &name) const
             return headText.mid(f.valueAt, f.valueSize);
     }
     return QByteArray();
+}
+
+bool HttpRequest::hasHeader(const QByteArray &name) const
+{
+    const QByteArrayView text(headText);
+    for (const HttpHeaderField &f : fields) {
+        if (sameTextNoCase(text.sliced(f.nameAt, f.nameSize), name))
+            return true;
+    }
+    return false;
+}
+
+QHostAddress plainAddress(const QHostAddress &address)
+{
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        bool mapped = false;
+        const quint32 v4 = address.toIPv4Address(&mapped);
+        if (mapped)
+            return QHostAddress(v4);
+    }
+    return address;
+}
+
+QString addressText(const QHostAddress &address)
+{
+    // Each request counts and logs its caller by this text; callers come back again and
+    // again, so the text of the last address is kept (per thread) instead of made anew.
+    thread_local QHostAddress lastAddress;
+    thread_local QString lastScope;
+    thread_local QString lastText;
+    thread_local bool known = false;
+    if (known && address == lastAddress && address.protocol() == lastAddress.protocol()
+        && address.scopeId() == lastScope)
+        return lastText;
+    lastText = plainAddress(address).toString();
+    lastAddress = address;
+    lastScope = address.scopeId();
+    known = true;
+    return lastText;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The request type every route handler takes: one request as our HTTP layer framed it.
-// Handlers name only HttpRequest, so the layer under them can change without touching the
-// route families.
+// The request type every route handler, guard and log line takes: one request as our HTTP
+// layer framed it. Handlers name only HttpRequest, so the layer under them can change
+// without touching the route families.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -34,13 +34,22 @@ public:
     HttpRequest(HttpMethod method, QByteArray head, const HttpHeaderFields &fields, QUrl url,
                 QHostAddress remoteAddress);
 
+    // A request made of its parts, as tests and fuzz targets make one: the headers in order.
+    static HttpRequest fromParts(HttpMethod method, const QUrl &url, const HttpHeaderList &headers = {},
+                                 QByteArray body = {}, QHostAddress remoteAddress = {});
+
     HttpMethod method() const { return requestMethod; }
     const QUrl &url() const { return requestUrl; }
+    // The path, fully decoded.
+    QString path() const { return requestUrl.path(QUrl::FullyDecoded); }
+    // "https" on the TLS listener, "http" on the plain one.
+    QString scheme() const { return requestUrl.scheme(); }
     QUrlQuery query() const { return QUrlQuery(requestUrl); }
     // Every header in the order it came. Made on the first call: most answers never ask.
     const HttpHeaderList &headers() const;
     // The first header of that name, compared without regard to ASCII case; empty when absent.
-    QByteArray value(const QByteArray &name) const;
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
     const QByteArray &body() const { return requestBody; }
     const QHostAddress &remoteAddress() const { return peer; }
 
@@ -62,3 +71,8 @@ private:
 HttpMethod httpMethodFromName(QByteArrayView name);
 // Compares ASCII text without regard to case.
 bool sameTextNoCase(QByteArrayView a, QByteArrayView b);
+
+// An IPv4-mapped IPv6 address as the IPv4 address it stands for; others unchanged.
+QHostAddress plainAddress(const QHostAddress &address);
+// The address as logged and stored: IPv4-mapped addresses in their IPv4 form.
+QString addressText(const QHostAddress &address);

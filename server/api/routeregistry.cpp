@@ -102,7 +102,7 @@ void ApiServer::addRoute(const QString &path, HttpMethod method, const RouteAcce
         return handler(context);
     };
     // The HTTP layer holds a body above [Api] MaxBodyBytes only for a route that declares it.
-    const qint64 bodyLimit = access.readsBody && access.bodyLimit > 0 ? access.bodyLimit : 0;
+    const qint64 bodyLimit = access.bodyLimit > 0 ? access.bodyLimit : 0;
     switch (path.count(QLatin1String("<arg>"))) {
     case 0:
         addRoute(path, method, access, RouteHandler([run](const HttpRequest &request) { return run(request, {}); }),
@@ -180,6 +180,14 @@ RouteAccess RouteAccess::withBody(int limit) const
 {
     RouteAccess access = *this;
     access.readsBody = true;
+    access.bodyLimit = limit;
+    return access;
+}
+
+RouteAccess RouteAccess::withRawBody(int limit) const
+{
+    RouteAccess access = *this;
+    access.readsBody = false;
     access.bodyLimit = limit;
     return access;
 }

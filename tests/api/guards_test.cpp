@@ -14,16 +14,32 @@ namespace {
 
 enum class Db { None, NotReady, Ready };
 
-ApiRequestView requestFrom(const char *remote, const QByteArray &authorization = QByteArray())
+HttpRequest requestFrom(const char *remote, const QByteArray &authorization = QByteArray(), HttpHeaderList headers = {},
+                        const QByteArray &body = QByteArray())
 {
-    ApiRequestView view;
-    view.method = HttpMethod::Get;
-    view.path = QStringLiteral("/api/things");
-    view.scheme = QStringLiteral("https");
-    view.remoteAddress = QHostAddress(QString::fromLatin1(remote));
     if (!authorization.isNull())
-        view.headers.append({QByteArrayLiteral("Authorization"), authorization});
-    return view;
+        headers.prepend({QByteArrayLiteral("Authorization"), authorization});
+    return HttpRequest::fromParts(HttpMethod::Get, QUrl(QStringLiteral("https://server/api/things")), headers, body,
+                                  QHostAddress(QString::fromLatin1(remote)));
+}
+
+// The guard prologue of access on the request, as the registry runs it before a handler:
+// the caller it found (or the one given, when it refuses first) and the body it read.
+GuardAnswer prologue(ApiServer &api, const RouteAccess &access, const HttpRequest &request, ApiCaller &caller,
+                     QJsonObject *body = nullptr)
+{
+    RouteContext context(api, access, request, {});
+    context.caller = caller;
+    GuardAnswer answer = api.runPrologue(access, context);
+    caller = context.caller;
+    if (body)
+        *body = context.body;
+    return answer;
+}
+
+GuardAnswer loggedIn(ApiServer &api, const HttpRequest &request, ApiCaller &caller)
+{
+    return prologue(api, RouteAccess::loggedIn(), request, caller);
 }
 
 QJsonObject bodyOf(const GuardAnswer &answer)
@@ -135,7 +151,7 @@ TEST_F(Guards, AuthenticateFollowsTheTokenDatabaseAndUserTable)
         }
         ApiCaller caller;
         caller.userName = QStringLiteral("left over");
-        const GuardAnswer answer = server.authenticate(requestFrom(c.remote, c.authorization), caller);
+        const GuardAnswer answer = loggedIn(server, requestFrom(c.remote, c.authorization), caller);
         ASSERT_EQ(statusOf(answer), c.status);
         if (c.status == 0) {
             EXPECT_TRUE(caller.localSetup);
@@ -173,12 +189,12 @@ TEST_F(Guards, AdminKeyAndSessionsPass)
     accounts->sessions.insert("tok123", session);
 
     ApiCaller caller;
-    EXPECT_FALSE(api.authenticate(requestFrom("192.0.2.7", "Bearer s3cret"), caller));
+    EXPECT_FALSE(loggedIn(api, requestFrom("192.0.2.7", "Bearer s3cret"), caller));
     EXPECT_TRUE(caller.adminKey);
     EXPECT_TRUE(caller.rights.isAdmin);
 
     // A session token is trimmed, and a session passes while the database is down.
-    EXPECT_FALSE(api.authenticate(requestFrom("192.0.2.7", "Bearer   tok123  "), caller));
+    EXPECT_FALSE(loggedIn(api, requestFrom("192.0.2.7", "Bearer   tok123  "), caller));
     EXPECT_FALSE(caller.adminKey);
     EXPECT_EQ(caller.userName, QStringLiteral("maria"));
     EXPECT_EQ(caller.displayName, QStringLiteral("Maria B."));
@@ -186,7 +202,7 @@ TEST_F(Guards, AdminKeyAndSessionsPass)
     EXPECT_FALSE(caller.rights.isAdmin);
 
     config.authToken.clear();
-    EXPECT_FALSE(api.authenticate(requestFrom("192.0.2.7", "Bearer tok123"), caller));
+    EXPECT_FALSE(loggedIn(api, requestFrom("192.0.2.7", "Bearer tok123"), caller));
     EXPECT_EQ(caller.userName, QStringLiteral("maria"));
 }
 
@@ -200,7 +216,7 @@ TEST(AdminKey, ComparesTheWholeHeader)
     EXPECT_FALSE(matchesAdminKey("Bearer kez", QStringLiteral("key")));
 }
 
-TEST_F(Guards, CheckPermissionRefusesWithTheUserAreaAndVerb)
+TEST_F(Guards, ARightRefusesWithTheUserAreaAndVerb)
 {
     useDatabase(Db::Ready);
     accounts->users = 1;
@@ -210,7 +226,7 @@ TEST_F(Guards, CheckPermissionRefusesWithTheUserAreaAndVerb)
     session.rights.tables.insert(QStringLiteral("parts"), CDBTableRights{true, false, true, false});
     session.rights.tables.insert(QStringLiteral("*"), CDBTableRights{false, false, false, true});
     accounts->sessions.insert("tok", session);
-    const ApiRequestView request = requestFrom("192.0.2.7", "Bearer tok");
+    const HttpRequest request = requestFrom("192.0.2.7", "Bearer tok");
 
     struct Case
     {
@@ -228,7 +244,8 @@ TEST_F(Guards, CheckPermissionRefusesWithTheUserAreaAndVerb)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.area);
         ApiCaller caller;
-        const GuardAnswer answer = api.checkPermission(request, QString::fromLatin1(c.area), c.verb, caller);
+        const GuardAnswer answer =
+            prologue(api, RouteAccess::right(QString::fromLatin1(c.area), c.verb), request, caller);
         if (c.refusal.isEmpty()) {
             EXPECT_FALSE(answer);
             continue;
@@ -237,8 +254,9 @@ TEST_F(Guards, CheckPermissionRefusesWithTheUserAreaAndVerb)
         EXPECT_EQ(messageOf(answer), c.refusal);
         EXPECT_EQ(caller.userName, QStringLiteral("maria"));
     }
-    EXPECT_EQ(statusOf(api.authorize(requestFrom("192.0.2.7", "Bearer other"), QStringLiteral("parts"),
-                                     PermissionVerb::Read)),
+    ApiCaller unknown;
+    EXPECT_EQ(statusOf(prologue(api, RouteAccess::right(QStringLiteral("parts"), PermissionVerb::Read),
+                                requestFrom("192.0.2.7", "Bearer other"), unknown)),
               401);
     EXPECT_EQ(permissionVerbWord(PermissionVerb::Delete), QStringLiteral("delete from"));
 }
@@ -271,12 +289,13 @@ TEST_F(Guards, ReadJsonBodyChecksSizeTypeSyntaxAndShape)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ApiRequestView request = requestFrom("127.0.0.1");
-        request.body = c.body;
+        HttpHeaderList headers;
         if (!c.contentType.isNull())
-            request.headers.append({QByteArrayLiteral("Content-Type"), c.contentType});
+            headers.append({QByteArrayLiteral("Content-Type"), c.contentType});
+        const HttpRequest request = requestFrom("127.0.0.1", QByteArray(), headers, c.body);
         QJsonObject body;
-        const GuardAnswer answer = api.readJsonBody(request, body, c.limit);
+        ApiCaller caller;
+        const GuardAnswer answer = prologue(api, RouteAccess::anybody().withBody(c.limit), request, caller, &body);
         ASSERT_EQ(statusOf(answer), c.status);
         if (c.status == 0) {
             EXPECT_EQ(QJsonDocument(body).toJson(QJsonDocument::Compact),
@@ -357,7 +376,7 @@ TEST_F(Guards, UserTablesAreAskedUntilFoundOnce)
 TEST_F(Guards, WriteAuditNamesTheActor)
 {
     useDatabase(Db::Ready);
-    const ApiRequestView request = requestFrom("::ffff:192.0.2.9");
+    const HttpRequest request = requestFrom("::ffff:192.0.2.9");
     ApiCaller admin;
     admin.adminKey = true;
     ApiCaller local;
@@ -406,11 +425,12 @@ TEST(ClientKind, ReadsKindAndDevice)
         {"phone", "B\xc3\xbcro", QStringLiteral("phone"), QString::fromUtf8("B\xc3\xbcro")},
     };
     for (const Case &c : cases) {
-        ApiRequestView request = requestFrom("192.0.2.4");
+        HttpHeaderList headers;
         if (!c.client.isNull())
-            request.headers.append({"x-vellart-client", c.client});
+            headers.append({"x-vellart-client", c.client});
         if (!c.device.isNull())
-            request.headers.append({"X-Vellart-Device", c.device});
+            headers.append({"X-Vellart-Device", c.device});
+        const HttpRequest request = requestFrom("192.0.2.4", QByteArray(), headers);
         QString device;
         QString kind;
         clientKindFromHeaders(request, device, kind);

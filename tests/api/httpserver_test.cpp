@@ -97,19 +97,18 @@ protected:
         server.config().maxBodyBytes = 1000;
         server.api().setTestRoutes([this](ApiServer &api) {
             api.addRoute(QStringLiteral("/test/echo"), HttpMethod::Post, RouteAccess::anybody(),
-                         ApiServer::RouteHandler([this](const HttpRequest &request) {
+                         ApiServer::GuardedHandler([this](const RouteContext &context) {
                              ++handled;
-                             return HttpResponse(QByteArray("text/plain"), request.body());
+                             return HttpResponse(QByteArray("text/plain"), context.request.body());
                          }));
-            api.addRoute(QStringLiteral("/test/upload"), HttpMethod::Post, RouteAccess::anybody(),
-                         ApiServer::RouteHandler([this](const HttpRequest &request) {
+            api.addRoute(QStringLiteral("/test/upload"), HttpMethod::Post, RouteAccess::anybody().withRawBody(100000),
+                         ApiServer::GuardedHandler([this](const RouteContext &context) {
                              ++handled;
-                             return HttpResponse(QJsonObject{{QStringLiteral("size"), request.body().size()}});
-                         }),
-                         100000);
+                             return HttpResponse(QJsonObject{{QStringLiteral("size"), context.request.body().size()}});
+                         }));
             api.addRoute(QStringLiteral("/test/<arg>"), HttpMethod::Get, RouteAccess::anybody(),
-                         ApiServer::RouteHandler1([](const QString &name, const HttpRequest &) {
-                             return HttpResponse(QJsonObject{{QStringLiteral("name"), name}});
+                         ApiServer::GuardedHandler([](const RouteContext &context) {
+                             return HttpResponse(QJsonObject{{QStringLiteral("name"), context.argument()}});
                          }));
         });
     }
@@ -334,17 +333,13 @@ TEST(Router, TriesRoutesInOrderWithArgumentsOfOneSegment)
 {
     ServerConfig config;
     ApiServer api(config);
-    const auto none = [](const HttpRequest &) { return HttpResponse(HttpResponse::StatusCode::Ok); };
-    const auto one = [](const QString &, const HttpRequest &) { return HttpResponse(HttpResponse::StatusCode::Ok); };
-    const auto two = [](const QString &, const QString &, const HttpRequest &) {
+    const ApiServer::GuardedHandler ok = [](const RouteContext &) {
         return HttpResponse(HttpResponse::StatusCode::Ok);
     };
-    api.addRoute(QStringLiteral("/r/<arg>"), HttpMethod::Get, RouteAccess::anybody(), ApiServer::RouteHandler1(one));
-    api.addRoute(QStringLiteral("/r/fixed"), HttpMethod::Get, RouteAccess::anybody(), ApiServer::RouteHandler(none));
-    api.addRoute(QStringLiteral("/r/fixed"), HttpMethod::Post, RouteAccess::anybody(), ApiServer::RouteHandler(none),
-                 5000);
-    api.addRoute(QStringLiteral("/r/<arg>/x/<arg>"), HttpMethod::Get, RouteAccess::anybody(),
-                 ApiServer::RouteHandler2(two));
+    api.addRoute(QStringLiteral("/r/<arg>"), HttpMethod::Get, RouteAccess::anybody(), ok);
+    api.addRoute(QStringLiteral("/r/fixed"), HttpMethod::Get, RouteAccess::anybody(), ok);
+    api.addRoute(QStringLiteral("/r/fixed"), HttpMethod::Post, RouteAccess::anybody().withRawBody(5000), ok);
+    api.addRoute(QStringLiteral("/r/<arg>/x/<arg>"), HttpMethod::Get, RouteAccess::anybody(), ok);
     struct Case
     {
         HttpMethod method;

@@ -367,9 +367,9 @@ protected:
         server.config().maxFileBytes = 0;
         server.api().setTestRoutes([this](ApiServer &api) {
             api.addRoute(QStringLiteral("/test/size"), HttpMethod::Post, RouteAccess::anybody(),
-                         ApiServer::RouteHandler([this](const HttpRequest &request) {
+                         ApiServer::GuardedHandler([this](const RouteContext &context) {
                              ++handled;
-                             return HttpResponse(QJsonObject{{QStringLiteral("size"), request.body().size()}});
+                             return HttpResponse(QJsonObject{{QStringLiteral("size"), context.request.body().size()}});
                          }));
         });
     }

@@ -11,20 +11,15 @@ using namespace testsupport;
 
 namespace {
 
-// A test-only route that runs the guards in the order every writing route does.
+// A test-only route that declares the guards every writing route declares; the registry's
+// prologue runs them in its order.
 void addGuardedRoute(TestServer &server)
 {
     server.api().setTestRoutes([](ApiServer &api) {
-        api.addRoute(QStringLiteral("/test/guarded"), HttpMethod::Post, RouteAccess::anybody(),
-                     ApiServer::RouteHandler([&api](const HttpRequest &request) {
-                         if (GuardAnswer refused = api.authorize(request, QStringLiteral("parts"), PermissionVerb::Add))
-                             return std::move(*refused);
-                         QJsonObject body;
-                         if (GuardAnswer refused = api.readJsonBody(request, body, 0))
-                             return std::move(*refused);
-                         if (GuardAnswer refused = api.requireDatabase())
-                             return std::move(*refused);
-                         return HttpResponse(QJsonObject{{QStringLiteral("received"), body}});
+        api.addRoute(QStringLiteral("/test/guarded"), HttpMethod::Post,
+                     RouteAccess::right(QStringLiteral("parts"), PermissionVerb::Add).withBody().withDatabase(),
+                     ApiServer::GuardedHandler([](const RouteContext &context) {
+                         return HttpResponse(QJsonObject{{QStringLiteral("received"), context.body}});
                      }));
     });
 }
