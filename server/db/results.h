@@ -1,5 +1,18 @@
 #pragma once
 
+// What came of one call into the data layer or a service, by name. The callees answer int
+// codes whose meaning differs from one to the next (a 2 is "already there" for an insert and
+// "not available" for the backup schedule); each route turns them into an outcome once and
+// answers the outcome with answerOutcome.
+enum class Outcome {
+    Done,        // done, or found
+    NotFound,    // no such record
+    Exists,      // already there
+    Refused,     // the callee will not do it (bad input, a rule, busy)
+    Unavailable, // what the callee needs is not there now
+    Failed       // an error; its text is for the log, not for the caller
+};
+
 // The result codes every data-access operation answers, by name. The numbers are part of
 // the operations' contract (callers and tests see them), so they never change.
 namespace DBResult {
@@ -8,3 +21,6 @@ constexpr int NotFound = 1; // no such row
 constexpr int Exists = 2;   // already there
 constexpr int Error = 3;    // database error; the text is in the error argument
 } // namespace DBResult
+
+// The data layer's codes (DBResult in server/db/results.h); any other code is a failure.
+Outcome dbOutcome(int result);

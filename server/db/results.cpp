@@ -1,0 +1,15 @@
+#include "server/db/results.h"
+
+Outcome dbOutcome(int result)
+{
+    switch (result) {
+    case DBResult::Done:
+        return Outcome::Done;
+    case DBResult::NotFound:
+        return Outcome::NotFound;
+    case DBResult::Exists:
+        return Outcome::Exists;
+    default:
+        return Outcome::Failed;
+    }
+}
