@@ -2,8 +2,8 @@
 
 // What came of one call into the data layer or a service, by name. The callees answer int
 // codes whose meaning differs from one to the next (a 2 is "already there" for an insert and
-// "not available" for the backup schedule); each route turns them into an outcome once and
-// answers the outcome with answerOutcome.
+// "not available" for the backup schedule), so each set of codes is an enum with one
+// conversion to an outcome beside it, and a route answers the outcome with answerOutcome.
 enum class Outcome {
     Done,        // done, or found
     NotFound,    // no such record
@@ -16,11 +16,13 @@ enum class Outcome {
 // The result codes every data-access operation answers, by name. The numbers are part of
 // the operations' contract (callers and tests see them), so they never change.
 namespace DBResult {
-constexpr int Done = 0;     // done, or found
-constexpr int NotFound = 1; // no such row
-constexpr int Exists = 2;   // already there
-constexpr int Error = 3;    // database error; the text is in the error argument
+enum Code : int {
+    Done = 0,     // done, or found
+    NotFound = 1, // no such row
+    Exists = 2,   // already there
+    Error = 3     // database error; the text is in the error argument
+};
 } // namespace DBResult
 
-// The data layer's codes (DBResult in server/db/results.h); any other code is a failure.
+// The data layer's codes; any other code is a failure.
 Outcome dbOutcome(int result);

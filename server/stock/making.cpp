@@ -195,7 +195,7 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
     }
 
     Lot made;
-    const int result = RunAsOneUnit(db, error, [&] {
+    const int result = RunAsOneUnit(db, error, [&]() -> int {
         const QString note = QStringLiteral("Made into %1 x %2").arg(count).arg(product.Name).left(NoteLength);
         QList<MakePortion> portions;
         qint64 cents = 0;
@@ -344,7 +344,7 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
     TakeApartResult done;
     done.ProductName = productName;
     done.Pieces = count;
-    const int written = RunAsOneUnit(db, error, [&] {
+    const int written = RunAsOneUnit(db, error, [&]() -> int {
         const QString note = QStringLiteral("Taken apart: %1 x %2").arg(count).arg(productName).left(NoteLength);
         struct PartSeen
         {

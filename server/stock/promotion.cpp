@@ -402,7 +402,7 @@ int CDBAccess_ProductInventory::PromoteParts(IDatabaseConnection &db, const QStr
         return DBResult::Exists;
     }
     PromotionBatchResult batch;
-    const int written = RunAsOneUnit(db, error, [&] {
+    const int written = RunAsOneUnit(db, error, [&]() -> int {
         QSet<QString> products;
         if (!PartsThatAreProducts(db, products, error))
             return DBResult::Error;
