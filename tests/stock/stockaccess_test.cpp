@@ -292,13 +292,13 @@ TEST_P(StockAccess, PlacesAndLocationNames)
         {"not json", DefaultLocationNames()},
     };
     for (const auto &c : cases) {
-        ASSERT_EQ(WriteSetting(*db, "inventoryLocationNames", c.stored, When, error), 0);
+        ASSERT_EQ(WriteSetting(*db, "inventoryLocationNames", c.stored, When, error), SettingResult::Stored);
         EXPECT_TRUE(LoadLocationNames(*db, names, error));
         EXPECT_EQ(names, c.names) << c.stored;
     }
     ASSERT_TRUE(SaveLocationNames(*db, {" Hall ", "Room", "Shelf", "Box"}, When, error));
     QString stored;
-    ASSERT_EQ(ReadSetting(*db, "inventoryLocationNames", stored, error), 0);
+    ASSERT_EQ(ReadSetting(*db, "inventoryLocationNames", stored, error), SettingResult::Found);
     EXPECT_EQ(stored, R"(["Hall","Room","Shelf","Box"])");
 }
 
