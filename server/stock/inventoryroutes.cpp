@@ -48,23 +48,6 @@ QString noStockRowText(const QString &id)
     return QStringLiteral("There is no stock row %1.").arg(id);
 }
 
-// The stock writer's own codes as outcomes.
-Outcome stockOutcome(int result)
-{
-    switch (result) {
-    case StockWrite::Done:
-        return Outcome::Done;
-    case StockWrite::NotFound:
-        return Outcome::NotFound;
-    case StockWrite::Exists:
-        return Outcome::Exists;
-    case StockWrite::Refused:
-        return Outcome::Refused;
-    default:
-        return Outcome::Failed;
-    }
-}
-
 // A text member; any other JSON type counts as empty.
 QString bodyText(const QJsonObject &body, const QString &key)
 {
