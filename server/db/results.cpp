@@ -13,3 +13,17 @@ Outcome dbOutcome(int result)
         return Outcome::Failed;
     }
 }
+
+Outcome checkedWriteOutcome(int result)
+{
+    switch (result) {
+    case CheckedWrite::Done:
+        return Outcome::Done;
+    case CheckedWrite::NotFound:
+        return Outcome::NotFound;
+    case CheckedWrite::Refused:
+        return Outcome::Refused;
+    default:
+        return Outcome::Failed;
+    }
+}

@@ -26,3 +26,18 @@ enum Code : int {
 
 // The data layer's codes; any other code is a failure.
 Outcome dbOutcome(int result);
+
+// The codes of a write that checks its rules before it writes and may refuse: where
+// DBResult's 2 is "already there", this 2 is a refusal with a sentence for people in the
+// error. The other codes are DBResult's.
+namespace CheckedWrite {
+enum Code : int {
+    Done = DBResult::Done,
+    NotFound = DBResult::NotFound,
+    Refused = 2, // a sentence for people in the error
+    Error = DBResult::Error
+};
+} // namespace CheckedWrite
+
+// Refused is a refusal; any code other than the named ones is a failure.
+Outcome checkedWriteOutcome(int result);
