@@ -137,7 +137,7 @@ int countProductLot(PostState &state, CDBRecord_ProductInventory lot, const QStr
     QString writeError;
     const int written = CDBAccess_ProductInventory::UpdateLot(state.db, lot, AdjustedKind, state.userName, state.note,
                                                               state.time, writeError);
-    if (written == DBResult::Exists) {
+    if (written == CheckedWrite::Refused) {
         state.error = QStringLiteral("%1: %2").arg(label, writeError);
         return StockCountPost::Refused;
     }
