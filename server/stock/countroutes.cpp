@@ -78,9 +78,7 @@ QHttpServerResponse CountRoutes::postCount(const RouteContext &context)
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     StockCountResult result;
     const int posted = PostStockCount(db, entries, note, context.caller.userName, now, result, error);
-    const Outcome outcome = posted == StockCountPost::Done      ? Outcome::Done
-                            : posted == StockCountPost::Refused ? Outcome::Refused
-                                                                : Outcome::Failed;
+    const Outcome outcome = stockCountOutcome(posted);
     if (GuardAnswer failed = answerOutcome(outcome, error,
                                            OutcomeAnswers(lcApi, QStringLiteral("posting a stock count"), NotStored)
                                                .onErrorText(Outcome::Refused, 409)))

@@ -325,6 +325,18 @@ bool StockCountHasProductLots(IDatabaseConnection &db, const QList<StockCountEnt
     return true;
 }
 
+Outcome stockCountOutcome(int result)
+{
+    switch (result) {
+    case StockCountPost::Done:
+        return Outcome::Done;
+    case StockCountPost::Refused:
+        return Outcome::Refused;
+    default:
+        return Outcome::Failed;
+    }
+}
+
 int PostStockCount(IDatabaseConnection &db, const QList<StockCountEntry> &entries, const QString &note,
                    const QString &userName, const QString &time, StockCountResult &result, QString &error)
 {
