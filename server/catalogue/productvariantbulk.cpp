@@ -323,15 +323,15 @@ int CDBAccess_ProductVariants::FindByText(IDatabaseConnection &db, const QString
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return 0;
+        return VariantLookup::NoText;
     QList<Record> variants;
-    if (ListByOwner(db, ProductsTable, productId, variants, error) != 0)
-        return 3;
+    if (ListByOwner(db, ProductsTable, productId, variants, error) != DBResult::Done)
+        return VariantLookup::Error;
     const QString productName = ProductNameOf(db, productId);
     if (variants.isEmpty()) {
         error = QStringLiteral("%1 has no variants. Leave the variant empty, or add the product's variants first.")
                     .arg(productName);
-        return 2;
+        return VariantLookup::NotClear;
     }
 
     VariantAttributePairs pairs;
@@ -342,12 +342,12 @@ int CDBAccess_ProductVariants::FindByText(IDatabaseConnection &db, const QString
         for (const Record &variant : std::as_const(variants)) {
             if (variant.ComputeKey() == key) {
                 out = variant;
-                return 1;
+                return VariantLookup::Found;
             }
         }
         error = QStringLiteral("%1 has no variant %2. It has: %3.")
                     .arg(productName, VariantAttributesText(pairs), VariantListText(variants));
-        return 2;
+        return VariantLookup::NotClear;
     }
 
     const QStringList words = trimmed.split(LookupWordSeparators(), Qt::SkipEmptyParts);
@@ -366,16 +366,16 @@ int CDBAccess_ProductVariants::FindByText(IDatabaseConnection &db, const QString
     const QList<Record> &candidates = exact.isEmpty() ? partly : exact;
     if (candidates.size() == 1) {
         out = candidates.first();
-        return 1;
+        return VariantLookup::Found;
     }
     if (candidates.size() > 1) {
         error = QStringLiteral("\"%1\" fits several variants of %2: %3. Say which.")
                     .arg(trimmed, productName, VariantListText(candidates));
-        return 2;
+        return VariantLookup::NotClear;
     }
     error =
         QStringLiteral("%1 has no variant \"%2\". It has: %3.").arg(productName, trimmed, VariantListText(variants));
-    return 2;
+    return VariantLookup::NotClear;
 }
 
 bool CDBAccess_ProductVariants::CheckDeletable(IDatabaseConnection &db, const QString &id, QString &reason,
