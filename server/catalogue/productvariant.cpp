@@ -2,10 +2,10 @@
 
 #include "server/catalogue/image.h"
 #include "server/catalogue/jsonkeys.h"
+#include "server/catalogue/stocklevelrule.h"
 #include "server/catalogue/variantattributes.h"
 #include "server/db/transaction.h"
 #include "server/db/validators.h"
-#include "server/stock/stocklevel.h"
 
 #include <QHash>
 
