@@ -2,8 +2,8 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/listquery.h"
 #include "server/api/outcome.h"
-#include "server/records/recordroutes.h"
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
 

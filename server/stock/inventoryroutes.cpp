@@ -2,10 +2,10 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
-#include "server/records/recordroutes.h"
 #include "server/stock/countroutes.h"
 #include "server/stock/locations.h"
 #include "server/stock/partlot.h"
