@@ -6,7 +6,6 @@
 #include "server/accounts/userrecords.h"
 #include "server/accounts/userrights.h"
 #include "server/api/apiserver.h"
-#include "server/app/serverconfig.h"
 #include "server/catalogue/address.h"
 #include "server/catalogue/attribute.h"
 #include "server/catalogue/attributegroup.h"
@@ -21,6 +20,7 @@
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
+#include "server/config/serverconfig.h"
 
 #include <QJsonDocument>
 

@@ -2,7 +2,7 @@
 // it and the setup tool use.
 #include "fuzz/fuzzsupport.h"
 
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "shared/inivalues.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -6,7 +6,7 @@
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "server/db/backupmanager.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"

@@ -2,7 +2,7 @@
 
 #include "server/accounts/admintools.h"
 #include "server/app/platform.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "server/db/schemabuild.h"
 
 #include <cstdio>

@@ -300,7 +300,7 @@ int AddUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString
         return DBResult::Exists;
     if (found != DBResult::NotFound)
         return DBResult::Error;
-    return InTransaction(connection, error, [&]() {
+    return InTransaction(connection, error, [&]() -> int {
         const QString dateAdded = user.DateAdded.isEmpty() ? utcNowText() : user.DateAdded;
         if (ExecStatement(connection,
                           QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(kUserColumns),
@@ -318,7 +318,7 @@ int UpdateUser(IDatabaseConnection &connection, const CDBRecord_User &user, QStr
     const int exists = KeyExists(connection, "VL_Users", "UserName", user.UserName, error);
     if (exists != DBResult::Done)
         return exists;
-    return InTransaction(connection, error, [&]() {
+    return InTransaction(connection, error, [&]() -> int {
         if (ExecStatement(connection,
                           QStringLiteral("UPDATE VL_Users SET DisplayName = ?, Disabled = ? WHERE UserName = ?"),
                           {BindText(user.DisplayName), Flag(user.Disabled), BindText(user.UserName)}, error)
@@ -362,7 +362,7 @@ int AddGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, 
         return DBResult::Exists;
     if (exists != DBResult::NotFound)
         return DBResult::Error;
-    return InTransaction(connection, error, [&]() {
+    return InTransaction(connection, error, [&]() -> int {
         const QString dateAdded = group.DateAdded.isEmpty() ? utcNowText() : group.DateAdded;
         if (ExecStatement(connection,
                           QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(kGroupColumns),
@@ -379,7 +379,7 @@ int UpdateGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &grou
     const int exists = KeyExists(connection, "VL_UserGroups", "GroupName", group.GroupName, error);
     if (exists != DBResult::Done)
         return exists;
-    return InTransaction(connection, error, [&]() {
+    return InTransaction(connection, error, [&]() -> int {
         if (ExecStatement(connection,
                           QStringLiteral("UPDATE VL_UserGroups SET Description = ?, IsAdmin = ? WHERE GroupName = ?"),
                           {BindText(group.Description), Flag(group.IsAdmin), BindText(group.GroupName)}, error)

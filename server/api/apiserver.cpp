@@ -2,7 +2,7 @@
 
 #include "server/accounts/storedaccounts.h"
 #include "server/api/apilog.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "server/db/databaseconnection.h"
 
 #include "server/api/httpserver.h"

@@ -13,21 +13,6 @@ QString who(const ApiCaller &caller)
     return caller.userName.isEmpty() ? QStringLiteral("an administrator") : caller.userName;
 }
 
-// BackupManager::setSchedule: 0 stored, 1 bad input, 2 database not available, 3 error.
-Outcome scheduleOutcome(int result)
-{
-    static const Outcome outcomes[] = {Outcome::Done, Outcome::Refused, Outcome::Unavailable};
-    return result >= 0 && result < 3 ? outcomes[result] : Outcome::Failed;
-}
-
-// BackupManager::requestBackup: 0 made, 2 not possible now, 3 failed.
-Outcome requestOutcome(int result)
-{
-    if (result == 0)
-        return Outcome::Done;
-    return result == 2 ? Outcome::Refused : Outcome::Failed;
-}
-
 } // namespace
 
 void ApiServer::registerBackupRoutes()
@@ -57,7 +42,7 @@ HttpResponse BackupRoutes::putBackup(const RouteContext &context)
 {
     BackupManager &backups = *api.backupManager();
     QString error;
-    const Outcome stored = scheduleOutcome(backups.setSchedule(context.body, who(context.caller), error));
+    const Outcome stored = backupScheduleOutcome(backups.setSchedule(context.body, who(context.caller), error));
     if (GuardAnswer refused = answerOutcome(stored, error,
                                             OutcomeAnswers()
                                                 .onErrorText(Outcome::Refused, 400)
@@ -79,7 +64,7 @@ HttpResponse BackupRoutes::postBackup(const RouteContext &context)
 {
     BackupManager &backups = *api.backupManager();
     QString error;
-    const Outcome made = requestOutcome(backups.requestBackup(who(context.caller), error));
+    const Outcome made = backupRequestOutcome(backups.requestBackup(who(context.caller), error));
     if (GuardAnswer refused =
             answerOutcome(made, error,
                           OutcomeAnswers().onErrorText(Outcome::Refused, 409).onErrorText(Outcome::Failed, 500)))

@@ -1,7 +1,7 @@
 #include "server/api/discoveryresponder.h"
 
 #include "server/api/listeners.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 
 #include <QLoggingCategory>
 #include <QNetworkDatagram>

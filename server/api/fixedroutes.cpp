@@ -2,7 +2,7 @@
 
 #include "server/api/apiserver.h"
 #include "server/api/discoveryresponder.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "server/db/databaseconnection.h"
 #include "shared/setupcode.h"
 

@@ -2,7 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "server/db/databaseconnection.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/tls.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 
 #include "server/api/httpserver.h"
 #include "server/api/tlschannel.h"

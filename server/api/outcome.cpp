@@ -3,20 +3,6 @@
 #include "server/api/apiserver.h"
 #include "server/db/results.h"
 
-Outcome dbOutcome(int result)
-{
-    switch (result) {
-    case DBResult::Done:
-        return Outcome::Done;
-    case DBResult::NotFound:
-        return Outcome::NotFound;
-    case DBResult::Exists:
-        return Outcome::Exists;
-    default:
-        return Outcome::Failed;
-    }
-}
-
 OutcomeAnswers::OutcomeAnswers(LogCategory category, const QString &doing, const QString &sentence, int status)
     : category(category), doing(doing)
 {

@@ -1,27 +1,12 @@
 #pragma once
 
 #include "server/api/guards.h"
+#include "server/db/results.h"
 
 #include <QLoggingCategory>
 #include <QString>
 
 #include <array>
-
-// What came of one call into the data layer or a service, by name. The callees answer int
-// codes whose meaning differs from one to the next (a 2 is "already there" for an insert and
-// "not available" for the backup schedule); each route turns them into an outcome once and
-// answers the outcome with answerOutcome.
-enum class Outcome {
-    Done,        // done, or found
-    NotFound,    // no such record
-    Exists,      // already there
-    Refused,     // the callee will not do it (bad input, a rule, busy)
-    Unavailable, // what the callee needs is not there now
-    Failed       // an error; its text is for the log, not for the caller
-};
-
-// The data layer's codes (DBResult in server/db/results.h); any other code is a failure.
-Outcome dbOutcome(int result);
 
 // A logging category as Q_LOGGING_CATEGORY declares it.
 using LogCategory = const QLoggingCategory &(*)();

@@ -1,7 +1,7 @@
 #include "server/api/requestlimits.h"
 
 #include "server/api/apiserver.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/discoveryresponder.h"
 #include "server/api/fixedroutes.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 
 // The router tries rules in the order they were added and the first match answers, so
 // this order is part of the API.

@@ -1,7 +1,7 @@
 #include "server/api/tls.h"
 
 #include "server/api/apilog.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 
 class QCommandLineOption;
 class QCommandLineParser;

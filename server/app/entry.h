@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "server/app/log.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 
 // Told once by runServer whether the server started (just before the event loop runs) or why
 // it could not.

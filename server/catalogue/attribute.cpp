@@ -153,7 +153,7 @@ std::optional<CDBAttributeTables> CDBAccess_Attributes::TablesFor(const QString 
 int CDBAccess_Attributes::NoAttributesError(const QString &ownerTable, QString &error)
 {
     error = QStringLiteral("records of \"%1\" have no attributes").arg(ownerTable);
-    return 3;
+    return DBResult::Error;
 }
 
 int CDBAccess_Attributes::Get(IDatabaseConnection &db, const QString &id, CDBRecord_Attribute &out, QString &error)
@@ -212,7 +212,7 @@ int CDBAccess_Attributes::ClearGroup(IDatabaseConnection &db, const QString &own
 {
     const std::optional<CDBAttributeTables> tables = TablesFor(ownerTable);
     if (!tables)
-        return 0;
+        return DBResult::Done;
     return ExecStatement(db, QStringLiteral("UPDATE %1 SET GroupID = '' WHERE GroupID = ?").arg(tables->AttributeTable),
                          {BindText(groupId)}, error);
 }
@@ -223,7 +223,7 @@ int CDBAccess_Attributes::DistinctNames(IDatabaseConnection &db, const QString &
     names.clear();
     const std::optional<CDBAttributeTables> tables = TablesFor(ownerTable);
     if (!tables)
-        return 0;
+        return DBResult::Done;
     const CDBQueryResult result =
         groupId.isEmpty()
             ? db.Exec(QStringLiteral("SELECT DISTINCT Name FROM %1").arg(tables->AttributeTable))
@@ -231,7 +231,7 @@ int CDBAccess_Attributes::DistinctNames(IDatabaseConnection &db, const QString &
                       {BindText(groupId)});
     if (!result.Ok) {
         error = result.Error;
-        return 3;
+        return DBResult::Error;
     }
     QSet<QString> seen;
     for (int row = 0; row < result.Rows.size(); ++row) {
@@ -245,7 +245,7 @@ int CDBAccess_Attributes::DistinctNames(IDatabaseConnection &db, const QString &
         names.append(name);
     }
     std::sort(names.begin(), names.end(), NameSortsBefore);
-    return 0;
+    return DBResult::Done;
 }
 
 int CDBAccess_Attributes::AddCategoryAttributes(IDatabaseConnection &db, const QString &partId,
@@ -254,7 +254,7 @@ int CDBAccess_Attributes::AddCategoryAttributes(IDatabaseConnection &db, const Q
 {
     count = 0;
     if (categoryId.isEmpty())
-        return 0;
+        return DBResult::Done;
     const CDBQueryResult others =
         db.Exec(QStringLiteral("SELECT A.Name, A.GroupID FROM VL_PartAttributes A WHERE A.PartID <> ? AND A.PartID IN "
                                "(SELECT P.PartID FROM VL_Parts P WHERE P.CategoryID = ?) "
@@ -262,11 +262,11 @@ int CDBAccess_Attributes::AddCategoryAttributes(IDatabaseConnection &db, const Q
                 {BindText(partId), BindText(categoryId)});
     if (!others.Ok) {
         error = others.Error;
-        return 3;
+        return DBResult::Error;
     }
     QList<CDBRecord_Attribute> own;
-    if (ListByOwner(db, PartsTable, partId, own, error) != 0)
-        return 3;
+    if (ListByOwner(db, PartsTable, partId, own, error) != DBResult::Done)
+        return DBResult::Error;
     QSet<QString> names;
     for (const CDBRecord_Attribute &attribute : std::as_const(own))
         names.insert(attribute.Name.trimmed().toLower());
@@ -286,9 +286,9 @@ int CDBAccess_Attributes::AddCategoryAttributes(IDatabaseConnection &db, const Q
         attribute.Value = QStringLiteral("");
         attribute.Description = QStringLiteral("");
         attribute.DateAdded = dateAdded;
-        if (Insert(db, attribute, error) != 0)
-            return 3;
+        if (Insert(db, attribute, error) != DBResult::Done)
+            return DBResult::Error;
         ++count;
     }
-    return 0;
+    return DBResult::Done;
 }

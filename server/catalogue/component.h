@@ -68,9 +68,9 @@ public:
     }
 
     // Whether a line by which productId contains componentId would make productId contain
-    // itself, through any number of stored lines. Results differ from the others: 0 no
-    // way back, 1 there is one (path filled), 2 database error (path empty). The path is
-    // the shortest such chain, product first and last: productId, componentId, ..., productId.
+    // itself, through any number of stored lines. A ContainmentSearch code, not a DBResult.
+    // The path is the shortest such chain, product first and last: productId, componentId,
+    // ..., productId.
     static int FindContainmentPath(IDatabaseConnection &db, const QString &productId, const QString &componentId,
                                    QStringList &path, QString &error);
 };

@@ -11,7 +11,7 @@ int SearchContainmentPath(const QString &productId, const QString &componentId,
     path.clear();
     if (componentId == productId) {
         path = {productId, productId};
-        return 1;
+        return ContainmentSearch::Loop;
     }
 
     QSet<QString> seen = {componentId};
@@ -24,7 +24,7 @@ int SearchContainmentPath(const QString &productId, const QString &componentId,
             QString readError;
             if (!containedOf(holder, contained, readError)) {
                 error = readError;
-                return 2;
+                return ContainmentSearch::ReadFailed;
             }
             for (const QString &product : contained) {
                 if (product == productId) {
@@ -40,7 +40,7 @@ int SearchContainmentPath(const QString &productId, const QString &componentId,
                     }
                     chain.prepend(productId);
                     path = chain;
-                    return 1;
+                    return ContainmentSearch::Loop;
                 }
                 if (seen.contains(product))
                     continue;
@@ -51,7 +51,7 @@ int SearchContainmentPath(const QString &productId, const QString &componentId,
         }
         level = next;
     }
-    return 0;
+    return ContainmentSearch::NoLoop;
 }
 
 int CDBAccess_ProductComponents::FindContainmentPath(IDatabaseConnection &db, const QString &productId,

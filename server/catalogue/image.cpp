@@ -179,7 +179,7 @@ int CDBAccess_Images::ThumbnailsOfOwners(IDatabaseConnection &db, const QString 
 {
     out.clear();
     if (!CDBRecord_Image::IconOwnerTables().contains(ownerTable))
-        return 0;
+        return DBResult::Done;
 
     // Which requested keys show the picture of which owner.
     QHash<QString, QStringList> keysOfOwner;
@@ -207,7 +207,7 @@ int CDBAccess_Images::ThumbnailsOfOwners(IDatabaseConnection &db, const QString 
                         values);
             if (!result.Ok) {
                 error = result.Error;
-                return 3;
+                return DBResult::Error;
             }
             for (int row = 0; row < result.Rows.size(); ++row) {
                 const QString templateId = RowText(result, row, 1);
@@ -232,7 +232,7 @@ int CDBAccess_Images::ThumbnailsOfOwners(IDatabaseConnection &db, const QString 
                     values);
         if (!result.Ok) {
             error = result.Error;
-            return 3;
+            return DBResult::Error;
         }
         // The oldest picture with a thumbnail serves its owner; older ones without are passed over.
         QSet<QString> served;
@@ -246,5 +246,5 @@ int CDBAccess_Images::ThumbnailsOfOwners(IDatabaseConnection &db, const QString 
                 out.insert(key, thumbnail);
         }
     }
-    return 0;
+    return DBResult::Done;
 }

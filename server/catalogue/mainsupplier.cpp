@@ -11,7 +11,7 @@ const QString WriteMainSupplierSql = QStringLiteral("UPDATE VL_Parts SET Supplie
 
 bool WriteMainSupplier(IDatabaseConnection &db, const QString &partId, const QString &supplierId, QString &error)
 {
-    return ExecStatement(db, WriteMainSupplierSql, {BindText(supplierId), BindText(partId)}, error) == 0;
+    return ExecStatement(db, WriteMainSupplierSql, {BindText(supplierId), BindText(partId)}, error) == DBResult::Done;
 }
 
 // Rows of (part ID, part's pack quantity, part's pack price, line's pack quantity, line's
@@ -67,12 +67,12 @@ int CDBAccess_PartSuppliers::GetMainSupplier(IDatabaseConnection &db, const QStr
         db.Exec(QStringLiteral("SELECT SupplierID FROM VL_Parts WHERE PartID = ?"), {BindText(partId)});
     if (!result.Ok) {
         error = result.Error;
-        return 3;
+        return DBResult::Error;
     }
     if (result.Rows.isEmpty())
-        return 1;
+        return DBResult::NotFound;
     supplierId = RowText(result, 0, 0);
-    return 0;
+    return DBResult::Done;
 }
 
 bool CDBAccess_PartSuppliers::SetMainSupplierIfNone(IDatabaseConnection &db, const QString &partId,
@@ -100,7 +100,7 @@ bool CDBAccess_PartSuppliers::ReplaceMainSupplier(IDatabaseConnection &db, const
     if (goingSupplierId.isEmpty() || GetMainSupplier(db, partId) != goingSupplierId)
         return true;
     QList<CDBRecord_PartSupplier> lines;
-    if (ListByOwner(db, CDBRecord_PartSupplier::OwnerTables().first(), partId, lines, error) != 0)
+    if (ListByOwner(db, CDBRecord_PartSupplier::OwnerTables().first(), partId, lines, error) != DBResult::Done)
         return false;
     const QString next = lines.isEmpty() ? QString() : lines.first().SupplierID;
     return WriteMainSupplier(db, partId, next, error);
@@ -114,9 +114,9 @@ bool CDBAccess_PartSuppliers::AddIfMissing(IDatabaseConnection &db, const QStrin
         return true;
     CDBRecord_PartSupplier line;
     const int found = Find(db, partId, supplierId, line, error);
-    if (found == 0)
+    if (found == DBResult::Done)
         return true;
-    if (found != 1)
+    if (found != DBResult::NotFound)
         return false;
 
     line = CDBRecord_PartSupplier();
@@ -126,9 +126,9 @@ bool CDBAccess_PartSuppliers::AddIfMissing(IDatabaseConnection &db, const QStrin
     line.SupplierID = supplierId;
     line.DateAdded = dateAdded;
     const int inserted = Insert(db, line, error);
-    if (inserted == 2)
+    if (inserted == DBResult::Exists)
         error = QStringLiteral("a supplier line with the ID %1 is there already").arg(line.ID);
-    if (inserted != 0)
+    if (inserted != DBResult::Done)
         return false;
     added = true;
     return true;
@@ -151,7 +151,7 @@ bool CDBAccess_PartSuppliers::DeleteBySupplier(IDatabaseConnection &db, const QS
     }
     if (ExecStatement(db, QStringLiteral("DELETE FROM VL_PartSuppliers WHERE SupplierID = ?"), {BindText(supplierId)},
                       error)
-        != 0)
+        != DBResult::Done)
         return false;
     for (int row = 0; row < parts.Rows.size(); ++row) {
         if (!ReplaceMainSupplier(db, RowText(parts, row, 0), supplierId, error))

@@ -34,7 +34,7 @@ int ReadEntries(const CDBQueryResult &result, int limit, QList<CPartListEntry> &
 {
     if (!result.Ok) {
         error = result.Error;
-        return 3;
+        return DBResult::Error;
     }
     const int count = int(qMin<qsizetype>(result.Rows.size(), qMax(limit, 0)));
     out.reserve(out.size() + count);
@@ -47,7 +47,7 @@ int ReadEntries(const CDBQueryResult &result, int limit, QList<CPartListEntry> &
         entry.SupplierName = RowText(result, row, FirstFigure() + 2);
         out.append(std::move(entry));
     }
-    return 0;
+    return DBResult::Done;
 }
 
 } // namespace
@@ -67,7 +67,7 @@ int CDBAccess_PartList::Search(IDatabaseConnection &db, const QString &search, i
     CDBQueryResult page;
     if (!SearchRecords(db, ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::SearchColumns,
                        CDBTable_Parts::OrderBy, search, limit, page, total, error))
-        return 3;
+        return DBResult::Error;
     return ReadEntries(page, ClampPageSize(limit), out, error);
 }
 
@@ -79,7 +79,7 @@ int CDBAccess_PartList::Read(IDatabaseConnection &db, const QStringList &partIds
         const CDBQueryResult result = db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE PartID IN (%3)")
                                                   .arg(ListColumns(), CDBRecord_Part::Fields().Table, marks),
                                               values);
-        return ReadEntries(result, int(result.Rows.size()), out, error) == 0;
+        return ReadEntries(result, int(result.Rows.size()), out, error) == DBResult::Done;
     });
-    return read ? 0 : 3;
+    return read ? DBResult::Done : DBResult::Error;
 }

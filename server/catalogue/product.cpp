@@ -1,8 +1,8 @@
 #include "server/catalogue/product.h"
 
 #include "server/catalogue/jsonkeys.h"
+#include "server/catalogue/stocklevelrule.h"
 #include "server/db/validators.h"
-#include "server/stock/stocklevel.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "server/catalogue/productrules.h"
 
 #include "server/catalogue/component.h"
+#include "server/catalogue/containment.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/catalogue/productpart.h"
@@ -79,7 +80,7 @@ CRuleResponse validateProductComponent(IDatabaseConnection &db, const CDBRecord_
 
     QStringList path;
     const int loop = CDBAccess_ProductComponents::FindContainmentPath(db, line.OwnerID, line.ComponentID, path, error);
-    if (loop == 1) {
+    if (loop == ContainmentSearch::Loop) {
         if (path.size() <= 2)
             return Refuse(400, QStringLiteral("A product cannot contain itself."));
         const QString pathText = productPathText(db, path);
@@ -87,7 +88,7 @@ CRuleResponse validateProductComponent(IDatabaseConnection &db, const CDBRecord_
                                           "what it contains.")
                                .arg(pathText.section(QStringLiteral(" > "), 0, 0), pathText));
     }
-    if (loop != 0)
+    if (loop != ContainmentSearch::NoLoop)
         return FailAfterWarning(QStringLiteral("checking product %1 in product %2 for a loop failed: %3")
                                     .arg(line.ComponentID, line.OwnerID, error),
                                 QStringLiteral("The product could not be added."));
@@ -129,15 +130,14 @@ CRuleResponse checkProductVariant(IDatabaseConnection &db, const QString &produc
         return Refuse(400, QStringLiteral("That variant is not one of %1's.").arg(displayName));
     }
 
-    // FindByText has codes of its own: 0 no text, 1 found, 2 refused with the sentence.
     CDBRecord_ProductVariant found;
     switch (CDBAccess_ProductVariants::FindByText(db, productId, variantText, found, error)) {
-    case 1:
+    case VariantLookup::Found:
         chosen = found;
         return {};
-    case 2:
+    case VariantLookup::NotClear:
         return Refuse(400, error);
-    case 0:
+    case VariantLookup::NoText:
         break;
     default:
         return FailAfterWarning(QStringLiteral("looking for a variant of product %1 failed: %2").arg(productId, error),

@@ -2,10 +2,10 @@
 
 #include "server/catalogue/image.h"
 #include "server/catalogue/jsonkeys.h"
+#include "server/catalogue/stocklevelrule.h"
 #include "server/catalogue/variantattributes.h"
 #include "server/db/transaction.h"
 #include "server/db/validators.h"
-#include "server/stock/stocklevel.h"
 
 #include <QHash>
 
@@ -129,36 +129,36 @@ int CDBAccess_ProductVariants::DeleteWithImages(IDatabaseConnection &db, const Q
 {
     Record existing;
     const int found = Get(db, id, existing, error);
-    if (found != 0)
+    if (found != DBResult::Done)
         return found;
     CDBTransaction transaction(db);
     if (!transaction.Ok()) {
         error = transaction.Error();
-        return 3;
+        return DBResult::Error;
     }
-    if (CDBAccess_Images::DeleteByOwner(db, VariantImageOwnerTable(), id, error) != 0)
-        return 3;
-    if (Delete(db, id, error) != 0)
-        return 3;
+    if (CDBAccess_Images::DeleteByOwner(db, VariantImageOwnerTable(), id, error) != DBResult::Done)
+        return DBResult::Error;
+    if (Delete(db, id, error) != DBResult::Done)
+        return DBResult::Error;
     if (!transaction.Commit()) {
         error = transaction.Error();
-        return 3;
+        return DBResult::Error;
     }
-    return 0;
+    return DBResult::Done;
 }
 
 int CDBAccess_ProductVariants::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                              QString &error)
 {
     if (ownerTable != ProductsTable)
-        return 0;
+        return DBResult::Done;
     if (ExecStatement(db,
                       QStringLiteral("DELETE FROM VL_Images WHERE OwnerTable = ? AND OwnerID IN "
                                      "(SELECT ID FROM %1 WHERE ProductID = ?)")
                           .arg(VariantsTable()),
                       {VariantImageOwnerTable(), BindText(ownerId)}, error)
-        != 0)
-        return 3;
+        != DBResult::Done)
+        return DBResult::Error;
     return CDBOwnedAccess::DeleteByOwner(db, ownerTable, ownerId, error);
 }
 
@@ -193,7 +193,7 @@ bool CDBAccess_ProductVariants::AttributeNamesOfProduct(IDatabaseConnection &db,
 {
     names.clear();
     QList<Record> variants;
-    if (ListByOwner(db, ProductsTable, productId, variants, error) != 0)
+    if (ListByOwner(db, ProductsTable, productId, variants, error) != DBResult::Done)
         return false;
     for (const Record &variant : std::as_const(variants)) {
         VariantAttributePairs pairs;

@@ -57,12 +57,21 @@ struct CDBTable_ProductVariants : CDBOwnedTableOf<CDBRecord_ProductVariant>
     static inline const QString ListOrder = QStringLiteral("LOWER(Attributes), Attributes, ID");
 };
 
+// What CDBAccess_ProductVariants::FindByText answers: codes of its own, where 1 is found.
+namespace VariantLookup {
+enum Code : int {
+    NoText = 0,   // nothing was looked up; out untouched
+    Found = 1,    // exactly one variant fits
+    NotClear = 2, // none or several fit, or the product has no variants; error is the sentence
+    Error = 3
+};
+} // namespace VariantLookup
+
 // The data access of VL_ProductVariants. Every operation takes the connection first and
-// an error text last and answers a DBResult (Exists also for a refusal with a message,
-// where said). Insert does not validate: callers run Validate first. An update never moves
-// a variant to another product nor changes its date of adding; Delete leaves the variant's
-// pictures alone. Only DeleteWithImages, Generate and ChangeInBulk open a transaction of
-// their own.
+// an error text last and answers a DBResult (a CheckedWrite where said). Insert does not
+// validate: callers run Validate first. An update never moves a variant to another product
+// nor changes its date of adding; Delete leaves the variant's pictures alone. Only DeleteWithImages, Generate and
+// ChangeInBulk open a transaction of their own.
 class CDBAccess_ProductVariants : public CDBOwnedAccess<CDBTable_ProductVariants>
 {
 public:
@@ -94,16 +103,15 @@ public:
 
     // Makes every combination of the attributes in the given list (‘Colour: Red, Blue;
     // Size: S, M’) that the product lacks, in one transaction. added gets the attributes
-    // texts made, alreadyThere the combinations the product had. 0 done, 1 no such product,
-    // 2 refused (error is the sentence), 3 database error.
+    // texts made, alreadyThere the combinations the product had. A CheckedWrite: NotFound for
+    // no such product, Refused with the sentence in error.
     static int Generate(IDatabaseConnection &db, const QString &productId, const QString &specification,
                         const QString &dateAdded, QStringList &added, int &alreadyThere, QString &error);
     // Sets "retailPrice" and/or "stockLevel" on the listed variants of one product: all of
-    // them or none. 0 done, 1 no such product, 2 refused (error is the sentence), 3.
+    // them or none. A CheckedWrite, as Generate.
     static int ChangeInBulk(IDatabaseConnection &db, const QString &productId, const QStringList &variantIds,
                             const QMap<QString, QString> &values, int &changed, QString &error);
-    // The variant a person means by ‘red L’ or ‘Colour=Red, Size=L’. Its own codes: 0 no text
-    // given (out untouched), 1 found, 2 not found or not clear (error is the sentence), 3.
+    // The variant a person means by ‘red L’ or ‘Colour=Red, Size=L’. A VariantLookup code.
     static int FindByText(IDatabaseConnection &db, const QString &productId, const QString &text, Record &out,
                           QString &error);
     // Why the variant may not be deleted (reason empty when it may); false on a database error.

@@ -100,29 +100,29 @@ bool ReadSpecification(const QString &specification, QList<GenerationAttribute> 
     return true;
 }
 
-// 0 the product exists, 1 it does not (error is the sentence), 3 database error.
+// Done when the product exists, NotFound when it does not (error is the sentence), or Error.
 int CheckProductExists(IDatabaseConnection &db, const QString &productId, QString &error)
 {
     const CDBQueryResult result =
         db.Exec(QStringLiteral("SELECT ID FROM VL_Products WHERE ID = ?"), {BindText(productId)});
     if (!result.Ok) {
         error = result.Error;
-        return 3;
+        return CheckedWrite::Error;
     }
     if (result.Rows.isEmpty()) {
         error = QStringLiteral("There is no product %1.").arg(productId);
-        return 1;
+        return CheckedWrite::NotFound;
     }
-    return 0;
+    return CheckedWrite::Done;
 }
 
 // The writes of a bulk change to the variants of a product as one unit of work; a product
-// that is not there (1) or cannot be looked up (3) is answered before anything is written.
+// that is not there or cannot be looked up is answered before anything is written.
 template <typename Writes>
 int WriteToProduct(IDatabaseConnection &db, const QString &productId, QString &error, Writes writes)
 {
     const int product = CheckProductExists(db, productId, error);
-    if (product != 0)
+    if (product != CheckedWrite::Done)
         return product;
     return RunAsOneUnit(db, error, writes);
 }
@@ -162,7 +162,7 @@ int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &
 
     QList<GenerationAttribute> attributes;
     if (!ReadSpecification(specification, attributes, error))
-        return 2;
+        return CheckedWrite::Refused;
 
     int combinations = 1;
     for (const GenerationAttribute &attribute : std::as_const(attributes)) {
@@ -173,7 +173,7 @@ int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &
         error = QStringLiteral("That is %1 variants; at most %2 are made at once. Make them in several goes.")
                     .arg(combinations)
                     .arg(MostVariantsMadeAtOnce);
-        return 2;
+        return CheckedWrite::Refused;
     }
 
     QStringList made;
@@ -187,9 +187,9 @@ int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &
 
             Record existing;
             const int lookup = FindByKey(db, productId, VariantKey(pairs), existing, error);
-            if (lookup == 0) {
+            if (lookup == DBResult::Done) {
                 ++found;
-            } else if (lookup == 1) {
+            } else if (lookup == DBResult::NotFound) {
                 Record variant;
                 variant.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
                 variant.ownerTable = ProductsTable;
@@ -197,12 +197,12 @@ int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &
                 variant.attributes = VariantAttributesText(pairs);
                 variant.dateAdded = dateAdded;
                 if (!variant.Validate(error))
-                    return 2;
-                if (Insert(db, variant, error) != 0)
-                    return 3;
+                    return CheckedWrite::Refused;
+                if (Insert(db, variant, error) != DBResult::Done)
+                    return CheckedWrite::Error;
                 made.append(variant.attributes);
             } else {
-                return 3;
+                return CheckedWrite::Error;
             }
 
             // Like an odometer: the last attribute turns fastest.
@@ -212,13 +212,13 @@ int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &
                 position[i] = 0;
             }
         }
-        return 0;
+        return CheckedWrite::Done;
     });
-    if (written != 0)
+    if (written != CheckedWrite::Done)
         return written;
     added = made;
     alreadyThere = found;
-    return 0;
+    return CheckedWrite::Done;
 }
 
 QString VariantsAddedText(int added, int alreadyThere)
@@ -251,24 +251,24 @@ int CDBAccess_ProductVariants::ChangeInBulk(IDatabaseConnection &db, const QStri
     }
     if (ids.isEmpty()) {
         error = QStringLiteral("Choose the variants to change.");
-        return 2;
+        return CheckedWrite::Refused;
     }
     if (ids.size() > MostVariantsChangedAtOnce) {
         error = QStringLiteral("That is %1 variants; at most %2 are changed at once.")
                     .arg(ids.size())
                     .arg(MostVariantsChangedAtOnce);
-        return 2;
+        return CheckedWrite::Refused;
     }
     if (values.isEmpty()) {
         error = QStringLiteral("Say what to set: the retail price, the stock level, or both.");
-        return 2;
+        return CheckedWrite::Refused;
     }
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.key() != KeyRetailPrice && it.key() != KeyStockLevel) {
             error = QStringLiteral("Only the retail price and the stock level can be set for several variants at "
                                    "once, not \"%1\".")
                         .arg(it.key());
-            return 2;
+            return CheckedWrite::Refused;
         }
     }
 
@@ -276,33 +276,33 @@ int CDBAccess_ProductVariants::ChangeInBulk(IDatabaseConnection &db, const QStri
         for (const QString &id : std::as_const(ids)) {
             Record variant;
             const int found = Get(db, id, variant, error);
-            if (found == 1) {
+            if (found == DBResult::NotFound) {
                 error = QStringLiteral("One of the variants is not there any more. Nothing was changed; read the "
                                        "list again.");
-                return 2;
+                return CheckedWrite::Refused;
             }
-            if (found != 0)
-                return 3;
+            if (found != DBResult::Done)
+                return CheckedWrite::Error;
             if (variant.ownerId != productId) {
                 error =
                     QStringLiteral("%1 is no variant of this product. Nothing was changed.").arg(variant.attributes);
-                return 2;
+                return CheckedWrite::Refused;
             }
             if (values.contains(KeyRetailPrice))
                 variant.retailPrice = values.value(KeyRetailPrice).trimmed();
             if (values.contains(KeyStockLevel))
                 variant.stockLevel = values.value(KeyStockLevel).trimmed();
             if (!variant.ValidateValues(error))
-                return 2;
-            if (Update(db, variant, error) != 0)
-                return 3;
+                return CheckedWrite::Refused;
+            if (Update(db, variant, error) != DBResult::Done)
+                return CheckedWrite::Error;
         }
-        return 0;
+        return CheckedWrite::Done;
     });
-    if (written != 0)
+    if (written != CheckedWrite::Done)
         return written;
     changed = int(ids.size());
-    return 0;
+    return CheckedWrite::Done;
 }
 
 QString VariantsChangedText(const QMap<QString, QString> &values, int changed)
@@ -323,15 +323,15 @@ int CDBAccess_ProductVariants::FindByText(IDatabaseConnection &db, const QString
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return 0;
+        return VariantLookup::NoText;
     QList<Record> variants;
-    if (ListByOwner(db, ProductsTable, productId, variants, error) != 0)
-        return 3;
+    if (ListByOwner(db, ProductsTable, productId, variants, error) != DBResult::Done)
+        return VariantLookup::Error;
     const QString productName = ProductNameOf(db, productId);
     if (variants.isEmpty()) {
         error = QStringLiteral("%1 has no variants. Leave the variant empty, or add the product's variants first.")
                     .arg(productName);
-        return 2;
+        return VariantLookup::NotClear;
     }
 
     VariantAttributePairs pairs;
@@ -342,12 +342,12 @@ int CDBAccess_ProductVariants::FindByText(IDatabaseConnection &db, const QString
         for (const Record &variant : std::as_const(variants)) {
             if (variant.ComputeKey() == key) {
                 out = variant;
-                return 1;
+                return VariantLookup::Found;
             }
         }
         error = QStringLiteral("%1 has no variant %2. It has: %3.")
                     .arg(productName, VariantAttributesText(pairs), VariantListText(variants));
-        return 2;
+        return VariantLookup::NotClear;
     }
 
     const QStringList words = trimmed.split(LookupWordSeparators(), Qt::SkipEmptyParts);
@@ -366,16 +366,16 @@ int CDBAccess_ProductVariants::FindByText(IDatabaseConnection &db, const QString
     const QList<Record> &candidates = exact.isEmpty() ? partly : exact;
     if (candidates.size() == 1) {
         out = candidates.first();
-        return 1;
+        return VariantLookup::Found;
     }
     if (candidates.size() > 1) {
         error = QStringLiteral("\"%1\" fits several variants of %2: %3. Say which.")
                     .arg(trimmed, productName, VariantListText(candidates));
-        return 2;
+        return VariantLookup::NotClear;
     }
     error =
         QStringLiteral("%1 has no variant \"%2\". It has: %3.").arg(productName, trimmed, VariantListText(variants));
-    return 2;
+    return VariantLookup::NotClear;
 }
 
 bool CDBAccess_ProductVariants::CheckDeletable(IDatabaseConnection &db, const QString &id, QString &reason,

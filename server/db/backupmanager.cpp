@@ -204,41 +204,67 @@ bool BackupManager::runBackup(const QString &reason, QString &error)
     return true;
 }
 
+Outcome backupRequestOutcome(int result)
+{
+    switch (result) {
+    case BackupRequestResult::Made:
+        return Outcome::Done;
+    case BackupRequestResult::NotPossible:
+        return Outcome::Refused;
+    default:
+        return Outcome::Failed;
+    }
+}
+
+Outcome backupScheduleOutcome(int result)
+{
+    switch (result) {
+    case BackupScheduleResult::Stored:
+        return Outcome::Done;
+    case BackupScheduleResult::BadInput:
+        return Outcome::Refused;
+    case BackupScheduleResult::DatabaseUnavailable:
+        return Outcome::Unavailable;
+    default:
+        return Outcome::Failed;
+    }
+}
+
 int BackupManager::requestBackup(const QString &who, QString &error)
 {
     if (!canBackUp(error))
-        return 2;
+        return BackupRequestResult::NotPossible;
     if (!connection->IsOpen()) {
         error = QStringLiteral("The database is not available.");
-        return 2;
+        return BackupRequestResult::NotPossible;
     }
     if (runBackup(QStringLiteral("asked for by %1").arg(who), error))
-        return 0;
+        return BackupRequestResult::Made;
     error = QStringLiteral("The backup could not be made: %1").arg(error);
-    return 3;
+    return BackupRequestResult::Failed;
 }
 
 int BackupManager::setSchedule(const QJsonObject &body, const QString &who, QString &error)
 {
     if (!databaseOpen()) {
         error = QStringLiteral("The database is not available.");
-        return 2;
+        return BackupScheduleResult::DatabaseUnavailable;
     }
     BackupSettings settings;
     QString readError;
     if (!ReadBackupSettings(*connection, settings, readError)) {
         qCWarning(lcBackup).noquote() << QStringLiteral("reading the backup schedule failed: %1").arg(readError);
         error = QStringLiteral("The backup schedule could not be read.");
-        return 3;
+        return BackupScheduleResult::DatabaseError;
     }
     if (!ReadBackupSettingsJson(body, settings, error) || !CheckBackupSettings(settings, error))
-        return 1;
+        return BackupScheduleResult::BadInput;
     QString writeError;
     const QString now = utcNowText();
     if (!WriteBackupSettings(*connection, settings, now, writeError)) {
         qCWarning(lcBackup).noquote() << QStringLiteral("storing the backup schedule failed: %1").arg(writeError);
         error = QStringLiteral("The backup schedule could not be stored.");
-        return 3;
+        return BackupScheduleResult::DatabaseError;
     }
     const QString period = settings.periodHours == 0 ? QStringLiteral("no automatic backups")
                                                      : QStringLiteral("every %1 h").arg(settings.periodHours);
@@ -247,7 +273,7 @@ int BackupManager::setSchedule(const QJsonObject &body, const QString &who, QStr
     QString ignored;
     if (canBackUp(ignored))
         PruneBackups(folder, settings.keep);
-    return 0;
+    return BackupScheduleResult::Stored;
 }
 
 QJsonObject BackupManager::statusJson()

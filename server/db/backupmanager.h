@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/db/backupschedule.h"
+#include "server/db/results.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -9,6 +10,24 @@
 #include <QTimer>
 
 class IDatabaseConnection;
+
+// What BackupManager::requestBackup answers.
+namespace BackupRequestResult {
+enum Code : int {
+    Made = 0,
+    NotPossible = 2, // not now: no database open, or the backup folder cannot be written
+    Failed = 3
+};
+} // namespace BackupRequestResult
+// Made is done, NotPossible refused, anything else a failure.
+Outcome backupRequestOutcome(int result);
+
+// What BackupManager::setSchedule answers.
+namespace BackupScheduleResult {
+enum Code : int { Stored = 0, BadInput = 1, DatabaseUnavailable = 2, DatabaseError = 3 };
+} // namespace BackupScheduleResult
+// Stored is done, BadInput refused, DatabaseUnavailable unavailable, anything else a failure.
+Outcome backupScheduleOutcome(int result);
 
 // Makes the scheduled and the requested backups of an SQLite database, one at a time on
 // the server's thread, and answers how they stand. When the backup folder cannot be
@@ -40,9 +59,9 @@ public:
     bool canBackUp(QString &error) const;
     void checkFolder(bool logChanges);
     bool runBackup(const QString &reason, QString &error);
-    // 0 made, 2 not possible, 3 failed.
+    // A BackupRequestResult.
     int requestBackup(const QString &who, QString &error);
-    // 0 stored, 1 bad input, 2 database not available, 3 database error.
+    // A BackupScheduleResult.
     int setSchedule(const QJsonObject &body, const QString &who, QString &error);
     QJsonObject statusJson();
     BackupState currentState(BackupSettings &settings);

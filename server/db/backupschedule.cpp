@@ -10,9 +10,9 @@ bool ReadBackupSettings(IDatabaseConnection &connection, BackupSettings &setting
     settings = BackupSettings();
     QString value;
     const int found = ReadSetting(connection, QLatin1String(kBackupSettingName), value, error);
-    if (found == 1)
+    if (found == SettingResult::NoSuchSetting)
         return true;
-    if (found != 0)
+    if (found != SettingResult::Found)
         return false;
 
     const QJsonObject object = QJsonDocument::fromJson(value.toUtf8()).object();
@@ -53,7 +53,8 @@ bool WriteBackupSettings(IDatabaseConnection &connection, const BackupSettings &
     const QJsonObject object{{QLatin1String(kBackupPeriodHoursKey), settings.periodHours},
                              {QLatin1String(kBackupKeepKey), settings.keep}};
     const QString value = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return WriteSetting(connection, QLatin1String(kBackupSettingName), value, dateChanged, error) == 0;
+    return WriteSetting(connection, QLatin1String(kBackupSettingName), value, dateChanged, error)
+           == SettingResult::Stored;
 }
 
 bool IsBackupDue(const BackupSettings &settings, const QDateTime &newest, const QDateTime &now)

@@ -68,23 +68,24 @@ int SearchRecordPage(IDatabaseConnection &db, const QString &columns, const QStr
     return page.ReadAll(out, ClampPageSize(limit), &R::ReadRow, error);
 }
 
-// Runs an insert after the read of its ID: a found row gives 2 and writes nothing, a failed
-// read passes its 3 on.
+// Runs an insert after the read of its ID: a found row gives Exists and writes nothing, a
+// failed read passes its Error on.
 inline int InsertWhenAbsent(int found, IDatabaseConnection &db, const QString &sql, const QVariantList &values,
                             QString &error)
 {
-    if (found == 0)
+    if (found == DBResult::Done)
         return DBResult::Exists;
-    if (found != 1)
+    if (found != DBResult::NotFound)
         return found;
     return ExecStatement(db, sql, values, error);
 }
 
-// Runs an update or delete after the read of its ID: 1 and 3 pass on and nothing is written.
+// Runs an update or delete after the read of its ID: NotFound and Error pass on and nothing
+// is written.
 inline int WriteWhenPresent(int found, IDatabaseConnection &db, const QString &sql, const QVariantList &values,
                             QString &error)
 {
-    if (found != 0)
+    if (found != DBResult::Done)
         return found;
     return ExecStatement(db, sql, values, error);
 }
@@ -113,14 +114,15 @@ bool ForIdBatches(const QStringList &ids, Read read)
     return true;
 }
 
-// A look-up as the owner checks of pictures, files and attributes answer it: 0 found,
-// 1 not found, 3 for anything else.
+// A look-up as the owner checks of pictures, files and attributes answer it: Done, NotFound,
+// or Error for anything else.
 inline int OwnerLookUpResult(int found)
 {
-    return found == 0 || found == 1 ? found : 3;
+    return found == DBResult::Done || found == DBResult::NotFound ? found : int(DBResult::Error);
 }
 
-// Whether the record of a main table that an owned record names exists: 0, 1 or 3 as above.
+// Whether the record of a main table that an owned record names exists: Done, NotFound or
+// Error as above.
 template <typename Access>
 int OwnerExists(IDatabaseConnection &db, const QString &id, QString &error)
 {

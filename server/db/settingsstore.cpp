@@ -13,13 +13,13 @@ int ReadSetting(IDatabaseConnection &connection, const QString &name, QString &v
         connection.Exec(QStringLiteral("SELECT Value FROM VL_Settings WHERE Name = ?"), {BindText(name)});
     if (!result.Ok) {
         error = result.Error;
-        return 2;
+        return SettingResult::Failed;
     }
     if (result.Rows.isEmpty())
-        return 1;
+        return SettingResult::NoSuchSetting;
     // A NULL value reads as the empty text.
     value = BindText(result.Value(0, 0).toString());
-    return 0;
+    return SettingResult::Found;
 }
 
 int WriteSetting(IDatabaseConnection &connection, const QString &name, const QString &value, const QString &dateChanged,
@@ -27,19 +27,19 @@ int WriteSetting(IDatabaseConnection &connection, const QString &name, const QSt
 {
     QString current;
     const int found = ReadSetting(connection, name, current, error);
-    if (found == 2)
-        return 2;
+    if (found == SettingResult::Failed)
+        return SettingResult::Failed;
     const CDBQueryResult result =
-        found == 0
+        found == SettingResult::Found
             ? connection.Exec(QStringLiteral("UPDATE VL_Settings SET Value = ?, DateChanged = ? WHERE Name = ?"),
                               {BindText(value), BindText(dateChanged), BindText(name)})
             : connection.Exec(QStringLiteral("INSERT INTO VL_Settings (Name, Value, DateChanged) VALUES (?, ?, ?)"),
                               {BindText(name), BindText(value), BindText(dateChanged)});
     if (!result.Ok) {
         error = result.Error;
-        return 2;
+        return SettingResult::Failed;
     }
-    return 0;
+    return SettingResult::Stored;
 }
 
 bool ReadWholeNumberMember(const QJsonObject &object, const QString &key, int &value, QString &error)

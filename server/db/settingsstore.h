@@ -5,8 +5,18 @@
 
 class IDatabaseConnection;
 
-// Named text values in VL_Settings. The store's own codes: ReadSetting 0 found, 1 no such
-// setting (value and error untouched), 2 database error; WriteSetting 0 stored, 2 error.
+// The settings store's own codes: its failure is 2, not the data layer's 3, and WriteSetting
+// never answers NoSuchSetting. No route answers them: their callers read them as true or false.
+namespace SettingResult {
+enum Code : int {
+    Found = 0,         // ReadSetting: value is the stored text
+    Stored = 0,        // WriteSetting
+    NoSuchSetting = 1, // ReadSetting: value and error untouched
+    Failed = 2         // database error; the text is in error
+};
+} // namespace SettingResult
+
+// Named text values in VL_Settings; both answer a SettingResult.
 int ReadSetting(IDatabaseConnection &connection, const QString &name, QString &value, QString &error);
 // Updates the row of that name, or adds it when there is none.
 int WriteSetting(IDatabaseConnection &connection, const QString &name, const QString &value, const QString &dateChanged,

@@ -24,6 +24,7 @@
 #include <QString>
 
 #include "server/api/httprequest.h"
+#include "server/api/listquery.h"
 class QUrl;
 class RouteContext;
 
@@ -44,14 +45,5 @@ private:
     QString singularName; // for messages and log lines
 };
 
-// The page size of a list that asks for a search or a limit but names no usable limit.
-constexpr int DefaultListLimit = 32;
 // The most records an unpaged list answers.
 constexpr int MaxUnpagedRecords = 1000;
-
-// The list query of a collection route: true (paged) when the URL query has a "limit" or a
-// "search" item, whatever their values. Then search is the decoded, trimmed "search" value
-// (empty when absent) and limit the "limit" value clamped to 1..1000, or 32 when absent or
-// no 32-bit decimal integer. Without either item nothing is written.
-bool readListQuery(const QUrl &url, QString &search, int &limit);
-bool readListQuery(const HttpRequest &request, QString &search, int &limit);

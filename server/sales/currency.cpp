@@ -154,7 +154,8 @@ QString ReadCurrencySetting(IDatabaseConnection &connection, const QString &defa
     QString value;
     QString error;
     CurrencyInfo currency;
-    if (ReadSetting(connection, CurrencySettingName, value, error) == 0 && FindCurrency(value, currency))
+    if (ReadSetting(connection, CurrencySettingName, value, error) == SettingResult::Found
+        && FindCurrency(value, currency))
         return currency.code;
     return defaultCode;
 }
@@ -173,5 +174,5 @@ bool WriteCurrencySetting(IDatabaseConnection &connection, const QString &code, 
         error = UnknownCurrencyText(code);
         return false;
     }
-    return WriteSetting(connection, CurrencySettingName, currency.code, changedAt, error) == 0;
+    return WriteSetting(connection, CurrencySettingName, currency.code, changedAt, error) == SettingResult::Stored;
 }

@@ -2,8 +2,8 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/listquery.h"
 #include "server/api/outcome.h"
-#include "server/records/recordroutes.h"
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
 
@@ -78,9 +78,7 @@ HttpResponse CountRoutes::postCount(const RouteContext &context)
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     StockCountResult result;
     const int posted = PostStockCount(db, entries, note, context.caller.userName, now, result, error);
-    const Outcome outcome = posted == StockCountPost::Done      ? Outcome::Done
-                            : posted == StockCountPost::Refused ? Outcome::Refused
-                                                                : Outcome::Failed;
+    const Outcome outcome = stockCountOutcome(posted);
     if (GuardAnswer failed = answerOutcome(outcome, error,
                                            OutcomeAnswers(lcApi, QStringLiteral("posting a stock count"), NotStored)
                                                .onErrorText(Outcome::Refused, 409)))

@@ -2,10 +2,10 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
-#include "server/records/recordroutes.h"
 #include "server/stock/countroutes.h"
 #include "server/stock/locations.h"
 #include "server/stock/partlot.h"
@@ -46,23 +46,6 @@ QString nowWithMilliseconds()
 QString noStockRowText(const QString &id)
 {
     return QStringLiteral("There is no stock row %1.").arg(id);
-}
-
-// The stock writer's own codes as outcomes.
-Outcome stockOutcome(int result)
-{
-    switch (result) {
-    case StockWrite::Done:
-        return Outcome::Done;
-    case StockWrite::NotFound:
-        return Outcome::NotFound;
-    case StockWrite::Exists:
-        return Outcome::Exists;
-    case StockWrite::Refused:
-        return Outcome::Refused;
-    default:
-        return Outcome::Failed;
-    }
 }
 
 // A text member; any other JSON type counts as empty.

@@ -81,9 +81,9 @@ bool LoadLocationNames(IDatabaseConnection &db, QStringList &names, QString &err
     names = DefaultLocationNames();
     QString stored;
     const int found = ReadSetting(db, SettingName, stored, error);
-    if (found == 2)
+    if (found == SettingResult::Failed)
         return false;
-    if (found == 1)
+    if (found == SettingResult::NoSuchSetting)
         return true;
     // A stored value that is no longer acceptable is passed over: the defaults stand.
     const QStringList read = LocationNamesFromJson(QJsonDocument::fromJson(stored.toUtf8()).array());
@@ -96,7 +96,7 @@ bool LoadLocationNames(IDatabaseConnection &db, QStringList &names, QString &err
 bool SaveLocationNames(IDatabaseConnection &db, const QStringList &names, const QString &dateChanged, QString &error)
 {
     const QString value = QString::fromUtf8(QJsonDocument(LocationNamesToJson(names)).toJson(QJsonDocument::Compact));
-    return WriteSetting(db, SettingName, value, dateChanged, error) == 0;
+    return WriteSetting(db, SettingName, value, dateChanged, error) == SettingResult::Stored;
 }
 
 bool ListStockPlaces(IDatabaseConnection &db, QList<QStringList> &places, QString &error)

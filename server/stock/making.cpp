@@ -162,7 +162,7 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
     if (count < 1 || count > MakingLimits::MaxPieces) {
         error = QStringLiteral("How many are made must be a whole number from 1 to %1. Nothing was made.")
                     .arg(MakingLimits::MaxPieces);
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     // Everything that can refuse reads only, so a refusal leaves a caller's transaction as it was.
     PartQuantities bill;
@@ -173,7 +173,7 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
         error = QStringLiteral("%1 is made of no parts, so there is nothing to make it of: add its stock as it comes "
                                "in instead. Nothing was made.")
                     .arg(product.Name);
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     QHash<QString, QList<CDBRecord_PartInventory>> lotsOfPart;
     QStringList shortages;
@@ -191,11 +191,11 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
     if (!shortages.isEmpty()) {
         std::stable_sort(shortages.begin(), shortages.end(), CaseBlindLess);
         error = QStringLiteral("Not enough stock: %1. Nothing was made.").arg(shortages.join(QStringLiteral(", ")));
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
 
     Lot made;
-    const int result = RunAsOneUnit(db, error, [&] {
+    const int result = RunAsOneUnit(db, error, [&]() -> int {
         const QString note = QStringLiteral("Made into %1 x %2").arg(count).arg(product.Name).left(NoteLength);
         QList<MakePortion> portions;
         qint64 cents = 0;
@@ -293,13 +293,13 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
     if (make.Rows.isEmpty()) {
         error = QStringLiteral("This lot was not made here of parts, so nothing says what went into it. Nothing was "
                                "taken apart.");
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     const int pieces = RowInt(make, 0, 0);
     const int takenApart = RowInt(make, 0, 1);
     if (count < 1) {
         error = QStringLiteral("How many are taken apart must be a whole number from 1. Nothing was taken apart.");
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     const int free = lot.Quantity - lot.Reserved;
     if (count > free) {
@@ -314,7 +314,7 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
         else
             error =
                 QStringLiteral("There are only %1 in this lot, not %2. Nothing was taken apart.").arg(free).arg(count);
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     const int left = pieces - takenApart;
     if (count > left || pieces < 1) {
@@ -322,7 +322,7 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
                                "apart. Nothing was taken apart.")
                     .arg(qMax(left, 0))
                     .arg(count);
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     // Last taken first, so that taking a lot apart piece by piece empties the portions from
     // the highest position down.
@@ -344,7 +344,7 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
     TakeApartResult done;
     done.ProductName = productName;
     done.Pieces = count;
-    const int written = RunAsOneUnit(db, error, [&] {
+    const int written = RunAsOneUnit(db, error, [&]() -> int {
         const QString note = QStringLiteral("Taken apart: %1 x %2").arg(count).arg(productName).left(NoteLength);
         struct PartSeen
         {
@@ -384,7 +384,7 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
                                                                          userName, note, dateAdded, error);
                 if (changed != StockWrite::Done) {
                     error = QStringLiteral("%1: %2 Nothing was taken apart.").arg(part.name, error);
-                    return changed == StockWrite::Refused ? int(DBResult::Exists) : int(DBResult::Error);
+                    return changed == StockWrite::Refused ? int(CheckedWrite::Refused) : int(DBResult::Error);
                 }
             } else if (lotFound == DBResult::NotFound) {
                 // The lot it came from is gone: a new one where it lay, at what it cost then.

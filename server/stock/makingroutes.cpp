@@ -40,10 +40,10 @@ HttpResponse answered(GuardAnswer &&answer)
 // else is logged with what was being done.
 GuardAnswer failed(int result, const QString &error, const QString &doing)
 {
-    return answerOutcome(dbOutcome(result), error,
+    return answerOutcome(checkedWriteOutcome(result), error,
                          OutcomeAnswers(lcMaking, doing, QStringLiteral("That could not be done; nothing was changed."))
                              .onErrorText(Outcome::NotFound, 404)
-                             .onErrorText(Outcome::Exists, 409));
+                             .onErrorText(Outcome::Refused, 409));
 }
 
 RouteAccess::CallerCheck alsoNeeds(const QString &area, PermissionVerb verb)

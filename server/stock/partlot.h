@@ -125,12 +125,16 @@ public:
 
 // The results of the stock writer, which differ from the shared ones.
 namespace StockWrite {
-constexpr int Done = 0;
-constexpr int NotFound = 1; // no such lot
-constexpr int Exists = 2;   // the key is taken (insert only)
-constexpr int Refused = 3;  // a sentence for people in the error
-constexpr int Error = 4;    // the database's text in the error
+enum Code : int {
+    Done = 0,
+    NotFound = 1, // no such lot
+    Exists = 2,   // the key is taken (insert only)
+    Refused = 3,  // a sentence for people in the error
+    Error = 4     // the database's text in the error
+};
 } // namespace StockWrite
+// The stock writer's codes as outcomes.
+Outcome stockOutcome(int result);
 
 // Whether the lot may be stored for its part: the empty text, or the sentence to answer with
 // status set (404 no such part, 400 whole units, 500 when the part could not be read, after

@@ -80,11 +80,11 @@ int CDBAccess_ProductInventory::InsertLot(IDatabaseConnection &db, Lot &lot, con
     if (found != DBResult::Done)
         return DBResult::Error;
     if (!lot.Validate(error))
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     const QString variantRefusal = CheckVariantOfProduct(db, lot.ProductID, lot.VariantID);
     if (!variantRefusal.isEmpty()) {
         error = variantRefusal;
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     if (lot.ID.isEmpty())
         lot.ID = NewId();
@@ -125,12 +125,12 @@ int CDBAccess_ProductInventory::UpdateLot(IDatabaseConnection &db, const Lot &lo
     if (found != DBResult::Done)
         return found;
     if (!lot.Validate(error))
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     if (lot.Quantity < current.Reserved) {
         error = QStringLiteral("%1 of this lot are reserved, so it cannot go below that; %2 are free.")
                     .arg(current.Reserved)
                     .arg(current.Quantity - current.Reserved);
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     if (lot.VariantID != current.VariantID) {
         // Pieces set aside were set aside as the variant they are.
@@ -138,12 +138,12 @@ int CDBAccess_ProductInventory::UpdateLot(IDatabaseConnection &db, const Lot &lo
             error = QStringLiteral("%1 of this lot are reserved for an order as the variant they are: it cannot "
                                    "become another until they are released.")
                         .arg(current.Reserved);
-            return DBResult::Exists;
+            return CheckedWrite::Refused;
         }
         const QString variantRefusal = CheckVariantOfProduct(db, current.ProductID, lot.VariantID);
         if (!variantRefusal.isEmpty()) {
             error = variantRefusal;
-            return DBResult::Exists;
+            return CheckedWrite::Refused;
         }
     }
     return RunAsOneUnit(db, error, [&] {
@@ -190,7 +190,7 @@ int CDBAccess_ProductInventory::DeleteLot(IDatabaseConnection &db, const QString
     if (current.Reserved > 0) {
         error = QStringLiteral("%1 of this lot are reserved: it cannot be deleted until they are released.")
                     .arg(current.Reserved);
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     return RunAsOneUnit(db, error, [&] {
         // All three run; the first failure in this order is the one reported.

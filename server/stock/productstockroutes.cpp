@@ -74,13 +74,13 @@ OutcomeAnswers failureAnswers(const QString &what, int refusedStatus = 409)
 {
     return OutcomeAnswers(lcProductStock, what, QStringLiteral("That could not be done; nothing was changed."))
         .onErrorText(Outcome::NotFound, 404)
-        .onErrorText(Outcome::Exists, refusedStatus);
+        .onErrorText(Outcome::Refused, refusedStatus);
 }
 
-// Nothing when the result is done, else its answer.
+// Nothing when the checked write is done, else its answer.
 GuardAnswer failed(int result, const QString &error, const OutcomeAnswers &answers)
 {
-    return answerOutcome(dbOutcome(result), error, answers);
+    return answerOutcome(checkedWriteOutcome(result), error, answers);
 }
 
 QString quantityRefusal()
@@ -295,7 +295,8 @@ HttpResponse ProductStockRoutes::putLot(const RouteContext &context)
 
     CDBRecord_ProductInventory lot;
     const int found = CDBAccess_ProductInventory::GetLot(db, id, lot, error);
-    if (GuardAnswer missing = failed(found, error, failureAnswers(QStringLiteral("reading product lot %1").arg(id))))
+    if (GuardAnswer missing =
+            answerOutcome(dbOutcome(found), error, failureAnswers(QStringLiteral("reading product lot %1").arg(id))))
         return answered(std::move(missing));
     readLotBody(context.body, false, lot, error);
     const int result = CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, lot, kind, context.caller.userName,

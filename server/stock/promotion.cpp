@@ -271,7 +271,7 @@ int CDBAccess_ProductInventory::MakeProductOfPart(IDatabaseConnection &db, const
     product.PartNumber = part.PartNumber.left(200);
     product.DateAdded = dateAdded;
     if (!product.Validate(error))
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     if (CDBAccess_Products::Insert(db, product, error) != DBResult::Done)
         return DBResult::Error;
 
@@ -298,7 +298,7 @@ int CDBAccess_ProductInventory::MakeProductOfPart(IDatabaseConnection &db, const
         variant.attributes = variantText;
         variant.dateAdded = dateAdded;
         if (!variant.Validate(error))
-            return DBResult::Exists;
+            return CheckedWrite::Refused;
         if (CDBAccess_ProductVariants::Insert(db, variant, error) != DBResult::Done)
             return DBResult::Error;
         variantId = variant.id;
@@ -332,8 +332,8 @@ int CDBAccess_ProductInventory::MakeProductOfPart(IDatabaseConnection &db, const
                 return DBResult::Error;
             const int inserted =
                 InsertLot(db, productLot, ProductMovementKind::Promoted, userName, productNote, dateAdded, error);
-            if (inserted == DBResult::Exists)
-                return DBResult::Exists;
+            if (inserted == CheckedWrite::Refused)
+                return CheckedWrite::Refused;
             if (inserted != DBResult::Done)
                 return DBResult::Error;
             made.Moved += pieces;
@@ -352,7 +352,7 @@ int CDBAccess_ProductInventory::PromotePart(IDatabaseConnection &db, const QStri
     VariantAttributePairs pairs;
     const bool withVariant = !variantText.trimmed().isEmpty();
     if (withVariant && !ParseVariantAttributes(variantText.trimmed(), pairs, error))
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     CDBRecord_Part part;
     const int found = CDBAccess_Parts::Get(db, partId, part, error);
     if (found == DBResult::NotFound) {
@@ -365,7 +365,7 @@ int CDBAccess_ProductInventory::PromotePart(IDatabaseConnection &db, const QStri
         error = QStringLiteral("%1 is measured, not counted, so its stock cannot become a stock of products. It can be "
                                "made a product without moving its stock.")
                     .arg(part.Name);
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     PromotionResult made;
     const int written = RunAsOneUnit(db, error, [&] {
@@ -393,16 +393,16 @@ int CDBAccess_ProductInventory::PromoteParts(IDatabaseConnection &db, const QStr
     }
     if (ids.isEmpty()) {
         error = QStringLiteral("No part was chosen. Nothing was made.");
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     if (ids.size() > PromotionLimits::MaxParts) {
         error = QStringLiteral("At most %1 parts can be made products at once, and %2 were chosen. Nothing was made.")
                     .arg(PromotionLimits::MaxParts)
                     .arg(ids.size());
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     PromotionBatchResult batch;
-    const int written = RunAsOneUnit(db, error, [&] {
+    const int written = RunAsOneUnit(db, error, [&]() -> int {
         QSet<QString> products;
         if (!PartsThatAreProducts(db, products, error))
             return DBResult::Error;
@@ -411,13 +411,13 @@ int CDBAccess_ProductInventory::PromoteParts(IDatabaseConnection &db, const QStr
             const int found = CDBAccess_Parts::Get(db, id, part, error);
             if (found == DBResult::NotFound) {
                 error = QStringLiteral("There is no part %1 any more. Nothing was made.").arg(id);
-                return DBResult::Exists;
+                return CheckedWrite::Refused;
             }
             if (found != DBResult::Done)
                 return DBResult::Error;
             if (products.contains(part.PartID)) {
                 error = QStringLiteral("%1 is a product already. Nothing was made.").arg(part.Name);
-                return DBResult::Exists;
+                return CheckedWrite::Refused;
             }
             if (moveStock && !part.WholeUnits)
                 batch.MeasuredParts.append(part.Name);
@@ -426,7 +426,7 @@ int CDBAccess_ProductInventory::PromoteParts(IDatabaseConnection &db, const QStr
                 MakeProductOfPart(db, part, moveStock && part.WholeUnits, userName, dateAdded, entry, error);
             if (made != DBResult::Done) {
                 error = QStringLiteral("%1: %2 Nothing was made.").arg(part.Name, error);
-                return made == DBResult::Error ? int(DBResult::Error) : int(DBResult::Exists);
+                return made == DBResult::Error ? int(DBResult::Error) : int(CheckedWrite::Refused);
             }
             batch.Results.append(entry);
         }

@@ -137,7 +137,7 @@ int countProductLot(PostState &state, CDBRecord_ProductInventory lot, const QStr
     QString writeError;
     const int written = CDBAccess_ProductInventory::UpdateLot(state.db, lot, AdjustedKind, state.userName, state.note,
                                                               state.time, writeError);
-    if (written == DBResult::Exists) {
+    if (written == CheckedWrite::Refused) {
         state.error = QStringLiteral("%1: %2").arg(label, writeError);
         return StockCountPost::Refused;
     }
@@ -323,6 +323,18 @@ bool StockCountHasProductLots(IDatabaseConnection &db, const QList<StockCountEnt
         }
     }
     return true;
+}
+
+Outcome stockCountOutcome(int result)
+{
+    switch (result) {
+    case StockCountPost::Done:
+        return Outcome::Done;
+    case StockCountPost::Refused:
+        return Outcome::Refused;
+    default:
+        return Outcome::Failed;
+    }
 }
 
 int PostStockCount(IDatabaseConnection &db, const QList<StockCountEntry> &entries, const QString &note,

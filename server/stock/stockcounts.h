@@ -45,10 +45,14 @@ struct StockCountResult
 
 // The results of posting a count.
 namespace StockCountPost {
-constexpr int Done = 0;
-constexpr int Refused = 1; // a sentence for people in the error
-constexpr int Failed = 2;  // the database's text in the error
+enum Code : int {
+    Done = 0,
+    Refused = 1, // a sentence for people in the error
+    Failed = 2   // the database's text in the error
+};
 } // namespace StockCountPost
+// A posted count's code as an outcome.
+Outcome stockCountOutcome(int result);
 
 // The body's "lots" as entries, in order; an element that is no object gives two empty texts.
 QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body);

@@ -2,10 +2,5 @@
 
 #include <QString>
 
-// The rule products and variants share for how many should always be on the shelf:
-// empty, or 1 to 6 digits. Empty text when acceptable, else the sentence for people.
-// Trims only for the test.
-QString StockLevelError(const QString &text);
-
 // What a product has to sell: free pieces on the shelf and what the parts in stock make.
 QString AvailableToSellText(int free, int canMake);

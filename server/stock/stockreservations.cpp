@@ -43,7 +43,7 @@ int CDBAccess_StockReservations::Reserve(IDatabaseConnection &db, const QString 
     qint64 amount = 0;
     if (!ParseFixedDecimal(quantity, 3, amount) || amount <= 0) {
         error = QStringLiteral("The quantity to reserve must be more than 0.");
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     CDBRecord_PartInventory lot;
     const int found = CDBAccess_PartInventory::Get(db, inventoryId, lot, error);
@@ -51,7 +51,7 @@ int CDBAccess_StockReservations::Reserve(IDatabaseConnection &db, const QString 
         return found == DBResult::NotFound ? DBResult::NotFound : DBResult::Error;
     if (QuantityThousandths(lot.FreeQuantity()) < amount) {
         error = QStringLiteral("Only %1 of this lot is free; %2 cannot be reserved.").arg(lot.FreeQuantity(), quantity);
-        return DBResult::Exists;
+        return CheckedWrite::Refused;
     }
     if (!CDBAccess_PartInventory::SetLotReserved(db, inventoryId, QuantityThousandths(lot.ReservedQuantity()) + amount,
                                                  error))

@@ -34,7 +34,7 @@ class IDatabaseConnection;
 class CDBAccess_StockReservations
 {
 public:
-    // 0 reserved, 1 no such lot, 2 refused (sentence in error), 3 database error.
+    // A CheckedWrite: NotFound for no such lot, Refused with the sentence in error.
     static int Reserve(IDatabaseConnection &db, const QString &inventoryId, const QString &quantity,
                        const QString &ownerTable, const QString &ownerId, const QString &reason,
                        const QString &userName, const QString &date, QString &error);

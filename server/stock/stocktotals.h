@@ -46,7 +46,7 @@ struct CDBTakenValue
 
 // The data access of product lots, their history and their reservations. Product stock
 // changes only through here. Every operation takes the connection first and an error text
-// last. Lot operations answer DBResult codes (2: refused, with a sentence for people).
+// last. Lot operations answer CheckedWrite codes (Refused with a sentence for people).
 // Every operation that writes runs its writes as one unit: inside the caller's transaction
 // when there is one, else in one of its own, so a failure part-way writes nothing; a refusal
 // is decided before the first write and leaves the caller's transaction as it was. The

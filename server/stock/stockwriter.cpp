@@ -17,6 +17,22 @@ bool IsChangeKind(const QString &kind)
 
 } // namespace
 
+Outcome stockOutcome(int result)
+{
+    switch (result) {
+    case StockWrite::Done:
+        return Outcome::Done;
+    case StockWrite::NotFound:
+        return Outcome::NotFound;
+    case StockWrite::Exists:
+        return Outcome::Exists;
+    case StockWrite::Refused:
+        return Outcome::Refused;
+    default:
+        return Outcome::Failed;
+    }
+}
+
 int CDBAccess_PartInventory::InsertWithMovement(IDatabaseConnection &db, const Record &lot, const QString &userName,
                                                 const QString &note, const QString &date, QString &error)
 {

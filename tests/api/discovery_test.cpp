@@ -1,6 +1,6 @@
 #include "server/api/discoveryresponder.h"
 #include "server/api/ssdp.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "support/httpsclient.h"
 #include "support/logcapture.h"
 #include "support/serverprocess.h"

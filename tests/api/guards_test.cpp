@@ -1,7 +1,7 @@
 #include "apifakes.h"
 
 #include "server/api/apiserver.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "support/logcapture.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "server/api/requestlimits.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "support/logcapture.h"
 #include "support/testcerts.h"
 #include "support/testserver.h"

@@ -1,7 +1,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/listeners.h"
 #include "server/api/tls.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "support/logcapture.h"
 #include "support/testcerts.h"
 #include "support/testserver.h"

@@ -1,6 +1,6 @@
 #include "server/api/tls.h"
 #include "server/api/tlschannel.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "support/testcerts.h"
 #include "support/testsupport.h"
 

@@ -1,4 +1,4 @@
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "support/testsupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "server/app/log.h"
-#include "server/app/serverconfig.h"
 #include "server/app/servercore.h"
+#include "server/config/serverconfig.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>

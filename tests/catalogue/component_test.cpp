@@ -222,12 +222,12 @@ TEST_P(ProductComponentDb, DatabaseFailuresAnswerThreeWithTheText)
     EXPECT_TRUE(rows.isEmpty());
     EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-2"), error), 3);
 
-    // The containment check answers 2 for a database failure, with an empty path.
+    // The containment check answers ReadFailed for a database failure, with an empty path.
     QStringList path = {QStringLiteral("stale")};
     error.clear();
     EXPECT_EQ(CDBAccess_ProductComponents::FindContainmentPath(*Db, QStringLiteral("PR-1"), QStringLiteral("PR-2"),
                                                                path, error),
-              2);
+              ContainmentSearch::ReadFailed);
     EXPECT_TRUE(path.isEmpty());
     EXPECT_FALSE(error.isEmpty());
 }
@@ -250,22 +250,27 @@ struct ContainmentCase
 TEST_P(ProductComponentDb, ContainmentPathFollowsStoredLinesBreadthFirst)
 {
     const std::vector<ContainmentCase> cases = {
-        {"ItselfDirectly", {}, "A", "A", 1, {"A", "A"}},
-        {"ComponentHoldsProduct", {"B>A"}, "A", "B", 1, {"A", "B", "A"}},
-        {"TwoLevels", {"A>B", "B>C"}, "C", "A", 1, {"C", "A", "B", "C"}},
+        {"ItselfDirectly", {}, "A", "A", ContainmentSearch::Loop, {"A", "A"}},
+        {"ComponentHoldsProduct", {"B>A"}, "A", "B", ContainmentSearch::Loop, {"A", "B", "A"}},
+        {"TwoLevels", {"A>B", "B>C"}, "C", "A", ContainmentSearch::Loop, {"C", "A", "B", "C"}},
         {"DeepLoopBesideBranchesAndCycles",
          {"A>B", "B>X", "X>Y", "Y>X", "B>A", "B>C", "C>D", "D>B", "D>E"},
          "E",
          "A",
-         1,
+         ContainmentSearch::Loop,
          {"E", "A", "B", "C", "D", "E"}},
-        {"ShortestPathWins", {"A>B", "B>C", "C>D", "D>P", "A>E", "E>P"}, "P", "A", 1, {"P", "A", "E", "P"}},
-        {"AnyVariantCounts", {"A>B>V-1"}, "B", "A", 1, {"B", "A", "B"}},
-        {"OtherDirectionIsFine", {"A>B", "B>C"}, "A", "C", 0, {}},
-        {"AlreadyHeldIsNoLoop", {"A>B"}, "A", "B", 0, {}},
-        {"StoredCycleElsewhere", {"A>X", "X>Y", "Y>X"}, "Q", "A", 0, {}},
-        {"StoredCycleThroughStart", {"A>B", "B>A", "B>B"}, "Q", "A", 0, {}},
-        {"NoLines", {}, "Q", "A", 0, {}},
+        {"ShortestPathWins",
+         {"A>B", "B>C", "C>D", "D>P", "A>E", "E>P"},
+         "P",
+         "A",
+         ContainmentSearch::Loop,
+         {"P", "A", "E", "P"}},
+        {"AnyVariantCounts", {"A>B>V-1"}, "B", "A", ContainmentSearch::Loop, {"B", "A", "B"}},
+        {"OtherDirectionIsFine", {"A>B", "B>C"}, "A", "C", ContainmentSearch::NoLoop, {}},
+        {"AlreadyHeldIsNoLoop", {"A>B"}, "A", "B", ContainmentSearch::NoLoop, {}},
+        {"StoredCycleElsewhere", {"A>X", "X>Y", "Y>X"}, "Q", "A", ContainmentSearch::NoLoop, {}},
+        {"StoredCycleThroughStart", {"A>B", "B>A", "B>B"}, "Q", "A", ContainmentSearch::NoLoop, {}},
+        {"NoLines", {}, "Q", "A", ContainmentSearch::NoLoop, {}},
     };
     for (const ContainmentCase &c : cases) {
         Run(QStringLiteral("DELETE FROM VL_ProductComponents"));
@@ -302,11 +307,11 @@ TEST(ContainmentSearch, ReadsEachProductOnceAndStopsAtTheFirstFailure)
         QString error;
         const int result = SearchContainmentPath(QStringLiteral("Q"), QStringLiteral("A"), reader, path, error);
         if (failing.isEmpty()) {
-            EXPECT_EQ(result, 0) << error.toStdString();
+            EXPECT_EQ(result, ContainmentSearch::NoLoop) << error.toStdString();
             EXPECT_EQ(reads.keys().size(), products.size());
         } else {
             // A failure on the first level and one further down end the walk alike.
-            EXPECT_EQ(result, 2) << failing.toStdString();
+            EXPECT_EQ(result, ContainmentSearch::ReadFailed) << failing.toStdString();
             EXPECT_EQ(error, QStringLiteral("cannot read %1").arg(failing));
         }
         EXPECT_TRUE(path.isEmpty());

@@ -359,27 +359,42 @@ TEST_P(VariantBulk, FindByText)
         QString found; // ID when found
         QString error;
     } cases[] = {
-        {"blank", "P1", "  ", 0, {}, {}},
+        {"blank", "P1", "  ", VariantLookup::NoText, {}, {}},
         {"no variants",
          "P2",
          "red",
-         2,
+         VariantLookup::NotClear,
          {},
          "Trike has no variants. Leave the variant empty, or add the product's variants first."},
         {"several",
          "P1",
          " red ",
-         2,
+         VariantLookup::NotClear,
          {},
          "\"red\" fits several variants of Bike: Colour=Red, Size=M; Colour=Red, Size=S. Say which."},
-        {"words of two values", "P1", "RED, m", 1, "V2", {}},
-        {"exact beats partly", "P1", "red s", 1, "V1", {}},
-        {"partly", "P1", "dar", 1, "V3", {}},
-        {"nothing fits", "P1", "blue", 2, {}, "Bike has no variant \"blue\". It has: " + all + "."},
-        {"names are not looked at", "P1", "size", 2, {}, "Bike has no variant \"size\". It has: " + all + "."},
-        {"pairs in another order", "P1", "size: m; COLOUR=red", 1, "V2", {}},
-        {"pairs not there", "P1", "Colour=Green", 2, {}, "Bike has no variant Colour=Green. It has: " + all + "."},
-        {"unparsable pairs read as words", "P1", "=S", 2, {}, "Bike has no variant \"=S\". It has: " + all + "."},
+        {"words of two values", "P1", "RED, m", VariantLookup::Found, "V2", {}},
+        {"exact beats partly", "P1", "red s", VariantLookup::Found, "V1", {}},
+        {"partly", "P1", "dar", VariantLookup::Found, "V3", {}},
+        {"nothing fits", "P1", "blue", VariantLookup::NotClear, {}, "Bike has no variant \"blue\". It has: " + all + "."},
+        {"names are not looked at",
+         "P1",
+         "size",
+         VariantLookup::NotClear,
+         {},
+         "Bike has no variant \"size\". It has: " + all + "."},
+        {"pairs in another order", "P1", "size: m; COLOUR=red", VariantLookup::Found, "V2", {}},
+        {"pairs not there",
+         "P1",
+         "Colour=Green",
+         VariantLookup::NotClear,
+         {},
+         "Bike has no variant Colour=Green. It has: " + all + "."},
+        {"unparsable pairs read as words",
+         "P1",
+         "=S",
+         VariantLookup::NotClear,
+         {},
+         "Bike has no variant \"=S\". It has: " + all + "."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,7 +413,7 @@ TEST_P(VariantBulk, FindByTextListsAtMostEightVariants)
         AddVariant(QStringLiteral("V%1").arg(i), "P1", QStringLiteral("N=%1").arg(i));
     CDBRecord_ProductVariant found;
     QString error;
-    EXPECT_EQ(CDBAccess_ProductVariants::FindByText(*Db, "P1", "N=x", found, error), 2);
+    EXPECT_EQ(CDBAccess_ProductVariants::FindByText(*Db, "P1", "N=x", found, error), VariantLookup::NotClear);
     EXPECT_EQ(Show(error), "Bike has no variant N=x. It has: N=0; N=1; N=2; N=3; N=4; N=5; N=6; N=7; and 2 more.");
 }
 

@@ -68,7 +68,7 @@ TEST_F(BackupManagerTest, RefusesWhatCannotBeBackedUp)
         refusing.setDatabase(c.connection);
         refusing.setFolder(c.folder);
         QString error;
-        EXPECT_EQ(refusing.requestBackup(QStringLiteral("ann"), error), 2) << c.what;
+        EXPECT_EQ(refusing.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::NotPossible) << c.what;
         EXPECT_EQ(error, c.reason) << c.what;
 
         const QJsonObject status = refusing.statusJson();
@@ -85,9 +85,9 @@ TEST_F(BackupManagerTest, RefusesWhatCannotBeBackedUp)
     wire(folder);
     db->Close();
     QString error;
-    EXPECT_EQ(manager.requestBackup(QStringLiteral("ann"), error), 2);
+    EXPECT_EQ(manager.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::NotPossible);
     EXPECT_EQ(error, QStringLiteral("The database is not available."));
-    EXPECT_EQ(manager.setSchedule(json("{}"), QStringLiteral("ann"), error), 2);
+    EXPECT_EQ(manager.setSchedule(json("{}"), QStringLiteral("ann"), error), BackupScheduleResult::DatabaseUnavailable);
     EXPECT_EQ(error, QStringLiteral("The database is not available."));
     EXPECT_TRUE(manager.statusJson().value(QStringLiteral("supported")).toBool());
 }
@@ -123,10 +123,12 @@ TEST_F(BackupManagerTest, RequestedBackupsAreListedAndPrunedToKeep)
     wire(folder);
     addRows(3);
     QString error;
-    ASSERT_EQ(manager.setSchedule(json(R"({"keep": 2})"), QStringLiteral("ann"), error), 0) << error.toStdString();
+    ASSERT_EQ(manager.setSchedule(json(R"({"keep": 2})"), QStringLiteral("ann"), error), BackupScheduleResult::Stored)
+        << error.toStdString();
     for (int i = 0; i < 4; ++i) {
         addRows(1);
-        ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), error), 0) << error.toStdString();
+        ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::Made)
+            << error.toStdString();
     }
     QJsonObject status = manager.statusJson();
     EXPECT_TRUE(status.value(QStringLiteral("supported")).toBool());
@@ -149,7 +151,7 @@ TEST_F(BackupManagerTest, RequestedBackupsAreListedAndPrunedToKeep)
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("live.sqlite"))));
 
     // Lowering keep prunes at once.
-    ASSERT_EQ(manager.setSchedule(json(R"({"keep": 1})"), QStringLiteral("ann"), error), 0);
+    ASSERT_EQ(manager.setSchedule(json(R"({"keep": 1})"), QStringLiteral("ann"), error), BackupScheduleResult::Stored);
     EXPECT_EQ(ListBackups(folder).size(), 1);
     EXPECT_EQ(manager.statusJson().value(QStringLiteral("periodHours")).toInt(), 24);
 }
@@ -158,7 +160,8 @@ TEST_F(BackupManagerTest, BadScheduleIsRefusedAndNothingStored)
 {
     wire(folder);
     QString error;
-    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 6, "keep": 3})"), QStringLiteral("ann"), error), 0);
+    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 6, "keep": 3})"), QStringLiteral("ann"), error),
+              BackupScheduleResult::Stored);
     struct Case
     {
         const char *body;
@@ -172,7 +175,8 @@ TEST_F(BackupManagerTest, BadScheduleIsRefusedAndNothingStored)
         {R"({"periodHours": 1, "keep": "5"})", QStringLiteral("\"keep\" must be a whole number.")},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(manager.setSchedule(json(c.body), QStringLiteral("ann"), error), 1) << c.body;
+        EXPECT_EQ(manager.setSchedule(json(c.body), QStringLiteral("ann"), error), BackupScheduleResult::BadInput)
+            << c.body;
         EXPECT_EQ(error, c.message) << c.body;
     }
     const QJsonObject status = manager.statusJson();
@@ -181,7 +185,7 @@ TEST_F(BackupManagerTest, BadScheduleIsRefusedAndNothingStored)
 
     // A stored schedule that cannot be read is reported as such.
     exec(QStringLiteral("DROP TABLE VL_Settings"));
-    EXPECT_EQ(manager.setSchedule(json("{}"), QStringLiteral("ann"), error), 3);
+    EXPECT_EQ(manager.setSchedule(json("{}"), QStringLiteral("ann"), error), BackupScheduleResult::DatabaseError);
     EXPECT_EQ(error, QStringLiteral("The backup schedule could not be read."));
 }
 
@@ -193,7 +197,7 @@ TEST_F(BackupManagerTest, UnwritableFolderSendsBackupsBesideTheDatabase)
     manager.stop();
 
     QString error;
-    ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), error), 0) << error.toStdString();
+    ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::Made) << error.toStdString();
     const QList<BackupEntry> made = ListBackups(fallback);
     ASSERT_EQ(made.size(), 1);
 
@@ -247,7 +251,7 @@ TEST_F(BackupManagerTest, FailedBackupIsRememberedAndDelaysTheNext)
     EXPECT_TRUE(ListBackups(folder).isEmpty());
 
     // A backup made by hand clears the failure.
-    ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), error), 0) << error.toStdString();
+    ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::Made) << error.toStdString();
     const QJsonObject after = manager.statusJson();
     EXPECT_EQ(after.value(QStringLiteral("lastError")).toString(), QString());
     EXPECT_EQ(after.value(QStringLiteral("lastFailure")).toString(), QString());
@@ -257,7 +261,8 @@ TEST_F(BackupManagerTest, ScheduledBackupRunsByItselfWhenDue)
 {
     wire(folder);
     QString error;
-    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 1, "keep": 5})"), QStringLiteral("ann"), error), 0);
+    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 1, "keep": 5})"), QStringLiteral("ann"), error),
+              BackupScheduleResult::Stored);
     // The newest backup is two hours old: one is owed.
     const QString old = QStringLiteral("VellartBackup-%1.sqlite").arg(stampAgo(2 * 3600));
     touch(folder + QLatin1Char('/') + old);
@@ -285,14 +290,16 @@ TEST_F(BackupManagerTest, NoScheduledBackupWhenNotDueOrSwitchedOff)
     wire(folder);
     QString error;
     // A backup from half an hour ago with one owed every hour: nothing to do.
-    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 1})"), QStringLiteral("ann"), error), 0);
+    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 1})"), QStringLiteral("ann"), error),
+              BackupScheduleResult::Stored);
     touch(folder + QStringLiteral("/VellartBackup-%1.sqlite").arg(stampAgo(1800)));
     manager.check();
     EXPECT_EQ(ListBackups(folder).size(), 1);
 
     // Switched off: no backup even with none at all, and none is announced.
     QFile::remove(ListBackups(folder).at(0).path);
-    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 0})"), QStringLiteral("ann"), error), 0);
+    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 0})"), QStringLiteral("ann"), error),
+              BackupScheduleResult::Stored);
     manager.check();
     EXPECT_TRUE(ListBackups(folder).isEmpty());
     const QJsonObject status = manager.statusJson();
@@ -301,7 +308,8 @@ TEST_F(BackupManagerTest, NoScheduledBackupWhenNotDueOrSwitchedOff)
     EXPECT_EQ(status.value(QStringLiteral("keep")).toInt(), 14);
 
     // With the defaults and no backup yet, the first check makes one.
-    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 24})"), QStringLiteral("ann"), error), 0);
+    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 24})"), QStringLiteral("ann"), error),
+              BackupScheduleResult::Stored);
     manager.check();
     EXPECT_EQ(ListBackups(folder).size(), 1);
 }

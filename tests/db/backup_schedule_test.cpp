@@ -65,7 +65,7 @@ TEST_F(BackupScheduleStore, StoredScheduleReadsBackOrFallsBackToDefaults)
 
     ASSERT_TRUE(WriteBackupSettings(*db, BackupSettings{5, 3}, QStringLiteral("2024-05-01T12:00:00Z"), error));
     QString stored;
-    ASSERT_EQ(ReadSetting(*db, QStringLiteral("databaseBackup"), stored, error), 0);
+    ASSERT_EQ(ReadSetting(*db, QStringLiteral("databaseBackup"), stored, error), SettingResult::Found);
     EXPECT_EQ(stored, QStringLiteral(R"({"keep":3,"periodHours":5})"));
     ASSERT_TRUE(ReadBackupSettings(*db, settings, error));
     EXPECT_EQ(settings.periodHours, 5);

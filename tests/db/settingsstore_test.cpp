@@ -36,56 +36,59 @@ INSTANTIATE_TEST_SUITE_P(Backends, SettingsStore, ::testing::ValuesIn(testsuppor
 TEST_P(SettingsStore, WriteAddsThenUpdatesTheOneRow)
 {
     QString value = QStringLiteral("kept");
-    EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("currency"), value, error), 1);
+    EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("currency"), value, error), SettingResult::NoSuchSetting);
     EXPECT_EQ(Str(value), "kept");
 
     EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"),
                            QStringLiteral("2025-03-01T10:20:30Z"), error),
-              0);
-    EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("currency"), value, error), 0);
+              SettingResult::Stored);
+    EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("currency"), value, error), SettingResult::Found);
     EXPECT_EQ(Str(value), "EUR");
 
     EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"),
                            QStringLiteral("2025-03-02T00:00:00Z"), error),
-              0);
+              SettingResult::Stored);
     EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("CHF"),
                            QStringLiteral("2025-03-03T00:00:00Z"), error),
-              0);
+              SettingResult::Stored);
     EXPECT_EQ(Str(db->Rows(QStringLiteral("SELECT Name, Value, DateChanged FROM VL_Settings"))),
               "currency|CHF|2025-03-03T00:00:00Z");
 
     // An unset value is stored as an empty text, not as NULL.
     EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("blank"), QString(), QStringLiteral("2025-03-03T00:00:00Z"), error),
-              0);
+              SettingResult::Stored);
     value = QStringLiteral("x");
-    EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("blank"), value, error), 0);
+    EXPECT_EQ(ReadSetting(db->Db(), QStringLiteral("blank"), value, error), SettingResult::Found);
     EXPECT_TRUE(value.isEmpty());
     EXPECT_FALSE(value.isNull());
 }
 
 TEST_P(SettingsStore, DatabaseErrorsAreCodeTwo)
 {
+    // The store's own failure code, not the data layer's 3.
+    EXPECT_EQ(int(SettingResult::Failed), 2);
     CInjectingConnection connection(db->Db());
     connection.failOn(QStringLiteral("SELECT Value FROM VL_Settings"));
     QString value = QStringLiteral("kept");
-    EXPECT_EQ(ReadSetting(connection, QStringLiteral("currency"), value, error), 2);
+    EXPECT_EQ(ReadSetting(connection, QStringLiteral("currency"), value, error), SettingResult::Failed);
     EXPECT_EQ(Str(error), "injected failure");
     EXPECT_EQ(Str(value), "kept");
 
     // A failed read stops the write before it tries anything.
     connection.statements.clear();
     EXPECT_EQ(WriteSetting(connection, QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error),
-              2);
+              SettingResult::Failed);
     EXPECT_EQ(connection.statements.size(), 1);
 
     connection.failOn(QStringLiteral("INSERT INTO VL_Settings"));
     error.clear();
     EXPECT_EQ(WriteSetting(connection, QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error),
-              2);
+              SettingResult::Failed);
     EXPECT_EQ(Str(error), "injected failure");
 
     db->Db().Close();
-    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error), 2);
+    EXPECT_EQ(WriteSetting(db->Db(), QStringLiteral("currency"), QStringLiteral("EUR"), QStringLiteral("t"), error),
+              SettingResult::Failed);
     EXPECT_EQ(Str(error), "the database is not connected");
 }
 

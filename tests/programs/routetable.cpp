@@ -5,7 +5,7 @@
 //   routetable <file>          writes the table to file
 //   routetable --check <file>  exit 1 when file differs from what would be written
 #include "server/api/apiserver.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "server/records/maincollections.h"
 
 #include <QCoreApplication>

@@ -185,11 +185,11 @@ TEST_P(ProductLots, InsertRefusesWhatItCannotStore)
     } cases[] = {
         {"no product", [](CDBRecord_ProductInventory &l) { l.ProductID = "P9"; }, DBResult::NotFound,
          "There is no product P9."},
-        {"invalid", [](CDBRecord_ProductInventory &l) { l.Quantity = 1000000; }, DBResult::Exists,
+        {"invalid", [](CDBRecord_ProductInventory &l) { l.Quantity = 1000000; }, CheckedWrite::Refused,
          "The quantity must be a whole number from 0 to 999999: products are counted."},
-        {"another product's variant", [](CDBRecord_ProductInventory &l) { l.VariantID = "V2"; }, DBResult::Exists,
+        {"another product's variant", [](CDBRecord_ProductInventory &l) { l.VariantID = "V2"; }, CheckedWrite::Refused,
          OtherProductsVariant},
-        {"no such variant", [](CDBRecord_ProductInventory &l) { l.VariantID = "V9"; }, DBResult::Exists,
+        {"no such variant", [](CDBRecord_ProductInventory &l) { l.VariantID = "V9"; }, CheckedWrite::Refused,
          OtherProductsVariant},
     };
     for (const auto &c : cases) {
@@ -259,26 +259,26 @@ TEST_P(ProductLots, ReservedPiecesHoldTheFloorTheVariantAndTheLot)
     QString error;
 
     lot.Quantity = 3;
-    EXPECT_EQ(update(lot, QString(), error), DBResult::Exists);
+    EXPECT_EQ(update(lot, QString(), error), CheckedWrite::Refused);
     EXPECT_EQ(error, "4 of this lot are reserved, so it cannot go below that; 6 are free.");
     lot.Quantity = 4;
     EXPECT_EQ(update(lot, QString(), error), DBResult::Done) << error.toStdString();
 
     lot.VariantID = "V3";
-    EXPECT_EQ(update(lot, QString(), error), DBResult::Exists);
+    EXPECT_EQ(update(lot, QString(), error), CheckedWrite::Refused);
     EXPECT_EQ(error, "4 of this lot are reserved for an order as the variant they are: it cannot become another "
                      "until they are released.");
     lot.VariantID = "V1";
     lot.Location2 = "Shelf";
     EXPECT_EQ(update(lot, QString(), error), DBResult::Done) << "the same variant again is no change";
 
-    EXPECT_EQ(remove(lot.ID, error), DBResult::Exists);
+    EXPECT_EQ(remove(lot.ID, error), CheckedWrite::Refused);
     EXPECT_EQ(error, "4 of this lot are reserved: it cannot be deleted until they are released.");
     EXPECT_EQ(count("VL_ProductInventory"), 1);
 
     reserve(lot.ID, 0);
     lot.VariantID = "V2";
-    EXPECT_EQ(update(lot, QString(), error), DBResult::Exists);
+    EXPECT_EQ(update(lot, QString(), error), CheckedWrite::Refused);
     EXPECT_EQ(error, OtherProductsVariant);
     lot.VariantID = "V3";
     EXPECT_EQ(update(lot, QString(), error), DBResult::Done) << error.toStdString();

@@ -73,7 +73,7 @@ TEST_P(StockAccess, ReservedStockIsAFloorForChanges)
 
     EXPECT_EQ(change("L-1", "4", "used", error), StockWrite::Done) << error.toStdString();
     EXPECT_EQ(historyOf(*db, "L-1"), "added|+10|0|10;used|-6|10|4");
-    EXPECT_EQ(reserve("L-1", "0.001", error), DBResult::Exists);
+    EXPECT_EQ(reserve("L-1", "0.001", error), CheckedWrite::Refused);
     EXPECT_EQ(error, "Only 0 of this lot is free; 0.001 cannot be reserved.");
 }
 
@@ -194,13 +194,13 @@ TEST_P(StockAccess, Reservations)
     add(lotOf("L-1", "P-1", "10"));
     QString error;
     for (const char *refused : {"0", "-1", "", "2.5000", "x"}) {
-        EXPECT_EQ(reserve("L-1", refused, error), DBResult::Exists) << refused;
+        EXPECT_EQ(reserve("L-1", refused, error), CheckedWrite::Refused) << refused;
         EXPECT_EQ(error, "The quantity to reserve must be more than 0.");
     }
     EXPECT_EQ(reserve("L-9", "1", error), DBResult::NotFound);
     ASSERT_EQ(reserve("L-1", "2.500", error, QString(600, QLatin1Char('r'))), DBResult::Done);
     ASSERT_EQ(reserve("L-1", "7.5", error, ""), DBResult::Done) << "exactly what is free";
-    EXPECT_EQ(reserve("L-1", "0.001", error), DBResult::Exists);
+    EXPECT_EQ(reserve("L-1", "0.001", error), CheckedWrite::Refused);
     EXPECT_EQ(QueryRows(*db, "SELECT Quantity, LENGTH(Reason), UserName, PartID FROM VL_StockReservations ORDER BY "
                              "Quantity"),
               "2.5|500|ann|P-1;7.5|0|ann|P-1");
@@ -292,13 +292,13 @@ TEST_P(StockAccess, PlacesAndLocationNames)
         {"not json", DefaultLocationNames()},
     };
     for (const auto &c : cases) {
-        ASSERT_EQ(WriteSetting(*db, "inventoryLocationNames", c.stored, When, error), 0);
+        ASSERT_EQ(WriteSetting(*db, "inventoryLocationNames", c.stored, When, error), SettingResult::Stored);
         EXPECT_TRUE(LoadLocationNames(*db, names, error));
         EXPECT_EQ(names, c.names) << c.stored;
     }
     ASSERT_TRUE(SaveLocationNames(*db, {" Hall ", "Room", "Shelf", "Box"}, When, error));
     QString stored;
-    ASSERT_EQ(ReadSetting(*db, "inventoryLocationNames", stored, error), 0);
+    ASSERT_EQ(ReadSetting(*db, "inventoryLocationNames", stored, error), SettingResult::Found);
     EXPECT_EQ(stored, R"(["Hall","Room","Shelf","Box"])");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/api/apiserver.h"
-#include "server/app/serverconfig.h"
+#include "server/config/serverconfig.h"
 #include "support/httpsclient.h"
 #include "support/pgtestdb.h"
 

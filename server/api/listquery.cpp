@@ -1,4 +1,4 @@
-#include "server/records/recordroutes.h"
+#include "server/api/listquery.h"
 
 #include "server/db/pagedsearch.h"
 
