@@ -202,6 +202,8 @@ public:
 
     CDBQueryResult Exec(const QString &sql, const QVariantList &values) override
     {
+        if (HoldsNul(values))
+            return NulRefused();
         return Run(sql, values.isEmpty(), [this, &values](QSqlQuery &query) {
             for (const QVariant &value : values)
                 query.addBindValue(BindableValue(value));
@@ -210,6 +212,8 @@ public:
 
     CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) override
     {
+        if (HoldsNul(values.values()))
+            return NulRefused();
         return Run(sql, values.isEmpty(), [this, &values](QSqlQuery &query) {
             for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
                 const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
@@ -265,6 +269,25 @@ public:
     }
 
 private:
+    // PostgreSQL's driver writes the values into the statement it sends, which then ends at a
+    // NUL: the server would refuse a cut statement with its text, values and all, in the error.
+    // SQLite would store the NUL and its text functions stop there. Such a value is never sent.
+    static bool HoldsNul(const QVariantList &values)
+    {
+        for (const QVariant &value : values) {
+            if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+                return true;
+        }
+        return false;
+    }
+
+    static CDBQueryResult NulRefused()
+    {
+        CDBQueryResult result;
+        result.Error = QStringLiteral("a text value holds a NUL character, which is not stored");
+        return result;
+    }
+
     QString PingStatement() const
     {
         return Settings.PingSql.isEmpty() ? DefaultPingSql(Settings.Driver) : Settings.PingSql;
