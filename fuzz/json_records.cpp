@@ -22,6 +22,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/config/serverconfig.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <type_traits>
@@ -76,6 +77,28 @@ void checkRights(const QJsonObject &json)
     FUZZ_CHECK(CDBTableRights::FromJson(rights.ToJson()).ToJson() == rights.ToJson(), "rights round trip");
     for (int action = -1; action <= 4; ++action)
         rights.Allows(action);
+}
+
+// Every text of an accepted body, keys included, survives UTF-8 as it is and holds no NUL: what
+// the databases are given is what they store.
+void checkStorable(const QJsonValue &value)
+{
+    const auto storable = [](const QString &text) {
+        FUZZ_CHECK(!text.contains(QChar(0)), "an accepted text holds no NUL");
+        FUZZ_CHECK(QString::fromUtf8(text.toUtf8()) == text, "an accepted text has a UTF-8 form");
+    };
+    if (value.isString()) {
+        storable(value.toString());
+    } else if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray())
+            checkStorable(item);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
+            storable(member.key());
+            checkStorable(member.value());
+        }
+    }
 }
 
 using Check = void (*)(const QJsonObject &);
@@ -134,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(status == 400 || status == 413, QString::number(status));
         return 0;
     }
+    checkStorable(body);
     checks[(data[0] & 0x7f) % checkCount](body);
     return 0;
 }

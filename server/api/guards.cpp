@@ -4,13 +4,37 @@
 #include "server/api/apiserver.h"
 #include "server/config/serverconfig.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/validators.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QUrl>
 
 namespace {
+
+// Every text of a JSON value, keys included, as the databases can store it; label names the
+// member that holds it. The parser bounds the depth.
+bool CheckJsonTexts(const QJsonValue &value, const QString &label, QString &error)
+{
+    if (value.isString())
+        return CheckStorableText(value.toString(), label, error);
+    if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray()) {
+            if (!CheckJsonTexts(item, label, error))
+                return false;
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
+            if (!CheckStorableText(member.key(), QStringLiteral("A key"), error)
+                || !CheckJsonTexts(member.value(), QStringLiteral("\"%1\"").arg(member.key()), error))
+                return false;
+        }
+    }
+    return true;
+}
 
 const QByteArray bearerPrefix = QByteArrayLiteral("Bearer ");
 
@@ -251,6 +275,10 @@ GuardAnswer ApiServer::readJsonBody(const HttpRequest &request, QJsonObject &bod
             400, QStringLiteral("invalid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
     if (!document.isObject())
         return errorResponse(400, QStringLiteral("the request body must be a JSON object"));
+    // Refused here, before any route reads a value: no statement ever sees such a text.
+    QString refusal;
+    if (!CheckJsonTexts(document.object(), QString(), refusal))
+        return errorResponse(400, refusal);
     body = document.object();
     return std::nullopt;
 }

@@ -1,6 +1,9 @@
 #include "server/api/apiserver.h"
 #include "server/api/httpserver.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/validators.h"
+
+#include <QUrlQuery>
 
 // The only place that hands routes to the router: whatever is routed is also in routes().
 
@@ -30,6 +33,25 @@ bool matchFrom(const QStringList &pieces, qsizetype piece, const QString &path, 
         }
     }
     return false;
+}
+
+// The path's arguments and the query's names and values as the databases can store them: a
+// NUL would end a text in one database and match every row in the other.
+GuardAnswer refuseUnstorableInputs(const RouteContext &context)
+{
+    QString error;
+    for (const QString &argument : context.arguments) {
+        if (!CheckStorableText(argument, QStringLiteral("The ID in the path"), error))
+            return errorResponse(400, error);
+    }
+    const QList<QPair<QString, QString>> items = context.request.query().queryItems(QUrl::FullyDecoded);
+    for (const QPair<QString, QString> &item : items) {
+        const QString label = QStringLiteral("\"%1\"").arg(item.first);
+        if (!CheckStorableText(item.first, QStringLiteral("A query item's name"), error)
+            || !CheckStorableText(item.second, label, error))
+            return errorResponse(400, error);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -142,6 +164,8 @@ GuardAnswer ApiServer::runPrologue(const RouteAccess &access, RouteContext &cont
         if (GuardAnswer refused = access.callerCheck(context.caller))
             return refused;
     }
+    if (GuardAnswer refused = refuseUnstorableInputs(context))
+        return refused;
     if (access.readsBody) {
         if (GuardAnswer refused = readJsonBody(context.request, context.body, access.bodyLimit))
             return refused;

@@ -143,28 +143,31 @@ void choosePreferredSupplier(IDatabaseConnection &db, const CDBRecord_PartSuppli
         qCWarning(lcCatalogueRules).noquote() << PreferWarning(line.OwnerID, error);
 }
 
-CRuleResponse changePartSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &changed,
-                                 const CMayView &mayView)
+CRuleResponse changePartSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &stored,
+                                 const CDBRecord_PartSupplier &changed, const CMayView &mayView)
 {
+    // A line never changes its supplier: the main-supplier choice and the answer are about the
+    // stored one, whatever "supplierId" the body carries.
+    CDBRecord_PartSupplier line = changed;
+    line.SupplierID = stored.SupplierID;
+    line.OwnerID = stored.OwnerID;
     const QString changeFailed = QStringLiteral("changing supplier %1 of part %2 failed: %3");
     QString error;
     CDBTransaction transaction(db);
     if (!transaction.Ok())
-        return FailAfterWarning(changeFailed.arg(changed.SupplierID, changed.OwnerID, transaction.Error()),
-                                CouldNotStore);
-    if (CDBAccess_PartSuppliers::Update(db, changed, error) != DBResult::Done)
-        return FailAfterWarning(changeFailed.arg(changed.SupplierID, changed.OwnerID, error), CouldNotStore);
+        return FailAfterWarning(changeFailed.arg(line.SupplierID, line.OwnerID, transaction.Error()), CouldNotStore);
+    if (CDBAccess_PartSuppliers::Update(db, line, error) != DBResult::Done)
+        return FailAfterWarning(changeFailed.arg(line.SupplierID, line.OwnerID, error), CouldNotStore);
     // The line and the main supplier it asks for are one change: a failed choice undoes both.
-    if (!ChooseMainSupplier(db, changed, false, error))
-        return FailAfterWarning(PreferWarning(changed.OwnerID, error), CouldNotStore);
+    if (!ChooseMainSupplier(db, line, false, error))
+        return FailAfterWarning(PreferWarning(line.OwnerID, error), CouldNotStore);
     if (!transaction.Commit())
-        return FailAfterWarning(changeFailed.arg(changed.SupplierID, changed.OwnerID, transaction.Error()),
-                                CouldNotStore);
+        return FailAfterWarning(changeFailed.arg(line.SupplierID, line.OwnerID, transaction.Error()), CouldNotStore);
 
-    CDBRecord_PartSupplier stored = changed;
-    if (CDBAccess_PartSuppliers::Get(db, changed.ID, stored, error) != DBResult::Done)
-        stored = changed;
-    return CRuleAnswer::Success(200, decoratePartSupplier(db, stored, mayView));
+    CDBRecord_PartSupplier reread = line;
+    if (CDBAccess_PartSuppliers::Get(db, line.ID, reread, error) != DBResult::Done)
+        reread = line;
+    return CRuleAnswer::Success(200, decoratePartSupplier(db, reread, mayView));
 }
 
 CRuleResponse deletePartSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &stored)

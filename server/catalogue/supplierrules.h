@@ -25,10 +25,10 @@ CRuleResponse validateProductSupplier(IDatabaseConnection &db, const CDBRecord_P
 void choosePreferredSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &line, bool adding);
 
 // Stores a change of a part-supplier line and the main-supplier choice it asks for, all or
-// nothing, and answers 200 with the line as listed. Fields of other areas appear only where
-// mayView allows.
-CRuleResponse changePartSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &changed,
-                                 const CMayView &mayView);
+// nothing, and answers 200 with the line as listed. The supplier is always the stored line's.
+// Fields of other areas appear only where mayView allows.
+CRuleResponse changePartSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &stored,
+                                 const CDBRecord_PartSupplier &changed, const CMayView &mayView);
 
 // Deletes the line; when its supplier was the part's main one the role passes to the first
 // remaining supplier, or to none. All or nothing: 200 {"deleted": id}, or 500.

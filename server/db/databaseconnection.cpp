@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -48,6 +50,57 @@ bool ChangesSchema(const QString &sql)
 }
 
 std::atomic<quint64> g_connectionCounter{0};
+
+// SqliteCaseFoldFunction: NULL stays NULL; ASCII text, the usual case, is folded in place.
+void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
+    const int bytes = sqlite3_value_bytes(arguments[0]);
+    if (!text) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    QByteArray folded(text, bytes);
+    bool ascii = true;
+    for (char &c : folded) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    if (!ascii)
+        folded = QString::fromUtf8(text, bytes).toLower().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+// Gives an open SQLite connection SqliteCaseFoldFunction; false with the reason.
+bool AddCaseFoldFunction(const QSqlDatabase &db, QString &error)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    sqlite3 *connection = nullptr;
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection) {
+        error = QStringLiteral("the SQLite driver gives no connection handle");
+        return false;
+    }
+    const QByteArray name = SqliteCaseFoldFunction.toUtf8();
+    const int made = sqlite3_create_function_v2(connection, name.constData(), 1,
+                                                SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                                &CaseFoldSqlite, nullptr, nullptr, nullptr);
+    if (made != SQLITE_OK) {
+        error = QStringLiteral("cannot add the function %1: %2")
+                    .arg(SqliteCaseFoldFunction, QString::fromUtf8(sqlite3_errstr(made)));
+        return false;
+    }
+    return true;
+}
 
 // One named Qt Sql connection. No QSqlDatabase handle is kept between calls, so that
 // removeDatabase never runs while a copy is still alive.
@@ -100,6 +153,14 @@ public:
             if (!db.open()) {
                 error =
                     QStringLiteral("cannot connect to %1: %2").arg(Description(), DatabaseErrorText(db.lastError()));
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(ConnectionName);
+                return false;
+            }
+            // The search index's triggers call it: without it no searched row could be written.
+            if (Settings.Driver == QLatin1String("QSQLITE") && !AddCaseFoldFunction(db, error)) {
+                error = QStringLiteral("cannot connect to %1: %2").arg(Description(), error);
+                db.close();
                 db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(ConnectionName);
                 return false;
@@ -202,6 +263,8 @@ public:
 
     CDBQueryResult Exec(const QString &sql, const QVariantList &values) override
     {
+        if (HoldsNul(values))
+            return NulRefused();
         return Run(sql, values.isEmpty(), [this, &values](QSqlQuery &query) {
             for (const QVariant &value : values)
                 query.addBindValue(BindableValue(value));
@@ -210,6 +273,8 @@ public:
 
     CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) override
     {
+        if (HoldsNul(values.values()))
+            return NulRefused();
         return Run(sql, values.isEmpty(), [this, &values](QSqlQuery &query) {
             for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
                 const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
@@ -265,6 +330,25 @@ public:
     }
 
 private:
+    // PostgreSQL's driver writes the values into the statement it sends, which then ends at a
+    // NUL: the server would refuse a cut statement with its text, values and all, in the error.
+    // SQLite would store the NUL and its text functions stop there. Such a value is never sent.
+    static bool HoldsNul(const QVariantList &values)
+    {
+        for (const QVariant &value : values) {
+            if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+                return true;
+        }
+        return false;
+    }
+
+    static CDBQueryResult NulRefused()
+    {
+        CDBQueryResult result;
+        result.Error = QStringLiteral("a text value holds a NUL character, which is not stored");
+        return result;
+    }
+
     QString PingStatement() const
     {
         return Settings.PingSql.isEmpty() ? DefaultPingSql(Settings.Driver) : Settings.PingSql;
@@ -439,6 +523,15 @@ QString EffectiveConnectOptions(const QString &driverName, const QString &option
         return options;
     const QString timeout = QStringLiteral("connect_timeout=%1").arg(kPostgresConnectTimeoutSeconds);
     return options.trimmed().isEmpty() ? timeout : options + QLatin1Char(';') + timeout;
+}
+
+const QString SqliteCaseFoldFunction = QStringLiteral("VL_CaseFold");
+
+QString CaseFoldSql(const IDatabaseConnection &connection, const QString &expression)
+{
+    if (connection.DriverName() == QLatin1String("QSQLITE"))
+        return QStringLiteral("%1(%2)").arg(SqliteCaseFoldFunction, expression);
+    return QStringLiteral("LOWER(%1)").arg(expression);
 }
 
 QString DatabaseErrorText(const QSqlError &error)

@@ -67,6 +67,14 @@ QString EffectiveConnectOptions(const QString &driverName, const QString &option
 // A new, unopened connection over Qt Sql. Destroying it closes it.
 std::unique_ptr<IDatabaseConnection> CreateDatabaseConnection(const CDatabaseSettings &settings);
 
+// The SQL function that every SQLite connection of CreateDatabaseConnection has: its text in
+// lower case by Unicode's rules, as QString::toLower() makes it (SQLite's LOWER() changes the
+// ASCII letters only). Case-blind searches fold with it; indexes and list orders keep LOWER(),
+// so a file stays readable and checkable by SQLite's own tool.
+extern const QString SqliteCaseFoldFunction;
+// The expression that folds expression for a case-blind search on this connection's database.
+QString CaseFoldSql(const IDatabaseConnection &connection, const QString &expression);
+
 // The one rule by which a Qt Sql error becomes a line of text.
 QString DatabaseErrorText(const QSqlError &error);
 

@@ -14,7 +14,10 @@ constexpr int MaxSearchLength = 200;
 constexpr int MaxSearchWords = 8;
 
 // One word in one column: case blind, with % _ ! of the word taken literally.
-const QString LikeCondition = QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'");
+QString LikeCondition(const IDatabaseConnection &db)
+{
+    return CaseFoldSql(db, QStringLiteral("%1")) + QStringLiteral(" LIKE ? ESCAPE '!'");
+}
 
 QString LikePattern(const QString &word)
 {
@@ -111,7 +114,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
             const QString pattern = LikePattern(word);
             QStringList conditions;
             for (const QString &column : searchColumns) {
-                conditions.append(LikeCondition.arg(column));
+                conditions.append(LikeCondition(db).arg(column));
                 binds.append(pattern);
             }
             groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
@@ -178,7 +181,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
         QString relatedFilter;
         QVariantList relatedBinds;
-        if (RelatedColumnsNarrowing(table, searchColumns, lowered, patterns, LikeCondition, relatedFilter,
+        if (RelatedColumnsNarrowing(table, searchColumns, lowered, patterns, LikeCondition(db), relatedFilter,
                                     relatedBinds))
             relatedFilter.prepend(QStringLiteral(" AND "));
         const CDatabaseSearchedTable *searched = FindSearchedTable(table);

@@ -105,13 +105,14 @@ QStringList SortValues(const CDatabaseSearchedTable &searched)
     return values;
 }
 
-// The text table's values of the rows of table that where keeps: the key, the folded text,
-// then the order values (read from the row itself, so they are what the list's ORDER BY sees).
+// The text table's values of the rows of table that where keeps: the key, the text folded as
+// the searches fold their words (every letter, not only ASCII's), then the order values (read
+// from the row itself, so they are what the list's ORDER BY sees).
 QString TextRowsSelect(const CDatabaseSearchedTable &searched, const QString &where)
 {
     QStringList values = {searched.KeyColumn};
     for (const QString &column : searched.Columns)
-        values.append(QStringLiteral("LOWER(%1)").arg(column));
+        values.append(QStringLiteral("%1(%2)").arg(SqliteCaseFoldFunction, column));
     values += OrderExpressions(searched);
     return QStringLiteral("SELECT %1 FROM %2%3").arg(values.join(QStringLiteral(", ")), searched.Table, where);
 }
@@ -536,12 +537,16 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                                         searched.OrderBy, order.toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         // One made before it kept a version of its rows is made again too. A table without a
-        // list order keeps none (InOrder 0) and is not made again for that.
+        // list order keeps none (InOrder 0) and is not made again for that. So is one whose
+        // text was folded by LOWER(), which left letters beyond ASCII as they were: made again,
+        // its text is folded anew, once.
         if (present.Ok && !postgres && present.Value(0, 0).toInt() > 0)
             present = connection.Exec(
                 QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = 'Version') = 1 AND "
-                               "(%2 OR (SELECT COUNT(*) FROM %1 WHERE InOrder = 0) = 0)")
-                    .arg(order, searched.OrderBy.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")));
+                               "(%2 OR (SELECT COUNT(*) FROM %1 WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM "
+                               "sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) > 0) = 1")
+                    .arg(order, searched.OrderBy.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")),
+                {QString(index + QStringLiteral("_Insert")), QString(SqliteCaseFoldFunction + QLatin1Char('('))});
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;

@@ -46,6 +46,31 @@ bool CheckNameText(const QString &value, const QString &label, int limit, QStrin
         error = QStringLiteral("%1 must not contain invisible or direction-changing characters").arg(label);
         return false;
     }
+    // A URL path drops such a segment, so the record could never be reached again.
+    if (value == QLatin1String(".") || value == QLatin1String("..")) {
+        error = QStringLiteral("%1 must not be \".\" or \"..\".").arg(label);
+        return false;
+    }
+    return CheckStorableText(value, label, error);
+}
+
+bool CheckStorableText(const QString &value, const QString &label, QString &error)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c.isNull()) {
+            error = QStringLiteral("%1 must not contain the NUL character (U+0000).").arg(label);
+            return false;
+        }
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        error = QStringLiteral("%1 must not contain half of a UTF-16 surrogate pair.").arg(label);
+        return false;
+    }
     return true;
 }
 
@@ -138,6 +163,8 @@ bool ReadOptionalString(const QJsonObject &object, const QString &key, QString &
     if (member.isString()) {
         // An empty JSON string may come back as a null QString; keep it non-null.
         const QString text = member.toString();
+        if (!CheckStorableText(text, QStringLiteral("\"%1\"").arg(key), error))
+            return false;
         value = text.isNull() ? QStringLiteral("") : text;
         return true;
     }

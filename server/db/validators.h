@@ -10,8 +10,12 @@
 // Cf, such as U+200B to U+200F, U+202A to U+202E and U+2066 to U+2069).
 bool HasFormatCharacter(const QString &value);
 
+// Text the databases store as sent: no NUL character (PostgreSQL refuses it and SQLite's
+// text functions end there) and no half of a UTF-16 surrogate pair (it has no UTF-8 form).
+bool CheckStorableText(const QString &value, const QString &label, QString &error);
+
 // IDs and names: required, at most limit UTF-16 units, no blanks at the ends, no control
-// characters, no format characters and none of / \ ? # %.
+// characters, no format characters, none of / \ ? # %, and neither "." nor "..".
 bool CheckNameText(const QString &value, const QString &label, int limit, QString &error);
 bool CheckMaxLength(const QString &value, const QString &label, int limit, QString &error);
 bool CheckRequired(const QString &value, const QString &label, QString &error);
@@ -22,5 +26,6 @@ bool CheckAmountText(const QString &value, const QString &label, QString &error)
 
 // Absent or null leaves value as it was; a bool sets it; anything else is refused.
 bool ReadOptionalBool(const QJsonObject &object, const QString &key, bool &value, QString &error);
-// Absent or null gives the empty (non-null) text; a string sets it; anything else is refused.
+// Absent or null gives the empty (non-null) text; a string that CheckStorableText accepts
+// sets it; anything else is refused.
 bool ReadOptionalString(const QJsonObject &object, const QString &key, QString &value, QString &error);

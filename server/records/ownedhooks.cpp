@@ -40,9 +40,9 @@ COwnedHooks<CDBRecord_PartSupplier> OwnedHooksFor(const CDBRecord_PartSupplier *
     hooks.Validate = [](IDatabaseConnection &db, CDBRecord_PartSupplier &line, bool adding) {
         return validatePartSupplier(db, line, adding);
     };
-    hooks.ChangeWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &,
+    hooks.ChangeWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &stored,
                            const CDBRecord_PartSupplier &changed,
-                           const CMayView &mayView) { return changePartSupplier(db, changed, mayView); };
+                           const CMayView &mayView) { return changePartSupplier(db, stored, changed, mayView); };
     hooks.SideEffect = choosePreferredSupplier;
     hooks.DecorateRow = decoratePartSupplier;
     hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &stored, const QString &) {

@@ -281,24 +281,21 @@ HttpResponse ProductStockRoutes::postLot(const RouteContext &context)
 HttpResponse ProductStockRoutes::putLot(const RouteContext &context)
 {
     const QString id = context.argument();
-    // The body is read against an empty lot first, so that a bad request is refused
-    // before the database is asked; its keys are applied to the stored lot below.
-    CDBRecord_ProductInventory probe;
-    QString kind;
-    QString error;
-    if (!readLotBody(context.body, false, probe, error)
-        || !readMovementKind(context.body.value(KeyMovement), kind, error))
-        return errorResponse(400, error);
     if (GuardAnswer refused = api.requireDatabase())
         return answered(std::move(refused));
     IDatabaseConnection &db = context.database();
 
+    // The lot first: a request for a lot that is not there is answered as such, whatever its body.
     CDBRecord_ProductInventory lot;
+    QString error;
     const int found = CDBAccess_ProductInventory::GetLot(db, id, lot, error);
     if (GuardAnswer missing =
             answerOutcome(dbOutcome(found), error, failureAnswers(QStringLiteral("reading product lot %1").arg(id))))
         return answered(std::move(missing));
-    readLotBody(context.body, false, lot, error);
+    QString kind;
+    if (!readLotBody(context.body, false, lot, error)
+        || !readMovementKind(context.body.value(KeyMovement), kind, error))
+        return errorResponse(400, error);
     const int result = CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, lot, kind, context.caller.userName,
                                                                              bodyText(context.body, KeyMovementNote),
                                                                              nowWithMilliseconds(), error);

@@ -570,14 +570,14 @@ TEST_P(OwnedRules, AChangedSupplierLineIsStoredWithItsChoiceOrNotAtAll)
         FailingConnection failing(*Db);
         failing.failOn(QLatin1String(row.failOn));
         LogCapture log;
-        ExpectAnswer(changePartSupplier(failing, changed, MayViewAll), 500, "The supplier could not be stored.",
-                     row.failOn);
+        ExpectAnswer(changePartSupplier(failing, changed, changed, MayViewAll), 500,
+                     "The supplier could not be stored.", row.failOn);
         EXPECT_EQ(SuppliersOf("P"), QStringLiteral("S-B|;S-a|")) << row.failOn;
         EXPECT_EQ(MainOf("P"), QStringLiteral("S-B")) << row.failOn;
         EXPECT_TRUE(log.contains(row.warning + Injected)) << row.failOn;
     }
 
-    const CRuleResponse answer = changePartSupplier(*Db, changed, MayViewAll);
+    const CRuleResponse answer = changePartSupplier(*Db, changed, changed, MayViewAll);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->Status, 200);
     EXPECT_EQ(answer->Body.value("packQuantity").toString(), QStringLiteral("10"));

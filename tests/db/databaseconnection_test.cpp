@@ -251,6 +251,24 @@ TEST_P(Connection, NullAndEmptyTextsStayApart)
     EXPECT_TRUE(result.Value(1, 2).isNull());
 }
 
+// A text with a NUL is never sent: PostgreSQL's driver cut the statement there and the
+// error it logged held the other values; SQLite stored it. Bytes may hold any value.
+TEST_P(Connection, ATextWithANulIsRefusedWithoutItsValues)
+{
+    const QString secret = QStringLiteral("secret-value");
+    const CDBQueryResult positional = db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, ?)"),
+                                               {secret, QStringLiteral("z") + QChar(0) + QStringLiteral("z")});
+    const CDBQueryResult named =
+        db->ExecNamed(QStringLiteral("INSERT INTO T (ID, Name) VALUES (:id, :name)"),
+                      {{QStringLiteral("id"), secret}, {QStringLiteral("name"), QString(QChar(0))}});
+    for (const CDBQueryResult &refused : {positional, named}) {
+        EXPECT_FALSE(refused.Ok);
+        EXPECT_FALSE(refused.Error.contains(secret)) << refused.Error.toStdString();
+        EXPECT_TRUE(refused.Error.contains(QStringLiteral("NUL"))) << refused.Error.toStdString();
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("0"));
+}
+
 TEST_P(Connection, FailedStatementsFollowTheErrorRule)
 {
     ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES ('a', 'x')")).Ok);

@@ -27,8 +27,9 @@ TEST(PagedSearch, EveryWordMustMatchOneOfTheColumns)
         QString filter;
         QVariantList values;
     };
+    // SQLite folds every letter with the connection's own function, not LOWER().
     const QString twoColumns =
-        QStringLiteral("(LOWER(Name) LIKE ? ESCAPE '!' OR LOWER(Description) LIKE ? ESCAPE '!')");
+        QStringLiteral("(VL_CaseFold(Name) LIKE ? ESCAPE '!' OR VL_CaseFold(Description) LIKE ? ESCAPE '!')");
     const Case cases[] = {
         {QString(), QString(), {}},
         {QStringLiteral("   "), QString(), {}},

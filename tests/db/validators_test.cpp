@@ -8,6 +8,12 @@ namespace {
 
 const QString kUntouched = QStringLiteral("untouched");
 
+// UTF-16 units as they are, halves of surrogate pairs included.
+QString Units(const char16_t *units)
+{
+    return QString(reinterpret_cast<const QChar *>(units));
+}
+
 struct NameCase
 {
     QString value;
@@ -40,6 +46,13 @@ TEST(CheckNameText, FirstFailingRuleDecides)
         // A character outside the Basic Multilingual Plane counts as two units.
         {QStringLiteral("ab\U0001F600"), 3, QStringLiteral("ID is 4 characters; the limit is 3.")},
         {QStringLiteral("ab\U0001F600"), 4, {}},
+        // A URL drops such a path segment: the record could not be named again.
+        {QStringLiteral("."), 200, QStringLiteral("ID must not be \".\" or \"..\".")},
+        {QStringLiteral(".."), 200, QStringLiteral("ID must not be \".\" or \"..\".")},
+        {QStringLiteral("..."), 200, {}},
+        {Units(u"a\xD800"
+               u"b"),
+         200, QStringLiteral("ID must not contain half of a UTF-16 surrogate pair.")},
     };
     for (const NameCase &c : cases) {
         QString error = kUntouched;
@@ -200,6 +213,40 @@ TEST(OptionalMembers, StringReaderNeverGivesNull)
     EXPECT_FALSE(ReadOptionalString(body, QStringLiteral("count"), value, error));
     EXPECT_EQ(value, QStringLiteral("previous"));
     EXPECT_EQ(error, QStringLiteral("\"count\" must be a string."));
+}
+
+// What the databases cannot store as sent: a NUL, and a surrogate that is not followed or
+// preceded by its other half.
+TEST(CheckStorableText, NulAndHalfSurrogatesAreRefused)
+{
+    const QString nul = QStringLiteral("\"notes\" must not contain the NUL character (U+0000).");
+    const QString half = QStringLiteral("\"notes\" must not contain half of a UTF-16 surrogate pair.");
+    const struct
+    {
+        QString value;
+        QString message; // empty: accepted
+    } cases[] = {
+        {QString(), {}},
+        {QStringLiteral("tab\tand line\nand \U0001F600"), {}},
+        {QString(QChar(0)), nul},
+        {QStringLiteral("5") + QChar(0), nul},
+        {Units(u"x\xD800y"), half},
+        {Units(u"x\xD800"), half},
+        {Units(u"\xDC00y"), half},
+        {Units(u"\xDE00\xD83D"), half},
+        {Units(u"\xD83D\xD83D\xDE00"), half},
+    };
+    for (const auto &c : cases) {
+        QString error = kUntouched;
+        EXPECT_EQ(CheckStorableText(c.value, QStringLiteral("\"notes\""), error), c.message.isEmpty());
+        EXPECT_EQ(error, c.message.isEmpty() ? kUntouched : c.message);
+    }
+    QString value = QStringLiteral("previous");
+    QString error;
+    EXPECT_FALSE(ReadOptionalString(QJsonObject{{QStringLiteral("notes"), QStringLiteral("a") + QChar(0)}},
+                                    QStringLiteral("notes"), value, error));
+    EXPECT_EQ(value, QStringLiteral("previous"));
+    EXPECT_EQ(error, nul);
 }
 
 } // namespace

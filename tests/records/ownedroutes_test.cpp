@@ -472,6 +472,75 @@ TEST_P(OwnedRoutesTest, TheCatalogueRulesAnswerThroughTheRoutes)
     EXPECT_EQ(preferredSupplier(), QStringList{QStringLiteral("S2")});
 }
 
+// A line keeps its supplier: a "supplierId" in a change body moves neither the line nor the
+// part's main supplier, whatever "preferred" says.
+TEST_P(OwnedRoutesTest, ASupplierChangeKeepsTheStoredSupplierWhateverTheBodyNames)
+{
+    ASSERT_EQ(post("/api/suppliers", clerkToken, {{"id", "S2"}, {"name", "Acorn Fixings"}}).status, 201);
+    const OwnedType &partSuppliers = Types[3];
+    QJsonObject first = bodyOf(partSuppliers);
+    first.insert(QStringLiteral("preferred"), true);
+    const QString lineS1 = added(partSuppliers, first);
+    QJsonObject second = bodyOf(partSuppliers);
+    second.insert(QStringLiteral("supplierId"), QStringLiteral("S2"));
+    const QString lineS2 = added(partSuppliers, second);
+    const auto mainSupplier = [&] {
+        for (const QJsonValue &part : get("/api/parts", clerkToken).json().value(QStringLiteral("parts")).toArray()) {
+            if (part.toObject().value(QStringLiteral("partId")).toString() == QLatin1String("P1"))
+                return part.toObject().value(QStringLiteral("supplierId")).toString();
+        }
+        return QStringLiteral("(no part)");
+    };
+    const auto lineRows = [&] {
+        return get(listPath(partSuppliers, QStringLiteral("parts"), QStringLiteral("P1")), clerkToken)
+            .json()
+            .value(partSuppliers.jsonKey)
+            .toArray();
+    };
+    const auto lines = [&] {
+        QStringList suppliers = valuesOf(lineRows(), QStringLiteral("supplierId"));
+        suppliers.sort();
+        return suppliers.join(QLatin1Char(','));
+    };
+    ASSERT_EQ(mainSupplier(), QStringLiteral("S1"));
+
+    const struct
+    {
+        QString line;
+        QJsonObject body;
+        QString answeredSupplier;
+        bool answeredPreferred;
+        QString mainAfter;
+    } cases[] = {
+        // A supplier that does not exist: S1's line is made the main one, as it asks.
+        {lineS1, {{"supplierId", "NOSUCH"}, {"preferred", true}}, "S1", true, "S1"},
+        // Naming the main supplier on S2's line and giving up the role: S2 is not the main
+        // one, so nothing moves.
+        {lineS2, {{"supplierId", "S1"}, {"preferred", false}}, "S2", false, "S1"},
+        // S2's line taking the role while naming S1.
+        {lineS2, {{"supplierId", "S1"}, {"preferred", true}}, "S2", true, "S2"},
+        // S1's line, not main now, naming S2 and giving up: S2 keeps the role.
+        {lineS1, {{"supplierId", "S2"}, {"preferred", false}, {"notes", "kept"}}, "S1", false, "S2"},
+    };
+    for (const auto &row : cases) {
+        const QByteArray body = jsonText(row.body);
+        const HttpReply changed = put(onePath(partSuppliers, row.line), clerkToken, row.body);
+        ASSERT_EQ(changed.status, 200) << body.constData() << ": " << changed.body.constData();
+        EXPECT_EQ(changed.json().value(QStringLiteral("supplierId")).toString(), row.answeredSupplier)
+            << body.constData();
+        EXPECT_EQ(changed.json().value(QStringLiteral("preferred")).toBool(), row.answeredPreferred)
+            << body.constData();
+        EXPECT_EQ(mainSupplier(), row.mainAfter) << body.constData();
+        EXPECT_EQ(lines(), QStringLiteral("S1,S2")) << body.constData();
+    }
+    QString notes;
+    for (const QJsonValue &row : lineRows()) {
+        if (row.toObject().value(QStringLiteral("id")).toString() == lineS1)
+            notes = row.toObject().value(QStringLiteral("notes")).toString();
+    }
+    EXPECT_EQ(notes, QStringLiteral("kept"));
+}
+
 TEST_P(OwnedRoutesTest, DatabaseFailuresAreLoggedAndAnswered500)
 {
     const OwnedType &contacts = Types[1];

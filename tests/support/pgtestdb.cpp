@@ -290,6 +290,11 @@ std::unique_ptr<CTestDatabase> CTestDatabase::Create(DbBackend backend)
     return std::unique_ptr<CTestDatabase>(new CTestDatabase(backend));
 }
 
+std::unique_ptr<CTestDatabase> CTestDatabase::CreateWithUnicodeCase(DbBackend backend)
+{
+    return std::unique_ptr<CTestDatabase>(new CTestDatabase(backend, QString(), QStringLiteral("C.UTF-8")));
+}
+
 std::unique_ptr<CTestDatabase> CTestDatabase::CreateWithSchema(DbBackend backend)
 {
     QString problem = BackendUnavailable(backend);
@@ -309,7 +314,8 @@ std::unique_ptr<CTestDatabase> CTestDatabase::CreateWithSchema(DbBackend backend
     return std::unique_ptr<CTestDatabase>(new CTestDatabase(backend, pgTemplate));
 }
 
-CTestDatabase::CTestDatabase(DbBackend backend, const QString &pgTemplate) : Kind(backend)
+CTestDatabase::CTestDatabase(DbBackend backend, const QString &pgTemplate, const QString &pgCharacterType)
+    : Kind(backend)
 {
     Problem = BackendUnavailable(backend);
     if (!Problem.isEmpty())
@@ -328,8 +334,8 @@ CTestDatabase::CTestDatabase(DbBackend backend, const QString &pgTemplate) : Kin
     // most of all while other test programs make theirs.
     Made = RunOnServer(pgTemplate.isEmpty()
                            ? QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
-                                            "LC_COLLATE 'C' LC_CTYPE 'C' STRATEGY FILE_COPY")
-                                 .arg(name)
+                                            "LC_COLLATE 'C' LC_CTYPE '%2' STRATEGY FILE_COPY")
+                                 .arg(name, pgCharacterType)
                            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, pgTemplate),
                        Problem);
     if (Made)

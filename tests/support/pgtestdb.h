@@ -83,6 +83,10 @@ public:
     // TEMPLATE on PostgreSQL), which is much quicker than building the schema each time.
     // Check Ready() and Error() as after Create.
     static std::unique_ptr<CTestDatabase> CreateWithSchema(DbBackend backend);
+    // An empty one whose texts change case by Unicode's rules, as on a server installed with a
+    // UTF-8 locale: on PostgreSQL LC_CTYPE is C.UTF-8 (the C locale of the others changes the
+    // case of ASCII letters only); on SQLite the same as Create.
+    static std::unique_ptr<CTestDatabase> CreateWithUnicodeCase(DbBackend backend);
     ~CTestDatabase();
     CTestDatabase(const CTestDatabase &) = delete;
     CTestDatabase &operator=(const CTestDatabase &) = delete;
@@ -107,7 +111,8 @@ public:
     bool Clear(QString &error);
 
 private:
-    explicit CTestDatabase(DbBackend backend, const QString &pgTemplate = QString());
+    explicit CTestDatabase(DbBackend backend, const QString &pgTemplate = QString(),
+                           const QString &pgCharacterType = QStringLiteral("C"));
 
     DbBackend Kind;
     bool Made = false;
