@@ -66,3 +66,17 @@ QByteArray HttpRequest::value(const QByteArray &name) const
     }
     return QByteArray();
 }
+
+QByteArray HttpRequest::untrimmedValue(const QByteArray &name) const
+{
+    const QByteArrayView text(headText);
+    for (const HttpHeaderField &f : fields) {
+        if (!sameTextNoCase(text.sliced(f.nameAt, f.nameSize), name))
+            continue;
+        qsizetype end = f.valueAt + f.valueSize;
+        while (end < text.size() && (text.at(end) == ' ' || text.at(end) == '\t'))
+            ++end;
+        return headText.mid(f.valueAt, end - f.valueAt);
+    }
+    return QByteArray();
+}

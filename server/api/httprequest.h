@@ -43,6 +43,9 @@ public:
     const HttpHeaderList &headers() const;
     // The first header of that name, compared without regard to ASCII case; empty when absent.
     QByteArray value(const QByteArray &name) const;
+    // The same with the blanks that followed it on its line: what a client sent, for the
+    // comparisons that must not forgive a trailing blank.
+    QByteArray untrimmedValue(const QByteArray &name) const;
     const QByteArray &body() const { return requestBody; }
     const QHostAddress &remoteAddress() const { return peer; }
 

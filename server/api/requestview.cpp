@@ -20,6 +20,11 @@ bool ApiRequestView::hasHeader(const QByteArray &name) const
     return false;
 }
 
+QByteArray ApiRequestView::authorization() const
+{
+    return rawAuthorization.isNull() ? header(QByteArrayLiteral("Authorization")) : rawAuthorization;
+}
+
 ApiRequestView ApiRequestView::fromRequest(const HttpRequest &request)
 {
     ApiRequestView view;
@@ -30,6 +35,7 @@ ApiRequestView ApiRequestView::fromRequest(const HttpRequest &request)
     view.remoteAddress = request.remoteAddress();
     view.headers = request.headers();
     view.body = request.body();
+    view.rawAuthorization = request.untrimmedValue(QByteArrayLiteral("Authorization"));
     return view;
 }
 

@@ -17,10 +17,13 @@ struct ApiRequestView
     QHostAddress remoteAddress;
     HttpHeaderList headers;
     QByteArray body;
+    // The Authorization header as it came, blanks after it kept; null: the one in headers.
+    QByteArray rawAuthorization;
 
     // The first header of that name, compared without regard to case; empty when absent.
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;
+    QByteArray authorization() const;
 
     static ApiRequestView fromRequest(const HttpRequest &request);
 };
