@@ -356,10 +356,14 @@ public:
         finish();
     }
 
-    const QString &peerAddressText() const { return address; }
-
     // Whether its client has closed it already (what it sent is dropped when we are closing).
-    bool peerClosed() { return !finished && peerHasClosed(socket->socketDescriptor(), phase == Phase::Closing); }
+    // Only an answered connection is looked at: one in the middle of a request notices the
+    // end of its client by itself, and looking costs a system call each.
+    bool peerClosed()
+    {
+        return !finished && (phase == Phase::Closing || phase == Phase::Idle)
+               && peerHasClosed(socket->socketDescriptor(), phase == Phase::Closing);
+    }
     void dropClosed()
     {
         socket->abort();
@@ -378,7 +382,9 @@ public:
         case Phase::Idle:
             return socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0 ? -1 : 1;
         case Phase::Head:
-            return waitingForWrite || socket->bytesToWrite() > 0 ? -1 : 2;
+            // Only the answer before an unfinished head is kept from being cut; what a
+            // handshake still has to write is no progress of the client's.
+            return (waitingForWrite || socket->bytesToWrite() > 0) && (!tls || tls->handshakeDone()) ? -1 : 2;
         case Phase::Body:
             return -1;
         }
@@ -455,9 +461,14 @@ private:
         }
     }
 
+public:
     void readSocket()
     {
         if (finished || (waitingForWrite && phase != Phase::Closing))
+            return;
+        // Handshakes take turns, so a flood of them does not hold up connections that have
+        // theirs behind them.
+        if (tls && !tls->handshakeDone() && phase != Phase::Closing && !server.takeHandshakeTurn(this))
             return;
         QByteArray bytes = socket->readAll();
         if (phase == Phase::Closing)
@@ -509,6 +520,7 @@ private:
         process();
     }
 
+private:
     void process()
     {
         while (phase != Phase::Closing && !finished) {
@@ -867,8 +879,8 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
     }
     const QString address = addressText(QHostAddress(reinterpret_cast<const sockaddr *>(&peer)));
     const auto countOf = [this, &address] {
-        const auto known = perAddress.constFind(address);
-        return known == perAddress.cend() ? 0 : known.value();
+        const auto known = byAddress.constFind(address);
+        return known == byAddress.cend() ? 0 : int(known.value().size());
     };
     // Connections the client closed a moment ago still count until their end is read: the
     // count follows them now, so a client that opens one after the other is not refused.
@@ -899,31 +911,55 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
         delete socket;
         return;
     }
-    ++perAddress[address];
     auto *connection = new HttpConnection(*this, socket, address, tls);
     connection->setParent(this);
     connections.insert(connection);
+    byAddress[address].append(connection);
 }
 
 void HttpServer::forget(HttpConnection *connection, const QString &address)
 {
     if (!connections.remove(connection))
         return;
-    auto it = perAddress.find(address);
-    if (it != perAddress.end() && --it.value() <= 0)
-        perAddress.erase(it);
+    auto it = byAddress.find(address);
+    if (it == byAddress.end())
+        return;
+    it.value().removeOne(connection);
+    if (it.value().isEmpty())
+        byAddress.erase(it);
 }
 
 bool HttpServer::dropClosed(const QString &address)
 {
     QList<HttpConnection *> gone;
-    for (HttpConnection *connection : std::as_const(connections)) {
-        if (connection->peerAddressText() == address && connection->peerClosed())
+    for (HttpConnection *connection : byAddress.value(address)) {
+        if (connection->peerClosed())
             gone.append(connection);
     }
     for (HttpConnection *connection : std::as_const(gone))
         connection->dropClosed();
     return !gone.isEmpty();
+}
+
+bool HttpServer::takeHandshakeTurn(HttpConnection *connection)
+{
+    if (handshakeSteps == 0) {
+        // The turns start again once the event loop has gone round, after what is ready now.
+        QTimer::singleShot(0, this, [this] {
+            handshakeSteps = 0;
+            const QList<QPointer<HttpConnection>> waiting = std::exchange(handshakesWaiting, {});
+            for (const QPointer<HttpConnection> &next : waiting) {
+                if (next)
+                    next->readSocket();
+            }
+        });
+    }
+    if (handshakeSteps >= handshakeStepsPerTurn) {
+        handshakesWaiting.append(connection);
+        return false;
+    }
+    ++handshakeSteps;
+    return true;
 }
 
 bool HttpServer::evictOne()

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QHttpServerResponse>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTcpServer>
@@ -103,6 +104,9 @@ public:
     void accept(qintptr descriptor, const std::shared_ptr<TlsServerContext> &tls);
     void forget(HttpConnection *connection, const QString &address);
     bool admitRequest(const QString &address);
+    // Whether a connection may take its next handshake step now; else it is called back
+    // once the event loop has gone round.
+    bool takeHandshakeTurn(HttpConnection *connection);
     // Body bytes as they arrive, counted to their holder (a session or an address): false
     // when they pass the budget over all connections or the holder's share of it.
     bool takeBody(const QString &holder, qint64 bytes);
@@ -123,7 +127,7 @@ private:
     RequestRateCounter rate;
     QList<HttpListener *> listeners; // children
     QSet<HttpConnection *> connections;
-    QHash<QString, int> perAddress;
+    QHash<QString, QList<HttpConnection *>> byAddress; // the open connections of each address
     int totalCap = 0;
     // Refusals over the caps are logged once a second with a count: a flood of them would
     // otherwise cost a log line each.
@@ -131,4 +135,9 @@ private:
     int refusalsUnlogged = 0;
     qint64 bufferedBodies = 0;
     QHash<QString, qint64> bodiesByHolder;
+    // Handshake steps in this round of the event loop, and the connections whose step waits
+    // for the next one.
+    static constexpr int handshakeStepsPerTurn = 16;
+    int handshakeSteps = 0;
+    QList<QPointer<HttpConnection>> handshakesWaiting;
 };
