@@ -13,7 +13,7 @@ seconds="${FUZZ_SECONDS:-30}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
 source "$root/scripts/lib/packages.sh"
-install_missing_packages clang-14 libclang-rt-14-dev
+install_missing_packages clang-14 libclang-rt-14-dev node-llhttp
 
 if ! grep -qs '^VELLART_FUZZ:BOOL=ON' "$build_dir/CMakeCache.txt"; then
     cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \

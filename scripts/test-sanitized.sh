@@ -9,7 +9,7 @@ root="$PWD"
 build_dir="${1:-build-asan}"
 
 source "$root/scripts/lib/packages.sh"
-install_missing_packages clang-14 libclang-rt-14-dev
+install_missing_packages clang-14 libclang-rt-14-dev node-llhttp
 
 # Reports go to files as well as to the failing test's output, so that a report of a
 # child process whose exit code nobody looks at still fails the run.

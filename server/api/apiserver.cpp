@@ -6,6 +6,7 @@
 #include "server/db/databaseconnection.h"
 
 #include "server/api/httpserver.h"
+#include "server/api/requestlimits.h"
 #include <QJsonDocument>
 #include <QUrl>
 
@@ -164,18 +165,33 @@ RouteMatch ApiServer::routeOf(const HttpRequest &request) const
     return match;
 }
 
-bool ApiServer::callerKnown(const HttpRequest &request)
+GuardAnswer ApiServer::largeBodyRefusal(const HttpRequest &request, const RouteMatch &match, QString &holder)
 {
-    const QByteArray authorization = request.header(QByteArrayLiteral("Authorization"));
-    if (matchesAdminKey(authorization, config.authToken))
-        return true;
-    static const QByteArray bearer = QByteArrayLiteral("Bearer ");
-    if (!authorization.startsWith(bearer))
-        return false;
-    const QByteArray token = authorization.mid(bearer.size()).trimmed();
-    ApiSession session;
-    IDatabaseConnection *openDatabase = (database && database->IsOpen()) ? database : nullptr;
-    return !token.isEmpty() && accounts->findSession(token, openDatabase, session);
+    if (match.route < 0 || match.route >= registeredRoutes.size())
+        return std::nullopt;
+    const RouteAccess &access = registeredRoutes.at(match.route).access;
+    // Even where anybody may come, only a caller who proves who they are makes the server
+    // hold that much.
+    ApiCaller caller;
+    if (authenticate(request, caller))
+        return errorResponse(401, notLoggedInText());
+    // Each session holds its own share of the body budget; the admin key and the set-up
+    // caller are one holder each.
+    holder = caller.adminKey     ? QStringLiteral("admin key")
+             : caller.localSetup ? QStringLiteral("local set-up")
+                                 : QStringLiteral("session ") + caller.token;
+    if (access.kind == RouteAccess::Admin && !caller.rights.isAdmin)
+        return errorResponse(403, access.adminRefusal.isEmpty() ? adminOnlyText() : access.adminRefusal);
+    if (access.kind == RouteAccess::Right) {
+        // A route whose area the body names may be used by whoever may use one of its areas.
+        const QStringList areas = access.area.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        bool allowed = areas.isEmpty();
+        for (const QString &area : areas)
+            allowed = allowed || !permissionRefusal(caller, area, access.verb);
+        if (!allowed)
+            return permissionRefusal(caller, areas.join(QStringLiteral(" or ")), access.verb);
+    }
+    return std::nullopt;
 }
 
 HttpResponse ApiServer::answer(const HttpRequest &request, const RouteMatch &match)

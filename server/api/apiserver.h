@@ -290,7 +290,9 @@ private:
 
     // The HTTP layer's calls: the route of a head, whether its caller is known, the answer.
     RouteMatch routeOf(const HttpRequest &request) const;
-    bool callerKnown(const HttpRequest &request);
+    // Whether the caller of a head may use its route, asked before a body past [Api]
+    // MaxBodyBytes is read: its refusal, or nothing (holder then names the caller).
+    GuardAnswer largeBodyRefusal(const HttpRequest &request, const RouteMatch &match, QString &holder);
     HttpResponse answer(const HttpRequest &request, const RouteMatch &match);
 
     HttpResponse answerMissingRoute(const HttpRequest &request);

@@ -189,7 +189,8 @@ bool matchesAdminKey(const QByteArray &authorization, const QString &authToken)
 GuardAnswer ApiServer::authenticate(const HttpRequest &request, ApiCaller &caller)
 {
     caller = ApiCaller();
-    const QByteArray authorization = request.header(QByteArrayLiteral("Authorization"));
+    // Untrimmed: the admin key with a blank after it is not the admin key.
+    const QByteArray authorization = request.authorization();
     const QByteArray token =
         authorization.startsWith(bearerPrefix) ? authorization.mid(bearerPrefix.size()).trimmed() : QByteArray();
 

@@ -14,6 +14,8 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,6 +29,53 @@ constexpr qint64 maxUnsentBytes = 1024 * 1024;
 // How long a connection that is closing may take to hand over its last answer.
 constexpr int closingGraceMs = 5000;
 constexpr qint64 readBufferBytes = 256 * 1024;
+// What a client told to come back later is told to wait, in seconds.
+constexpr int retryAfterSeconds = 1;
+
+// Bytes the kernel holds for the socket that nobody has read yet.
+qint64 unreadInKernel(qintptr descriptor)
+{
+#ifdef Q_OS_UNIX
+    int n = 0;
+    if (descriptor >= 0 && ::ioctl(int(descriptor), FIONREAD, &n) == 0)
+        return n;
+#else
+    Q_UNUSED(descriptor);
+#endif
+    return 0;
+}
+
+// Whether the peer has closed its end: what it sent before is dropped unread when drain is
+// set (the connection is closing anyway), so its end of file can be seen behind it.
+bool peerHasClosed(qintptr descriptor, bool drain)
+{
+#ifdef Q_OS_UNIX
+    char scratch[4096];
+    for (int round = 0; round < 16; ++round) {
+        const ssize_t n =
+            ::recv(int(descriptor), scratch, drain ? sizeof scratch : 1, MSG_DONTWAIT | (drain ? 0 : MSG_PEEK));
+        if (n == 0)
+            return true;
+        if (n < 0)
+            return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        if (!drain)
+            return false;
+    }
+#else
+    Q_UNUSED(descriptor);
+    Q_UNUSED(drain);
+#endif
+    return false;
+}
+
+// An error answer of the HTTP layer itself; those that ask the client to come back say when.
+HttpResponse layerRefusal(int status, const QString &message)
+{
+    HttpResponse response = errorResponse(status, message);
+    if (status == 429 || status == 503)
+        response.addHeader(QByteArrayLiteral("Retry-After"), QByteArray::number(retryAfterSeconds));
+    return response;
+}
 
 // The descriptors this process may open. The soft limit is raised to the hard one first,
 // once: the default soft limit of 1024 would be below the connection cap.
@@ -231,7 +280,7 @@ QByteArray httpDate()
     return cached;
 }
 
-QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOnly, bool close)
+QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOnly, bool close, bool confirmKeepAlive)
 {
     const int status = int(response.statusCode());
     const QByteArray data = response.data();
@@ -270,6 +319,8 @@ QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOn
     out += "\r\n";
     if (close)
         out += "Connection: close\r\n";
+    else if (confirmKeepAlive)
+        out += "Connection: keep-alive\r\n";
     out += "\r\n";
     if (!headOnly)
         out += data;
@@ -284,7 +335,7 @@ public:
     HttpConnection(HttpServer &server, QTcpSocket *accepted, const QString &address,
                    const std::shared_ptr<TlsServerContext> &tlsContext)
         : server(server), socket(accepted), address(address), peer(plainAddress(accepted->peerAddress())),
-          https(tlsContext != nullptr), limits(server.limits())
+          https(tlsContext != nullptr), limits(server.limits()), holder(address)
     {
         socket->setParent(this);
         // What the socket holds for us is bounded, so a client that sends without reading
@@ -316,18 +367,59 @@ public:
                 finish();
         });
         // A new connection's first head counts from the accept, so a TLS handshake does too.
-        setDeadline(server.now() + limits.headTimeoutMs, Phase::Head);
+        headStartedAt = server.now();
+        setDeadline(headStartedAt + limits.headTimeoutMs, Phase::Head);
         if (socket->bytesAvailable() > 0)
             readSocket();
     }
 
-    ~HttpConnection() override
-    {
-        if (reserved > 0)
-            server.releaseBody(reserved);
-    }
+    ~HttpConnection() override { releaseBody(); }
 
     void closeNow() { socket->abort(); }
+
+    // Ends the connection at once, for room.
+    void evict()
+    {
+        qCDebug(lcApi).noquote() << QStringLiteral("closing the connection from %1 to make room").arg(address);
+        socket->abort();
+        finish();
+    }
+
+    // Whether its client has closed it already (what it sent is dropped when we are closing).
+    // Only an answered connection is looked at: one in the middle of a request notices the
+    // end of its client by itself, and looking costs a system call each.
+    bool peerClosed()
+    {
+        return !finished && (phase == Phase::Closing || phase == Phase::Idle)
+               && peerHasClosed(socket->socketDescriptor(), phase == Phase::Closing);
+    }
+    void dropClosed()
+    {
+        socket->abort();
+        finish();
+    }
+
+    // How readily the connection makes room for a new one, the lowest first; -1: it may not
+    // (a body or an answer is on its way). Ties go to the older since().
+    int evictionRank() const
+    {
+        if (finished)
+            return -1;
+        switch (phase) {
+        case Phase::Closing:
+            return halfClosed ? 0 : -1;
+        case Phase::Idle:
+            return socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0 ? -1 : 1;
+        case Phase::Head:
+            // Only the answer before an unfinished head is kept from being cut; what a
+            // handshake still has to write is no progress of the client's.
+            return (waitingForWrite || socket->bytesToWrite() > 0) && (!tls || tls->handshakeDone()) ? -1 : 2;
+        case Phase::Body:
+            return -1;
+        }
+        return -1;
+    }
+    qint64 since() const { return phase == Phase::Head ? headStartedAt : lastActiveAt; }
 
 private:
     enum class Phase { Idle, Head, Body, Closing };
@@ -345,10 +437,22 @@ private:
 
     void checkDeadline()
     {
-        const qint64 now = server.now();
+        qint64 now = server.now();
         if (now < deadline) {
             timer.start(int(qMin<qint64>(deadline - now, INT_MAX)));
             return;
+        }
+        // What came while the thread was busy elsewhere is read before anything is judged:
+        // a connection whose next request is waiting is not idle, nor a body that came slow.
+        if (phase != Phase::Closing && !waitingForWrite && unreadInKernel(socket->socketDescriptor()) > 0) {
+            socket->waitForReadyRead(0);
+            if (finished)
+                return;
+            now = server.now();
+            if (now < deadline) {
+                timer.start(int(qMin<qint64>(deadline - now, INT_MAX)));
+                return;
+            }
         }
         // A large answer to a slow reader is not cut off while it still moves.
         if ((phase == Phase::Idle || phase == Phase::Closing) && socket->bytesToWrite() > 0
@@ -369,8 +473,13 @@ private:
             qCDebug(lcApi).noquote() << QStringLiteral("closing the idle connection from %1").arg(address);
             close();
             return;
-        case Phase::Head:
         case Phase::Body:
+            if (bodyKeepsMoving()) {
+                setDeadline(now + limits.bodyTimeoutMs, Phase::Body);
+                return;
+            }
+            Q_FALLTHROUGH();
+        case Phase::Head:
             qCDebug(lcApi).noquote()
                 << QStringLiteral("closing the connection from %1: the request took too long").arg(address);
             if (phase == Phase::Body || framer.headStarted())
@@ -381,9 +490,14 @@ private:
         }
     }
 
+public:
     void readSocket()
     {
         if (finished || (waitingForWrite && phase != Phase::Closing))
+            return;
+        // Handshakes take turns, so a flood of them does not hold up connections that have
+        // theirs behind them.
+        if (tls && !tls->handshakeDone() && phase != Phase::Closing && !server.takeHandshakeTurn(this))
             return;
         QByteArray bytes = socket->readAll();
         if (phase == Phase::Closing)
@@ -411,7 +525,11 @@ private:
                 else
                     qCDebug(lcApi).noquote()
                         << QStringLiteral("TLS connection from %1 broke: %2").arg(address, tls->errorText());
-                socket->abort();
+                // The alert OpenSSL wrote (flushed above) tells the client why; it goes out
+                // before the connection ends.
+                setDeadline(server.now() + qMin(closingGraceMs, limits.headTimeoutMs), Phase::Closing);
+                if (socket->bytesToWrite() == 0)
+                    halfClose();
                 return;
             }
             if (!plain.isEmpty())
@@ -424,11 +542,14 @@ private:
         } else {
             framer.append(bytes);
         }
-        if (phase == Phase::Idle && framer.buffered() > 0)
-            setDeadline(server.now() + limits.headTimeoutMs, Phase::Head);
+        if (phase == Phase::Idle && framer.buffered() > 0) {
+            headStartedAt = server.now();
+            setDeadline(headStartedAt + limits.headTimeoutMs, Phase::Head);
+        }
         process();
     }
 
+private:
     void process()
     {
         while (phase != Phase::Closing && !finished) {
@@ -436,7 +557,12 @@ private:
                 waitingForWrite = true;
                 return;
             }
-            switch (framer.next()) {
+            const HttpRequestFramer::Event event = framer.next();
+            if (!holdBody()) {
+                refuse(503, serverBusyText());
+                return;
+            }
+            switch (event) {
             case HttpRequestFramer::Event::NeedMore:
                 return;
             case HttpRequestFramer::Event::Refused: {
@@ -481,50 +607,94 @@ private:
         match = handlers.match ? handlers.match(request) : RouteMatch();
         const qint64 plainLimit = limits.defaultBodyBytes > 0 ? limits.defaultBodyBytes : limits.maxBodyBytes;
         const qint64 bodyLimit = match.bodyLimit > 0 ? match.bodyLimit : plainLimit;
-        qint64 held = 0;
-        const HeadVerdict verdict = judgeHead(
-            head, bodyLimit, plainLimit, [this] { return server.admitRequest(address); },
-            [this, &handlers] { return !handlers.callerKnown || handlers.callerKnown(request); },
-            [this, &held](qint64 bytes) {
-                if (!server.reserveBody(bytes))
-                    return false;
-                held = bytes;
-                return true;
-            });
-        if (verdict.status != 0) {
+        const HeadVerdict verdict =
+            judgeHead(head, bodyLimit, plainLimit, [this] { return server.admitRequest(address); });
+        holder = address;
+        inPlaceRefusal.reset();
+        closeAfter = head.closeAfter;
+        confirmKeepAlive = head.minorVersion == 0 && !head.closeAfter;
+        if (verdict.status == 429 && !head.chunked && head.contentLength <= plainLimit) {
+            // The client may simply come back: its connection stays, its body is passed over.
+            inPlaceRefusal = layerRefusal(verdict.status, verdict.message);
+        } else if (verdict.status != 0) {
             refuse(verdict.status, verdict.message);
             return false;
+        } else if (verdict.largeBody && handlers.largeBodyRefusal) {
+            std::optional<HttpResponse> refused = handlers.largeBodyRefusal(request, match, holder);
+            if (refused) {
+                refuseWith(*refused);
+                return false;
+            }
         }
-        reserved = held;
-        closeAfter = head.closeAfter;
-        if (verdict.sendContinue)
+        if (verdict.sendContinue && !inPlaceRefusal)
             send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         framer.readBody(bodyLimit);
-        const qint64 bodySize = head.chunked ? bodyLimit : head.contentLength;
-        setDeadline(server.now() + limits.bodyTimeoutFor(bodySize), Phase::Body);
+        // From here on the body must keep moving, window by window.
+        bodyExpected = head.chunked ? -1 : head.contentLength;
+        bodyBytesAtWindow = 0;
+        setDeadline(server.now() + limits.bodyTimeoutMs, Phase::Body);
         return true;
+    }
+
+    // Whether the body brought enough in the window that ends now; starts the next one.
+    bool bodyKeepsMoving()
+    {
+        const qint64 got = framer.bodyBytes();
+        const qint64 left = bodyExpected < 0 ? limits.bodyMinBytesPerWindow : bodyExpected - bodyBytesAtWindow;
+        const bool moving = got - bodyBytesAtWindow >= qMin(limits.bodyMinBytesPerWindow, left);
+        bodyBytesAtWindow = got;
+        // A client that waits for our answers to drain is held up by us, not slow.
+        return moving || waitingForWrite;
+    }
+
+    // Counts the body bytes the framer holds to their holder; false past the budget.
+    bool holdBody()
+    {
+        const qint64 now = framer.bodyBytes();
+        if (now > held && !server.takeBody(holder, now - held))
+            return false;
+        if (now < held)
+            server.releaseBody(holder, held - now);
+        held = now;
+        return true;
+    }
+
+    void releaseBody()
+    {
+        if (held > 0)
+            server.releaseBody(holder, held);
+        held = 0;
     }
 
     void finishRequest()
     {
         request.setBody(framer.takeBody());
         const HttpHandlers &handlers = server.handlers();
-        const HttpResponse response = handlers.answer ? handlers.answer(request, match) : errorResponse(404, QString());
         const bool headOnly = request.method() == HttpMethod::Head;
-        request = HttpRequest();
-        if (reserved > 0) {
-            server.releaseBody(reserved);
-            reserved = 0;
+        HttpResponse response = errorResponse(404, QString());
+        if (inPlaceRefusal) {
+            response = std::move(*inPlaceRefusal);
+            inPlaceRefusal.reset();
+            const HttpRequestFramer::Head &head = framer.head();
+            logRequestLine(peer, methodName(head.method.toByteArray()), request.url().path(QUrl::FullyDecoded),
+                           int(response.statusCode()));
+        } else if (handlers.answer) {
+            response = handlers.answer(request, match);
         }
-        send(serializeAnswer(response, https, headOnly, closeAfter));
+        request = HttpRequest();
+        releaseBody();
+        send(serializeAnswer(response, https, headOnly, closeAfter, confirmKeepAlive));
         if (closeAfter) {
             close();
             return;
         }
-        if (framer.buffered() > 0)
-            setDeadline(server.now() + limits.headTimeoutMs, Phase::Head);
-        else
-            setDeadline(server.now() + limits.keepAliveMs, Phase::Idle);
+        lastActiveAt = server.now();
+        if (framer.buffered() > 0) {
+            headStartedAt = lastActiveAt;
+            setDeadline(lastActiveAt + limits.headTimeoutMs, Phase::Head);
+        } else {
+            setDeadline(lastActiveAt + limits.keepAliveMs, Phase::Idle);
+        }
     }
 
     // An error answer that ends the connection; its request line is logged like any other.
@@ -538,8 +708,20 @@ private:
         const QString path =
             head.target.isEmpty() ? QString() : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
         const bool headOnly = head.method == QByteArrayView("HEAD");
-        send(serializeAnswer(errorResponse(status, message), https, headOnly, true));
+        send(serializeAnswer(layerRefusal(status, message), https, headOnly, true));
         logRequestLine(peer, methodName(head.method.toByteArray()), path, status);
+        close();
+    }
+
+    // Another refusal before the body (made and logged above the HTTP layer); the body is
+    // not read and the connection ends.
+    void refuseWith(const HttpResponse &response)
+    {
+        const HttpRequestFramer::Head &head = framer.head();
+        const bool headOnly = head.method == QByteArrayView("HEAD");
+        send(serializeAnswer(response, https, headOnly, true));
+        logRequestLine(peer, methodName(head.method.toByteArray()), request.url().path(QUrl::FullyDecoded),
+                       int(response.statusCode()));
         close();
     }
 
@@ -617,10 +799,7 @@ private:
             return;
         finished = true;
         timer.stop();
-        if (reserved > 0) {
-            server.releaseBody(reserved);
-            reserved = 0;
-        }
+        releaseBody();
         server.forget(this, address);
         deleteLater();
     }
@@ -644,8 +823,18 @@ private:
     Phase phase = Phase::Head;
     qint64 deadline = 0;
     qint64 lastWriteAt = 0;
-    qint64 reserved = 0;
+    qint64 headStartedAt = 0; // when the unfinished head (or the handshake) began
+    qint64 lastActiveAt = 0;  // when the last answer was given
+    // The session or address the body bytes it holds are counted to, and how many.
+    QString holder;
+    qint64 held = 0;
+    qint64 bodyExpected = 0; // -1: chunked
+    qint64 bodyBytesAtWindow = 0;
+    // A refusal that keeps the connection: answered in place of the route once the body
+    // (if any) has been passed over.
+    std::optional<HttpResponse> inPlaceRefusal;
     bool closeAfter = false;
+    bool confirmKeepAlive = false;
     bool waitingForWrite = false;
     bool halfClosed = false;
     bool finished = false;
@@ -718,8 +907,18 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
         return;
     }
     const QString address = addressText(QHostAddress(reinterpret_cast<const sockaddr *>(&peer)));
-    const auto known = perAddress.constFind(address);
-    const int count = known == perAddress.cend() ? 0 : known.value();
+    const auto countOf = [this, &address] {
+        const auto known = byAddress.constFind(address);
+        return known == byAddress.cend() ? 0 : int(known.value().size());
+    };
+    // Connections the client closed a moment ago still count until their end is read: the
+    // count follows them now, so a client that opens one after the other is not refused.
+    if (countOf() >= configured.maxConnectionsPerAddress)
+        dropClosed(address);
+    int count = countOf();
+    if (count < configured.maxConnectionsPerAddress && int(connections.size()) >= totalCap)
+        evictOne();
+    count = countOf();
     if (int(connections.size()) >= totalCap || count >= configured.maxConnectionsPerAddress) {
         ::close(int(descriptor));
         if (refusalWindow.isValid() && refusalWindow.elapsed() < 1000) {
@@ -741,19 +940,79 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
         delete socket;
         return;
     }
-    ++perAddress[address];
     auto *connection = new HttpConnection(*this, socket, address, tls);
     connection->setParent(this);
     connections.insert(connection);
+    byAddress[address].append(connection);
 }
 
 void HttpServer::forget(HttpConnection *connection, const QString &address)
 {
     if (!connections.remove(connection))
         return;
-    auto it = perAddress.find(address);
-    if (it != perAddress.end() && --it.value() <= 0)
-        perAddress.erase(it);
+    auto it = byAddress.find(address);
+    if (it == byAddress.end())
+        return;
+    it.value().removeOne(connection);
+    if (it.value().isEmpty())
+        byAddress.erase(it);
+}
+
+bool HttpServer::dropClosed(const QString &address)
+{
+    QList<HttpConnection *> gone;
+    for (HttpConnection *connection : byAddress.value(address)) {
+        if (connection->peerClosed())
+            gone.append(connection);
+    }
+    for (HttpConnection *connection : std::as_const(gone))
+        connection->dropClosed();
+    return !gone.isEmpty();
+}
+
+bool HttpServer::takeHandshakeTurn(HttpConnection *connection)
+{
+    if (handshakeSteps == 0) {
+        // The turns start again once the event loop has gone round, after what is ready now.
+        QTimer::singleShot(0, this, [this] {
+            handshakeSteps = 0;
+            const QList<QPointer<HttpConnection>> waiting = std::exchange(handshakesWaiting, {});
+            for (const QPointer<HttpConnection> &next : waiting) {
+                if (next)
+                    next->readSocket();
+            }
+        });
+    }
+    if (handshakeSteps >= handshakeStepsPerTurn) {
+        handshakesWaiting.append(connection);
+        return false;
+    }
+    ++handshakeSteps;
+    return true;
+}
+
+bool HttpServer::evictOne()
+{
+    // Once a full server looks at every connection per accept; it is that or lock out
+    // everybody behind a flood.
+    HttpConnection *victim = nullptr;
+    int victimRank = 0;
+    qint64 victimSince = 0;
+    for (HttpConnection *connection : std::as_const(connections)) {
+        const int rank = connection->evictionRank();
+        if (rank < 0)
+            continue;
+        const qint64 since = connection->since();
+        if (!victim || rank < victimRank || (rank == victimRank && since < victimSince)) {
+            victim = connection;
+            victimRank = rank;
+            victimSince = since;
+        }
+    }
+    if (!victim)
+        return false;
+    victim->evict();
+    return true;
 }
 
 bool HttpServer::admitRequest(const QString &address)
@@ -761,15 +1020,28 @@ bool HttpServer::admitRequest(const QString &address)
     return rate.admit(address, clock.elapsed());
 }
 
-bool HttpServer::reserveBody(qint64 bytes)
+bool HttpServer::takeBody(const QString &holder, qint64 bytes)
 {
     if (bufferedBodies + bytes > configured.maxBufferedBodyBytes)
         return false;
+    qint64 &ofHolder = bodiesByHolder[holder];
+    if (ofHolder + bytes > configured.bodyShare()) {
+        if (ofHolder == 0)
+            bodiesByHolder.remove(holder);
+        return false;
+    }
+    ofHolder += bytes;
     bufferedBodies += bytes;
     return true;
 }
 
-void HttpServer::releaseBody(qint64 bytes)
+void HttpServer::releaseBody(const QString &holder, qint64 bytes)
 {
     bufferedBodies = qMax<qint64>(0, bufferedBodies - bytes);
+    const auto it = bodiesByHolder.find(holder);
+    if (it == bodiesByHolder.end())
+        return;
+    it.value() -= bytes;
+    if (it.value() <= 0)
+        bodiesByHolder.erase(it);
 }

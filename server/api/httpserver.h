@@ -7,12 +7,14 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTcpServer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HttpConnection;
 class HttpServer;
@@ -32,16 +34,21 @@ struct HttpHandlers
 {
     // The route of a request whose head is complete.
     std::function<RouteMatch(const HttpRequest &)> match;
-    // Whether the head carries the admin key or a live session token.
-    std::function<bool(const HttpRequest &)> callerKnown;
+    // Whether the caller of a head may send a body past [Api] MaxBodyBytes to its route (the
+    // right is known from the head): nothing when so, else the refusal (401, 403, ...) to
+    // answer before the body. Sets holder to the session (or key) the body is counted to.
+    std::function<std::optional<HttpResponse>(const HttpRequest &, const RouteMatch &, QString &holder)>
+        largeBodyRefusal;
     // The answer of a complete request; writes its request log line.
     std::function<HttpResponse(const HttpRequest &, const RouteMatch &)> answer;
 };
 
 // The answer as it goes on the wire: status line, Content-Type, the response's headers,
 // the security headers, Content-Length, Date and, when the connection closes after it,
-// Connection: close. headOnly leaves the body out (HEAD) but keeps its length.
-QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOnly, bool close);
+// Connection: close (or, for an HTTP/1.0 client whose connection stays, keep-alive).
+// headOnly leaves the body out (HEAD) but keeps its length.
+QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOnly, bool close,
+                           bool confirmKeepAlive = false);
 // The Date header's value now, in IMF-fixdate form.
 QByteArray httpDate();
 QByteArray reasonPhrase(int status);
@@ -97,21 +104,40 @@ public:
     void accept(qintptr descriptor, const std::shared_ptr<TlsServerContext> &tls);
     void forget(HttpConnection *connection, const QString &address);
     bool admitRequest(const QString &address);
-    bool reserveBody(qint64 bytes);
-    void releaseBody(qint64 bytes);
+    // Whether a connection may take its next handshake step now; else it is called back
+    // once the event loop has gone round.
+    bool takeHandshakeTurn(HttpConnection *connection);
+    // Body bytes as they arrive, counted to their holder (a session or an address): false
+    // when they pass the budget over all connections or the holder's share of it.
+    bool takeBody(const QString &holder, qint64 bytes);
+    void releaseBody(const QString &holder, qint64 bytes);
+    qint64 bodyBytesHeld() const { return bufferedBodies; }
 
 private:
+    // Ends the connections of the address whose client has closed them already (their end
+    // may not have been read yet); true when one went.
+    bool dropClosed(const QString &address);
+    // Ends the connection that has made the least progress (one that is closing, an idle
+    // one, then the oldest unfinished head or handshake); false when none can go.
+    bool evictOne();
+
     RequestLimits configured;
     HttpHandlers callbacks;
     QElapsedTimer clock;
     RequestRateCounter rate;
     QList<HttpListener *> listeners; // children
     QSet<HttpConnection *> connections;
-    QHash<QString, int> perAddress;
+    QHash<QString, QList<HttpConnection *>> byAddress; // the open connections of each address
     int totalCap = 0;
     // Refusals over the caps are logged once a second with a count: a flood of them would
     // otherwise cost a log line each.
     QElapsedTimer refusalWindow;
     int refusalsUnlogged = 0;
     qint64 bufferedBodies = 0;
+    QHash<QString, qint64> bodiesByHolder;
+    // Handshake steps in this round of the event loop, and the connections whose step waits
+    // for the next one.
+    static constexpr int handshakeStepsPerTurn = 16;
+    int handshakeSteps = 0;
+    QList<QPointer<HttpConnection>> handshakesWaiting;
 };

@@ -124,7 +124,9 @@ bool ApiServer::start(QString &error)
 
     HttpHandlers handlers;
     handlers.match = [this](const HttpRequest &request) { return routeOf(request); };
-    handlers.callerKnown = [this](const HttpRequest &request) { return callerKnown(request); };
+    handlers.largeBodyRefusal = [this](const HttpRequest &request, const RouteMatch &match, QString &holder) {
+        return largeBodyRefusal(request, match, holder);
+    };
     handlers.answer = [this](const HttpRequest &request, const RouteMatch &match) { return answer(request, match); };
     httpServer = std::make_unique<HttpServer>(limits, std::move(handlers));
 

@@ -93,6 +93,11 @@ QString tooManyRequestsText()
     return QStringLiteral("too many requests - try again in a moment");
 }
 
+QString hostRequiredText()
+{
+    return QStringLiteral("an HTTP/1.1 request names its host in exactly one Host header");
+}
+
 QString serverBusyText()
 {
     return QStringLiteral("the server is busy - try again in a moment");
@@ -279,7 +284,6 @@ bool HttpRequestFramer::parseHead(QByteArrayView text)
     bool codingSeen = false;
     bool close = false;
     bool keepAlive = false;
-    bool hostSeen = false;
     while (lineEnd >= 0) {
         const qsizetype start = lineEnd + 2;
         lineEnd = all.indexOf("\r\n", start);
@@ -322,12 +326,15 @@ bool HttpRequestFramer::parseHead(QByteArrayView text)
                 current.expectContinue = true;
             else
                 current.expectOther = true;
-        } else if (!hostSeen && sameTextNoCase(name, "host")) {
-            hostSeen = true;
-            current.host = value;
+        } else if (sameTextNoCase(name, "host")) {
+            if (current.hostCount++ == 0)
+                current.host = value;
         }
     }
     if (lengthSeen && codingSeen)
+        return false;
+    // HTTP/1.0 has no chunked bodies: a 1.0 peer in front of us would frame it differently.
+    if (codingSeen && current.minorVersion == 0)
         return false;
     current.closeAfter = close || (current.minorVersion == 0 && !keepAlive);
     // A client of HTTP/1.0 does not know "100 Continue" and sends its body anyway.
@@ -346,8 +353,9 @@ void HttpRequestFramer::readBody(qint64 bodyLimit)
     if (current.chunked) {
         state = State::ChunkSize;
     } else {
+        // Memory follows what arrives: an announced length alone takes none.
         if (remaining > 0 && limit > 0 && remaining <= limit)
-            body.reserve(qsizetype(remaining));
+            body.reserve(qsizetype(qMin<qint64>(remaining, 256 * 1024)));
         state = State::Body;
     }
 }
@@ -458,10 +466,14 @@ HttpRequestFramer::Event HttpRequestFramer::next()
 }
 
 HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qint64 plainBodyLimit,
-                      const std::function<bool()> &rateAdmits, const std::function<bool()> &callerKnown,
-                      const std::function<bool(qint64)> &reserve)
+                      const std::function<bool()> &rateAdmits)
 {
     HeadVerdict verdict;
+    if (head.minorVersion == 1 && head.hostCount != 1) {
+        verdict.status = 400;
+        verdict.message = hostRequiredText();
+        return verdict;
+    }
     if (rateAdmits && !rateAdmits()) {
         verdict.status = 429;
         verdict.message = tooManyRequestsText();
@@ -477,22 +489,10 @@ HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qin
         verdict.message = bodyTooLargeText(bodyLimit);
         return verdict;
     }
-    // Only the upload routes take more than [Api] MaxBodyBytes; a stranger may not make the
-    // server hold that much.
-    const bool large =
+    // Only the upload routes take more than [Api] MaxBodyBytes; nobody who may not use the
+    // route may make the server hold that much.
+    verdict.largeBody =
         plainBodyLimit > 0 && bodyLimit > plainBodyLimit && (head.chunked || head.contentLength > plainBodyLimit);
-    if (large && callerKnown && !callerKnown()) {
-        verdict.status = 401;
-        verdict.message = notLoggedInText();
-        return verdict;
-    }
-    // A chunked body may grow up to its limit, so that much is set aside for it.
-    const qint64 held = head.chunked ? bodyLimit : head.contentLength;
-    if (held > 0 && reserve && !reserve(held)) {
-        verdict.status = 503;
-        verdict.message = serverBusyText();
-        return verdict;
-    }
     verdict.sendContinue = head.expectContinue && (head.chunked || head.contentLength > 0);
     return verdict;
 }

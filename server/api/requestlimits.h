@@ -25,20 +25,24 @@ struct RequestLimits
     // A head must be complete this long after its first byte (after the accept for a new
     // connection, so a TLS handshake counts).
     int headTimeoutMs = 10000;
-    // A body must be complete this long after its head, plus bodyMsPer64KiB for each 64 KiB.
+    // A body must keep moving: in every bodyTimeoutMs after its head at least
+    // bodyMinBytesPerWindow more of it (or the rest, when less is left) must come.
     int bodyTimeoutMs = 10000;
-    int bodyMsPer64KiB = 1000;
-    int maxConnectionsPerAddress = 64;
+    qint64 bodyMinBytesPerWindow = 64 * 1024;
+    // A reverse proxy or a NAT brings many clients from one address.
+    int maxConnectionsPerAddress = 256;
     int maxConnections = 1024;
     // Descriptors kept free for the database, logs and backups.
     int descriptorReserve = 64;
     // Body bytes buffered at once over all connections: 64 MiB, or 4 times maxBodyBytes
-    // when that is more.
+    // when that is more. Counted as the bytes arrive, not as a head announces them.
     qint64 maxBufferedBodyBytes = 64 * 1024 * 1024;
 
     // The body limit of one request, by its method and request target.
     qint64 bodyLimitFor(const QByteArray &method, const QByteArray &target) const;
-    qint64 bodyTimeoutFor(qint64 bodyBytes) const { return bodyTimeoutMs + bodyMsPer64KiB * (bodyBytes / 65536); }
+    // What one session or address may hold of maxBufferedBodyBytes at once: a quarter, and
+    // always room for one body of the largest kind.
+    qint64 bodyShare() const { return qMin(maxBufferedBodyBytes, qMax(maxBufferedBodyBytes / 4, maxBodyBytes)); }
 };
 
 // The limits of a server started with this configuration: every route registers its own
@@ -65,7 +69,8 @@ public:
         bool closeAfter = false;     // Connection: close, or HTTP/1.0 without keep-alive
         bool expectContinue = false; // Expect: 100-continue
         bool expectOther = false;    // any other Expect
-        QByteArrayView host;
+        QByteArrayView host;         // the first Host header
+        int hostCount = 0;
 
         // The first header of that name (any case); empty when absent.
         QByteArrayView value(QByteArrayView name) const;
@@ -93,6 +98,9 @@ public:
     bool headStarted() const { return state == State::Head && buffer.size() > pos; }
     // Bytes buffered but not framed yet.
     qsizetype buffered() const { return buffer.size() - pos; }
+    // Whether a body is being read, and how much of it has come so far.
+    bool inBody() const { return state != State::Head && state != State::AwaitBody && state != State::Spent; }
+    qint64 bodyBytes() const { return body.size(); }
 
 private:
     enum class State { Head, AwaitBody, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Spent };
@@ -122,22 +130,23 @@ struct HeadVerdict
 {
     int status = 0; // 0: read the body
     QString message;
+    // Past [Api] MaxBodyBytes: read only for a caller who may use the route (asked next).
+    bool largeBody = false;
     bool sendContinue = false; // write "100 Continue" first
 };
 
-// The checks of a head, in order: requests per second (429), the Expect header (417), the
-// body limit (413), a body past [Api] MaxBodyBytes only for a known caller (401), the
-// buffered-body budget (503); then whether the client waits for "100 Continue".
-// rateAdmits, callerKnown and reserve are asked only when their check is reached.
+// The checks of a head, in order: the Host header of HTTP/1.1 (400), requests per second
+// (429), the Expect header (417), the body limit (413); then whether the body is a large one
+// and whether the client waits for "100 Continue". rateAdmits is asked only when reached.
 HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qint64 plainBodyLimit,
-                      const std::function<bool()> &rateAdmits, const std::function<bool()> &callerKnown,
-                      const std::function<bool(qint64)> &reserve);
+                      const std::function<bool()> &rateAdmits);
 
 // The refusal texts of the HTTP layer.
 QString malformedRequestText();
 QString headTooLargeText();
 QString bodyTooLargeText(qint64 limit);
 QString tooManyRequestsText();
+QString hostRequiredText();
 QString serverBusyText();
 QString tooSlowText();
 QString methodNotSupportedText();

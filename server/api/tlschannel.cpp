@@ -4,13 +4,19 @@
 #include <QSslKey>
 #include <QStringList>
 
+#include <QElapsedTimer>
+
 #include <openssl/bio.h>
+#include <openssl/core_names.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -81,14 +87,104 @@ std::unique_ptr<EVP_PKEY, PkeyFree> toPkey(const QSslKey &key)
 
 } // namespace
 
+// One key that seals session tickets: its name (carried in the ticket), the cipher key and
+// the MAC key.
+struct TicketKey
+{
+    unsigned char name[16] = {};
+    unsigned char aes[32] = {};
+    unsigned char hmac[32] = {};
+    bool valid = false;
+
+    bool make()
+    {
+        valid = RAND_bytes(name, sizeof name) == 1 && RAND_bytes(aes, sizeof aes) == 1
+                && RAND_bytes(hmac, sizeof hmac) == 1;
+        return valid;
+    }
+    void wipe()
+    {
+        OPENSSL_cleanse(this, sizeof *this);
+        valid = false;
+    }
+};
+
 struct TlsServerContextData
 {
     std::unique_ptr<SSL_CTX, SslCtxFree> ctx;
+    TicketKey current;
+    TicketKey previous;
+    QElapsedTimer currentAge;
+
+    ~TlsServerContextData()
+    {
+        current.wipe();
+        previous.wipe();
+    }
+
+    void rotate()
+    {
+        previous = current;
+        current.make();
+        currentAge.start();
+    }
+    void rotateWhenDue()
+    {
+        if (!currentAge.isValid() || currentAge.elapsed() >= TlsServerContext::ticketKeyLifetimeMs)
+            rotate();
+    }
 };
+
+namespace {
+
+bool setTicketMac(EVP_MAC_CTX *mac, unsigned char *key)
+{
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_octet_string(OSSL_MAC_PARAM_KEY, key, 32),
+                                 OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    return EVP_MAC_CTX_set_params(mac, params) == 1;
+}
+
+// OpenSSL's ticket callback: seals new tickets with the current key; opens tickets of the
+// current key (1) and of the previous one (2: take it, issue a new ticket); others are not
+// known (0: a full handshake).
+int ticketKeyCallback(SSL *ssl, unsigned char *name, unsigned char *iv, EVP_CIPHER_CTX *cipher, EVP_MAC_CTX *mac,
+                      int encrypt)
+{
+    auto *data = static_cast<TlsServerContextData *>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    if (!data)
+        return -1;
+    data->rotateWhenDue();
+    if (encrypt) {
+        TicketKey &key = data->current;
+        if (!key.valid || RAND_bytes(iv, EVP_MAX_IV_LENGTH) != 1)
+            return -1;
+        memcpy(name, key.name, sizeof key.name);
+        if (EVP_EncryptInit_ex(cipher, EVP_aes_256_cbc(), nullptr, key.aes, iv) != 1 || !setTicketMac(mac, key.hmac))
+            return -1;
+        return 1;
+    }
+    for (TicketKey *key : {&data->current, &data->previous}) {
+        if (!key->valid || memcmp(name, key->name, sizeof key->name) != 0)
+            continue;
+        if (EVP_DecryptInit_ex(cipher, EVP_aes_256_cbc(), nullptr, key->aes, iv) != 1 || !setTicketMac(mac, key->hmac))
+            return -1;
+        return key == &data->current ? 1 : 2;
+    }
+    return 0;
+}
+
+} // namespace
 
 TlsServerContext::TlsServerContext() : d(std::make_unique<TlsServerContextData>()) { }
 
 TlsServerContext::~TlsServerContext() = default;
+
+void TlsServerContext::rotateTicketKeys()
+{
+    d->rotate();
+}
 
 std::shared_ptr<TlsServerContext> TlsServerContext::create(const QSslConfiguration &configuration, QString &error)
 {
@@ -140,6 +236,13 @@ std::shared_ptr<TlsServerContext> TlsServerContext::create(const QSslConfigurati
         return fail(QStringLiteral("OpenSSL refused the session settings"));
 
     std::shared_ptr<TlsServerContext> context(new TlsServerContext);
+    // The tickets' keys are ours, so they can be replaced while the server runs.
+    if (!context->d->current.make())
+        return fail(QStringLiteral("OpenSSL could not make a session ticket key"));
+    context->d->currentAge.start();
+    SSL_CTX_set_app_data(ctx.get(), context->d.get());
+    if (SSL_CTX_set_tlsext_ticket_key_evp_cb(ctx.get(), ticketKeyCallback) != 1)
+        return fail(QStringLiteral("OpenSSL refused the session ticket settings"));
     context->d->ctx = std::move(ctx);
     ERR_clear_error();
     error.clear();

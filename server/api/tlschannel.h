@@ -26,6 +26,12 @@ public:
     TlsServerContext(const TlsServerContext &) = delete;
     TlsServerContext &operator=(const TlsServerContext &) = delete;
 
+    // Session tickets are sealed with a key of this context that is replaced every
+    // ticketKeyLifetimeMs; a ticket under the key before it is still taken (and replaced by
+    // one under the new key), older ones are not. Rotates now, as if the time had come.
+    static constexpr qint64 ticketKeyLifetimeMs = 12LL * 60 * 60 * 1000;
+    void rotateTicketKeys();
+
 private:
     TlsServerContext();
     friend class TlsChannel;

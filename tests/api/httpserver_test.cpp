@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,8 +24,11 @@ namespace {
 class RawClient
 {
 public:
-    explicit RawClient(quint16 port)
+    // from: the loopback address it connects from (another one stands for another client).
+    explicit RawClient(quint16 port, const QHostAddress &from = QHostAddress())
     {
+        if (!from.isNull())
+            socket.bind(from);
         socket.connectToHost(QHostAddress::LocalHost, port);
         waitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
     }
@@ -35,6 +39,7 @@ public:
         socket.write(bytes);
         socket.flush();
     }
+    void abort() { socket.abort(); }
     // Waits until what came contains text; false at the deadline.
     bool waitForText(const QByteArray &text, int ms = 5000)
     {
@@ -132,8 +137,8 @@ TEST_F(HttpLayer, AnswersPipelinedRequestsInOrder)
     start();
     RawClient client(server.httpPort());
     client.send("GET /test/one HTTP/1.1\r\nHost: x\r\n\r\n"
-                "POST /test/echo HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"
-                "GET /test/three HTTP/1.1\r\n\r\n");
+                "POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc"
+                "GET /test/three HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(client.waitForAnswers(3)) << client.received.toStdString();
     EXPECT_EQ(client.answers(), (QStringList{"200", "200", "200"}));
     const qsizetype one = client.received.indexOf("\"one\"");
@@ -151,12 +156,15 @@ TEST_F(HttpLayer, EveryAnswerHasADateAndClosesWhenAsked)
         const char *name;
         QByteArray request;
         bool closes;
+        QByteArray connection; // the answer's Connection header
     };
     const Case cases[] = {
-        {"HTTP/1.1", "GET /test/a HTTP/1.1\r\n\r\n", false},
-        {"Connection: close", "GET /test/a HTTP/1.1\r\nConnection: close\r\n\r\n", true},
-        {"HTTP/1.0", "GET /test/a HTTP/1.0\r\n\r\n", true},
-        {"HTTP/1.0 keep-alive", "GET /test/a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false},
+        {"HTTP/1.1", "GET /test/a HTTP/1.1\r\nHost: x\r\n\r\n", false, ""},
+        {"Connection: close", "GET /test/a HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", true, "close"},
+        {"HTTP/1.0", "GET /test/a HTTP/1.0\r\n\r\n", true, "close"},
+        // An HTTP/1.0 client keeps the connection only when the answer says so.
+        {"HTTP/1.0 keep-alive", "GET /test/a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", false, "keep-alive"},
+        {"HTTP/1.0 Keep-Alive", "GET /test/a HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", false, "keep-alive"},
     };
     static const QRegularExpression imfFixdate(
         QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
@@ -170,6 +178,7 @@ TEST_F(HttpLayer, EveryAnswerHasADateAndClosesWhenAsked)
         EXPECT_TRUE(imfFixdate.match(QString::fromLatin1(headerOf(client.received, "Date"))).hasMatch())
             << client.received.toStdString();
         EXPECT_EQ(headerOf(client.received, "Connection") == "close", c.closes);
+        EXPECT_EQ(headerOf(client.received, "Connection"), c.connection);
         EXPECT_EQ(client.waitForClosed(c.closes ? 5000 : 300), c.closes);
     }
 }
@@ -178,11 +187,12 @@ TEST_F(HttpLayer, HeadAnswersWithoutABody)
 {
     start();
     RawClient client(server.httpPort());
-    client.send("GET /test/abc HTTP/1.1\r\n\r\n");
+    client.send("GET /test/abc HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(client.waitForText("}"));
     const QByteArray getLength = headerOf(client.received, "Content-Length");
     client.received.clear();
-    client.send("HEAD /test/abc HTTP/1.1\r\n\r\nHEAD /api/nothing HTTP/1.1\r\n\r\nGET /test/z HTTP/1.1\r\n\r\n");
+    client.send("HEAD /test/abc HTTP/1.1\r\nHost: x\r\n\r\nHEAD /api/nothing HTTP/1.1\r\nHost: x\r\n\r\nGET /test/z "
+                "HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(client.waitForAnswers(3));
     ASSERT_TRUE(client.waitForText("\"z\""));
     EXPECT_EQ(client.answers(), (QStringList{"200", "404", "200"}));
@@ -204,17 +214,17 @@ TEST_F(HttpLayer, RefusalsAreAnsweredAndLogged)
         bool closes;
     };
     const Case cases[] = {
-        {"a blank before the colon", "POST /test/echo HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc", "400",
+        {"a blank before the colon", "POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length : 3\r\n\r\nabc", "400",
          QStringLiteral("malformed request"), QStringLiteral("127.0.0.1 POST /test/echo -> 400"), true},
-        {"a folded line", "GET /test/a HTTP/1.1\r\nX: a\r\n b\r\n\r\n", "400", QStringLiteral("malformed request"),
-         QStringLiteral("127.0.0.1 GET /test/a -> 400"), true},
-        {"a head too long", "GET /test/a HTTP/1.1\r\nX: " + QByteArray(90000, 'a') + "\r\n\r\n", "431",
+        {"a folded line", "GET /test/a HTTP/1.1\r\nHost: x\r\nX: a\r\n b\r\n\r\n", "400",
+         QStringLiteral("malformed request"), QStringLiteral("127.0.0.1 GET /test/a -> 400"), true},
+        {"a head too long", "GET /test/a HTTP/1.1\r\nHost: x\r\nX: " + QByteArray(90000, 'a') + "\r\n\r\n", "431",
          QStringLiteral("request head larger than 81920 bytes"), QStringLiteral("127.0.0.1 OTHER  -> 431"), true},
-        {"an unknown method", "BREW /test/a HTTP/1.1\r\nContent-Length: 2\r\n\r\nxx", "501",
+        {"an unknown method", "BREW /test/a HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nxx", "501",
          QStringLiteral("method not supported"), QStringLiteral("127.0.0.1 OTHER /test/a -> 501"), false},
-        {"another expectation", "POST /test/echo HTTP/1.1\r\nExpect: tea\r\nContent-Length: 2\r\n\r\n", "417",
-         QString(), QStringLiteral("127.0.0.1 POST /test/echo -> 417"), true},
-        {"a body past the route's limit", "POST /test/echo HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", "413",
+        {"another expectation", "POST /test/echo HTTP/1.1\r\nHost: x\r\nExpect: tea\r\nContent-Length: 2\r\n\r\n",
+         "417", QString(), QStringLiteral("127.0.0.1 POST /test/echo -> 417"), true},
+        {"a body past the route's limit", "POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1001\r\n\r\n", "413",
          QStringLiteral("request body larger than 1000 bytes"), QStringLiteral("127.0.0.1 POST /test/echo -> 413"),
          true},
     };
@@ -241,7 +251,7 @@ TEST_F(HttpLayer, ContinueComesBeforeTheBodyOnlyForAHeadThatPasses)
 {
     start();
     RawClient client(server.httpPort());
-    client.send("POST /test/upload HTTP/1.1\r\nAuthorization: Bearer secret-key\r\nExpect: 100-continue\r\n"
+    client.send("POST /test/upload HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer secret-key\r\nExpect: 100-continue\r\n"
                 "Content-Length: 5000\r\n\r\n");
     ASSERT_TRUE(client.waitForText("HTTP/1.1 100 Continue\r\n\r\n")) << client.received.toStdString();
     client.send(QByteArray(5000, 'x'));
@@ -250,7 +260,7 @@ TEST_F(HttpLayer, ContinueComesBeforeTheBodyOnlyForAHeadThatPasses)
     // A stranger's large upload is refused before its body, without "100 Continue".
     LogCapture log;
     RawClient stranger(server.httpPort());
-    stranger.send("POST /test/upload HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5000\r\n\r\n");
+    stranger.send("POST /test/upload HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5000\r\n\r\n");
     ASSERT_TRUE(stranger.waitForText("}}"));
     EXPECT_EQ(stranger.answers(), QStringList{"401"});
     EXPECT_TRUE(stranger.received.contains(R"({"error":{"message":"You are not logged in.","status":401}})"))
@@ -268,14 +278,14 @@ TEST_F(HttpLayer, SlowRequestsAreCutOff)
     });
     // A head that does not finish in time.
     RawClient slowHead(server.httpPort());
-    slowHead.send("GET /test/a HTTP/1.1\r\n");
+    slowHead.send("GET /test/a HTTP/1.1\r\nHost: x\r\n");
     ASSERT_TRUE(slowHead.waitForClosed());
     EXPECT_EQ(slowHead.answers(), QStringList{"408"});
     EXPECT_TRUE(slowHead.received.contains("the request took too long"));
 
     // A body that does not come.
     RawClient slowBody(server.httpPort());
-    slowBody.send("POST /test/echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
+    slowBody.send("POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nab");
     ASSERT_TRUE(slowBody.waitForClosed());
     EXPECT_EQ(slowBody.answers(), QStringList{"408"});
 
@@ -293,40 +303,201 @@ TEST_F(HttpLayer, ConnectionsOverTheCapAreClosedAtOnce)
     RawClient second(server.httpPort());
     RawClient third(server.httpPort());
     EXPECT_TRUE(third.waitForClosed());
-    first.send("GET /test/a HTTP/1.1\r\n\r\n");
+    first.send("GET /test/a HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_TRUE(first.waitForAnswers(1));
     // A place that was given up is free again.
-    second.send("GET /test/a HTTP/1.1\r\nConnection: close\r\n\r\n");
+    second.send("GET /test/a HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(second.waitForClosed());
     QDeadlineTimer deadline(5000);
     while (server.api().http()->connectionCount() > 1 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     RawClient fourth(server.httpPort());
-    fourth.send("GET /test/b HTTP/1.1\r\n\r\n");
+    fourth.send("GET /test/b HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_TRUE(fourth.waitForAnswers(1));
 }
 
-TEST_F(HttpLayer, BufferedBodiesHaveACeiling)
+// Body bytes are counted as they come, to their holder: heads alone hold nothing, one
+// address holds at most its share, and all bodies together stay under the ceiling.
+TEST_F(HttpLayer, BufferedBodiesAreCountedAsTheyArrive)
 {
-    start([](RequestLimits &limits) { limits.maxBufferedBodyBytes = 400000; });
-    const QByteArray head = "POST /test/upload HTTP/1.1\r\nAuthorization: Bearer secret-key\r\n"
-                            "Content-Length: 100000\r\n\r\n";
+    start([](RequestLimits &limits) {
+        limits.maxBufferedBodyBytes = 400000;
+        limits.maxBodyBytes = 100000;
+        limits.defaultBodyBytes = 200000; // the uploads count to their address here
+    });
+    const HttpServer *http = server.api().http();
+    ASSERT_EQ(http->limits().bodyShare(), 100000);
+    const QByteArray head = "POST /test/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+    auto from = [](int last) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(last)); };
+    auto held = [&](qint64 bytes) {
+        QDeadlineTimer deadline(5000);
+        while (http->bodyBytesHeld() != bytes && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return http->bodyBytesHeld() == bytes;
+    };
+
+    // Eight heads announcing 800,000 bytes, one byte each after them.
     std::vector<std::unique_ptr<RawClient>> holding;
-    for (int i = 0; i < 4; ++i) {
-        holding.push_back(std::make_unique<RawClient>(server.httpPort()));
+    for (int i = 0; i < 8; ++i) {
+        holding.push_back(std::make_unique<RawClient>(server.httpPort(), from(20 + i)));
         holding.back()->send(head + "x");
     }
-    RawClient over(server.httpPort());
-    over.send(head);
+    ASSERT_TRUE(held(8)) << http->bodyBytesHeld();
+    RawClient whole(server.httpPort(), from(40));
+    whole.send(head + QByteArray(100000, 'w'));
+    EXPECT_TRUE(whole.waitForText("{\"size\":100000}")) << whole.received.left(300).toStdString();
+
+    // A second body from an address that holds one already goes past its share.
+    RawClient again(server.httpPort(), from(20));
+    again.send(head + QByteArray(100000, 'a'));
+    ASSERT_TRUE(again.waitForText("}}"));
+    EXPECT_EQ(again.answers(), QStringList{"503"});
+    EXPECT_TRUE(again.received.contains("the server is busy - try again in a moment"));
+    EXPECT_EQ(headerOf(again.received, "Retry-After"), "1");
+    EXPECT_TRUE(again.waitForClosed());
+
+    // Three bodies nearly whole: a fourth one does not fit beside them.
+    for (int i = 1; i <= 3; ++i)
+        holding[size_t(i)]->send(QByteArray(99998, 'y'));
+    ASSERT_TRUE(held(8 + 3 * 99998)) << http->bodyBytesHeld();
+    RawClient over(server.httpPort(), from(41));
+    over.send(head + QByteArray(100000, 'o'));
     ASSERT_TRUE(over.waitForText("}}"));
     EXPECT_EQ(over.answers(), QStringList{"503"});
-    EXPECT_TRUE(over.received.contains("the server is busy - try again in a moment"));
-    // One of the bodies ends: its share is free again.
-    holding.front()->send(QByteArray(99999, 'x'));
-    ASSERT_TRUE(holding.front()->waitForText("{\"size\":100000}"));
-    RawClient after(server.httpPort());
-    after.send(head + QByteArray(100000, 'y'));
+    EXPECT_TRUE(held(8 + 3 * 99998)) << "the refused body is still counted";
+
+    // One of them ends: what it held is free again.
+    holding[1]->send("z");
+    ASSERT_TRUE(holding[1]->waitForText("{\"size\":100000}"));
+    RawClient after(server.httpPort(), from(42));
+    after.send(head + QByteArray(100000, 'q'));
     EXPECT_TRUE(after.waitForText("{\"size\":100000}"));
+    holding.clear();
+    EXPECT_TRUE(held(0)) << http->bodyBytesHeld();
+}
+
+// The body deadline is a rate: a body that keeps coming, slowly, is read to its end however
+// long it takes; one that stops is cut when its window ends.
+TEST_F(HttpLayer, ABodyThatKeepsMovingIsNotCut)
+{
+    start([](RequestLimits &limits) {
+        limits.bodyTimeoutMs = 300;
+        limits.bodyMinBytesPerWindow = 1;
+    });
+    RawClient slow(server.httpPort());
+    slow.send("POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n");
+    QElapsedTimer clock;
+    clock.start();
+    for (char c = 'a'; c < 'k'; ++c) {
+        slow.send(QByteArray(1, c));
+        // A byte every 100 ms: 1 s in all, more than three windows.
+        if (c < 'j') {
+            ASSERT_FALSE(slow.waitForText("HTTP/1.1", 100))
+                << "answered before the body ended: " << slow.received.toStdString();
+        }
+    }
+    ASSERT_TRUE(slow.waitForText("abcdefghij")) << slow.received.toStdString();
+    EXPECT_EQ(slow.answers(), QStringList{"200"});
+    EXPECT_GE(clock.elapsed(), 900);
+
+    RawClient stopped(server.httpPort());
+    stopped.send("POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nab");
+    ASSERT_TRUE(stopped.waitForClosed(2000));
+    EXPECT_EQ(stopped.answers(), QStringList{"408"});
+}
+
+// Over the request rate a client hears when to come back, and its connection stays.
+TEST_F(HttpLayer, TooManyRequestsSaysWhenAndKeepsTheConnection)
+{
+    server.config().requestsPerSecond = 2;
+    start();
+    RawClient client(server.httpPort());
+    client.send("GET /test/a HTTP/1.1\r\nHost: x\r\n\r\nGET /test/b HTTP/1.1\r\nHost: x\r\n\r\n"
+                "POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc"
+                "GET /test/d HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(client.waitForAnswers(4)) << client.received.toStdString();
+    EXPECT_EQ(client.answers(), (QStringList{"200", "200", "429", "429"}));
+    EXPECT_EQ(headerOf(client.received.mid(client.received.indexOf("HTTP/1.1 429")), "Retry-After"), "1");
+    EXPECT_FALSE(client.received.contains("abc")) << "the refused body was answered";
+    EXPECT_FALSE(client.waitForClosed(300));
+    EXPECT_EQ(handled, 0);
+}
+
+// A keep-alive connection whose next request came while the thread was busy elsewhere is
+// answered, not closed as idle.
+TEST_F(HttpLayer, ARequestThatCameWhileTheThreadWasBusyIsAnswered)
+{
+    std::function<void()> whileBusy;
+    server.api().setTestRoutes([&whileBusy](ApiServer &api) {
+        api.addRoute(QStringLiteral("/test/busy"), HttpMethod::Get, RouteAccess::anybody(),
+                     ApiServer::GuardedHandler([&whileBusy](const RouteContext &) {
+                         // Holds the one thread past the idle time of the other connection,
+                         // whose next request comes meanwhile.
+                         whileBusy();
+                         QThread::msleep(600);
+                         return HttpResponse(HttpResponse::StatusCode::Ok);
+                     }));
+        api.addRoute(QStringLiteral("/test/<arg>"), HttpMethod::Get, RouteAccess::anybody(),
+                     ApiServer::GuardedHandler([](const RouteContext &context) {
+                         return HttpResponse(QJsonObject{{QStringLiteral("name"), context.argument()}});
+                     }));
+    });
+    start([](RequestLimits &limits) { limits.keepAliveMs = 300; });
+    RawClient waiting(server.httpPort());
+    waiting.send("GET /test/first HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(waiting.waitForText("\"first\""));
+    whileBusy = [&waiting] { waiting.send("GET /test/second HTTP/1.1\r\nHost: x\r\n\r\n"); };
+    RawClient busy(server.httpPort());
+    busy.send("GET /test/busy HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(busy.waitForAnswers(1));
+    EXPECT_TRUE(waiting.waitForText("\"second\"", 2000)) << waiting.received.toStdString();
+    EXPECT_TRUE(waiting.connected());
+}
+
+// With every place taken, a new connection makes room: the one that has made the least
+// progress goes (an idle one first, then the oldest unfinished head), not one that is busy.
+TEST_F(HttpLayer, AFullServerMakesRoomByTheLeastProgress)
+{
+    start([](RequestLimits &limits) { limits.maxConnections = 3; });
+    RawClient oldHead(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.21")));
+    oldHead.send("GET /test/a HTTP/1.1\r\n");
+    RawClient body(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.22")));
+    body.send("POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nab");
+    RawClient idle(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.23")));
+    idle.send("GET /test/i HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(idle.waitForText("\"i\""));
+
+    RawClient first(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.24")));
+    first.send("GET /test/f HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(first.waitForText("\"f\"")) << "the fourth connection was not served";
+    EXPECT_TRUE(idle.waitForClosed()) << "the idle connection stayed";
+    EXPECT_TRUE(oldHead.connected());
+
+    RawClient second(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.25")));
+    second.send("GET /test/s HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(second.waitForText("\"s\""));
+    // first is idle now, and goes before the oldest head.
+    EXPECT_TRUE(first.waitForClosed());
+    EXPECT_TRUE(oldHead.connected());
+    body.send("cd");
+    EXPECT_TRUE(body.waitForText("abcd")) << "the body in progress was cut";
+}
+
+// A client that closes its connection and opens the next at once is not refused for the
+// connection the server has not seen closed yet.
+TEST_F(HttpLayer, ThePerAddressCountFollowsClosedConnectionsAtOnce)
+{
+    start([](RequestLimits &limits) { limits.maxConnectionsPerAddress = 2; });
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        RawClient a(server.httpPort());
+        RawClient b(server.httpPort());
+        a.send("GET /test/a HTTP/1.0\r\n\r\n");
+        b.send("GET /test/b HTTP/1.0\r\n\r\n");
+        ASSERT_TRUE(a.waitForText("\"a\""));
+        ASSERT_TRUE(b.waitForText("\"b\""));
+    }
+    EXPECT_LE(server.api().http()->connectionCount(), 2);
 }
 
 TEST(Router, TriesRoutesInOrderWithArgumentsOfOneSegment)

@@ -168,6 +168,8 @@ TEST(RequestFramer, RefusesEveryUnclearForm)
         {"chunked after another coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 400},
         {"two coding headers", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n",
          400},
+        // HTTP/1.0 knows no chunked bodies; a 1.0 proxy would read it as unframed.
+        {"chunked in HTTP/1.0", "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400},
         {"a bare LF", "GET / HTTP/1.1\nHost: h\n\n", 400},
         {"a bare LF in a header", "GET / HTTP/1.1\r\nHost: h\nX: y\r\n\r\n", 400},
         {"a bare CR", "GET / HTTP/1.1\r\nHost: h\rX: y\r\n\r\n", 400},
@@ -268,50 +270,43 @@ TEST(HeadChecks, DecideBeforeTheBodyIsRead)
         QByteArray head;
         qint64 bodyLimit;
         bool rate;
-        bool caller;
-        bool room;
         int status;
+        bool largeBody;
         bool sendContinue;
     };
-    const QByteArray expecting = "POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2000\r\n\r\n";
-    const QByteArray expectingChunks = "POST / HTTP/1.1\r\nExpect: 100-Continue\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray expecting = "POST / HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 2000\r\n\r\n";
+    const QByteArray expectingChunks =
+        "POST / HTTP/1.1\r\nHost: h\r\nExpect: 100-Continue\r\nTransfer-Encoding: chunked\r\n\r\n";
     const Case cases[] = {
-        {"100-continue", expecting, 1000000, true, true, true, 0, true},
-        {"100-continue, chunked", expectingChunks, 1000, true, true, true, 0, true},
-        {"100-continue without a body", "GET / HTTP/1.1\r\nExpect: 100-continue\r\n\r\n", 1000, true, true, true, 0,
-         false},
+        {"100-continue", expecting, 1000000, true, 0, true, true},
+        {"100-continue, chunked", expectingChunks, 1000, true, 0, false, true},
+        {"100-continue without a body", "GET / HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\n\r\n", 1000, true, 0,
+         false, false},
         {"100-continue from HTTP/1.0", "POST / HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n", 1000,
-         true, true, true, 0, false},
-        {"another expectation", "POST / HTTP/1.1\r\nExpect: something\r\nContent-Length: 5\r\n\r\n", 1000, true, true,
-         true, 417, false},
-        {"too many requests first", expecting, 10, false, false, false, 429, false},
-        {"past the route's limit", expecting, 1999, true, true, true, 413, false},
-        {"large, from a stranger", expecting, 1000000, true, false, true, 401, false},
-        {"large chunks, from a stranger", expectingChunks, 1000000, true, false, true, 401, false},
-        {"small, from a stranger", "POST / HTTP/1.1\r\nContent-Length: 1000\r\n\r\n", 1000000, true, false, true, 0,
-         false},
-        {"no room for the body", expecting, 1000000, true, true, false, 503, false},
+         true, 0, false, false},
+        {"another expectation", "POST / HTTP/1.1\r\nHost: h\r\nExpect: something\r\nContent-Length: 5\r\n\r\n", 1000,
+         true, 417, false, false},
+        {"too many requests first", expecting, 10, false, 429, false, false},
+        {"past the route's limit", expecting, 1999, true, 413, false, false},
+        {"large chunks", expectingChunks, 1000000, true, 0, true, true},
+        {"small", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1000\r\n\r\n", 1000000, true, 0, false, false},
+        // RFC 9112: an HTTP/1.1 request names its host once; HTTP/1.0 may leave it out.
+        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", 1000, true, 400, false, false},
+        {"two Host headers", "GET / HTTP/1.1\r\nHost: a\r\nhost: a\r\n\r\n", 1000, true, 400, false, false},
+        {"no Host before too many requests", "GET / HTTP/1.1\r\n\r\n", 1000, false, 400, false, false},
+        {"HTTP/1.0 without Host", "GET / HTTP/1.0\r\n\r\n", 1000, true, 0, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        qint64 reserved = 0;
-        const HeadVerdict verdict = judgeHead(
-            headOf(c.head), c.bodyLimit, 1000, [&] { return c.rate; }, [&] { return c.caller; },
-            [&](qint64 bytes) {
-                if (c.room)
-                    reserved = bytes;
-                return c.room;
-            });
+        const HeadVerdict verdict = judgeHead(headOf(c.head), c.bodyLimit, 1000, [&] { return c.rate; });
         EXPECT_EQ(verdict.status, c.status);
+        EXPECT_EQ(verdict.largeBody, c.largeBody);
         EXPECT_EQ(verdict.sendContinue, c.sendContinue);
         if (c.status != 0) {
             EXPECT_FALSE(verdict.message.isEmpty());
         }
-        if (c.status == 0 && c.head.contains("Content-Length: 2000")) {
-            EXPECT_EQ(reserved, 2000);
-        }
     }
-    EXPECT_EQ(judgeHead(headOf(expecting), 1999, 1000, {}, {}, {}).message,
+    EXPECT_EQ(judgeHead(headOf(expecting), 1999, 1000, {}).message,
               QStringLiteral("request body larger than 1999 bytes"));
 }
 
@@ -348,11 +343,14 @@ TEST(RequestLimitValues, FollowTheSettings)
     const RequestLimits limits = requestLimitsFor(config);
     EXPECT_EQ(limits.keepAliveMs, 15000);
     EXPECT_EQ(limits.headTimeoutMs, 10000);
-    EXPECT_EQ(limits.bodyTimeoutFor(10 * 65536), 20000);
-    EXPECT_EQ(limits.maxConnectionsPerAddress, 64);
+    EXPECT_EQ(limits.bodyTimeoutMs, 10000);
+    EXPECT_EQ(limits.bodyMinBytesPerWindow, 65536);
+    EXPECT_EQ(limits.maxConnectionsPerAddress, 256);
     EXPECT_EQ(limits.maxConnections, 1024);
     EXPECT_EQ(limits.maxBufferedBodyBytes, 64 * 1024 * 1024);
     EXPECT_EQ(requestLimitsFor(ServerConfig()).maxBufferedBodyBytes, 4 * 28027560);
+    EXPECT_EQ(requestLimitsFor(ServerConfig()).bodyShare(), 28027560);
+    EXPECT_EQ(limits.bodyShare(), 16 * 1024 * 1024);
 }
 
 class Limits : public ::testing::Test
@@ -480,7 +478,10 @@ TEST_F(Limits, TooManyRequestsPerSecond)
     ASSERT_EQ(third.status, 429) << third.error.toStdString();
     EXPECT_EQ(third.errorMessage(), QStringLiteral("too many requests - try again in a moment"));
     EXPECT_EQ(third.header("Cache-Control"), "no-store");
-    EXPECT_TRUE(client->waitForClosed(5000));
+    EXPECT_EQ(third.header("Retry-After"), "1");
+    // The client may come back on the same connection.
+    EXPECT_FALSE(client->waitForClosed(300));
+    EXPECT_TRUE(client->isConnected());
     EXPECT_EQ(log.matching(QStringLiteral("127.0.0.1 GET /api/three -> 429")).size(), 1)
         << log.lines().join(QLatin1Char('\n')).toStdString();
 }

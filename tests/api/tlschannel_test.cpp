@@ -443,6 +443,40 @@ TEST_F(TlsChannelTest, ResumesSessionsOfQSslSocket)
     }
 }
 
+// Ticket keys are replaced while the server runs: a ticket of the key before is still taken
+// (and the client given a new one), a ticket two keys old is not.
+TEST_F(TlsChannelTest, TicketKeysRotate)
+{
+    for (const QSsl::SslProtocol protocol : {QSsl::TlsV1_2, QSsl::TlsV1_3}) {
+        SCOPED_TRACE(protocol == QSsl::TlsV1_2 ? "TLS 1.2" : "TLS 1.3");
+        QString error;
+        // A context of its own, so the rotations here touch no other test.
+        const std::shared_ptr<TlsServerContext> context = makeContext(testCerts().rsaChain, testCerts().rsaKey, error);
+        ASSERT_TRUE(context) << error.toStdString();
+        Harness harness(context);
+        ASSERT_TRUE(harness.listen());
+        QSslConfiguration configuration = clientConfiguration(protocol);
+        // rotations before each connection, and whether it resumes the session before it
+        const struct
+        {
+            int rotations;
+            bool reused;
+        } steps[] = {{0, false}, {1, true}, {1, true}, {2, false}};
+        for (const auto &step : steps) {
+            for (int i = 0; i < step.rotations; ++i)
+                context->rotateTicketKeys();
+            Client client(configuration);
+            ASSERT_TRUE(client.connectTo(harness.port())) << client.socket.errorString().toStdString();
+            EXPECT_EQ(client.read(greeting.size()), greeting);
+            EXPECT_FALSE(client.socket.sslConfiguration().sessionTicket().isEmpty());
+            configuration = client.socket.sslConfiguration();
+            client.socket.disconnectFromHost();
+            ASSERT_FALSE(harness.served.empty());
+            EXPECT_EQ(harness.served.back()->reused, step.reused) << harness.served.size();
+        }
+    }
+}
+
 // TLS 1.2 by s_client -reconnect. OpenSSL's s_client reconnects before a TLS 1.3 ticket can
 // arrive (it resumes nothing then, even from OpenSSL's own server), so TLS 1.3 saves the session
 // of one run and resumes it in the next.

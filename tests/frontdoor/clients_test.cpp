@@ -3,6 +3,7 @@
 // suites sslscan finds.
 #include "frontdoor/frontdoorfixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace frontdoor {
 namespace {
@@ -87,6 +90,75 @@ TEST_F(FrontDoorClients, ApacheBenchFinishesAThousandHttp10Requests)
         QRegularExpression(QStringLiteral("Non-2xx responses")).match(QString::fromLatin1(result.out)).hasMatch()
         == false)
         << describe(result);
+}
+
+// ab's keep-alive speaks HTTP/1.0 and keeps the connection only when the answer confirms it;
+// without that it waits for the close, seconds per request.
+TEST_F(FrontDoorClients, ApacheBenchKeepAliveFinishesAThousandRequestsInSeconds)
+{
+    REQUIRE_TOOL(ab);
+    QElapsedTimer clock;
+    clock.start();
+    const ProcessResult result =
+        runClient(abPath,
+                  {QStringLiteral("-k"), QStringLiteral("-n"), QStringLiteral("1000"), QStringLiteral("-c"),
+                   QStringLiteral("10"), QStringLiteral("-s"), QStringLiteral("10"), url("/api/health")},
+                  60000);
+    const qint64 ms = clock.elapsed();
+    ASSERT_TRUE(result.finished) << describe(result);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    const QString out = QString::fromLatin1(result.out);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Complete requests:\\s+1000\\n")).match(out).hasMatch())
+        << describe(result);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Failed requests:\\s+0\\n")).match(out).hasMatch())
+        << describe(result);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Keep-Alive requests:\\s+1000\\n")).match(out).hasMatch())
+        << describe(result);
+    EXPECT_LT(ms, 10000) << "ms for 1,000 keep-alive requests";
+    std::cout << "ab -k -n 1000 -c 10: " << ms << " ms" << std::endl;
+}
+
+// Without keep-alive ab opens a connection per request, 64 at a time from one address: the
+// count of that address follows the connections it has closed.
+TEST_F(FrontDoorClients, ApacheBenchSixtyFourAtATimeWithoutKeepAliveLosesNothing)
+{
+    REQUIRE_TOOL(ab);
+    const ProcessResult result =
+        runClient(abPath,
+                  {QStringLiteral("-n"), QStringLiteral("5000"), QStringLiteral("-c"), QStringLiteral("64"),
+                   QStringLiteral("-s"), QStringLiteral("20"), url("/api/health")},
+                  240000);
+    ASSERT_TRUE(result.finished) << describe(result);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    const QString out = QString::fromLatin1(result.out);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Complete requests:\\s+5000\\n")).match(out).hasMatch())
+        << describe(result);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Failed requests:\\s+0\\n")).match(out).hasMatch())
+        << describe(result);
+    EXPECT_FALSE(out.contains(QStringLiteral("Non-2xx"))) << describe(result);
+    const QRegularExpressionMatch rate =
+        QRegularExpression(QStringLiteral("Requests per second:\\s+([0-9.]+)")).match(out);
+    std::cout << "ab -c 64 -n 5000: " << rate.captured(1).toStdString() << " requests per second" << std::endl;
+}
+
+// wrk keeps 256 connections from one address (a reverse proxy looks like that).
+TEST_F(FrontDoorClients, WrkWithTwoHundredFiftySixConnectionsHasNoErrors)
+{
+    REQUIRE_TOOL(wrk);
+    const ProcessResult result = runClient(wrkPath,
+                                           {QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-c"),
+                                            QStringLiteral("256"), QStringLiteral("-d"), QStringLiteral("5s"),
+                                            QStringLiteral("--timeout"), QStringLiteral("5s"), url("/api/health")},
+                                           60000);
+    ASSERT_TRUE(result.finished) << describe(result);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    const QString out = QString::fromLatin1(result.out);
+    // wrk names errors (connect, read, write, timeout) and non-2xx answers only when there are any.
+    EXPECT_FALSE(out.contains(QStringLiteral("Socket errors"))) << describe(result);
+    EXPECT_FALSE(out.contains(QStringLiteral("Non-2xx"))) << describe(result);
+    const QRegularExpressionMatch rate = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out);
+    EXPECT_TRUE(rate.hasMatch()) << describe(result);
+    std::cout << "wrk -c 256: " << rate.captured(1).toStdString() << " requests per second" << std::endl;
 }
 
 // HEAD answers carry no body, every answer carries Date, and Connection: close is honoured.

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUuid>
@@ -113,7 +114,26 @@ qint64 FrontDoorTest::serverRssBytes()
 testsupport::ProcessResult FrontDoorTest::runClient(const QString &program, const QStringList &arguments, int timeoutMs,
                                                     const QByteArray &input)
 {
-    return testsupport::runProgram(program, arguments, server().folder(), input, timeoutMs);
+    // The event loop runs meanwhile: it drains the program's log output, which would
+    // otherwise fill its pipe and stop the server under a client that makes many requests.
+    testsupport::ProcessResult result;
+    QProcess process;
+    process.setWorkingDirectory(server().folder());
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs))
+        return result;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    result.finished = waitUntil([&process] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
 }
 
 bool FrontDoorTest::waitUntil(const std::function<bool()> &done, int timeoutMs)

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,7 +105,7 @@ TEST_F(FrontDoorListener, ConnectionsDroppedBeforeOrDuringTheHandshakeDoNotStall
 }
 
 // 2,000 connections from 127.0.0.1 that each finish the handshake and then send one byte of
-// a request head every 2 s. The server lets at most 64 of one address in, closes the rest at
+// a request head every 2 s. The server lets at most 256 of one address in, closes the rest at
 // once and the admitted ones when their head is not in after 10 s; a client on 127.0.0.2,
 // on a keep-alive connection it opened before, is answered within 50 ms all the while.
 class FrontDoorSlowClients : public FrontDoorTest
@@ -114,7 +114,7 @@ class FrontDoorSlowClients : public FrontDoorTest
 TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
 {
     constexpr int kSlow = 2000;
-    constexpr int kPerAddressCap = 64;
+    constexpr int kPerAddressCap = 256;
     constexpr qint64 kHeadDeadlineMs = 10000;
     // A machine whose hard file limit cannot hold the clients cannot run this test.
     if (!raiseOpenFileLimit(kSlow + 1024))
