@@ -16,7 +16,7 @@
 #include "server/stock/stockmovements.h"
 
 #include <QHash>
-#include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
 namespace {
@@ -68,21 +68,48 @@ bool FitsPattern(const QString &pattern, const QString &text)
 
 } // namespace
 
-bool MatchesFilterTerms(const QString &filter, const QString &text)
+CPromotionFilter::CPromotionFilter(const QString &filter)
 {
-    const QStringList pieces = filter.split(QRegularExpression(QStringLiteral("[;,]")));
-    bool anyPiece = false;
-    const QString folded = text.toCaseFolded();
-    for (const QString &raw : pieces) {
-        const QString piece = raw.trimmed().toCaseFolded();
-        if (piece.isEmpty())
+    QSet<QString> seen;
+    qsizetype start = 0;
+    while (start <= filter.size()) {
+        qsizetype end = start;
+        while (end < filter.size() && filter.at(end) != QLatin1Char(';') && filter.at(end) != QLatin1Char(','))
+            ++end;
+        const QString piece = QStringView(filter).mid(start, end - start).trimmed().toString().toCaseFolded();
+        start = end + 1;
+        if (piece.isEmpty() || seen.contains(piece))
             continue;
-        anyPiece = true;
-        const bool pattern = piece.contains(QLatin1Char('*')) || piece.contains(QLatin1Char('?'));
-        if (pattern ? FitsPattern(piece, folded) : folded.contains(piece))
+        seen.insert(piece);
+        pieces.push_back({piece, piece.contains(QLatin1Char('*')) || piece.contains(QLatin1Char('?'))});
+    }
+}
+
+bool CPromotionFilter::Matches(const QString &folded) const
+{
+    if (pieces.empty())
+        return true;
+    for (const Piece &piece : pieces) {
+        if (piece.pattern ? FitsPattern(piece.text, folded) : folded.contains(piece.text))
             return true;
     }
-    return !anyPiece;
+    return false;
+}
+
+QString PromotionFilterRefusal(const QString &filter)
+{
+    // The length first: a filter too long to look at is refused without being split.
+    if (filter.size() > PromotionLimits::MaxFilterCharacters
+        || CPromotionFilter(filter).PieceCount() > PromotionLimits::MaxFilterPieces)
+        return QStringLiteral("A filter can have at most %1 characters and %2 pieces.")
+            .arg(PromotionLimits::MaxFilterCharacters)
+            .arg(PromotionLimits::MaxFilterPieces);
+    return QString();
+}
+
+bool MatchesFilterTerms(const QString &filter, const QString &text)
+{
+    return CPromotionFilter(filter).Matches(text.toCaseFolded());
 }
 
 QJsonObject PromotionCandidate::ToJson() const
@@ -203,42 +230,78 @@ bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, co
     QSet<QString> products;
     if (!PartsThatAreProducts(db, products, error))
         return false;
-    const CDBQueryResult parts = db.Exec(
-        QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts ORDER BY LOWER(Name), Name, "
-                       "PartID"));
-    const CDBQueryResult lots = db.Exec(QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory"));
-    if (!parts.Ok || !lots.Ok) {
-        error = !parts.Ok ? parts.Error : lots.Error;
-        return false;
+    const CPromotionFilter pieces(filter);
+    // The parts are walked in list order and only the rows the answer holds are kept; a part's
+    // free stock is read for those rows alone.
+    QString parts = QStringLiteral(
+        "SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts ORDER BY LOWER(Name), Name, PartID");
+    unsigned int matching = 0;
+    if (pieces.IsEmpty()) {
+        // Every part but the products matches: counted in the database, and the first rows in
+        // order are the only ones read.
+        const int all = QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts"), {}, error);
+        if (all < 0)
+            return false;
+        qint64 productParts = 0;
+        if (!ExecForKeys(
+                db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts WHERE PartID IN (%1)"), products.values(),
+                [&productParts](const QVariantList &row) {
+                    productParts += row.value(0).toLongLong();
+                    return true;
+                },
+                error))
+            return false;
+        matching = unsigned(qMax<qint64>(all - productParts, 0));
+        parts = db.LimitQuery(parts, PromotionLimits::MaxCandidates + int(products.size()));
     }
-    QHash<QString, qint64> free;
-    for (int row = 0; row < lots.Rows.size(); ++row) {
-        const qint64 lotFree = QuantityThousandths(RowText(lots, row, 1)) - QuantityThousandths(RowText(lots, row, 2));
-        if (lotFree > 0)
-            free[RowText(lots, row, 0)] += lotFree;
-    }
-    for (int row = 0; row < parts.Rows.size(); ++row) {
-        const QString id = RowText(parts, row, 0);
+    QList<PromotionCandidate> kept;
+    const auto visit = [&](const QVariantList &row) {
+        const QString id = BindText(row.value(0).toString());
         if (products.contains(id))
-            continue;
+            return true;
         PromotionCandidate candidate;
         candidate.ID = id;
-        candidate.Name = RowText(parts, row, 1);
-        candidate.PartNumber = RowText(parts, row, 2);
-        if (!MatchesFilterTerms(filter, candidate.Name) && !MatchesFilterTerms(filter, candidate.PartNumber)
-            && !MatchesFilterTerms(filter, id))
-            continue;
-        ++total;
-        if (rows.size() >= PromotionLimits::MaxCandidates)
-            continue;
-        candidate.Unit = RowText(parts, row, 3);
-        const QVariant wholeUnits = parts.Value(row, 4);
+        candidate.Name = BindText(row.value(1).toString());
+        candidate.PartNumber = BindText(row.value(2).toString());
+        if (!pieces.IsEmpty()) {
+            if (!pieces.Matches(candidate.Name.toCaseFolded()) && !pieces.Matches(candidate.PartNumber.toCaseFolded())
+                && !pieces.Matches(id.toCaseFolded()))
+                return true;
+            ++matching;
+        }
+        if (kept.size() >= PromotionLimits::MaxCandidates)
+            return !pieces.IsEmpty();
+        candidate.Unit = BindText(row.value(3).toString());
+        const QVariant wholeUnits = row.value(4);
         candidate.WholeUnits = wholeUnits.isNull() || wholeUnits.toLongLong() != 0;
-        const qint64 partFree = free.value(id, 0);
+        kept.append(candidate);
+        return true;
+    };
+    if (!db.ExecEach(parts, {}, visit, error))
+        return false;
+
+    QStringList ids;
+    ids.reserve(kept.size());
+    for (const PromotionCandidate &candidate : kept)
+        ids.append(candidate.ID);
+    QHash<QString, qint64> free;
+    const auto addLot = [&free](const QVariantList &lot) {
+        const qint64 lotFree =
+            QuantityThousandths(lot.value(1).toString()) - QuantityThousandths(lot.value(2).toString());
+        if (lotFree > 0)
+            free[lot.value(0).toString()] += lotFree;
+        return true;
+    };
+    if (!ExecForKeys(db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+                     ids, addLot, error))
+        return false;
+    for (PromotionCandidate &candidate : kept) {
+        const qint64 partFree = free.value(candidate.ID, 0);
         candidate.Free = FormatFixedDecimal(partFree, 3);
         candidate.Pieces = candidate.WholeUnits ? WholePieces(partFree) : 0;
-        rows.append(candidate);
     }
+    rows = kept;
+    total = matching;
     return true;
 }
 
