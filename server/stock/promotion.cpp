@@ -167,10 +167,13 @@ QString PromotionBatchResult::Message() const
 bool CDBAccess_ProductInventory::PartsThatAreProducts(IDatabaseConnection &db, QSet<QString> &partIds, QString &error)
 {
     partIds.clear();
+    // The products of one part row are found in one pass over the rows grouped by product: a
+    // count of the product's rows for each of its rows would take a product of thousands of
+    // lines millions of steps.
     const CDBQueryResult result = db.Exec(QStringLiteral(
         "SELECT PP.PartID, PP.Quantity FROM VL_ProductParts PP JOIN VL_Products P ON P.ID = PP.ProductID WHERE "
-        "(SELECT COUNT(*) FROM VL_ProductParts X WHERE X.ProductID = PP.ProductID) = 1 AND (SELECT COUNT(*) FROM "
-        "VL_ProductComponents C WHERE C.ProductID = PP.ProductID) = 0"));
+        "PP.ProductID IN (SELECT X.ProductID FROM VL_ProductParts X GROUP BY X.ProductID HAVING COUNT(*) = 1) AND "
+        "NOT EXISTS (SELECT 1 FROM VL_ProductComponents C WHERE C.ProductID = PP.ProductID)"));
     if (!result.Ok) {
         error = result.Error;
         return false;
