@@ -22,7 +22,7 @@ int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVarian
 // Runs sql once per group of at most KeyGroupSize keys, with "%1" in it replaced by that many
 // "?" joined by ", " and the keys bound in order, handing every row to visit (which returns
 // false to stop). Nothing runs for no keys. False with the error text of the first failure.
-constexpr int KeyGroupSize = 500;
+constexpr int KeyGroupSize = 100;
 bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
                  const std::function<bool(const QVariantList &row)> &visit, QString &error);
 
