@@ -2,6 +2,7 @@
 #include "stockfixture.h"
 
 #include "server/db/amounts.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 #include "server/stock/billofparts.h"
@@ -635,7 +636,8 @@ TEST_P(MakingApi, MakeNeedsReadsTheLinesInGroups)
     int canMake = -1;
     ASSERT_EQ(CDBAccess_ProductInventory::MakeNeeds(counting, "WIDE", 3, needs, canMake, error), DBResult::Done)
         << error.toStdString();
-    EXPECT_LE(counting.statements.size(), 12);
+    // The product, its part and component rows, then the lots and the names, a group each.
+    EXPECT_LE(counting.statements.size(), 3 + 2 * ((1200 + KeyGroupSize - 1) / KeyGroupSize));
     ASSERT_EQ(needs.size(), 1200);
     EXPECT_EQ(canMake, 0);
     const auto first =
