@@ -306,9 +306,9 @@ bool productParts(QSqlQuery &query, QSet<QString> &parts)
 {
     if (!run(query,
              QStringLiteral("SELECT PP.PartID, PP.Quantity FROM VL_ProductParts PP JOIN VL_Products P ON P.ID = "
-                            "PP.ProductID WHERE (SELECT COUNT(*) FROM VL_ProductParts X WHERE X.ProductID = "
-                            "PP.ProductID) = 1 AND (SELECT COUNT(*) FROM VL_ProductComponents C WHERE C.ProductID = "
-                            "PP.ProductID) = 0"),
+                            "PP.ProductID WHERE PP.ProductID IN (SELECT X.ProductID FROM VL_ProductParts X GROUP BY "
+                            "X.ProductID HAVING COUNT(*) = 1) AND NOT EXISTS (SELECT 1 FROM VL_ProductComponents C "
+                            "WHERE C.ProductID = PP.ProductID)"),
              {}))
         return false;
     while (query.next()) {

@@ -217,7 +217,8 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # Runs wrk against the process pid on port; prints "requests/s p99-ms non-2xx cpu-us-per-request".
 measure() {
     local pid="$1" port="$2" path="$3" out
-    local args=(-t"$threads" -c"$connections" --latency -H "Authorization: Bearer $token")
+    # A slow answer is counted, not dropped as a time-out (wrk's own is 2 s).
+    local args=(-t"$threads" -c"$connections" --latency --timeout 60s -H "Authorization: Bearer $token")
     [ "$path" = /api/login ] && args+=(-s "$root/bench/login.lua")
     BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$warmup" "https://127.0.0.1:$port$path" >/dev/null
     local before after
