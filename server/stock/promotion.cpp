@@ -16,6 +16,8 @@
 #include "server/stock/stockmovements.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
 
@@ -234,10 +236,16 @@ bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, co
     if (!PartsThatAreProducts(db, products, error))
         return false;
     const CPromotionFilter pieces(filter);
-    // The parts are walked in list order and only the rows the answer holds are kept; a part's
-    // free stock is read for those rows alone.
-    QString parts = QStringLiteral(
-        "SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts ORDER BY LOWER(Name), Name, PartID");
+    const auto fits = [&pieces](const QString &id, const QString &name, const QString &number) {
+        return pieces.Matches(name.toCaseFolded()) || pieces.Matches(number.toCaseFolded())
+               || pieces.Matches(id.toCaseFolded());
+    };
+    // The rows are read in list order and only those the answer holds are kept; a part's free
+    // stock is read for those rows alone.
+    const QString columns = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts");
+    const QString order = QStringLiteral(" ORDER BY LOWER(Name), Name, PartID");
+    QString parts = columns + order;
+    QVariantList binds;
     unsigned int matching = 0;
     if (pieces.IsEmpty()) {
         // Every part but the products matches: counted in the database, and the first rows in
@@ -256,31 +264,58 @@ bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, co
             return false;
         matching = unsigned(qMax<qint64>(all - productParts, 0));
         parts = db.LimitQuery(parts, PromotionLimits::MaxCandidates + int(products.size()));
+    } else {
+        // The matches are counted in the table's own order, which reads each of its pages once
+        // (a walk in name order reads a page again for each row), and their keys kept while
+        // they are few: then the database puts just those in order. Many matches come soon in
+        // a walk in name order, which stops at the last row the answer holds.
+        QStringList found;
+        bool few = true;
+        const auto count = [&](const QVariantList &row) {
+            const QString id = BindText(row.value(0).toString());
+            if (products.contains(id)
+                || !fits(id, BindText(row.value(1).toString()), BindText(row.value(2).toString())))
+                return true;
+            ++matching;
+            if (few && found.size() < PromotionLimits::MaxMatchesOrderedByKey)
+                found.append(id);
+            else
+                few = false;
+            return true;
+        };
+        if (!db.ExecEach(QStringLiteral("SELECT PartID, Name, PartNumber FROM VL_Parts"), {}, count, error))
+            return false;
+        const QString keyList = db.DriverName() == QLatin1String("QPSQL")
+                                    ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
+                                    : QStringLiteral("SELECT value FROM json_each(?)");
+        if (found.isEmpty()) {
+            total = 0;
+            return true;
+        }
+        if (few) {
+            parts = db.LimitQuery(columns + QStringLiteral(" WHERE PartID IN (%1)").arg(keyList) + order,
+                                  PromotionLimits::MaxCandidates);
+            binds = {
+                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact))};
+        }
     }
     QList<PromotionCandidate> kept;
     const auto visit = [&](const QVariantList &row) {
-        const QString id = BindText(row.value(0).toString());
-        if (products.contains(id))
-            return true;
         PromotionCandidate candidate;
-        candidate.ID = id;
+        candidate.ID = BindText(row.value(0).toString());
+        if (products.contains(candidate.ID))
+            return true;
         candidate.Name = BindText(row.value(1).toString());
         candidate.PartNumber = BindText(row.value(2).toString());
-        if (!pieces.IsEmpty()) {
-            if (!pieces.Matches(candidate.Name.toCaseFolded()) && !pieces.Matches(candidate.PartNumber.toCaseFolded())
-                && !pieces.Matches(id.toCaseFolded()))
-                return true;
-            ++matching;
-        }
-        if (kept.size() >= PromotionLimits::MaxCandidates)
-            return !pieces.IsEmpty();
+        if (!pieces.IsEmpty() && !fits(candidate.ID, candidate.Name, candidate.PartNumber))
+            return true;
         candidate.Unit = BindText(row.value(3).toString());
         const QVariant wholeUnits = row.value(4);
         candidate.WholeUnits = wholeUnits.isNull() || wholeUnits.toLongLong() != 0;
         kept.append(candidate);
-        return true;
+        return kept.size() < PromotionLimits::MaxCandidates;
     };
-    if (!db.ExecEach(parts, {}, visit, error))
+    if (!db.ExecEach(parts, binds, visit, error))
         return false;
 
     QStringList ids;

@@ -51,6 +51,9 @@ constexpr int MaxCandidates = 500;
 // against every part stays a bounded amount of work.
 constexpr int MaxFilterCharacters = 200;
 constexpr int MaxFilterPieces = 20;
+// Up to this many matches of a filter are put in order by their keys; past it the parts are
+// walked in list order until the rows are full.
+constexpr int MaxMatchesOrderedByKey = 5000;
 } // namespace PromotionLimits
 
 // A candidates filter read once: split at ";" or ",", each piece trimmed and folded to one case,

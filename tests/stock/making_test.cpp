@@ -541,12 +541,13 @@ TEST_P(MakingApi, PartsBecomeProductsWithTheirWholePieces)
 }
 
 // Past the first 500 the rows stop and the total goes on; parts that are products already
-// are passed over wherever they sort; the filter's bounds are checked before anything is read.
+// are passed over wherever they sort; a filter's matches come in list order whether they are
+// few or more than 5,000; the filter's bounds are checked before anything is read.
 TEST_P(MakingApi, CandidatesKeepTheFirstRowsAndCountTheRest)
 {
     QString error;
     ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
-    for (int i = 1; i <= 600; ++i)
+    for (int i = 1; i <= 5100; ++i)
         addPart(*db, QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0')), true,
                 QStringLiteral("Cog %1").arg(i, 4, 10, QLatin1Char('0')));
     // Cog 0001 to Cog 0010 are products already, and so is a part that is gone.
@@ -563,7 +564,7 @@ TEST_P(MakingApi, CandidatesKeepTheFirstRowsAndCountTheRest)
 
     const auto all = send("GET", "/api/part-promotion/candidates");
     ASSERT_EQ(all.status, 200) << all.body.constData();
-    EXPECT_EQ(all.json().value("total").toInt(), 602 - 10);
+    EXPECT_EQ(all.json().value("total").toInt(), 5102 - 10);
     const QJsonArray rows = all.json().value("candidates").toArray();
     ASSERT_EQ(rows.size(), 500);
     EXPECT_EQ(rows.at(0).toObject().value("id").toString(), "AXLE");
@@ -578,19 +579,23 @@ TEST_P(MakingApi, CandidatesKeepTheFirstRowsAndCountTheRest)
         QByteArray filter;
         int total;
         int rows;
+        const char *last; // the last row's part
     } filters[] = {
-        {"cog%2000*", 89, 89},                                    // Cog 0011 to Cog 0099
-        {"bolt;%20BOLT%20;;%20,axle", 2, 2},                      // repeated and empty pieces drop out
-        {"c-0%3F%3F1,%20COG", 590, 500},                          // every cog but the products
-        {"", 592, 500},                                           // the empty filter, given
-        {"%20;%20", 592, 500},                                    // only blanks and separators
-        {"x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;axle", 1, 1}, // 21 pieces, 2 distinct
+        {"cog%2000*", 89, 89, "C-0099"},                                  // Cog 0011 to Cog 0099
+        {"bolt;%20BOLT%20;;%20,axle", 2, 2, "BOLT"},                      // repeated and empty pieces drop out
+        {"c-0%3F%3F1,%20COG", 5090, 500, "C-0510"},                       // every cog but the products
+        {"", 5092, 500, "C-0508"},                                        // the empty filter, given
+        {"%20;%20", 5092, 500, "C-0508"},                                 // only blanks and separators
+        {"x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;axle", 1, 1, "AXLE"}, // 21 pieces, 2 distinct
     };
     for (const auto &c : filters) {
         const auto reply = send("GET", "/api/part-promotion/candidates?filter=" + c.filter);
         ASSERT_EQ(reply.status, 200) << c.filter.constData() << reply.body.constData();
         EXPECT_EQ(reply.json().value("total").toInt(), c.total) << c.filter.constData();
-        EXPECT_EQ(reply.json().value("candidates").toArray().size(), c.rows) << c.filter.constData();
+        // In list order whether the matches were few (put in order by their keys) or many.
+        const QJsonArray found = reply.json().value("candidates").toArray();
+        ASSERT_EQ(found.size(), c.rows) << c.filter.constData();
+        EXPECT_EQ(found.last().toObject().value("id").toString(), c.last) << c.filter.constData();
     }
 
     QByteArray pieces;
