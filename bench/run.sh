@@ -214,6 +214,10 @@ to_ms() {
 # The CPU time a process has used, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
+# wrk leaves the requests it had sent when it stops; one thread answers them before anything
+# else, so the next measurement starts once a health request comes back.
+drain() { curl -sk -o /dev/null --max-time 600 "https://127.0.0.1:$1/api/health" || true; }
+
 # Runs wrk against the process pid on port; prints "requests/s p99-ms non-2xx cpu-us-per-request".
 measure() {
     local pid="$1" port="$2" path="$3" out
@@ -221,10 +225,12 @@ measure() {
     local args=(-t"$threads" -c"$connections" --latency --timeout 60s -H "Authorization: Bearer $token")
     [ "$path" = /api/login ] && args+=(-s "$root/bench/login.lua")
     BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$warmup" "https://127.0.0.1:$port$path" >/dev/null
+    drain "$port"
     local before after
     before="$(cpu_ticks "$pid")"
     out="$(BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$duration" "https://127.0.0.1:$port$path")"
     after="$(cpu_ticks "$pid")"
+    drain "$port"
     local rps p99 bad count cpu
     rps="$(echo "$out" | awk '/^Requests\/sec:/ {print $2}')"
     p99="$(echo "$out" | awk '$1 == "99%" {print $2}')"
