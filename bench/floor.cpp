@@ -1,5 +1,5 @@
 // The floor of the side-by-side benchmark: a bare Qt HTTP server over TLS that answers the
-// measured routes with the same statements as VellartServer and nothing else (no
+// measured routes with the bare statements their answers need and nothing else (no
 // authentication, no limits, no log, no decorations). What VellartServer does beyond this
 // is what the ratios of bench/run.sh price.
 //
@@ -16,7 +16,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,7 +30,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -269,6 +273,403 @@ QHttpServerResponse listLots(const QHttpServerRequest &request)
     return QHttpServerResponse(answer);
 }
 
+// Thousandths of a quantity text ("12.5" -> 12500); what does not read counts as 0.
+qint64 thousandths(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? qRound64(value * 1000) : 0;
+}
+
+QString decimalText(qint64 thousandths)
+{
+    return QString::number(thousandths / 1000.0, 'f', 3);
+}
+
+// Runs sql ("... IN (%1)") for the keys in groups of 500, handing each row to visit.
+bool forKeys(QSqlQuery &query, const QString &sql, const QStringList &keys,
+             const std::function<void(const QSqlQuery &)> &visit)
+{
+    for (qsizetype first = 0; first < keys.size(); first += 500) {
+        const QStringList group = keys.mid(first, 500);
+        if (!run(query, sql.arg(QStringList(group.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                 QVariantList(group.cbegin(), group.cend())))
+            return false;
+        while (query.next())
+            visit(query);
+    }
+    return true;
+}
+
+// Parts that are exactly one of a product without components.
+bool productParts(QSqlQuery &query, QSet<QString> &parts)
+{
+    if (!run(query,
+             QStringLiteral("SELECT PP.PartID, PP.Quantity FROM VL_ProductParts PP JOIN VL_Products P ON P.ID = "
+                            "PP.ProductID WHERE PP.ProductID IN (SELECT X.ProductID FROM VL_ProductParts X GROUP BY "
+                            "X.ProductID HAVING COUNT(*) = 1) AND NOT EXISTS (SELECT 1 FROM VL_ProductComponents C "
+                            "WHERE C.ProductID = PP.ProductID)"),
+             {}))
+        return false;
+    while (query.next()) {
+        if (thousandths(query.value(1).toString()) == 1000)
+            parts.insert(query.value(0).toString());
+    }
+    return true;
+}
+
+// The promotion candidates without a filter: the parts that are products, how many parts
+// there are, the first 500 others by name and their lots.
+QHttpServerResponse promotionCandidates()
+{
+    QSqlQuery query(QSqlDatabase::database());
+    QSet<QString> products;
+    if (!productParts(query, products))
+        return fail(query.lastError().text());
+    if (!run(query, QStringLiteral("SELECT COUNT(*) FROM VL_Parts"), {}) || !query.next())
+        return fail(query.lastError().text());
+    qint64 total = query.value(0).toLongLong();
+    if (!forKeys(query, QStringLiteral("SELECT COUNT(*) FROM VL_Parts WHERE PartID IN (%1)"), products.values(),
+                 [&total](const QSqlQuery &row) { total -= row.value(0).toLongLong(); }))
+        return fail(query.lastError().text());
+    if (!run(query,
+             QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts ORDER BY LOWER(Name), "
+                            "Name, PartID LIMIT %1")
+                 .arg(500 + products.size()),
+             {}))
+        return fail(query.lastError().text());
+    QList<QJsonObject> rows;
+    QStringList ids;
+    while (query.next() && rows.size() < 500) {
+        const QString id = query.value(0).toString();
+        if (products.contains(id))
+            continue;
+        ids.append(id);
+        rows.append(QJsonObject{{QStringLiteral("id"), id},
+                                {QStringLiteral("name"), query.value(1).toString()},
+                                {QStringLiteral("partNumber"), query.value(2).toString()},
+                                {QStringLiteral("unit"), query.value(3).toString()},
+                                {QStringLiteral("wholeUnits"), query.value(4).toInt() != 0}});
+    }
+    QHash<QString, qint64> free;
+    if (!forKeys(query, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+                 ids, [&free](const QSqlQuery &lot) {
+                     const qint64 left = thousandths(lot.value(1).toString()) - thousandths(lot.value(2).toString());
+                     if (left > 0)
+                         free[lot.value(0).toString()] += left;
+                 }))
+        return fail(query.lastError().text());
+    QJsonArray candidates;
+    for (QJsonObject &row : rows) {
+        const qint64 partFree = free.value(row.value(QStringLiteral("id")).toString());
+        row.insert(QStringLiteral("free"), decimalText(partFree));
+        row.insert(QStringLiteral("pieces"), row.value(QStringLiteral("wholeUnits")).toBool() ? partFree / 1000 : 0);
+        candidates.append(row);
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("filter"), QString()},
+                                           {QStringLiteral("candidates"), candidates},
+                                           {QStringLiteral("total"), total}});
+}
+
+// The make list: the products and variants with a stock level, their stock, what is being
+// made and ordered, and how many the free stock of their parts makes (one level of parts).
+QHttpServerResponse makeList()
+{
+    QSqlQuery query(QSqlDatabase::database());
+    struct Row
+    {
+        QString productId, variantId, name;
+        qint64 level = 0, inStock = 0, free = 0, beingMade = 0, onOrder = 0;
+    };
+    QList<Row> rows;
+    QHash<QString, QString> names;
+    if (!run(query, QStringLiteral("SELECT ID, Name, StockLevel FROM VL_Products"), {}))
+        return fail(query.lastError().text());
+    while (query.next()) {
+        names.insert(query.value(0).toString(), query.value(1).toString());
+        if (query.value(2).toString().toLongLong() > 0)
+            rows.append({query.value(0).toString(), QString(), query.value(1).toString(),
+                         query.value(2).toString().toLongLong()});
+    }
+    if (!run(query, QStringLiteral("SELECT ID, ProductID, Attributes, StockLevel FROM VL_ProductVariants"), {}))
+        return fail(query.lastError().text());
+    while (query.next()) {
+        if (query.value(3).toString().toLongLong() > 0)
+            rows.append({query.value(1).toString(), query.value(0).toString(),
+                         names.value(query.value(1).toString()) + QStringLiteral(", ") + query.value(2).toString(),
+                         query.value(3).toString().toLongLong()});
+    }
+    QHash<QString, QPair<qint64, qint64>> stock;
+    if (!run(query,
+             QStringLiteral("SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM "
+                            "VL_ProductInventory GROUP BY ProductID, COALESCE(VariantID, '')"),
+             {}))
+        return fail(query.lastError().text());
+    while (query.next()) {
+        for (const QString &key :
+             {query.value(0).toString(), query.value(0).toString() + QLatin1Char('\n') + query.value(1).toString()}) {
+            stock[key].first += query.value(2).toLongLong();
+            stock[key].second += query.value(3).toLongLong();
+        }
+    }
+    QHash<QString, qint64> made, ordered;
+    if (!run(query,
+             QStringLiteral("SELECT T.ProductID, A.Quantity FROM VL_Assemblies A JOIN VL_AssemblyTemplates T ON T.ID = "
+                            "A.TemplateID WHERE A.Status <> 'Built' AND T.ProductID IS NOT NULL AND T.ProductID <> ''"),
+             {}))
+        return fail(query.lastError().text());
+    while (query.next())
+        made[query.value(0).toString()] += thousandths(query.value(1).toString()) / 1000;
+    if (!run(query,
+             QStringLiteral("SELECT ProductID, Quantity, Received FROM VL_PurchaseOrderLines WHERE ProductID IS NOT "
+                            "NULL AND ProductID <> '' AND OrderID IN (SELECT ID FROM VL_PurchaseOrders WHERE Status = "
+                            "'Ordered')"),
+             {}))
+        return fail(query.lastError().text());
+    while (query.next())
+        ordered[query.value(0).toString()] +=
+            (thousandths(query.value(1).toString()) - thousandths(query.value(2).toString())) / 1000;
+    QHash<QString, QList<QPair<QString, qint64>>> bills;
+    QSet<QString> partSet;
+    if (!run(query, QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts"), {}))
+        return fail(query.lastError().text());
+    while (query.next()) {
+        bills[query.value(0).toString()].append({query.value(1).toString(), thousandths(query.value(2).toString())});
+        partSet.insert(query.value(1).toString());
+    }
+    if (!run(query, QStringLiteral("SELECT ProductID, ComponentID, Quantity FROM VL_ProductComponents"), {}))
+        return fail(query.lastError().text());
+    while (query.next()) { }
+    const QStringList partIds = partSet.values();
+    QHash<QString, QString> partNames;
+    QHash<QString, qint64> partFree;
+    if (!forKeys(query, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+                 [&partNames](const QSqlQuery &part) {
+                     partNames.insert(part.value(0).toString(), part.value(1).toString());
+                 })
+        || !forKeys(query,
+                    QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+                    partIds, [&partFree](const QSqlQuery &lot) {
+                        partFree[lot.value(0).toString()] +=
+                            qMax<qint64>(0,
+                                         thousandths(lot.value(1).toString()) - thousandths(lot.value(2).toString()));
+                    }))
+        return fail(query.lastError().text());
+    QList<QJsonObject> answer;
+    int below = 0;
+    for (Row &row : rows) {
+        const QString key = row.variantId.isEmpty() ? row.productId : row.productId + QLatin1Char('\n') + row.variantId;
+        row.inStock = stock.value(key).first;
+        row.free = stock.value(key).second;
+        const qint64 short_ = qMax<qint64>(row.level - row.free, 0);
+        below += short_ > 0;
+        const qint64 toMake = qMax<qint64>(short_ - made.value(key) - ordered.value(key), 0);
+        qint64 canMake = -1;
+        QStringList shortOf;
+        for (const auto &[part, perPiece] : bills.value(row.productId)) {
+            if (perPiece <= 0)
+                continue;
+            const qint64 free = partFree.value(part);
+            canMake = canMake < 0 ? free / perPiece : qMin(canMake, free / perPiece);
+            if (free < perPiece * toMake)
+                shortOf.append(
+                    QStringLiteral("%1 (needs %2, %3 free)")
+                        .arg(partNames.value(part, part), decimalText(perPiece * toMake), decimalText(free)));
+        }
+        canMake = qMin<qint64>(qMax<qint64>(canMake, 0), 999999);
+        answer.append(QJsonObject{{QStringLiteral("productId"), row.productId},
+                                  {QStringLiteral("variantId"), row.variantId},
+                                  {QStringLiteral("name"), row.name},
+                                  {QStringLiteral("level"), row.level},
+                                  {QStringLiteral("inStock"), row.inStock},
+                                  {QStringLiteral("free"), row.free},
+                                  {QStringLiteral("below"), short_},
+                                  {QStringLiteral("beingMade"), made.value(key)},
+                                  {QStringLiteral("onOrder"), ordered.value(key)},
+                                  {QStringLiteral("toMake"), toMake},
+                                  {QStringLiteral("canMake"), canMake},
+                                  {QStringLiteral("availableToSell"), canMake + row.free},
+                                  {QStringLiteral("shortOf"), canMake >= toMake ? QString() : shortOf.join(", ")}});
+    }
+    std::stable_sort(answer.begin(), answer.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        const bool belowA = a.value(QStringLiteral("below")).toInteger() > 0;
+        const bool belowB = b.value(QStringLiteral("below")).toInteger() > 0;
+        if (belowA != belowB)
+            return belowA;
+        return a.value(QStringLiteral("name"))
+                   .toString()
+                   .compare(b.value(QStringLiteral("name")).toString(), Qt::CaseInsensitive)
+               < 0;
+    });
+    QJsonArray list;
+    for (const QJsonObject &row : answer)
+        list.append(row);
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("rows"), list},
+                                           {QStringLiteral("below"), below},
+                                           {QStringLiteral("summary"), QStringLiteral("%1 rows").arg(list.size())}});
+}
+
+// What one piece of a product takes: its part rows (one level), their free stock and names.
+QHttpServerResponse makeNeeds(const QString &product)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    if (!run(query, QStringLiteral("SELECT ID FROM VL_Products WHERE ID = ?"), {product}))
+        return fail(query.lastError().text());
+    if (!query.next())
+        return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+    QMap<QString, qint64> bill;
+    if (!run(query, QStringLiteral("SELECT PartID, Quantity FROM VL_ProductParts WHERE ProductID = ?"), {product}))
+        return fail(query.lastError().text());
+    while (query.next())
+        bill[query.value(0).toString()] += thousandths(query.value(1).toString());
+    if (!run(query, QStringLiteral("SELECT ComponentID, Quantity FROM VL_ProductComponents WHERE ProductID = ?"),
+             {product}))
+        return fail(query.lastError().text());
+    while (query.next()) { }
+    const QStringList partIds = bill.keys();
+    QHash<QString, QPair<QString, QString>> names;
+    QHash<QString, qint64> partFree;
+    if (!forKeys(query, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+                 [&names](const QSqlQuery &part) {
+                     names.insert(part.value(0).toString(), {part.value(1).toString(), part.value(2).toString()});
+                 })
+        || !forKeys(query,
+                    QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+                    partIds, [&partFree](const QSqlQuery &lot) {
+                        partFree[lot.value(0).toString()] +=
+                            qMax<qint64>(0,
+                                         thousandths(lot.value(1).toString()) - thousandths(lot.value(2).toString()));
+                    }))
+        return fail(query.lastError().text());
+    QList<QJsonObject> lines;
+    qint64 canMake = -1;
+    for (auto part = bill.cbegin(); part != bill.cend(); ++part) {
+        const qint64 free = partFree.value(part.key());
+        if (part.value() > 0)
+            canMake = canMake < 0 ? free / part.value() : qMin(canMake, free / part.value());
+        lines.append(QJsonObject{{QStringLiteral("partId"), part.key()},
+                                 {QStringLiteral("partName"), names.value(part.key()).first},
+                                 {QStringLiteral("unit"), names.value(part.key()).second},
+                                 {QStringLiteral("needed"), decimalText(part.value())},
+                                 {QStringLiteral("free"), decimalText(free)},
+                                 {QStringLiteral("short"), free < part.value()}});
+    }
+    std::sort(lines.begin(), lines.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QStringLiteral("partName"))
+                   .toString()
+                   .compare(b.value(QStringLiteral("partName")).toString(), Qt::CaseInsensitive)
+               < 0;
+    });
+    QJsonArray needs;
+    for (const QJsonObject &line : lines)
+        needs.append(line);
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("productId"), product},
+                                           {QStringLiteral("quantity"), 1},
+                                           {QStringLiteral("canMake"), qMax<qint64>(canMake, 0)},
+                                           {QStringLiteral("needs"), needs}});
+}
+
+// The count sheet: the page of the lot search with its total, the names of its parts, and the
+// product lots whose product's name holds every word.
+QHttpServerResponse stockCount(const QHttpServerRequest &request)
+{
+    const QUrlQuery url(request.url());
+    bool ok = false;
+    int limit = url.queryItemValue(QStringLiteral("limit")).toInt(&ok);
+    limit = ok ? qBound(1, limit, 1000) : 32;
+    const QString search = url.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).trimmed();
+    QVariantList values;
+    const QString filter = searchFilter(search, values, kLotSearchColumns);
+    QSqlQuery query(QSqlDatabase::database());
+    if (!run(query, QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory%1").arg(filter), values) || !query.next())
+        return fail(query.lastError().text());
+    qint64 total = query.value(0).toLongLong();
+    if (!run(query,
+             QStringLiteral("SELECT %1 FROM VL_PartInventory%2 ORDER BY %3 LIMIT %4")
+                 .arg(kLotColumns, filter, kLotOrder)
+                 .arg(limit),
+             values))
+        return fail(query.lastError().text());
+    QList<QJsonObject> rows;
+    QStringList partIds;
+    while (query.next()) {
+        QJsonObject lot;
+        for (int i = 0; i < int(std::size(kLotKeys)); ++i)
+            lot.insert(QLatin1String(kLotKeys[i]), query.value(i).toString());
+        lot.insert(QStringLiteral("kind"), QStringLiteral("part"));
+        partIds.append(query.value(1).toString());
+        rows.append(lot);
+    }
+    QHash<QString, QPair<QString, QString>> names;
+    if (!forKeys(query, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+                 [&names](const QSqlQuery &part) {
+                     names.insert(part.value(0).toString(), {part.value(1).toString(), part.value(2).toString()});
+                 }))
+        return fail(query.lastError().text());
+    for (QJsonObject &row : rows) {
+        const auto name = names.value(row.value(QStringLiteral("partId")).toString());
+        row.insert(QStringLiteral("partName"), name.first);
+        row.insert(QStringLiteral("unit"), name.second);
+    }
+    QVariantList productValues;
+    const QString productFilter = searchFilter(search, productValues, {QStringLiteral("P.Name")});
+    if (!run(query,
+             QStringLiteral("SELECT L.ID, L.ProductID, P.Name, L.Quantity, L.Reserved FROM VL_ProductInventory L JOIN "
+                            "VL_Products P ON P.ID = L.ProductID%1 ORDER BY LOWER(P.Name), L.ID LIMIT %2")
+                 .arg(productFilter)
+                 .arg(limit),
+             productValues))
+        return fail(query.lastError().text());
+    while (query.next()) {
+        ++total;
+        rows.append(QJsonObject{{QStringLiteral("id"), query.value(0).toString()},
+                                {QStringLiteral("kind"), QStringLiteral("product")},
+                                {QStringLiteral("productId"), query.value(1).toString()},
+                                {QStringLiteral("partName"), query.value(2).toString()},
+                                {QStringLiteral("quantity"), query.value(3).toString()},
+                                {QStringLiteral("reserved"), query.value(4).toString()}});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QStringLiteral("partName"))
+                   .toString()
+                   .compare(b.value(QStringLiteral("partName")).toString(), Qt::CaseInsensitive)
+               < 0;
+    });
+    QJsonArray lots;
+    for (int i = 0; i < rows.size() && i < limit; ++i)
+        lots.append(rows.at(i));
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("lots"), lots},
+                                           {QStringLiteral("total"), total},
+                                           {QStringLiteral("limit"), limit}});
+}
+
+// The places in use in each of the four location fields, part and product lots together.
+QHttpServerResponse stockPlaces()
+{
+    QSqlQuery query(QSqlDatabase::database());
+    QJsonArray fields;
+    for (int field = 1; field <= 4; ++field) {
+        QStringList places;
+        QSet<QString> seen;
+        for (const char *table : {"VL_PartInventory", "VL_ProductInventory"}) {
+            if (!run(query, QStringLiteral("SELECT DISTINCT Location%1 FROM %2").arg(field).arg(QLatin1String(table)),
+                     {}))
+                return fail(query.lastError().text());
+            while (query.next()) {
+                const QString place = query.value(0).toString().trimmed();
+                if (!place.isEmpty() && !seen.contains(place.toCaseFolded())) {
+                    seen.insert(place.toCaseFolded());
+                    places.append(place);
+                }
+            }
+        }
+        std::sort(places.begin(), places.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        fields.append(QJsonArray::fromStringList(places));
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("places"), fields}});
+}
+
 // The stored hash "pbkdf2-sha256$<rounds>$<salt>$<key>" checked with libcrypto alone.
 QHttpServerResponse login(const QHttpServerRequest &request)
 {
@@ -354,6 +755,14 @@ int main(int argc, char *argv[])
                [](const QHttpServerRequest &request) { return productStock(request); });
     http.route(QStringLiteral("/api/part-inventory"), QHttpServerRequest::Method::Get,
                [](const QHttpServerRequest &request) { return listLots(request); });
+    http.route(QStringLiteral("/api/part-promotion/candidates"), QHttpServerRequest::Method::Get,
+               [] { return promotionCandidates(); });
+    http.route(QStringLiteral("/api/make-list"), QHttpServerRequest::Method::Get, [] { return makeList(); });
+    http.route(QStringLiteral("/api/products/<arg>/make-needs"), QHttpServerRequest::Method::Get,
+               [](const QString &product) { return makeNeeds(product); });
+    http.route(QStringLiteral("/api/stock-count"), QHttpServerRequest::Method::Get,
+               [](const QHttpServerRequest &request) { return stockCount(request); });
+    http.route(QStringLiteral("/api/stock-places"), QHttpServerRequest::Method::Get, [] { return stockPlaces(); });
     http.route(QStringLiteral("/api/login"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) { return login(request); });
 

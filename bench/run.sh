@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Side-by-side benchmark: VellartServer against a bare Qt HTTP server (bench/floor.cpp) that
-# runs the same statements on the same SQLite file, both over TLS on loopback, measured
-# with wrk. Prints requests/s and p99 latency of both per case, their ratio, and the
-# server's peak memory.
+# runs the bare statements each answer needs on the same database, both over TLS on loopback,
+# measured with wrk. Prints requests/s and p99 latency of both per case, their ratio, and the
+# server's memory after each case and at its peak.
 #
 #   bench/run.sh
 #
@@ -10,7 +10,9 @@
 # CONNECTIONS (8), THREADS (2), BUILD_DIR (build-bench), SEARCH_WORD (washer),
 # KEEP=1 keeps the work folder, DB (sqlite or postgres: both servers on a PostgreSQL
 # database of a server that scripts/with-postgres.sh starts for the run), PLAIN_SEARCH=1
-# (the parts' search index dropped after the seed: searches run the plain statement).
+# (the parts' search index dropped after the seed: searches run the plain statement), CASES
+# (words: only the cases whose label holds one), JOBS (4: build jobs), SEEDED (SQLite: a file
+# seeded once and copied for each run; made when missing, for the same PARTS and SEED).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -47,7 +49,7 @@ done
 echo "bench: building into $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLART_BENCH=ON -DVELLART_BUILD_TESTS=OFF \
     >/dev/null
-cmake --build "$build" -j"$(nproc)" --target VellartServer bench_seed bench_floor >/dev/null
+cmake --build "$build" -j"${JOBS:-4}" --target VellartServer bench_seed bench_floor >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vellart-bench.XXXXXX")"
 server_pid=""
@@ -107,7 +109,12 @@ UserName=$VELLART_TEST_PG_USER
 PasswordEnv=VELLART_BENCH_PG_PASSWORD"
 else
     db="$work/bench.sqlite"
-    "$build/bench/bench_seed" "$db" --parts "$parts" --seed "$seed" "${plain_search[@]}"
+    if [ -n "${SEEDED:-}" ]; then
+        [ -f "$SEEDED" ] || "$build/bench/bench_seed" "$SEEDED" --parts "$parts" --seed "$seed" "${plain_search[@]}"
+        cp "$SEEDED" "$db"
+    else
+        "$build/bench/bench_seed" "$db" --parts "$parts" --seed "$seed" "${plain_search[@]}"
+    fi
     floor_db=(--db "$db")
     db_settings="Driver=sqlite
 DatabaseName=$db"
@@ -169,12 +176,32 @@ cases=(
     "GET /api/health|/api/health"
     "GET /api/parts?limit=32|/api/parts?limit=32"
     "GET /api/parts?search=$word&limit=32|/api/parts?search=$word&limit=32"
+    "GET /api/parts?search=w&limit=32|/api/parts?search=w&limit=32"
     "GET /api/parts (1000 rows)|/api/parts"
     "GET /api/product-inventory (400 lots)|/api/product-inventory?product=PR-00001"
     "GET /api/part-inventory?search=$word|/api/part-inventory?search=$word&limit=32"
+    "GET /api/part-inventory?search=w&limit=32|/api/part-inventory?search=w&limit=32"
     "GET /api/part-inventory (1000 rows)|/api/part-inventory"
+    "GET /api/stock-count?search=a&limit=1000|/api/stock-count?search=a&limit=1000"
+    "GET /api/stock-places|/api/stock-places"
+    "GET /api/make-list|/api/make-list"
+    "GET /api/part-promotion/candidates|/api/part-promotion/candidates"
+    "GET /api/products/WIDE-1/make-needs|/api/products/WIDE-1/make-needs"
     "POST /api/login|/api/login"
 )
+# CASES="make-list candidates" measures only the cases whose label holds one of the words.
+if [ -n "${CASES:-}" ]; then
+    chosen=()
+    for entry in "${cases[@]}"; do
+        for want in $CASES; do
+            if [[ "${entry%%|*}" == *"$want"* ]]; then
+                chosen+=("$entry")
+                break
+            fi
+        done
+    done
+    cases=("${chosen[@]}")
+fi
 
 # wrk's latency in milliseconds.
 to_ms() {
@@ -187,16 +214,23 @@ to_ms() {
 # The CPU time a process has used, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
+# wrk leaves the requests it had sent when it stops; one thread answers them before anything
+# else, so the next measurement starts once a health request comes back.
+drain() { curl -sk -o /dev/null --max-time 600 "https://127.0.0.1:$1/api/health" || true; }
+
 # Runs wrk against the process pid on port; prints "requests/s p99-ms non-2xx cpu-us-per-request".
 measure() {
     local pid="$1" port="$2" path="$3" out
-    local args=(-t"$threads" -c"$connections" --latency -H "Authorization: Bearer $token")
+    # A slow answer is counted, not dropped as a time-out (wrk's own is 2 s).
+    local args=(-t"$threads" -c"$connections" --latency --timeout 60s -H "Authorization: Bearer $token")
     [ "$path" = /api/login ] && args+=(-s "$root/bench/login.lua")
     BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$warmup" "https://127.0.0.1:$port$path" >/dev/null
+    drain "$port"
     local before after
     before="$(cpu_ticks "$pid")"
     out="$(BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$duration" "https://127.0.0.1:$port$path")"
     after="$(cpu_ticks "$pid")"
+    drain "$port"
     local rps p99 bad count cpu
     rps="$(echo "$out" | awk '/^Requests\/sec:/ {print $2}')"
     p99="$(echo "$out" | awk '$1 == "99%" {print $2}')"
@@ -219,24 +253,29 @@ status_of() {
 
 ticks_per_second="$(getconf CLK_TCK)"
 
+# The resident memory of a process now, and the most it has held, in MB.
+rss() { awk '/^VmRSS:/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
+peak_mb() { awk '/^VmHWM:/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
+
 echo >&2
 echo "$parts parts on $db_kind$([ "${PLAIN_SEARCH:-0}" = 1 ] && echo ' without the search index'), wrk -t$threads -c$connections -d$duration over TLS on loopback ($(nproc) CPUs)"
 echo "ratio: server requests/s over the floor's; cpu ratio: the floor's CPU time per request over the server's"
-printf '%-38s %10s %8s %8s | %10s %8s %8s | %6s %6s\n' "case" "server r/s" "p99 ms" "cpu us" \
-    "floor r/s" "p99 ms" "cpu us" "ratio" "cpu"
+echo "rss/peak: the server's resident memory after the case and the most it has held so far, in MB"
+printf '%-42s %10s %8s %8s | %10s %8s %8s | %6s %6s | %9s\n' "case" "server r/s" "p99 ms" "cpu us" \
+    "floor r/s" "p99 ms" "cpu us" "ratio" "cpu" "rss/peak"
 for entry in "${cases[@]}"; do
     label="${entry%%|*}"
     path="${entry#*|}"
     if [ "$(status_of "$server_port" "$path")" != 200 ]; then
-        printf '%-38s %s\n' "$label" "not measured: the server answers $(status_of "$server_port" "$path")"
+        printf '%-42s %s\n' "$label" "not measured: the server answers $(status_of "$server_port" "$path")"
         continue
     fi
     read -r s_rps s_p99 s_bad s_cpu <<<"$(measure "$server_pid" "$server_port" "$path")"
     read -r f_rps f_p99 f_bad f_cpu <<<"$(measure "$floor_pid" "$floor_port" "$path")"
     ratio="$(awk -v s="$s_rps" -v f="$f_rps" 'BEGIN { if (f > 0) printf "%.2f", s / f; else print "-" }')"
     cpu_ratio="$(awk -v s="$s_cpu" -v f="$f_cpu" 'BEGIN { if (s > 0) printf "%.2f", f / s; else print "-" }')"
-    printf '%-38s %10.1f %8s %8s | %10.1f %8s %8s | %6s %6s\n' "$label" "$s_rps" "$s_p99" "$s_cpu" "$f_rps" \
-        "$f_p99" "$f_cpu" "$ratio" "$cpu_ratio"
+    printf '%-42s %10.1f %8s %8s | %10.1f %8s %8s | %6s %6s | %9s\n' "$label" "$s_rps" "$s_p99" "$s_cpu" "$f_rps" \
+        "$f_p99" "$f_cpu" "$ratio" "$cpu_ratio" "$(rss "$server_pid")/$(peak_mb "$server_pid")"
     [ "$s_bad" = 0 ] || echo "  server: $s_bad answers were not 2xx"
     [ "$f_bad" = 0 ] || echo "  floor: $f_bad answers were not 2xx"
 done
@@ -258,5 +297,13 @@ first_searches() {
 }
 echo "first search of each of ${#new_words[@]} other words (server, one at a time): $(first_searches "$server_port")"
 
+# A promotion filter of 60 KB, which a person does not type: answered or refused at once.
+long_filter="$(head -c 20000 /dev/zero | tr '\0' 'a')$(head -c 20000 /dev/zero | tr '\0' ';')$(head -c 20000 /dev/zero | tr '\0' '*')"
+long_filter_answer="$(curl -sk -o /dev/null -H "Authorization: Bearer $token" \
+    -w '%{http_code} %{time_starttransfer} %{time_pretransfer}' \
+    "https://127.0.0.1:$server_port/api/part-promotion/candidates?filter=$long_filter" |
+    awk '{ printf "status %s in %.1f ms", $1, ($2 - $3) * 1000 }')"
+echo "a 60 KB promotion filter (server): $long_filter_answer"
+
 peak() { awk '/^VmHWM:/ {printf "%.1f MB", $2 / 1024}' "/proc/$1/status"; }
-echo "peak memory: server $(peak "$server_pid"), floor $(peak "$floor_pid")"
+echo "peak memory: server $(peak "$server_pid"), floor $(peak "$floor_pid"); server RSS after the bench $(rss "$server_pid") MB"

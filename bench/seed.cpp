@@ -1,7 +1,7 @@
 // Fills a new database for the side-by-side benchmark: the server's own schema build, then
 // parts with categories, manufacturers, suppliers, supplier lines and a few lots each, and
-// products with variants, lots and their history, written directly through SQL from a fixed
-// seed in one transaction, so every run measures the same rows.
+// products with variants, lots and their history, stock levels and the parts they are made of, written directly through
+// SQL from a fixed seed in one transaction, so every run measures the same rows.
 //
 //   bench_seed FILE [--parts N] [--seed S] [--plain-search]
 //   bench_seed DATABASE --driver postgres --host H --port P --user U [...]
@@ -20,6 +20,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -228,6 +229,68 @@ bool seedProducts(QSqlDatabase &db, Random &random)
     return true;
 }
 
+// What the products are made of, for the make list, make-needs and the promotion candidates:
+// every other product has a stock level (and so do the medium red variants); every tenth is
+// exactly one of a part of its own (that part is a product already, no promotion candidate);
+// the others take 2 to 8 parts from the first 20,000, so products share parts; one in fifty
+// also takes two of the product before it. WIDE-1, with no stock level, takes 5,000 parts
+// spread over the whole catalogue: the make-needs case.
+bool seedProductStructure(QSqlDatabase &db, int partCount, Random &random)
+{
+    const int products = 2000, wideLines = 5000;
+    const int sharedParts = qMin(partCount, 20000);
+    QSqlQuery level(db), line(db), component(db), product(db), variants(db);
+    level.prepare(QStringLiteral("UPDATE VL_Products SET StockLevel = ? WHERE ID = ?"));
+    line.prepare(QStringLiteral("INSERT INTO VL_ProductParts (ID, ProductID, PartID, Quantity, Notes, DateAdded) "
+                                "VALUES (?, ?, ?, ?, '', ?)"));
+    component.prepare(QStringLiteral("INSERT INTO VL_ProductComponents (ID, ProductID, ComponentID, Quantity, Notes, "
+                                     "DateAdded) VALUES (?, ?, ?, ?, '', ?)"));
+    product.prepare(QStringLiteral("INSERT INTO VL_Products (ID, Name, Description, PartNumber, RetailPrice, "
+                                   "VendorPrice, DateAdded, StockLevel) VALUES (?, ?, '', ?, '', '', ?, '')"));
+    int lineNumber = 0;
+    for (int i = 1; i <= products; ++i) {
+        const QString productId = number("PR-%05d", i);
+        if (i % 2 == 0 && !insert(level, {QString::number(5 + random.below(200)), productId}))
+            return false;
+        if (i % 10 == 0) {
+            if (i <= partCount
+                && !insert(line, {number("PP-%07d", ++lineNumber), productId, number("P-%06d", i), QStringLiteral("1"),
+                                  dateText(i)}))
+                return false;
+            continue;
+        }
+        QSet<int> taken;
+        const int lines = 2 + random.below(7);
+        for (int l = 0; l < lines; ++l) {
+            const int part = 1 + random.below(sharedParts);
+            if (taken.contains(part))
+                continue;
+            taken.insert(part);
+            if (!insert(line, {number("PP-%07d", ++lineNumber), productId, number("P-%06d", part),
+                               QString::number(1 + random.below(4)), dateText(i)}))
+                return false;
+        }
+        if (i % 50 == 25
+            && !insert(component,
+                       {number("PC-%07d", i), productId, number("PR-%05d", i - 1), QStringLiteral("2"), dateText(i)}))
+            return false;
+    }
+    if (!variants.exec(QStringLiteral("UPDATE VL_ProductVariants SET StockLevel = '10' WHERE ID LIKE '%-Red-M'"))) {
+        std::fprintf(stderr, "bench_seed: %s\n", qPrintable(variants.lastError().text()));
+        return false;
+    }
+    if (!insert(product,
+                {QStringLiteral("WIDE-1"), QStringLiteral("Wide assembly"), QStringLiteral("PRN-WIDE"), dateText(1)}))
+        return false;
+    const int step = qMax(1, partCount / wideLines);
+    for (int l = 0; l < qMin(wideLines, partCount); ++l) {
+        if (!insert(line, {number("PP-%07d", ++lineNumber), QStringLiteral("WIDE-1"), number("P-%06d", 1 + l * step),
+                           QString::number(1 + random.below(3)), dateText(l)}))
+            return false;
+    }
+    return true;
+}
+
 // The search index of the parts, dropped: VL_Parts is searched by the plain statement. The
 // server's schema build would make it again (it looks for the first column's index and the
 // order table on PostgreSQL, the order table on SQLite), so those are left (on SQLite an empty
@@ -328,8 +391,10 @@ int main(int argc, char *argv[])
             return 1;
         }
         Random products(parser.value(seedOption).toUInt() + 1);
-        if (!seedRows(db, parser.value(partsOption).toInt(), parser.value(seedOption).toUInt())
-            || !seedProducts(db, products) || !db.commit())
+        Random structure(parser.value(seedOption).toUInt() + 2);
+        const int partCount = parser.value(partsOption).toInt();
+        if (!seedRows(db, partCount, parser.value(seedOption).toUInt()) || !seedProducts(db, products)
+            || !seedProductStructure(db, partCount, structure) || !db.commit())
             return 1;
         db.close();
     }

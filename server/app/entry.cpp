@@ -4,13 +4,22 @@
 #include "server/app/servercore.h"
 #include "server/app/service.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcApp, "vellart.app")
+
+namespace {
+
+// A pass of the event loop this long may have freed much memory: see runServer.
+constexpr qint64 kLongStretchMs = 50;
+
+} // namespace
 
 void printOut(const QString &text)
 {
@@ -118,6 +127,20 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
         return 1;
     }
     report(true, QString());
+    // What a long request freed (a large answer, read and written) stays with the allocator,
+    // which keeps it: it is given back when the loop is about to wait again after a stretch of
+    // at least kLongStretchMs since it last was (work, or waiting, which costs a trim little).
+    // Busy stretches of short requests pay two clock readings a pass.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBlock = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &core,
+                     [&clock, &lastBlock] {
+                         const qint64 now = clock.elapsed();
+                         if (now - lastBlock >= kLongStretchMs)
+                             Platform::returnFreeMemory();
+                         lastBlock = clock.elapsed();
+                     });
     const int result = QCoreApplication::exec();
     core.stop();
     Platform::removeEventHandler();

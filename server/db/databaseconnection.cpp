@@ -283,6 +283,51 @@ public:
         });
     }
 
+    bool ExecEach(const QString &sql, const QVariantList &values,
+                  const std::function<bool(const QVariantList &row)> &visit, QString &error) override
+    {
+        if (!Connected) {
+            error = kNotConnected;
+            return false;
+        }
+        QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+        if (!db.isOpen()) {
+            error = kNotConnected;
+            return false;
+        }
+        // Never a kept statement: a walk stopped early leaves its read open until finish().
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) {
+            error = DatabaseErrorText(query.lastError());
+            return false;
+        }
+        for (const QVariant &value : values)
+            query.addBindValue(BindableValue(value));
+        if (!query.exec()) {
+            error = DatabaseErrorText(query.lastError());
+            return false;
+        }
+        const int columnCount = query.record().count();
+        QVariantList row;
+        row.reserve(columnCount);
+        while (query.next()) {
+            row.clear();
+            for (int i = 0; i < columnCount; ++i)
+                row.append(query.value(i));
+            if (!visit(row)) {
+                query.finish();
+                return true;
+            }
+        }
+        if (query.lastError().isValid()) {
+            error = DatabaseErrorText(query.lastError());
+            return false;
+        }
+        query.finish();
+        return true;
+    }
+
     bool SupportsTransactions() const override
     {
         if (!Connected)
@@ -543,6 +588,21 @@ QString DatabaseErrorText(const QSqlError &error)
     if (!code.isEmpty())
         text += QStringLiteral(" (code %1)").arg(code);
     return text;
+}
+
+bool IDatabaseConnection::ExecEach(const QString &sql, const QVariantList &values,
+                                   const std::function<bool(const QVariantList &row)> &visit, QString &error)
+{
+    const CDBQueryResult result = Exec(sql, values);
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    for (const QVariantList &row : result.Rows) {
+        if (!visit(row))
+            break;
+    }
+    return true;
 }
 
 QString DefaultPingSql(const QString &driverName)

@@ -36,6 +36,12 @@ public:
     virtual CDBQueryResult Exec(const QString &sql, const QVariantList &values = {}) = 0;
     // Binds each entry under ":key" (a key that already starts with ':' is used as is).
     virtual CDBQueryResult ExecNamed(const QString &sql, const QVariantMap &values) = 0;
+    // Runs a SELECT and hands its rows to visit one at a time, in the statement's order, without
+    // keeping them: a reader that walks a large table holds one row at once. visit returns
+    // false to stop early (that is no failure). False with the error text when the statement
+    // fails. This default reads the rows whole through Exec.
+    virtual bool ExecEach(const QString &sql, const QVariantList &values,
+                          const std::function<bool(const QVariantList &row)> &visit, QString &error);
     virtual bool SupportsTransactions() const = 0;
     virtual bool BeginTransaction(QString &error) = 0;
     virtual bool Commit(QString &error) = 0;

@@ -16,6 +16,24 @@ int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariant
     return result.Value(0, 0).toInt();
 }
 
+bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                 const std::function<bool(const QVariantList &row)> &visit, QString &error)
+{
+    bool more = true;
+    const auto counting = [&visit, &more](const QVariantList &row) { return more = visit(row); };
+    for (qsizetype first = 0; more && first < keys.size(); first += KeyGroupSize) {
+        const qsizetype count = qMin<qsizetype>(KeyGroupSize, keys.size() - first);
+        QVariantList values;
+        values.reserve(count);
+        for (qsizetype i = first; i < first + count; ++i)
+            values.append(BindText(keys.at(i)));
+        QStringList marks(count, QStringLiteral("?"));
+        if (!connection.ExecEach(sql.arg(marks.join(QStringLiteral(", "))), values, counting, error))
+            return false;
+    }
+    return true;
+}
+
 int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
 {
     const CDBQueryResult result = connection.Exec(sql, values);

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+
+#include <functional>
 
 class IDatabaseConnection;
 
@@ -15,6 +18,13 @@ int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariant
 // 0 or 3; rows a query returns are dropped.
 int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
 int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
+
+// Runs sql once per group of at most KeyGroupSize keys, with "%1" in it replaced by that many
+// "?" joined by ", " and the keys bound in order, handing every row to visit (which returns
+// false to stop). Nothing runs for no keys. False with the error text of the first failure.
+constexpr int KeyGroupSize = 100;
+bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                 const std::function<bool(const QVariantList &row)> &visit, QString &error);
 
 // An empty, non-null text for a null one, so unset texts are stored as '' and not NULL.
 QString BindText(const QString &text);

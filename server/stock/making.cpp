@@ -116,17 +116,40 @@ int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString
     if (!BillOfParts(db, productId, 1, path, bill, error))
         return DBResult::Error;
 
+    // The free stock and the names of all the bill's parts, a few statements for the lot: a
+    // product of thousands of part lines is read in as many groups, not two statements a line.
+    const QStringList partIds = bill.keys();
+    QHash<QString, qint64> freeOf;
+    if (!ExecForKeys(
+            db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"), partIds,
+            [&freeOf](const QVariantList &row) {
+                CDBRecord_PartInventory lot;
+                lot.Quantity = BindText(row.value(1).toString());
+                lot.Reserved = BindText(row.value(2).toString());
+                freeOf[row.value(0).toString()] += FreeThousandths(lot);
+                return true;
+            },
+            error))
+        return DBResult::Error;
+    QHash<QString, QPair<QString, QString>> names; // name and unit
+    QString ignored;
+    if (!ExecForKeys(
+            db, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+            [&names](const QVariantList &row) {
+                names.insert(row.value(0).toString(),
+                             {BindText(row.value(1).toString()), BindText(row.value(2).toString())});
+                return true;
+            },
+            ignored))
+        names.clear(); // unread names stand as the part IDs, as a part that is missing
+
     const qint64 pieces = qMax(count, 0);
     qint64 smallest = -1;
     QList<ProductMakeNeed> lines;
+    lines.reserve(bill.size());
     for (auto part = bill.cbegin(); part != bill.cend(); ++part) {
         const qint64 perPiece = part.value();
-        QList<CDBRecord_PartInventory> lots;
-        if (!CDBAccess_PartInventory::ListByPartOldestFirst(db, part.key(), lots, error))
-            return DBResult::Error;
-        qint64 free = 0;
-        for (const CDBRecord_PartInventory &lot : lots)
-            free += FreeThousandths(lot);
+        const qint64 free = freeOf.value(part.key(), 0);
         qint64 needed = 0;
         if (!MultiplyChecked(perPiece, pieces, needed)) {
             error = PartOverflowText();
@@ -134,7 +157,10 @@ int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString
         }
         ProductMakeNeed line;
         line.PartID = part.key();
-        line.PartName = PartName(db, part.key(), &line.Unit);
+        const auto named = names.constFind(part.key());
+        line.PartName = named == names.constEnd() ? part.key() : named->first;
+        if (named != names.constEnd())
+            line.Unit = named->second;
         line.Needed = Thousandths(needed);
         line.Free = Thousandths(free);
         line.Short = free < needed;

@@ -178,6 +178,9 @@ HttpResponse MakingRoutes::getPromotionCandidates(const RouteContext &context)
 {
     const QString filter =
         QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded);
+    const QString refusal = PromotionFilterRefusal(filter);
+    if (!refusal.isEmpty())
+        return errorResponse(400, refusal);
     QList<PromotionCandidate> candidates;
     unsigned int total = 0;
     QString error;

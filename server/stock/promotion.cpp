@@ -16,7 +16,9 @@
 #include "server/stock/stockmovements.h"
 
 #include <QHash>
-#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <QUuid>
 
 namespace {
@@ -68,21 +70,48 @@ bool FitsPattern(const QString &pattern, const QString &text)
 
 } // namespace
 
-bool MatchesFilterTerms(const QString &filter, const QString &text)
+CPromotionFilter::CPromotionFilter(const QString &filter)
 {
-    const QStringList pieces = filter.split(QRegularExpression(QStringLiteral("[;,]")));
-    bool anyPiece = false;
-    const QString folded = text.toCaseFolded();
-    for (const QString &raw : pieces) {
-        const QString piece = raw.trimmed().toCaseFolded();
-        if (piece.isEmpty())
+    QSet<QString> seen;
+    qsizetype start = 0;
+    while (start <= filter.size()) {
+        qsizetype end = start;
+        while (end < filter.size() && filter.at(end) != QLatin1Char(';') && filter.at(end) != QLatin1Char(','))
+            ++end;
+        const QString piece = QStringView(filter).mid(start, end - start).trimmed().toString().toCaseFolded();
+        start = end + 1;
+        if (piece.isEmpty() || seen.contains(piece))
             continue;
-        anyPiece = true;
-        const bool pattern = piece.contains(QLatin1Char('*')) || piece.contains(QLatin1Char('?'));
-        if (pattern ? FitsPattern(piece, folded) : folded.contains(piece))
+        seen.insert(piece);
+        pieces.push_back({piece, piece.contains(QLatin1Char('*')) || piece.contains(QLatin1Char('?'))});
+    }
+}
+
+bool CPromotionFilter::Matches(const QString &folded) const
+{
+    if (pieces.empty())
+        return true;
+    for (const Piece &piece : pieces) {
+        if (piece.pattern ? FitsPattern(piece.text, folded) : folded.contains(piece.text))
             return true;
     }
-    return !anyPiece;
+    return false;
+}
+
+QString PromotionFilterRefusal(const QString &filter)
+{
+    // The length first: a filter too long to look at is refused without being split.
+    if (filter.size() > PromotionLimits::MaxFilterCharacters
+        || CPromotionFilter(filter).PieceCount() > PromotionLimits::MaxFilterPieces)
+        return QStringLiteral("A filter can have at most %1 characters and %2 pieces.")
+            .arg(PromotionLimits::MaxFilterCharacters)
+            .arg(PromotionLimits::MaxFilterPieces);
+    return QString();
+}
+
+bool MatchesFilterTerms(const QString &filter, const QString &text)
+{
+    return CPromotionFilter(filter).Matches(text.toCaseFolded());
 }
 
 QJsonObject PromotionCandidate::ToJson() const
@@ -140,10 +169,13 @@ QString PromotionBatchResult::Message() const
 bool CDBAccess_ProductInventory::PartsThatAreProducts(IDatabaseConnection &db, QSet<QString> &partIds, QString &error)
 {
     partIds.clear();
+    // The products of one part row are found in one pass over the rows grouped by product: a
+    // count of the product's rows for each of its rows would take a product of thousands of
+    // lines millions of steps.
     const CDBQueryResult result = db.Exec(QStringLiteral(
         "SELECT PP.PartID, PP.Quantity FROM VL_ProductParts PP JOIN VL_Products P ON P.ID = PP.ProductID WHERE "
-        "(SELECT COUNT(*) FROM VL_ProductParts X WHERE X.ProductID = PP.ProductID) = 1 AND (SELECT COUNT(*) FROM "
-        "VL_ProductComponents C WHERE C.ProductID = PP.ProductID) = 0"));
+        "PP.ProductID IN (SELECT X.ProductID FROM VL_ProductParts X GROUP BY X.ProductID HAVING COUNT(*) = 1) AND "
+        "NOT EXISTS (SELECT 1 FROM VL_ProductComponents C WHERE C.ProductID = PP.ProductID)"));
     if (!result.Ok) {
         error = result.Error;
         return false;
@@ -203,42 +235,111 @@ bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, co
     QSet<QString> products;
     if (!PartsThatAreProducts(db, products, error))
         return false;
-    const CDBQueryResult parts = db.Exec(
-        QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts ORDER BY LOWER(Name), Name, "
-                       "PartID"));
-    const CDBQueryResult lots = db.Exec(QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory"));
-    if (!parts.Ok || !lots.Ok) {
-        error = !parts.Ok ? parts.Error : lots.Error;
-        return false;
+    const CPromotionFilter pieces(filter);
+    const auto fits = [&pieces](const QString &id, const QString &name, const QString &number) {
+        return pieces.Matches(name.toCaseFolded()) || pieces.Matches(number.toCaseFolded())
+               || pieces.Matches(id.toCaseFolded());
+    };
+    // The rows are read in list order and only those the answer holds are kept; a part's free
+    // stock is read for those rows alone.
+    const QString columns = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts");
+    const QString order = QStringLiteral(" ORDER BY LOWER(Name), Name, PartID");
+    QString parts = columns + order;
+    QVariantList binds;
+    unsigned int matching = 0;
+    if (pieces.IsEmpty()) {
+        // Every part but the products matches: counted in the database, and the first rows in
+        // order are the only ones read.
+        const int all = QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts"), {}, error);
+        if (all < 0)
+            return false;
+        qint64 productParts = 0;
+        if (!ExecForKeys(
+                db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts WHERE PartID IN (%1)"), products.values(),
+                [&productParts](const QVariantList &row) {
+                    productParts += row.value(0).toLongLong();
+                    return true;
+                },
+                error))
+            return false;
+        matching = unsigned(qMax<qint64>(all - productParts, 0));
+        parts = db.LimitQuery(parts, PromotionLimits::MaxCandidates + int(products.size()));
+    } else {
+        // The matches are counted in the table's own order, which reads each of its pages once
+        // (a walk in name order reads a page again for each row), and their keys kept while
+        // they are few: then the database puts just those in order. Many matches come soon in
+        // a walk in name order, which stops at the last row the answer holds.
+        QStringList found;
+        bool few = true;
+        const auto count = [&](const QVariantList &row) {
+            const QString id = BindText(row.value(0).toString());
+            if (products.contains(id)
+                || !fits(id, BindText(row.value(1).toString()), BindText(row.value(2).toString())))
+                return true;
+            ++matching;
+            if (few && found.size() < PromotionLimits::MaxMatchesOrderedByKey)
+                found.append(id);
+            else
+                few = false;
+            return true;
+        };
+        if (!db.ExecEach(QStringLiteral("SELECT PartID, Name, PartNumber FROM VL_Parts"), {}, count, error))
+            return false;
+        const QString keyList = db.DriverName() == QLatin1String("QPSQL")
+                                    ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
+                                    : QStringLiteral("SELECT value FROM json_each(?)");
+        if (found.isEmpty()) {
+            total = 0;
+            return true;
+        }
+        if (few) {
+            parts = db.LimitQuery(columns + QStringLiteral(" WHERE PartID IN (%1)").arg(keyList) + order,
+                                  PromotionLimits::MaxCandidates);
+            binds = {
+                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact))};
+        }
     }
-    QHash<QString, qint64> free;
-    for (int row = 0; row < lots.Rows.size(); ++row) {
-        const qint64 lotFree = QuantityThousandths(RowText(lots, row, 1)) - QuantityThousandths(RowText(lots, row, 2));
-        if (lotFree > 0)
-            free[RowText(lots, row, 0)] += lotFree;
-    }
-    for (int row = 0; row < parts.Rows.size(); ++row) {
-        const QString id = RowText(parts, row, 0);
-        if (products.contains(id))
-            continue;
+    QList<PromotionCandidate> kept;
+    const auto visit = [&](const QVariantList &row) {
         PromotionCandidate candidate;
-        candidate.ID = id;
-        candidate.Name = RowText(parts, row, 1);
-        candidate.PartNumber = RowText(parts, row, 2);
-        if (!MatchesFilterTerms(filter, candidate.Name) && !MatchesFilterTerms(filter, candidate.PartNumber)
-            && !MatchesFilterTerms(filter, id))
-            continue;
-        ++total;
-        if (rows.size() >= PromotionLimits::MaxCandidates)
-            continue;
-        candidate.Unit = RowText(parts, row, 3);
-        const QVariant wholeUnits = parts.Value(row, 4);
+        candidate.ID = BindText(row.value(0).toString());
+        if (products.contains(candidate.ID))
+            return true;
+        candidate.Name = BindText(row.value(1).toString());
+        candidate.PartNumber = BindText(row.value(2).toString());
+        if (!pieces.IsEmpty() && !fits(candidate.ID, candidate.Name, candidate.PartNumber))
+            return true;
+        candidate.Unit = BindText(row.value(3).toString());
+        const QVariant wholeUnits = row.value(4);
         candidate.WholeUnits = wholeUnits.isNull() || wholeUnits.toLongLong() != 0;
-        const qint64 partFree = free.value(id, 0);
+        kept.append(candidate);
+        return kept.size() < PromotionLimits::MaxCandidates;
+    };
+    if (!db.ExecEach(parts, binds, visit, error))
+        return false;
+
+    QStringList ids;
+    ids.reserve(kept.size());
+    for (const PromotionCandidate &candidate : kept)
+        ids.append(candidate.ID);
+    QHash<QString, qint64> free;
+    const auto addLot = [&free](const QVariantList &lot) {
+        const qint64 lotFree =
+            QuantityThousandths(lot.value(1).toString()) - QuantityThousandths(lot.value(2).toString());
+        if (lotFree > 0)
+            free[lot.value(0).toString()] += lotFree;
+        return true;
+    };
+    if (!ExecForKeys(db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+                     ids, addLot, error))
+        return false;
+    for (PromotionCandidate &candidate : kept) {
+        const qint64 partFree = free.value(candidate.ID, 0);
         candidate.Free = FormatFixedDecimal(partFree, 3);
         candidate.Pieces = candidate.WholeUnits ? WholePieces(partFree) : 0;
-        rows.append(candidate);
     }
+    rows = kept;
+    total = matching;
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // A part that could become a product, with its free stock.
 struct PromotionCandidate
 {
@@ -45,7 +47,41 @@ struct PromotionBatchResult
 namespace PromotionLimits {
 constexpr int MaxParts = 500;
 constexpr int MaxCandidates = 500;
+// A candidates filter is typed by a person: beyond these it is refused, so that matching it
+// against every part stays a bounded amount of work.
+constexpr int MaxFilterCharacters = 200;
+constexpr int MaxFilterPieces = 20;
+// Up to this many matches of a filter are put in order by their keys; past it the parts are
+// walked in list order until the rows are full.
+constexpr int MaxMatchesOrderedByKey = 5000;
 } // namespace PromotionLimits
+
+// A candidates filter read once: split at ";" or ",", each piece trimmed and folded to one case,
+// empty and repeated pieces dropped.
+class CPromotionFilter
+{
+public:
+    explicit CPromotionFilter(const QString &filter);
+
+    // No pieces: every text fits.
+    bool IsEmpty() const { return pieces.empty(); }
+    int PieceCount() const { return int(pieces.size()); }
+    // Whether text, already folded (QString::toCaseFolded), fits one of the pieces. A piece
+    // without "*" or "?" fits when text contains it; one with them must fit the whole text,
+    // "*" any run of characters and "?" one.
+    bool Matches(const QString &folded) const;
+
+private:
+    struct Piece
+    {
+        QString text;
+        bool pattern = false;
+    };
+    std::vector<Piece> pieces;
+};
+
+// The sentence refusing a candidates filter beyond PromotionLimits; empty when it is within them.
+QString PromotionFilterRefusal(const QString &filter);
 
 // Whether text fits the filter: pieces split at ";" or ",", trimmed, empty ones dropped; no
 // piece fits everything. A piece without "*" or "?" fits when text contains it; one with them

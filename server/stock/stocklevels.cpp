@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/sqlhelpers.h"
 #include "server/stock/billofparts.h"
 #include "server/stock/partlot.h"
 #include "server/stock/productlots.h"
@@ -154,36 +155,39 @@ private:
     {
         if (loaded)
             return true;
-        const CDBQueryResult parts = db.Exec(QStringLiteral("SELECT PartID, Name FROM VL_Parts"));
-        const CDBQueryResult lots = db.Exec(QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory"));
-        for (const CDBQueryResult *result : {&parts, &lots}) {
-            if (!result->Ok) {
-                error = result->Error;
-                return false;
-            }
-        }
         if (!bill.ReadAll(error))
             return false;
         // Only parts that some product takes are ever looked up: those the bill has numbered.
+        // Their names and lots are read by ID, so the list reads no more of the stock than the
+        // products take, however many parts and lots there are.
         const int count = bill.PartCount();
         freeByPart.assign(size_t(count), 0);
         partNames.reserve(count);
         for (int number = 0; number < count; ++number)
             partNames.append(bill.PartId(number));
-        for (const QVariantList &row : parts.Rows) {
+        const QStringList ids = partNames; // partNames takes the names as they come
+        const auto named = [this](const QVariantList &row) {
             const int number = bill.PartNumber(row.value(0).toString());
             if (number >= 0)
                 partNames[number] = row.value(1).toString();
-        }
-        for (const QVariantList &row : lots.Rows) {
+            return true;
+        };
+        const auto lot = [this](const QVariantList &row) {
             const int number = bill.PartNumber(row.value(0).toString());
             if (number < 0)
-                continue;
-            CDBRecord_PartInventory lot;
-            lot.Quantity = row.value(1).toString();
-            lot.Reserved = row.value(2).toString();
-            freeByPart[size_t(number)] += QuantityThousandths(lot.FreeQuantity());
-        }
+                return true;
+            CDBRecord_PartInventory partLot;
+            partLot.Quantity = row.value(1).toString();
+            partLot.Reserved = row.value(2).toString();
+            freeByPart[size_t(number)] += QuantityThousandths(partLot.FreeQuantity());
+            return true;
+        };
+        if (!ExecForKeys(db, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"), ids, named,
+                         error)
+            || !ExecForKeys(
+                db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"), ids,
+                lot, error))
+            return false;
         loaded = true;
         return true;
     }

@@ -1,5 +1,6 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
+#include "server/db/sqlhelpers.h"
 
 #include "support/backendtest.h"
 #include <QDir>
@@ -213,6 +214,46 @@ TEST_P(Connection, BoolBindsAsANumber)
         ASSERT_TRUE(read.Ok) << read.Error.toStdString();
         EXPECT_EQ(read.Value(0, 0).toInt(), flag ? 1 : 0);
     }
+}
+
+// Rows handed over one at a time in the statement's order, also through ExecForKeys' groups; a
+// walk stopped early ends the statement, so a write right after it is not kept waiting.
+TEST_P(Connection, RowsOneAtATime)
+{
+    QStringList ids;
+    ASSERT_TRUE(db->Exec(QStringLiteral("BEGIN")).Ok);
+    for (int i = 0; i < 1203; ++i) {
+        ids.append(QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO T (ID, Name) VALUES (?, 'x')"), {ids.last()}).Ok);
+    }
+    ASSERT_TRUE(db->Exec(QStringLiteral("COMMIT")).Ok);
+    QStringList seen;
+    QString error;
+    const auto keep = [&seen](const QVariantList &row) {
+        seen.append(row.value(0).toString());
+        return true;
+    };
+    ASSERT_TRUE(db->ExecEach(QStringLiteral("SELECT ID FROM T WHERE ID > ? ORDER BY ID"), {QStringLiteral("k1199")},
+                             keep, error))
+        << error.toStdString();
+    EXPECT_EQ(seen, (QStringList{"k1200", "k1201", "k1202"}));
+
+    seen.clear();
+    ASSERT_TRUE(
+        ExecForKeys(*db, QStringLiteral("SELECT ID FROM T WHERE ID IN (%1)"), ids + QStringList{"none"}, keep, error))
+        << error.toStdString();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, ids);
+
+    int visited = 0;
+    ASSERT_TRUE(db->ExecEach(
+        QStringLiteral("SELECT ID FROM T ORDER BY ID"), {}, [&visited](const QVariantList &) { return ++visited < 2; },
+        error));
+    EXPECT_EQ(visited, 2);
+    EXPECT_TRUE(db->Exec(QStringLiteral("DELETE FROM T")).Ok);
+
+    EXPECT_FALSE(db->ExecEach(QStringLiteral("SELECT Nothing FROM T"), {}, keep, error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(PostgresConnection, DescriptionAndUnreachableServer)

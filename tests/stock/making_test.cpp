@@ -2,6 +2,7 @@
 #include "stockfixture.h"
 
 #include "server/db/amounts.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 #include "server/stock/billofparts.h"
@@ -537,6 +538,129 @@ TEST_P(MakingApi, PartsBecomeProductsWithTheirWholePieces)
               "Oil is measured, not counted, so its stock cannot become a stock of products. It can be made a "
               "product without moving its stock.");
     EXPECT_EQ(send("POST", "/api/parts/NONE/promote", QJsonObject{}).status, 404);
+}
+
+// Past the first 500 the rows stop and the total goes on; parts that are products already
+// are passed over wherever they sort; a filter's matches come in list order whether they are
+// few or more than 5,000; the filter's bounds are checked before anything is read.
+TEST_P(MakingApi, CandidatesKeepTheFirstRowsAndCountTheRest)
+{
+    QString error;
+    ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
+    for (int i = 1; i <= 5100; ++i)
+        addPart(*db, QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0')), true,
+                QStringLiteral("Cog %1").arg(i, 4, 10, QLatin1Char('0')));
+    // Cog 0001 to Cog 0010 are products already, and so is a part that is gone.
+    for (int i = 1; i <= 10; ++i) {
+        const QString id = QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0'));
+        product(QStringLiteral("PR") + id);
+        partRow(*db, QStringLiteral("PR") + id, id, i == 1 ? "1.000" : "1");
+    }
+    product("GHOST");
+    partRow(*db, "GHOST", "NO-SUCH-PART", "1");
+    ASSERT_TRUE(db->Commit(error)) << error.toStdString();
+    partLot("CO-11", "C-0011", "3", "1.00", "2026-01-01T00:00:00.000Z");
+    run("UPDATE VL_PartInventory SET Reserved = '1' WHERE InventoryID = 'CO-11'");
+
+    const auto all = send("GET", "/api/part-promotion/candidates");
+    ASSERT_EQ(all.status, 200) << all.body.constData();
+    EXPECT_EQ(all.json().value("total").toInt(), 5102 - 10);
+    const QJsonArray rows = all.json().value("candidates").toArray();
+    ASSERT_EQ(rows.size(), 500);
+    EXPECT_EQ(rows.at(0).toObject().value("id").toString(), "AXLE");
+    EXPECT_EQ(rows.at(1).toObject().value("id").toString(), "BOLT");
+    EXPECT_EQ(rows.at(2).toObject().value("id").toString(), "C-0011");
+    EXPECT_EQ(rows.at(2).toObject().value("free").toString(), "2");
+    EXPECT_EQ(rows.at(2).toObject().value("pieces").toInt(), 2);
+    EXPECT_EQ(rows.at(499).toObject().value("id").toString(), "C-0508");
+
+    const struct
+    {
+        QByteArray filter;
+        int total;
+        int rows;
+        const char *last; // the last row's part
+    } filters[] = {
+        {"cog%2000*", 89, 89, "C-0099"},                                  // Cog 0011 to Cog 0099
+        {"bolt;%20BOLT%20;;%20,axle", 2, 2, "BOLT"},                      // repeated and empty pieces drop out
+        {"c-0%3F%3F1,%20COG", 5090, 500, "C-0510"},                       // every cog but the products
+        {"", 5092, 500, "C-0508"},                                        // the empty filter, given
+        {"%20;%20", 5092, 500, "C-0508"},                                 // only blanks and separators
+        {"x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;axle", 1, 1, "AXLE"}, // 21 pieces, 2 distinct
+    };
+    for (const auto &c : filters) {
+        const auto reply = send("GET", "/api/part-promotion/candidates?filter=" + c.filter);
+        ASSERT_EQ(reply.status, 200) << c.filter.constData() << reply.body.constData();
+        EXPECT_EQ(reply.json().value("total").toInt(), c.total) << c.filter.constData();
+        // In list order whether the matches were few (put in order by their keys) or many.
+        const QJsonArray found = reply.json().value("candidates").toArray();
+        ASSERT_EQ(found.size(), c.rows) << c.filter.constData();
+        EXPECT_EQ(found.last().toObject().value("id").toString(), c.last) << c.filter.constData();
+    }
+
+    QByteArray pieces;
+    for (int i = 0; i < 21; ++i)
+        pieces += "p" + QByteArray::number(i) + ";";
+    QElapsedTimer timer;
+    timer.start();
+    const struct
+    {
+        const char *name;
+        QByteArray filter;
+    } refused[] = {
+        {"201 characters", QByteArray(201, 'a')},
+        {"21 pieces", pieces},
+        {"60 KB", QByteArray(60000 / 4, 'a') + QByteArray(60000 / 4, ';') + QByteArray(60000 / 2, '*')},
+    };
+    for (const auto &c : refused) {
+        const auto reply = send("GET", "/api/part-promotion/candidates?filter=" + c.filter);
+        EXPECT_EQ(reply.status, 400) << c.name;
+        EXPECT_EQ(errorOf(reply), "A filter can have at most 200 characters and 20 pieces.") << c.name;
+    }
+    // The old matching took minutes for the last one.
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+// A product of many part lines is read in a few statements, whatever the number of lines.
+TEST_P(MakingApi, MakeNeedsReadsTheLinesInGroups)
+{
+    product("WIDE");
+    QString error;
+    ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
+    for (int i = 1; i <= 1200; ++i) {
+        const QString id = QStringLiteral("W-%1").arg(i, 4, 10, QLatin1Char('0'));
+        if (i % 100 != 0) // every hundredth part is gone
+            addPart(*db, id, true, QStringLiteral("Wheel %1").arg(i, 4, 10, QLatin1Char('0')));
+        partRow(*db, "WIDE", id, "2");
+    }
+    ASSERT_TRUE(db->Commit(error)) << error.toStdString();
+    partLot("W-1", "W-0001", "5", "1.00", "2026-01-01T00:00:00.000Z");
+    partLot("W-2", "W-0001", "6", "1.00", "2026-01-02T00:00:00.000Z");
+    testsupport::FailingConnection counting(*db);
+    QList<ProductMakeNeed> needs;
+    int canMake = -1;
+    ASSERT_EQ(CDBAccess_ProductInventory::MakeNeeds(counting, "WIDE", 3, needs, canMake, error), DBResult::Done)
+        << error.toStdString();
+    // The product, its part and component rows, then the lots and the names, a group each.
+    EXPECT_LE(counting.statements.size(), 3 + 2 * ((1200 + KeyGroupSize - 1) / KeyGroupSize));
+    ASSERT_EQ(needs.size(), 1200);
+    EXPECT_EQ(canMake, 0);
+    const auto first =
+        std::find_if(needs.cbegin(), needs.cend(), [](const ProductMakeNeed &need) { return need.PartID == "W-0001"; });
+    ASSERT_NE(first, needs.cend());
+    EXPECT_EQ(first->PartName, "Wheel 0001");
+    EXPECT_EQ(first->Free, "11");
+    EXPECT_EQ(first->Needed, "6");
+    EXPECT_FALSE(first->Short);
+    // A part that is gone stands as its ID, with no unit, and sorts by it: before the wheels.
+    EXPECT_EQ(needs.at(0).PartID, "W-0100");
+    const auto gone =
+        std::find_if(needs.cbegin(), needs.cend(), [](const ProductMakeNeed &need) { return need.PartID == "W-0100"; });
+    ASSERT_NE(gone, needs.cend());
+    EXPECT_EQ(gone->PartName, "W-0100");
+    EXPECT_EQ(gone->Unit, "");
+    EXPECT_EQ(gone->Free, "0");
+    EXPECT_TRUE(gone->Short);
 }
 
 TEST(PromotionFilter, PiecesMatchByContainingOrByPattern)
