@@ -104,6 +104,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     QStringList lowered;
     QStringList patterns;
     CSearchNarrowing narrowing;
+    bool indexed = false;
     bool narrowed = false;
     if (!searchColumns.isEmpty() && !words.isEmpty()) {
         QStringList groups;
@@ -119,7 +120,8 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
             patterns.append(pattern);
         }
         filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
-        narrowed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
+        indexed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
+        narrowed = indexed && !narrowing.Condition.isEmpty();
     }
     // The index (where there is one) narrows the rows first; the words' own conditions still
     // decide among them.
@@ -222,7 +224,8 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         return true;
     }
 
-    if (narrowed && !narrowing.ExactCount.isEmpty() && KeptSearchCount(narrowing, total)) {
+    // SQLite: every count through the index is kept for the version of the rows it read.
+    if (indexed && KeptSearchCount(narrowing, total)) {
         // Counted before at this version of the table: the same rows match.
     } else {
         const CDBQueryResult count =
@@ -234,7 +237,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
             return false;
         }
         total = count.Value(0, 0).toInt();
-        if (narrowed && !narrowing.ExactCount.isEmpty())
+        if (indexed)
             KeepSearchCount(narrowing, total);
     }
 
@@ -251,12 +254,18 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         return true;
     }
 
-    // Without the list order the index narrows the page to its matches, which are sorted.
-    QString pageFilter = narrowedFilter;
-    if (narrowed && total == 0)
+    // Otherwise the page either sorts the index's matches or walks the list order (the table's
+    // index of it) and stops when it has its rows, which the words' conditions decide. The walk
+    // passes about pageSize * rows / total rows, the sort reads all total matches: the walk
+    // wins where total * total >= pageSize * rows (a table with a list order of its own in the
+    // index has no such figure and sorts). Without a word to look up it is the walk. No match
+    // at all reads no rows.
+    const bool walk = !narrowed || (narrowing.Rows > 0 && qint64(total) * total >= qint64(pageSize) * narrowing.Rows);
+    QString pageFilter = walk ? filter : narrowedFilter;
+    if (indexed && total == 0)
         pageFilter = QStringLiteral(" WHERE 0 = 1 AND ") + filter.mid(7);
     const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, pageFilter, orderBy);
-    result = db.Exec(db.LimitQuery(page, pageSize), narrowed && total > 0 ? narrowedBinds : binds);
+    result = db.Exec(db.LimitQuery(page, pageSize), walk || total == 0 ? binds : narrowedBinds);
     if (!result.Ok) {
         error = result.Error;
         return false;

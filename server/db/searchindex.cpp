@@ -708,42 +708,56 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
             return false;
         related.append(relation);
     }
+    // LIKE ends its pattern at a NUL; such a search is left to the plain statement.
+    for (const QString &word : words) {
+        if (word.contains(QChar(0)))
+            return false;
+    }
     const QString query = TrigramQuery(words);
-    if (query.isEmpty())
-        return false;
     const QString index = IndexName(table);
     const QString text = TextTableName(table);
     const QString order = OrderTableName(table);
     // The order table is made and dropped with the index, so reading it says both whether
     // the index is there (a database the schema build has not been run on is searched as
     // before) and whether it keeps the list order. One kept statement, where a look-up in
-    // sqlite_master read every table's and trigger's definition at every search.
-    const CDBQueryResult present = db.Exec(QStringLiteral("SELECT InOrder, Version FROM %1").arg(order));
+    // sqlite_master read every table's and trigger's definition at every search. A table
+    // without a list order also gives the highest RowID of its text rows, about its number
+    // of rows (a page chooses by it whether to walk the list or sort the matches).
+    const CDBQueryResult present =
+        db.Exec(searched->OrderBy.isEmpty()
+                    ? QStringLiteral("SELECT InOrder, Version, (SELECT MAX(RowID) FROM %1) FROM %2").arg(text, order)
+                    : QStringLiteral("SELECT InOrder, Version FROM %1").arg(order));
     if (!present.Ok || present.Rows.isEmpty())
         return false;
-    out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + query;
+    out = CSearchNarrowing();
+    // Every count of the search is kept for the version of the rows it read: by its columns
+    // and words, whatever their length.
+    out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + columns.join(QLatin1Char('\n'))
+                   + QLatin1Char('\n') + words.join(QChar(0));
     out.Version = present.Value(0, 1).toLongLong();
-    out.Binds.clear();
+    out.Rows = searched->OrderBy.isEmpty() ? present.Value(0, 2).toLongLong() : 0;
     if (!related.isEmpty()) {
         for (const CDatabaseRelatedSearchColumn *relation : related) {
             const CDBQueryResult relatedIndex =
-                db.Exec(QStringLiteral("SELECT InOrder FROM %1").arg(OrderTableName(relation->Table)));
+                db.Exec(QStringLiteral("SELECT InOrder, Version FROM %1").arg(OrderTableName(relation->Table)));
             if (!relatedIndex.Ok || relatedIndex.Rows.isEmpty())
                 return false;
+            // The count depends on the related rows as well: their version is part of its own.
+            out.Version = qint64(quint64(out.Version) * 1000003u ^ quint64(relatedIndex.Value(0, 1).toLongLong()));
         }
-        // Its count depends on the related table's rows as well, whose changes this table's
-        // version does not follow: it is not kept.
-        out.CountKey.clear();
-        RelatedNarrowing(*searched, columns, related, words, out);
+        if (!query.isEmpty())
+            RelatedNarrowing(*searched, columns, related, words, out);
         return true;
     }
+    // No word long enough: nothing to narrow by, but the count is kept all the same.
+    if (query.isEmpty())
+        return true;
     out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
     out.Binds = {query};
     bool exact = columns.size() == searched->Columns.size();
     for (const QString &word : words)
         exact = exact && word.toUcs4().size() >= 3;
     out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
-    out.OrderedRows.clear();
     if (!searched->OrderBy.isEmpty() && orderBy.simplified() == searched->OrderBy.simplified()
         && present.Value(0, 0).toInt() == 1) {
         // The index gives its matches in RowID order, which is the list order: a page reads

@@ -43,7 +43,8 @@ QString TrigramQuery(const QStringList &words);
 struct CSearchNarrowing
 {
     // A condition on the table's key column (and the key columns of related rows) that keeps
-    // every row the words can match, and its bound values.
+    // every row the words can match, and its bound values. Empty when no word is long enough
+    // to be looked up: then every row is a candidate.
     QString Condition;
     QVariantList Binds;
     // The statement that counts the matching rows through the index alone (bound: Binds), when
@@ -64,9 +65,12 @@ struct CSearchNarrowing
     QString TextTable;
     QStringList SortColumns;
     // The search's key among kept counts (empty: the count is not kept), and the version of
-    // the index it reads (it changes with every change of the table's rows).
+    // the index it reads (it changes with every change of the table's rows, and of the related
+    // tables' rows where the search names a related column).
     QString CountKey;
     qint64 Version = 0;
+    // SQLite, a table without a list order: about how many rows it has (0: not known).
+    qint64 Rows = 0;
 };
 
 // The count kept for this search at the index's present version; false when there is none.
@@ -80,10 +84,11 @@ bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);
 
 // The narrowing of a search for words (already lower case) in columns of table, listed in
 // orderBy (the table's declared order, or OrderedRows stays empty); false when
-// the search cannot be narrowed: no index on this database (or on a related table named),
-// columns beyond the indexed and related ones, no word long enough, or a word with a NUL
-// character. On PostgreSQL always false: the indexes serve the search's statement as it is
-// (see RelatedColumnsNarrowing for its related columns).
+// the search cannot go through the index: no index on this database (or on a related table
+// named), columns beyond the indexed and related ones, or a word with a NUL character. With no
+// word long enough it is true with an empty Condition: the search is not narrowed, but its
+// count is kept by CountKey and Version. On PostgreSQL always false: the indexes serve the
+// search's statement as it is (see RelatedColumnsNarrowing for its related columns).
 bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
                           const QString &orderBy, const QStringList &words, CSearchNarrowing &out);
 

@@ -61,6 +61,10 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
 
         // Stock
         {"VL_PartInventory_PartCost", "VL_PartInventory", "PartID, Quantity, UnitCost"},
+        // The lot list's order: its page, and a search's page that walks it.
+        {"VL_PartInventory_List", "VL_PartInventory",
+         "LOWER(PartID), LOWER(Location1), LOWER(Location2), LOWER(Location3), LOWER(Location4), DateAdded, "
+         "InventoryID"},
         {"VL_StockMovements_Part", "VL_StockMovements", "PartID"},
         {"VL_StockMovements_Lot", "VL_StockMovements", "InventoryID"},
         {"VL_StockReservations_Part", "VL_StockReservations", "PartID"},
