@@ -80,6 +80,27 @@ QJsonObject CDBRecord_PartInventory::ToJson() const
     return json;
 }
 
+void CDBRecord_PartInventory::WriteJson(CJsonText &json) const
+{
+    // ToJson's keys in the order a QJsonObject keeps them, found once.
+    static const QList<QPair<QByteArray, QString CDBRecord_PartInventory::*>> keys = [] {
+        QList<QPair<QByteArray, QString CDBRecord_PartInventory::*>> sorted;
+        for (const CDBField<CDBRecord_PartInventory> &field : Fields().Fields) {
+            if (field.Has(DBFieldUse::JsonOut) && field.Text)
+                sorted.append({field.Key.toLatin1(), field.Text});
+        }
+        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        return sorted;
+    }();
+    static const QByteArray reserved = KeyReserved.toLatin1();
+    json.beginObject();
+    for (const auto &[key, member] : keys) {
+        json.key(QLatin1StringView(key));
+        json.string(key == reserved ? ReservedQuantity() : this->*member);
+    }
+    json.endObject();
+}
+
 bool CDBRecord_PartInventory::Validate(QString &error) const
 {
     const QStringList locations = Locations();

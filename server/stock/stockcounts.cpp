@@ -3,6 +3,7 @@
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/recordaccess.h"
 #include "server/db/results.h"
 #include "server/db/transaction.h"
 #include "server/stock/lotfields.h"
@@ -235,14 +236,25 @@ bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int lim
         return false;
     total = unsigned(qMax(partTotal, 0));
 
-    const CDBQueryResult parts = db.Exec(QStringLiteral("SELECT PartID, Name, Unit, WholeUnits FROM VL_Parts"));
-    if (!parts.Ok) {
-        error = parts.Error;
+    // Only the parts of the page's lots are read.
+    QStringList partIds;
+    for (const CDBRecord_PartInventory &lot : partLots)
+        partIds.append(lot.PartID);
+    QHash<QString, QVariantList> partRow;
+    const bool partsRead = DBAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
+        const CDBQueryResult parts = db.Exec(
+            QStringLiteral("SELECT PartID, Name, Unit, WholeUnits FROM VL_Parts WHERE PartID IN (%1)").arg(marks),
+            values);
+        if (!parts.Ok) {
+            error = parts.Error;
+            return false;
+        }
+        for (const QVariantList &row : parts.Rows)
+            partRow.insert(row.value(0).toString(), row);
+        return true;
+    });
+    if (!partsRead)
         return false;
-    }
-    QHash<QString, int> partRow;
-    for (int row = 0; row < parts.Rows.size(); ++row)
-        partRow.insert(parts.Value(row, 0).toString(), row);
 
     for (const CDBRecord_PartInventory &lot : partLots) {
         StockCountRow line;
@@ -250,11 +262,11 @@ bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int lim
         line.Name = lot.PartID;
         const auto found = partRow.constFind(lot.PartID);
         if (found != partRow.constEnd()) {
-            const QString name = parts.Value(*found, 1).toString();
+            const QString name = found->value(1).toString();
             if (!name.isEmpty())
                 line.Name = name;
-            line.Unit = parts.Value(*found, 2).toString();
-            const QVariant whole = parts.Value(*found, 3);
+            line.Unit = found->value(2).toString();
+            const QVariant whole = found->value(3);
             line.WholeUnits = whole.isNull() || whole.toString().toLongLong() != 0;
         }
         rows.append(line);

@@ -10,6 +10,9 @@
 #include "server/stock/stockmovements.h"
 #include "server/stock/stockreservations.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 using namespace stocktest;
 using testsupport::QueryRows;
 
@@ -300,6 +303,26 @@ TEST_P(StockAccess, PlacesAndLocationNames)
     QString stored;
     ASSERT_EQ(ReadSetting(*db, "inventoryLocationNames", stored, error), 0);
     EXPECT_EQ(stored, R"(["Hall","Room","Shelf","Box"])");
+}
+
+// The lot list writes its lots as text: each must be the bytes ToJson's object gives, for
+// texts that need escaping, characters beyond ASCII, empty and unreadable amounts.
+TEST(PartLotJson, WrittenAsTextIsWhatTheObjectGives)
+{
+    CDBRecord_PartInventory lot = lotOf("L-\"1\"\\", "P-\u00e4\U0001F529", "12.5");
+    lot.Location1 = QStringLiteral("Hall\tA\n");
+    lot.Location3 = QString(QChar(0x01)) + QStringLiteral("</script>\u2028");
+    lot.Notes = QStringLiteral("a \"quoted\" note / \u00ff");
+    for (const char *reserved : {"", "2", "x", "0.125"}) {
+        lot.Reserved = QLatin1String(reserved);
+        CJsonText json;
+        json.beginArray();
+        lot.WriteJson(json);
+        json.endArray();
+        EXPECT_EQ(json.take().toStdString(),
+                  QJsonDocument(QJsonArray{lot.ToJson()}).toJson(QJsonDocument::Compact).toStdString())
+            << "reserved " << reserved;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockAccess, ::testing::ValuesIn(testsupport::AllBackends()),
