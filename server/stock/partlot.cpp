@@ -80,7 +80,7 @@ QJsonObject CDBRecord_PartInventory::ToJson() const
     return json;
 }
 
-void CDBRecord_PartInventory::WriteJson(CJsonText &json) const
+QList<QPair<QLatin1StringView, QString>> CDBRecord_PartInventory::JsonMembers() const
 {
     // ToJson's keys in the order a QJsonObject keeps them, found once.
     static const QList<QPair<QByteArray, QString CDBRecord_PartInventory::*>> keys = [] {
@@ -93,10 +93,19 @@ void CDBRecord_PartInventory::WriteJson(CJsonText &json) const
         return sorted;
     }();
     static const QByteArray reserved = KeyReserved.toLatin1();
+    QList<QPair<QLatin1StringView, QString>> members;
+    members.reserve(keys.size());
+    for (const auto &[key, member] : keys)
+        members.append({QLatin1StringView(key), key == reserved ? ReservedQuantity() : this->*member});
+    return members;
+}
+
+void CDBRecord_PartInventory::WriteJson(CJsonText &json) const
+{
     json.beginObject();
-    for (const auto &[key, member] : keys) {
-        json.key(QLatin1StringView(key));
-        json.string(key == reserved ? ReservedQuantity() : this->*member);
+    for (const auto &[key, value] : JsonMembers()) {
+        json.key(key);
+        json.string(value);
     }
     json.endObject();
 }

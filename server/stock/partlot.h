@@ -34,6 +34,8 @@ struct CDBRecord_PartInventory
     static bool FromJson(const QJsonObject &json, CDBRecord_PartInventory &out, QString &error);
     // "reserved" is the amount as ReservedQuantity gives it.
     QJsonObject ToJson() const;
+    // ToJson's members (all texts) in the order of their keys.
+    QList<QPair<QLatin1StringView, QString>> JsonMembers() const;
     // The same object written as text, byte for byte what ToJson gives serialised compactly.
     void WriteJson(CJsonText &json) const;
     // Locations, ID, part, quantity, unit cost, notes: the first refusal wins.

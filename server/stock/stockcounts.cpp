@@ -14,6 +14,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -190,6 +192,65 @@ QJsonObject StockCountRow::ToJson() const
     return json;
 }
 
+void StockCountRow::WriteJson(CJsonText &json) const
+{
+    struct Member
+    {
+        QLatin1StringView key;
+        QString text;
+        bool flag = false;
+        bool isFlag = false;
+    };
+    QList<Member> members;
+    members.reserve(20);
+    const auto text = [&members](const char *key, const QString &value) {
+        members.append({QLatin1StringView(key), value});
+    };
+    if (!IsProduct) {
+        for (const auto &[key, value] : PartLot.JsonMembers())
+            members.append({key, value});
+        text("kind", QStringLiteral("part"));
+        text("partName", Name);
+        text("unit", Unit);
+        members.append({QLatin1StringView("wholeUnits"), QString(), WholeUnits, true});
+    } else {
+        text("id", ProductLot.ID);
+        text("kind", QStringLiteral("product"));
+        text("productId", ProductLot.ProductID);
+        text("productName", Name);
+        text("variantId", ProductLot.VariantID);
+        text("variant", ProductLot.Variant);
+        text("partName", Label());
+        text("unit", QString());
+        members.append({QLatin1StringView("wholeUnits"), QString(), true, true});
+        text("quantity", QString::number(ProductLot.Quantity));
+        text("reserved", QString::number(ProductLot.Reserved));
+        text("unitCost", ProductLot.UnitCost);
+        text("notes", ProductLot.Notes);
+        text("dateAdded", ProductLot.DateAdded);
+        static const QList<QByteArray> locationKeys = [] {
+            QList<QByteArray> keys;
+            for (int index = 0; index < 4; ++index)
+                keys.append(LocationKey(index).toLatin1());
+            return keys;
+        }();
+        const QStringList locations = ProductLot.Locations();
+        for (int index = 0; index < locations.size() && index < locationKeys.size(); ++index)
+            members.append({QLatin1StringView(locationKeys.at(index)), locations.at(index)});
+    }
+    // In key order, as a QJsonObject keeps them.
+    std::sort(members.begin(), members.end(), [](const Member &a, const Member &b) { return a.key < b.key; });
+    json.beginObject();
+    for (const Member &member : std::as_const(members)) {
+        json.key(member.key);
+        if (member.isFlag)
+            json.boolean(member.flag);
+        else
+            json.string(member.text);
+    }
+    json.endObject();
+}
+
 QString StockCountResult::SummaryText() const
 {
     const QString counted =
@@ -273,19 +334,30 @@ bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int lim
     }
 
     if (includeProducts) {
-        QList<CDBRecord_ProductInventory> productLots;
-        QMap<QString, QString> names;
-        QMap<QString, QString> partNumbers;
-        if (!CDBAccess_ProductInventory::ListAllLots(db, productLots, names, partNumbers, error))
+        // The product lots in one statement, each with its product's name and part number and
+        // its variant's attributes, looked up by key for each lot.
+        const auto &fields = CDBRecord_ProductInventory::Fields();
+        const CDBQueryResult productLots = db.Exec(
+            QStringLiteral("SELECT %1, (SELECT P.Name FROM VL_Products P WHERE P.ID = %2.ProductID), (SELECT "
+                           "P.PartNumber FROM VL_Products P WHERE P.ID = %2.ProductID), (SELECT V.Attributes FROM "
+                           "VL_ProductVariants V WHERE V.ID = %2.VariantID) FROM %2 ORDER BY DateAdded, ID")
+                .arg(fields.Columns, fields.Table));
+        if (!productLots.Ok) {
+            error = productLots.Error;
             return false;
+        }
+        const int named = fields.SelectedCount();
         const QStringList words = search.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         int matching = 0;
-        for (const CDBRecord_ProductInventory &lot : productLots) {
-            const QString productName = names.value(lot.ProductID);
+        for (int row = 0; row < productLots.Rows.size(); ++row) {
+            CDBRecord_ProductInventory lot = CDBRecord_ProductInventory::ReadRow(productLots, row);
+            if (!lot.VariantID.isEmpty())
+                lot.Variant = productLots.Value(row, named + 2).toString();
+            const QString productName = productLots.Value(row, named).toString();
             const QString name = productName.isEmpty() ? lot.ProductID : productName;
-            const QString text =
-                QStringList{name, partNumbers.value(lot.ProductID), lot.Variant, lot.LocationText(), lot.Notes}.join(
-                    QLatin1Char('\n'));
+            const QString text = QStringList{name, productLots.Value(row, named + 1).toString(), lot.Variant,
+                                             lot.LocationText(), lot.Notes}
+                                     .join(QLatin1Char('\n'));
             const bool matches = std::all_of(words.cbegin(), words.cend(), [&text](const QString &word) {
                 return text.contains(word, Qt::CaseInsensitive);
             });
@@ -302,18 +374,31 @@ bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int lim
         }
     }
 
-    std::stable_sort(rows.begin(), rows.end(), [](const StockCountRow &a, const StockCountRow &b) {
-        const int byName = a.Name.compare(b.Name, Qt::CaseInsensitive);
+    // Sorted by position, each row's place text made once: the rows are large to move and
+    // their places costly to make at every comparison.
+    QStringList places;
+    places.reserve(rows.size());
+    for (const StockCountRow &row : std::as_const(rows))
+        places.append(row.IsProduct ? row.ProductLot.LocationText() : row.PartLot.LocationText());
+    std::vector<qsizetype> order(size_t(rows.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const StockCountRow &rowA = rows.at(a);
+        const StockCountRow &rowB = rows.at(b);
+        const int byName = rowA.Name.compare(rowB.Name, Qt::CaseInsensitive);
         if (byName != 0)
             return byName < 0;
-        if (a.IsProduct != b.IsProduct)
-            return !a.IsProduct;
-        const QString placeA = a.IsProduct ? a.ProductLot.LocationText() : a.PartLot.LocationText();
-        const QString placeB = b.IsProduct ? b.ProductLot.LocationText() : b.PartLot.LocationText();
-        return placeA.compare(placeB, Qt::CaseInsensitive) < 0;
+        if (rowA.IsProduct != rowB.IsProduct)
+            return !rowA.IsProduct;
+        return places.at(a).compare(places.at(b), Qt::CaseInsensitive) < 0;
     });
-    if (limit > 0 && rows.size() > limit)
-        rows.resize(limit);
+    if (limit > 0 && qsizetype(order.size()) > limit)
+        order.resize(size_t(limit));
+    QList<StockCountRow> sorted;
+    sorted.reserve(qsizetype(order.size()));
+    for (const qsizetype index : order)
+        sorted.append(std::move(rows[index]));
+    rows = std::move(sorted);
     return true;
 }
 

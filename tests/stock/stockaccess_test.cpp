@@ -7,6 +7,7 @@
 #include "server/db/settingsstore.h"
 #include "server/db/transaction.h"
 #include "server/stock/locations.h"
+#include "server/stock/stockcounts.h"
 #include "server/stock/stockmovements.h"
 #include "server/stock/stockreservations.h"
 
@@ -306,8 +307,9 @@ TEST_P(StockAccess, PlacesAndLocationNames)
 }
 
 // The lot list writes its lots as text: each must be the bytes ToJson's object gives, for
-// texts that need escaping, characters beyond ASCII, empty and unreadable amounts.
-TEST(PartLotJson, WrittenAsTextIsWhatTheObjectGives)
+// texts that need escaping, characters beyond ASCII, empty and unreadable amounts; so does the
+// count sheet with its rows.
+TEST(StockJson, WrittenAsTextIsWhatTheObjectGives)
 {
     CDBRecord_PartInventory lot = lotOf("L-\"1\"\\", "P-\u00e4\U0001F529", "12.5");
     lot.Location1 = QStringLiteral("Hall\tA\n");
@@ -322,6 +324,34 @@ TEST(PartLotJson, WrittenAsTextIsWhatTheObjectGives)
         EXPECT_EQ(json.take().toStdString(),
                   QJsonDocument(QJsonArray{lot.ToJson()}).toJson(QJsonDocument::Compact).toStdString())
             << "reserved " << reserved;
+    }
+
+    // The count sheet's rows: a part lot with its part's figures, a product lot with its variant.
+    StockCountRow part;
+    part.PartLot = lot;
+    part.Name = QStringLiteral("Washer \"M6\"");
+    part.Unit = QStringLiteral("kg");
+    part.WholeUnits = false;
+    StockCountRow product;
+    product.IsProduct = true;
+    product.Name = QStringLiteral("Cart \u00e4");
+    product.ProductLot.ID = QStringLiteral("PL-1");
+    product.ProductLot.ProductID = QStringLiteral("PR-1");
+    product.ProductLot.VariantID = QStringLiteral("V-1");
+    product.ProductLot.Variant = QStringLiteral("Colour: Red");
+    product.ProductLot.Location2 = QStringLiteral("Shelf\t2");
+    product.ProductLot.Quantity = 12;
+    product.ProductLot.Reserved = 3;
+    product.ProductLot.UnitCost = QStringLiteral("1.50");
+    product.ProductLot.Notes = QStringLiteral("n\u2028");
+    product.ProductLot.DateAdded = When;
+    for (const StockCountRow &row : {part, product}) {
+        CJsonText json;
+        json.beginArray();
+        row.WriteJson(json);
+        json.endArray();
+        EXPECT_EQ(json.take().toStdString(),
+                  QJsonDocument(QJsonArray{row.ToJson()}).toJson(QJsonDocument::Compact).toStdString());
     }
 }
 

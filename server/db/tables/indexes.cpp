@@ -71,6 +71,8 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
         {"VL_StockReservations_Lot", "VL_StockReservations", "InventoryID"},
         {"VL_StockReservations_Owner", "VL_StockReservations", OwnerColumns},
         {"VL_ProductInventory_Product", "VL_ProductInventory", "ProductID"},
+        // The count sheet reads the product lots in this order.
+        {"VL_ProductInventory_Date", "VL_ProductInventory", "DateAdded, ID"},
         // The places of the stock: each column's distinct values, one index step apart.
         {"VL_PartInventory_Location1", "VL_PartInventory", "Location1"},
         {"VL_PartInventory_Location2", "VL_PartInventory", "Location2"},
