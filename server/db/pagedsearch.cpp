@@ -4,6 +4,8 @@
 #include "server/db/searchindex.h"
 #include "server/db/tables.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QVariantList>
 
 namespace {
@@ -261,6 +263,40 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     // index has no such figure and sorts). Without a word to look up it is the walk. No match
     // at all reads no rows.
     const bool walk = !narrowed || (narrowing.Rows > 0 && qint64(total) * total >= qint64(pageSize) * narrowing.Rows);
+    const CDatabaseSearchedTable *searched = indexed ? FindSearchedTable(table) : nullptr;
+    if (walk && searched && total > 0) {
+        // Where the matches are few or lie together far along the list, a walk passes many
+        // rows: it keeps the keys it found for the version, and the same search again reads
+        // its page by them (the words' conditions still decide).
+        QStringList keys;
+        if (KeptSearchKeys(narrowing, orderBy, qMin(pageSize, total), keys)) {
+            const QString byKeys =
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (SELECT value FROM json_each(?)) AND %4 ORDER BY %5")
+                    .arg(columns, table, searched->KeyColumn, filter.mid(7), orderBy);
+            result =
+                db.Exec(byKeys, QVariantList{QString::fromUtf8(
+                                    QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact))}
+                                    + binds);
+            if (result.Ok && result.Rows.size() == keys.size())
+                return true;
+        }
+        const QString page = QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5")
+                                 .arg(columns, searched->KeyColumn, table, filter, orderBy);
+        result = db.Exec(db.LimitQuery(page, pageSize), binds);
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+        keys.clear();
+        for (QVariantList &row : result.Rows) {
+            keys.append(row.constLast().toString());
+            row.removeLast();
+        }
+        if (!result.Columns.isEmpty())
+            result.Columns.removeLast();
+        KeepSearchKeys(narrowing, orderBy, keys);
+        return true;
+    }
     QString pageFilter = walk ? filter : narrowedFilter;
     if (indexed && total == 0)
         pageFilter = QStringLiteral(" WHERE 0 = 1 AND ") + filter.mid(7);

@@ -77,6 +77,13 @@ struct CSearchNarrowing
 bool KeptSearchCount(const CSearchNarrowing &narrowing, int &total);
 // Keeps the exact count of this search for the index's present version.
 void KeepSearchCount(const CSearchNarrowing &narrowing, int total);
+// SQLite: the keys of the first count matches of this search listed in orderBy, kept beside
+// its count for the index's present version (fewer where fewer match); false when they are not
+// kept. A page that walks the list to find its matches keeps them, so the next page of the
+// same search at the same version reads its rows by key.
+bool KeptSearchKeys(const CSearchNarrowing &narrowing, const QString &orderBy, int count, QStringList &keys);
+// Keeps them, beside a count kept for the same version (else nothing is kept).
+void KeepSearchKeys(const CSearchNarrowing &narrowing, const QString &orderBy, const QStringList &keys);
 
 // PostgreSQL: whether table has its trigram indexes, one on every searched column (the
 // extension may have been missing).

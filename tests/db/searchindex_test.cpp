@@ -231,10 +231,15 @@ protected:
             searches.append({random.Search(texts), limits[random.Below(3)]});
         const QStringList plain = Answers(searches, false, searched);
         const QStringList indexed = Answers(searches, true, searched);
+        // Again: now with the totals and the first keys kept for this version.
+        const QStringList again = Answers(searches, true, searched);
         int found = 0;
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString())
                 << "search \"" << searches.at(i).first.toStdString() << "\" limit " << searches.at(i).second;
+            EXPECT_EQ(again.at(i).toStdString(), plain.at(i).toStdString())
+                << "search \"" << searches.at(i).first.toStdString() << "\" limit " << searches.at(i).second
+                << ", the second time";
             if (!plain.at(i).startsWith(QLatin1String("0:")))
                 ++found;
         }
