@@ -80,6 +80,47 @@ void TakeTotalColumn(CDBQueryResult &result, int &total)
         result.Columns.removeLast();
 }
 
+// A page read by walking the list order (the table's index of it) until it has its rows, which
+// the words' conditions (filter, bound: binds) decide. Where the matches are few or lie
+// together far along the list, a walk passes many rows: it keeps the keys it found for the
+// version of the rows, and the same search again reads its page by them (the conditions still
+// decide; a page that comes out short is walked again).
+bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, const CDatabaseSearchedTable &searched,
+                const QString &columns, const QString &filter, const QVariantList &binds, const QString &orderBy,
+                int pageSize, CDBQueryResult &result, QString &error)
+{
+    const QString &table = searched.Table;
+    QStringList keys;
+    if (KeptSearchKeys(narrowing, orderBy, pageSize, keys)) {
+        const QString listed = db.DriverName() == QLatin1String("QPSQL")
+                                   ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
+                                   : QStringLiteral("SELECT value FROM json_each(?)");
+        const QString byKeys = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4) AND %5 ORDER BY %6")
+                                   .arg(columns, table, searched.KeyColumn, listed, filter.mid(7), orderBy);
+        const QString keyList =
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+        result = db.Exec(byKeys, QVariantList{keyList} + binds);
+        if (result.Ok && result.Rows.size() == keys.size())
+            return true;
+    }
+    const QString page =
+        QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5").arg(columns, searched.KeyColumn, table, filter, orderBy);
+    result = db.Exec(db.LimitQuery(page, pageSize), binds);
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    keys.clear();
+    for (QVariantList &row : result.Rows) {
+        keys.append(row.constLast().toString());
+        row.removeLast();
+    }
+    if (!result.Columns.isEmpty())
+        result.Columns.removeLast();
+    KeepSearchKeys(narrowing, orderBy, keys);
+    return true;
+}
+
 } // namespace
 
 int ClampPageSize(int limit)
@@ -141,6 +182,11 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (!filter.isEmpty() && SearchTextNarrowing(db, table, searchColumns, orderBy, patterns, folded)) {
         const CDatabaseSearchedTable *searched = FindSearchedTable(table);
         const bool kept = KeptSearchCount(folded, total);
+        // Words too short for a trigram: the index finds nothing faster than reading every
+        // text row, so with the total kept the page walks the list instead.
+        if (kept && total > 0 && TrigramQuery(lowered).isEmpty())
+            return WalkedPage(db, folded, *searched, columns, filter, binds, orderBy, qMin(pageSize, total), result,
+                              error);
         QStringList aliases;
         QStringList values;
         for (qsizetype i = 0; i < folded.SortColumns.size(); ++i) {
@@ -180,6 +226,27 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     // A related column's words are looked up in its table's indexes too, beside the words' own
     // conditions, which still decide.
     if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
+        // The total, once counted, is kept for the version of the rows (and of a related
+        // table's); with it the page walks the list where the matches are many (see SQLite's
+        // below), and a short word, which no trigram finds, always does.
+        CSearchNarrowing versioned;
+        const bool versionKnown = PostgresSearchVersion(db, table, searchColumns, lowered, versioned);
+        const CDatabaseSearchedTable *walked = FindSearchedTable(table);
+        if (versionKnown && walked && KeptSearchCount(versioned, total)) {
+            const bool walk = TrigramQuery(lowered).isEmpty() || versioned.Rows <= 0
+                              || qint64(total) * total >= qint64(pageSize) * versioned.Rows;
+            if (total == 0) {
+                result =
+                    db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE 0 = 1 AND %3").arg(columns, table, filter.mid(7)),
+                            binds);
+                if (!result.Ok)
+                    error = result.Error;
+                return result.Ok;
+            }
+            if (walk)
+                return WalkedPage(db, versioned, *walked, columns, filter, binds, orderBy, qMin(pageSize, total),
+                                  result, error);
+        }
         QString relatedFilter;
         QVariantList relatedBinds;
         if (RelatedColumnsNarrowing(table, searchColumns, lowered, patterns, LikeCondition, relatedFilter,
@@ -223,6 +290,8 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
             return false;
         }
         TakeTotalColumn(result, total);
+        if (versionKnown && !result.Rows.isEmpty())
+            KeepSearchCount(versioned, total);
         return true;
     }
 
@@ -264,39 +333,9 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     // at all reads no rows.
     const bool walk = !narrowed || (narrowing.Rows > 0 && qint64(total) * total >= qint64(pageSize) * narrowing.Rows);
     const CDatabaseSearchedTable *searched = indexed ? FindSearchedTable(table) : nullptr;
-    if (walk && searched && total > 0) {
-        // Where the matches are few or lie together far along the list, a walk passes many
-        // rows: it keeps the keys it found for the version, and the same search again reads
-        // its page by them (the words' conditions still decide).
-        QStringList keys;
-        if (KeptSearchKeys(narrowing, orderBy, qMin(pageSize, total), keys)) {
-            const QString byKeys =
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (SELECT value FROM json_each(?)) AND %4 ORDER BY %5")
-                    .arg(columns, table, searched->KeyColumn, filter.mid(7), orderBy);
-            result =
-                db.Exec(byKeys, QVariantList{QString::fromUtf8(
-                                    QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact))}
-                                    + binds);
-            if (result.Ok && result.Rows.size() == keys.size())
-                return true;
-        }
-        const QString page = QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5")
-                                 .arg(columns, searched->KeyColumn, table, filter, orderBy);
-        result = db.Exec(db.LimitQuery(page, pageSize), binds);
-        if (!result.Ok) {
-            error = result.Error;
-            return false;
-        }
-        keys.clear();
-        for (QVariantList &row : result.Rows) {
-            keys.append(row.constLast().toString());
-            row.removeLast();
-        }
-        if (!result.Columns.isEmpty())
-            result.Columns.removeLast();
-        KeepSearchKeys(narrowing, orderBy, keys);
-        return true;
-    }
+    if (walk && searched && total > 0)
+        return WalkedPage(db, narrowing, *searched, columns, filter, binds, orderBy, qMin(pageSize, total), result,
+                          error);
     QString pageFilter = walk ? filter : narrowedFilter;
     if (indexed && total == 0)
         pageFilter = QStringLiteral(" WHERE 0 = 1 AND ") + filter.mid(7);

@@ -417,6 +417,44 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
     return statements;
 }
 
+// PostgreSQL, for a table without a list order (so without a text table): only the version of
+// its rows, which statement triggers change once per transaction that writes its key or
+// searched columns (a lot's quantity is neither), so searches keep their totals.
+QStringList PostgresVersionStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString order = OrderTableName(table);
+    QStringList indexed = QStringList{searched.KeyColumn} + searched.Columns;
+    indexed.removeDuplicates();
+    QStringList statements = {
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(order),
+        QStringLiteral("CREATE TABLE %1 (Version BIGINT NOT NULL, ChangedIn BIGINT)").arg(order),
+        QStringLiteral("INSERT INTO %1 (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))").arg(order),
+    };
+    const struct
+    {
+        const char *event;
+        QString when;
+    } triggers[] = {
+        {"Insert", QStringLiteral("INSERT")},
+        {"Update", QStringLiteral("UPDATE OF ") + indexed.join(QStringLiteral(", "))},
+        {"Delete", QStringLiteral("DELETE")},
+    };
+    for (const auto &trigger : triggers) {
+        const QString event = QLatin1String(trigger.event);
+        const QString function = KeepFunctionName(searched, event);
+        statements += {
+            QStringLiteral("DROP TRIGGER IF EXISTS %1_%2 ON %3").arg(IndexName(table), event, table),
+            QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; RETURN NULL; END$$")
+                .arg(function, PostgresVersionChange(searched)),
+            QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 ON %4 FOR EACH STATEMENT EXECUTE FUNCTION %5()")
+                .arg(IndexName(table), event, trigger.when, table, function),
+        };
+    }
+    return statements;
+}
+
 QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
 {
     // Run in the build's transaction: its "does not exist, skipping" notices, which would reach
@@ -425,8 +463,7 @@ QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
     for (const QString &column : searched.Columns)
         statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin (LOWER(%2) gin_trgm_ops)")
                               .arg(IndexName(searched.Table), column, searched.Table));
-    if (!searched.OrderBy.isEmpty())
-        statements += PostgresTextStatements(searched);
+    statements += searched.OrderBy.isEmpty() ? PostgresVersionStatements(searched) : PostgresTextStatements(searched);
     return statements;
 }
 
@@ -529,14 +566,15 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
         const QString order = OrderTableName(searched.Table);
         // SQLite: an index made before its RowIDs followed the list order (no order table), or
         // one whose rows lost that order, is made again.
-        // PostgreSQL: the first column's index, and for a table with a list order its order
-        // table (one made before the text table had none).
+        // PostgreSQL: the first column's index and the order table, which holds the version of
+        // the rows (one made before there was a text table, or before a table without a list
+        // order kept a version, had none).
         CDBQueryResult present =
             postgres ? connection.Exec(QStringLiteral("SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE "
-                                                      "indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) "
+                                                      "indexname = ?) > 0 AND to_regclass(?) IS NOT NULL "
                                                       "THEN 1 ELSE 0 END"),
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower(),
-                                        searched.OrderBy, order.toLower()})
+                                        order.toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         // One made before it kept a version of its rows is made again too. A table without a
         // list order keeps none (InOrder 0) and is not made again for that.
@@ -674,6 +712,51 @@ bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QS
     out.Version = version.Value(0, 0).toLongLong();
     if (version.Value(0, 1).toInt() == 0)
         out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + patterns.join(QChar(0));
+    return true;
+}
+
+bool PostgresSearchVersion(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                           const QStringList &words, CSearchNarrowing &out)
+{
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (!IsPostgres(db) || !searched)
+        return false;
+    QStringList tables = {table};
+    for (const QString &column : columns) {
+        if (searched->Columns.contains(column))
+            continue;
+        const CDatabaseRelatedSearchColumn *relation = FindRelated(*searched, column);
+        if (!relation)
+            return false;
+        tables.append(relation->Table);
+    }
+    tables.removeDuplicates();
+    QStringList versions;
+    for (const QString &each : std::as_const(tables)) {
+        if (!HasRelation(db, OrderTableName(each).toLower(), false))
+            return false;
+        versions.append(QStringLiteral("SELECT Version, CASE WHEN ChangedIn = txid_current_if_assigned() THEN 1 "
+                                       "ELSE 0 END FROM %1")
+                            .arg(OrderTableName(each)));
+    }
+    const CDBQueryResult read = db.Exec(versions.join(QStringLiteral(" UNION ALL ")));
+    if (!read.Ok || read.Rows.size() != tables.size())
+        return false;
+    out = CSearchNarrowing();
+    bool changedHere = false;
+    for (int row = 0; row < read.Rows.size(); ++row) {
+        out.Version = qint64(quint64(out.Version) * 1000003u ^ quint64(read.Value(row, 0).toLongLong()));
+        changedHere = changedHere || read.Value(row, 1).toInt() != 0;
+    }
+    // A version this transaction wrote is not yet everyone's: nothing is kept or taken under it.
+    if (!changedHere)
+        out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n')
+                       + columns.join(QLatin1Char('\n')) + QLatin1Char('\n') + words.join(QChar(0));
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral("SELECT CAST(GREATEST(reltuples, 0) AS BIGINT) FROM pg_class WHERE oid = "
+                               "to_regclass(?)"),
+                {table.toLower()});
+    out.Rows = rows.Ok ? rows.Value(0, 0).toLongLong() : 0;
     return true;
 }
 

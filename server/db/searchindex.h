@@ -108,6 +108,13 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
 bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
                          const QString &orderBy, const QStringList &patterns, CSearchNarrowing &out);
 
+// PostgreSQL: the version of table's rows (with those of the related tables that columns
+// name) for its kept counts and keys, under a CountKey for the columns and words (lower case);
+// CountKey stays empty when this transaction wrote one of them. Rows: the planner's figure of
+// the table's rows. False without the order tables that hold the versions.
+bool PostgresSearchVersion(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                           const QStringList &words, CSearchNarrowing &out);
+
 // PostgreSQL: a related column of table is searched through a correlated subquery, which no
 // index serves. For a search of table in columns naming a related column, one condition per
 // word of three or more characters (words: lower case; patterns: their bound values for
