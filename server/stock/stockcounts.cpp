@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -151,6 +152,174 @@ int countProductLot(PostState &state, CDBRecord_ProductInventory lot, const QStr
     state.result.Differences.append(
         QStringLiteral("%1: %2 -> %3").arg(label, QString::number(before), QString::number(pieces)));
     return StockCountPost::Done;
+}
+
+// Whether a product lot's sheet texts hold every word, case blind as people read them.
+bool SheetTextMatches(const QString &name, const QString &number, const CDBRecord_ProductInventory &lot,
+                      const QStringList &words)
+{
+    const QString text = QStringList{name, number, lot.Variant, lot.LocationText(), lot.Notes}.join(QLatin1Char('\n'));
+    return std::all_of(words.cbegin(), words.cend(),
+                       [&text](const QString &word) { return text.contains(word, Qt::CaseInsensitive); });
+}
+
+// Words of printable ASCII other than the blank and the slash: in texts of ASCII only, such a
+// word is found case blind exactly where LIKE (with the texts' ASCII letters lowered) finds it,
+// within one of the texts (it cannot meet the line breaks and " / " that join them).
+bool PlainWords(const QStringList &words)
+{
+    for (const QString &word : words) {
+        for (const QChar c : word) {
+            if (c.unicode() < 0x21 || c.unicode() > 0x7e || c == QLatin1Char('/'))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString LikePattern(const QString &word)
+{
+    QString escaped;
+    for (const QChar c : word.toLower()) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped.append(QLatin1Char('!'));
+        escaped.append(c);
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// The product lots of the count sheet: the first limit of those matching every word, in the
+// order they were added, appended to rows, and their number added to total. With plain words
+// the database finds and counts the matches among the lots whose texts are all ASCII; the few
+// others are read and matched here. Other words match every lot here.
+bool ListProductLotsToCount(IDatabaseConnection &db, const QString &search, int limit, QList<StockCountRow> &rows,
+                            unsigned int &total, QString &error)
+{
+    const auto &fields = CDBRecord_ProductInventory::Fields();
+    const QString &table = fields.Table;
+    // Each lot with its product's name (its ID when it has none), part number and variant text.
+    const QString sheetRows =
+        QStringLiteral("SELECT %1, COALESCE(NULLIF((SELECT P.Name FROM VL_Products P WHERE P.ID = %2.ProductID), "
+                       "''), %2.ProductID) AS SheetName, COALESCE((SELECT P.PartNumber FROM VL_Products P WHERE P.ID "
+                       "= %2.ProductID), '') AS SheetNumber, CASE WHEN COALESCE(%2.VariantID, '') = '' THEN '' ELSE "
+                       "COALESCE((SELECT V.Attributes FROM VL_ProductVariants V WHERE V.ID = %2.VariantID), '') END "
+                       "AS SheetVariant FROM %2")
+            .arg(fields.Columns, table);
+    const int named = fields.SelectedCount();
+    const QStringList words = search.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto readLot = [named](const CDBQueryResult &result, int row) {
+        CDBRecord_ProductInventory lot = CDBRecord_ProductInventory::ReadRow(result, row);
+        lot.Variant = result.Value(row, named + 2).toString();
+        return lot;
+    };
+    const auto addLine = [&rows](const QString &name, const CDBRecord_ProductInventory &lot) {
+        StockCountRow line;
+        line.Name = name;
+        line.IsProduct = true;
+        line.ProductLot = lot;
+        rows.append(line);
+    };
+
+    if (!PlainWords(words)) {
+        const CDBQueryResult lots =
+            db.Exec(QStringLiteral("SELECT * FROM (%1) AS S ORDER BY S.DateAdded, S.ID").arg(sheetRows));
+        if (!lots.Ok) {
+            error = lots.Error;
+            return false;
+        }
+        int matching = 0;
+        for (int row = 0; row < lots.Rows.size(); ++row) {
+            const CDBRecord_ProductInventory lot = readLot(lots, row);
+            const QString name = lots.Value(row, named).toString();
+            if (!SheetTextMatches(name, lots.Value(row, named + 1).toString(), lot, words))
+                continue;
+            ++total;
+            if (++matching <= limit)
+                addLine(name, lot);
+        }
+        return true;
+    }
+
+    const bool postgres = db.DriverName() == QLatin1String("QPSQL");
+    const QStringList texts = {QStringLiteral("COALESCE(S.SheetName, '')"),
+                               QStringLiteral("S.SheetNumber"),
+                               QStringLiteral("S.SheetVariant"),
+                               QStringLiteral("COALESCE(S.Location1, '')"),
+                               QStringLiteral("COALESCE(S.Location2, '')"),
+                               QStringLiteral("COALESCE(S.Location3, '')"),
+                               QStringLiteral("COALESCE(S.Location4, '')"),
+                               QStringLiteral("COALESCE(S.Notes, '')")};
+    QStringList ascii;
+    for (const QString &text : texts)
+        ascii.append(postgres ? QStringLiteral("octet_length(%1) = char_length(%1)").arg(text)
+                              : QStringLiteral("length(CAST(%1 AS BLOB)) = length(%1)").arg(text));
+    const QString allAscii = QLatin1Char('(') + ascii.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    QStringList groups;
+    QVariantList binds;
+    for (const QString &word : words) {
+        QStringList alternatives;
+        for (const QString &text : texts) {
+            // PostgreSQL's LIKE keeps case, and its LOWER() follows the database's locale.
+            alternatives.append(postgres ? QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
+                                                          "'abcdefghijklmnopqrstuvwxyz') LIKE ? ESCAPE '!'")
+                                               .arg(text)
+                                         : QStringLiteral("%1 LIKE ? ESCAPE '!'").arg(text));
+            binds.append(LikePattern(word));
+        }
+        groups.append(QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    const QString matches = groups.isEmpty() ? QStringLiteral("1 = 1") : groups.join(QStringLiteral(" AND "));
+
+    const CDBQueryResult counted =
+        db.Exec(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 AND %2 THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE "
+                               "WHEN %1 THEN 0 ELSE 1 END), 0) FROM (%3) AS S")
+                    .arg(allAscii, matches, sheetRows),
+                binds);
+    if (!counted.Ok) {
+        error = counted.Error;
+        return false;
+    }
+    total += unsigned(counted.Value(0, 0).toLongLong());
+    const qint64 others = counted.Value(0, 1).toLongLong();
+    if (others > 0) {
+        const CDBQueryResult otherLots =
+            db.Exec(QStringLiteral("SELECT * FROM (%1) AS S WHERE NOT %2").arg(sheetRows, allAscii));
+        if (!otherLots.Ok) {
+            error = otherLots.Error;
+            return false;
+        }
+        for (int row = 0; row < otherLots.Rows.size(); ++row) {
+            if (SheetTextMatches(otherLots.Value(row, named).toString(), otherLots.Value(row, named + 1).toString(),
+                                 readLot(otherLots, row), words))
+                ++total;
+        }
+    }
+    if (limit <= 0)
+        return true;
+    // The first limit matches are among the first limit + others rows that match or are not
+    // all ASCII.
+    const CDBQueryResult page =
+        db.Exec(db.LimitQuery(QStringLiteral(
+                                  "SELECT S.*, CASE WHEN %1 THEN 1 ELSE 0 END FROM (%2) AS S WHERE (%1 AND %3) OR "
+                                  "NOT %1 ORDER BY S.DateAdded, S.ID")
+                                  .arg(allAscii, sheetRows, matches),
+                              int(qMin<qint64>(limit + others, std::numeric_limits<int>::max()))),
+                binds);
+    if (!page.Ok) {
+        error = page.Error;
+        return false;
+    }
+    int matching = 0;
+    for (int row = 0; row < page.Rows.size() && matching < limit; ++row) {
+        const CDBRecord_ProductInventory lot = readLot(page, row);
+        const QString name = page.Value(row, named).toString();
+        if (page.Value(row, named + 3).toInt() == 0
+            && !SheetTextMatches(name, page.Value(row, named + 1).toString(), lot, words))
+            continue;
+        ++matching;
+        addLine(name, lot);
+    }
+    return true;
 }
 
 } // namespace
@@ -333,46 +502,8 @@ bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int lim
         rows.append(line);
     }
 
-    if (includeProducts) {
-        // The product lots in one statement, each with its product's name and part number and
-        // its variant's attributes, looked up by key for each lot.
-        const auto &fields = CDBRecord_ProductInventory::Fields();
-        const CDBQueryResult productLots = db.Exec(
-            QStringLiteral("SELECT %1, (SELECT P.Name FROM VL_Products P WHERE P.ID = %2.ProductID), (SELECT "
-                           "P.PartNumber FROM VL_Products P WHERE P.ID = %2.ProductID), (SELECT V.Attributes FROM "
-                           "VL_ProductVariants V WHERE V.ID = %2.VariantID) FROM %2 ORDER BY DateAdded, ID")
-                .arg(fields.Columns, fields.Table));
-        if (!productLots.Ok) {
-            error = productLots.Error;
-            return false;
-        }
-        const int named = fields.SelectedCount();
-        const QStringList words = search.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        int matching = 0;
-        for (int row = 0; row < productLots.Rows.size(); ++row) {
-            CDBRecord_ProductInventory lot = CDBRecord_ProductInventory::ReadRow(productLots, row);
-            if (!lot.VariantID.isEmpty())
-                lot.Variant = productLots.Value(row, named + 2).toString();
-            const QString productName = productLots.Value(row, named).toString();
-            const QString name = productName.isEmpty() ? lot.ProductID : productName;
-            const QString text = QStringList{name, productLots.Value(row, named + 1).toString(), lot.Variant,
-                                             lot.LocationText(), lot.Notes}
-                                     .join(QLatin1Char('\n'));
-            const bool matches = std::all_of(words.cbegin(), words.cend(), [&text](const QString &word) {
-                return text.contains(word, Qt::CaseInsensitive);
-            });
-            if (!matches)
-                continue;
-            ++total;
-            if (++matching > limit)
-                continue;
-            StockCountRow line;
-            line.Name = name;
-            line.IsProduct = true;
-            line.ProductLot = lot;
-            rows.append(line);
-        }
-    }
+    if (includeProducts && !ListProductLotsToCount(db, search, limit, rows, total, error))
+        return false;
 
     // Sorted by position, each row's place text made once: the rows are large to move and
     // their places costly to make at every comparison.
