@@ -198,13 +198,16 @@ bool ListProductLotsToCount(IDatabaseConnection &db, const QString &search, int 
     const auto &fields = CDBRecord_ProductInventory::Fields();
     const QString &table = fields.Table;
     // Each lot with its product's name (its ID when it has none), part number and variant text.
+    // Joined, not looked up in subqueries: the texts are named several times in the conditions.
+    QStringList lotColumns;
+    for (const QString &column : fields.Columns.split(QLatin1Char(',')))
+        lotColumns.append(QStringLiteral("L.") + column.trimmed());
     const QString sheetRows =
-        QStringLiteral("SELECT %1, COALESCE(NULLIF((SELECT P.Name FROM VL_Products P WHERE P.ID = %2.ProductID), "
-                       "''), %2.ProductID) AS SheetName, COALESCE((SELECT P.PartNumber FROM VL_Products P WHERE P.ID "
-                       "= %2.ProductID), '') AS SheetNumber, CASE WHEN COALESCE(%2.VariantID, '') = '' THEN '' ELSE "
-                       "COALESCE((SELECT V.Attributes FROM VL_ProductVariants V WHERE V.ID = %2.VariantID), '') END "
-                       "AS SheetVariant FROM %2")
-            .arg(fields.Columns, table);
+        QStringLiteral("SELECT %1, COALESCE(NULLIF(P.Name, ''), L.ProductID) AS SheetName, COALESCE(P.PartNumber, "
+                       "'') AS SheetNumber, CASE WHEN COALESCE(L.VariantID, '') = '' THEN '' ELSE "
+                       "COALESCE(V.Attributes, '') END AS SheetVariant FROM %2 L LEFT JOIN VL_Products P ON P.ID = "
+                       "L.ProductID LEFT JOIN VL_ProductVariants V ON V.ID = L.VariantID")
+            .arg(lotColumns.join(QStringLiteral(", ")), table);
     const int named = fields.SelectedCount();
     const QStringList words = search.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const auto readLot = [named](const CDBQueryResult &result, int row) {
