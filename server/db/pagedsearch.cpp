@@ -4,6 +4,8 @@
 #include "server/db/searchindex.h"
 #include "server/db/tables.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QVariantList>
 
 namespace {
@@ -81,6 +83,47 @@ void TakeTotalColumn(CDBQueryResult &result, int &total)
         result.Columns.removeLast();
 }
 
+// A page read by walking the list order (the table's index of it) until it has its rows, which
+// the words' conditions (filter, bound: binds) decide. Where the matches are few or lie
+// together far along the list, a walk passes many rows: it keeps the keys it found for the
+// version of the rows, and the same search again reads its page by them (the conditions still
+// decide; a page that comes out short is walked again).
+bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, const CDatabaseSearchedTable &searched,
+                const QString &columns, const QString &filter, const QVariantList &binds, const QString &orderBy,
+                int pageSize, CDBQueryResult &result, QString &error)
+{
+    const QString &table = searched.Table;
+    QStringList keys;
+    if (KeptSearchKeys(narrowing, orderBy, pageSize, keys)) {
+        const QString listed = db.DriverName() == QLatin1String("QPSQL")
+                                   ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
+                                   : QStringLiteral("SELECT value FROM json_each(?)");
+        const QString byKeys = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4) AND %5 ORDER BY %6")
+                                   .arg(columns, table, searched.KeyColumn, listed, filter.mid(7), orderBy);
+        const QString keyList =
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+        result = db.Exec(byKeys, QVariantList{keyList} + binds);
+        if (result.Ok && result.Rows.size() == keys.size())
+            return true;
+    }
+    const QString page =
+        QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5").arg(columns, searched.KeyColumn, table, filter, orderBy);
+    result = db.Exec(db.LimitQuery(page, pageSize), binds);
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    keys.clear();
+    for (QVariantList &row : result.Rows) {
+        keys.append(row.constLast().toString());
+        row.removeLast();
+    }
+    if (!result.Columns.isEmpty())
+        result.Columns.removeLast();
+    KeepSearchKeys(narrowing, orderBy, keys);
+    return true;
+}
+
 } // namespace
 
 int ClampPageSize(int limit)
@@ -107,6 +150,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     QStringList lowered;
     QStringList patterns;
     CSearchNarrowing narrowing;
+    bool indexed = false;
     bool narrowed = false;
     if (!searchColumns.isEmpty() && !words.isEmpty()) {
         QStringList groups;
@@ -122,7 +166,8 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
             patterns.append(pattern);
         }
         filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
-        narrowed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
+        indexed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
+        narrowed = indexed && !narrowing.Condition.isEmpty();
     }
     // The index (where there is one) narrows the rows first; the words' own conditions still
     // decide among them.
@@ -140,6 +185,11 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (!filter.isEmpty() && SearchTextNarrowing(db, table, searchColumns, orderBy, patterns, folded)) {
         const CDatabaseSearchedTable *searched = FindSearchedTable(table);
         const bool kept = KeptSearchCount(folded, total);
+        // Words too short for a trigram: the index finds nothing faster than reading every
+        // text row, so with the total kept the page walks the list instead.
+        if (kept && total > 0 && TrigramQuery(lowered).isEmpty())
+            return WalkedPage(db, folded, *searched, columns, filter, binds, orderBy, qMin(pageSize, total), result,
+                              error);
         QStringList aliases;
         QStringList values;
         for (qsizetype i = 0; i < folded.SortColumns.size(); ++i) {
@@ -179,6 +229,27 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     // A related column's words are looked up in its table's indexes too, beside the words' own
     // conditions, which still decide.
     if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
+        // The total, once counted, is kept for the version of the rows (and of a related
+        // table's); with it the page walks the list where the matches are many (see SQLite's
+        // below), and a short word, which no trigram finds, always does.
+        CSearchNarrowing versioned;
+        const bool versionKnown = PostgresSearchVersion(db, table, searchColumns, lowered, versioned);
+        const CDatabaseSearchedTable *walked = FindSearchedTable(table);
+        if (versionKnown && walked && KeptSearchCount(versioned, total)) {
+            const bool walk = TrigramQuery(lowered).isEmpty() || versioned.Rows <= 0
+                              || qint64(total) * total >= qint64(pageSize) * versioned.Rows;
+            if (total == 0) {
+                result =
+                    db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE 0 = 1 AND %3").arg(columns, table, filter.mid(7)),
+                            binds);
+                if (!result.Ok)
+                    error = result.Error;
+                return result.Ok;
+            }
+            if (walk)
+                return WalkedPage(db, versioned, *walked, columns, filter, binds, orderBy, qMin(pageSize, total),
+                                  result, error);
+        }
         QString relatedFilter;
         QVariantList relatedBinds;
         if (RelatedColumnsNarrowing(table, searchColumns, lowered, patterns, LikeCondition(db), relatedFilter,
@@ -222,10 +293,13 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
             return false;
         }
         TakeTotalColumn(result, total);
+        if (versionKnown && !result.Rows.isEmpty())
+            KeepSearchCount(versioned, total);
         return true;
     }
 
-    if (narrowed && !narrowing.ExactCount.isEmpty() && KeptSearchCount(narrowing, total)) {
+    // SQLite: every count through the index is kept for the version of the rows it read.
+    if (indexed && KeptSearchCount(narrowing, total)) {
         // Counted before at this version of the table: the same rows match.
     } else {
         const CDBQueryResult count =
@@ -237,7 +311,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
             return false;
         }
         total = count.Value(0, 0).toInt();
-        if (narrowed && !narrowing.ExactCount.isEmpty())
+        if (indexed)
             KeepSearchCount(narrowing, total);
     }
 
@@ -254,12 +328,22 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         return true;
     }
 
-    // Without the list order the index narrows the page to its matches, which are sorted.
-    QString pageFilter = narrowedFilter;
-    if (narrowed && total == 0)
+    // Otherwise the page either sorts the index's matches or walks the list order (the table's
+    // index of it) and stops when it has its rows, which the words' conditions decide. The walk
+    // passes about pageSize * rows / total rows, the sort reads all total matches: the walk
+    // wins where total * total >= pageSize * rows (a table with a list order of its own in the
+    // index has no such figure and sorts). Without a word to look up it is the walk. No match
+    // at all reads no rows.
+    const bool walk = !narrowed || (narrowing.Rows > 0 && qint64(total) * total >= qint64(pageSize) * narrowing.Rows);
+    const CDatabaseSearchedTable *searched = indexed ? FindSearchedTable(table) : nullptr;
+    if (walk && searched && total > 0)
+        return WalkedPage(db, narrowing, *searched, columns, filter, binds, orderBy, qMin(pageSize, total), result,
+                          error);
+    QString pageFilter = walk ? filter : narrowedFilter;
+    if (indexed && total == 0)
         pageFilter = QStringLiteral(" WHERE 0 = 1 AND ") + filter.mid(7);
     const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(columns, table, pageFilter, orderBy);
-    result = db.Exec(db.LimitQuery(page, pageSize), narrowed && total > 0 ? narrowedBinds : binds);
+    result = db.Exec(db.LimitQuery(page, pageSize), walk || total == 0 ? binds : narrowedBinds);
     if (!result.Ok) {
         error = result.Error;
         return false;

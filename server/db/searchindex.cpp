@@ -38,6 +38,9 @@ struct KeptCount
     qint64 Version = 0;
     int Total = 0;
     quint64 LastUse = 0;
+    // The keys of the first matches in KeysOrder, where a page was read by walking the list.
+    QStringList FirstKeys;
+    QString KeysOrder;
 };
 constexpr int KeptCounts = 256;
 QMutex KeptCountsLock;
@@ -415,6 +418,44 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
     return statements;
 }
 
+// PostgreSQL, for a table without a list order (so without a text table): only the version of
+// its rows, which statement triggers change once per transaction that writes its key or
+// searched columns (a lot's quantity is neither), so searches keep their totals.
+QStringList PostgresVersionStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString order = OrderTableName(table);
+    QStringList indexed = QStringList{searched.KeyColumn} + searched.Columns;
+    indexed.removeDuplicates();
+    QStringList statements = {
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(order),
+        QStringLiteral("CREATE TABLE %1 (Version BIGINT NOT NULL, ChangedIn BIGINT)").arg(order),
+        QStringLiteral("INSERT INTO %1 (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))").arg(order),
+    };
+    const struct
+    {
+        const char *event;
+        QString when;
+    } triggers[] = {
+        {"Insert", QStringLiteral("INSERT")},
+        {"Update", QStringLiteral("UPDATE OF ") + indexed.join(QStringLiteral(", "))},
+        {"Delete", QStringLiteral("DELETE")},
+    };
+    for (const auto &trigger : triggers) {
+        const QString event = QLatin1String(trigger.event);
+        const QString function = KeepFunctionName(searched, event);
+        statements += {
+            QStringLiteral("DROP TRIGGER IF EXISTS %1_%2 ON %3").arg(IndexName(table), event, table),
+            QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; RETURN NULL; END$$")
+                .arg(function, PostgresVersionChange(searched)),
+            QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 ON %4 FOR EACH STATEMENT EXECUTE FUNCTION %5()")
+                .arg(IndexName(table), event, trigger.when, table, function),
+        };
+    }
+    return statements;
+}
+
 QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
 {
     // Run in the build's transaction: its "does not exist, skipping" notices, which would reach
@@ -423,8 +464,7 @@ QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
     for (const QString &column : searched.Columns)
         statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin (LOWER(%2) gin_trgm_ops)")
                               .arg(IndexName(searched.Table), column, searched.Table));
-    if (!searched.OrderBy.isEmpty())
-        statements += PostgresTextStatements(searched);
+    statements += searched.OrderBy.isEmpty() ? PostgresVersionStatements(searched) : PostgresTextStatements(searched);
     return statements;
 }
 
@@ -527,14 +567,15 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
         const QString order = OrderTableName(searched.Table);
         // SQLite: an index made before its RowIDs followed the list order (no order table), or
         // one whose rows lost that order, is made again.
-        // PostgreSQL: the first column's index, and for a table with a list order its order
-        // table (one made before the text table had none).
+        // PostgreSQL: the first column's index and the order table, which holds the version of
+        // the rows (one made before there was a text table, or before a table without a list
+        // order kept a version, had none).
         CDBQueryResult present =
             postgres ? connection.Exec(QStringLiteral("SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE "
-                                                      "indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) "
+                                                      "indexname = ?) > 0 AND to_regclass(?) IS NOT NULL "
                                                       "THEN 1 ELSE 0 END"),
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower(),
-                                        searched.OrderBy, order.toLower()})
+                                        order.toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         // One made before it kept a version of its rows is made again too. A table without a
         // list order keeps none (InOrder 0) and is not made again for that. So is one whose
@@ -679,6 +720,51 @@ bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QS
     return true;
 }
 
+bool PostgresSearchVersion(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                           const QStringList &words, CSearchNarrowing &out)
+{
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (!IsPostgres(db) || !searched)
+        return false;
+    QStringList tables = {table};
+    for (const QString &column : columns) {
+        if (searched->Columns.contains(column))
+            continue;
+        const CDatabaseRelatedSearchColumn *relation = FindRelated(*searched, column);
+        if (!relation)
+            return false;
+        tables.append(relation->Table);
+    }
+    tables.removeDuplicates();
+    QStringList versions;
+    for (const QString &each : std::as_const(tables)) {
+        if (!HasRelation(db, OrderTableName(each).toLower(), false))
+            return false;
+        versions.append(QStringLiteral("SELECT Version, CASE WHEN ChangedIn = txid_current_if_assigned() THEN 1 "
+                                       "ELSE 0 END FROM %1")
+                            .arg(OrderTableName(each)));
+    }
+    const CDBQueryResult read = db.Exec(versions.join(QStringLiteral(" UNION ALL ")));
+    if (!read.Ok || read.Rows.size() != tables.size())
+        return false;
+    out = CSearchNarrowing();
+    bool changedHere = false;
+    for (int row = 0; row < read.Rows.size(); ++row) {
+        out.Version = qint64(quint64(out.Version) * 1000003u ^ quint64(read.Value(row, 0).toLongLong()));
+        changedHere = changedHere || read.Value(row, 1).toInt() != 0;
+    }
+    // A version this transaction wrote is not yet everyone's: nothing is kept or taken under it.
+    if (!changedHere)
+        out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n')
+                       + columns.join(QLatin1Char('\n')) + QLatin1Char('\n') + words.join(QChar(0));
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral("SELECT CAST(GREATEST(reltuples, 0) AS BIGINT) FROM pg_class WHERE oid = "
+                               "to_regclass(?)"),
+                {table.toLower()});
+    out.Rows = rows.Ok ? rows.Value(0, 0).toLongLong() : 0;
+    return true;
+}
+
 QString TrigramQuery(const QStringList &words)
 {
     QStringList phrases;
@@ -713,42 +799,56 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
             return false;
         related.append(relation);
     }
+    // LIKE ends its pattern at a NUL; such a search is left to the plain statement.
+    for (const QString &word : words) {
+        if (word.contains(QChar(0)))
+            return false;
+    }
     const QString query = TrigramQuery(words);
-    if (query.isEmpty())
-        return false;
     const QString index = IndexName(table);
     const QString text = TextTableName(table);
     const QString order = OrderTableName(table);
     // The order table is made and dropped with the index, so reading it says both whether
     // the index is there (a database the schema build has not been run on is searched as
     // before) and whether it keeps the list order. One kept statement, where a look-up in
-    // sqlite_master read every table's and trigger's definition at every search.
-    const CDBQueryResult present = db.Exec(QStringLiteral("SELECT InOrder, Version FROM %1").arg(order));
+    // sqlite_master read every table's and trigger's definition at every search. A table
+    // without a list order also gives the highest RowID of its text rows, about its number
+    // of rows (a page chooses by it whether to walk the list or sort the matches).
+    const CDBQueryResult present =
+        db.Exec(searched->OrderBy.isEmpty()
+                    ? QStringLiteral("SELECT InOrder, Version, (SELECT MAX(RowID) FROM %1) FROM %2").arg(text, order)
+                    : QStringLiteral("SELECT InOrder, Version FROM %1").arg(order));
     if (!present.Ok || present.Rows.isEmpty())
         return false;
-    out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + query;
+    out = CSearchNarrowing();
+    // Every count of the search is kept for the version of the rows it read: by its columns
+    // and words, whatever their length.
+    out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + columns.join(QLatin1Char('\n'))
+                   + QLatin1Char('\n') + words.join(QChar(0));
     out.Version = present.Value(0, 1).toLongLong();
-    out.Binds.clear();
+    out.Rows = searched->OrderBy.isEmpty() ? present.Value(0, 2).toLongLong() : 0;
     if (!related.isEmpty()) {
         for (const CDatabaseRelatedSearchColumn *relation : related) {
             const CDBQueryResult relatedIndex =
-                db.Exec(QStringLiteral("SELECT InOrder FROM %1").arg(OrderTableName(relation->Table)));
+                db.Exec(QStringLiteral("SELECT InOrder, Version FROM %1").arg(OrderTableName(relation->Table)));
             if (!relatedIndex.Ok || relatedIndex.Rows.isEmpty())
                 return false;
+            // The count depends on the related rows as well: their version is part of its own.
+            out.Version = qint64(quint64(out.Version) * 1000003u ^ quint64(relatedIndex.Value(0, 1).toLongLong()));
         }
-        // Its count depends on the related table's rows as well, whose changes this table's
-        // version does not follow: it is not kept.
-        out.CountKey.clear();
-        RelatedNarrowing(*searched, columns, related, words, out);
+        if (!query.isEmpty())
+            RelatedNarrowing(*searched, columns, related, words, out);
         return true;
     }
+    // No word long enough: nothing to narrow by, but the count is kept all the same.
+    if (query.isEmpty())
+        return true;
     out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
     out.Binds = {query};
     bool exact = columns.size() == searched->Columns.size();
     for (const QString &word : words)
         exact = exact && word.toUcs4().size() >= 3;
     out.ExactCount = exact ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index) : QString();
-    out.OrderedRows.clear();
     if (!searched->OrderBy.isEmpty() && orderBy.simplified() == searched->OrderBy.simplified()
         && present.Value(0, 0).toInt() == 1) {
         // The index gives its matches in RowID order, which is the list order: a page reads
@@ -785,7 +885,38 @@ void KeepSearchCount(const CSearchNarrowing &narrowing, int total)
             std::min_element(KeptCountsByKey.begin(), KeptCountsByKey.end(),
                              [](const KeptCount &a, const KeptCount &b) { return a.LastUse < b.LastUse; }));
     }
-    KeptCountsByKey.insert(narrowing.CountKey, KeptCount{narrowing.Version, total, ++KeptCountUses});
+    KeptCount kept;
+    kept.Version = narrowing.Version;
+    kept.Total = total;
+    kept.LastUse = ++KeptCountUses;
+    KeptCountsByKey.insert(narrowing.CountKey, kept);
+}
+
+bool KeptSearchKeys(const CSearchNarrowing &narrowing, const QString &orderBy, int count, QStringList &keys)
+{
+    if (narrowing.CountKey.isEmpty())
+        return false;
+    const QMutexLocker locker(&KeptCountsLock);
+    const auto found = KeptCountsByKey.constFind(narrowing.CountKey);
+    if (found == KeptCountsByKey.constEnd() || found->Version != narrowing.Version || found->KeysOrder != orderBy
+        || (found->FirstKeys.size() < count && found->FirstKeys.size() < found->Total))
+        return false;
+    keys = found->FirstKeys.mid(0, count);
+    return true;
+}
+
+void KeepSearchKeys(const CSearchNarrowing &narrowing, const QString &orderBy, const QStringList &keys)
+{
+    if (narrowing.CountKey.isEmpty())
+        return;
+    const QMutexLocker locker(&KeptCountsLock);
+    const auto found = KeptCountsByKey.find(narrowing.CountKey);
+    if (found == KeptCountsByKey.end() || found->Version != narrowing.Version)
+        return;
+    if (found->KeysOrder == orderBy && found->FirstKeys.size() >= keys.size())
+        return;
+    found->FirstKeys = keys;
+    found->KeysOrder = orderBy;
 }
 
 bool RelatedColumnsNarrowing(const QString &table, const QStringList &columns, const QStringList &words,

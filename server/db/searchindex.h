@@ -43,7 +43,8 @@ QString TrigramQuery(const QStringList &words);
 struct CSearchNarrowing
 {
     // A condition on the table's key column (and the key columns of related rows) that keeps
-    // every row the words can match, and its bound values.
+    // every row the words can match, and its bound values. Empty when no word is long enough
+    // to be looked up: then every row is a candidate.
     QString Condition;
     QVariantList Binds;
     // The statement that counts the matching rows through the index alone (bound: Binds), when
@@ -64,15 +65,25 @@ struct CSearchNarrowing
     QString TextTable;
     QStringList SortColumns;
     // The search's key among kept counts (empty: the count is not kept), and the version of
-    // the index it reads (it changes with every change of the table's rows).
+    // the index it reads (it changes with every change of the table's rows, and of the related
+    // tables' rows where the search names a related column).
     QString CountKey;
     qint64 Version = 0;
+    // SQLite, a table without a list order: about how many rows it has (0: not known).
+    qint64 Rows = 0;
 };
 
 // The count kept for this search at the index's present version; false when there is none.
 bool KeptSearchCount(const CSearchNarrowing &narrowing, int &total);
 // Keeps the exact count of this search for the index's present version.
 void KeepSearchCount(const CSearchNarrowing &narrowing, int total);
+// SQLite: the keys of the first count matches of this search listed in orderBy, kept beside
+// its count for the index's present version (fewer where fewer match); false when they are not
+// kept. A page that walks the list to find its matches keeps them, so the next page of the
+// same search at the same version reads its rows by key.
+bool KeptSearchKeys(const CSearchNarrowing &narrowing, const QString &orderBy, int count, QStringList &keys);
+// Keeps them, beside a count kept for the same version (else nothing is kept).
+void KeepSearchKeys(const CSearchNarrowing &narrowing, const QString &orderBy, const QStringList &keys);
 
 // PostgreSQL: whether table has its trigram indexes, one on every searched column (the
 // extension may have been missing).
@@ -80,10 +91,11 @@ bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table);
 
 // The narrowing of a search for words (already lower case) in columns of table, listed in
 // orderBy (the table's declared order, or OrderedRows stays empty); false when
-// the search cannot be narrowed: no index on this database (or on a related table named),
-// columns beyond the indexed and related ones, no word long enough, or a word with a NUL
-// character. On PostgreSQL always false: the indexes serve the search's statement as it is
-// (see RelatedColumnsNarrowing for its related columns).
+// the search cannot go through the index: no index on this database (or on a related table
+// named), columns beyond the indexed and related ones, or a word with a NUL character. With no
+// word long enough it is true with an empty Condition: the search is not narrowed, but its
+// count is kept by CountKey and Version. On PostgreSQL always false: the indexes serve the
+// search's statement as it is (see RelatedColumnsNarrowing for its related columns).
 bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
                           const QString &orderBy, const QStringList &words, CSearchNarrowing &out);
 
@@ -95,6 +107,13 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
 // table has no text table on this database, or for other columns or another order.
 bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QStringList &columns,
                          const QString &orderBy, const QStringList &patterns, CSearchNarrowing &out);
+
+// PostgreSQL: the version of table's rows (with those of the related tables that columns
+// name) for its kept counts and keys, under a CountKey for the columns and words (lower case);
+// CountKey stays empty when this transaction wrote one of them. Rows: the planner's figure of
+// the table's rows. False without the order tables that hold the versions.
+bool PostgresSearchVersion(IDatabaseConnection &db, const QString &table, const QStringList &columns,
+                           const QStringList &words, CSearchNarrowing &out);
 
 // PostgreSQL: a related column of table is searched through a correlated subquery, which no
 // index serves. For a search of table in columns naming a related column, one condition per

@@ -6,6 +6,7 @@
 #include "server/api/outcome.h"
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
+#include "shared/jsontext.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -48,14 +49,22 @@ HttpResponse CountRoutes::getSheet(const RouteContext &context)
         qCWarning(lcApi).noquote() << QStringLiteral("reading the stock to count failed: %1").arg(error);
         return errorResponse(500, NotRead);
     }
-    QJsonArray lots;
-    for (const StockCountRow &row : rows)
-        lots.append(row.ToJson());
-    return HttpResponse(QJsonObject{
-        {QStringLiteral("lots"), lots},
-        {QStringLiteral("total"), qint64(total)},
-        {QStringLiteral("limit"), limit},
-    });
+    // Written straight as text, keys in sorted order: a sheet of a thousand lots cost more to
+    // build as objects than to read.
+    CJsonText json;
+    json.reserve(320 * (rows.size() + 1));
+    json.beginObject();
+    json.key(QLatin1StringView("limit"));
+    json.integer(limit);
+    json.key(QLatin1StringView("lots"));
+    json.beginArray();
+    for (const StockCountRow &row : std::as_const(rows))
+        row.WriteJson(json);
+    json.endArray();
+    json.key(QLatin1StringView("total"));
+    json.integer(qint64(total));
+    json.endObject();
+    return HttpResponse(QByteArrayLiteral("application/json"), json.take());
 }
 
 HttpResponse CountRoutes::postCount(const RouteContext &context)

@@ -12,6 +12,8 @@
 #include "server/stock/stockmovements.h"
 #include "server/stock/stockreservations.h"
 
+#include "shared/jsontext.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QSet>
@@ -137,24 +139,42 @@ HttpResponse InventoryRoutes::listLots(const RouteContext &context)
                                            OutcomeAnswers(lcApi, QStringLiteral("listing part inventory"), NotRead)))
         return std::move(*failed);
 
+    if (part.isEmpty()) {
+        // Written straight as text: up to 1000 lots, whose objects cost more to build and
+        // serialise than to read. The keys in sorted order, as a QJsonObject writes them.
+        CJsonText json;
+        json.reserve(256 * (found.size() + 1));
+        json.beginObject();
+        if (paged) {
+            json.key(QLatin1StringView("limit"));
+            json.integer(limit);
+        }
+        const QByteArray key = area().toLatin1();
+        json.key(QLatin1StringView(key));
+        json.beginArray();
+        for (const CDBRecord_PartInventory &each : std::as_const(found))
+            each.WriteJson(json);
+        json.endArray();
+        if (paged) {
+            json.key(QLatin1StringView("total"));
+            json.integer(total);
+        }
+        json.endObject();
+        return HttpResponse(QByteArrayLiteral("application/json"), json.take());
+    }
+
     QList<CDBRecord_StockReservation> reservations;
-    if (!part.isEmpty() && !CDBAccess_StockReservations::ListByPart(db, part, reservations, error)) {
+    if (!CDBAccess_StockReservations::ListByPart(db, part, reservations, error)) {
         qCWarning(lcApi).noquote() << QStringLiteral("listing the reservations of part %1 failed: %2").arg(part, error);
         return errorResponse(500, NotRead);
     }
     QJsonArray list;
     for (const CDBRecord_PartInventory &each : found) {
         QJsonObject json = each.ToJson();
-        if (!part.isEmpty())
-            json.insert(QStringLiteral("reservedFor"), ReservedForText(reservations, each));
+        json.insert(QStringLiteral("reservedFor"), ReservedForText(reservations, each));
         list.append(json);
     }
-    QJsonObject answer{{area(), list}};
-    if (paged) {
-        answer.insert(QStringLiteral("total"), total);
-        answer.insert(KeyLimit, limit);
-    }
-    return HttpResponse(answer);
+    return HttpResponse(QJsonObject{{area(), list}});
 }
 
 HttpResponse InventoryRoutes::addLot(const RouteContext &context)

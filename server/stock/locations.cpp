@@ -106,8 +106,14 @@ bool ListStockPlaces(IDatabaseConnection &db, QList<QStringList> &places, QStrin
         QStringList taken;
         QSet<QString> folded; // the places taken, case folded, for a look-up that stays cheap
         for (const char *table : {"VL_PartInventory", "VL_ProductInventory"}) {
-            const CDBQueryResult result =
-                db.Exec(QStringLiteral("SELECT DISTINCT Location%1 FROM %2").arg(field).arg(QLatin1String(table)));
+            // Each distinct value is one step along the column's index from the one before, so
+            // the statement reads as many index entries as there are places, not lots.
+            const CDBQueryResult result = db.Exec(
+                QStringLiteral("WITH RECURSIVE Places(Place) AS (SELECT MIN(Location%1) FROM %2 UNION ALL SELECT "
+                               "(SELECT MIN(Location%1) FROM %2 WHERE Location%1 > Places.Place) FROM Places WHERE "
+                               "Places.Place IS NOT NULL) SELECT Place FROM Places WHERE Place IS NOT NULL")
+                    .arg(field)
+                    .arg(QLatin1String(table)));
             if (!result.Ok) {
                 error = result.Error;
                 return false;

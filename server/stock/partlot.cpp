@@ -80,6 +80,36 @@ QJsonObject CDBRecord_PartInventory::ToJson() const
     return json;
 }
 
+QList<QPair<QLatin1StringView, QString>> CDBRecord_PartInventory::JsonMembers() const
+{
+    // ToJson's keys in the order a QJsonObject keeps them, found once.
+    static const QList<QPair<QByteArray, QString CDBRecord_PartInventory::*>> keys = [] {
+        QList<QPair<QByteArray, QString CDBRecord_PartInventory::*>> sorted;
+        for (const CDBField<CDBRecord_PartInventory> &field : Fields().Fields) {
+            if (field.Has(DBFieldUse::JsonOut) && field.Text)
+                sorted.append({field.Key.toLatin1(), field.Text});
+        }
+        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        return sorted;
+    }();
+    static const QByteArray reserved = KeyReserved.toLatin1();
+    QList<QPair<QLatin1StringView, QString>> members;
+    members.reserve(keys.size());
+    for (const auto &[key, member] : keys)
+        members.append({QLatin1StringView(key), key == reserved ? ReservedQuantity() : this->*member});
+    return members;
+}
+
+void CDBRecord_PartInventory::WriteJson(CJsonText &json) const
+{
+    json.beginObject();
+    for (const auto &[key, value] : JsonMembers()) {
+        json.key(key);
+        json.string(value);
+    }
+    json.endObject();
+}
+
 bool CDBRecord_PartInventory::Validate(QString &error) const
 {
     const QStringList locations = Locations();

@@ -3,6 +3,7 @@
 #include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 #include "server/stock/lotfields.h"
+#include "shared/jsontext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,6 +34,10 @@ struct CDBRecord_PartInventory
     static bool FromJson(const QJsonObject &json, CDBRecord_PartInventory &out, QString &error);
     // "reserved" is the amount as ReservedQuantity gives it.
     QJsonObject ToJson() const;
+    // ToJson's members (all texts) in the order of their keys.
+    QList<QPair<QLatin1StringView, QString>> JsonMembers() const;
+    // The same object written as text, byte for byte what ToJson gives serialised compactly.
+    void WriteJson(CJsonText &json) const;
     // Locations, ID, part, quantity, unit cost, notes: the first refusal wins.
     bool Validate(QString &error) const;
     QString ReservedQuantity() const;

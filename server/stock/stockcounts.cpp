@@ -3,6 +3,7 @@
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/recordaccess.h"
 #include "server/db/results.h"
 #include "server/db/transaction.h"
 #include "server/stock/lotfields.h"
@@ -13,6 +14,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -150,6 +154,177 @@ int countProductLot(PostState &state, CDBRecord_ProductInventory lot, const QStr
     return StockCountPost::Done;
 }
 
+// Whether a product lot's sheet texts hold every word, case blind as people read them.
+bool SheetTextMatches(const QString &name, const QString &number, const CDBRecord_ProductInventory &lot,
+                      const QStringList &words)
+{
+    const QString text = QStringList{name, number, lot.Variant, lot.LocationText(), lot.Notes}.join(QLatin1Char('\n'));
+    return std::all_of(words.cbegin(), words.cend(),
+                       [&text](const QString &word) { return text.contains(word, Qt::CaseInsensitive); });
+}
+
+// Words of printable ASCII other than the blank and the slash: in texts of ASCII only, such a
+// word is found case blind exactly where LIKE (with the texts' ASCII letters lowered) finds it,
+// within one of the texts (it cannot meet the line breaks and " / " that join them).
+bool PlainWords(const QStringList &words)
+{
+    for (const QString &word : words) {
+        for (const QChar c : word) {
+            if (c.unicode() < 0x21 || c.unicode() > 0x7e || c == QLatin1Char('/'))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString LikePattern(const QString &word)
+{
+    QString escaped;
+    for (const QChar c : word.toLower()) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped.append(QLatin1Char('!'));
+        escaped.append(c);
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// The product lots of the count sheet: the first limit of those matching every word, in the
+// order they were added, appended to rows, and their number added to total. With plain words
+// the database finds and counts the matches among the lots whose texts are all ASCII; the few
+// others are read and matched here. Other words match every lot here.
+bool ListProductLotsToCount(IDatabaseConnection &db, const QString &search, int limit, QList<StockCountRow> &rows,
+                            unsigned int &total, QString &error)
+{
+    const auto &fields = CDBRecord_ProductInventory::Fields();
+    const QString &table = fields.Table;
+    // Each lot with its product's name (its ID when it has none), part number and variant text.
+    // Joined, not looked up in subqueries: the texts are named several times in the conditions.
+    QStringList lotColumns;
+    for (const QString &column : fields.Columns.split(QLatin1Char(',')))
+        lotColumns.append(QStringLiteral("L.") + column.trimmed());
+    const QString sheetRows =
+        QStringLiteral("SELECT %1, COALESCE(NULLIF(P.Name, ''), L.ProductID) AS SheetName, COALESCE(P.PartNumber, "
+                       "'') AS SheetNumber, CASE WHEN COALESCE(L.VariantID, '') = '' THEN '' ELSE "
+                       "COALESCE(V.Attributes, '') END AS SheetVariant FROM %2 L LEFT JOIN VL_Products P ON P.ID = "
+                       "L.ProductID LEFT JOIN VL_ProductVariants V ON V.ID = L.VariantID")
+            .arg(lotColumns.join(QStringLiteral(", ")), table);
+    const int named = fields.SelectedCount();
+    const QStringList words = search.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto readLot = [named](const CDBQueryResult &result, int row) {
+        CDBRecord_ProductInventory lot = CDBRecord_ProductInventory::ReadRow(result, row);
+        lot.Variant = result.Value(row, named + 2).toString();
+        return lot;
+    };
+    const auto addLine = [&rows](const QString &name, const CDBRecord_ProductInventory &lot) {
+        StockCountRow line;
+        line.Name = name;
+        line.IsProduct = true;
+        line.ProductLot = lot;
+        rows.append(line);
+    };
+
+    if (!PlainWords(words)) {
+        const CDBQueryResult lots =
+            db.Exec(QStringLiteral("SELECT * FROM (%1) AS S ORDER BY S.DateAdded, S.ID").arg(sheetRows));
+        if (!lots.Ok) {
+            error = lots.Error;
+            return false;
+        }
+        int matching = 0;
+        for (int row = 0; row < lots.Rows.size(); ++row) {
+            const CDBRecord_ProductInventory lot = readLot(lots, row);
+            const QString name = lots.Value(row, named).toString();
+            if (!SheetTextMatches(name, lots.Value(row, named + 1).toString(), lot, words))
+                continue;
+            ++total;
+            if (++matching <= limit)
+                addLine(name, lot);
+        }
+        return true;
+    }
+
+    const bool postgres = db.DriverName() == QLatin1String("QPSQL");
+    const QStringList texts = {QStringLiteral("COALESCE(S.SheetName, '')"),
+                               QStringLiteral("S.SheetNumber"),
+                               QStringLiteral("S.SheetVariant"),
+                               QStringLiteral("COALESCE(S.Location1, '')"),
+                               QStringLiteral("COALESCE(S.Location2, '')"),
+                               QStringLiteral("COALESCE(S.Location3, '')"),
+                               QStringLiteral("COALESCE(S.Location4, '')"),
+                               QStringLiteral("COALESCE(S.Notes, '')")};
+    QStringList ascii;
+    for (const QString &text : texts)
+        ascii.append(postgres ? QStringLiteral("octet_length(%1) = char_length(%1)").arg(text)
+                              : QStringLiteral("length(CAST(%1 AS BLOB)) = length(%1)").arg(text));
+    const QString allAscii = QLatin1Char('(') + ascii.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    QStringList groups;
+    QVariantList binds;
+    for (const QString &word : words) {
+        QStringList alternatives;
+        for (const QString &text : texts) {
+            // PostgreSQL's LIKE keeps case, and its LOWER() follows the database's locale.
+            alternatives.append(postgres ? QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
+                                                          "'abcdefghijklmnopqrstuvwxyz') LIKE ? ESCAPE '!'")
+                                               .arg(text)
+                                         : QStringLiteral("%1 LIKE ? ESCAPE '!'").arg(text));
+            binds.append(LikePattern(word));
+        }
+        groups.append(QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    const QString matches = groups.isEmpty() ? QStringLiteral("1 = 1") : groups.join(QStringLiteral(" AND "));
+
+    const CDBQueryResult counted =
+        db.Exec(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 AND %2 THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE "
+                               "WHEN %1 THEN 0 ELSE 1 END), 0) FROM (%3) AS S")
+                    .arg(allAscii, matches, sheetRows),
+                binds);
+    if (!counted.Ok) {
+        error = counted.Error;
+        return false;
+    }
+    total += unsigned(counted.Value(0, 0).toLongLong());
+    const qint64 others = counted.Value(0, 1).toLongLong();
+    if (others > 0) {
+        const CDBQueryResult otherLots =
+            db.Exec(QStringLiteral("SELECT * FROM (%1) AS S WHERE NOT %2").arg(sheetRows, allAscii));
+        if (!otherLots.Ok) {
+            error = otherLots.Error;
+            return false;
+        }
+        for (int row = 0; row < otherLots.Rows.size(); ++row) {
+            if (SheetTextMatches(otherLots.Value(row, named).toString(), otherLots.Value(row, named + 1).toString(),
+                                 readLot(otherLots, row), words))
+                ++total;
+        }
+    }
+    if (limit <= 0)
+        return true;
+    // The first limit matches are among the first limit + others rows that match or are not
+    // all ASCII.
+    const CDBQueryResult page =
+        db.Exec(db.LimitQuery(QStringLiteral(
+                                  "SELECT S.*, CASE WHEN %1 THEN 1 ELSE 0 END FROM (%2) AS S WHERE (%1 AND %3) OR "
+                                  "NOT %1 ORDER BY S.DateAdded, S.ID")
+                                  .arg(allAscii, sheetRows, matches),
+                              int(qMin<qint64>(limit + others, std::numeric_limits<int>::max()))),
+                binds);
+    if (!page.Ok) {
+        error = page.Error;
+        return false;
+    }
+    int matching = 0;
+    for (int row = 0; row < page.Rows.size() && matching < limit; ++row) {
+        const CDBRecord_ProductInventory lot = readLot(page, row);
+        const QString name = page.Value(row, named).toString();
+        if (page.Value(row, named + 3).toInt() == 0
+            && !SheetTextMatches(name, page.Value(row, named + 1).toString(), lot, words))
+            continue;
+        ++matching;
+        addLine(name, lot);
+    }
+    return true;
+}
+
 } // namespace
 
 QString StockCountRow::Label() const
@@ -187,6 +362,65 @@ QJsonObject StockCountRow::ToJson() const
     for (int index = 0; index < locations.size(); ++index)
         json.insert(LocationKey(index), locations.at(index));
     return json;
+}
+
+void StockCountRow::WriteJson(CJsonText &json) const
+{
+    struct Member
+    {
+        QLatin1StringView key;
+        QString text;
+        bool flag = false;
+        bool isFlag = false;
+    };
+    QList<Member> members;
+    members.reserve(20);
+    const auto text = [&members](const char *key, const QString &value) {
+        members.append({QLatin1StringView(key), value});
+    };
+    if (!IsProduct) {
+        for (const auto &[key, value] : PartLot.JsonMembers())
+            members.append({key, value});
+        text("kind", QStringLiteral("part"));
+        text("partName", Name);
+        text("unit", Unit);
+        members.append({QLatin1StringView("wholeUnits"), QString(), WholeUnits, true});
+    } else {
+        text("id", ProductLot.ID);
+        text("kind", QStringLiteral("product"));
+        text("productId", ProductLot.ProductID);
+        text("productName", Name);
+        text("variantId", ProductLot.VariantID);
+        text("variant", ProductLot.Variant);
+        text("partName", Label());
+        text("unit", QString());
+        members.append({QLatin1StringView("wholeUnits"), QString(), true, true});
+        text("quantity", QString::number(ProductLot.Quantity));
+        text("reserved", QString::number(ProductLot.Reserved));
+        text("unitCost", ProductLot.UnitCost);
+        text("notes", ProductLot.Notes);
+        text("dateAdded", ProductLot.DateAdded);
+        static const QList<QByteArray> locationKeys = [] {
+            QList<QByteArray> keys;
+            for (int index = 0; index < 4; ++index)
+                keys.append(LocationKey(index).toLatin1());
+            return keys;
+        }();
+        const QStringList locations = ProductLot.Locations();
+        for (int index = 0; index < locations.size() && index < locationKeys.size(); ++index)
+            members.append({QLatin1StringView(locationKeys.at(index)), locations.at(index)});
+    }
+    // In key order, as a QJsonObject keeps them.
+    std::sort(members.begin(), members.end(), [](const Member &a, const Member &b) { return a.key < b.key; });
+    json.beginObject();
+    for (const Member &member : std::as_const(members)) {
+        json.key(member.key);
+        if (member.isFlag)
+            json.boolean(member.flag);
+        else
+            json.string(member.text);
+    }
+    json.endObject();
 }
 
 QString StockCountResult::SummaryText() const
@@ -235,14 +469,25 @@ bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int lim
         return false;
     total = unsigned(qMax(partTotal, 0));
 
-    const CDBQueryResult parts = db.Exec(QStringLiteral("SELECT PartID, Name, Unit, WholeUnits FROM VL_Parts"));
-    if (!parts.Ok) {
-        error = parts.Error;
+    // Only the parts of the page's lots are read.
+    QStringList partIds;
+    for (const CDBRecord_PartInventory &lot : partLots)
+        partIds.append(lot.PartID);
+    QHash<QString, QVariantList> partRow;
+    const bool partsRead = DBAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
+        const CDBQueryResult parts = db.Exec(
+            QStringLiteral("SELECT PartID, Name, Unit, WholeUnits FROM VL_Parts WHERE PartID IN (%1)").arg(marks),
+            values);
+        if (!parts.Ok) {
+            error = parts.Error;
+            return false;
+        }
+        for (const QVariantList &row : parts.Rows)
+            partRow.insert(row.value(0).toString(), row);
+        return true;
+    });
+    if (!partsRead)
         return false;
-    }
-    QHash<QString, int> partRow;
-    for (int row = 0; row < parts.Rows.size(); ++row)
-        partRow.insert(parts.Value(row, 0).toString(), row);
 
     for (const CDBRecord_PartInventory &lot : partLots) {
         StockCountRow line;
@@ -250,58 +495,44 @@ bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int lim
         line.Name = lot.PartID;
         const auto found = partRow.constFind(lot.PartID);
         if (found != partRow.constEnd()) {
-            const QString name = parts.Value(*found, 1).toString();
+            const QString name = found->value(1).toString();
             if (!name.isEmpty())
                 line.Name = name;
-            line.Unit = parts.Value(*found, 2).toString();
-            const QVariant whole = parts.Value(*found, 3);
+            line.Unit = found->value(2).toString();
+            const QVariant whole = found->value(3);
             line.WholeUnits = whole.isNull() || whole.toString().toLongLong() != 0;
         }
         rows.append(line);
     }
 
-    if (includeProducts) {
-        QList<CDBRecord_ProductInventory> productLots;
-        QMap<QString, QString> names;
-        QMap<QString, QString> partNumbers;
-        if (!CDBAccess_ProductInventory::ListAllLots(db, productLots, names, partNumbers, error))
-            return false;
-        const QStringList words = search.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        int matching = 0;
-        for (const CDBRecord_ProductInventory &lot : productLots) {
-            const QString productName = names.value(lot.ProductID);
-            const QString name = productName.isEmpty() ? lot.ProductID : productName;
-            const QString text =
-                QStringList{name, partNumbers.value(lot.ProductID), lot.Variant, lot.LocationText(), lot.Notes}.join(
-                    QLatin1Char('\n'));
-            const bool matches = std::all_of(words.cbegin(), words.cend(), [&text](const QString &word) {
-                return text.contains(word, Qt::CaseInsensitive);
-            });
-            if (!matches)
-                continue;
-            ++total;
-            if (++matching > limit)
-                continue;
-            StockCountRow line;
-            line.Name = name;
-            line.IsProduct = true;
-            line.ProductLot = lot;
-            rows.append(line);
-        }
-    }
+    if (includeProducts && !ListProductLotsToCount(db, search, limit, rows, total, error))
+        return false;
 
-    std::stable_sort(rows.begin(), rows.end(), [](const StockCountRow &a, const StockCountRow &b) {
-        const int byName = a.Name.compare(b.Name, Qt::CaseInsensitive);
+    // Sorted by position, each row's place text made once: the rows are large to move and
+    // their places costly to make at every comparison.
+    QStringList places;
+    places.reserve(rows.size());
+    for (const StockCountRow &row : std::as_const(rows))
+        places.append(row.IsProduct ? row.ProductLot.LocationText() : row.PartLot.LocationText());
+    std::vector<qsizetype> order(size_t(rows.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const StockCountRow &rowA = rows.at(a);
+        const StockCountRow &rowB = rows.at(b);
+        const int byName = rowA.Name.compare(rowB.Name, Qt::CaseInsensitive);
         if (byName != 0)
             return byName < 0;
-        if (a.IsProduct != b.IsProduct)
-            return !a.IsProduct;
-        const QString placeA = a.IsProduct ? a.ProductLot.LocationText() : a.PartLot.LocationText();
-        const QString placeB = b.IsProduct ? b.ProductLot.LocationText() : b.PartLot.LocationText();
-        return placeA.compare(placeB, Qt::CaseInsensitive) < 0;
+        if (rowA.IsProduct != rowB.IsProduct)
+            return !rowA.IsProduct;
+        return places.at(a).compare(places.at(b), Qt::CaseInsensitive) < 0;
     });
-    if (limit > 0 && rows.size() > limit)
-        rows.resize(limit);
+    if (limit > 0 && qsizetype(order.size()) > limit)
+        order.resize(size_t(limit));
+    QList<StockCountRow> sorted;
+    sorted.reserve(qsizetype(order.size()));
+    for (const qsizetype index : order)
+        sorted.append(std::move(rows[index]));
+    rows = std::move(sorted);
     return true;
 }
 

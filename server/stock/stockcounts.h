@@ -24,6 +24,8 @@ struct StockCountRow
     // The name, and for a product "(product)" with its variant; no location.
     QString Label() const;
     QJsonObject ToJson() const;
+    // The same object written as text, byte for byte what ToJson gives serialised compactly.
+    void WriteJson(CJsonText &json) const;
 };
 
 // One posted line: a part or product lot's ID exactly as sent, and what was found.

@@ -141,11 +141,10 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
 {
     QStringList names = ExpectedTableNames();
     if (db.IsPostgres()) {
-        // The folded text and the version of each table with a list order.
+        // The folded text of each table with a list order, and the version of every table's rows.
         for (const CDatabaseSearchedTable &searched : SearchedTables()) {
-            if (searched.OrderBy.isEmpty())
-                continue;
-            names.append(searched.Table + QStringLiteral("_SearchText"));
+            if (!searched.OrderBy.isEmpty())
+                names.append(searched.Table + QStringLiteral("_SearchText"));
             names.append(searched.Table + QStringLiteral("_SearchOrder"));
         }
         return names;

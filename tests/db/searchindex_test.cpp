@@ -231,10 +231,15 @@ protected:
             searches.append({random.Search(texts), limits[random.Below(3)]});
         const QStringList plain = Answers(searches, false, searched);
         const QStringList indexed = Answers(searches, true, searched);
+        // Again: now with the totals and the first keys kept for this version.
+        const QStringList again = Answers(searches, true, searched);
         int found = 0;
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString())
                 << "search \"" << searches.at(i).first.toStdString() << "\" limit " << searches.at(i).second;
+            EXPECT_EQ(again.at(i).toStdString(), plain.at(i).toStdString())
+                << "search \"" << searches.at(i).first.toStdString() << "\" limit " << searches.at(i).second
+                << ", the second time";
             if (!plain.at(i).startsWith(QLatin1String("0:")))
                 ++found;
         }
@@ -303,7 +308,15 @@ TEST_P(SearchIndex, KeptTotalsFollowEveryWrite)
                     {id});
         EXPECT_TRUE(result.Ok) << result.Error.toStdString();
     };
-    const auto total = [this]() { return Answer(Table, QStringLiteral("WASHER"), 1).section(QLatin1Char(':'), 0, 0); };
+    // Counted through the index, without a word long enough for it (so by the words' own
+    // conditions) and with both: each total is kept, and each must follow every write.
+    const auto total = [this]() {
+        QStringList totals;
+        for (const char *search : {"WASHER", "wa", "sh", "black sh"})
+            totals.append(Answer(Table, QLatin1String(search), 1).section(QLatin1Char(':'), 0, 0));
+        totals.removeDuplicates();
+        return totals.join(QLatin1Char(','));
+    };
     for (int i = 0; i < 3; ++i)
         insert(*Db, QStringLiteral("W-%1").arg(i));
     ASSERT_EQ(total(), QStringLiteral("3"));
@@ -379,6 +392,64 @@ TEST_P(SearchIndex, LotSearchesGiveThePlainStatementsAnswersAfterLotAndPartWrite
         Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = ?"), {partIds.at(i)});
     Commit();
     EXPECT_GT(CompareSearches(random, 120, Lots), 30);
+}
+
+// A lot search's total is kept for the versions of the lots and of their parts: after each
+// write of either, every search (words looked up or not, counted in the index or not) still
+// gives the plain statement's total and page, searched twice so the second takes the kept
+// total. Where a looked-up word matches most lots the page walks the list instead of sorting
+// the matches, for a small page; a large one sorts.
+TEST_P(SearchIndex, KeptLotTotalsFollowWritesOfLotsAndOfTheirParts)
+{
+    Begin();
+    for (int i = 0; i < 4; ++i)
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                            "VALUES (?, ?, '', '', '2024-01-01T00:00:00Z')"),
+             {QStringLiteral("P-%1").arg(i), i % 2 ? QStringLiteral("Flat Washer") : QStringLiteral("Hex Bolt")});
+    for (int i = 0; i < 60; ++i)
+        Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Quantity, "
+                            "Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, ?, '1', '0', '0.00', ?, ?)"),
+             {QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P-%1").arg(i % 4),
+              i % 3 ? QStringLiteral("Hall A") : QStringLiteral("Yard"), QStringLiteral("Rack %1").arg(i % 7),
+              BindText(i % 5 ? QStringLiteral("spare washer") : QString()),
+              QStringLiteral("2024-01-%1T00:00:00Z").arg(1 + i % 3, 2, 10, QLatin1Char('0'))});
+    Commit();
+    QList<QPair<QString, int>> searches;
+    for (const char *search : {"washer", "WASHER hall", "wa", "w", "a", "bolt", "bo", "yard w", "rack 3"}) {
+        for (const int limit : {1, 7, 1000})
+            searches.append({QLatin1String(search), limit});
+    }
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const QStringList plain = Answers(searches, false, Lots);
+        for (int round = 0; round < 2; ++round) {
+            const QStringList indexed = Answers(searches, true, Lots);
+            for (qsizetype i = 0; i < searches.size(); ++i)
+                EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString())
+                    << "search \"" << searches.at(i).first.toStdString() << "\" limit " << searches.at(i).second
+                    << " round " << round;
+        }
+    };
+    check("as made");
+    EXPECT_TRUE(Answers({{"washer", 1}}, true, Lots).constFirst().startsWith(QLatin1String("54:")));
+    EXPECT_TRUE(Answers({{"bo", 1}}, true, Lots).constFirst().startsWith(QLatin1String("30:")));
+
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Coil Spring' WHERE PartID = 'P-1'"));
+    check("a part renamed");
+    Exec(QStringLiteral("UPDATE VL_PartInventory SET Notes = '' WHERE InventoryID < 'L-30'"));
+    Exec(QStringLiteral("UPDATE VL_PartInventory SET Location2 = 'Bolt bin' WHERE InventoryID = 'L-31'"));
+    check("lots changed");
+    Exec(QStringLiteral("UPDATE VL_PartInventory SET Quantity = '5' WHERE InventoryID = 'L-40'"));
+    Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'P-3'"));
+    check("a part deleted");
+    Exec(QStringLiteral("DELETE FROM VL_PartInventory WHERE InventoryID > 'L-50'"));
+    check("lots deleted");
+    Begin();
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Wide washer' WHERE PartID = 'P-0'"));
+    check("renamed in a transaction");
+    QString error;
+    ASSERT_TRUE(Db->Rollback(error)) << error.toStdString();
+    check("rolled back");
 }
 
 // A lot found through its part's name is found through the new name once the part is renamed,

@@ -5,10 +5,20 @@
 #include "support/failingconnection.h"
 
 #include "server/db/settingsstore.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/tables.h"
 #include "server/db/transaction.h"
 #include "server/stock/locations.h"
+#include "server/stock/stockcounts.h"
 #include "server/stock/stockmovements.h"
 #include "server/stock/stockreservations.h"
+#include "server/stock/stocktotals.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <random>
 
 using namespace stocktest;
 using testsupport::QueryRows;
@@ -300,6 +310,151 @@ TEST_P(StockAccess, PlacesAndLocationNames)
     QString stored;
     ASSERT_EQ(ReadSetting(*db, "inventoryLocationNames", stored, error), SettingResult::Found);
     EXPECT_EQ(stored, R"(["Hall","Room","Shelf","Box"])");
+}
+
+// The count sheet finds plain words among product lots of ASCII texts in the database and
+// matches the others itself: over generated texts (letters that fold to ASCII elsewhere, LIKE's
+// own characters, blanks and tabs, the " / " and line breaks that join the texts) the lots it
+// lists and counts are those the words are found in, case blind, in the texts as people read
+// them, as the whole list read and matched here gives them.
+TEST_P(StockAccess, CountSheetProductLotsAreThoseTheWordsAreFoundIn)
+{
+    const quint32 seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 engine(seed);
+    const auto below = [&engine](int n) { return int(engine() % quint32(n)); };
+    const QStringList pieces = {"a", "A", "k", "K", "\u212a", "s",  "S", "\u017f", "\u00e4", "\u00c4",
+                                "%", "_", "!", "1", " ",      "\t", "/", "-",      "x",      "\n"};
+    const auto text = [&](int most) {
+        QString made;
+        for (int i = below(most + 1); i > 0; --i)
+            made += pieces.at(below(int(pieces.size())));
+        return BindText(made);
+    };
+    QString error;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(mediatest::insertFilledRow(*db, ProductsTableTemplate(),
+                                               {{"ID", QStringLiteral("PR-%1").arg(i)},
+                                                {"Name", i == 0 ? BindText(QString()) : text(5)},
+                                                {"PartNumber", text(3)}},
+                                               error))
+            << error.toStdString();
+        ASSERT_TRUE(mediatest::insertFilledRow(*db, ProductVariantsTableTemplate(),
+                                               {{"ID", QStringLiteral("V-%1").arg(i)},
+                                                {"ProductID", QStringLiteral("PR-%1").arg(i)},
+                                                {"Attributes", text(5)}},
+                                               error))
+            << error.toStdString();
+    }
+    for (int i = 0; i < 60; ++i) {
+        const int product = below(7);
+        const int variant = below(9);
+        ASSERT_TRUE(mediatest::insertFilledRow(
+            *db, ProductInventoryTableTemplate(),
+            {{"ID", QStringLiteral("PL-%1").arg(i, 2, 10, QLatin1Char('0'))},
+             {"ProductID", product == 6 ? QStringLiteral("PR-gone") : QStringLiteral("PR-%1").arg(product)},
+             {"VariantID", variant >= 6 ? (variant == 6 ? BindText("V-gone") : BindText(QString()))
+                                        : QStringLiteral("V-%1").arg(variant)},
+             {"Location1", text(4)},
+             {"Location2", text(4)},
+             {"Location4", text(3)},
+             {"Notes", text(6)},
+             {"DateAdded", QStringLiteral("2026-01-0%1T00:00:00Z").arg(1 + below(3))}},
+            error))
+            << error.toStdString();
+    }
+
+    // What the words find, read from the whole list of lots.
+    QList<CDBRecord_ProductInventory> lots;
+    QMap<QString, QString> names;
+    QMap<QString, QString> numbers;
+    ASSERT_TRUE(CDBAccess_ProductInventory::ListAllLots(*db, lots, names, numbers, error)) << error.toStdString();
+    const auto expected = [&](const QString &search, int limit) {
+        const QStringList words = search.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList ids;
+        int total = 0;
+        for (const CDBRecord_ProductInventory &lot : std::as_const(lots)) {
+            const QString name = names.value(lot.ProductID).isEmpty() ? lot.ProductID : names.value(lot.ProductID);
+            const QString all =
+                QStringList{name, numbers.value(lot.ProductID), lot.Variant, lot.LocationText(), lot.Notes}.join(
+                    QLatin1Char('\n'));
+            if (!std::all_of(words.cbegin(), words.cend(),
+                             [&all](const QString &word) { return all.contains(word, Qt::CaseInsensitive); }))
+                continue;
+            if (++total <= limit)
+                ids.append(lot.ID);
+        }
+        ids.sort();
+        return QString::number(total) + QLatin1Char(':') + ids.join(QLatin1Char('|'));
+    };
+    int found = 0;
+    for (int i = 0; i < 150; ++i) {
+        QString search = text(3);
+        if (below(2))
+            search += QLatin1Char(' ') + text(2);
+        const int limit = QList<int>{1, 5, 1000}.at(below(3));
+        QList<StockCountRow> rows;
+        unsigned int total = 0;
+        ASSERT_TRUE(ListStockCountSheet(*db, search, limit, rows, total, error, true)) << error.toStdString();
+        QStringList ids;
+        for (const StockCountRow &row : std::as_const(rows))
+            ids.append(row.ProductLot.ID);
+        ids.sort();
+        const QString answer = QString::number(total) + QLatin1Char(':') + ids.join(QLatin1Char('|'));
+        EXPECT_EQ(answer.toStdString(), expected(search, limit).toStdString())
+            << "search \"" << search.toStdString() << "\" limit " << limit;
+        found += total > 0 && total < 60 ? 1 : 0;
+    }
+    EXPECT_GT(found, 20);
+}
+
+// The lot list writes its lots as text: each must be the bytes ToJson's object gives, for
+// texts that need escaping, characters beyond ASCII, empty and unreadable amounts; so does the
+// count sheet with its rows.
+TEST(StockJson, WrittenAsTextIsWhatTheObjectGives)
+{
+    CDBRecord_PartInventory lot = lotOf("L-\"1\"\\", "P-\u00e4\U0001F529", "12.5");
+    lot.Location1 = QStringLiteral("Hall\tA\n");
+    lot.Location3 = QString(QChar(0x01)) + QStringLiteral("</script>\u2028");
+    lot.Notes = QStringLiteral("a \"quoted\" note / \u00ff");
+    for (const char *reserved : {"", "2", "x", "0.125"}) {
+        lot.Reserved = QLatin1String(reserved);
+        CJsonText json;
+        json.beginArray();
+        lot.WriteJson(json);
+        json.endArray();
+        EXPECT_EQ(json.take().toStdString(),
+                  QJsonDocument(QJsonArray{lot.ToJson()}).toJson(QJsonDocument::Compact).toStdString())
+            << "reserved " << reserved;
+    }
+
+    // The count sheet's rows: a part lot with its part's figures, a product lot with its variant.
+    StockCountRow part;
+    part.PartLot = lot;
+    part.Name = QStringLiteral("Washer \"M6\"");
+    part.Unit = QStringLiteral("kg");
+    part.WholeUnits = false;
+    StockCountRow product;
+    product.IsProduct = true;
+    product.Name = QStringLiteral("Cart \u00e4");
+    product.ProductLot.ID = QStringLiteral("PL-1");
+    product.ProductLot.ProductID = QStringLiteral("PR-1");
+    product.ProductLot.VariantID = QStringLiteral("V-1");
+    product.ProductLot.Variant = QStringLiteral("Colour: Red");
+    product.ProductLot.Location2 = QStringLiteral("Shelf\t2");
+    product.ProductLot.Quantity = 12;
+    product.ProductLot.Reserved = 3;
+    product.ProductLot.UnitCost = QStringLiteral("1.50");
+    product.ProductLot.Notes = QStringLiteral("n\u2028");
+    product.ProductLot.DateAdded = When;
+    for (const StockCountRow &row : {part, product}) {
+        CJsonText json;
+        json.beginArray();
+        row.WriteJson(json);
+        json.endArray();
+        EXPECT_EQ(json.take().toStdString(),
+                  QJsonDocument(QJsonArray{row.ToJson()}).toJson(QJsonDocument::Compact).toStdString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockAccess, ::testing::ValuesIn(testsupport::AllBackends()),

@@ -61,12 +61,27 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
 
         // Stock
         {"VL_PartInventory_PartCost", "VL_PartInventory", "PartID, Quantity, UnitCost"},
+        // The lot list's order: its page, and a search's page that walks it.
+        {"VL_PartInventory_List", "VL_PartInventory",
+         "LOWER(PartID), LOWER(Location1), LOWER(Location2), LOWER(Location3), LOWER(Location4), DateAdded, "
+         "InventoryID"},
         {"VL_StockMovements_Part", "VL_StockMovements", "PartID"},
         {"VL_StockMovements_Lot", "VL_StockMovements", "InventoryID"},
         {"VL_StockReservations_Part", "VL_StockReservations", "PartID"},
         {"VL_StockReservations_Lot", "VL_StockReservations", "InventoryID"},
         {"VL_StockReservations_Owner", "VL_StockReservations", OwnerColumns},
         {"VL_ProductInventory_Product", "VL_ProductInventory", "ProductID"},
+        // The count sheet reads the product lots in this order.
+        {"VL_ProductInventory_Date", "VL_ProductInventory", "DateAdded, ID"},
+        // The places of the stock: each column's distinct values, one index step apart.
+        {"VL_PartInventory_Location1", "VL_PartInventory", "Location1"},
+        {"VL_PartInventory_Location2", "VL_PartInventory", "Location2"},
+        {"VL_PartInventory_Location3", "VL_PartInventory", "Location3"},
+        {"VL_PartInventory_Location4", "VL_PartInventory", "Location4"},
+        {"VL_ProductInventory_Location1", "VL_ProductInventory", "Location1"},
+        {"VL_ProductInventory_Location2", "VL_ProductInventory", "Location2"},
+        {"VL_ProductInventory_Location3", "VL_ProductInventory", "Location3"},
+        {"VL_ProductInventory_Location4", "VL_ProductInventory", "Location4"},
         {"VL_ProductStockMovements_Product", "VL_ProductStockMovements", "ProductID"},
         {"VL_ProductReservations_Product", "VL_ProductReservations", "ProductID"},
         {"VL_ProductReservations_Lot", "VL_ProductReservations", "InventoryID"},
