@@ -38,12 +38,7 @@ const CDBFieldTable<CDBRecord_Address> &CDBRecord_Address::Fields()
 
 const CDBOwnerColumns &CDBRecord_Address::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {QStringLiteral("manufacturers"), QStringLiteral("customers"), QStringLiteral("suppliers")},
-        QStringLiteral("OwnerTable"),
-        QStringLiteral("OwnerID"),
-        QStringLiteral("An address belongs to a manufacturer, a customer or a supplier (ownerTable: "
-                       "\"manufacturers\", \"customers\" or \"suppliers\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

@@ -107,13 +107,7 @@ const CDBFieldTable<CDBRecord_File> &CDBRecord_File::Fields()
 
 const CDBOwnerColumns &CDBRecord_File::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("customers"),
-         QStringLiteral("manufacturers")},
-        QStringLiteral("OwnerTable"),
-        QStringLiteral("OwnerID"),
-        QStringLiteral("A file belongs to a part, a product, a customer or a manufacturer (ownerTable "
-                       "\"parts\", \"products\", \"customers\" or \"manufacturers\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

@@ -80,11 +80,7 @@ const CDBOwnerColumns &CDBRecord_Attribute::Owner()
 
 const CDBOwnerColumns &CDBTable_PartAttributes::Owner()
 {
-    static const CDBOwnerColumns owner{{PartsTable},
-                                       QString(),
-                                       QStringLiteral("PartID"),
-                                       CDBRecord_Attribute::Owner().Refusal};
-    return owner;
+    return Description().Owner;
 }
 
 const CDBFieldTable<CDBRecord_Attribute> &CDBTable_ProductAttributes::Fields()
@@ -105,11 +101,7 @@ const CDBFieldTable<CDBRecord_Attribute> &CDBTable_ProductAttributes::Fields()
 
 const CDBOwnerColumns &CDBTable_ProductAttributes::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable},
-                                       QString(),
-                                       QStringLiteral("ProductID"),
-                                       CDBRecord_Attribute::Owner().Refusal};
-    return owner;
+    return Description().Owner;
 }
 
 bool CDBRecord_Attribute::Validate(QString &error) const

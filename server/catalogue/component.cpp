@@ -39,11 +39,7 @@ const CDBFieldTable<CDBRecord_ProductComponent> &CDBRecord_ProductComponent::Fie
 
 const CDBOwnerColumns &CDBRecord_ProductComponent::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable},
-                                       QString(),
-                                       QStringLiteral("ProductID"),
-                                       QStringLiteral(
-                                           "A list of products belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

@@ -27,12 +27,7 @@ const CDBFieldTable<CDBRecord_Contact> &CDBRecord_Contact::Fields()
 
 const CDBOwnerColumns &CDBRecord_Contact::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {QStringLiteral("manufacturers"), QStringLiteral("customers"), QStringLiteral("suppliers")},
-        QStringLiteral("OwnerTable"),
-        QStringLiteral("OwnerID"),
-        QStringLiteral("A contact belongs to a manufacturer, a customer or a supplier (ownerTable: "
-                       "\"manufacturers\", \"customers\" or \"suppliers\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

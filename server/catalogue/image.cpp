@@ -91,13 +91,7 @@ const CDBFieldTable<CDBRecord_Image> &CDBRecord_Image::Fields()
 
 const CDBOwnerColumns &CDBRecord_Image::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("productVariants"),
-         QStringLiteral("assemblyTemplates")},
-        QStringLiteral("OwnerTable"),
-        QStringLiteral("OwnerID"),
-        QStringLiteral("An image belongs to a part, a product, a variant of a product or an assembly template "
-                       "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

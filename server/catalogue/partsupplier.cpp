@@ -57,10 +57,7 @@ const CDBFieldTable<CDBRecord_PartSupplier> &CDBRecord_PartSupplier::Fields()
 
 const CDBOwnerColumns &CDBRecord_PartSupplier::Owner()
 {
-    static const CDBOwnerColumns owner{{PartsTable},
-                                       QString(),
-                                       QStringLiteral("PartID"),
-                                       QStringLiteral("A supplier of this kind belongs to a part.")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

@@ -38,10 +38,7 @@ const CDBFieldTable<CDBRecord_ProductPart> &CDBRecord_ProductPart::Fields()
 
 const CDBOwnerColumns &CDBRecord_ProductPart::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable},
-                                       QString(),
-                                       QStringLiteral("ProductID"),
-                                       QStringLiteral("A part list belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

@@ -34,11 +34,7 @@ const CDBFieldTable<CDBRecord_ProductSupplier> &CDBRecord_ProductSupplier::Field
 
 const CDBOwnerColumns &CDBRecord_ProductSupplier::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable},
-                                       QString(),
-                                       QStringLiteral("ProductID"),
-                                       QStringLiteral(
-                                           "A list of suppliers belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

@@ -69,10 +69,7 @@ const CDBFieldTable<CDBRecord_ProductVariant> &CDBRecord_ProductVariant::Fields(
 
 const CDBOwnerColumns &CDBRecord_ProductVariant::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable},
-                                       QString(),
-                                       QStringLiteral("ProductID"),
-                                       QStringLiteral("A variant belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 
@@ -216,7 +213,7 @@ bool CDBAccess_ProductVariants::ListWithStockByProduct(IDatabaseConnection &db,
     productStock.clear();
     const CDBQueryResult variants =
         db.Exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY ProductID, %3")
-                    .arg(Record::Fields().Columns, VariantsTable(), CDBTable_ProductVariants::ListOrder));
+                    .arg(Record::Fields().Columns, VariantsTable(), CDBTable_ProductVariants::ListOrder()));
     const CDBQueryResult lots = db.Exec(QStringLiteral(
         "SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM VL_ProductInventory "
         "GROUP BY ProductID, COALESCE(VariantID, '')"));

@@ -52,10 +52,7 @@ struct CDBStockFigures
 };
 
 struct CDBTable_ProductVariants : CDBOwnedTableOf<CDBRecord_ProductVariant>
-{
-    // Attributes case-blind, then exactly, then ID.
-    static inline const QString ListOrder = QStringLiteral("LOWER(Attributes), Attributes, ID");
-};
+{ };
 
 // The data access of VL_ProductVariants. Every operation takes the connection first and
 // an error text last and answers a DBResult (Exists also for a refusal with a message,

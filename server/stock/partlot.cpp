@@ -206,8 +206,8 @@ int CDBAccess_PartInventory::Search(IDatabaseConnection &db, const QString &sear
                                     int &total, QString &error)
 {
     return DBAccess::SearchRecordPage(db, Record::Fields().Columns, Record::Fields().Table,
-                                      CDBTable_PartInventory::SearchColumns, CDBTable_PartInventory::OrderBy, search,
-                                      limit, out, total, error);
+                                      CDBTable_PartInventory::SearchColumns(), CDBTable_PartInventory::ListOrder(),
+                                      search, limit, out, total, error);
 }
 
 int CDBAccess_PartInventory::Insert(IDatabaseConnection &db, const Record &lot, QString &error)
