@@ -19,12 +19,13 @@ QList<CCollection> makeCollections()
 {
     QList<CCollection> collections;
     forEachMainCollection(
-        [&collections](auto collection, const QString &, const QString &jsonKey, const QString &singularName) {
+        [&collections](auto collection, const QString &path, const QString &jsonKey, const QString &singularName) {
             using Collection = decltype(collection);
             using A = typename Collection::Access;
             CCollection entry;
             entry.JsonKey = jsonKey;
             entry.SingularName = singularName;
+            entry.Path = path;
             entry.Table = DescriptionOf<typename A::Described>().Name();
             entry.Read = &readOne<typename Collection::Record, A>;
             collections.append(entry);

@@ -19,10 +19,10 @@ struct CCollection
     std::function<int(IDatabaseConnection &db, const QString &id, QString &error)> Read;
 
     QString SingularName; // one record in messages: "category", "address"
+    QString Path;         // "/api/parts"; empty for a collection whose record type is not built yet
 
     // Owned collections only.
     bool Owned = false;
-    QString Path;
     QStringList OwnerTables; // in the record's order
 };
 
