@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/db/fieldspec.h"
 #include "server/db/tables.h"
 #include "server/db/tabletemplate.h"
 
@@ -56,6 +57,10 @@ struct CDBTableDescription
     bool IndexKeepsOrder = true;
     QList<CDBReference> References = {};
     CDBOwnerColumns Owner = {};
+    // The JSON side of the columns, in the order records read and write them (a field without
+    // a column is in JSON only): empty for a table whose rows no record type reads by its
+    // description.
+    QList<CDBFieldSpec> Fields = {};
 
     const QString &Name() const { return Table.Name; }
     // The key column: the column of key position 0.

@@ -21,12 +21,151 @@ CDBTableDescription Searched(CDatabaseTableTemplate (*columns)(), const char *or
 
 // An owned record table: its owner's list order and owner.
 CDBTableDescription Owned(CDatabaseTableTemplate (*columns)(), const char *order, const CDBOwnerColumns &owner,
-                          const QList<CDBReference> &references = {})
+                          const QList<CDBReference> &references = {}, const QList<CDBFieldSpec> &fields = {})
 {
     CDBTableDescription table{columns(), QString::fromLatin1(order), {}};
     table.Owner = owner;
     table.References = references;
+    table.Fields = fields;
     return table;
+}
+
+// The limits the catalogue's texts share.
+constexpr int IdLimit = 200;
+constexpr int NameLimit = 200;
+constexpr int DescriptionLimit = 2048;
+
+// The JSON side of the owned tables: the ID, the owner (stored, or read as the single owner
+// collection), then the table's own fields, then the date added.
+QList<CDBFieldSpec> OwnedFields(const CDBFieldSpec &owner, const CDBFieldSpec &ownerId, const QList<CDBFieldSpec> &own)
+{
+    return QList<CDBFieldSpec>{
+               FieldText(QStringLiteral("id"), QStringLiteral("ID")).PrimaryKey().Name(QStringLiteral("ID"), IdLimit),
+               owner, ownerId}
+           + own
+           + QList<CDBFieldSpec>{FieldText(QStringLiteral("dateAdded"), QStringLiteral("DateAdded")).InsertOnly()};
+}
+
+// Of a type whose rows name their owner collection in OwnerTable.
+QList<CDBFieldSpec> OwnedByAnyFields(const QList<CDBFieldSpec> &own)
+{
+    return OwnedFields(FieldText(QStringLiteral("ownerTable"), QStringLiteral("OwnerTable")).InsertOnly(),
+                       FieldText(QStringLiteral("ownerId"), QStringLiteral("OwnerID"))
+                           .InsertOnly()
+                           .Name(QStringLiteral("Owner ID"), IdLimit),
+                       own);
+}
+
+// Of a type of a single owner collection, whose ID the row keeps in idColumn.
+QList<CDBFieldSpec> OwnedByOneFields(const char *collection, const char *idColumn, const char *idLabel,
+                                     const QList<CDBFieldSpec> &own)
+{
+    return OwnedFields(FieldText(QStringLiteral("ownerTable"), QString()).ReadsAs(QString::fromLatin1(collection)),
+                       FieldText(QStringLiteral("ownerId"), QString::fromLatin1(idColumn))
+                           .InsertOnly()
+                           .Name(QString::fromLatin1(idLabel), IdLimit),
+                       own);
+}
+
+CDBFieldSpec Notes()
+{
+    return FieldText(QStringLiteral("notes"), QStringLiteral("Notes"))
+        .MaxLength(QStringLiteral("Notes"), DescriptionLimit);
+}
+
+QList<CDBFieldSpec> AddressFields()
+{
+    return OwnedByAnyFields({
+        FieldText("label", "Label").MaxLength("Label", 100),
+        // Added to the table later: NULL in rows from before, which read as empty.
+        FieldText("facilityName", "FacilityName").MaxLength("Facility name", 200),
+        FieldText("line1", "Line1").MaxLength("Address line 1", 200),
+        FieldText("line2", "Line2").MaxLength("Address line 2", 200),
+        FieldText("city", "City").MaxLength("City", 100),
+        FieldText("region", "Region").MaxLength("State / region", 100),
+        FieldText("postalCode", "PostalCode").MaxLength("Postal code", 40),
+        FieldText("country", "Country").MaxLength("Country", 100),
+        Notes(),
+    });
+}
+
+QList<CDBFieldSpec> ContactFields()
+{
+    return OwnedByAnyFields({
+        FieldText("name", "Name").MaxLength("Name", NameLimit),
+        FieldText("title", "Title").MaxLength("Title", 200),
+        // Added to the table later: NULL in rows from before, which read as empty.
+        FieldText("role", "Role").MaxLength("Role", 100),
+        FieldText("email", "Email").MaxLength("E-mail", 200),
+        FieldText("phone", "Phone").MaxLength("Phone", 60),
+        FieldText("mobile", "Mobile").MaxLength("Mobile", 60),
+        Notes(),
+    });
+}
+
+QList<CDBFieldSpec> ProductPartFields()
+{
+    return OwnedByOneFields("products", "ProductID", "Owner ID",
+                            {
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                // Checked by the type's own rule, before the notes.
+                                FieldText("quantity", "Quantity").Trimmed(),
+                                Notes(),
+                            });
+}
+
+QList<CDBFieldSpec> PartSupplierFields()
+{
+    return OwnedByOneFields(
+        "parts", "PartID", "Part",
+        {
+            FieldText("supplierId", "SupplierID").InsertOnly().Name("Supplier", IdLimit),
+            FieldText("supplierPartNumber", "SupplierPartNumber").MaxLength("Supplier's part number", 200),
+            // The pack's checks run first, by the type's own rule, on the trimmed texts.
+            FieldText("packQuantity", "PackQuantity").TrimmedAlways(),
+            FieldText("packPrice", "PackPrice").TrimmedAlways(),
+            Notes(),
+        });
+}
+
+QList<CDBFieldSpec> ProductSupplierFields()
+{
+    return OwnedByOneFields(
+        "products", "ProductID", "Owner ID",
+        {
+            FieldText("supplierId", "SupplierID").InsertOnly().Name("Supplier", IdLimit),
+            FieldText("supplierPartNumber", "SupplierPartNumber").Trimmed().MaxLength("Supplier's number", 200),
+            FieldText("price", "Price").Trimmed().Amount("Price"),
+            Notes(),
+        });
+}
+
+QList<CDBFieldSpec> ComponentFields()
+{
+    return OwnedByOneFields("products", "ProductID", "Owner ID",
+                            {
+                                FieldText("componentId", "ComponentID").InsertOnly().Name("Product", IdLimit),
+                                // Added to the table later: NULL in rows from before, which read as empty.
+                                FieldText("variantId", "VariantID").InsertOnly(),
+                                FieldText("variant", "Variant").InsertOnly().Trimmed(),
+                                // Checked by the type's own rule, before the notes.
+                                FieldText("quantity", "Quantity").Trimmed(),
+                                Notes(),
+                            });
+}
+
+QList<CDBFieldSpec> VariantFields()
+{
+    return OwnedByOneFields("products", "ProductID", "Owner ID",
+                            {
+                                // Read by the type's own rule; the stock level and the parse run first.
+                                FieldText("attributes", "Attributes").MaxLength("Attributes", 1000),
+                                FieldComputed("VariantKey"),
+                                FieldText("partNumber", "PartNumber").Trimmed().MaxLength("Part number", 200),
+                                FieldText("retailPrice", "RetailPrice").Trimmed().Amount("Retail price"),
+                                FieldText("stockLevel", "StockLevel").Trimmed(),
+                                Notes(),
+                            });
 }
 
 // The owner of a type that only products own, by its ProductID column.
@@ -85,11 +224,13 @@ QList<CDBTableDescription> MakeDescriptions()
         Owned(AddressesTableTemplate, "LOWER(Label), LOWER(FacilityName), LOWER(City), LOWER(Line1), ID",
               {ofPartners.Tables, ofPartners.TableColumn, ofPartners.IdColumn,
                QStringLiteral("An address belongs to a manufacturer, a customer or a supplier (ownerTable: "
-                              "\"manufacturers\", \"customers\" or \"suppliers\").")}),
+                              "\"manufacturers\", \"customers\" or \"suppliers\").")},
+              {}, AddressFields()),
         Owned(ContactsTableTemplate, "LOWER(Name), Name, ID",
               {ofPartners.Tables, ofPartners.TableColumn, ofPartners.IdColumn,
                QStringLiteral("A contact belongs to a manufacturer, a customer or a supplier (ownerTable: "
-                              "\"manufacturers\", \"customers\" or \"suppliers\").")}),
+                              "\"manufacturers\", \"customers\" or \"suppliers\").")},
+              {}, ContactFields()),
         Owned(ImagesTableTemplate, "DateAdded, ImageID",
               {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("productVariants"),
                 QStringLiteral("assemblyTemplates")},
@@ -107,18 +248,19 @@ QList<CDBTableDescription> MakeDescriptions()
         Owned(ProductPartsTableTemplate,
               "LOWER((SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_ProductParts.PartID)), LOWER(PartID), ID",
               OfProduct("A part list belongs to a product (ownerTable: \"products\")."),
-              {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}),
+              {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, ProductPartFields()),
         Owned(ProductComponentsTableTemplate,
               "LOWER((SELECT P.Name FROM VL_Products P WHERE P.ID = VL_ProductComponents.ComponentID)), "
               "LOWER(ComponentID), ID",
               OfProduct("A list of products belongs to a product (ownerTable: \"products\")."),
               {{QStringLiteral("ComponentID"), QStringLiteral("products"), false},
-               {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}}),
+               {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}},
+              ComponentFields()),
         Owned(ProductSuppliersTableTemplate,
               "LOWER((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_ProductSuppliers.SupplierID)), "
               "LOWER(SupplierID), ID",
               OfProduct("A list of suppliers belongs to a product (ownerTable: \"products\")."),
-              {{QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}),
+              {{QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}, ProductSupplierFields()),
         Owned(PartSuppliersTableTemplate,
               "LOWER(COALESCE((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_PartSuppliers.SupplierID), "
               "SupplierID)), COALESCE((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_PartSuppliers.SupplierID), "
@@ -127,9 +269,9 @@ QList<CDBTableDescription> MakeDescriptions()
                QString(),
                QStringLiteral("PartID"),
                QStringLiteral("A supplier of this kind belongs to a part.")},
-              {{QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}),
+              {{QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}, PartSupplierFields()),
         Owned(ProductVariantsTableTemplate, "LOWER(Attributes), Attributes, ID",
-              OfProduct("A variant belongs to a product (ownerTable: \"products\").")),
+              OfProduct("A variant belongs to a product (ownerTable: \"products\")."), {}, VariantFields()),
 
         // Stock. A lot is found by its part's name too, through the parts' own index: a copy of
         // the name here would go stale when the part is renamed. Its index keeps no order:
