@@ -45,6 +45,23 @@ void ExpectAgrees(const CDBFieldTable<R> &fields)
             EXPECT_EQ(column->Size, field.Limit);
         }
     }
+    // Where the description declares the fields, the field table is exactly those fields.
+    if (!described->Fields.isEmpty()) {
+        ASSERT_EQ(fields.Fields.size(), described->Fields.size());
+        for (qsizetype i = 0; i < fields.Fields.size(); ++i) {
+            const CDBField<R> &field = fields.Fields.at(i);
+            const CDBFieldSpec &spec = described->Fields.at(i);
+            SCOPED_TRACE(spec.BoundName().toStdString());
+            EXPECT_EQ(field.Key, spec.Key);
+            EXPECT_EQ(field.Column, spec.Column);
+            EXPECT_EQ(field.Use, spec.Use);
+            EXPECT_EQ(field.Check, spec.Check);
+            EXPECT_EQ(field.Label, spec.Label);
+            EXPECT_EQ(field.Limit, spec.Limit);
+            EXPECT_EQ(field.RowValue, spec.RowValue);
+            EXPECT_EQ(field.FlagWhenNull, spec.FlagWhenNull);
+        }
+    }
     // A reference the record routes look up is read from a text field of the record.
     for (const CDBReference &reference : described->References) {
         if (!reference.CheckedOnWrite)

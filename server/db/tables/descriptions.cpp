@@ -12,10 +12,11 @@ CDBTableDescription Plain(CDatabaseTableTemplate (*columns)())
 
 // A main record table: its list order and searched columns.
 CDBTableDescription Searched(CDatabaseTableTemplate (*columns)(), const char *order, const QStringList &searched,
-                             const QList<CDBReference> &references = {})
+                             const QList<CDBReference> &references = {}, const QList<CDBFieldSpec> &fields = {})
 {
     CDBTableDescription table{columns(), QString::fromLatin1(order), searched};
     table.References = references;
+    table.Fields = fields;
     return table;
 }
 
@@ -65,6 +66,100 @@ QList<CDBFieldSpec> OwnedByOneFields(const char *collection, const char *idColum
                            .InsertOnly()
                            .Name(QString::fromLatin1(idLabel), IdLimit),
                        own);
+}
+
+// The JSON side of the main catalogue tables.
+CDBFieldSpec Named(const char *column = "Name")
+{
+    return FieldText("name", column).Required("Name", NameLimit);
+}
+
+CDBFieldSpec Described(const char *column = "Description")
+{
+    return FieldText("description", column).MaxLength("Description", DescriptionLimit);
+}
+
+CDBFieldSpec IdField()
+{
+    return FieldText("id", "ID").PrimaryKey().Name("ID", IdLimit);
+}
+
+CDBFieldSpec DateAdded()
+{
+    return FieldText("dateAdded", "DateAdded").InsertOnly();
+}
+
+QList<CDBFieldSpec> PartFields()
+{
+    return {
+        FieldText("partId", "PartID").PrimaryKey().Name("Part ID", IdLimit),
+        Named(),
+        Described(),
+        FieldText("partNumber", "PartNumber").MaxLength("Part number", 200),
+        FieldText("categoryId", "CategoryID").MaxLength("Category ID", IdLimit),
+        FieldText("manufacturerId", "ManufacturerID").MaxLength("Manufacturer ID", IdLimit),
+        FieldText("unit", "Unit").MaxLength("Unit", 50),
+        FieldFlag("wholeUnits", "WholeUnits", true),
+        FieldFlag("splitLots", "SplitLots", true),
+        // The production code keeps it from the part's lots; a new part starts without one.
+        FieldText("averageCost", "AverageCost").KeptElsewhere(),
+        FieldText("reorderLevel", "ReorderLevel").Trimmed(),
+        FieldText("supplierId", "SupplierID"),
+        FieldText("packQuantity", "PackQuantity").TrimmedAlways(),
+        FieldText("packPrice", "PackPrice").TrimmedAlways(),
+        DateAdded(),
+    };
+}
+
+QList<CDBFieldSpec> ProductFields()
+{
+    return {
+        IdField(),
+        Named(),
+        Described(),
+        FieldText("partNumber", "PartNumber").MaxLength("Part number", 200),
+        // Prices are checked as they stand: a blank around one is refused, not trimmed away.
+        FieldText("retailPrice", "RetailPrice"),
+        FieldText("vendorPrice", "VendorPrice"),
+        FieldText("stockLevel", "StockLevel").Trimmed(),
+        DateAdded(),
+    };
+}
+
+QList<CDBFieldSpec> CategoryFields()
+{
+    return {
+        FieldText("categoryId", "CategoryID").PrimaryKey().Name("Category ID", IdLimit),
+        FieldText("categoryName", "CategoryName").Required("Name", NameLimit),
+        FieldText("categoryDescription", "CategoryDescription").MaxLength("Description", DescriptionLimit),
+        FieldText("categoryDateAdded", "CategoryDateAdded").InsertOnly(),
+        FieldBlank("CategoryValue"),
+    };
+}
+
+QList<CDBFieldSpec> ManufacturerFields()
+{
+    return {IdField(), Named(), Described(), FieldText("url", "URL").MaxLength("URL", 500), DateAdded()};
+}
+
+// Manufacturer part numbers and the attribute-group kinds.
+QList<CDBFieldSpec> NamedEntryFields()
+{
+    return {IdField(), Named(), Described(), DateAdded()};
+}
+
+// Customers and suppliers.
+QList<CDBFieldSpec> PartnerFields()
+{
+    return {
+        IdField(),
+        Named(),
+        Described(),
+        FieldText("phone", "Phone").MaxLength("Phone", 60),
+        FieldText("email", "Email").MaxLength("E-mail", 200),
+        FieldText("url", "URL").MaxLength("URL", 500),
+        DateAdded(),
+    };
 }
 
 CDBFieldSpec Notes()
@@ -193,20 +288,24 @@ QList<CDBTableDescription> MakeDescriptions()
                  {{QStringLiteral("CategoryID"), QStringLiteral("categories")},
                   {QStringLiteral("ManufacturerID"), QStringLiteral("manufacturers")},
                   // The part's own rule looks it up and keeps the part's list of suppliers.
-                  {QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}),
+                  {QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}},
+                 PartFields()),
         Searched(ProductsTableTemplate, "LOWER(Name), Name, ID",
                  {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"),
-                  QStringLiteral("PartNumber")}),
+                  QStringLiteral("PartNumber")},
+                 {}, ProductFields()),
         Searched(CategoriesTableTemplate, "LOWER(CategoryName), CategoryName, CategoryID",
-                 {QStringLiteral("CategoryID"), QStringLiteral("CategoryName"), QStringLiteral("CategoryDescription")}),
+                 {QStringLiteral("CategoryID"), QStringLiteral("CategoryName"), QStringLiteral("CategoryDescription")},
+                 {}, CategoryFields()),
         Searched(ManufacturersTableTemplate, "LOWER(Name), Name, ID",
-                 {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("URL")}),
-        Searched(ManufacturerPartNumbersTableTemplate, "LOWER(Name), Name, ID", namedEntry),
-        Searched(PartAttributeGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry),
-        Searched(ProductAttributeGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry),
-        Searched(MachineAttributeGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry),
-        Searched(CustomersTableTemplate, "LOWER(Name), Name, ID", partner),
-        Searched(SuppliersTableTemplate, "LOWER(Name), Name, ID", partner),
+                 {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("URL")},
+                 {}, ManufacturerFields()),
+        Searched(ManufacturerPartNumbersTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
+        Searched(PartAttributeGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
+        Searched(ProductAttributeGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
+        Searched(MachineAttributeGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
+        Searched(CustomersTableTemplate, "LOWER(Name), Name, ID", partner, {}, PartnerFields()),
+        Searched(SuppliersTableTemplate, "LOWER(Name), Name, ID", partner, {}, PartnerFields()),
         // Only the build reads the legacy table, to move its rows.
         Plain(AttributesTableTemplate),
         Owned(PartAttributesTableTemplate, "LOWER(Name), Name, ID",
