@@ -162,6 +162,62 @@ QList<CDBFieldSpec> PartnerFields()
     };
 }
 
+// The attributes of one owner collection, whose ID the row keeps in idColumn.
+QList<CDBFieldSpec> AttributeFields(const char *collection, const char *idColumn)
+{
+    return OwnedByOneFields(collection, idColumn, "Owner ID",
+                            {
+                                // Checked last, by the type's own rule.
+                                FieldText("groupId", "GroupID"),
+                                Named(),
+                                FieldText("value", "Value").MaxLength("Value", 200),
+                                Described(),
+                            });
+}
+
+// Pictures and files: their ID, owner, name and description, then the content's figures.
+QList<CDBFieldSpec> MediaFields(const char *idKey, const char *idColumn, const char *idLabel,
+                                const QList<CDBFieldSpec> &own)
+{
+    return QList<CDBFieldSpec>{FieldText(idKey, idColumn).PrimaryKey().Name(idLabel, IdLimit),
+                               FieldText("ownerTable", "OwnerTable").InsertOnly(),
+                               FieldText("ownerId", "OwnerID").InsertOnly().Name("Owner ID", IdLimit)}
+           + own;
+}
+
+QList<CDBFieldSpec> ImageFields()
+{
+    return MediaFields("imageId", "ImageID", "Image ID",
+                       {
+                           Named(),
+                           Described(),
+                           FieldText("mimeType", "MimeType").InsertOnly(),
+                           // Read from JSON by a rule of their own; the byte count is the content's size.
+                           FieldNumber("width", "Width").InsertOnly(),
+                           FieldNumber("height", "Height").InsertOnly(),
+                           FieldNumber("byteCount", "ByteCount").InsertOnly(),
+                           DateAdded(),
+                           FieldBytes("Thumbnail").InsertOnly(),
+                           FieldBytes("Data").InsertOnly().OnlyOnRequest(),
+                       });
+}
+
+QList<CDBFieldSpec> FileFields()
+{
+    return MediaFields("fileId", "FileID", "File ID",
+                       {
+                           // The file-name rules run by the type's own rule, before the description.
+                           FieldText("name", "Name"),
+                           Described(),
+                           FieldText("mimeType", "MimeType").InsertOnly(),
+                           FieldNumber("byteCount", "ByteCount").InsertOnly(),
+                           // Set by the server from the caller, never from the JSON.
+                           FieldText("userName", "UserName").InsertOnly().Without(DBFieldUse::JsonIn),
+                           DateAdded(),
+                           FieldBytes("Data").InsertOnly().OnlyOnRequest(),
+                       });
+}
+
 CDBFieldSpec Notes()
 {
     return FieldText(QStringLiteral("notes"), QStringLiteral("Notes"))
@@ -313,13 +369,15 @@ QList<CDBTableDescription> MakeDescriptions()
                QString(),
                QStringLiteral("PartID"),
                QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
-              {{QStringLiteral("GroupID"), QStringLiteral("partAttributeGroups"), false}}),
+              {{QStringLiteral("GroupID"), QStringLiteral("partAttributeGroups"), false}},
+              AttributeFields("parts", "PartID")),
         Owned(ProductAttributesTableTemplate, "LOWER(Name), Name, ID",
               {{QStringLiteral("products")},
                QString(),
                QStringLiteral("ProductID"),
                QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
-              {{QStringLiteral("GroupID"), QStringLiteral("productAttributeGroups"), false}}),
+              {{QStringLiteral("GroupID"), QStringLiteral("productAttributeGroups"), false}},
+              AttributeFields("products", "ProductID")),
         Owned(AddressesTableTemplate, "LOWER(Label), LOWER(FacilityName), LOWER(City), LOWER(Line1), ID",
               {ofPartners.Tables, ofPartners.TableColumn, ofPartners.IdColumn,
                QStringLiteral("An address belongs to a manufacturer, a customer or a supplier (ownerTable: "
@@ -336,14 +394,16 @@ QList<CDBTableDescription> MakeDescriptions()
                QStringLiteral("OwnerTable"),
                QStringLiteral("OwnerID"),
                QStringLiteral("An image belongs to a part, a product, a variant of a product or an assembly template "
-                              "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").")}),
+                              "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").")},
+              {}, ImageFields()),
         Owned(FilesTableTemplate, "LOWER(Name), Name, FileID",
               {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("customers"),
                 QStringLiteral("manufacturers")},
                QStringLiteral("OwnerTable"),
                QStringLiteral("OwnerID"),
                QStringLiteral("A file belongs to a part, a product, a customer or a manufacturer (ownerTable "
-                              "\"parts\", \"products\", \"customers\" or \"manufacturers\").")}),
+                              "\"parts\", \"products\", \"customers\" or \"manufacturers\").")},
+              {}, FileFields()),
         Owned(ProductPartsTableTemplate,
               "LOWER((SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_ProductParts.PartID)), LOWER(PartID), ID",
               OfProduct("A part list belongs to a product (ownerTable: \"products\")."),
