@@ -10,6 +10,14 @@ CDBTableDescription Plain(CDatabaseTableTemplate (*columns)())
     return {columns(), QString(), {}};
 }
 
+// A table that a record type reads by its fields alone.
+CDBTableDescription WithFields(CDatabaseTableTemplate (*columns)(), const QList<CDBFieldSpec> &fields)
+{
+    CDBTableDescription table = Plain(columns);
+    table.Fields = fields;
+    return table;
+}
+
 // A main record table: its list order and searched columns.
 CDBTableDescription Searched(CDatabaseTableTemplate (*columns)(), const char *order, const QStringList &searched,
                              const QList<CDBReference> &references = {}, const QList<CDBFieldSpec> &fields = {})
@@ -216,6 +224,71 @@ QList<CDBFieldSpec> FileFields()
                            DateAdded(),
                            FieldBytes("Data").InsertOnly().OnlyOnRequest(),
                        });
+}
+
+// The JSON side of the stock tables.
+QList<CDBFieldSpec> PartLotFields()
+{
+    // The column order is fixed (Reserved last); the lot's JSON reader and checks are its own,
+    // since their order differs from it.
+    return {
+        FieldText("id", "InventoryID").PrimaryKey(),
+        FieldText("partId", "PartID").InsertOnly(),
+        FieldText("location1", "Location1"),
+        FieldText("location2", "Location2"),
+        FieldText("location3", "Location3"),
+        FieldText("location4", "Location4"),
+        FieldText("quantity", "Quantity"),
+        FieldText("unitCost", "UnitCost"),
+        FieldText("notes", "Notes"),
+        FieldText("dateAdded", "DateAdded").InsertOnly(),
+        FieldText("reserved", "Reserved").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
+    };
+}
+
+QList<CDBFieldSpec> ProductLotFields()
+{
+    // The lot column list: VariantID comes last.
+    return {
+        FieldText("id", "ID").PrimaryKey(),  FieldText("productId", "ProductID"), FieldText("location1", "Location1"),
+        FieldText("location2", "Location2"), FieldText("location3", "Location3"), FieldText("location4", "Location4"),
+        FieldNumber("quantity", "Quantity"), FieldNumber("reserved", "Reserved"), FieldText("unitCost", "UnitCost"),
+        FieldText("notes", "Notes"),         FieldText("dateAdded", "DateAdded"), FieldText("variantId", "VariantID"),
+        FieldText("variant", QString()),
+    };
+}
+
+// The history rows of part and product stock; a product's counts are whole numbers.
+QList<CDBFieldSpec> MovementFields(const char *ownerKey, const char *ownerColumn, bool wholeCounts)
+{
+    const auto count = [wholeCounts](const char *key, const char *column) {
+        return wholeCounts ? FieldNumber(key, column) : FieldText(key, column);
+    };
+    return {
+        FieldText("id", "ID").PrimaryKey(),
+        FieldText(ownerKey, ownerColumn),
+        FieldText("inventoryId", "InventoryID"),
+        FieldText("kind", "Kind"),
+        FieldText("change", "QuantityChange"),
+        count("quantityBefore", "QuantityBefore"),
+        count("quantityAfter", "QuantityAfter"),
+        FieldText("unitCost", "UnitCost"),
+        FieldText("location", "Location"),
+        FieldText("userName", "UserName"),
+        FieldText("note", "Note"),
+        FieldText("dateAdded", "DateAdded"),
+    };
+}
+
+// Never in JSON: the reservation routes write their own answers.
+QList<CDBFieldSpec> ReservationFields()
+{
+    QList<CDBFieldSpec> fields;
+    for (const char *column :
+         {"ID", "InventoryID", "PartID", "Quantity", "OwnerTable", "OwnerID", "Reason", "UserName", "DateAdded"})
+        fields.append(FieldText(QString(), column));
+    fields.first() = fields.first().PrimaryKey();
+    return fields;
 }
 
 CDBFieldSpec Notes()
@@ -443,16 +516,16 @@ QList<CDBTableDescription> MakeDescriptions()
                          {QStringLiteral("InventoryID"), QStringLiteral("PartID"), QStringLiteral("Location1"),
                           QStringLiteral("Location2"), QStringLiteral("Location3"), QStringLiteral("Location4"),
                           QStringLiteral("Notes")},
-                         {{QStringLiteral("PartID"), QStringLiteral("parts"), false}});
+                         {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, PartLotFields());
             lots.Related = {{QStringLiteral("(SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_PartInventory.PartID)"),
                              QStringLiteral("PartID"), QStringLiteral("VL_Parts"), QStringLiteral("Name")}};
             lots.IndexKeepsOrder = false;
             return lots;
         }(),
-        Plain(StockMovementsTableTemplate),
-        Plain(StockReservationsTableTemplate),
-        Plain(ProductInventoryTableTemplate),
-        Plain(ProductStockMovementsTableTemplate),
+        WithFields(StockMovementsTableTemplate, MovementFields("partId", "PartID", false)),
+        WithFields(StockReservationsTableTemplate, ReservationFields()),
+        WithFields(ProductInventoryTableTemplate, ProductLotFields()),
+        WithFields(ProductStockMovementsTableTemplate, MovementFields("productId", "ProductID", true)),
         Plain(ProductReservationsTableTemplate),
         Plain(ProductMakesTableTemplate),
         Plain(ProductMakePartsTableTemplate),
