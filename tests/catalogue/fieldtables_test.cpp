@@ -110,11 +110,11 @@ TEST(FieldTables, EveryFieldTableAgreesWithItsTableDescription)
             EXPECT_TRUE(seen.contains(collection.Table)) << collection.JsonKey.toStdString();
         }
     }
-    // And every description that declares what only a record type reads (an order, searched
-    // columns, references, an owner) has a field table that agrees with it.
+    // And every description that declares what only a record type reads (fields, an order,
+    // searched columns, references, an owner) has a field table that agrees with it.
     for (const CDBTableDescription &table : TableDescriptions()) {
-        if (table.ListOrder.isEmpty() && table.SearchColumns.isEmpty() && table.References.isEmpty()
-            && !table.Owner.Owned())
+        if (table.Fields.isEmpty() && table.ListOrder.isEmpty() && table.SearchColumns.isEmpty()
+            && table.References.isEmpty() && !table.Owner.Owned())
             continue;
         EXPECT_TRUE(seen.contains(table.Name())) << table.Name().toStdString();
     }
