@@ -37,11 +37,7 @@ struct CDBRecord_Address : CDBOwnedRecord<CDBRecord_Address>
 };
 
 struct CDBTable_Addresses : CDBOwnedTableOf<CDBRecord_Address>
-{
-    // By label, facility, city and line 1 (case-insensitive), then ID.
-    static inline const QString ListOrder =
-        QStringLiteral("LOWER(Label), LOWER(FacilityName), LOWER(City), LOWER(Line1), ID");
-};
+{ };
 
 // The addresses of the owners. Texts are stored as the record holds them; an update never
 // writes the owner or the date added.

@@ -1,16 +1,11 @@
 #include "server/catalogue/attachedfile.h"
 
 #include "server/catalogue/base64field.h"
-#include "server/catalogue/jsonkeys.h"
 #include "server/db/validators.h"
 
 namespace {
 
-const QString KeyFileId = QStringLiteral("fileId");
-const QString KeyMimeType = QStringLiteral("mimeType");
-const QString KeyByteCount = QStringLiteral("byteCount");
 const QString KeySize = QStringLiteral("size");
-const QString KeyUserName = QStringLiteral("userName");
 const QString KeyData = QStringLiteral("data");
 
 QVariant DataSize(const CDBRecord_File &file)
@@ -85,35 +80,25 @@ QString DefaultFileMimeType()
 const CDBFieldTable<CDBRecord_File> &CDBRecord_File::Fields()
 {
     using R = CDBRecord_File;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_Files"),
-        {
-            TextField(KeyFileId, "FileID", &R::FileID).PrimaryKey().Name("File ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::OwnerTable, "OwnerTable", &R::OwnerTable).InsertOnly(),
-            TextField(CatalogueKeys::OwnerId, "OwnerID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
-            // The file-name rules run by ValidateValues, before the description.
-            TextField(CatalogueKeys::Name, "Name", &R::Name),
-            TextField(CatalogueKeys::Description, "Description", &R::Description)
-                .MaxLength("Description", CatalogueLimits::Description),
-            TextField(KeyMimeType, "MimeType", &R::MimeType).InsertOnly(),
-            NumberField(KeyByteCount, "ByteCount", &R::ByteCount).InsertOnly().BoundAs(&DataSize),
-            // Set by the server from the caller, never from the JSON.
-            TextField(KeyUserName, "UserName", &R::UserName).InsertOnly().Without(DBFieldUse::JsonIn),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-            BytesField("Data", &R::Data).InsertOnly().OnlyOnRequest(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Files")),
+                                        {
+                                            Bind("FileID", &R::FileID),
+                                            Bind("OwnerTable", &R::OwnerTable),
+                                            Bind("OwnerID", &R::OwnerID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Description", &R::Description),
+                                            Bind("MimeType", &R::MimeType),
+                                            Bind("ByteCount", &R::ByteCount, &DataSize),
+                                            Bind("UserName", &R::UserName),
+                                            Bind("DateAdded", &R::DateAdded),
+                                            Bind("Data", &R::Data),
+                                        });
     return table;
 }
 
 const CDBOwnerColumns &CDBRecord_File::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("customers"),
-         QStringLiteral("manufacturers")},
-        QStringLiteral("OwnerTable"),
-        QStringLiteral("OwnerID"),
-        QStringLiteral("A file belongs to a part, a product, a customer or a manufacturer (ownerTable "
-                       "\"parts\", \"products\", \"customers\" or \"manufacturers\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

@@ -61,10 +61,7 @@ struct CDBRecord_File : CDBOwnedRecord<CDBRecord_File>
 };
 
 struct CDBTable_Files : CDBOwnedTableOf<CDBRecord_File>
-{
-    // By name, case-blind, then exactly, then FileID.
-    static inline const QString ListOrder = QStringLiteral("LOWER(Name), Name, FileID");
-};
+{ };
 
 // The attached files in VL_Files. The stored ByteCount is the size of Data, whatever the
 // record's field says; an update writes Name and Description only. Only Get with data reads

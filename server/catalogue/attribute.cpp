@@ -11,11 +11,8 @@
 namespace {
 
 const QString KeyGroupId = QStringLiteral("groupId");
-const QString KeyValue = QStringLiteral("value");
 const QString PartsTable = QStringLiteral("parts");
 const QString ProductsTable = QStringLiteral("products");
-
-constexpr int ValueLimit = 200;
 
 using PartAttributes = CDBOwnedAccess<CDBTable_PartAttributes>;
 using ProductAttributes = CDBOwnedAccess<CDBTable_ProductAttributes>;
@@ -51,20 +48,17 @@ bool NameSortsBefore(const QString &a, const QString &b)
 const CDBFieldTable<CDBRecord_Attribute> &CDBRecord_Attribute::Fields()
 {
     using R = CDBRecord_Attribute;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_PartAttributes"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(PartsTable),
-            TextField(CatalogueKeys::OwnerId, "PartID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
-            // Checked last, by ValidateValues.
-            TextField(KeyGroupId, "GroupID", &R::GroupID),
-            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
-            TextField(KeyValue, "Value", &R::Value).MaxLength("Value", ValueLimit),
-            TextField(CatalogueKeys::Description, "Description", &R::Description)
-                .MaxLength("Description", CatalogueLimits::Description),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_PartAttributes")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("ownerTable", &R::OwnerTable),
+                                            Bind("PartID", &R::OwnerID),
+                                            Bind("GroupID", &R::GroupID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Value", &R::Value),
+                                            Bind("Description", &R::Description),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 
@@ -80,36 +74,29 @@ const CDBOwnerColumns &CDBRecord_Attribute::Owner()
 
 const CDBOwnerColumns &CDBTable_PartAttributes::Owner()
 {
-    static const CDBOwnerColumns owner{{PartsTable},
-                                       QString(),
-                                       QStringLiteral("PartID"),
-                                       CDBRecord_Attribute::Owner().Refusal};
-    return owner;
+    return Description().Owner;
 }
 
 const CDBFieldTable<CDBRecord_Attribute> &CDBTable_ProductAttributes::Fields()
 {
     using R = CDBRecord_Attribute;
-    static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> product = CDBRecord_Attribute::Fields();
-        for (CDBField<R> &field : product.Fields) {
-            if (field.Text == &R::OwnerID)
-                field.Column = QStringLiteral("ProductID");
-            if (field.Text == &R::OwnerTable)
-                field.RowValue = ProductsTable;
-        }
-        return product.ForTable(QStringLiteral("VL_ProductAttributes"));
-    }();
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductAttributes")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("ownerTable", &R::OwnerTable),
+                                            Bind("ProductID", &R::OwnerID),
+                                            Bind("GroupID", &R::GroupID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Value", &R::Value),
+                                            Bind("Description", &R::Description),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 
 const CDBOwnerColumns &CDBTable_ProductAttributes::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable},
-                                       QString(),
-                                       QStringLiteral("ProductID"),
-                                       CDBRecord_Attribute::Owner().Refusal};
-    return owner;
+    return Description().Owner;
 }
 
 bool CDBRecord_Attribute::Validate(QString &error) const

@@ -50,22 +50,20 @@ struct CDBAttributeTables
 QString AttributeGroupKeyFor(const QString &ownerTable);
 
 // One of the two attribute tables, each with a single owner collection.
-struct CDBTable_PartAttributes
+struct CDBTable_PartAttributes : CDBDescribedTable<CDBTable_PartAttributes>
 {
     using Record = CDBRecord_Attribute;
     static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
     static const CDBOwnerColumns &Owner();
     static Record ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
-    static inline const QString ListOrder = QStringLiteral("LOWER(Name), Name, ID");
 };
 
-struct CDBTable_ProductAttributes
+struct CDBTable_ProductAttributes : CDBDescribedTable<CDBTable_ProductAttributes>
 {
     using Record = CDBRecord_Attribute;
     static const CDBFieldTable<Record> &Fields();
     static const CDBOwnerColumns &Owner();
     static Record ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
-    static inline const QString ListOrder = CDBTable_PartAttributes::ListOrder;
 };
 
 // The data access of both attribute tables. An attribute is found by its ID alone (IDs are

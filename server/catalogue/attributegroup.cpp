@@ -32,7 +32,7 @@ int CDBAccess_AttributeGroups::List(IDatabaseConnection &db, const QString &tabl
 {
     const CDBFieldTable<CDBNamedEntry> fields = GroupFields(table);
     return DBAccess::ListRecords(
-        db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(fields.Columns, fields.Table, Groups::OrderBy), out,
+        db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(fields.Columns, fields.Table, Groups::ListOrder()), out,
         error, limit);
 }
 
@@ -40,8 +40,8 @@ int CDBAccess_AttributeGroups::Search(IDatabaseConnection &db, const QString &ta
                                       QList<CDBNamedEntry> &out, int &total, QString &error)
 {
     const CDBFieldTable<CDBNamedEntry> fields = GroupFields(table);
-    return DBAccess::SearchRecordPage(db, fields.Columns, fields.Table, Groups::SearchColumns, Groups::OrderBy, search,
-                                      limit, out, total, error);
+    return DBAccess::SearchRecordPage(db, fields.Columns, fields.Table, Groups::SearchColumns(), Groups::ListOrder(),
+                                      search, limit, out, total, error);
 }
 
 int CDBAccess_AttributeGroups::Insert(IDatabaseConnection &db, const QString &table, const CDBNamedEntry &record,

@@ -45,7 +45,7 @@ public:
 
 // The table of one attribute-group kind (R::Table) for the shared record access.
 template <typename R>
-struct CDBTable_AttributeGroups
+struct CDBTable_AttributeGroups : CDBDescribedTable<CDBTable_AttributeGroups<R>>
 {
     using Record = R;
     static const CDBFieldTable<CDBNamedEntry> &Fields()
@@ -53,9 +53,6 @@ struct CDBTable_AttributeGroups
         static const CDBFieldTable<CDBNamedEntry> table = CDBNamedEntry::Fields().ForTable(R::Table);
         return table;
     }
-    static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
-    static inline const QStringList SearchColumns = {QStringLiteral("ID"), QStringLiteral("Name"),
-                                                     QStringLiteral("Description")};
 };
 
 // The attribute-group access bound to the table of one kind (R::Table), in the shape of

@@ -27,13 +27,10 @@ struct CDBRecord_Category
     static CDBRecord_Category ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
-struct CDBTable_Categories
+struct CDBTable_Categories : CDBDescribedTable<CDBTable_Categories>
 {
     using Record = CDBRecord_Category;
     static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static inline const QString OrderBy = QStringLiteral("LOWER(CategoryName), CategoryName, CategoryID");
-    static inline const QStringList SearchColumns = {QStringLiteral("CategoryID"), QStringLiteral("CategoryName"),
-                                                     QStringLiteral("CategoryDescription")};
 };
 
 class CDBAccess_Categories : public CDBRecordAccess<CDBTable_Categories>

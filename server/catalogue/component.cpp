@@ -1,13 +1,11 @@
 #include "server/catalogue/component.h"
 
-#include "server/catalogue/jsonkeys.h"
 #include "server/db/amounts.h"
 #include "server/db/validators.h"
 
 namespace {
 
 const QString KeyComponentId = QStringLiteral("componentId");
-const QString ProductsTable = QStringLiteral("products");
 
 constexpr int QuantityDigits = 6;
 constexpr int VariantLimit = 1000;
@@ -17,33 +15,24 @@ constexpr int VariantLimit = 1000;
 const CDBFieldTable<CDBRecord_ProductComponent> &CDBRecord_ProductComponent::Fields()
 {
     using R = CDBRecord_ProductComponent;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_ProductComponents"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(ProductsTable),
-            TextField(CatalogueKeys::OwnerId, "ProductID", &R::OwnerID)
-                .InsertOnly()
-                .Name("Owner ID", CatalogueLimits::Id),
-            TextField(KeyComponentId, "ComponentID", &R::ComponentID).InsertOnly().Name("Product", CatalogueLimits::Id),
-            // Added to the table later: NULL in rows from before, which read as empty.
-            TextField("variantId", "VariantID", &R::VariantID).InsertOnly(),
-            TextField("variant", "Variant", &R::Variant).InsertOnly().Trimmed(),
-            // Checked by ValidateValues, before the notes.
-            TextField("quantity", "Quantity", &R::Quantity).Trimmed(),
-            TextField("notes", "Notes", &R::Notes).MaxLength("Notes", CatalogueLimits::Description),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductComponents")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("ownerTable", &R::OwnerTable),
+                                            Bind("ProductID", &R::OwnerID),
+                                            Bind("ComponentID", &R::ComponentID),
+                                            Bind("VariantID", &R::VariantID),
+                                            Bind("Variant", &R::Variant),
+                                            Bind("Quantity", &R::Quantity),
+                                            Bind("Notes", &R::Notes),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 
 const CDBOwnerColumns &CDBRecord_ProductComponent::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable},
-                                       QString(),
-                                       QStringLiteral("ProductID"),
-                                       QStringLiteral(
-                                           "A list of products belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

@@ -40,12 +40,7 @@ struct CDBRecord_ProductComponent : CDBOwnedRecord<CDBRecord_ProductComponent>
 };
 
 struct CDBTable_ProductComponents : CDBOwnedTableOf<CDBRecord_ProductComponent>
-{
-    // By the component's name without regard to case, then component ID, then line ID.
-    static inline const QString ListOrder = QStringLiteral(
-        "LOWER((SELECT P.Name FROM VL_Products P WHERE P.ID = VL_ProductComponents.ComponentID)), LOWER(ComponentID), "
-        "ID");
-};
+{ };
 
 // The component lines of the products. An update writes only the quantity and the notes.
 // A product may hold one component once without a variant and once per variant; the table

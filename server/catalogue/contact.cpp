@@ -1,38 +1,30 @@
 #include "server/catalogue/contact.h"
 
-#include "server/catalogue/jsonkeys.h"
 #include "server/db/validators.h"
 
 const CDBFieldTable<CDBRecord_Contact> &CDBRecord_Contact::Fields()
 {
     using R = CDBRecord_Contact;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_Contacts"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::OwnerTable, "OwnerTable", &R::OwnerTable).InsertOnly(),
-            TextField(CatalogueKeys::OwnerId, "OwnerID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::Name, "Name", &R::Name).MaxLength("Name", CatalogueLimits::Name),
-            TextField("title", "Title", &R::Title).MaxLength("Title", 200),
-            // Added to the table later: NULL in rows from before, which read as empty.
-            TextField("role", "Role", &R::Role).MaxLength("Role", 100),
-            TextField("email", "Email", &R::Email).MaxLength("E-mail", 200),
-            TextField("phone", "Phone", &R::Phone).MaxLength("Phone", 60),
-            TextField("mobile", "Mobile", &R::Mobile).MaxLength("Mobile", 60),
-            TextField("notes", "Notes", &R::Notes).MaxLength("Notes", CatalogueLimits::Description),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Contacts")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("OwnerTable", &R::OwnerTable),
+                                            Bind("OwnerID", &R::OwnerID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Title", &R::Title),
+                                            Bind("Role", &R::Role),
+                                            Bind("Email", &R::Email),
+                                            Bind("Phone", &R::Phone),
+                                            Bind("Mobile", &R::Mobile),
+                                            Bind("Notes", &R::Notes),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 
 const CDBOwnerColumns &CDBRecord_Contact::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {QStringLiteral("manufacturers"), QStringLiteral("customers"), QStringLiteral("suppliers")},
-        QStringLiteral("OwnerTable"),
-        QStringLiteral("OwnerID"),
-        QStringLiteral("A contact belongs to a manufacturer, a customer or a supplier (ownerTable: "
-                       "\"manufacturers\", \"customers\" or \"suppliers\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

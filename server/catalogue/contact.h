@@ -36,10 +36,7 @@ struct CDBRecord_Contact : CDBOwnedRecord<CDBRecord_Contact>
 };
 
 struct CDBTable_Contacts : CDBOwnedTableOf<CDBRecord_Contact>
-{
-    // By name without regard to case, then the exact name, then ID.
-    static inline const QString ListOrder = QStringLiteral("LOWER(Name), Name, ID");
-};
+{ };
 
 // The contacts of the owners. An update never writes the owner or the date added; the owner
 // table of a list is the caller's to check.

@@ -13,18 +13,16 @@ const QString KeyEmail = QStringLiteral("email");
 const CDBFieldTable<CDBCustomerLayout> &CDBCustomerLayout::Fields()
 {
     using R = CDBCustomerLayout;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_Customers"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
-            TextField(CatalogueKeys::Description, "Description", &R::Description)
-                .MaxLength("Description", CatalogueLimits::Description),
-            TextField(KeyPhone, "Phone", &R::Phone).MaxLength("Phone", 60),
-            TextField(KeyEmail, "Email", &R::Email).MaxLength("E-mail", 200),
-            TextField(CatalogueKeys::Url, "URL", &R::URL).MaxLength("URL", 500),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Customers")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Description", &R::Description),
+                                            Bind("Phone", &R::Phone),
+                                            Bind("Email", &R::Email),
+                                            Bind("URL", &R::URL),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 

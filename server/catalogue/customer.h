@@ -44,18 +44,14 @@ template <typename R>
 struct CDBCustomerLayoutTable
 {
     using Record = R;
-    static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
-    static inline const QStringList SearchColumns = {QStringLiteral("ID"),          QStringLiteral("Name"),
-                                                     QStringLiteral("Description"), QStringLiteral("Phone"),
-                                                     QStringLiteral("Email"),       QStringLiteral("URL")};
 };
 
-struct CDBTable_Customers : CDBCustomerLayoutTable<CDBRecord_Customer>
+struct CDBTable_Customers : CDBCustomerLayoutTable<CDBRecord_Customer>, CDBDescribedTable<CDBTable_Customers>
 {
     static const CDBFieldTable<CDBCustomerLayout> &Fields() { return CDBCustomerLayout::Fields(); }
 };
 
-struct CDBTable_Suppliers : CDBCustomerLayoutTable<CDBRecord_Supplier>
+struct CDBTable_Suppliers : CDBCustomerLayoutTable<CDBRecord_Supplier>, CDBDescribedTable<CDBTable_Suppliers>
 {
     static const CDBFieldTable<CDBCustomerLayout> &Fields();
 };

@@ -1,7 +1,6 @@
 #include "server/catalogue/image.h"
 
 #include "server/catalogue/base64field.h"
-#include "server/catalogue/jsonkeys.h"
 #include "server/db/validators.h"
 
 #include <QJsonValue>
@@ -12,11 +11,8 @@
 
 namespace {
 
-const QString KeyImageId = QStringLiteral("imageId");
-const QString KeyMimeType = QStringLiteral("mimeType");
 const QString KeyWidth = QStringLiteral("width");
 const QString KeyHeight = QStringLiteral("height");
-const QString KeyByteCount = QStringLiteral("byteCount");
 const QString KeyThumbnail = QStringLiteral("thumbnail");
 const QString KeyData = QStringLiteral("data");
 
@@ -68,36 +64,27 @@ QString SniffImageType(const QByteArray &bytes)
 const CDBFieldTable<CDBRecord_Image> &CDBRecord_Image::Fields()
 {
     using R = CDBRecord_Image;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_Images"),
-        {
-            TextField(KeyImageId, "ImageID", &R::ImageID).PrimaryKey().Name("Image ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::OwnerTable, "OwnerTable", &R::OwnerTable).InsertOnly(),
-            TextField(CatalogueKeys::OwnerId, "OwnerID", &R::OwnerID).InsertOnly().Name("Owner ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
-            TextField(CatalogueKeys::Description, "Description", &R::Description)
-                .MaxLength("Description", CatalogueLimits::Description),
-            TextField(KeyMimeType, "MimeType", &R::MimeType).InsertOnly(),
-            // Read from JSON by a rule of their own.
-            NumberField(KeyWidth, "Width", &R::Width).InsertOnly(),
-            NumberField(KeyHeight, "Height", &R::Height).InsertOnly(),
-            NumberField(KeyByteCount, "ByteCount", &R::ByteCount).InsertOnly().BoundAs(&DataSize),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-            BytesField("Thumbnail", &R::Thumbnail).InsertOnly(),
-            BytesField("Data", &R::Data).InsertOnly().OnlyOnRequest(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Images")),
+                                        {
+                                            Bind("ImageID", &R::ImageID),
+                                            Bind("OwnerTable", &R::OwnerTable),
+                                            Bind("OwnerID", &R::OwnerID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Description", &R::Description),
+                                            Bind("MimeType", &R::MimeType),
+                                            Bind("Width", &R::Width),
+                                            Bind("Height", &R::Height),
+                                            Bind("ByteCount", &R::ByteCount, &DataSize),
+                                            Bind("DateAdded", &R::DateAdded),
+                                            Bind("Thumbnail", &R::Thumbnail),
+                                            Bind("Data", &R::Data),
+                                        });
     return table;
 }
 
 const CDBOwnerColumns &CDBRecord_Image::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("productVariants"),
-         QStringLiteral("assemblyTemplates")},
-        QStringLiteral("OwnerTable"),
-        QStringLiteral("OwnerID"),
-        QStringLiteral("An image belongs to a part, a product, a variant of a product or an assembly template "
-                       "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

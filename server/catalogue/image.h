@@ -61,10 +61,7 @@ struct CDBRecord_Image : CDBOwnedRecord<CDBRecord_Image>
 };
 
 struct CDBTable_Images : CDBOwnedTableOf<CDBRecord_Image>
-{
-    // The oldest first.
-    static inline const QString ListOrder = QStringLiteral("DateAdded, ImageID");
-};
+{ };
 
 // The pictures in VL_Images. The stored ByteCount is the size of Data, whatever the record's
 // field says; an update writes Name and Description only. Only Get with data reads the Data

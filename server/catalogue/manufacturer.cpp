@@ -1,20 +1,17 @@
 #include "server/catalogue/manufacturer.h"
 
-#include "server/catalogue/jsonkeys.h"
 #include "server/db/validators.h"
 
 const CDBFieldTable<CDBRecord_Manufacturer> &CDBRecord_Manufacturer::Fields()
 {
     using R = CDBRecord_Manufacturer;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_Manufacturers"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
-            TextField(CatalogueKeys::Description, "Description", &R::Description)
-                .MaxLength("Description", CatalogueLimits::Description),
-            TextField(CatalogueKeys::Url, "URL", &R::URL).MaxLength("URL", 500),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Manufacturers")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Description", &R::Description),
+                                            Bind("URL", &R::URL),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }

@@ -31,13 +31,10 @@ struct CDBRecord_Manufacturer
     }
 };
 
-struct CDBTable_Manufacturers
+struct CDBTable_Manufacturers : CDBDescribedTable<CDBTable_Manufacturers>
 {
     using Record = CDBRecord_Manufacturer;
     static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
-    static inline const QStringList SearchColumns = {QStringLiteral("ID"), QStringLiteral("Name"),
-                                                     QStringLiteral("Description"), QStringLiteral("URL")};
 };
 
 class CDBAccess_Manufacturers : public CDBRecordAccess<CDBTable_Manufacturers>
@@ -47,13 +44,10 @@ class CDBAccess_Manufacturers : public CDBRecordAccess<CDBTable_Manufacturers>
 struct CDBRecord_ManufacturerPartNumber : CDBRecordOfLayout<CDBRecord_ManufacturerPartNumber, CDBNamedEntry>
 { };
 
-struct CDBTable_ManufacturerPartNumbers
+struct CDBTable_ManufacturerPartNumbers : CDBDescribedTable<CDBTable_ManufacturerPartNumbers>
 {
     using Record = CDBRecord_ManufacturerPartNumber;
     static const CDBFieldTable<CDBNamedEntry> &Fields() { return CDBNamedEntry::Fields(); }
-    static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
-    static inline const QStringList SearchColumns = {QStringLiteral("ID"), QStringLiteral("Name"),
-                                                     QStringLiteral("Description")};
 };
 
 class CDBAccess_ManufacturerPartNumbers : public CDBRecordAccess<CDBTable_ManufacturerPartNumbers>

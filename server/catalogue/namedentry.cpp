@@ -1,20 +1,17 @@
 #include "server/catalogue/namedentry.h"
 
-#include "server/catalogue/jsonkeys.h"
 #include "server/db/recordaccess.h"
 #include "server/db/validators.h"
 
 const CDBFieldTable<CDBNamedEntry> &CDBNamedEntry::Fields()
 {
     using R = CDBNamedEntry;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_ManufacturerPartNumbers"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
-            TextField(CatalogueKeys::Description, "Description", &R::Description)
-                .MaxLength("Description", CatalogueLimits::Description),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ManufacturerPartNumbers")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Description", &R::Description),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }

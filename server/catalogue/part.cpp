@@ -1,6 +1,5 @@
 #include "server/catalogue/part.h"
 
-#include "server/catalogue/jsonkeys.h"
 #include "server/db/amounts.h"
 #include "server/db/validators.h"
 
@@ -8,17 +7,7 @@
 
 namespace {
 
-const QString KeyPartId = QStringLiteral("partId");
-const QString KeyCategoryId = QStringLiteral("categoryId");
 const QString KeyManufacturerId = QStringLiteral("manufacturerId");
-const QString KeyUnit = QStringLiteral("unit");
-const QString KeyWholeUnits = QStringLiteral("wholeUnits");
-const QString KeySplitLots = QStringLiteral("splitLots");
-const QString KeyAverageCost = QStringLiteral("averageCost");
-const QString KeyReorderLevel = QStringLiteral("reorderLevel");
-const QString KeySupplierId = QStringLiteral("supplierId");
-const QString KeyPackQuantity = QStringLiteral("packQuantity");
-const QString KeyPackPrice = QStringLiteral("packPrice");
 const QString KeyPackUnitCost = QStringLiteral("packUnitCost");
 
 // Quantities and reorder levels: up to 6 integer digits and 3 decimals.
@@ -30,28 +19,24 @@ constexpr int QuantityDecimals = 3;
 const CDBFieldTable<CDBRecord_Part> &CDBRecord_Part::Fields()
 {
     using R = CDBRecord_Part;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_Parts"),
-        {
-            TextField(KeyPartId, "PartID", &R::PartID).PrimaryKey().Name("Part ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
-            TextField(CatalogueKeys::Description, "Description", &R::Description)
-                .MaxLength("Description", CatalogueLimits::Description),
-            TextField(CatalogueKeys::PartNumber, "PartNumber", &R::PartNumber).MaxLength("Part number", 200),
-            TextField(KeyCategoryId, "CategoryID", &R::CategoryID).MaxLength("Category ID", CatalogueLimits::Id),
-            TextField(KeyManufacturerId, "ManufacturerID", &R::ManufacturerID)
-                .MaxLength("Manufacturer ID", CatalogueLimits::Id),
-            TextField(KeyUnit, "Unit", &R::Unit).MaxLength("Unit", 50),
-            FlagField(KeyWholeUnits, "WholeUnits", &R::WholeUnits, true),
-            FlagField(KeySplitLots, "SplitLots", &R::SplitLots, true),
-            // The production code keeps it from the part's lots; a new part starts without one.
-            TextField(KeyAverageCost, "AverageCost", &R::AverageCost).KeptElsewhere(),
-            TextField(KeyReorderLevel, "ReorderLevel", &R::ReorderLevel).Trimmed(),
-            TextField(KeySupplierId, "SupplierID", &R::SupplierID),
-            TextField(KeyPackQuantity, "PackQuantity", &R::PackQuantity).TrimmedAlways(),
-            TextField(KeyPackPrice, "PackPrice", &R::PackPrice).TrimmedAlways(),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Parts")),
+                                        {
+                                            Bind("PartID", &R::PartID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Description", &R::Description),
+                                            Bind("PartNumber", &R::PartNumber),
+                                            Bind("CategoryID", &R::CategoryID),
+                                            Bind("ManufacturerID", &R::ManufacturerID),
+                                            Bind("Unit", &R::Unit),
+                                            Bind("WholeUnits", &R::WholeUnits),
+                                            Bind("SplitLots", &R::SplitLots),
+                                            Bind("AverageCost", &R::AverageCost),
+                                            Bind("ReorderLevel", &R::ReorderLevel),
+                                            Bind("SupplierID", &R::SupplierID),
+                                            Bind("PackQuantity", &R::PackQuantity),
+                                            Bind("PackPrice", &R::PackPrice),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 

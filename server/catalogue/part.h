@@ -46,13 +46,10 @@ bool CheckPackQuantity(const QString &packQuantity, QString &error);
 bool CheckWholePacks(const QString &packQuantity, bool wholeUnits, QString &error);
 
 // VL_Parts for the shared record access.
-struct CDBTable_Parts
+struct CDBTable_Parts : CDBDescribedTable<CDBTable_Parts>
 {
     using Record = CDBRecord_Part;
     static const CDBFieldTable<CDBRecord_Part> &Fields() { return CDBRecord_Part::Fields(); }
-    static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, PartID");
-    static inline const QStringList SearchColumns = {QStringLiteral("PartID"), QStringLiteral("Name"),
-                                                     QStringLiteral("Description"), QStringLiteral("PartNumber")};
 };
 
 // Get, List, Search, Insert, Update, Delete of parts, and the two detaching statements of

@@ -56,7 +56,7 @@ int CDBAccess_PartList::List(IDatabaseConnection &db, QList<CPartListEntry> &out
 {
     out.clear();
     const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                            .arg(ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::OrderBy);
+                            .arg(ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::ListOrder());
     return ReadEntries(db.Exec(db.LimitQuery(sql, qMax(limit, 0))), limit, out, error);
 }
 
@@ -65,8 +65,8 @@ int CDBAccess_PartList::Search(IDatabaseConnection &db, const QString &search, i
 {
     out.clear();
     CDBQueryResult page;
-    if (!SearchRecords(db, ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::SearchColumns,
-                       CDBTable_Parts::OrderBy, search, limit, page, total, error))
+    if (!SearchRecords(db, ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::SearchColumns(),
+                       CDBTable_Parts::ListOrder(), search, limit, page, total, error))
         return DBResult::Error;
     return ReadEntries(page, ClampPageSize(limit), out, error);
 }

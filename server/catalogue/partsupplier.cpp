@@ -11,14 +11,8 @@
 namespace {
 
 const QString KeySupplierId = QStringLiteral("supplierId");
-const QString KeySupplierPartNumber = QStringLiteral("supplierPartNumber");
-const QString KeyPackQuantity = QStringLiteral("packQuantity");
-const QString KeyPackPrice = QStringLiteral("packPrice");
 const QString KeyPackUnitCost = QStringLiteral("packUnitCost");
-const QString KeyNotes = QStringLiteral("notes");
 const QString KeyPreferred = QStringLiteral("preferred");
-
-const QString PartsTable = QStringLiteral("parts");
 
 // A flag that older apps send as text is taken when it says true or yes.
 bool PreferredValue(const QJsonValue &value)
@@ -37,30 +31,24 @@ bool PreferredValue(const QJsonValue &value)
 const CDBFieldTable<CDBRecord_PartSupplier> &CDBRecord_PartSupplier::Fields()
 {
     using R = CDBRecord_PartSupplier;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_PartSuppliers"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(PartsTable),
-            TextField(CatalogueKeys::OwnerId, "PartID", &R::OwnerID).InsertOnly().Name("Part", CatalogueLimits::Id),
-            TextField(KeySupplierId, "SupplierID", &R::SupplierID).InsertOnly().Name("Supplier", CatalogueLimits::Id),
-            TextField(KeySupplierPartNumber, "SupplierPartNumber", &R::SupplierPartNumber)
-                .MaxLength("Supplier's part number", 200),
-            // The pack's checks run first, by ValidateValues, on the trimmed texts.
-            TextField(KeyPackQuantity, "PackQuantity", &R::PackQuantity).TrimmedAlways(),
-            TextField(KeyPackPrice, "PackPrice", &R::PackPrice).TrimmedAlways(),
-            TextField(KeyNotes, "Notes", &R::Notes).MaxLength("Notes", CatalogueLimits::Description),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_PartSuppliers")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("ownerTable", &R::OwnerTable),
+                                            Bind("PartID", &R::OwnerID),
+                                            Bind("SupplierID", &R::SupplierID),
+                                            Bind("SupplierPartNumber", &R::SupplierPartNumber),
+                                            Bind("PackQuantity", &R::PackQuantity),
+                                            Bind("PackPrice", &R::PackPrice),
+                                            Bind("Notes", &R::Notes),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 
 const CDBOwnerColumns &CDBRecord_PartSupplier::Owner()
 {
-    static const CDBOwnerColumns owner{{PartsTable},
-                                       QString(),
-                                       QStringLiteral("PartID"),
-                                       QStringLiteral("A supplier of this kind belongs to a part.")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

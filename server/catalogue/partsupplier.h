@@ -50,13 +50,7 @@ bool CheckWholePackQuantity(const CDBRecord_PartSupplier &line, bool wholeUnits,
 QString PackUnitCostText(const QString &packQuantity, const QString &packPrice);
 
 struct CDBTable_PartSuppliers : CDBOwnedTableOf<CDBRecord_PartSupplier>
-{
-    // By supplier name (case-insensitive, then exact; the supplier ID where the supplier is
-    // gone), then line ID.
-    static inline const QString ListOrder = QStringLiteral(
-        "LOWER(COALESCE((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_PartSuppliers.SupplierID), SupplierID)), "
-        "COALESCE((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_PartSuppliers.SupplierID), SupplierID), ID");
-};
+{ };
 
 // The supplier lines of parts, and the part's main supplier (VL_Parts.SupplierID) kept in
 // step with them. An update writes the part number, pack and notes: a line never moves to

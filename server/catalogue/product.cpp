@@ -1,34 +1,22 @@
 #include "server/catalogue/product.h"
 
-#include "server/catalogue/jsonkeys.h"
 #include "server/catalogue/stocklevelrule.h"
 #include "server/db/validators.h"
-
-namespace {
-
-const QString KeyRetailPrice = QStringLiteral("retailPrice");
-const QString KeyVendorPrice = QStringLiteral("vendorPrice");
-const QString KeyStockLevel = QStringLiteral("stockLevel");
-
-} // namespace
 
 const CDBFieldTable<CDBRecord_Product> &CDBRecord_Product::Fields()
 {
     using R = CDBRecord_Product;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_Products"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::Name, "Name", &R::Name).Required("Name", CatalogueLimits::Name),
-            TextField(CatalogueKeys::Description, "Description", &R::Description)
-                .MaxLength("Description", CatalogueLimits::Description),
-            TextField(CatalogueKeys::PartNumber, "PartNumber", &R::PartNumber).MaxLength("Part number", 200),
-            // Prices are checked as they stand: a blank around one is refused, not trimmed away.
-            TextField(KeyRetailPrice, "RetailPrice", &R::RetailPrice),
-            TextField(KeyVendorPrice, "VendorPrice", &R::VendorPrice),
-            TextField(KeyStockLevel, "StockLevel", &R::StockLevel).Trimmed(),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Products")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Description", &R::Description),
+                                            Bind("PartNumber", &R::PartNumber),
+                                            Bind("RetailPrice", &R::RetailPrice),
+                                            Bind("VendorPrice", &R::VendorPrice),
+                                            Bind("StockLevel", &R::StockLevel),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 

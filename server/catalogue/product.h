@@ -31,13 +31,10 @@ struct CDBRecord_Product
     static CDBRecord_Product ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
-struct CDBTable_Products
+struct CDBTable_Products : CDBDescribedTable<CDBTable_Products>
 {
     using Record = CDBRecord_Product;
     static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static inline const QString OrderBy = QStringLiteral("LOWER(Name), Name, ID");
-    static inline const QStringList SearchColumns = {QStringLiteral("ID"), QStringLiteral("Name"),
-                                                     QStringLiteral("Description"), QStringLiteral("PartNumber")};
 };
 
 class CDBAccess_Products : public CDBRecordAccess<CDBTable_Products>

@@ -9,7 +9,6 @@ namespace {
 const QString KeyPartId = QStringLiteral("partId");
 const QString KeyQuantity = QStringLiteral("quantity");
 const QString KeyNotes = QStringLiteral("notes");
-const QString ProductsTable = QStringLiteral("products");
 
 constexpr int QuantityDigits = 6;
 constexpr int QuantityDecimals = 3;
@@ -19,29 +18,22 @@ constexpr int QuantityDecimals = 3;
 const CDBFieldTable<CDBRecord_ProductPart> &CDBRecord_ProductPart::Fields()
 {
     using R = CDBRecord_ProductPart;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_ProductParts"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(ProductsTable),
-            TextField(CatalogueKeys::OwnerId, "ProductID", &R::OwnerID)
-                .InsertOnly()
-                .Name("Owner ID", CatalogueLimits::Id),
-            TextField(KeyPartId, "PartID", &R::PartID).InsertOnly().Name("Part", CatalogueLimits::Id),
-            // Checked by ValidateValues, before the notes.
-            TextField(KeyQuantity, "Quantity", &R::Quantity).Trimmed(),
-            TextField(KeyNotes, "Notes", &R::Notes).MaxLength("Notes", CatalogueLimits::Description),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductParts")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("ownerTable", &R::OwnerTable),
+                                            Bind("ProductID", &R::OwnerID),
+                                            Bind("PartID", &R::PartID),
+                                            Bind("Quantity", &R::Quantity),
+                                            Bind("Notes", &R::Notes),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 
 const CDBOwnerColumns &CDBRecord_ProductPart::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable},
-                                       QString(),
-                                       QStringLiteral("ProductID"),
-                                       QStringLiteral("A part list belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

@@ -33,11 +33,7 @@ struct CDBRecord_ProductPart : CDBOwnedRecord<CDBRecord_ProductPart>
 };
 
 struct CDBTable_ProductParts : CDBOwnedTableOf<CDBRecord_ProductPart>
-{
-    // By the part's name without regard to case, then part ID, then line ID.
-    static inline const QString ListOrder = QStringLiteral(
-        "LOWER((SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_ProductParts.PartID)), LOWER(PartID), ID");
-};
+{ };
 
 // One row of a used-in list: a line that names the part or product asked about, with the
 // product that holds it. The name and part number are empty when that product has gone.

@@ -1,44 +1,33 @@
 #include "server/catalogue/productsupplier.h"
 
-#include "server/catalogue/jsonkeys.h"
 #include "server/db/validators.h"
 
 namespace {
 
 const QString KeySupplierId = QStringLiteral("supplierId");
-const QString ProductsTable = QStringLiteral("products");
 
 } // namespace
 
 const CDBFieldTable<CDBRecord_ProductSupplier> &CDBRecord_ProductSupplier::Fields()
 {
     using R = CDBRecord_ProductSupplier;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_ProductSuppliers"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::ID).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::OwnerTable, "", &R::OwnerTable).ReadsAs(ProductsTable),
-            TextField(CatalogueKeys::OwnerId, "ProductID", &R::OwnerID)
-                .InsertOnly()
-                .Name("Owner ID", CatalogueLimits::Id),
-            TextField(KeySupplierId, "SupplierID", &R::SupplierID).InsertOnly().Name("Supplier", CatalogueLimits::Id),
-            TextField("supplierPartNumber", "SupplierPartNumber", &R::SupplierPartNumber)
-                .Trimmed()
-                .MaxLength("Supplier's number", 200),
-            TextField("price", "Price", &R::Price).Trimmed().Amount("Price"),
-            TextField("notes", "Notes", &R::Notes).MaxLength("Notes", CatalogueLimits::Description),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductSuppliers")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("ownerTable", &R::OwnerTable),
+                                            Bind("ProductID", &R::OwnerID),
+                                            Bind("SupplierID", &R::SupplierID),
+                                            Bind("SupplierPartNumber", &R::SupplierPartNumber),
+                                            Bind("Price", &R::Price),
+                                            Bind("Notes", &R::Notes),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 
 const CDBOwnerColumns &CDBRecord_ProductSupplier::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable},
-                                       QString(),
-                                       QStringLiteral("ProductID"),
-                                       QStringLiteral(
-                                           "A list of suppliers belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 

@@ -33,11 +33,7 @@ struct CDBRecord_ProductSupplier : CDBOwnedRecord<CDBRecord_ProductSupplier>
 };
 
 struct CDBTable_ProductSuppliers : CDBOwnedTableOf<CDBRecord_ProductSupplier>
-{
-    // By the supplier's name without regard to case, then supplier ID, then line ID.
-    static inline const QString ListOrder = QStringLiteral("LOWER((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = "
-                                                           "VL_ProductSuppliers.SupplierID)), LOWER(SupplierID), ID");
-};
+{ };
 
 // The supplier lines of the products. An update writes only the supplier's number, the price
 // and the notes. The table keeps no product and supplier pair unique; callers that need one

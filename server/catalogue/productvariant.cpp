@@ -17,7 +17,6 @@ const QString KeyAttributes = QStringLiteral("attributes");
 const QString KeyValues = QStringLiteral("values");
 const QString KeyRetailPrice = QStringLiteral("retailPrice");
 const QString KeyStockLevel = QStringLiteral("stockLevel");
-const QString KeyNotes = QStringLiteral("notes");
 const QString ProductsTable = QStringLiteral("products");
 
 QJsonObject ValuesJson(const QString &attributes)
@@ -47,32 +46,25 @@ const QString &VariantsTable()
 const CDBFieldTable<CDBRecord_ProductVariant> &CDBRecord_ProductVariant::Fields()
 {
     using R = CDBRecord_ProductVariant;
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_ProductVariants"),
-        {
-            TextField(CatalogueKeys::Id, "ID", &R::id).PrimaryKey().Name("ID", CatalogueLimits::Id),
-            TextField(CatalogueKeys::OwnerTable, "", &R::ownerTable).ReadsAs(ProductsTable),
-            TextField(CatalogueKeys::OwnerId, "ProductID", &R::ownerId)
-                .InsertOnly()
-                .Name("Owner ID", CatalogueLimits::Id),
-            // Read by FromJson's own rule; the stock level and the parse run first in ValidateValues.
-            TextField(KeyAttributes, "Attributes", &R::attributes).MaxLength("Attributes", 1000),
-            ComputedColumn<R>("VariantKey", &KeyOfVariant),
-            TextField(CatalogueKeys::PartNumber, "PartNumber", &R::partNumber).Trimmed().MaxLength("Part number", 200),
-            TextField(KeyRetailPrice, "RetailPrice", &R::retailPrice).Trimmed().Amount("Retail price"),
-            TextField(KeyStockLevel, "StockLevel", &R::stockLevel).Trimmed(),
-            TextField(KeyNotes, "Notes", &R::notes).MaxLength("Notes", CatalogueLimits::Description),
-            TextField(CatalogueKeys::DateAdded, "DateAdded", &R::dateAdded).InsertOnly(),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductVariants")),
+                                        {
+                                            Bind("ID", &R::id),
+                                            Bind("ownerTable", &R::ownerTable),
+                                            Bind("ProductID", &R::ownerId),
+                                            Bind("Attributes", &R::attributes),
+                                            Bind("VariantKey", &KeyOfVariant),
+                                            Bind("PartNumber", &R::partNumber),
+                                            Bind("RetailPrice", &R::retailPrice),
+                                            Bind("StockLevel", &R::stockLevel),
+                                            Bind("Notes", &R::notes),
+                                            Bind("DateAdded", &R::dateAdded),
+                                        });
     return table;
 }
 
 const CDBOwnerColumns &CDBRecord_ProductVariant::Owner()
 {
-    static const CDBOwnerColumns owner{{ProductsTable},
-                                       QString(),
-                                       QStringLiteral("ProductID"),
-                                       QStringLiteral("A variant belongs to a product (ownerTable: \"products\").")};
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
     return owner;
 }
 
@@ -216,7 +208,7 @@ bool CDBAccess_ProductVariants::ListWithStockByProduct(IDatabaseConnection &db,
     productStock.clear();
     const CDBQueryResult variants =
         db.Exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY ProductID, %3")
-                    .arg(Record::Fields().Columns, VariantsTable(), CDBTable_ProductVariants::ListOrder));
+                    .arg(Record::Fields().Columns, VariantsTable(), CDBTable_ProductVariants::ListOrder()));
     const CDBQueryResult lots = db.Exec(QStringLiteral(
         "SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM VL_ProductInventory "
         "GROUP BY ProductID, COALESCE(VariantID, '')"));

@@ -52,10 +52,7 @@ struct CDBStockFigures
 };
 
 struct CDBTable_ProductVariants : CDBOwnedTableOf<CDBRecord_ProductVariant>
-{
-    // Attributes case-blind, then exactly, then ID.
-    static inline const QString ListOrder = QStringLiteral("LOWER(Attributes), Attributes, ID");
-};
+{ };
 
 // What CDBAccess_ProductVariants::FindByText answers: codes of its own, where 1 is found.
 namespace VariantLookup {

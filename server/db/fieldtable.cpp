@@ -19,3 +19,48 @@ bool RowFlag(const CDBQueryResult &result, int row, int column, bool whenNull)
         return whenNull;
     return value.toLongLong() != 0;
 }
+
+namespace {
+
+CDBFieldSpec Spec(const QString &key, const QString &column, unsigned keyUse, unsigned columnUse)
+{
+    CDBFieldSpec field;
+    field.Key = key;
+    field.Column = column;
+    field.Use = (key.isEmpty() ? 0 : keyUse) | (column.isEmpty() ? 0 : columnUse);
+    return field;
+}
+
+} // namespace
+
+CDBFieldSpec FieldText(const QString &key, const QString &column)
+{
+    return Spec(key, column, DBFieldUse::Json, DBFieldUse::Stored);
+}
+
+CDBFieldSpec FieldFlag(const QString &key, const QString &column, bool whenNull)
+{
+    CDBFieldSpec field = Spec(key, column, DBFieldUse::Json, DBFieldUse::Stored);
+    field.FlagWhenNull = whenNull;
+    return field;
+}
+
+CDBFieldSpec FieldNumber(const QString &key, const QString &column)
+{
+    return Spec(key, column, DBFieldUse::JsonOut, DBFieldUse::Stored);
+}
+
+CDBFieldSpec FieldBytes(const QString &column)
+{
+    return Spec(QString(), column, 0, DBFieldUse::Stored);
+}
+
+CDBFieldSpec FieldComputed(const QString &column)
+{
+    return Spec(QString(), column, 0, DBFieldUse::Insert | DBFieldUse::Update);
+}
+
+CDBFieldSpec FieldBlank(const QString &column)
+{
+    return Spec(QString(), column, 0, DBFieldUse::InsertBlank);
+}

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "server/db/fieldspec.h"
 #include "server/db/queryresult.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/validators.h"
 
 #include <QByteArray>
@@ -22,74 +24,19 @@ int RowInt(const CDBQueryResult &result, int row, int column);
 // NULL gives whenNull; otherwise true exactly when the integer value is not 0.
 bool RowFlag(const CDBQueryResult &result, int row, int column, bool whenNull);
 
-// What a field takes part in. A stored field is selected, inserted and updated, and read from
-// and written to JSON, unless its declaration takes some of that away.
-namespace DBFieldUse {
-constexpr unsigned JsonIn = 1u << 0;      // read by FromJson
-constexpr unsigned JsonOut = 1u << 1;     // written by ToJson
-constexpr unsigned Select = 1u << 2;      // in the column list and read by ReadRow
-constexpr unsigned Insert = 1u << 3;      // its value bound on insert
-constexpr unsigned Update = 1u << 4;      // its value bound on update
-constexpr unsigned Key = 1u << 5;         // the primary key: the WHERE of get, update, delete
-constexpr unsigned Trim = 1u << 6;        // trimmed when read from JSON
-constexpr unsigned InsertBlank = 1u << 7; // inserted as '' whatever the record holds
-constexpr unsigned TrimBound = 1u << 8;   // trimmed when bound, whatever the record holds
-constexpr unsigned FixedOnRow = 1u << 9;  // no column: ReadRow sets the field's RowValue
-constexpr unsigned OnRequest = 1u << 10;  // left out of the usual reads: only a read of the whole row has it
-constexpr unsigned Json = JsonIn | JsonOut;
-constexpr unsigned Stored = Select | Insert | Update;
-} // namespace DBFieldUse
-
-// The check a field's value passes, in the order the fields are declared.
-enum class CDBFieldCheck {
-    None,
-    Name,      // CheckNameText: required, within the limit, no blanks at the ends, no / \ ? # %
-    Required,  // CheckRequired, then CheckMaxLength when there is a limit
-    MaxLength, // CheckMaxLength
-    Amount,    // CheckAmountText on the value as it stands
-};
-
 // One field of a record type: its JSON key, its column, the member that holds it, what it
 // takes part in and the check of its value. Written as one line of a CDBFieldTable with the
-// builders below, e.g. TextField("name", "Name", &R::Name).Required("Name", 200).
+// builders below, e.g. TextField("name", "Name", &R::Name).Required("Name", 200), or bound
+// to a description's field with Bind.
 template <typename R>
-struct CDBField
+struct CDBField : CDBFieldData, CDBFieldModifiers<CDBField<R>>
 {
-    QString Key;    // JSON key; empty when not in JSON
-    QString Column; // column; empty when not stored
     QString R::*Text = nullptr;
     bool R::*Flag = nullptr;
     int R::*Number = nullptr;
     QByteArray R::*Bytes = nullptr;
     QVariant (*Computed)(const R &) = nullptr; // the bound value, worked out from the record
-    unsigned Use = 0;
-    bool FlagWhenNull = false;
-    QString RowValue; // with FixedOnRow
-    CDBFieldCheck Check = CDBFieldCheck::None;
-    QString Label;
-    int Limit = 0;
 
-    bool Has(unsigned use) const { return (Use & use) == use; }
-
-    // The primary key: read from JSON, written on insert, named in the WHERE of an update.
-    CDBField PrimaryKey() const { return With(DBFieldUse::Key, DBFieldUse::Update); }
-    // Written on insert only (owner, date added): a change never moves or redates the row.
-    CDBField InsertOnly() const { return With(0, DBFieldUse::Update); }
-    // Kept by other code: written to JSON and read from the row, inserted as '', never
-    // read from JSON nor updated.
-    CDBField KeptElsewhere() const
-    {
-        return With(DBFieldUse::InsertBlank, DBFieldUse::JsonIn | DBFieldUse::Insert | DBFieldUse::Update);
-    }
-    // Not stored: every row read holds value (the single owner collection of a type).
-    CDBField ReadsAs(const QString &value) const
-    {
-        CDBField field = With(DBFieldUse::FixedOnRow, 0);
-        field.RowValue = value;
-        return field;
-    }
-    // Stored, but read only by reads that ask for the whole row (a picture's or file's content).
-    CDBField OnlyOnRequest() const { return With(DBFieldUse::OnRequest, DBFieldUse::Select); }
     // Bound as compute(record) whatever the field holds (a size kept beside its content).
     CDBField BoundAs(QVariant (*compute)(const R &)) const
     {
@@ -97,42 +44,67 @@ struct CDBField
         field.Computed = compute;
         return field;
     }
-    CDBField Trimmed() const { return With(DBFieldUse::Trim, 0); }
-    CDBField TrimmedAlways() const { return With(DBFieldUse::Trim | DBFieldUse::TrimBound, 0); }
-    CDBField Without(unsigned use) const { return With(0, use); }
-    CDBField NullMeans(bool value) const
-    {
-        CDBField field = *this;
-        field.FlagWhenNull = value;
-        return field;
-    }
-    CDBField Name(const QString &label, int limit) const { return Checked(CDBFieldCheck::Name, label, limit); }
-    CDBField Required(const QString &label, int limit = 0) const
-    {
-        return Checked(CDBFieldCheck::Required, label, limit);
-    }
-    CDBField MaxLength(const QString &label, int limit) const
-    {
-        return Checked(CDBFieldCheck::MaxLength, label, limit);
-    }
-    CDBField Amount(const QString &label) const { return Checked(CDBFieldCheck::Amount, label, 0); }
-
-private:
-    CDBField With(unsigned add, unsigned remove) const
-    {
-        CDBField field = *this;
-        field.Use = (field.Use | add) & ~remove;
-        return field;
-    }
-    CDBField Checked(CDBFieldCheck check, const QString &label, int limit) const
-    {
-        CDBField field = *this;
-        field.Check = check;
-        field.Label = label;
-        field.Limit = limit;
-        return field;
-    }
 };
+
+// The member a record type binds to a field of its table's description: by the field's
+// column, or by its JSON key for a field without one. A computed value goes with it where
+// the row stores one worked out from the record.
+template <typename R>
+struct CDBMember
+{
+    QString Name;
+    QString R::*Text = nullptr;
+    bool R::*Flag = nullptr;
+    int R::*Number = nullptr;
+    QByteArray R::*Bytes = nullptr;
+    QVariant (*Computed)(const R &) = nullptr;
+};
+
+template <typename R>
+CDBMember<R> Bind(const QString &name, QString R::*member)
+{
+    CDBMember<R> bound;
+    bound.Name = name;
+    bound.Text = member;
+    return bound;
+}
+
+template <typename R>
+CDBMember<R> Bind(const QString &name, bool R::*member)
+{
+    CDBMember<R> bound;
+    bound.Name = name;
+    bound.Flag = member;
+    return bound;
+}
+
+template <typename R>
+CDBMember<R> Bind(const QString &name, int R::*member, QVariant (*compute)(const R &) = nullptr)
+{
+    CDBMember<R> bound;
+    bound.Name = name;
+    bound.Number = member;
+    bound.Computed = compute;
+    return bound;
+}
+
+template <typename R>
+CDBMember<R> Bind(const QString &name, QByteArray R::*member)
+{
+    CDBMember<R> bound;
+    bound.Name = name;
+    bound.Bytes = member;
+    return bound;
+}
+
+template <typename R>
+CDBMember<R> Bind(const QString &name, QVariant (*compute)(const R &))
+{
+    CDBMember<R> bound;
+    bound.Name = name;
+    bound.Computed = compute;
+    return bound;
+}
 
 // A text field; an empty column makes it JSON only, an empty key column only.
 template <typename R>
@@ -215,6 +187,35 @@ class CDBFieldTable
 public:
     CDBFieldTable(const QString &table, std::initializer_list<CDBField<R>> fields) : Table(table), Fields(fields)
     {
+        Build();
+    }
+
+    // The fields of the table's description, each with the member the record type binds to
+    // it. A field left without a member (but a blank column) or a member that no field takes
+    // is a fault of the code and stops the program at the table's first use.
+    CDBFieldTable(const CDBTableDescription &table, std::initializer_list<CDBMember<R>> members) : Table(table.Name())
+    {
+        QList<CDBMember<R>> unbound(members);
+        for (const CDBFieldSpec &spec : table.Fields) {
+            CDBField<R> field;
+            static_cast<CDBFieldData &>(field) = spec;
+            qsizetype at = 0;
+            while (at < unbound.size() && unbound.at(at).Name != spec.BoundName())
+                ++at;
+            if (at < unbound.size()) {
+                const CDBMember<R> member = unbound.takeAt(at);
+                field.Text = member.Text;
+                field.Flag = member.Flag;
+                field.Number = member.Number;
+                field.Bytes = member.Bytes;
+                field.Computed = member.Computed;
+            } else if (spec.Use != DBFieldUse::InsertBlank) {
+                qFatal("%s: no member for the field %s", qPrintable(Table), qPrintable(spec.BoundName()));
+            }
+            Fields.append(field);
+        }
+        if (!unbound.isEmpty())
+            qFatal("%s: no field for the member %s", qPrintable(Table), qPrintable(unbound.first().Name));
         Build();
     }
 

@@ -6,6 +6,7 @@
 #include "server/db/queryresult.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -161,6 +162,7 @@ class CDBKeyedAccess
 {
 public:
     using Record = typename Table::Record;
+    using Described = Table;
 
     static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
     {
@@ -219,8 +221,32 @@ public:
     }
 };
 
+// The description of the table that Table's field table names, looked up once.
+template <typename Table>
+const CDBTableDescription &DescriptionOf()
+{
+    static const CDBTableDescription &description = DescribedTable(Table::Fields().Table);
+    return description;
+}
+
+// What a record table takes from its table's description: the order of its lists (and of an
+// owner's list) and the searched columns with the related ones' expressions. Self declares
+// Record and Fields(). Functions, not constants: a field table is built on first use, after
+// the texts it is made of.
+template <typename Self>
+struct CDBDescribedTable
+{
+    static const CDBTableDescription &Description() { return DescriptionOf<Self>(); }
+    static const QString &ListOrder() { return Description().ListOrder; }
+    static const QStringList &SearchColumns()
+    {
+        static const QStringList columns = Description().SearchedExpressions();
+        return columns;
+    }
+};
+
 // The data access of one main record table, described by Table: the record type, its field
-// table (Fields()), the list order and the searched columns.
+// table (Fields()), the list order and the searched columns (ListOrder(), SearchColumns()).
 template <typename Table>
 class CDBRecordAccess : public CDBKeyedAccess<Table>
 {
@@ -233,7 +259,7 @@ public:
         // The database stops at the limit: rows past it would be read only to be dropped.
         return DBAccess::ListRecords(db,
                                      db.LimitQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                                       .arg(fields.Columns, fields.Table, Table::OrderBy),
+                                                       .arg(fields.Columns, fields.Table, Table::ListOrder()),
                                                    qMax(limit, 0)),
                                      out, error, limit);
     }
@@ -243,24 +269,9 @@ public:
                       QString &error)
     {
         const auto &fields = Table::Fields();
-        return DBAccess::SearchRecordPage(db, fields.Columns, fields.Table, Table::SearchColumns, Table::OrderBy,
+        return DBAccess::SearchRecordPage(db, fields.Columns, fields.Table, Table::SearchColumns(), Table::ListOrder(),
                                           search, limit, out, total, error);
     }
-};
-
-// The owner of an owned record type, declared once: the collections (JSON keys) it may
-// belong to and how the row names its owner. With an OwnerTable column the row stores both
-// the collection and the owner's ID; without one the type has a single owner collection
-// and stores only the owner's ID (in IdColumn).
-struct CDBOwnerColumns
-{
-    QStringList Tables;  // compared exactly
-    QString TableColumn; // empty: the single collection Tables.first()
-    QString IdColumn;
-    QString Refusal; // the message for a record of another collection
-
-    bool Accepts(const QString &ownerTable) const { return Tables.contains(ownerTable); }
-    bool Single() const { return TableColumn.isEmpty(); }
 };
 
 // The JSON key of the field stored in column, or an empty text.
@@ -363,10 +374,10 @@ struct CDBOwnedRecord
     static Self ReadRow(const CDBQueryResult &result, int row) { return Self::Fields().ReadRow(result, row); }
 };
 
-// The description of an owned record table whose record type declares its fields and owner;
-// the table adds the order of an owner's list (ListOrder).
+// An owned record table whose record type declares its fields and owner; the order of an
+// owner's list (ListOrder()) comes from the table's description.
 template <typename R>
-struct CDBOwnedTableOf
+struct CDBOwnedTableOf : CDBDescribedTable<CDBOwnedTableOf<R>>
 {
     using Record = R;
     static const CDBFieldTable<R> &Fields() { return R::Fields(); }
@@ -375,7 +386,7 @@ struct CDBOwnedTableOf
 
 // The data access of one owned record table, described by Table: the record type (with
 // members OwnerTable and OwnerID), its field table (Fields()), its owner (Owner()) and the
-// order of an owner's list (ListOrder, which may name the table's columns). Every
+// order of an owner's list (ListOrder(), which may name the table's columns). Every
 // operation takes the connection first and the error text last and answers a DBResult. None
 // opens a transaction: a caller that needs several statements to hold together wraps them.
 template <typename Table>
@@ -405,7 +416,7 @@ public:
             return DBResult::Done;
         const auto &fields = Table::Fields();
         const CDBQueryResult result = db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                                                  .arg(fields.Columns, fields.Table, where, Table::ListOrder),
+                                                  .arg(fields.Columns, fields.Table, where, Table::ListOrder()),
                                               values);
         return result.ReadAll(out, limit, DBAccess::RowReader<Table>(), error);
     }

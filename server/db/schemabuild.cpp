@@ -6,13 +6,12 @@
 #include "server/db/schemadialect.h"
 #include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/tables.h"
 
 #include <QList>
 
 namespace {
-
-using TableBuilder = CDatabaseTableTemplate (*)();
 
 enum class StepKind {
     Create,
@@ -27,36 +26,37 @@ enum class StepKind {
     SearchIndexes,
 };
 
+// A step names its table; the table's description gives its columns.
 struct BuildStep
 {
     StepKind Kind;
-    TableBuilder Table = nullptr;
+    QString Table;
     QStringList Names; // columns to add, or the old and the new name of a rename
 };
 
-BuildStep Create(TableBuilder table)
+BuildStep Create(const char *table)
 {
-    return {StepKind::Create, table, {}};
+    return {StepKind::Create, QString::fromLatin1(table), {}};
 }
 
-BuildStep AddColumns(TableBuilder table, const QStringList &columns)
+BuildStep AddColumns(const char *table, const QStringList &columns)
 {
-    return {StepKind::AddColumns, table, columns};
+    return {StepKind::AddColumns, QString::fromLatin1(table), columns};
 }
 
-BuildStep RenameTableTo(const QString &oldName, TableBuilder table)
+BuildStep RenameTableTo(const QString &oldName, const char *table)
 {
-    return {StepKind::RenameTable, table, {oldName}};
+    return {StepKind::RenameTable, QString::fromLatin1(table), {oldName}};
 }
 
-BuildStep RenameColumnOf(TableBuilder table, const QString &oldName, const QString &newName)
+BuildStep RenameColumnOf(const char *table, const QString &oldName, const QString &newName)
 {
-    return {StepKind::RenameColumn, table, {oldName, newName}};
+    return {StepKind::RenameColumn, QString::fromLatin1(table), {oldName, newName}};
 }
 
 BuildStep Move(StepKind kind)
 {
-    return {kind, nullptr, {}};
+    return {kind, QString(), {}};
 }
 
 // The order matters: a rename stands before the create step of the new name (which then
@@ -65,108 +65,108 @@ BuildStep Move(StepKind kind)
 const QList<BuildStep> &BuildSequence()
 {
     static const QList<BuildStep> steps = {
-        Create(SchemaVersionTableTemplate),
-        AddColumns(AttributesTableTemplate, {"OwnerTable", "OwnerID", "CategoryID"}),
-        Create(CategoriesTableTemplate),
-        Create(ManufacturerPartNumbersTableTemplate),
-        AddColumns(ManufacturersTableTemplate, {"URL"}),
-        Create(ManufacturersTableTemplate),
-        AddColumns(PartsTableTemplate, {"CategoryID", "Unit", "WholeUnits", "ManufacturerID", "AverageCost",
-                                        "SplitLots", "ReorderLevel", "SupplierID", "PackQuantity", "PackPrice"}),
-        Create(PartsTableTemplate),
-        AddColumns(ProductsTableTemplate, {"StockLevel"}),
-        Create(ProductsTableTemplate),
-        Create(UsersTableTemplate),
-        RenameTableTo("VL_Groups", UserGroupsTableTemplate),
-        RenameTableTo("VL_GroupPermissions", UserGroupPermissionsTableTemplate),
-        Create(UserGroupsTableTemplate),
-        Create(UsersToGroupsTableTemplate),
-        Create(UserGroupPermissionsTableTemplate),
-        Create(ImagesTableTemplate),
-        Create(FilesTableTemplate),
-        Create(StockMovementsTableTemplate),
-        AddColumns(ProductComponentsTableTemplate, {"VariantID", "Variant"}),
-        Create(ProductComponentsTableTemplate),
-        Create(ProductSuppliersTableTemplate),
-        Create(PartSuppliersTableTemplate),
+        Create("VL_Vellart_Schema_Version"),
+        AddColumns("VL_Attributes", {"OwnerTable", "OwnerID", "CategoryID"}),
+        Create("VL_Categories"),
+        Create("VL_ManufacturerPartNumbers"),
+        AddColumns("VL_Manufacturers", {"URL"}),
+        Create("VL_Manufacturers"),
+        AddColumns("VL_Parts", {"CategoryID", "Unit", "WholeUnits", "ManufacturerID", "AverageCost", "SplitLots",
+                                "ReorderLevel", "SupplierID", "PackQuantity", "PackPrice"}),
+        Create("VL_Parts"),
+        AddColumns("VL_Products", {"StockLevel"}),
+        Create("VL_Products"),
+        Create("VL_Users"),
+        RenameTableTo("VL_Groups", "VL_UserGroups"),
+        RenameTableTo("VL_GroupPermissions", "VL_UserGroupPermissions"),
+        Create("VL_UserGroups"),
+        Create("VL_UsersToGroups"),
+        Create("VL_UserGroupPermissions"),
+        Create("VL_Images"),
+        Create("VL_Files"),
+        Create("VL_StockMovements"),
+        AddColumns("VL_ProductComponents", {"VariantID", "Variant"}),
+        Create("VL_ProductComponents"),
+        Create("VL_ProductSuppliers"),
+        Create("VL_PartSuppliers"),
         Move(StepKind::MainSupplierLines),
-        Create(ProductPartsTableTemplate),
-        RenameTableTo("VL_AssemblyBatches", JobsTableTemplate),
-        RenameTableTo("VL_AssemblyBatchTemplates", JobTemplatesTableTemplate),
-        RenameTableTo("VL_AssemblyBatchTemplateLines", JobTemplateLinesTableTemplate),
-        RenameColumnOf(JobTemplateLinesTableTemplate, "BatchTemplateID", "JobTemplateID"),
-        RenameColumnOf(AssembliesTableTemplate, "BatchID", "JobID"),
-        AddColumns(AssembliesTableTemplate, {"JobID", "BuiltProductLotID"}),
-        AddColumns(AssemblyTemplatesTableTemplate, {"ProductID", "VariantID", "Variant"}),
-        AddColumns(AssemblyPartsTableTemplate, {"SubstitutesFor"}),
-        Create(AssemblyTemplateSubstitutesTableTemplate),
-        Create(AssemblyTemplatesTableTemplate),
-        Create(AssemblyTemplatePartsTableTemplate),
-        Create(AssembliesTableTemplate),
-        Create(JobsTableTemplate),
-        Create(AssemblyPartsTableTemplate),
-        Create(StockReservationsTableTemplate),
-        Create(AssemblyTemplateOutputsTableTemplate),
-        Create(AssemblyOutputsTableTemplate),
+        Create("VL_ProductParts"),
+        RenameTableTo("VL_AssemblyBatches", "VL_Jobs"),
+        RenameTableTo("VL_AssemblyBatchTemplates", "VL_JobTemplates"),
+        RenameTableTo("VL_AssemblyBatchTemplateLines", "VL_JobTemplateLines"),
+        RenameColumnOf("VL_JobTemplateLines", "BatchTemplateID", "JobTemplateID"),
+        RenameColumnOf("VL_Assemblies", "BatchID", "JobID"),
+        AddColumns("VL_Assemblies", {"JobID", "BuiltProductLotID"}),
+        AddColumns("VL_AssemblyTemplates", {"ProductID", "VariantID", "Variant"}),
+        AddColumns("VL_AssemblyParts", {"SubstitutesFor"}),
+        Create("VL_AssemblyTemplateSubstitutes"),
+        Create("VL_AssemblyTemplates"),
+        Create("VL_AssemblyTemplateParts"),
+        Create("VL_Assemblies"),
+        Create("VL_Jobs"),
+        Create("VL_AssemblyParts"),
+        Create("VL_StockReservations"),
+        Create("VL_AssemblyTemplateOutputs"),
+        Create("VL_AssemblyOutputs"),
         Move(StepKind::MainOutputLines),
-        Create(JobTemplatesTableTemplate),
-        Create(JobTemplateLinesTableTemplate),
-        AddColumns(MachinesTableTemplate, {"HourlyRate"}),
-        Create(MachineGroupsTableTemplate),
-        Create(MachineGroupAttributesTableTemplate),
-        Create(MachinesTableTemplate),
-        Create(MachineAttributesTableTemplate),
-        AddColumns(MachineAttributesTableTemplate, {"GroupID"}),
-        Create(MachineAttributeGroupsTableTemplate),
-        Create(MachineStatusHistoryTableTemplate),
-        AddColumns(WasteTypesTableTemplate, {"MachineModels"}),
-        AddColumns(JobWasteTableTemplate, {"PartID", "Cost", "Taken"}),
-        AddColumns(JobMachinesTableTemplate, {"SetupHours", "RunHours", "TeardownHours"}),
-        Create(AuditLogTableTemplate),
-        AddColumns(ProductInventoryTableTemplate, {"VariantID"}),
-        AddColumns(ProductVariantsTableTemplate, {"StockLevel"}),
-        Create(ProductVariantsTableTemplate),
-        Create(ProductInventoryTableTemplate),
-        Create(ProductStockMovementsTableTemplate),
-        Create(ProductReservationsTableTemplate),
-        Create(ProductMakesTableTemplate),
-        Create(ProductMakePartsTableTemplate),
-        Create(ScheduleTableTemplate),
-        Create(JobAttributesTableTemplate),
-        Create(MachineRequirementsTableTemplate),
-        Create(TemplateMachinesTableTemplate),
-        Create(TemplateWasteTableTemplate),
-        Create(WasteTypesTableTemplate),
-        Create(JobMachinesTableTemplate),
-        Create(JobWasteTableTemplate),
-        Create(CustomersTableTemplate),
-        Create(SuppliersTableTemplate),
-        AddColumns(CustomerOrderLinesTableTemplate, {"Shipped", "VariantID", "Variant"}),
-        AddColumns(CustomerShipmentLinesTableTemplate, {"Variant"}),
-        Create(CustomerOrdersTableTemplate),
-        Create(CustomerOrderLinesTableTemplate),
-        Create(CustomerShipmentsTableTemplate),
-        Create(CustomerShipmentLinesTableTemplate),
-        Create(CustomerReturnsTableTemplate),
-        Create(CustomerReturnLinesTableTemplate),
-        Create(PurchaseReceiptsTableTemplate),
-        Create(PurchaseReceiptLinesTableTemplate),
-        Create(PurchaseOrdersTableTemplate),
-        Create(PurchaseOrderLinesTableTemplate),
-        AddColumns(PurchaseOrderLinesTableTemplate, {"ProductID", "VariantID", "Variant"}),
+        Create("VL_JobTemplates"),
+        Create("VL_JobTemplateLines"),
+        AddColumns("VL_Machines", {"HourlyRate"}),
+        Create("VL_MachineGroups"),
+        Create("VL_MachineGroupAttributes"),
+        Create("VL_Machines"),
+        Create("VL_MachineAttributes"),
+        AddColumns("VL_MachineAttributes", {"GroupID"}),
+        Create("VL_MachineAttributeGroups"),
+        Create("VL_MachineStatusHistory"),
+        AddColumns("VL_WasteTypes", {"MachineModels"}),
+        AddColumns("VL_JobWaste", {"PartID", "Cost", "Taken"}),
+        AddColumns("VL_JobMachines", {"SetupHours", "RunHours", "TeardownHours"}),
+        Create("VL_AuditLog"),
+        AddColumns("VL_ProductInventory", {"VariantID"}),
+        AddColumns("VL_ProductVariants", {"StockLevel"}),
+        Create("VL_ProductVariants"),
+        Create("VL_ProductInventory"),
+        Create("VL_ProductStockMovements"),
+        Create("VL_ProductReservations"),
+        Create("VL_ProductMakes"),
+        Create("VL_ProductMakeParts"),
+        Create("VL_Schedule"),
+        Create("VL_JobAttributes"),
+        Create("VL_MachineRequirements"),
+        Create("VL_TemplateMachines"),
+        Create("VL_TemplateWaste"),
+        Create("VL_WasteTypes"),
+        Create("VL_JobMachines"),
+        Create("VL_JobWaste"),
+        Create("VL_Customers"),
+        Create("VL_Suppliers"),
+        AddColumns("VL_CustomerOrderLines", {"Shipped", "VariantID", "Variant"}),
+        AddColumns("VL_CustomerShipmentLines", {"Variant"}),
+        Create("VL_CustomerOrders"),
+        Create("VL_CustomerOrderLines"),
+        Create("VL_CustomerShipments"),
+        Create("VL_CustomerShipmentLines"),
+        Create("VL_CustomerReturns"),
+        Create("VL_CustomerReturnLines"),
+        Create("VL_PurchaseReceipts"),
+        Create("VL_PurchaseReceiptLines"),
+        Create("VL_PurchaseOrders"),
+        Create("VL_PurchaseOrderLines"),
+        AddColumns("VL_PurchaseOrderLines", {"ProductID", "VariantID", "Variant"}),
         Move(StepKind::SuppliersOfOrders),
-        AddColumns(AddressesTableTemplate, {"FacilityName"}),
-        Create(AddressesTableTemplate),
-        AddColumns(ContactsTableTemplate, {"Role"}),
-        Create(ContactsTableTemplate),
-        RenameColumnOf(PartInventoryTableTemplate, "Location", "Location1"),
-        AddColumns(PartInventoryTableTemplate, {"Location1", "Location2", "Location3", "Location4", "Reserved"}),
-        Create(PartInventoryTableTemplate),
-        Create(SettingsTableTemplate),
-        Create(PartAttributeGroupsTableTemplate),
-        Create(PartAttributesTableTemplate),
-        Create(ProductAttributeGroupsTableTemplate),
-        Create(ProductAttributesTableTemplate),
+        AddColumns("VL_Addresses", {"FacilityName"}),
+        Create("VL_Addresses"),
+        AddColumns("VL_Contacts", {"Role"}),
+        Create("VL_Contacts"),
+        RenameColumnOf("VL_PartInventory", "Location", "Location1"),
+        AddColumns("VL_PartInventory", {"Location1", "Location2", "Location3", "Location4", "Reserved"}),
+        Create("VL_PartInventory"),
+        Create("VL_Settings"),
+        Create("VL_PartAttributeGroups"),
+        Create("VL_PartAttributes"),
+        Create("VL_ProductAttributeGroups"),
+        Create("VL_ProductAttributes"),
         Move(StepKind::LegacyAttributes),
         Move(StepKind::BatchOwnerWords),
         // After every table it indexes.
@@ -196,13 +196,14 @@ bool RunStep(const BuildStep &step, IDatabaseConnection &connection, QString &er
 {
     switch (step.Kind) {
     case StepKind::Create:
-        return CreateTableStep(connection, step.Table(), error, messages);
+        return CreateTableStep(connection, DescribedTable(step.Table).Table, error, messages);
     case StepKind::AddColumns:
-        return AddMissingColumns(step.Names, connection, step.Table(), error, messages);
+        return AddMissingColumns(step.Names, connection, DescribedTable(step.Table).Table, error, messages);
     case StepKind::RenameTable:
-        return RenameTable(connection, step.Names.at(0), step.Table(), error, messages);
+        return RenameTable(connection, step.Names.at(0), DescribedTable(step.Table).Table, error, messages);
     case StepKind::RenameColumn:
-        return RenameColumn(connection, step.Table(), step.Names.at(0), step.Names.at(1), error, messages);
+        return RenameColumn(connection, DescribedTable(step.Table).Table, step.Names.at(0), step.Names.at(1), error,
+                            messages);
     case StepKind::MainSupplierLines:
         return RunRepair(PartSuppliersAddMainSupplierLines, connection, "giving the parts their lists of suppliers: %1",
                          "parts have a list of suppliers: %1 given the line of the supplier they named", error,

@@ -8,13 +8,6 @@
 
 namespace {
 
-// The table of a main record type, as its data access declares it.
-template <typename Table>
-QString tableOfAccess(const CDBRecordAccess<Table> *)
-{
-    return Table::Fields().Table;
-}
-
 template <typename R, typename A>
 int readOne(IDatabaseConnection &db, const QString &id, QString &error)
 {
@@ -25,15 +18,18 @@ int readOne(IDatabaseConnection &db, const QString &id, QString &error)
 QList<CCollection> makeCollections()
 {
     QList<CCollection> collections;
-    forEachMainCollection([&collections](auto collection, const QString &, const QString &jsonKey, const QString &) {
-        using Collection = decltype(collection);
-        using A = typename Collection::Access;
-        CCollection entry;
-        entry.JsonKey = jsonKey;
-        entry.Table = tableOfAccess(static_cast<const A *>(nullptr));
-        entry.Read = &readOne<typename Collection::Record, A>;
-        collections.append(entry);
-    });
+    forEachMainCollection(
+        [&collections](auto collection, const QString &path, const QString &jsonKey, const QString &singularName) {
+            using Collection = decltype(collection);
+            using A = typename Collection::Access;
+            CCollection entry;
+            entry.JsonKey = jsonKey;
+            entry.SingularName = singularName;
+            entry.Path = path;
+            entry.Table = DescriptionOf<typename A::Described>().Name();
+            entry.Read = &readOne<typename Collection::Record, A>;
+            collections.append(entry);
+        });
     forEachOwnedCollection([&collections](auto collection, const COwnedCollectionTexts &texts) {
         using Collection = decltype(collection);
         using R = typename Collection::Record;
@@ -44,7 +40,7 @@ QList<CCollection> makeCollections()
         entry.Owned = true;
         entry.Path = texts.Path;
         entry.SingularName = texts.SingularName;
-        entry.OwnerTables = R::OwnerTables();
+        entry.OwnerTables = DescribedTable(texts.Table).Owner.Tables;
         collections.append(entry);
     });
     // Pictures may belong to assembly templates before their record type exists.
@@ -55,17 +51,15 @@ QList<CCollection> makeCollections()
     return collections;
 }
 
-// The collections that owned records may name as their owner, in the order they are tried.
-const QStringList &ownerKeys()
+// Whether owned records may name the collection as their owner: an owned collection's
+// description names it.
+bool isOwnerKey(const QString &key)
 {
-    static const QStringList keys = {
-        QStringLiteral("manufacturers"), QStringLiteral("parts"),          QStringLiteral("products"),
-        QStringLiteral("suppliers"),     QStringLiteral("customers"),      QStringLiteral("assemblyTemplates"),
-        QStringLiteral("machineGroups"), QStringLiteral("purchaseOrders"), QStringLiteral("customerOrders"),
-        QStringLiteral("assemblies"),    QStringLiteral("jobTemplates"),   QStringLiteral("jobs"),
-        QStringLiteral("machines"),
-    };
-    return keys;
+    for (const CCollection &collection : Collections()) {
+        if (collection.Owned && collection.OwnerTables.contains(key))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -97,15 +91,12 @@ int lookUpRecord(IDatabaseConnection &db, const QString &jsonKey, const QString 
 
 int findOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
 {
-    for (const QString &key : ownerKeys()) {
-        if (key != ownerTable)
-            continue;
-        const CCollection *collection = FindCollection(key);
-        if (!collection || !collection->Read)
-            return DBResult::NotFound;
-        return DBAccess::OwnerLookUpResult(collection->Read(db, ownerId, error));
-    }
-    return DBResult::NotFound;
+    if (!isOwnerKey(ownerTable))
+        return DBResult::NotFound;
+    const CCollection *collection = FindCollection(ownerTable);
+    if (!collection || !collection->Read)
+        return DBResult::NotFound;
+    return DBAccess::OwnerLookUpResult(collection->Read(db, ownerId, error));
 }
 
 QString rightsAreaOf(const QString &jsonKey)

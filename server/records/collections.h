@@ -18,10 +18,11 @@ struct CCollection
     // failure. Empty for a collection whose record type is not built yet.
     std::function<int(IDatabaseConnection &db, const QString &id, QString &error)> Read;
 
+    QString SingularName; // one record in messages: "category", "address"
+    QString Path;         // "/api/parts"; empty for a collection whose record type is not built yet
+
     // Owned collections only.
     bool Owned = false;
-    QString Path;
-    QString SingularName;
     QStringList OwnerTables; // in the record's order
 };
 
@@ -36,9 +37,9 @@ const CCollection *FindCollection(const QString &jsonKey);
 // that names no collection) or Error with the error text.
 int lookUpRecord(IDatabaseConnection &db, const QString &jsonKey, const QString &id, QString &error);
 
-// The owner of an owned record: the owner table must be one of the keys that owned records
-// may name (compared exactly, in a fixed order), and the owner is read through its data
-// access. DBResult::Done found; NotFound when there is no such record, when the key is none
+// The owner of an owned record: the owner table must be one of the keys that the owned
+// collections' descriptions name as owners (compared exactly), and the owner is read through
+// its data access. DBResult::Done found; NotFound when there is no such record, when the key is none
 // of those or its type is not built yet (error untouched); Error with the read's text.
 int findOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error);
 

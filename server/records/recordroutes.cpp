@@ -95,13 +95,11 @@ namespace {
 
 const QString NotSaved = QStringLiteral("the record could not be saved");
 
-using ReferenceCheck = QString (*)(IDatabaseConnection &, const QString &, bool &);
-
 // 400 for a named record that is missing, 500 when the look-up failed.
-GuardAnswer refuseReference(IDatabaseConnection &db, ReferenceCheck check, const QString &id)
+GuardAnswer refuseReference(IDatabaseConnection &db, const QString &collection, const QString &id)
 {
     bool dbFailed = false;
-    const QString message = check(db, id, dbFailed);
+    const QString message = checkReference(db, collection, id, dbFailed);
     if (message.isEmpty())
         return std::nullopt;
     return errorResponse(dbFailed ? 500 : 400, message);
@@ -154,9 +152,9 @@ HttpResponse RecordRoutes<R, A>::addRecord(const RouteContext &context) const
     IDatabaseConnection &db = context.database();
     const QString id = Type::idOf(record);
 
-    const QList<CRecordReference<R>> references = Type::references();
+    const QList<CRecordReference<R>> references = recordReferences<R, typename A::Described>();
     for (const CRecordReference<R> &reference : references) {
-        if (GuardAnswer refused = refuseReference(db, reference.Check, record.*reference.Member))
+        if (GuardAnswer refused = refuseReference(db, reference.Collection, record.*reference.Member))
             return std::move(*refused);
     }
 
@@ -208,7 +206,7 @@ HttpResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context) const
     // Only a reference that the body changes is looked up: one that stays may name a
     // record that has gone since.
     // An update checks them last to first, as it always has.
-    const QList<CRecordReference<R>> references = Type::references();
+    const QList<CRecordReference<R>> references = recordReferences<R, typename A::Described>();
     QList<const CRecordReference<R> *> copying;
     const bool anySent =
         std::any_of(references.cbegin(), references.cend(),
@@ -221,7 +219,7 @@ HttpResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context) const
             const QString &value = record.*reference->Member;
             if (value.isEmpty() || (storedRead && value == stored.*reference->Member))
                 continue;
-            if (GuardAnswer refused = refuseReference(db, reference->Check, value))
+            if (GuardAnswer refused = refuseReference(db, reference->Collection, value))
                 return std::move(*refused);
             if (reference->CopiesAttributes)
                 copying.append(&*reference);

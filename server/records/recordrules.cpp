@@ -7,6 +7,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/db/results.h"
+#include "server/records/collections.h"
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
 
@@ -15,39 +16,24 @@ namespace {
 const QString NotSaved = QStringLiteral("the record could not be saved");
 const QString PartsCollection = QStringLiteral("parts");
 
-// The reference check of one access class: missing is the sentence for a record that is
-// not there, failed the warning for a failed look-up.
-template <typename A>
-QString checkReference(IDatabaseConnection &db, const QString &id, const QString &missing, const QString &failed,
-                       bool &dbFailed)
+} // namespace
+
+QString checkReference(IDatabaseConnection &db, const QString &collection, const QString &id, bool &dbFailed)
 {
     dbFailed = false;
     if (id.isEmpty())
         return QString();
-    typename A::Record record;
+    const CCollection *named = FindCollection(collection);
+    const QString singular = named ? named->SingularName : collection;
     QString error;
-    const int found = A::Get(db, id, record, error);
+    const int found = lookUpRecord(db, collection, id, error);
     if (found == DBResult::Done)
         return QString();
     if (found == DBResult::NotFound)
-        return missing.arg(id);
-    qCWarning(lcRecords).noquote() << failed.arg(id, error);
+        return QStringLiteral("There is no %1 %2.").arg(singular, id);
+    qCWarning(lcRecords).noquote() << QStringLiteral("looking up %1 %2 failed: %3").arg(singular, id, error);
     dbFailed = true;
     return NotSaved;
-}
-
-} // namespace
-
-QString checkCategoryReference(IDatabaseConnection &db, const QString &categoryId, bool &dbFailed)
-{
-    return checkReference<CDBAccess_Categories>(db, categoryId, QStringLiteral("There is no category %1."),
-                                                QStringLiteral("looking up category %1 failed: %2"), dbFailed);
-}
-
-QString checkManufacturerReference(IDatabaseConnection &db, const QString &manufacturerId, bool &dbFailed)
-{
-    return checkReference<CDBAccess_Manufacturers>(db, manufacturerId, QStringLiteral("There is no manufacturer %1."),
-                                                   QStringLiteral("looking up manufacturer %1 failed: %2"), dbFailed);
 }
 
 void copyCategoryAttributes(IDatabaseConnection &db, const QString &collectionKey, const QString &partId,

@@ -11,10 +11,9 @@ struct CDBRecord_Part;
 // A check answers an empty text when the write may go ahead, else the sentence to refuse
 // with; nothing here opens a transaction.
 
-// Whether the named record exists. An empty ID passes without a read. dbFailed is set only
-// when the look-up failed in the database (answer 500, else 400).
-QString checkCategoryReference(IDatabaseConnection &db, const QString &categoryId, bool &dbFailed);
-QString checkManufacturerReference(IDatabaseConnection &db, const QString &manufacturerId, bool &dbFailed);
+// Whether the record of the collection (JSON key) exists. An empty ID passes without a read.
+// dbFailed is set only when the look-up failed in the database (answer 500, else 400).
+QString checkReference(IDatabaseConnection &db, const QString &collection, const QString &id, bool &dbFailed);
 
 // Gives a part of the collection "parts" the attribute names that the other parts of the
 // category carry, with empty values. Does nothing for another collection or without a

@@ -17,14 +17,14 @@
 class IDatabaseConnection;
 
 // One record that a record names by ID and that must exist when it is written: the member
-// that holds the ID, the look-up that answers the refusal (empty when it is there), and
-// whether the named record's attributes are copied to the record when it is added or the
-// reference changes (a category's to its parts).
+// that holds the ID, the collection (JSON key) it names, and whether the named record's
+// attributes are copied to the record when it is added or the reference changes (a
+// category's to its parts).
 template <typename R>
 struct CRecordReference
 {
     QString R::*Member;
-    QString (*Check)(IDatabaseConnection &db, const QString &id, bool &dbFailed);
+    QString Collection;
     bool CopiesAttributes = false;
 };
 
@@ -42,8 +42,8 @@ struct CRecordTypeDefaults
     // Adds figures that are no columns of the type's table to its records' JSON.
     static void decorate(IDatabaseConnection &, QJsonArray &) { }
 
-    // The type's references in the order an add checks them; empty where it names none.
-    static QList<CRecordReference<R>> references() { return {}; }
+    // The column of the reference whose record's attributes the record is given; none.
+    static QString attributeSource() { return QString(); }
 
     // Before an update: takes from the stored record what a body may keep by leaving it out.
     // False (logged) when that cannot be read.
@@ -64,11 +64,7 @@ struct CRecordType<CDBRecord_Part> : CRecordTypeDefaults<CDBRecord_Part>
 {
     static QString &idOf(CDBRecord_Part &record) { return record.PartID; }
     static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateParts(db, records); }
-    static QList<CRecordReference<CDBRecord_Part>> references()
-    {
-        return {{&CDBRecord_Part::CategoryID, checkCategoryReference, true},
-                {&CDBRecord_Part::ManufacturerID, checkManufacturerReference, false}};
-    }
+    static QString attributeSource() { return QStringLiteral("CategoryID"); }
     // A body without "supplierId" keeps the part's main supplier.
     static bool keepUnsent(IDatabaseConnection &db, const QJsonObject &body, CDBRecord_Part &part);
     static QString checkWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool adding, int &status)
@@ -93,6 +89,23 @@ struct CRecordType<CDBRecord_Product> : CRecordTypeDefaults<CDBRecord_Product>
 {
     static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateProducts(db, records); }
 };
+
+// The references that the record routes look up before a write, in the order of the table's
+// description (an add checks them in that order): Table is the record table the type's data
+// access reads.
+template <typename R, typename Table>
+QList<CRecordReference<R>> recordReferences()
+{
+    QList<CRecordReference<R>> references;
+    for (const CDBReference &reference : DescriptionOf<Table>().References) {
+        const auto *field = Table::Fields().FindColumn(reference.Column);
+        if (!reference.CheckedOnWrite || !field || !field->Text)
+            continue;
+        references.append({static_cast<QString R::*>(field->Text), reference.Collection,
+                           reference.Column == CRecordType<R>::attributeSource()});
+    }
+    return references;
+}
 
 // One record as the add and update routes answer it: its JSON with the same figures as
 // its entry in the type's list.

@@ -33,23 +33,20 @@ const QString LocationOrder = QStringLiteral("LOWER(Location1), LOWER(Location2)
 const CDBFieldTable<CDBRecord_PartInventory> &CDBRecord_PartInventory::Fields()
 {
     using R = CDBRecord_PartInventory;
-    // The column order is fixed (Reserved last); the JSON reader and the checks are written
-    // out below, since their order differs from it.
-    static const CDBFieldTable<R> table(
-        QStringLiteral("VL_PartInventory"),
-        {
-            TextField(KeyId, "InventoryID", &R::InventoryID).PrimaryKey(),
-            TextField(KeyPartId, "PartID", &R::PartID).InsertOnly(),
-            TextField(LocationKey(0), "Location1", &R::Location1),
-            TextField(LocationKey(1), "Location2", &R::Location2),
-            TextField(LocationKey(2), "Location3", &R::Location3),
-            TextField(LocationKey(3), "Location4", &R::Location4),
-            TextField(KeyQuantity, "Quantity", &R::Quantity),
-            TextField(KeyUnitCost, "UnitCost", &R::UnitCost),
-            TextField(KeyNotes, "Notes", &R::Notes),
-            TextField(KeyDateAdded, "DateAdded", &R::DateAdded).InsertOnly(),
-            TextField(KeyReserved, "Reserved", &R::Reserved).Without(DBFieldUse::JsonIn | DBFieldUse::Update),
-        });
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_PartInventory")),
+                                        {
+                                            Bind("InventoryID", &R::InventoryID),
+                                            Bind("PartID", &R::PartID),
+                                            Bind("Location1", &R::Location1),
+                                            Bind("Location2", &R::Location2),
+                                            Bind("Location3", &R::Location3),
+                                            Bind("Location4", &R::Location4),
+                                            Bind("Quantity", &R::Quantity),
+                                            Bind("UnitCost", &R::UnitCost),
+                                            Bind("Notes", &R::Notes),
+                                            Bind("DateAdded", &R::DateAdded),
+                                            Bind("Reserved", &R::Reserved),
+                                        });
     return table;
 }
 
@@ -236,8 +233,8 @@ int CDBAccess_PartInventory::Search(IDatabaseConnection &db, const QString &sear
                                     int &total, QString &error)
 {
     return DBAccess::SearchRecordPage(db, Record::Fields().Columns, Record::Fields().Table,
-                                      CDBTable_PartInventory::SearchColumns, CDBTable_PartInventory::OrderBy, search,
-                                      limit, out, total, error);
+                                      CDBTable_PartInventory::SearchColumns(), CDBTable_PartInventory::ListOrder(),
+                                      search, limit, out, total, error);
 }
 
 int CDBAccess_PartInventory::Insert(IDatabaseConnection &db, const Record &lot, QString &error)

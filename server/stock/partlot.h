@@ -64,24 +64,10 @@ qint64 QuantityThousandths(const QString &text);
 // untouched when one has another type.
 bool ApplyLotChange(const QJsonObject &body, CDBRecord_PartInventory &lot, QString &error);
 
-struct CDBTable_PartInventory
+struct CDBTable_PartInventory : CDBDescribedTable<CDBTable_PartInventory>
 {
     using Record = CDBRecord_PartInventory;
     static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    // A lot is found by its part's name too.
-    static inline const QStringList SearchColumns = {
-        QStringLiteral("InventoryID"),
-        QStringLiteral("PartID"),
-        QStringLiteral("Location1"),
-        QStringLiteral("Location2"),
-        QStringLiteral("Location3"),
-        QStringLiteral("Location4"),
-        QStringLiteral("Notes"),
-        QStringLiteral("(SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_PartInventory.PartID)")};
-    // By part, locations case blind, age and key.
-    static inline const QString OrderBy = QStringLiteral(
-        "LOWER(PartID), LOWER(Location1), LOWER(Location2), LOWER(Location3), LOWER(Location4), DateAdded, "
-        "InventoryID");
 };
 
 class IDatabaseConnection;

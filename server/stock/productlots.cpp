@@ -9,22 +9,21 @@ const QChar KeySeparator(0x1F);
 const CDBFieldTable<CDBRecord_ProductInventory> &CDBRecord_ProductInventory::Fields()
 {
     using R = CDBRecord_ProductInventory;
-    // Column order is the lot column list: VariantID comes last, unlike the record.
-    static const CDBFieldTable<R> table(QStringLiteral("VL_ProductInventory"),
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductInventory")),
                                         {
-                                            TextField("id", "ID", &R::ID).PrimaryKey(),
-                                            TextField("productId", "ProductID", &R::ProductID),
-                                            TextField(LocationKey(0), "Location1", &R::Location1),
-                                            TextField(LocationKey(1), "Location2", &R::Location2),
-                                            TextField(LocationKey(2), "Location3", &R::Location3),
-                                            TextField(LocationKey(3), "Location4", &R::Location4),
-                                            NumberField("quantity", "Quantity", &R::Quantity),
-                                            NumberField("reserved", "Reserved", &R::Reserved),
-                                            TextField("unitCost", "UnitCost", &R::UnitCost),
-                                            TextField("notes", "Notes", &R::Notes),
-                                            TextField("dateAdded", "DateAdded", &R::DateAdded),
-                                            TextField("variantId", "VariantID", &R::VariantID),
-                                            TextField("variant", "", &R::Variant),
+                                            Bind("ID", &R::ID),
+                                            Bind("ProductID", &R::ProductID),
+                                            Bind("Location1", &R::Location1),
+                                            Bind("Location2", &R::Location2),
+                                            Bind("Location3", &R::Location3),
+                                            Bind("Location4", &R::Location4),
+                                            Bind("Quantity", &R::Quantity),
+                                            Bind("Reserved", &R::Reserved),
+                                            Bind("UnitCost", &R::UnitCost),
+                                            Bind("Notes", &R::Notes),
+                                            Bind("DateAdded", &R::DateAdded),
+                                            Bind("VariantID", &R::VariantID),
+                                            Bind("variant", &R::Variant),
                                         });
     return table;
 }
@@ -71,20 +70,20 @@ QString CDBRecord_ProductInventory::LocationText() const
 const CDBFieldTable<CDBRecord_ProductStockMovement> &CDBRecord_ProductStockMovement::Fields()
 {
     using R = CDBRecord_ProductStockMovement;
-    static const CDBFieldTable<R> table(QStringLiteral("VL_ProductStockMovements"),
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductStockMovements")),
                                         {
-                                            TextField("id", "ID", &R::ID).PrimaryKey(),
-                                            TextField("productId", "ProductID", &R::ProductID),
-                                            TextField("inventoryId", "InventoryID", &R::InventoryID),
-                                            TextField("kind", "Kind", &R::Kind),
-                                            TextField("change", "QuantityChange", &R::QuantityChange),
-                                            NumberField("quantityBefore", "QuantityBefore", &R::QuantityBefore),
-                                            NumberField("quantityAfter", "QuantityAfter", &R::QuantityAfter),
-                                            TextField("unitCost", "UnitCost", &R::UnitCost),
-                                            TextField("location", "Location", &R::Location),
-                                            TextField("userName", "UserName", &R::UserName),
-                                            TextField("note", "Note", &R::Note),
-                                            TextField("dateAdded", "DateAdded", &R::DateAdded),
+                                            Bind("ID", &R::ID),
+                                            Bind("ProductID", &R::ProductID),
+                                            Bind("InventoryID", &R::InventoryID),
+                                            Bind("Kind", &R::Kind),
+                                            Bind("QuantityChange", &R::QuantityChange),
+                                            Bind("QuantityBefore", &R::QuantityBefore),
+                                            Bind("QuantityAfter", &R::QuantityAfter),
+                                            Bind("UnitCost", &R::UnitCost),
+                                            Bind("Location", &R::Location),
+                                            Bind("UserName", &R::UserName),
+                                            Bind("Note", &R::Note),
+                                            Bind("DateAdded", &R::DateAdded),
                                         });
     return table;
 }

@@ -9,20 +9,20 @@
 const CDBFieldTable<CDBRecord_StockMovement> &CDBRecord_StockMovement::Fields()
 {
     using R = CDBRecord_StockMovement;
-    static const CDBFieldTable<R> table(QStringLiteral("VL_StockMovements"),
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_StockMovements")),
                                         {
-                                            TextField("id", "ID", &R::ID).PrimaryKey(),
-                                            TextField("partId", "PartID", &R::PartID),
-                                            TextField("inventoryId", "InventoryID", &R::InventoryID),
-                                            TextField("kind", "Kind", &R::Kind),
-                                            TextField("change", "QuantityChange", &R::QuantityChange),
-                                            TextField("quantityBefore", "QuantityBefore", &R::QuantityBefore),
-                                            TextField("quantityAfter", "QuantityAfter", &R::QuantityAfter),
-                                            TextField("unitCost", "UnitCost", &R::UnitCost),
-                                            TextField("location", "Location", &R::Location),
-                                            TextField("userName", "UserName", &R::UserName),
-                                            TextField("note", "Note", &R::Note),
-                                            TextField("dateAdded", "DateAdded", &R::DateAdded),
+                                            Bind("ID", &R::ID),
+                                            Bind("PartID", &R::PartID),
+                                            Bind("InventoryID", &R::InventoryID),
+                                            Bind("Kind", &R::Kind),
+                                            Bind("QuantityChange", &R::QuantityChange),
+                                            Bind("QuantityBefore", &R::QuantityBefore),
+                                            Bind("QuantityAfter", &R::QuantityAfter),
+                                            Bind("UnitCost", &R::UnitCost),
+                                            Bind("Location", &R::Location),
+                                            Bind("UserName", &R::UserName),
+                                            Bind("Note", &R::Note),
+                                            Bind("DateAdded", &R::DateAdded),
                                         });
     return table;
 }

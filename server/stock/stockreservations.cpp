@@ -8,17 +8,17 @@
 const CDBFieldTable<CDBRecord_StockReservation> &CDBRecord_StockReservation::Fields()
 {
     using R = CDBRecord_StockReservation;
-    static const CDBFieldTable<R> table(QStringLiteral("VL_StockReservations"),
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_StockReservations")),
                                         {
-                                            TextField("", "ID", &R::ID).PrimaryKey(),
-                                            TextField("", "InventoryID", &R::InventoryID),
-                                            TextField("", "PartID", &R::PartID),
-                                            TextField("", "Quantity", &R::Quantity),
-                                            TextField("", "OwnerTable", &R::OwnerTable),
-                                            TextField("", "OwnerID", &R::OwnerID),
-                                            TextField("", "Reason", &R::Reason),
-                                            TextField("", "UserName", &R::UserName),
-                                            TextField("", "DateAdded", &R::DateAdded),
+                                            Bind("ID", &R::ID),
+                                            Bind("InventoryID", &R::InventoryID),
+                                            Bind("PartID", &R::PartID),
+                                            Bind("Quantity", &R::Quantity),
+                                            Bind("OwnerTable", &R::OwnerTable),
+                                            Bind("OwnerID", &R::OwnerID),
+                                            Bind("Reason", &R::Reason),
+                                            Bind("UserName", &R::UserName),
+                                            Bind("DateAdded", &R::DateAdded),
                                         });
     return table;
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 // One row per main catalogue type for the typed tests: its record and access classes, its
 // table, the JSON keys of its ID, name and description, and a valid record as JSON holding
@@ -170,6 +171,14 @@ using CatalogueCases =
     ::testing::Types<PartsCase, ProductsCase, CategoriesCase, ManufacturersCase, ManufacturerPartNumbersCase,
                      CustomersCase, SuppliersCase, PartAttributeGroupsCase, ProductAttributeGroupsCase,
                      MachineAttributeGroupsCase>;
+
+// Whether a list of cases has one for the record type R: the typed suites check that every
+// type of the collections registry has its case.
+template <typename R, typename... Cases>
+bool HasCaseFor(::testing::Types<Cases...> *)
+{
+    return (std::is_same_v<typename Cases::Record, R> || ...);
+}
 
 // A case on one database backend (testsupport::SqliteBackend or PostgresBackend).
 template <typename Case, typename BackendType>

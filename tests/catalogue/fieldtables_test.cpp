@@ -1,27 +1,34 @@
-// The field tables of the record types against the table definitions the schema builds:
-// every column a record reads or writes is there, with the declared limit as its size.
+// The field tables of the record types against the descriptions of their tables: every
+// column a record reads or writes is there, with the declared limit as its size; and every
+// description against its own columns.
 
-#include "server/catalogue/address.h"
-#include "server/catalogue/attributegroup.h"
-#include "server/catalogue/category.h"
-#include "server/catalogue/contact.h"
-#include "server/catalogue/customer.h"
-#include "server/catalogue/manufacturer.h"
-#include "server/catalogue/part.h"
-#include "server/catalogue/product.h"
-#include "server/catalogue/productsupplier.h"
-#include "server/db/tables.h"
+#include "server/catalogue/attachedfile.h"
+#include "server/catalogue/attribute.h"
+#include "server/catalogue/image.h"
+#include "server/db/tabledescription.h"
+#include "server/records/collections.h"
+#include "server/records/maincollections.h"
+#include "server/records/ownedcollections.h"
+#include "server/stock/partlot.h"
+#include "server/stock/productlots.h"
+#include "server/stock/stockmovements.h"
+#include "server/stock/stockreservations.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 template <typename R>
-void ExpectAgrees(const CDBFieldTable<R> &fields, const CDatabaseTableTemplate &table)
+void ExpectAgrees(const CDBFieldTable<R> &fields)
 {
     SCOPED_TRACE(fields.Table.toStdString());
-    EXPECT_EQ(fields.Table, table.Name);
+    const CDBTableDescription *described = FindTableDescription(fields.Table);
+    ASSERT_NE(described, nullptr);
+    const CDatabaseTableTemplate &table = described->Table;
     ASSERT_FALSE(fields.KeyColumn.isEmpty());
+    EXPECT_EQ(fields.KeyColumn, described->KeyColumn());
     for (const CDBField<R> &field : fields.Fields) {
         if (field.Column.isEmpty())
             continue;
@@ -38,23 +45,120 @@ void ExpectAgrees(const CDBFieldTable<R> &fields, const CDatabaseTableTemplate &
             EXPECT_EQ(column->Size, field.Limit);
         }
     }
+    // Where the description declares the fields, the field table is exactly those fields.
+    if (!described->Fields.isEmpty()) {
+        ASSERT_EQ(fields.Fields.size(), described->Fields.size());
+        for (qsizetype i = 0; i < fields.Fields.size(); ++i) {
+            const CDBField<R> &field = fields.Fields.at(i);
+            const CDBFieldSpec &spec = described->Fields.at(i);
+            SCOPED_TRACE(spec.BoundName().toStdString());
+            EXPECT_EQ(field.Key, spec.Key);
+            EXPECT_EQ(field.Column, spec.Column);
+            EXPECT_EQ(field.Use, spec.Use);
+            EXPECT_EQ(field.Check, spec.Check);
+            EXPECT_EQ(field.Label, spec.Label);
+            EXPECT_EQ(field.Limit, spec.Limit);
+            EXPECT_EQ(field.RowValue, spec.RowValue);
+            EXPECT_EQ(field.FlagWhenNull, spec.FlagWhenNull);
+        }
+    }
+    // A reference the record routes look up is read from a text field of the record.
+    for (const CDBReference &reference : described->References) {
+        if (!reference.CheckedOnWrite)
+            continue;
+        const CDBField<R> *field = fields.FindColumn(reference.Column);
+        ASSERT_NE(field, nullptr) << reference.Column.toStdString();
+        EXPECT_NE(field->Text, nullptr) << reference.Column.toStdString();
+    }
 }
 
-TEST(FieldTables, AgreeWithTheSchema)
+// Every registered collection's field table, then those of the types with routes of their
+// own; the tables seen, by name.
+QSet<QString> CheckEveryFieldTable()
 {
-    ExpectAgrees(CDBRecord_Part::Fields(), PartsTableTemplate());
-    ExpectAgrees(CDBRecord_Product::Fields(), ProductsTableTemplate());
-    ExpectAgrees(CDBRecord_Category::Fields(), CategoriesTableTemplate());
-    ExpectAgrees(CDBRecord_Manufacturer::Fields(), ManufacturersTableTemplate());
-    ExpectAgrees(CDBTable_ManufacturerPartNumbers::Fields(), ManufacturerPartNumbersTableTemplate());
-    ExpectAgrees(CDBTable_Customers::Fields(), CustomersTableTemplate());
-    ExpectAgrees(CDBTable_Suppliers::Fields(), SuppliersTableTemplate());
-    ExpectAgrees(CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::Fields(), PartAttributeGroupsTableTemplate());
-    ExpectAgrees(CDBTable_AttributeGroups<CDBRecord_ProductAttributeGroup>::Fields(),
-                 ProductAttributeGroupsTableTemplate());
-    ExpectAgrees(CDBRecord_Address::Fields(), AddressesTableTemplate());
-    ExpectAgrees(CDBRecord_Contact::Fields(), ContactsTableTemplate());
-    ExpectAgrees(CDBRecord_ProductSupplier::Fields(), ProductSuppliersTableTemplate());
+    QSet<QString> seen;
+    const auto check = [&seen](const auto &fields) {
+        ExpectAgrees(fields);
+        seen.insert(fields.Table);
+    };
+    forEachMainCollection([&check](auto collection, const QString &, const QString &, const QString &) {
+        check(decltype(collection)::Access::Described::Fields());
+    });
+    forEachOwnedCollection([&check](auto collection, const COwnedCollectionTexts &texts) {
+        using Table = typename decltype(collection)::Access::Described;
+        EXPECT_EQ(Table::Fields().Table, texts.Table);
+        check(Table::Fields());
+    });
+    check(CDBTable_PartAttributes::Fields());
+    check(CDBTable_ProductAttributes::Fields());
+    check(CDBTable_Images::Fields());
+    check(CDBTable_Files::Fields());
+    check(CDBTable_PartInventory::Fields());
+    check(CDBRecord_ProductInventory::Fields());
+    check(CDBRecord_ProductStockMovement::Fields());
+    check(CDBRecord_StockMovement::Fields());
+    check(CDBRecord_StockReservation::Fields());
+    return seen;
+}
+
+TEST(FieldTables, EveryFieldTableAgreesWithItsTableDescription)
+{
+    const QSet<QString> seen = CheckEveryFieldTable();
+    // Every registered collection with a record type came through its field table.
+    for (const CCollection &collection : Collections()) {
+        if (collection.Read) {
+            EXPECT_TRUE(seen.contains(collection.Table)) << collection.JsonKey.toStdString();
+        }
+    }
+    // And every description that declares what only a record type reads (fields, an order,
+    // searched columns, references, an owner) has a field table that agrees with it.
+    for (const CDBTableDescription &table : TableDescriptions()) {
+        if (table.Fields.isEmpty() && table.ListOrder.isEmpty() && table.SearchColumns.isEmpty()
+            && table.References.isEmpty() && !table.Owner.Owned())
+            continue;
+        EXPECT_TRUE(seen.contains(table.Name())) << table.Name().toStdString();
+    }
+}
+
+TEST(TableDescriptions, EachTableOnceAndEveryNamedColumnIsOneOfIts)
+{
+    QSet<QString> names;
+    for (const CDBTableDescription &table : TableDescriptions()) {
+        SCOPED_TRACE(table.Name().toStdString());
+        EXPECT_FALSE(names.contains(table.Name()));
+        names.insert(table.Name());
+        EXPECT_EQ(FindTableDescription(table.Name()), &table);
+        QStringList named = table.SearchColumns;
+        for (const CDatabaseRelatedSearchColumn &related : table.Related) {
+            named.append(related.KeyColumn);
+            EXPECT_NE(FindTableDescription(related.Table), nullptr) << related.Table.toStdString();
+        }
+        for (const CDBReference &reference : table.References) {
+            named.append(reference.Column);
+            EXPECT_EQ(reference.OnDelete, CDBOnDelete::Undecided);
+        }
+        if (table.Owner.Owned()) {
+            named.append(table.Owner.IdColumn);
+            if (!table.Owner.Single())
+                named.append(table.Owner.TableColumn);
+            EXPECT_FALSE(table.Owner.Refusal.isEmpty());
+        }
+        for (const QString &column : named)
+            EXPECT_NE(table.Table.FindColumn(column), nullptr) << column.toStdString();
+    }
+}
+
+// Every reference and owner names a collection of the registry, or one whose area is not
+// built yet (no record type, so no read).
+TEST(TableDescriptions, ReferencesAndOwnersNameRegisteredCollections)
+{
+    for (const CDBTableDescription &table : TableDescriptions()) {
+        SCOPED_TRACE(table.Name().toStdString());
+        for (const CDBReference &reference : table.References)
+            EXPECT_NE(FindCollection(reference.Collection), nullptr) << reference.Collection.toStdString();
+        for (const QString &owner : table.Owner.Tables)
+            EXPECT_NE(FindCollection(owner), nullptr) << owner.toStdString();
+    }
 }
 
 } // namespace

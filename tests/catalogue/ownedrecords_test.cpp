@@ -17,6 +17,7 @@
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
+#include "server/records/ownedcollections.h"
 #include "support/failingconnection.h"
 
 #include <QJsonDocument>
@@ -383,6 +384,14 @@ struct OwnedCaseName
 };
 
 } // namespace
+
+TEST(OwnedRecordCases, EveryRegisteredOwnedTypeHasACase)
+{
+    forEachOwnedCollection([](auto collection, const COwnedCollectionTexts &texts) {
+        using R = typename decltype(collection)::Record;
+        EXPECT_TRUE(HasCaseFor<R>(static_cast<OwnedCases *>(nullptr))) << texts.JsonKey.toStdString();
+    });
+}
 
 template <typename C>
 class OwnedRecords : public ::testing::Test, protected CatalogueDatabase

@@ -3,6 +3,7 @@
 
 #include "cataloguecases.h"
 #include "cataloguedb.h"
+#include "server/records/maincollections.h"
 
 namespace {
 
@@ -38,6 +39,14 @@ QStringList NamesOf(const QList<typename C::Record> &records)
 }
 
 } // namespace
+
+TEST(RecordCases, EveryRegisteredMainTypeHasACase)
+{
+    forEachMainCollection([](auto collection, const QString &, const QString &jsonKey, const QString &) {
+        using R = typename decltype(collection)::Record;
+        EXPECT_TRUE(HasCaseFor<R>(static_cast<CatalogueCases *>(nullptr))) << jsonKey.toStdString();
+    });
+}
 
 template <typename C>
 class RecordJson : public ::testing::Test

@@ -53,12 +53,12 @@ struct Searched
     }
 };
 
-const Searched Parts = {Table, PlainView, Columns, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy};
+const Searched Parts = {Table, PlainView, Columns, CDBTable_Parts::SearchColumns(), CDBTable_Parts::ListOrder()};
 // The table's name as text: a global may not call into another file's globals while they are
 // still being made.
 const Searched Lots = {QStringLiteral("VL_PartInventory"), QStringLiteral("VL_PartInventoryUnindexed"),
                        QStringLiteral("InventoryID, PartID, Location1, Location2, Location3, Location4, Notes"),
-                       CDBTable_PartInventory::SearchColumns, CDBTable_PartInventory::OrderBy};
+                       CDBTable_PartInventory::SearchColumns(), CDBTable_PartInventory::ListOrder()};
 
 // Letters whose case SQLite's LOWER() leaves alone or that fold to ASCII elsewhere (the
 // Kelvin sign, the long s, the dotted capital I), LIKE's own characters, the escape, a
@@ -705,7 +705,7 @@ TEST_P(SearchIndex, PostgresSearchesTheFoldedTextOfAllColumns)
     CDBQueryResult page;
     int total = -1;
     QString error;
-    ASSERT_TRUE(SearchRecords(*Db, Columns, Table, {QStringLiteral("Name")}, CDBTable_Parts::OrderBy,
+    ASSERT_TRUE(SearchRecords(*Db, Columns, Table, {QStringLiteral("Name")}, CDBTable_Parts::ListOrder(),
                               QStringLiteral("washer"), 10, page, total, error))
         << error.toStdString();
     EXPECT_EQ(total, 2);
@@ -741,7 +741,7 @@ TEST(SearchIndexFallback, WithoutTrigramsPostgresSearchesThePlainWay)
                     .Ok);
     CDBQueryResult page;
     int total = -1;
-    ASSERT_TRUE(SearchRecords(db, Columns, Table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy,
+    ASSERT_TRUE(SearchRecords(db, Columns, Table, CDBTable_Parts::SearchColumns(), CDBTable_Parts::ListOrder(),
                               QStringLiteral("washer"), 10, page, total, error))
         << error.toStdString();
     EXPECT_EQ(total, 1);
@@ -787,25 +787,25 @@ TEST(SearchIndexQuery, EverySearchedRecordTypeHasItsIndex)
         QString orderBy;
     };
     const Case cases[] = {
-        {CDBTable_Parts::Fields().Table, CDBTable_Parts::SearchColumns, CDBTable_Parts::OrderBy},
-        {CDBTable_Products::Fields().Table, CDBTable_Products::SearchColumns, CDBTable_Products::OrderBy},
-        {CDBTable_Categories::Fields().Table, CDBTable_Categories::SearchColumns, CDBTable_Categories::OrderBy},
-        {CDBTable_Manufacturers::Fields().Table, CDBTable_Manufacturers::SearchColumns,
-         CDBTable_Manufacturers::OrderBy},
-        {CDBTable_ManufacturerPartNumbers::Fields().Table, CDBTable_ManufacturerPartNumbers::SearchColumns,
-         CDBTable_ManufacturerPartNumbers::OrderBy},
-        {CDBTable_Customers::Fields().Table, CDBTable_Customers::SearchColumns, CDBTable_Customers::OrderBy},
-        {CDBTable_Suppliers::Fields().Table, CDBTable_Suppliers::SearchColumns, CDBTable_Suppliers::OrderBy},
-        {CDBRecord_PartAttributeGroup::Table, CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::SearchColumns,
-         CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::OrderBy},
+        {CDBTable_Parts::Fields().Table, CDBTable_Parts::SearchColumns(), CDBTable_Parts::ListOrder()},
+        {CDBTable_Products::Fields().Table, CDBTable_Products::SearchColumns(), CDBTable_Products::ListOrder()},
+        {CDBTable_Categories::Fields().Table, CDBTable_Categories::SearchColumns(), CDBTable_Categories::ListOrder()},
+        {CDBTable_Manufacturers::Fields().Table, CDBTable_Manufacturers::SearchColumns(),
+         CDBTable_Manufacturers::ListOrder()},
+        {CDBTable_ManufacturerPartNumbers::Fields().Table, CDBTable_ManufacturerPartNumbers::SearchColumns(),
+         CDBTable_ManufacturerPartNumbers::ListOrder()},
+        {CDBTable_Customers::Fields().Table, CDBTable_Customers::SearchColumns(), CDBTable_Customers::ListOrder()},
+        {CDBTable_Suppliers::Fields().Table, CDBTable_Suppliers::SearchColumns(), CDBTable_Suppliers::ListOrder()},
+        {CDBRecord_PartAttributeGroup::Table, CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::SearchColumns(),
+         CDBTable_AttributeGroups<CDBRecord_PartAttributeGroup>::ListOrder()},
         {CDBRecord_ProductAttributeGroup::Table,
-         CDBTable_AttributeGroups<CDBRecord_ProductAttributeGroup>::SearchColumns,
-         CDBTable_AttributeGroups<CDBRecord_ProductAttributeGroup>::OrderBy},
+         CDBTable_AttributeGroups<CDBRecord_ProductAttributeGroup>::SearchColumns(),
+         CDBTable_AttributeGroups<CDBRecord_ProductAttributeGroup>::ListOrder()},
         {CDBRecord_MachineAttributeGroup::Table,
-         CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::SearchColumns,
-         CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::OrderBy},
+         CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::SearchColumns(),
+         CDBTable_AttributeGroups<CDBRecord_MachineAttributeGroup>::ListOrder()},
         // Its part's name comes through the parts' index, so no list order is kept.
-        {CDBTable_PartInventory::Fields().Table, CDBTable_PartInventory::SearchColumns, ""},
+        {CDBTable_PartInventory::Fields().Table, CDBTable_PartInventory::SearchColumns(), ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table.toStdString());

@@ -1,4 +1,5 @@
 #include "recordserver.h"
+#include "registeredcases.h"
 
 #include "server/api/apiserver.h"
 #include "server/catalogue/attributegroup.h"
@@ -82,7 +83,7 @@ RECORDS_ON_EVERY_BACKEND(ListRoute);
 TEST_P(ListRoute, EveryTypeListsItsRecordsInNameOrder)
 {
     const QByteArray token = clerk();
-    for (const RecordType &type : Types) {
+    for (const RecordType &type : RegisteredCases(Types, false)) {
         SCOPED_TRACE(type.path.constData());
         for (const auto &[id, name] : {std::pair{"T-3", "beta"}, {"T-1", "Alpha"}, {"T-2", "alpha"}})
             type.storeOne(*db, named(type, QLatin1String(id), QLatin1String(name)));
@@ -348,7 +349,7 @@ TEST_P(ListRoute, ACallerWithoutTheReadRightIsRefused)
 {
     const QByteArray reader = userWith("reader", QJsonArray{rights("parts", true)});
     EXPECT_EQ(get("/api/parts", reader).status, 200);
-    for (const RecordType &type : Types) {
+    for (const RecordType &type : RegisteredCases(Types, false)) {
         if (type.jsonKey == QLatin1String("parts"))
             continue;
         SCOPED_TRACE(type.path.constData());

@@ -1,4 +1,5 @@
 #include "recordserver.h"
+#include "registeredcases.h"
 
 #include "server/catalogue/address.h"
 #include "server/records/collections.h"
@@ -180,7 +181,7 @@ TEST_P(OwnedRoutesTest, EveryTypeIsAddedListedChangedAndDeletedThroughItsOwnersR
     static const QRegularExpression uuid(
         QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     static const QRegularExpression utcSeconds(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
-    for (const OwnedType &type : Types) {
+    for (const OwnedType &type : RegisteredCases(Types, true)) {
         SCOPED_TRACE(type.path.toStdString());
         const QByteArray token = ownerClerk(type.ownerTable);
 
@@ -233,7 +234,7 @@ TEST_P(OwnedRoutesTest, EveryTypeIsAddedListedChangedAndDeletedThroughItsOwnersR
 TEST_P(OwnedRoutesTest, TheOwnerCheckAndTheBodyComeBeforeTheRight)
 {
     const QByteArray nobody = userWith(QStringLiteral("nobody"), QJsonArray{});
-    for (const OwnedType &type : Types) {
+    for (const OwnedType &type : RegisteredCases(Types, true)) {
         SCOPED_TRACE(type.path.toStdString());
         const QString sayWhose = QStringLiteral("Say whose they are: ?table=%1&key=<its ID>.")
                                      .arg(FindCollection(type.jsonKey)->OwnerTables.join(QLatin1Char('|')));
@@ -311,7 +312,7 @@ TEST_P(OwnedRoutesTest, TheOwnerCheckAndTheBodyComeBeforeTheRight)
 
 TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
 {
-    for (const OwnedType &type : Types) {
+    for (const OwnedType &type : RegisteredCases(Types, true)) {
         SCOPED_TRACE(type.path.toStdString());
         QJsonObject body = bodyOf(type);
         body.insert(QStringLiteral("id"), QStringLiteral("X-1"));

@@ -1,4 +1,5 @@
 #include "recordserver.h"
+#include "registeredcases.h"
 
 #include "server/api/apiserver.h"
 #include "support/logcapture.h"
@@ -108,7 +109,7 @@ RECORDS_ON_EVERY_BACKEND(WriteRoutes);
 TEST_P(WriteRoutes, AddAnswersTheStoredRecordWithTheServersDate)
 {
     const QByteArray token = clerk();
-    for (const WriteType &type : Types) {
+    for (const WriteType &type : RegisteredCases(Types, false)) {
         SCOPED_TRACE(type.path.constData());
         const HttpReply added = post(type.path, token, bodyOf(type, "W-1", "First"));
         ASSERT_EQ(added.status, 201) << added.body.constData();
@@ -130,7 +131,7 @@ TEST_P(WriteRoutes, AddAnswersTheStoredRecordWithTheServersDate)
 TEST_P(WriteRoutes, BodiesThatDoNotMakeARecordAreRefused)
 {
     const QByteArray token = clerk();
-    for (const WriteType &type : Types) {
+    for (const WriteType &type : RegisteredCases(Types, false)) {
         SCOPED_TRACE(type.path.constData());
         QJsonObject numberName = bodyOf(type, "W-1", "x");
         numberName.insert(type.nameKey, 5);
@@ -169,7 +170,7 @@ TEST_P(WriteRoutes, BodiesThatDoNotMakeARecordAreRefused)
 TEST_P(WriteRoutes, UpdateReplacesTheRecordButKeepsItsDate)
 {
     const QByteArray token = clerk();
-    for (const WriteType &type : Types) {
+    for (const WriteType &type : RegisteredCases(Types, false)) {
         SCOPED_TRACE(type.path.constData());
         const HttpReply added = post(type.path, token, bodyOf(type, "W-1", "First"));
         ASSERT_EQ(added.status, 201) << added.body.constData();
@@ -197,7 +198,7 @@ TEST_P(WriteRoutes, UpdateReplacesTheRecordButKeepsItsDate)
 TEST_P(WriteRoutes, TheRightComesBeforeTheBody)
 {
     const QByteArray reader = userWith("reader", QJsonArray{rights("*", true)});
-    for (const WriteType &type : Types) {
+    for (const WriteType &type : RegisteredCases(Types, false)) {
         SCOPED_TRACE(type.path.constData());
         const HttpReply add = send("POST", type.path, reader, "this is no JSON");
         EXPECT_EQ(add.status, 403);

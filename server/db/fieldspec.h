@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QString>
+
+// What a field takes part in. A stored field is selected, inserted and updated, and read from
+// and written to JSON, unless its declaration takes some of that away.
+namespace DBFieldUse {
+constexpr unsigned JsonIn = 1u << 0;      // read by FromJson
+constexpr unsigned JsonOut = 1u << 1;     // written by ToJson
+constexpr unsigned Select = 1u << 2;      // in the column list and read by ReadRow
+constexpr unsigned Insert = 1u << 3;      // its value bound on insert
+constexpr unsigned Update = 1u << 4;      // its value bound on update
+constexpr unsigned Key = 1u << 5;         // the primary key: the WHERE of get, update, delete
+constexpr unsigned Trim = 1u << 6;        // trimmed when read from JSON
+constexpr unsigned InsertBlank = 1u << 7; // inserted as '' whatever the record holds
+constexpr unsigned TrimBound = 1u << 8;   // trimmed when bound, whatever the record holds
+constexpr unsigned FixedOnRow = 1u << 9;  // no column: ReadRow sets the field's RowValue
+constexpr unsigned OnRequest = 1u << 10;  // left out of the usual reads: only a read of the whole row has it
+constexpr unsigned Json = JsonIn | JsonOut;
+constexpr unsigned Stored = Select | Insert | Update;
+} // namespace DBFieldUse
+
+// The check a field's value passes, in the order the fields are declared.
+enum class CDBFieldCheck {
+    None,
+    Name,      // CheckNameText: required, within the limit, no blanks at the ends, no / \ ? # %
+    Required,  // CheckRequired, then CheckMaxLength when there is a limit
+    MaxLength, // CheckMaxLength
+    Amount,    // CheckAmountText on the value as it stands
+};
+
+// What one field of a record is, apart from the member that holds it: its JSON key, its
+// column, what it takes part in and the check of its value.
+struct CDBFieldData
+{
+    QString Key;    // JSON key; empty when not in JSON
+    QString Column; // column; empty when not stored
+    unsigned Use = 0;
+    bool FlagWhenNull = false;
+    QString RowValue; // with FixedOnRow
+    CDBFieldCheck Check = CDBFieldCheck::None;
+    QString Label;
+    int Limit = 0;
+
+    bool Has(unsigned use) const { return (Use & use) == use; }
+};
+
+// The declarations that take uses away from a field or give it a check, for a field with
+// its member (CDBField) and without (CDBFieldSpec) alike. Each returns a changed copy.
+template <typename Self>
+struct CDBFieldModifiers
+{
+    // The primary key: read from JSON, written on insert, named in the WHERE of an update.
+    Self PrimaryKey() const { return With(DBFieldUse::Key, DBFieldUse::Update); }
+    // Written on insert only (owner, date added): a change never moves or redates the row.
+    Self InsertOnly() const { return With(0, DBFieldUse::Update); }
+    // Kept by other code: written to JSON and read from the row, inserted as '', never
+    // read from JSON nor updated.
+    Self KeptElsewhere() const
+    {
+        return With(DBFieldUse::InsertBlank, DBFieldUse::JsonIn | DBFieldUse::Insert | DBFieldUse::Update);
+    }
+    // Not stored: every row read holds value (the single owner collection of a type).
+    Self ReadsAs(const QString &value) const
+    {
+        Self field = With(DBFieldUse::FixedOnRow, 0);
+        field.RowValue = value;
+        return field;
+    }
+    // Stored, but read only by reads that ask for the whole row (a picture's or file's content).
+    Self OnlyOnRequest() const { return With(DBFieldUse::OnRequest, DBFieldUse::Select); }
+    Self Trimmed() const { return With(DBFieldUse::Trim, 0); }
+    Self TrimmedAlways() const { return With(DBFieldUse::Trim | DBFieldUse::TrimBound, 0); }
+    Self Without(unsigned use) const { return With(0, use); }
+    Self NullMeans(bool value) const
+    {
+        Self field = Copy();
+        field.FlagWhenNull = value;
+        return field;
+    }
+    Self Name(const QString &label, int limit) const { return Checked(CDBFieldCheck::Name, label, limit); }
+    Self Required(const QString &label, int limit = 0) const { return Checked(CDBFieldCheck::Required, label, limit); }
+    Self MaxLength(const QString &label, int limit) const { return Checked(CDBFieldCheck::MaxLength, label, limit); }
+    Self Amount(const QString &label) const { return Checked(CDBFieldCheck::Amount, label, 0); }
+
+protected:
+    Self Copy() const { return static_cast<const Self &>(*this); }
+    Self With(unsigned add, unsigned remove) const
+    {
+        Self field = Copy();
+        field.Use = (field.Use | add) & ~remove;
+        return field;
+    }
+    Self Checked(CDBFieldCheck check, const QString &label, int limit) const
+    {
+        Self field = Copy();
+        field.Check = check;
+        field.Label = label;
+        field.Limit = limit;
+        return field;
+    }
+};
+
+// One field as a table's description declares it; the record type binds its member to it
+// by column (by JSON key for a field without one).
+struct CDBFieldSpec : CDBFieldData, CDBFieldModifiers<CDBFieldSpec>
+{
+    // The column, or for a field without one its JSON key.
+    const QString &BoundName() const { return Column.isEmpty() ? Key : Column; }
+};
+
+// A text field (FieldText), a true/false field stored as 1 or 0 whose NULL reads as whenNull
+// (FieldFlag), a whole number written to JSON and never read from it (FieldNumber), a column
+// of bytes never in JSON (FieldBytes), a column worked out from the other fields whenever the
+// row is written (FieldComputed), and a column written on insert as '' and never read
+// (FieldBlank). An empty column makes a field JSON only, an empty key column only.
+CDBFieldSpec FieldText(const QString &key, const QString &column);
+CDBFieldSpec FieldFlag(const QString &key, const QString &column, bool whenNull);
+CDBFieldSpec FieldNumber(const QString &key, const QString &column);
+CDBFieldSpec FieldBytes(const QString &column);
+CDBFieldSpec FieldComputed(const QString &column);
+CDBFieldSpec FieldBlank(const QString &column);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "server/db/fieldspec.h"
+#include "server/db/tables.h"
+#include "server/db/tabletemplate.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What becomes of the rows that name a record when that record is deleted. Deletion of the
+// referenced types is not built yet: every reference says so, and each gets its rule when it is.
+enum class CDBOnDelete {
+    Undecided,
+};
+
+// One column of a table that holds the key of a record of a collection (its JSON key).
+struct CDBReference
+{
+    QString Column;
+    QString Collection;
+    // The record routes look the record up before a write that sets the column; off where the
+    // type's own rule does it (with more to do than the look-up).
+    bool CheckedOnWrite = true;
+    CDBOnDelete OnDelete = CDBOnDelete::Undecided;
+};
+
+// The owner of an owned record type: the collections (JSON keys) it may belong to and how the
+// row names its owner. With an OwnerTable column the row stores both the collection and the
+// owner's ID; without one the type has a single owner collection and stores only the owner's
+// ID (in IdColumn).
+struct CDBOwnerColumns
+{
+    QStringList Tables;  // compared exactly
+    QString TableColumn; // empty: the single collection Tables.first()
+    QString IdColumn;
+    QString Refusal; // the message for a record of another collection
+
+    bool Accepts(const QString &ownerTable) const { return Tables.contains(ownerTable); }
+    bool Single() const { return TableColumn.isEmpty(); }
+    bool Owned() const { return !Tables.isEmpty(); }
+};
+
+// Everything the server knows of one table, declared once: its columns with their types,
+// sizes and key (the schema's template), the order its lists come in, the columns a search
+// looks its words up in (with those of a related searched table), the records its columns
+// name and, for an owned table, its owner. The schema build, the search indexes, the data
+// access, the collections registry and the reference checks all read it.
+struct CDBTableDescription
+{
+    CDatabaseTableTemplate Table;
+    QString ListOrder;         // ORDER BY text of its lists; empty for a table without one
+    QStringList SearchColumns; // empty: not searched
+    QList<CDatabaseRelatedSearchColumn> Related = {};
+    // The search index keeps the list order beside each row; off where matches also come
+    // through a related table's index, so a page sorts its matches itself.
+    bool IndexKeepsOrder = true;
+    QList<CDBReference> References = {};
+    CDBOwnerColumns Owner = {};
+    // The JSON side of the columns, in the order records read and write them (a field without
+    // a column is in JSON only): empty for a table whose rows no record type reads by its
+    // description.
+    QList<CDBFieldSpec> Fields = {};
+
+    const QString &Name() const { return Table.Name; }
+    // The key column: the column of key position 0.
+    QString KeyColumn() const;
+    // The columns a search passes: the searched ones, then each related column's expression.
+    QStringList SearchedExpressions() const;
+    // The reference of that column, or null.
+    const CDBReference *FindReference(const QString &column) const;
+};
+
+// Every table the schema declares, the legacy attribute table included, each once.
+const QList<CDBTableDescription> &TableDescriptions();
+// The description of the table of that exact name, or null.
+const CDBTableDescription *FindTableDescription(const QString &table);
+// The description of a table the code names; a name that none has is a fault of the code
+// and stops the program.
+const CDBTableDescription &DescribedTable(const QString &table);

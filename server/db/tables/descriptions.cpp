@@ -1,0 +1,633 @@
+#include "server/db/tabledescription.h"
+
+#include <QtGlobal>
+
+namespace {
+
+// A table as the builder declares it, with nothing more.
+CDBTableDescription Plain(CDatabaseTableTemplate (*columns)())
+{
+    return {columns(), QString(), {}};
+}
+
+// A table that a record type reads by its fields alone.
+CDBTableDescription WithFields(CDatabaseTableTemplate (*columns)(), const QList<CDBFieldSpec> &fields)
+{
+    CDBTableDescription table = Plain(columns);
+    table.Fields = fields;
+    return table;
+}
+
+// A main record table: its list order and searched columns.
+CDBTableDescription Searched(CDatabaseTableTemplate (*columns)(), const char *order, const QStringList &searched,
+                             const QList<CDBReference> &references = {}, const QList<CDBFieldSpec> &fields = {})
+{
+    CDBTableDescription table{columns(), QString::fromLatin1(order), searched};
+    table.References = references;
+    table.Fields = fields;
+    return table;
+}
+
+// An owned record table: its owner's list order and owner.
+CDBTableDescription Owned(CDatabaseTableTemplate (*columns)(), const char *order, const CDBOwnerColumns &owner,
+                          const QList<CDBReference> &references = {}, const QList<CDBFieldSpec> &fields = {})
+{
+    CDBTableDescription table{columns(), QString::fromLatin1(order), {}};
+    table.Owner = owner;
+    table.References = references;
+    table.Fields = fields;
+    return table;
+}
+
+// The limits the catalogue's texts share.
+constexpr int IdLimit = 200;
+constexpr int NameLimit = 200;
+constexpr int DescriptionLimit = 2048;
+
+// The JSON side of the owned tables: the ID, the owner (stored, or read as the single owner
+// collection), then the table's own fields, then the date added.
+QList<CDBFieldSpec> OwnedFields(const CDBFieldSpec &owner, const CDBFieldSpec &ownerId, const QList<CDBFieldSpec> &own)
+{
+    return QList<CDBFieldSpec>{
+               FieldText(QStringLiteral("id"), QStringLiteral("ID")).PrimaryKey().Name(QStringLiteral("ID"), IdLimit),
+               owner, ownerId}
+           + own
+           + QList<CDBFieldSpec>{FieldText(QStringLiteral("dateAdded"), QStringLiteral("DateAdded")).InsertOnly()};
+}
+
+// Of a type whose rows name their owner collection in OwnerTable.
+QList<CDBFieldSpec> OwnedByAnyFields(const QList<CDBFieldSpec> &own)
+{
+    return OwnedFields(FieldText(QStringLiteral("ownerTable"), QStringLiteral("OwnerTable")).InsertOnly(),
+                       FieldText(QStringLiteral("ownerId"), QStringLiteral("OwnerID"))
+                           .InsertOnly()
+                           .Name(QStringLiteral("Owner ID"), IdLimit),
+                       own);
+}
+
+// Of a type of a single owner collection, whose ID the row keeps in idColumn.
+QList<CDBFieldSpec> OwnedByOneFields(const char *collection, const char *idColumn, const char *idLabel,
+                                     const QList<CDBFieldSpec> &own)
+{
+    return OwnedFields(FieldText(QStringLiteral("ownerTable"), QString()).ReadsAs(QString::fromLatin1(collection)),
+                       FieldText(QStringLiteral("ownerId"), QString::fromLatin1(idColumn))
+                           .InsertOnly()
+                           .Name(QString::fromLatin1(idLabel), IdLimit),
+                       own);
+}
+
+// The JSON side of the main catalogue tables.
+CDBFieldSpec Named(const char *column = "Name")
+{
+    return FieldText("name", column).Required("Name", NameLimit);
+}
+
+CDBFieldSpec Described(const char *column = "Description")
+{
+    return FieldText("description", column).MaxLength("Description", DescriptionLimit);
+}
+
+CDBFieldSpec IdField()
+{
+    return FieldText("id", "ID").PrimaryKey().Name("ID", IdLimit);
+}
+
+CDBFieldSpec DateAdded()
+{
+    return FieldText("dateAdded", "DateAdded").InsertOnly();
+}
+
+QList<CDBFieldSpec> PartFields()
+{
+    return {
+        FieldText("partId", "PartID").PrimaryKey().Name("Part ID", IdLimit),
+        Named(),
+        Described(),
+        FieldText("partNumber", "PartNumber").MaxLength("Part number", 200),
+        FieldText("categoryId", "CategoryID").MaxLength("Category ID", IdLimit),
+        FieldText("manufacturerId", "ManufacturerID").MaxLength("Manufacturer ID", IdLimit),
+        FieldText("unit", "Unit").MaxLength("Unit", 50),
+        FieldFlag("wholeUnits", "WholeUnits", true),
+        FieldFlag("splitLots", "SplitLots", true),
+        // The production code keeps it from the part's lots; a new part starts without one.
+        FieldText("averageCost", "AverageCost").KeptElsewhere(),
+        FieldText("reorderLevel", "ReorderLevel").Trimmed(),
+        FieldText("supplierId", "SupplierID"),
+        FieldText("packQuantity", "PackQuantity").TrimmedAlways(),
+        FieldText("packPrice", "PackPrice").TrimmedAlways(),
+        DateAdded(),
+    };
+}
+
+QList<CDBFieldSpec> ProductFields()
+{
+    return {
+        IdField(),
+        Named(),
+        Described(),
+        FieldText("partNumber", "PartNumber").MaxLength("Part number", 200),
+        // Prices are checked as they stand: a blank around one is refused, not trimmed away.
+        FieldText("retailPrice", "RetailPrice"),
+        FieldText("vendorPrice", "VendorPrice"),
+        FieldText("stockLevel", "StockLevel").Trimmed(),
+        DateAdded(),
+    };
+}
+
+QList<CDBFieldSpec> CategoryFields()
+{
+    return {
+        FieldText("categoryId", "CategoryID").PrimaryKey().Name("Category ID", IdLimit),
+        FieldText("categoryName", "CategoryName").Required("Name", NameLimit),
+        FieldText("categoryDescription", "CategoryDescription").MaxLength("Description", DescriptionLimit),
+        FieldText("categoryDateAdded", "CategoryDateAdded").InsertOnly(),
+        FieldBlank("CategoryValue"),
+    };
+}
+
+QList<CDBFieldSpec> ManufacturerFields()
+{
+    return {IdField(), Named(), Described(), FieldText("url", "URL").MaxLength("URL", 500), DateAdded()};
+}
+
+// Manufacturer part numbers and the attribute-group kinds.
+QList<CDBFieldSpec> NamedEntryFields()
+{
+    return {IdField(), Named(), Described(), DateAdded()};
+}
+
+// Customers and suppliers.
+QList<CDBFieldSpec> PartnerFields()
+{
+    return {
+        IdField(),
+        Named(),
+        Described(),
+        FieldText("phone", "Phone").MaxLength("Phone", 60),
+        FieldText("email", "Email").MaxLength("E-mail", 200),
+        FieldText("url", "URL").MaxLength("URL", 500),
+        DateAdded(),
+    };
+}
+
+// The attributes of one owner collection, whose ID the row keeps in idColumn.
+QList<CDBFieldSpec> AttributeFields(const char *collection, const char *idColumn)
+{
+    return OwnedByOneFields(collection, idColumn, "Owner ID",
+                            {
+                                // Checked last, by the type's own rule.
+                                FieldText("groupId", "GroupID"),
+                                Named(),
+                                FieldText("value", "Value").MaxLength("Value", 200),
+                                Described(),
+                            });
+}
+
+// Pictures and files: their ID, owner, name and description, then the content's figures.
+QList<CDBFieldSpec> MediaFields(const char *idKey, const char *idColumn, const char *idLabel,
+                                const QList<CDBFieldSpec> &own)
+{
+    return QList<CDBFieldSpec>{FieldText(idKey, idColumn).PrimaryKey().Name(idLabel, IdLimit),
+                               FieldText("ownerTable", "OwnerTable").InsertOnly(),
+                               FieldText("ownerId", "OwnerID").InsertOnly().Name("Owner ID", IdLimit)}
+           + own;
+}
+
+QList<CDBFieldSpec> ImageFields()
+{
+    return MediaFields("imageId", "ImageID", "Image ID",
+                       {
+                           Named(),
+                           Described(),
+                           FieldText("mimeType", "MimeType").InsertOnly(),
+                           // Read from JSON by a rule of their own; the byte count is the content's size.
+                           FieldNumber("width", "Width").InsertOnly(),
+                           FieldNumber("height", "Height").InsertOnly(),
+                           FieldNumber("byteCount", "ByteCount").InsertOnly(),
+                           DateAdded(),
+                           FieldBytes("Thumbnail").InsertOnly(),
+                           FieldBytes("Data").InsertOnly().OnlyOnRequest(),
+                       });
+}
+
+QList<CDBFieldSpec> FileFields()
+{
+    return MediaFields("fileId", "FileID", "File ID",
+                       {
+                           // The file-name rules run by the type's own rule, before the description.
+                           FieldText("name", "Name"),
+                           Described(),
+                           FieldText("mimeType", "MimeType").InsertOnly(),
+                           FieldNumber("byteCount", "ByteCount").InsertOnly(),
+                           // Set by the server from the caller, never from the JSON.
+                           FieldText("userName", "UserName").InsertOnly().Without(DBFieldUse::JsonIn),
+                           DateAdded(),
+                           FieldBytes("Data").InsertOnly().OnlyOnRequest(),
+                       });
+}
+
+// The JSON side of the stock tables.
+QList<CDBFieldSpec> PartLotFields()
+{
+    // The column order is fixed (Reserved last); the lot's JSON reader and checks are its own,
+    // since their order differs from it.
+    return {
+        FieldText("id", "InventoryID").PrimaryKey(),
+        FieldText("partId", "PartID").InsertOnly(),
+        FieldText("location1", "Location1"),
+        FieldText("location2", "Location2"),
+        FieldText("location3", "Location3"),
+        FieldText("location4", "Location4"),
+        FieldText("quantity", "Quantity"),
+        FieldText("unitCost", "UnitCost"),
+        FieldText("notes", "Notes"),
+        FieldText("dateAdded", "DateAdded").InsertOnly(),
+        FieldText("reserved", "Reserved").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
+    };
+}
+
+QList<CDBFieldSpec> ProductLotFields()
+{
+    // The lot column list: VariantID comes last.
+    return {
+        FieldText("id", "ID").PrimaryKey(),  FieldText("productId", "ProductID"), FieldText("location1", "Location1"),
+        FieldText("location2", "Location2"), FieldText("location3", "Location3"), FieldText("location4", "Location4"),
+        FieldNumber("quantity", "Quantity"), FieldNumber("reserved", "Reserved"), FieldText("unitCost", "UnitCost"),
+        FieldText("notes", "Notes"),         FieldText("dateAdded", "DateAdded"), FieldText("variantId", "VariantID"),
+        FieldText("variant", QString()),
+    };
+}
+
+// The history rows of part and product stock; a product's counts are whole numbers.
+QList<CDBFieldSpec> MovementFields(const char *ownerKey, const char *ownerColumn, bool wholeCounts)
+{
+    const auto count = [wholeCounts](const char *key, const char *column) {
+        return wholeCounts ? FieldNumber(key, column) : FieldText(key, column);
+    };
+    return {
+        FieldText("id", "ID").PrimaryKey(),
+        FieldText(ownerKey, ownerColumn),
+        FieldText("inventoryId", "InventoryID"),
+        FieldText("kind", "Kind"),
+        FieldText("change", "QuantityChange"),
+        count("quantityBefore", "QuantityBefore"),
+        count("quantityAfter", "QuantityAfter"),
+        FieldText("unitCost", "UnitCost"),
+        FieldText("location", "Location"),
+        FieldText("userName", "UserName"),
+        FieldText("note", "Note"),
+        FieldText("dateAdded", "DateAdded"),
+    };
+}
+
+// Never in JSON: the reservation routes write their own answers.
+QList<CDBFieldSpec> ReservationFields()
+{
+    QList<CDBFieldSpec> fields;
+    for (const char *column :
+         {"ID", "InventoryID", "PartID", "Quantity", "OwnerTable", "OwnerID", "Reason", "UserName", "DateAdded"})
+        fields.append(FieldText(QString(), column));
+    fields.first() = fields.first().PrimaryKey();
+    return fields;
+}
+
+CDBFieldSpec Notes()
+{
+    return FieldText(QStringLiteral("notes"), QStringLiteral("Notes"))
+        .MaxLength(QStringLiteral("Notes"), DescriptionLimit);
+}
+
+QList<CDBFieldSpec> AddressFields()
+{
+    return OwnedByAnyFields({
+        FieldText("label", "Label").MaxLength("Label", 100),
+        // Added to the table later: NULL in rows from before, which read as empty.
+        FieldText("facilityName", "FacilityName").MaxLength("Facility name", 200),
+        FieldText("line1", "Line1").MaxLength("Address line 1", 200),
+        FieldText("line2", "Line2").MaxLength("Address line 2", 200),
+        FieldText("city", "City").MaxLength("City", 100),
+        FieldText("region", "Region").MaxLength("State / region", 100),
+        FieldText("postalCode", "PostalCode").MaxLength("Postal code", 40),
+        FieldText("country", "Country").MaxLength("Country", 100),
+        Notes(),
+    });
+}
+
+QList<CDBFieldSpec> ContactFields()
+{
+    return OwnedByAnyFields({
+        FieldText("name", "Name").MaxLength("Name", NameLimit),
+        FieldText("title", "Title").MaxLength("Title", 200),
+        // Added to the table later: NULL in rows from before, which read as empty.
+        FieldText("role", "Role").MaxLength("Role", 100),
+        FieldText("email", "Email").MaxLength("E-mail", 200),
+        FieldText("phone", "Phone").MaxLength("Phone", 60),
+        FieldText("mobile", "Mobile").MaxLength("Mobile", 60),
+        Notes(),
+    });
+}
+
+QList<CDBFieldSpec> ProductPartFields()
+{
+    return OwnedByOneFields("products", "ProductID", "Owner ID",
+                            {
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                // Checked by the type's own rule, before the notes.
+                                FieldText("quantity", "Quantity").Trimmed(),
+                                Notes(),
+                            });
+}
+
+QList<CDBFieldSpec> PartSupplierFields()
+{
+    return OwnedByOneFields(
+        "parts", "PartID", "Part",
+        {
+            FieldText("supplierId", "SupplierID").InsertOnly().Name("Supplier", IdLimit),
+            FieldText("supplierPartNumber", "SupplierPartNumber").MaxLength("Supplier's part number", 200),
+            // The pack's checks run first, by the type's own rule, on the trimmed texts.
+            FieldText("packQuantity", "PackQuantity").TrimmedAlways(),
+            FieldText("packPrice", "PackPrice").TrimmedAlways(),
+            Notes(),
+        });
+}
+
+QList<CDBFieldSpec> ProductSupplierFields()
+{
+    return OwnedByOneFields(
+        "products", "ProductID", "Owner ID",
+        {
+            FieldText("supplierId", "SupplierID").InsertOnly().Name("Supplier", IdLimit),
+            FieldText("supplierPartNumber", "SupplierPartNumber").Trimmed().MaxLength("Supplier's number", 200),
+            FieldText("price", "Price").Trimmed().Amount("Price"),
+            Notes(),
+        });
+}
+
+QList<CDBFieldSpec> ComponentFields()
+{
+    return OwnedByOneFields("products", "ProductID", "Owner ID",
+                            {
+                                FieldText("componentId", "ComponentID").InsertOnly().Name("Product", IdLimit),
+                                // Added to the table later: NULL in rows from before, which read as empty.
+                                FieldText("variantId", "VariantID").InsertOnly(),
+                                FieldText("variant", "Variant").InsertOnly().Trimmed(),
+                                // Checked by the type's own rule, before the notes.
+                                FieldText("quantity", "Quantity").Trimmed(),
+                                Notes(),
+                            });
+}
+
+QList<CDBFieldSpec> VariantFields()
+{
+    return OwnedByOneFields("products", "ProductID", "Owner ID",
+                            {
+                                // Read by the type's own rule; the stock level and the parse run first.
+                                FieldText("attributes", "Attributes").MaxLength("Attributes", 1000),
+                                FieldComputed("VariantKey"),
+                                FieldText("partNumber", "PartNumber").Trimmed().MaxLength("Part number", 200),
+                                FieldText("retailPrice", "RetailPrice").Trimmed().Amount("Retail price"),
+                                FieldText("stockLevel", "StockLevel").Trimmed(),
+                                Notes(),
+                            });
+}
+
+// The owner of a type that only products own, by its ProductID column.
+CDBOwnerColumns OfProduct(const char *refusal)
+{
+    return {{QStringLiteral("products")}, QString(), QStringLiteral("ProductID"), QString::fromUtf8(refusal)};
+}
+
+QList<CDBTableDescription> MakeDescriptions()
+{
+    const QStringList namedEntry = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description")};
+    const QStringList partner = {QStringLiteral("ID"),    QStringLiteral("Name"),  QStringLiteral("Description"),
+                                 QStringLiteral("Phone"), QStringLiteral("Email"), QStringLiteral("URL")};
+    const CDBOwnerColumns ofPartners{{QStringLiteral("manufacturers"), QStringLiteral("customers"),
+                                      QStringLiteral("suppliers")},
+                                     QStringLiteral("OwnerTable"),
+                                     QStringLiteral("OwnerID"),
+                                     QString()};
+
+    QList<CDBTableDescription> tables = {
+        // Catalogue. The searched tables stand in the order their search indexes are built.
+        Searched(PartsTableTemplate, "LOWER(Name), Name, PartID",
+                 {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("Description"),
+                  QStringLiteral("PartNumber")},
+                 {{QStringLiteral("CategoryID"), QStringLiteral("categories")},
+                  {QStringLiteral("ManufacturerID"), QStringLiteral("manufacturers")},
+                  // The part's own rule looks it up and keeps the part's list of suppliers.
+                  {QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}},
+                 PartFields()),
+        Searched(ProductsTableTemplate, "LOWER(Name), Name, ID",
+                 {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"),
+                  QStringLiteral("PartNumber")},
+                 {}, ProductFields()),
+        Searched(CategoriesTableTemplate, "LOWER(CategoryName), CategoryName, CategoryID",
+                 {QStringLiteral("CategoryID"), QStringLiteral("CategoryName"), QStringLiteral("CategoryDescription")},
+                 {}, CategoryFields()),
+        Searched(ManufacturersTableTemplate, "LOWER(Name), Name, ID",
+                 {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("URL")},
+                 {}, ManufacturerFields()),
+        Searched(ManufacturerPartNumbersTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
+        Searched(PartAttributeGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
+        Searched(ProductAttributeGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
+        Searched(MachineAttributeGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
+        Searched(CustomersTableTemplate, "LOWER(Name), Name, ID", partner, {}, PartnerFields()),
+        Searched(SuppliersTableTemplate, "LOWER(Name), Name, ID", partner, {}, PartnerFields()),
+        // Only the build reads the legacy table, to move its rows.
+        Plain(AttributesTableTemplate),
+        Owned(PartAttributesTableTemplate, "LOWER(Name), Name, ID",
+              {{QStringLiteral("parts")},
+               QString(),
+               QStringLiteral("PartID"),
+               QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
+              {{QStringLiteral("GroupID"), QStringLiteral("partAttributeGroups"), false}},
+              AttributeFields("parts", "PartID")),
+        Owned(ProductAttributesTableTemplate, "LOWER(Name), Name, ID",
+              {{QStringLiteral("products")},
+               QString(),
+               QStringLiteral("ProductID"),
+               QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
+              {{QStringLiteral("GroupID"), QStringLiteral("productAttributeGroups"), false}},
+              AttributeFields("products", "ProductID")),
+        Owned(AddressesTableTemplate, "LOWER(Label), LOWER(FacilityName), LOWER(City), LOWER(Line1), ID",
+              {ofPartners.Tables, ofPartners.TableColumn, ofPartners.IdColumn,
+               QStringLiteral("An address belongs to a manufacturer, a customer or a supplier (ownerTable: "
+                              "\"manufacturers\", \"customers\" or \"suppliers\").")},
+              {}, AddressFields()),
+        Owned(ContactsTableTemplate, "LOWER(Name), Name, ID",
+              {ofPartners.Tables, ofPartners.TableColumn, ofPartners.IdColumn,
+               QStringLiteral("A contact belongs to a manufacturer, a customer or a supplier (ownerTable: "
+                              "\"manufacturers\", \"customers\" or \"suppliers\").")},
+              {}, ContactFields()),
+        Owned(ImagesTableTemplate, "DateAdded, ImageID",
+              {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("productVariants"),
+                QStringLiteral("assemblyTemplates")},
+               QStringLiteral("OwnerTable"),
+               QStringLiteral("OwnerID"),
+               QStringLiteral("An image belongs to a part, a product, a variant of a product or an assembly template "
+                              "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").")},
+              {}, ImageFields()),
+        Owned(FilesTableTemplate, "LOWER(Name), Name, FileID",
+              {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("customers"),
+                QStringLiteral("manufacturers")},
+               QStringLiteral("OwnerTable"),
+               QStringLiteral("OwnerID"),
+               QStringLiteral("A file belongs to a part, a product, a customer or a manufacturer (ownerTable "
+                              "\"parts\", \"products\", \"customers\" or \"manufacturers\").")},
+              {}, FileFields()),
+        Owned(ProductPartsTableTemplate,
+              "LOWER((SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_ProductParts.PartID)), LOWER(PartID), ID",
+              OfProduct("A part list belongs to a product (ownerTable: \"products\")."),
+              {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, ProductPartFields()),
+        Owned(ProductComponentsTableTemplate,
+              "LOWER((SELECT P.Name FROM VL_Products P WHERE P.ID = VL_ProductComponents.ComponentID)), "
+              "LOWER(ComponentID), ID",
+              OfProduct("A list of products belongs to a product (ownerTable: \"products\")."),
+              {{QStringLiteral("ComponentID"), QStringLiteral("products"), false},
+               {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}},
+              ComponentFields()),
+        Owned(ProductSuppliersTableTemplate,
+              "LOWER((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_ProductSuppliers.SupplierID)), "
+              "LOWER(SupplierID), ID",
+              OfProduct("A list of suppliers belongs to a product (ownerTable: \"products\")."),
+              {{QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}, ProductSupplierFields()),
+        Owned(PartSuppliersTableTemplate,
+              "LOWER(COALESCE((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_PartSuppliers.SupplierID), "
+              "SupplierID)), COALESCE((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_PartSuppliers.SupplierID), "
+              "SupplierID), ID",
+              {{QStringLiteral("parts")},
+               QString(),
+               QStringLiteral("PartID"),
+               QStringLiteral("A supplier of this kind belongs to a part.")},
+              {{QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}, PartSupplierFields()),
+        Owned(ProductVariantsTableTemplate, "LOWER(Attributes), Attributes, ID",
+              OfProduct("A variant belongs to a product (ownerTable: \"products\")."), {}, VariantFields()),
+
+        // Stock. A lot is found by its part's name too, through the parts' own index: a copy of
+        // the name here would go stale when the part is renamed. Its index keeps no order:
+        // matches through the part's name come from the other index, so a page always sorts them.
+        [] {
+            CDBTableDescription lots =
+                Searched(PartInventoryTableTemplate,
+                         "LOWER(PartID), LOWER(Location1), LOWER(Location2), LOWER(Location3), LOWER(Location4), "
+                         "DateAdded, InventoryID",
+                         {QStringLiteral("InventoryID"), QStringLiteral("PartID"), QStringLiteral("Location1"),
+                          QStringLiteral("Location2"), QStringLiteral("Location3"), QStringLiteral("Location4"),
+                          QStringLiteral("Notes")},
+                         {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, PartLotFields());
+            lots.Related = {{QStringLiteral("(SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_PartInventory.PartID)"),
+                             QStringLiteral("PartID"), QStringLiteral("VL_Parts"), QStringLiteral("Name")}};
+            lots.IndexKeepsOrder = false;
+            return lots;
+        }(),
+        WithFields(StockMovementsTableTemplate, MovementFields("partId", "PartID", false)),
+        WithFields(StockReservationsTableTemplate, ReservationFields()),
+        WithFields(ProductInventoryTableTemplate, ProductLotFields()),
+        WithFields(ProductStockMovementsTableTemplate, MovementFields("productId", "ProductID", true)),
+        Plain(ProductReservationsTableTemplate),
+        Plain(ProductMakesTableTemplate),
+        Plain(ProductMakePartsTableTemplate),
+
+        // Accounts, settings and schema versions
+        Plain(SchemaVersionTableTemplate),
+        Plain(UsersTableTemplate),
+        Plain(UserGroupsTableTemplate),
+        Plain(UsersToGroupsTableTemplate),
+        Plain(UserGroupPermissionsTableTemplate),
+        Plain(SettingsTableTemplate),
+        Plain(AuditLogTableTemplate),
+
+        // Production
+        Plain(AssemblyTemplatesTableTemplate),
+        Plain(AssemblyTemplatePartsTableTemplate),
+        Plain(AssemblyTemplateOutputsTableTemplate),
+        Plain(AssemblyTemplateSubstitutesTableTemplate),
+        Plain(AssemblyOutputsTableTemplate),
+        Plain(AssembliesTableTemplate),
+        Plain(AssemblyPartsTableTemplate),
+        Plain(JobsTableTemplate),
+        Plain(JobTemplatesTableTemplate),
+        Plain(JobTemplateLinesTableTemplate),
+
+        // Machines, machine time, waste and the schedule
+        Plain(MachinesTableTemplate),
+        Plain(MachineGroupsTableTemplate),
+        Plain(MachineAttributesTableTemplate),
+        Plain(MachineGroupAttributesTableTemplate),
+        Plain(MachineStatusHistoryTableTemplate),
+        Plain(JobMachinesTableTemplate),
+        Plain(JobWasteTableTemplate),
+        Plain(WasteTypesTableTemplate),
+        Plain(JobAttributesTableTemplate),
+        Plain(MachineRequirementsTableTemplate),
+        Plain(TemplateMachinesTableTemplate),
+        Plain(TemplateWasteTableTemplate),
+        Plain(ScheduleTableTemplate),
+
+        // Sales and purchasing
+        Plain(CustomerOrdersTableTemplate),
+        Plain(CustomerOrderLinesTableTemplate),
+        Plain(CustomerShipmentsTableTemplate),
+        Plain(CustomerShipmentLinesTableTemplate),
+        Plain(CustomerReturnsTableTemplate),
+        Plain(CustomerReturnLinesTableTemplate),
+        Plain(PurchaseOrdersTableTemplate),
+        Plain(PurchaseOrderLinesTableTemplate),
+        Plain(PurchaseReceiptsTableTemplate),
+        Plain(PurchaseReceiptLinesTableTemplate),
+    };
+    return tables;
+}
+
+} // namespace
+
+QString CDBTableDescription::KeyColumn() const
+{
+    for (const CDatabaseTableColumn &column : Table.Columns) {
+        if (column.KeyPosition == 0)
+            return column.Name;
+    }
+    return QString();
+}
+
+QStringList CDBTableDescription::SearchedExpressions() const
+{
+    QStringList expressions = SearchColumns;
+    for (const CDatabaseRelatedSearchColumn &related : Related)
+        expressions.append(related.Expression);
+    return expressions;
+}
+
+const CDBReference *CDBTableDescription::FindReference(const QString &column) const
+{
+    for (const CDBReference &reference : References) {
+        if (reference.Column == column)
+            return &reference;
+    }
+    return nullptr;
+}
+
+const QList<CDBTableDescription> &TableDescriptions()
+{
+    static const QList<CDBTableDescription> tables = MakeDescriptions();
+    return tables;
+}
+
+const CDBTableDescription *FindTableDescription(const QString &table)
+{
+    for (const CDBTableDescription &description : TableDescriptions()) {
+        if (description.Name() == table)
+            return &description;
+    }
+    return nullptr;
+}
+
+const CDBTableDescription &DescribedTable(const QString &table)
+{
+    const CDBTableDescription *description = FindTableDescription(table);
+    if (!description)
+        qFatal("no description of table %s", qPrintable(table));
+    return *description;
+}

@@ -1,0 +1,1030 @@
+CREATE TABLE VL_Vellart_Schema_Version  ( TableName TEXT NOT NULL , Version BIGINT NOT NULL , Description TEXT NOT NULL , DateApplied TEXT NOT NULL  ); 
+--
+CREATE UNIQUE INDEX VL_Vellart_Schema_Version_Key ON VL_Vellart_Schema_Version (TableName, Version)
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Categories  ( CategoryID TEXT PRIMARY KEY NOT NULL , CategoryName TEXT NOT NULL , CategoryValue TEXT NOT NULL , CategoryDescription TEXT NOT NULL , CategoryDateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ManufacturerPartNumbers  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Manufacturers  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL , URL TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Parts  ( PartID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , PartNumber TEXT NOT NULL , DateAdded TEXT NOT NULL , CategoryID TEXT NULL , Unit TEXT NULL , WholeUnits BIGINT NULL , ManufacturerID TEXT NULL , AverageCost TEXT NULL , SplitLots BIGINT NULL , ReorderLevel TEXT NULL , SupplierID TEXT NULL , PackQuantity TEXT NULL , PackPrice TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Products  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , PartNumber TEXT NOT NULL , RetailPrice TEXT NOT NULL , VendorPrice TEXT NOT NULL , DateAdded TEXT NOT NULL , StockLevel TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Users  ( UserName TEXT PRIMARY KEY NOT NULL , DisplayName TEXT NOT NULL , PasswordHash TEXT NOT NULL , Disabled BIGINT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_UserGroups  ( GroupName TEXT PRIMARY KEY NOT NULL , Description TEXT NOT NULL , IsAdmin BIGINT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_UsersToGroups  ( UserName TEXT NOT NULL , GroupName TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+CREATE UNIQUE INDEX VL_UsersToGroups_Key ON VL_UsersToGroups (UserName, GroupName)
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_UserGroupPermissions  ( GroupName TEXT NOT NULL , TableName TEXT NOT NULL , CanRead BIGINT NOT NULL , CanAdd BIGINT NOT NULL , CanChange BIGINT NOT NULL , CanDelete BIGINT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+CREATE UNIQUE INDEX VL_UserGroupPermissions_Key ON VL_UserGroupPermissions (GroupName, TableName)
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Images  ( ImageID TEXT PRIMARY KEY NOT NULL , OwnerTable TEXT NOT NULL , OwnerID TEXT NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , MimeType TEXT NOT NULL , Width BIGINT NOT NULL , Height BIGINT NOT NULL , ByteCount BIGINT NOT NULL , Thumbnail BYTEA NOT NULL , Data BYTEA NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Files  ( FileID TEXT PRIMARY KEY NOT NULL , OwnerTable TEXT NOT NULL , OwnerID TEXT NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , MimeType TEXT NOT NULL , ByteCount BIGINT NOT NULL , UserName TEXT NOT NULL , Data BYTEA NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_StockMovements  ( ID TEXT PRIMARY KEY NOT NULL , PartID TEXT NOT NULL , InventoryID TEXT NOT NULL , Kind TEXT NOT NULL , QuantityChange TEXT NOT NULL , QuantityBefore TEXT NOT NULL , QuantityAfter TEXT NOT NULL , UnitCost TEXT NOT NULL , Location TEXT NOT NULL , UserName TEXT NOT NULL , Note TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductComponents  ( ID TEXT PRIMARY KEY NOT NULL , ProductID TEXT NOT NULL , ComponentID TEXT NOT NULL , Quantity TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL , VariantID TEXT NULL , Variant TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductSuppliers  ( ID TEXT PRIMARY KEY NOT NULL , ProductID TEXT NOT NULL , SupplierID TEXT NOT NULL , SupplierPartNumber TEXT NOT NULL , Price TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_PartSuppliers  ( ID TEXT PRIMARY KEY NOT NULL , PartID TEXT NOT NULL , SupplierID TEXT NOT NULL , SupplierPartNumber TEXT NOT NULL , PackQuantity TEXT NOT NULL , PackPrice TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT P.PartID, P.SupplierID FROM VL_Parts P WHERE P.SupplierID IS NOT NULL AND P.SupplierID <> '' AND NOT EXISTS (SELECT 1 FROM VL_PartSuppliers L WHERE L.PartID = P.PartID AND L.SupplierID = P.SupplierID)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductParts  ( ID TEXT PRIMARY KEY NOT NULL , ProductID TEXT NOT NULL , PartID TEXT NOT NULL , Quantity TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_AssemblyTemplateSubstitutes  ( ID TEXT PRIMARY KEY NOT NULL , TemplateID TEXT NOT NULL , PartID TEXT NOT NULL , SubstituteID TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_AssemblyTemplates  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , PartID TEXT NOT NULL , DateAdded TEXT NOT NULL , ProductID TEXT NULL , VariantID TEXT NULL , Variant TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_AssemblyTemplateParts  ( ID TEXT PRIMARY KEY NOT NULL , TemplateID TEXT NOT NULL , PartID TEXT NOT NULL , Quantity TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Assemblies  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , TemplateID TEXT NOT NULL , PartID TEXT NOT NULL , Quantity TEXT NOT NULL , Status TEXT NOT NULL , TotalCost TEXT NOT NULL , BuiltLotID TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL , DateBuilt TEXT NOT NULL , JobID TEXT NULL , BuiltProductLotID TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Jobs  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_AssemblyParts  ( ID TEXT PRIMARY KEY NOT NULL , AssemblyID TEXT NOT NULL , PartID TEXT NOT NULL , Quantity TEXT NOT NULL , Cost TEXT NOT NULL , SubstitutesFor TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_StockReservations  ( ID TEXT PRIMARY KEY NOT NULL , InventoryID TEXT NOT NULL , PartID TEXT NOT NULL , Quantity TEXT NOT NULL , OwnerTable TEXT NOT NULL , OwnerID TEXT NOT NULL , Reason TEXT NOT NULL , UserName TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_AssemblyTemplateOutputs  ( ID TEXT PRIMARY KEY NOT NULL , TemplateID TEXT NOT NULL , PartID TEXT NOT NULL , Quantity TEXT NOT NULL , Material TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_AssemblyOutputs  ( ID TEXT PRIMARY KEY NOT NULL , AssemblyID TEXT NOT NULL , PartID TEXT NOT NULL , Quantity TEXT NOT NULL , Material TEXT NOT NULL , LotID TEXT NOT NULL , ProductLotID TEXT NOT NULL , UnitCost TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT ID, PartID FROM VL_AssemblyTemplates WHERE ID NOT IN (SELECT TemplateID FROM VL_AssemblyTemplateOutputs)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_JobTemplates  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_JobTemplateLines  ( ID TEXT PRIMARY KEY NOT NULL , JobTemplateID TEXT NOT NULL , TemplateID TEXT NOT NULL , Quantity TEXT NOT NULL , AssemblyCount TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_MachineGroups  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_MachineGroupAttributes  ( ID TEXT PRIMARY KEY NOT NULL , GroupID TEXT NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Machines  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , ManufacturerID TEXT NOT NULL , Model TEXT NOT NULL , SerialNumber TEXT NOT NULL , Location TEXT NOT NULL , GroupID TEXT NOT NULL , Status TEXT NOT NULL , DateAdded TEXT NOT NULL , HourlyRate TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_MachineAttributes  ( ID TEXT PRIMARY KEY NOT NULL , MachineID TEXT NOT NULL , Name TEXT NOT NULL , Value TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL , GroupID TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT GroupID FROM VL_MachineAttributes WHERE 1 = 0
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_MachineAttributeGroups  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_MachineStatusHistory  ( ID TEXT PRIMARY KEY NOT NULL , MachineID TEXT NOT NULL , Status TEXT NOT NULL , PreviousStatus TEXT NOT NULL , Reason TEXT NOT NULL , UserName TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_AuditLog  ( ID TEXT PRIMARY KEY NOT NULL , UserName TEXT NOT NULL , Address TEXT NOT NULL , Action TEXT NOT NULL , Subject TEXT NOT NULL , Details TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductVariants  ( ID TEXT PRIMARY KEY NOT NULL , ProductID TEXT NOT NULL , Attributes TEXT NOT NULL , VariantKey TEXT NOT NULL , PartNumber TEXT NOT NULL , RetailPrice TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL , StockLevel TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductInventory  ( ID TEXT PRIMARY KEY NOT NULL , ProductID TEXT NOT NULL , Location1 TEXT NULL , Location2 TEXT NULL , Location3 TEXT NULL , Location4 TEXT NULL , Quantity BIGINT NOT NULL , Reserved BIGINT NOT NULL , UnitCost TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL , VariantID TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductStockMovements  ( ID TEXT PRIMARY KEY NOT NULL , ProductID TEXT NOT NULL , InventoryID TEXT NOT NULL , Kind TEXT NOT NULL , QuantityChange TEXT NOT NULL , QuantityBefore BIGINT NOT NULL , QuantityAfter BIGINT NOT NULL , UnitCost TEXT NOT NULL , Location TEXT NOT NULL , UserName TEXT NOT NULL , Note TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductReservations  ( ID TEXT PRIMARY KEY NOT NULL , InventoryID TEXT NOT NULL , ProductID TEXT NOT NULL , Quantity BIGINT NOT NULL , OwnerTable TEXT NOT NULL , OwnerID TEXT NOT NULL , Reason TEXT NOT NULL , UserName TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductMakes  ( ID TEXT PRIMARY KEY NOT NULL , ProductID TEXT NOT NULL , Pieces BIGINT NOT NULL , TakenApart BIGINT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductMakeParts  ( ID TEXT PRIMARY KEY NOT NULL , LotID TEXT NOT NULL , Position BIGINT NOT NULL , PartID TEXT NOT NULL , PartLotID TEXT NOT NULL , Quantity TEXT NOT NULL , Returned TEXT NOT NULL , UnitCost TEXT NOT NULL , Location1 TEXT NULL , Location2 TEXT NULL , Location3 TEXT NULL , Location4 TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Schedule  ( ID TEXT PRIMARY KEY NOT NULL , OwnerTable TEXT NOT NULL , OwnerID TEXT NOT NULL , MachineID TEXT NOT NULL , StartsAt TEXT NOT NULL , Hours TEXT NOT NULL , UserName TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_JobAttributes  ( ID TEXT PRIMARY KEY NOT NULL , AssemblyID TEXT NOT NULL , Kind TEXT NOT NULL , Name TEXT NOT NULL , Value TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_MachineRequirements  ( ID TEXT PRIMARY KEY NOT NULL , OwnerTable TEXT NOT NULL , OwnerID TEXT NOT NULL , Name TEXT NOT NULL , Value TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_TemplateMachines  ( ID TEXT PRIMARY KEY NOT NULL , TemplateID TEXT NOT NULL , MachineModel TEXT NOT NULL , SetupHours TEXT NOT NULL , RunHours TEXT NOT NULL , TeardownHours TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_TemplateWaste  ( ID TEXT PRIMARY KEY NOT NULL , TemplateID TEXT NOT NULL , WasteTypeID TEXT NOT NULL , PartID TEXT NOT NULL , Quantity TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_WasteTypes  ( ID TEXT PRIMARY KEY NOT NULL , MachineModel TEXT NOT NULL , Name TEXT NOT NULL , Unit TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL , MachineModels TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_JobMachines  ( ID TEXT PRIMARY KEY NOT NULL , OwnerTable TEXT NOT NULL , OwnerID TEXT NOT NULL , MachineID TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL , SetupHours TEXT NULL , RunHours TEXT NULL , TeardownHours TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_JobWaste  ( ID TEXT PRIMARY KEY NOT NULL , OwnerTable TEXT NOT NULL , OwnerID TEXT NOT NULL , WasteTypeID TEXT NOT NULL , Quantity TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL , PartID TEXT NULL , Cost TEXT NULL , Taken TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Customers  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , Phone TEXT NOT NULL , Email TEXT NOT NULL , URL TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Suppliers  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , Phone TEXT NOT NULL , Email TEXT NOT NULL , URL TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_CustomerOrders  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , CustomerID TEXT NOT NULL , Status TEXT NOT NULL , Notes TEXT NOT NULL , DateShipped TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_CustomerOrderLines  ( ID TEXT PRIMARY KEY NOT NULL , OrderID TEXT NOT NULL , ProductID TEXT NOT NULL , Quantity TEXT NOT NULL , UnitPrice TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL , Shipped TEXT NULL , VariantID TEXT NULL , Variant TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_CustomerShipments  ( ID TEXT PRIMARY KEY NOT NULL , OrderID TEXT NOT NULL , Number TEXT NOT NULL , UserName TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_CustomerShipmentLines  ( ID TEXT PRIMARY KEY NOT NULL , ShipmentID TEXT NOT NULL , OrderID TEXT NOT NULL , ProductID TEXT NOT NULL , Quantity TEXT NOT NULL , UnitPrice TEXT NOT NULL , DateAdded TEXT NOT NULL , Variant TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_CustomerReturns  ( ID TEXT PRIMARY KEY NOT NULL , OrderID TEXT NOT NULL , ShipmentID TEXT NOT NULL , Number TEXT NOT NULL , Reason TEXT NOT NULL , UserName TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_CustomerReturnLines  ( ID TEXT PRIMARY KEY NOT NULL , ReturnID TEXT NOT NULL , OrderID TEXT NOT NULL , ShipmentLineID TEXT NOT NULL , ProductID TEXT NOT NULL , Variant TEXT NOT NULL , Quantity TEXT NOT NULL , UnitPrice TEXT NOT NULL , Restocked TEXT NOT NULL , LotID TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_PurchaseReceipts  ( ID TEXT PRIMARY KEY NOT NULL , OrderID TEXT NOT NULL , UserName TEXT NOT NULL , DateAdded TEXT NOT NULL , UndoneBy TEXT NULL , DateUndone TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_PurchaseReceiptLines  ( ID TEXT PRIMARY KEY NOT NULL , ReceiptID TEXT NOT NULL , OrderID TEXT NOT NULL , LineID TEXT NOT NULL , LotID TEXT NOT NULL , Kind TEXT NOT NULL , Quantity TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_PurchaseOrders  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , SupplierID TEXT NOT NULL , Status TEXT NOT NULL , Notes TEXT NOT NULL , DateOrdered TEXT NOT NULL , DateReceived TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_PurchaseOrderLines  ( ID TEXT PRIMARY KEY NOT NULL , OrderID TEXT NOT NULL , PartID TEXT NOT NULL , Quantity TEXT NOT NULL , UnitCost TEXT NOT NULL , Received TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL , ProductID TEXT NULL , VariantID TEXT NULL , Variant TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT ProductID FROM VL_PurchaseOrderLines WHERE 1 = 0
+--
+SELECT VariantID FROM VL_PurchaseOrderLines WHERE 1 = 0
+--
+SELECT Variant FROM VL_PurchaseOrderLines WHERE 1 = 0
+--
+INSERT INTO VL_Suppliers (ID, Name, Description, Phone, Email, URL, DateAdded) SELECT M.ID, M.Name, M.Description, '', '', COALESCE(M.URL, ''), M.DateAdded FROM VL_Manufacturers M WHERE M.ID IN (SELECT SupplierID FROM VL_PurchaseOrders) AND M.ID NOT IN (SELECT ID FROM VL_Suppliers)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Addresses  ( ID TEXT PRIMARY KEY NOT NULL , OwnerTable TEXT NOT NULL , OwnerID TEXT NOT NULL , Label TEXT NOT NULL , Line1 TEXT NOT NULL , Line2 TEXT NOT NULL , City TEXT NOT NULL , Region TEXT NOT NULL , PostalCode TEXT NOT NULL , Country TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL , FacilityName TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Contacts  ( ID TEXT PRIMARY KEY NOT NULL , OwnerTable TEXT NOT NULL , OwnerID TEXT NOT NULL , Name TEXT NOT NULL , Title TEXT NOT NULL , Email TEXT NOT NULL , Phone TEXT NOT NULL , Mobile TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL , Role TEXT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_PartInventory  ( InventoryID TEXT PRIMARY KEY NOT NULL , PartID TEXT NOT NULL , Location1 TEXT NULL , Location2 TEXT NULL , Location3 TEXT NULL , Location4 TEXT NULL , Quantity TEXT NOT NULL , Reserved TEXT NULL , UnitCost TEXT NOT NULL , Notes TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_Settings  ( Name TEXT PRIMARY KEY NOT NULL , Value TEXT NOT NULL , DateChanged TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_PartAttributeGroups  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_PartAttributes  ( ID TEXT PRIMARY KEY NOT NULL , PartID TEXT NOT NULL , GroupID TEXT NOT NULL , Name TEXT NOT NULL , Value TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductAttributeGroups  ( ID TEXT PRIMARY KEY NOT NULL , Name TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT MAX(Version) FROM VL_Vellart_Schema_Version WHERE TableName = ?
+--
+CREATE TABLE VL_ProductAttributes  ( ID TEXT PRIMARY KEY NOT NULL , ProductID TEXT NOT NULL , GroupID TEXT NOT NULL , Name TEXT NOT NULL , Value TEXT NOT NULL , Description TEXT NOT NULL , DateAdded TEXT NOT NULL  ); 
+--
+INSERT INTO VL_Vellart_Schema_Version (TableName, Version, Description, DateApplied) VALUES (?, ?, ?, ?)
+--
+SELECT COUNT(*) FROM VL_JobMachines WHERE OwnerTable = ?
+--
+SELECT COUNT(*) FROM VL_JobMachines WHERE OwnerTable = ?
+--
+SELECT COUNT(*) FROM VL_JobWaste WHERE OwnerTable = ?
+--
+SELECT COUNT(*) FROM VL_JobWaste WHERE OwnerTable = ?
+--
+SELECT COUNT(*) FROM VL_Schedule WHERE OwnerTable = ?
+--
+SELECT COUNT(*) FROM VL_Schedule WHERE OwnerTable = ?
+--
+SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
+--
+SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'
+--
+CREATE EXTENSION IF NOT EXISTS pg_trgm
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_Parts_Search_PartID ON VL_Parts USING gin (LOWER(PartID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Parts_Search_Name ON VL_Parts USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Parts_Search_Description ON VL_Parts USING gin (LOWER(Description) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Parts_Search_PartNumber ON VL_Parts USING gin (LOWER(PartNumber) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_Parts_SearchText
+--
+DROP TABLE IF EXISTS VL_Parts_SearchOrder
+--
+CREATE TABLE VL_Parts_SearchText AS SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, PartID AS Sort3 FROM VL_Parts WITH NO DATA
+--
+ALTER TABLE VL_Parts_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_Parts_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_Parts_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_Parts_Search_Insert ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_Parts_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_Parts_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Parts_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Parts_SearchText SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, PartID AS Sort3 FROM SearchNew AS VL_Parts; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Parts_Search_Insert AFTER INSERT ON VL_Parts REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Parts_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_Parts_Search_Update ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_Parts_SearchKeep_Update()
+--
+CREATE FUNCTION VL_Parts_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Parts_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Parts_SearchText WHERE RowKey IN (SELECT PartID FROM SearchOld); INSERT INTO VL_Parts_SearchText SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, PartID AS Sort3 FROM SearchNew AS VL_Parts; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Parts_Search_Update AFTER UPDATE ON VL_Parts REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Parts_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_Parts_Search_Delete ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_Parts_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_Parts_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Parts_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Parts_SearchText WHERE RowKey IN (SELECT PartID FROM SearchOld); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Parts_Search_Delete AFTER DELETE ON VL_Parts REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Parts_SearchKeep_Delete()
+--
+INSERT INTO VL_Parts_SearchText SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, PartID AS Sort3 FROM VL_Parts
+--
+CREATE INDEX VL_Parts_SearchText_Trigrams ON VL_Parts_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_Parts_SearchText
+--
+SELECT COUNT(*) FROM VL_Parts
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_Products_Search_ID ON VL_Products USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Products_Search_Name ON VL_Products USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Products_Search_Description ON VL_Products USING gin (LOWER(Description) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Products_Search_PartNumber ON VL_Products USING gin (LOWER(PartNumber) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_Products_SearchText
+--
+DROP TABLE IF EXISTS VL_Products_SearchOrder
+--
+CREATE TABLE VL_Products_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Products WITH NO DATA
+--
+ALTER TABLE VL_Products_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_Products_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_Products_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_Products_Search_Insert ON VL_Products
+--
+DROP FUNCTION IF EXISTS VL_Products_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_Products_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Products_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Products_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Products; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Products_Search_Insert AFTER INSERT ON VL_Products REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Products_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_Products_Search_Update ON VL_Products
+--
+DROP FUNCTION IF EXISTS VL_Products_SearchKeep_Update()
+--
+CREATE FUNCTION VL_Products_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Products_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Products_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_Products_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Products; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Products_Search_Update AFTER UPDATE ON VL_Products REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Products_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_Products_Search_Delete ON VL_Products
+--
+DROP FUNCTION IF EXISTS VL_Products_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_Products_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Products_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Products_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Products_Search_Delete AFTER DELETE ON VL_Products REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Products_SearchKeep_Delete()
+--
+INSERT INTO VL_Products_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Products
+--
+CREATE INDEX VL_Products_SearchText_Trigrams ON VL_Products_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_Products_SearchText
+--
+SELECT COUNT(*) FROM VL_Products
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_Categories_Search_CategoryID ON VL_Categories USING gin (LOWER(CategoryID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Categories_Search_CategoryName ON VL_Categories USING gin (LOWER(CategoryName) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Categories_Search_CategoryDescription ON VL_Categories USING gin (LOWER(CategoryDescription) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_Categories_SearchText
+--
+DROP TABLE IF EXISTS VL_Categories_SearchOrder
+--
+CREATE TABLE VL_Categories_SearchText AS SELECT CategoryID AS RowKey, CONCAT_WS(' ', LOWER(CategoryID), LOWER(CategoryName), LOWER(CategoryDescription)) AS SearchText, LOWER(CategoryName) AS Sort1, CategoryName AS Sort2, CategoryID AS Sort3 FROM VL_Categories WITH NO DATA
+--
+ALTER TABLE VL_Categories_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_Categories_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_Categories_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_Categories_Search_Insert ON VL_Categories
+--
+DROP FUNCTION IF EXISTS VL_Categories_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_Categories_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Categories_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Categories_SearchText SELECT CategoryID AS RowKey, CONCAT_WS(' ', LOWER(CategoryID), LOWER(CategoryName), LOWER(CategoryDescription)) AS SearchText, LOWER(CategoryName) AS Sort1, CategoryName AS Sort2, CategoryID AS Sort3 FROM SearchNew AS VL_Categories; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Categories_Search_Insert AFTER INSERT ON VL_Categories REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Categories_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_Categories_Search_Update ON VL_Categories
+--
+DROP FUNCTION IF EXISTS VL_Categories_SearchKeep_Update()
+--
+CREATE FUNCTION VL_Categories_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Categories_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Categories_SearchText WHERE RowKey IN (SELECT CategoryID FROM SearchOld); INSERT INTO VL_Categories_SearchText SELECT CategoryID AS RowKey, CONCAT_WS(' ', LOWER(CategoryID), LOWER(CategoryName), LOWER(CategoryDescription)) AS SearchText, LOWER(CategoryName) AS Sort1, CategoryName AS Sort2, CategoryID AS Sort3 FROM SearchNew AS VL_Categories; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Categories_Search_Update AFTER UPDATE ON VL_Categories REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Categories_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_Categories_Search_Delete ON VL_Categories
+--
+DROP FUNCTION IF EXISTS VL_Categories_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_Categories_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Categories_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Categories_SearchText WHERE RowKey IN (SELECT CategoryID FROM SearchOld); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Categories_Search_Delete AFTER DELETE ON VL_Categories REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Categories_SearchKeep_Delete()
+--
+INSERT INTO VL_Categories_SearchText SELECT CategoryID AS RowKey, CONCAT_WS(' ', LOWER(CategoryID), LOWER(CategoryName), LOWER(CategoryDescription)) AS SearchText, LOWER(CategoryName) AS Sort1, CategoryName AS Sort2, CategoryID AS Sort3 FROM VL_Categories
+--
+CREATE INDEX VL_Categories_SearchText_Trigrams ON VL_Categories_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_Categories_SearchText
+--
+SELECT COUNT(*) FROM VL_Categories
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_Manufacturers_Search_ID ON VL_Manufacturers USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Manufacturers_Search_Name ON VL_Manufacturers USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Manufacturers_Search_Description ON VL_Manufacturers USING gin (LOWER(Description) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Manufacturers_Search_URL ON VL_Manufacturers USING gin (LOWER(URL) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_Manufacturers_SearchText
+--
+DROP TABLE IF EXISTS VL_Manufacturers_SearchOrder
+--
+CREATE TABLE VL_Manufacturers_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Manufacturers WITH NO DATA
+--
+ALTER TABLE VL_Manufacturers_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_Manufacturers_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_Manufacturers_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_Manufacturers_Search_Insert ON VL_Manufacturers
+--
+DROP FUNCTION IF EXISTS VL_Manufacturers_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_Manufacturers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Manufacturers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Manufacturers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Manufacturers; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Manufacturers_Search_Insert AFTER INSERT ON VL_Manufacturers REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Manufacturers_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_Manufacturers_Search_Update ON VL_Manufacturers
+--
+DROP FUNCTION IF EXISTS VL_Manufacturers_SearchKeep_Update()
+--
+CREATE FUNCTION VL_Manufacturers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Manufacturers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Manufacturers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_Manufacturers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Manufacturers; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Manufacturers_Search_Update AFTER UPDATE ON VL_Manufacturers REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Manufacturers_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_Manufacturers_Search_Delete ON VL_Manufacturers
+--
+DROP FUNCTION IF EXISTS VL_Manufacturers_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_Manufacturers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Manufacturers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Manufacturers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Manufacturers_Search_Delete AFTER DELETE ON VL_Manufacturers REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Manufacturers_SearchKeep_Delete()
+--
+INSERT INTO VL_Manufacturers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Manufacturers
+--
+CREATE INDEX VL_Manufacturers_SearchText_Trigrams ON VL_Manufacturers_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_Manufacturers_SearchText
+--
+SELECT COUNT(*) FROM VL_Manufacturers
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_ManufacturerPartNumbers_Search_ID ON VL_ManufacturerPartNumbers USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_ManufacturerPartNumbers_Search_Name ON VL_ManufacturerPartNumbers USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_ManufacturerPartNumbers_Search_Description ON VL_ManufacturerPartNumbers USING gin (LOWER(Description) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_ManufacturerPartNumbers_SearchText
+--
+DROP TABLE IF EXISTS VL_ManufacturerPartNumbers_SearchOrder
+--
+CREATE TABLE VL_ManufacturerPartNumbers_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_ManufacturerPartNumbers WITH NO DATA
+--
+ALTER TABLE VL_ManufacturerPartNumbers_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_ManufacturerPartNumbers_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_ManufacturerPartNumbers_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_ManufacturerPartNumbers_Search_Insert ON VL_ManufacturerPartNumbers
+--
+DROP FUNCTION IF EXISTS VL_ManufacturerPartNumbers_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ManufacturerPartNumbers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_ManufacturerPartNumbers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ManufacturerPartNumbers; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_ManufacturerPartNumbers_Search_Insert AFTER INSERT ON VL_ManufacturerPartNumbers REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_ManufacturerPartNumbers_Search_Update ON VL_ManufacturerPartNumbers
+--
+DROP FUNCTION IF EXISTS VL_ManufacturerPartNumbers_SearchKeep_Update()
+--
+CREATE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ManufacturerPartNumbers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_ManufacturerPartNumbers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_ManufacturerPartNumbers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ManufacturerPartNumbers; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_ManufacturerPartNumbers_Search_Update AFTER UPDATE ON VL_ManufacturerPartNumbers REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_ManufacturerPartNumbers_Search_Delete ON VL_ManufacturerPartNumbers
+--
+DROP FUNCTION IF EXISTS VL_ManufacturerPartNumbers_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ManufacturerPartNumbers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_ManufacturerPartNumbers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_ManufacturerPartNumbers_Search_Delete AFTER DELETE ON VL_ManufacturerPartNumbers REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Delete()
+--
+INSERT INTO VL_ManufacturerPartNumbers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_ManufacturerPartNumbers
+--
+CREATE INDEX VL_ManufacturerPartNumbers_SearchText_Trigrams ON VL_ManufacturerPartNumbers_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_ManufacturerPartNumbers_SearchText
+--
+SELECT COUNT(*) FROM VL_ManufacturerPartNumbers
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_PartAttributeGroups_Search_ID ON VL_PartAttributeGroups USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PartAttributeGroups_Search_Name ON VL_PartAttributeGroups USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PartAttributeGroups_Search_Description ON VL_PartAttributeGroups USING gin (LOWER(Description) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_PartAttributeGroups_SearchText
+--
+DROP TABLE IF EXISTS VL_PartAttributeGroups_SearchOrder
+--
+CREATE TABLE VL_PartAttributeGroups_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_PartAttributeGroups WITH NO DATA
+--
+ALTER TABLE VL_PartAttributeGroups_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_PartAttributeGroups_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_PartAttributeGroups_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_PartAttributeGroups_Search_Insert ON VL_PartAttributeGroups
+--
+DROP FUNCTION IF EXISTS VL_PartAttributeGroups_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_PartAttributeGroups_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_PartAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_PartAttributeGroups; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartAttributeGroups_Search_Insert AFTER INSERT ON VL_PartAttributeGroups REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_PartAttributeGroups_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_PartAttributeGroups_Search_Update ON VL_PartAttributeGroups
+--
+DROP FUNCTION IF EXISTS VL_PartAttributeGroups_SearchKeep_Update()
+--
+CREATE FUNCTION VL_PartAttributeGroups_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_PartAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_PartAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_PartAttributeGroups; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartAttributeGroups_Search_Update AFTER UPDATE ON VL_PartAttributeGroups REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_PartAttributeGroups_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_PartAttributeGroups_Search_Delete ON VL_PartAttributeGroups
+--
+DROP FUNCTION IF EXISTS VL_PartAttributeGroups_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_PartAttributeGroups_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_PartAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartAttributeGroups_Search_Delete AFTER DELETE ON VL_PartAttributeGroups REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_PartAttributeGroups_SearchKeep_Delete()
+--
+INSERT INTO VL_PartAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_PartAttributeGroups
+--
+CREATE INDEX VL_PartAttributeGroups_SearchText_Trigrams ON VL_PartAttributeGroups_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_PartAttributeGroups_SearchText
+--
+SELECT COUNT(*) FROM VL_PartAttributeGroups
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_ProductAttributeGroups_Search_ID ON VL_ProductAttributeGroups USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_ProductAttributeGroups_Search_Name ON VL_ProductAttributeGroups USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_ProductAttributeGroups_Search_Description ON VL_ProductAttributeGroups USING gin (LOWER(Description) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_ProductAttributeGroups_SearchText
+--
+DROP TABLE IF EXISTS VL_ProductAttributeGroups_SearchOrder
+--
+CREATE TABLE VL_ProductAttributeGroups_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_ProductAttributeGroups WITH NO DATA
+--
+ALTER TABLE VL_ProductAttributeGroups_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_ProductAttributeGroups_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_ProductAttributeGroups_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_ProductAttributeGroups_Search_Insert ON VL_ProductAttributeGroups
+--
+DROP FUNCTION IF EXISTS VL_ProductAttributeGroups_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_ProductAttributeGroups_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ProductAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_ProductAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ProductAttributeGroups; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_ProductAttributeGroups_Search_Insert AFTER INSERT ON VL_ProductAttributeGroups REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_ProductAttributeGroups_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_ProductAttributeGroups_Search_Update ON VL_ProductAttributeGroups
+--
+DROP FUNCTION IF EXISTS VL_ProductAttributeGroups_SearchKeep_Update()
+--
+CREATE FUNCTION VL_ProductAttributeGroups_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ProductAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_ProductAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_ProductAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ProductAttributeGroups; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_ProductAttributeGroups_Search_Update AFTER UPDATE ON VL_ProductAttributeGroups REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_ProductAttributeGroups_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_ProductAttributeGroups_Search_Delete ON VL_ProductAttributeGroups
+--
+DROP FUNCTION IF EXISTS VL_ProductAttributeGroups_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_ProductAttributeGroups_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ProductAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_ProductAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_ProductAttributeGroups_Search_Delete AFTER DELETE ON VL_ProductAttributeGroups REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_ProductAttributeGroups_SearchKeep_Delete()
+--
+INSERT INTO VL_ProductAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_ProductAttributeGroups
+--
+CREATE INDEX VL_ProductAttributeGroups_SearchText_Trigrams ON VL_ProductAttributeGroups_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_ProductAttributeGroups_SearchText
+--
+SELECT COUNT(*) FROM VL_ProductAttributeGroups
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_MachineAttributeGroups_Search_ID ON VL_MachineAttributeGroups USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_MachineAttributeGroups_Search_Name ON VL_MachineAttributeGroups USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_MachineAttributeGroups_Search_Description ON VL_MachineAttributeGroups USING gin (LOWER(Description) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_MachineAttributeGroups_SearchText
+--
+DROP TABLE IF EXISTS VL_MachineAttributeGroups_SearchOrder
+--
+CREATE TABLE VL_MachineAttributeGroups_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_MachineAttributeGroups WITH NO DATA
+--
+ALTER TABLE VL_MachineAttributeGroups_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_MachineAttributeGroups_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_MachineAttributeGroups_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_MachineAttributeGroups_Search_Insert ON VL_MachineAttributeGroups
+--
+DROP FUNCTION IF EXISTS VL_MachineAttributeGroups_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_MachineAttributeGroups_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_MachineAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_MachineAttributeGroups; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_MachineAttributeGroups_Search_Insert AFTER INSERT ON VL_MachineAttributeGroups REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_MachineAttributeGroups_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_MachineAttributeGroups_Search_Update ON VL_MachineAttributeGroups
+--
+DROP FUNCTION IF EXISTS VL_MachineAttributeGroups_SearchKeep_Update()
+--
+CREATE FUNCTION VL_MachineAttributeGroups_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_MachineAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_MachineAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_MachineAttributeGroups; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_MachineAttributeGroups_Search_Update AFTER UPDATE ON VL_MachineAttributeGroups REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_MachineAttributeGroups_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_MachineAttributeGroups_Search_Delete ON VL_MachineAttributeGroups
+--
+DROP FUNCTION IF EXISTS VL_MachineAttributeGroups_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_MachineAttributeGroups_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_MachineAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_MachineAttributeGroups_Search_Delete AFTER DELETE ON VL_MachineAttributeGroups REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_MachineAttributeGroups_SearchKeep_Delete()
+--
+INSERT INTO VL_MachineAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_MachineAttributeGroups
+--
+CREATE INDEX VL_MachineAttributeGroups_SearchText_Trigrams ON VL_MachineAttributeGroups_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_MachineAttributeGroups_SearchText
+--
+SELECT COUNT(*) FROM VL_MachineAttributeGroups
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_Customers_Search_ID ON VL_Customers USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Customers_Search_Name ON VL_Customers USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Customers_Search_Description ON VL_Customers USING gin (LOWER(Description) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Customers_Search_Phone ON VL_Customers USING gin (LOWER(Phone) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Customers_Search_Email ON VL_Customers USING gin (LOWER(Email) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Customers_Search_URL ON VL_Customers USING gin (LOWER(URL) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_Customers_SearchText
+--
+DROP TABLE IF EXISTS VL_Customers_SearchOrder
+--
+CREATE TABLE VL_Customers_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Customers WITH NO DATA
+--
+ALTER TABLE VL_Customers_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_Customers_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_Customers_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_Customers_Search_Insert ON VL_Customers
+--
+DROP FUNCTION IF EXISTS VL_Customers_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_Customers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Customers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Customers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Customers; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Customers_Search_Insert AFTER INSERT ON VL_Customers REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Customers_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_Customers_Search_Update ON VL_Customers
+--
+DROP FUNCTION IF EXISTS VL_Customers_SearchKeep_Update()
+--
+CREATE FUNCTION VL_Customers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Customers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Customers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_Customers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Customers; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Customers_Search_Update AFTER UPDATE ON VL_Customers REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Customers_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_Customers_Search_Delete ON VL_Customers
+--
+DROP FUNCTION IF EXISTS VL_Customers_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_Customers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Customers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Customers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Customers_Search_Delete AFTER DELETE ON VL_Customers REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Customers_SearchKeep_Delete()
+--
+INSERT INTO VL_Customers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Customers
+--
+CREATE INDEX VL_Customers_SearchText_Trigrams ON VL_Customers_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_Customers_SearchText
+--
+SELECT COUNT(*) FROM VL_Customers
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_Suppliers_Search_ID ON VL_Suppliers USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Suppliers_Search_Name ON VL_Suppliers USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Suppliers_Search_Description ON VL_Suppliers USING gin (LOWER(Description) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Suppliers_Search_Phone ON VL_Suppliers USING gin (LOWER(Phone) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Suppliers_Search_Email ON VL_Suppliers USING gin (LOWER(Email) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Suppliers_Search_URL ON VL_Suppliers USING gin (LOWER(URL) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_Suppliers_SearchText
+--
+DROP TABLE IF EXISTS VL_Suppliers_SearchOrder
+--
+CREATE TABLE VL_Suppliers_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Suppliers WITH NO DATA
+--
+ALTER TABLE VL_Suppliers_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_Suppliers_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_Suppliers_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_Suppliers_Search_Insert ON VL_Suppliers
+--
+DROP FUNCTION IF EXISTS VL_Suppliers_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_Suppliers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Suppliers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Suppliers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Suppliers; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Suppliers_Search_Insert AFTER INSERT ON VL_Suppliers REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Suppliers_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_Suppliers_Search_Update ON VL_Suppliers
+--
+DROP FUNCTION IF EXISTS VL_Suppliers_SearchKeep_Update()
+--
+CREATE FUNCTION VL_Suppliers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Suppliers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Suppliers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_Suppliers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Suppliers; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Suppliers_Search_Update AFTER UPDATE ON VL_Suppliers REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Suppliers_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_Suppliers_Search_Delete ON VL_Suppliers
+--
+DROP FUNCTION IF EXISTS VL_Suppliers_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_Suppliers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Suppliers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Suppliers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Suppliers_Search_Delete AFTER DELETE ON VL_Suppliers REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Suppliers_SearchKeep_Delete()
+--
+INSERT INTO VL_Suppliers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Suppliers
+--
+CREATE INDEX VL_Suppliers_SearchText_Trigrams ON VL_Suppliers_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_Suppliers_SearchText
+--
+SELECT COUNT(*) FROM VL_Suppliers
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_PartInventory_Search_InventoryID ON VL_PartInventory USING gin (LOWER(InventoryID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PartInventory_Search_PartID ON VL_PartInventory USING gin (LOWER(PartID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PartInventory_Search_Location1 ON VL_PartInventory USING gin (LOWER(Location1) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PartInventory_Search_Location2 ON VL_PartInventory USING gin (LOWER(Location2) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PartInventory_Search_Location3 ON VL_PartInventory USING gin (LOWER(Location3) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PartInventory_Search_Location4 ON VL_PartInventory USING gin (LOWER(Location4) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PartInventory_Search_Notes ON VL_PartInventory USING gin (LOWER(Notes) gin_trgm_ops)
+--
+SELECT COUNT(*) FROM VL_PartInventory
+--
