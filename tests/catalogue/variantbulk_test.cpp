@@ -93,7 +93,7 @@ protected:
         variant.retailPrice = price;
         variant.dateAdded = Date;
         QString error;
-        ASSERT_EQ(CDBAccess_ProductVariants::Insert(*Db, variant, error), 0) << Show(error);
+        ASSERT_EQ(CDBAccess_ProductVariants::Insert(*Db, variant, error), DBResult::Done) << Show(error);
     }
 
     QString Field(const QString &id, const char *column)
