@@ -1,6 +1,9 @@
 # Fails when a file includes a layer above its own. Run by CTest as the "layers" test:
 #   cmake -DSOURCE_DIR=<repository> -P cmake/CheckLayers.cmake
-# Route files (*routes.cpp, *routes.h) sit beside their subsystem and may include anything.
+# From the bottom: shared; server/config and server/db; server/accounts; the api core
+# (server/api); the record subsystems, catalogue below the others and records above them;
+# server/app. A route file (*routes.cpp, *routes.h) sits beside its subsystem: it may include
+# the api core, its own area and what lies below that area.
 # Known violations that other work removes are listed in cmake/layers-allowed.txt.
 
 set(domain "catalogue|records|stock|production|machines|sales")
@@ -8,9 +11,19 @@ set(domain "catalogue|records|stock|production|machines|sales")
 # Each rule: the folder whose files are checked, the included paths they must not use, and why.
 set(rules
     "server/db!server/(app|api|accounts|${domain})/!the database layer includes nothing above it"
+    "server/config!server/(db|app|api|accounts|${domain})/!the server's settings include nothing else of the server"
     "shared!server/!shared code includes nothing of the server"
-    "server/(catalogue|stock|production|machines|sales)!server/(api|records)/!data access includes no api or records file"
-    "server/api!server/(${domain})/!the api core includes no domain code")
+    "server/(catalogue|stock|production|machines|sales)!server/(app|api|records)/!data access includes no api, records or program file"
+    "server/catalogue!server/(stock|production|machines|sales)/!catalogue lies below the other record subsystems"
+    "server/api!server/(app|${domain})/!the api core includes no domain code and nothing of the program around it")
+
+# The same for route files, which may include the api core besides.
+set(route_rules
+    "server/(accounts|api)!server/(app|${domain})/!a route file includes its own area and what lies below"
+    "server/catalogue!server/(app|records|stock|production|machines|sales)/!a route file includes its own area and what lies below"
+    "server/stock!server/(app|records|production|machines|sales)/!a route file includes its own area and what lies below"
+    "server/(production|machines|sales)!server/(app|records)/!a route file includes its own area and what lies below"
+    "server/records!server/app/!a route file includes its own area and what lies below")
 
 set(allowed "")
 if(EXISTS "${SOURCE_DIR}/cmake/layers-allowed.txt")
@@ -30,11 +43,12 @@ file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/server/*.cpp" 
      "${SOURCE_DIR}/shared/*.cpp" "${SOURCE_DIR}/shared/*.h")
 list(SORT sources)
 foreach(source IN LISTS sources)
+    set(checked_rules ${rules})
     if(source MATCHES "routes\\.(cpp|h)$")
-        continue()
+        set(checked_rules ${route_rules})
     endif()
     file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    foreach(rule IN LISTS rules)
+    foreach(rule IN LISTS checked_rules)
         string(REPLACE "!" ";" parts "${rule}")
         list(GET parts 0 folder)
         list(GET parts 1 forbidden)

@@ -4,6 +4,7 @@
 #include "server/accounts/auditlog.h"
 #include "server/accounts/passwords.h"
 #include "server/accounts/userstore.h"
+#include "server/config/exitcode.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 #include "server/db/results.h"
@@ -59,7 +60,7 @@ struct OpenedDatabase
 int CAdminConsole::error(const QString &message) const
 {
     writeErr((QStringLiteral("VellartServer: ") + message + QLatin1Char('\n')).toLocal8Bit());
-    return 1;
+    return ExitCode::Failure;
 }
 
 int AddAdministrator(const QString &databaseConfigFile, const QString &userName, const CAdminConsole &console,
@@ -140,7 +141,7 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
     console.writeOut(QStringLiteral("%1 is an administrator now. Log in with that name and password from an app.\n")
                          .arg(user.UserName)
                          .toLocal8Bit());
-    return 0;
+    return ExitCode::Success;
 }
 
 int ListAdministrators(const QString &databaseConfigFile, const CAdminConsole &console)
@@ -151,7 +152,7 @@ int ListAdministrators(const QString &databaseConfigFile, const CAdminConsole &c
         return console.error(message);
     IDatabaseConnection &connection = *db.connection;
     if (!UserTablesExist(connection))
-        return 0;
+        return ExitCode::Success;
 
     QList<CDBRecord_User> users;
     QString error;
@@ -164,5 +165,5 @@ int ListAdministrators(const QString &databaseConfigFile, const CAdminConsole &c
         if (GetUserRights(connection, user.UserName, rights, error) == DBResult::Done && rights.isAdmin)
             console.writeOut(user.UserName.toUtf8() + '\n');
     }
-    return 0;
+    return ExitCode::Success;
 }

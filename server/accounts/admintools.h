@@ -17,7 +17,7 @@ struct CAdminConsole
     std::function<void(const QByteArray &)> writeOut;
     std::function<void(const QByteArray &)> writeErr;
 
-    // "VellartServer: " + message on the error output; answers 1, the exit code of every failure.
+    // "VellartServer: " + message on the error output; answers ExitCode::Failure.
     int error(const QString &message) const;
 };
 
@@ -25,11 +25,11 @@ struct CAdminConsole
 using CSchemaBuilder = std::function<bool(IDatabaseConnection &, QString &)>;
 
 // Makes userName an administrator in the database named by the database settings file.
-// 0 when stored, 1 after a message on the error output. Nothing is written before both
-// passwords were read and matched.
+// ExitCode::Success when stored, Failure after a message on the error output. Nothing is
+// written before both passwords were read and matched.
 int AddAdministrator(const QString &databaseConfigFile, const QString &userName, const CAdminConsole &console,
                      const CSchemaBuilder &prepareSchema);
 
-// Prints the enabled administrators, one per line; 0 also when there are none or the
-// database has no user tables yet, 1 after a message on the error output.
+// Prints the enabled administrators, one per line; ExitCode::Success also when there are
+// none or the database has no user tables yet, Failure after a message on the error output.
 int ListAdministrators(const QString &databaseConfigFile, const CAdminConsole &console);

@@ -9,8 +9,8 @@
 class IDatabaseConnection;
 
 // The data access of the accounts over VL_Users, VL_UserGroups, VL_UsersToGroups and
-// VL_UserGroupPermissions. Results: 0 done or found, 1 not found, 2 already there,
-// 3 database error (error text in error). Counts answer -1 on failure.
+// VL_UserGroupPermissions. They answer DBResult codes (the text of an Error in error).
+// Counts answer -1 on failure.
 // Multi-row writes run in one transaction, so a failing step leaves the tables as they were.
 
 int CountUsers(IDatabaseConnection &connection, QString &error);

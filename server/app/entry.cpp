@@ -3,6 +3,7 @@
 #include "server/app/platform.h"
 #include "server/app/servercore.h"
 #include "server/app/service.h"
+#include "server/config/exitcode.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -84,14 +85,14 @@ int performServiceAction(const ServerConfig &config)
         done = Platform::requestStop(config.name, config.pidFile, message);
         break;
     default:
-        return 1;
+        return ExitCode::Failure;
     }
     if (done) {
         printOut(message);
-        return 0;
+        return ExitCode::Success;
     }
     printError(message);
-    return 1;
+    return ExitCode::Failure;
 }
 
 int runServer(int &argc, char **argv, const ServerConfig &config, const StartReport &report)
@@ -117,14 +118,14 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
     if (!Platform::installEventHandler(onEvent, config.name, error)) {
         qCCritical(lcApp).noquote() << error;
         report(false, error);
-        return 3;
+        return ExitCode::AlreadyRunning;
     }
     if (!core.start(error)) {
         const QString failure = QStringLiteral("start-up failed: %1").arg(error);
         qCCritical(lcApp).noquote() << failure;
         report(false, failure);
         Platform::removeEventHandler();
-        return 1;
+        return ExitCode::Failure;
     }
     report(true, QString());
     // What a long request freed (a large answer, read and written) stays with the allocator,

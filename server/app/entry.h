@@ -20,7 +20,8 @@ bool changeToWorkingDirectory(const QString &path);
 
 LogOptions logOptionsFor(const ServerConfig &config, const QString &programFolder);
 
-// --install-service, --uninstall-service and --stop: prints the outcome, returns 0 or 1.
+// --install-service, --uninstall-service and --stop: prints the outcome, returns
+// ExitCode::Success or Failure.
 int performServiceAction(const ServerConfig &config);
 
 // One run of the server in any mode: the application, ServerCore, the platform events and the

@@ -4,6 +4,7 @@
 #include "server/app/log.h"
 #include "server/app/platform.h"
 #include "server/app/service.h"
+#include "server/config/exitcode.h"
 #include "server/db/databasesettings.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ int runConsoleOrHidden(int &argc, char **argv, const ServerConfig &config, const
     if (!console)
         Platform::detachConsole();
     if (console && Platform::relaunchInClassicConsole())
-        return 0;
+        return ExitCode::Success;
     std::unique_ptr<ConsoleIconGuard> icon;
     if (console)
         icon = std::make_unique<ConsoleIconGuard>();
@@ -49,13 +50,13 @@ int runConsoleOrHidden(int &argc, char **argv, const ServerConfig &config, const
         printError(QStringLiteral("cannot open the log file: %1").arg(error));
         if (!console) {
             Log::shutdown();
-            return 1;
+            return ExitCode::Failure;
         }
     }
     Platform::writePidFile(config.pidFile, error);
     if (!changeToWorkingDirectory(config.workingDirectory)) {
         Log::shutdown();
-        return 1;
+        return ExitCode::Failure;
     }
     qCInfo(lcMain).noquote() << startLine(config);
     const int result = runServer(argc, argv, config, [](bool, const QString &) {});
@@ -70,12 +71,12 @@ int runAsService(int &argc, char **argv, const ServerConfig &config, const QStri
     if (!Log::install(logOptionsFor(config, programFolder), error)) {
         printError(QStringLiteral("cannot open the log file: %1").arg(error));
         Log::shutdown();
-        return 1;
+        return ExitCode::Failure;
     }
     // A service starts in the system folder.
     if (!changeToWorkingDirectory(config.workingDirectory.isEmpty() ? programFolder : config.workingDirectory)) {
         Log::shutdown();
-        return 1;
+        return ExitCode::Failure;
     }
     qCInfo(lcMain).noquote() << startLine(config);
     const Platform::ServiceBody body = [&](const std::function<void()> &reportRunning) {
@@ -92,7 +93,7 @@ int runAsService(int &argc, char **argv, const ServerConfig &config, const QStri
     }
     qCInfo(lcMain).noquote() << QStringLiteral("VellartServer exiting with code %1").arg(result);
     Log::shutdown();
-    return result < 0 ? 1 : result;
+    return result < 0 ? int(ExitCode::Failure) : result;
 }
 
 } // namespace
@@ -115,10 +116,10 @@ int main(int argc, char **argv)
     switch (parseCommandLine(config, arguments, programPath, message)) {
     case ParseRefused:
         printError(message + QStringLiteral("\nTry --help."));
-        return 2;
+        return ExitCode::Refused;
     case ParseShowText:
         printOut(message);
-        return 0;
+        return ExitCode::Success;
     default:
         break;
     }
@@ -130,10 +131,10 @@ int main(int argc, char **argv)
         if (drivers.isEmpty()) {
             printOut(QStringLiteral("No database drivers found. Deploy Qt's sqldrivers folder next to the executable "
                                     "(windeployqt does this)."));
-            return 1;
+            return ExitCode::Failure;
         }
         printOut(QStringLiteral("Database drivers available: %1").arg(drivers.join(QStringLiteral(", "))));
-        return 0;
+        return ExitCode::Success;
     }
     case CommandAction::AddAdmin:
     case CommandAction::ListAdmins: {

@@ -63,12 +63,12 @@ quint32 serviceControlHandler(ServiceStatusReporter &reporter, quint32 control, 
         // The status mutex is released before the event takes the platform mutex.
         reporter.reportStatus(ServiceState::StopPending, ServicePendingWaitHintMs, 0);
         raise(Event::Stop);
-        return 0;
+        return ControlHandled;
     case ControlInterrogate:
-        return 0;
+        return ControlHandled;
     case ControlParamChange:
         raise(Event::Reload);
-        return 0;
+        return ControlHandled;
     default:
         return ControlNotImplemented;
     }

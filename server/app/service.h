@@ -32,7 +32,8 @@ enum ServiceControl : quint32 {
 };
 constexpr quint32 ServiceOwnProcess = 0x10;
 constexpr quint32 ServiceSpecificError = 1066;
-constexpr quint32 ControlNotImplemented = 120;
+// What the control handler answers the manager.
+enum ControlAnswer : quint32 { ControlHandled = 0, ControlNotImplemented = 120 };
 constexpr quint32 ServicePendingWaitHintMs = 30000;
 
 struct ServiceStatus
@@ -82,7 +83,7 @@ using ServiceBody = std::function<int(const std::function<void()> &reportRunning
 // The service's main function once its control handler is registered (no sink: the
 // registration failed, -1 and no report): start pending, the body, stopped with its result.
 int serviceMain(ServiceStatusReporter &reporter, IServiceStatusSink *sink, const ServiceBody &body);
-// The service's control handler: 0 when handled, ControlNotImplemented otherwise.
+// The service's control handler: ControlHandled, or ControlNotImplemented.
 quint32 serviceControlHandler(ServiceStatusReporter &reporter, quint32 control,
                               const std::function<void(Event)> &raise = raiseEvent);
 

@@ -9,13 +9,13 @@
 
 class IDatabaseConnection;
 
-// Generic statements of the data layer. Result codes: 0 done or found, 1 not found,
-// 2 already there, 3 database error (error written only then). Table names and column
-// lists are fixed texts of the calling code, never request input.
+// Generic statements of the data layer. They answer DBResult codes (the error is written
+// only with Error). Table names and column lists are fixed texts of the calling code, never
+// request input.
 
 // The first value of the first row as int (0 without a row); -1 on failure.
 int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
-// 0 or 3; rows a query returns are dropped.
+// Done or Error; rows a query returns are dropped.
 int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
 int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
 
@@ -37,6 +37,6 @@ QByteArray BindBytes(const QByteArray &bytes);
 
 int ExistsById(IDatabaseConnection &connection, const char *table, const QString &id, QString &error);
 int DeleteById(IDatabaseConnection &connection, const char *table, const QString &id, QString &error);
-// 2 when a row with that ID is there already.
+// Exists when a row with that ID is there already.
 int InsertRow(IDatabaseConnection &connection, const char *table, const char *columns, const QString &id,
               const QVariantList &values, QString &error);

@@ -16,7 +16,7 @@ class IDatabaseConnection;
 void decorateParts(IDatabaseConnection &db, QJsonArray &parts);
 // The answer of the part list (the parts under jsonKey) with those figures, read with the
 // parts themselves: the whole list (at most limit parts) or, when paged, the first page of
-// the search with "total" and "limit". 0 done, 3 with the database's error text when the
+// the search with "total" and "limit". Done, or Error with the database's text when the
 // parts and their figures cannot be read together (the caller then reads the parts alone
 // and decorates them with decorateParts).
 int listPartsAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search, int limit,

@@ -23,8 +23,8 @@ const QString KeyTotal = QStringLiteral("total");
 const QString KeyLimit = QStringLiteral("limit");
 
 // The answer of a list: the records under jsonKey with the type's figures, whole (at most
-// MaxUnpagedRecords) or the first page of a search with "total" and "limit". 0, or 3 with
-// the error text.
+// MaxUnpagedRecords) or the first page of a search with "total" and "limit". Done, or Error
+// with the error text.
 template <typename R, typename A>
 int writeRecordList(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search, int limit,
                     QByteArray &body, QString &error)

@@ -197,7 +197,7 @@ TEST_P(AccountRoutes, FirstUserBecomesAnAdministrator)
         reset();
         QString error;
         if (!s.existing.GroupName.isEmpty()) {
-            ASSERT_EQ(AddGroup(*db().connection, s.existing, error), 0) << error.toStdString();
+            ASSERT_EQ(AddGroup(*db().connection, s.existing, error), DBResult::Done) << error.toStdString();
         }
 
         // The loopback caller of a server without users and without an admin key sets it up.
@@ -495,7 +495,7 @@ TEST_P(AccountRoutes, TheLastAdministratorStays)
     }
     CDBUserRights rights;
     QString error;
-    ASSERT_EQ(GetUserRights(*db().connection, QStringLiteral("boss"), rights, error), 0);
+    ASSERT_EQ(GetUserRights(*db().connection, QStringLiteral("boss"), rights, error), DBResult::Done);
     EXPECT_TRUE(rights.isAdmin);
 
     // With a second enabled administrator the first may go, and their own session ends.

@@ -101,7 +101,7 @@ TEST_P(AdminTools, AddsAnEnabledAdministratorWithAuditEntry)
 
     QString error;
     CDBRecord_User user;
-    ASSERT_EQ(GetUser(*db.connection, QStringLiteral("Chief"), user, error), 0);
+    ASSERT_EQ(GetUser(*db.connection, QStringLiteral("Chief"), user, error), DBResult::Done);
     EXPECT_FALSE(user.Disabled);
     EXPECT_TRUE(user.DisplayName.isEmpty());
     EXPECT_EQ(user.Groups, QStringList{QStringLiteral("Administrators")});
@@ -109,7 +109,7 @@ TEST_P(AdminTools, AddsAnEnabledAdministratorWithAuditEntry)
     EXPECT_EQ(user.PasswordHash.size(), 90);
 
     CDBRecord_UserGroup group;
-    ASSERT_EQ(GetGroup(*db.connection, QStringLiteral("Administrators"), group, error), 0);
+    ASSERT_EQ(GetGroup(*db.connection, QStringLiteral("Administrators"), group, error), DBResult::Done);
     EXPECT_TRUE(group.IsAdmin);
     EXPECT_EQ(group.Description, QStringLiteral("May do everything, and manage users and groups."));
     EXPECT_EQ(group.DateAdded, user.DateAdded);
@@ -226,25 +226,25 @@ TEST_P(AdminTools, ExistingGroupIsMadeAnAdministratorsGroup)
     group.GroupName = QStringLiteral("Administrators");
     group.Description = QStringLiteral("kept");
     group.Permissions = {{QStringLiteral("parts"), CDBTableRights{true, false, false, false}}};
-    ASSERT_EQ(AddGroup(*db.connection, group, error), 0);
+    ASSERT_EQ(AddGroup(*db.connection, group, error), DBResult::Done);
     CDBRecord_User old;
     old.UserName = QStringLiteral("old");
     old.PasswordHash = hashPassword(QStringLiteral("password1"), 1);
     old.Groups = {QStringLiteral("Administrators")};
-    ASSERT_EQ(AddUser(*db.connection, old, error), 0);
+    ASSERT_EQ(AddUser(*db.connection, old, error), DBResult::Done);
     CDBRecord_User off = old;
     off.UserName = QStringLiteral("Off");
     off.Disabled = true;
-    ASSERT_EQ(AddUser(*db.connection, off, error), 0);
+    ASSERT_EQ(AddUser(*db.connection, off, error), DBResult::Done);
     CDBRecord_User plain;
     plain.UserName = QStringLiteral("plain");
-    ASSERT_EQ(AddUser(*db.connection, plain, error), 0);
+    ASSERT_EQ(AddUser(*db.connection, plain, error), DBResult::Done);
 
     EXPECT_EQ(listAdmins(), 0);
     EXPECT_TRUE(console.out.isEmpty());
 
     ASSERT_EQ(addAdmin(QStringLiteral("New"), {QStringLiteral("password1"), QStringLiteral("password1")}), 0);
-    ASSERT_EQ(GetGroup(*db.connection, QStringLiteral("Administrators"), group, error), 0);
+    ASSERT_EQ(GetGroup(*db.connection, QStringLiteral("Administrators"), group, error), DBResult::Done);
     EXPECT_TRUE(group.IsAdmin);
     EXPECT_EQ(group.Description, QStringLiteral("kept"));
     EXPECT_EQ(group.Permissions.size(), 1);

@@ -48,7 +48,8 @@ TEST_P(ConsoleToolsProgram, AddAdminThenListAdmins)
 
     QString error;
     CDBUserRights rights;
-    ASSERT_EQ(GetUserRights(*db.connection, QStringLiteral("chief"), rights, error), 0) << error.toStdString();
+    ASSERT_EQ(GetUserRights(*db.connection, QStringLiteral("chief"), rights, error), DBResult::Done)
+        << error.toStdString();
     EXPECT_TRUE(rights.isAdmin);
     const CDBQueryResult audit =
         db.connection->Exec(QStringLiteral("SELECT UserName, Address, Action, Subject, Details FROM VL_AuditLog"));

@@ -104,7 +104,7 @@ protected:
         user.DisplayName = name;
         user.PasswordHash = hashPassword(password, iterations);
         QString error;
-        ASSERT_EQ(AddUser(*db.connection, user, error), 0) << error.toStdString();
+        ASSERT_EQ(AddUser(*db.connection, user, error), DBResult::Done) << error.toStdString();
     }
 
     static HttpCall login(const QString &name, const QString &password)

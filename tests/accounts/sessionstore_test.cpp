@@ -48,7 +48,7 @@ protected:
         group.IsAdmin = admin;
         group.Permissions = permissions;
         QString error;
-        ASSERT_EQ(AddGroup(conn(), group, error), 0) << error.toStdString();
+        ASSERT_EQ(AddGroup(conn(), group, error), DBResult::Done) << error.toStdString();
     }
     void addUser(const QString &name, const QStringList &groups, bool disabled = false)
     {
@@ -59,16 +59,16 @@ protected:
         user.Disabled = disabled;
         user.Groups = groups;
         QString error;
-        ASSERT_EQ(AddUser(conn(), user, error), 0) << error.toStdString();
+        ASSERT_EQ(AddUser(conn(), user, error), DBResult::Done) << error.toStdString();
     }
     void changeUser(const QString &name, const QStringList &groups, bool disabled)
     {
         CDBRecord_User user;
         QString error;
-        ASSERT_EQ(GetUser(conn(), name, user, error), 0);
+        ASSERT_EQ(GetUser(conn(), name, user, error), DBResult::Done);
         user.Groups = groups;
         user.Disabled = disabled;
-        ASSERT_EQ(UpdateUser(conn(), user, error), 0) << error.toStdString();
+        ASSERT_EQ(UpdateUser(conn(), user, error), DBResult::Done) << error.toStdString();
         store.raiseChangeCount();
     }
     // One hash for every user: each one costs a full derivation.

@@ -54,12 +54,12 @@ protected:
     void addGroup(const CDBRecord_UserGroup &group)
     {
         QString error;
-        ASSERT_EQ(AddGroup(conn(), group, error), 0) << error.toStdString();
+        ASSERT_EQ(AddGroup(conn(), group, error), DBResult::Done) << error.toStdString();
     }
     void addUser(const CDBRecord_User &user)
     {
         QString error;
-        ASSERT_EQ(AddUser(conn(), user, error), 0) << error.toStdString();
+        ASSERT_EQ(AddUser(conn(), user, error), DBResult::Done) << error.toStdString();
     }
     QString snapshot()
     {
@@ -91,24 +91,24 @@ TEST_P(UserStore, UserNamesAreUniqueCaseBlindButLookedUpExactly)
 {
     addUser(makeUser(QStringLiteral("alice")));
     QString error;
-    EXPECT_EQ(AddUser(conn(), makeUser(QStringLiteral("Alice")), error), 2);
+    EXPECT_EQ(AddUser(conn(), makeUser(QStringLiteral("Alice")), error), DBResult::Exists);
 
     QString stored;
-    EXPECT_EQ(FindUserName(conn(), QStringLiteral("ALICE"), stored, error), 0);
+    EXPECT_EQ(FindUserName(conn(), QStringLiteral("ALICE"), stored, error), DBResult::Done);
     EXPECT_EQ(stored, QStringLiteral("alice"));
-    EXPECT_EQ(FindUserName(conn(), QStringLiteral("bob"), stored, error), 1);
+    EXPECT_EQ(FindUserName(conn(), QStringLiteral("bob"), stored, error), DBResult::NotFound);
 
     CDBRecord_User user;
     CDBUserRights rights;
     const QString upper = QStringLiteral("ALICE");
-    EXPECT_EQ(GetUser(conn(), upper, user, error), 1);
-    EXPECT_EQ(UpdateUser(conn(), makeUser(upper), error), 1);
-    EXPECT_EQ(SetUserPassword(conn(), upper, QStringLiteral("x"), error), 1);
-    EXPECT_EQ(DeleteUser(conn(), upper, error), 1);
-    EXPECT_EQ(GetUserRights(conn(), upper, rights, error), 1);
+    EXPECT_EQ(GetUser(conn(), upper, user, error), DBResult::NotFound);
+    EXPECT_EQ(UpdateUser(conn(), makeUser(upper), error), DBResult::NotFound);
+    EXPECT_EQ(SetUserPassword(conn(), upper, QStringLiteral("x"), error), DBResult::NotFound);
+    EXPECT_EQ(DeleteUser(conn(), upper, error), DBResult::NotFound);
+    EXPECT_EQ(GetUserRights(conn(), upper, rights, error), DBResult::NotFound);
     EXPECT_EQ(CountUsers(conn(), error), 1);
 
-    ASSERT_EQ(GetUser(conn(), QStringLiteral("alice"), user, error), 0);
+    ASSERT_EQ(GetUser(conn(), QStringLiteral("alice"), user, error), DBResult::Done);
     EXPECT_EQ(user.PasswordHash, QStringLiteral("hash-of-alice"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
                     .match(user.DateAdded)
@@ -121,9 +121,9 @@ TEST_P(UserStore, GroupNamesAreUniqueOnlyAsExactTexts)
     addGroup(makeGroup(QStringLiteral("staff"), false));
     addGroup(makeGroup(QStringLiteral("Staff"), false));
     QString error;
-    EXPECT_EQ(AddGroup(conn(), makeGroup(QStringLiteral("staff"), true), error), 2);
+    EXPECT_EQ(AddGroup(conn(), makeGroup(QStringLiteral("staff"), true), error), DBResult::Exists);
     QList<CDBRecord_UserGroup> groups;
-    ASSERT_EQ(ListGroups(conn(), groups, error), 0);
+    ASSERT_EQ(ListGroups(conn(), groups, error), DBResult::Done);
     EXPECT_EQ(groups.size(), 2);
 }
 
@@ -134,14 +134,14 @@ TEST_P(UserStore, MissingGroupStoresNothing)
     QString error;
     EXPECT_EQ(AddUser(conn(), makeUser(QStringLiteral("carol"), {QStringLiteral("staff"), QStringLiteral("nobody")}),
                       error),
-              1);
+              DBResult::NotFound);
     EXPECT_EQ(error, QStringLiteral("There is no group nobody."));
     EXPECT_EQ(snapshot(), before);
 
     addUser(makeUser(QStringLiteral("carol"), {QStringLiteral("staff")}));
     const QString withCarol = snapshot();
     CDBRecord_User changed = makeUser(QStringLiteral("carol"), {QStringLiteral("ghost")}, true);
-    EXPECT_EQ(UpdateUser(conn(), changed, error), 1);
+    EXPECT_EQ(UpdateUser(conn(), changed, error), DBResult::NotFound);
     EXPECT_EQ(error, QStringLiteral("There is no group ghost."));
     EXPECT_EQ(snapshot(), withCarol);
 }
@@ -161,10 +161,10 @@ TEST_P(UserStore, UpdateKeepsHashAndDateAndRewritesMemberships)
     changed.DateAdded = QStringLiteral("1999-01-01T00:00:00Z");
     changed.DisplayName = QStringLiteral("Dave D.");
     QString error;
-    ASSERT_EQ(UpdateUser(conn(), changed, error), 0) << error.toStdString();
+    ASSERT_EQ(UpdateUser(conn(), changed, error), DBResult::Done) << error.toStdString();
 
     CDBRecord_User read;
-    ASSERT_EQ(GetUser(conn(), QStringLiteral("dave"), read, error), 0);
+    ASSERT_EQ(GetUser(conn(), QStringLiteral("dave"), read, error), DBResult::Done);
     EXPECT_EQ(read.PasswordHash, QStringLiteral("hash-of-dave"));
     EXPECT_EQ(read.DateAdded, QStringLiteral("2020-01-02T03:04:05Z"));
     EXPECT_EQ(read.DisplayName, QStringLiteral("Dave D."));
@@ -174,8 +174,8 @@ TEST_P(UserStore, UpdateKeepsHashAndDateAndRewritesMemberships)
     ASSERT_EQ(dates.Rows.size(), 1);
     EXPECT_NE(dates.Value(0, 0).toString(), QStringLiteral("2000-01-01T00:00:00Z"));
 
-    ASSERT_EQ(SetUserPassword(conn(), QStringLiteral("dave"), QStringLiteral("new-hash"), error), 0);
-    ASSERT_EQ(GetUser(conn(), QStringLiteral("dave"), read, error), 0);
+    ASSERT_EQ(SetUserPassword(conn(), QStringLiteral("dave"), QStringLiteral("new-hash"), error), DBResult::Done);
+    ASSERT_EQ(GetUser(conn(), QStringLiteral("dave"), read, error), DBResult::Done);
     EXPECT_EQ(read.PasswordHash, QStringLiteral("new-hash"));
 }
 
@@ -191,7 +191,7 @@ TEST_P(UserStore, ListsAreOrderedCaseBlindThenExactly)
 
     QString error;
     QList<CDBRecord_User> users;
-    ASSERT_EQ(ListUsers(conn(), users, error), 0);
+    ASSERT_EQ(ListUsers(conn(), users, error), DBResult::Done);
     QStringList names;
     for (const auto &user : users)
         names.append(user.UserName);
@@ -199,14 +199,14 @@ TEST_P(UserStore, ListsAreOrderedCaseBlindThenExactly)
     EXPECT_EQ(users[1].Groups, (QStringList{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b")}));
 
     CDBRecord_UserGroup group;
-    ASSERT_EQ(GetGroup(conn(), QStringLiteral("A"), group, error), 0);
+    ASSERT_EQ(GetGroup(conn(), QStringLiteral("A"), group, error), DBResult::Done);
     QStringList areas;
     for (const auto &p : group.Permissions)
         areas.append(p.TableName);
     EXPECT_EQ(areas, (QStringList{QStringLiteral("*"), QStringLiteral("orders"), QStringLiteral("Parts")}));
 
     QStringList members;
-    ASSERT_EQ(ListGroupMembers(conn(), QStringLiteral("b"), members, error), 0);
+    ASSERT_EQ(ListGroupMembers(conn(), QStringLiteral("b"), members, error), DBResult::Done);
     EXPECT_EQ(members, QStringList{QStringLiteral("bob")});
 }
 
@@ -215,14 +215,14 @@ TEST_P(UserStore, PermissionsWithoutRightsAreNotStored)
     addGroup(makeGroup(QStringLiteral("staff"), false, {permission("parts", true), permission("orders", false)}));
     QString error;
     CDBRecord_UserGroup group;
-    ASSERT_EQ(GetGroup(conn(), QStringLiteral("staff"), group, error), 0);
+    ASSERT_EQ(GetGroup(conn(), QStringLiteral("staff"), group, error), DBResult::Done);
     ASSERT_EQ(group.Permissions.size(), 1);
     EXPECT_EQ(group.Permissions[0].TableName, QStringLiteral("parts"));
 
     group.Permissions = {permission("orders", false, false, true)};
     group.Description = QStringLiteral("changed");
-    ASSERT_EQ(UpdateGroup(conn(), group, error), 0);
-    ASSERT_EQ(GetGroup(conn(), QStringLiteral("staff"), group, error), 0);
+    ASSERT_EQ(UpdateGroup(conn(), group, error), DBResult::Done);
+    ASSERT_EQ(GetGroup(conn(), QStringLiteral("staff"), group, error), DBResult::Done);
     EXPECT_EQ(group.Description, QStringLiteral("changed"));
     ASSERT_EQ(group.Permissions.size(), 1);
     EXPECT_EQ(group.Permissions[0].TableName, QStringLiteral("orders"));
@@ -242,7 +242,7 @@ TEST_P(UserStore, RightsOfSeveralGroupsAreJoined)
 
     QString error;
     CDBUserRights rights;
-    ASSERT_EQ(GetUserRights(conn(), QStringLiteral("erin"), rights, error), 0);
+    ASSERT_EQ(GetUserRights(conn(), QStringLiteral("erin"), rights, error), DBResult::Done);
     EXPECT_FALSE(rights.isAdmin);
     struct Case
     {
@@ -260,14 +260,14 @@ TEST_P(UserStore, RightsOfSeveralGroupsAreJoined)
     const CDBTableRights parts = rights.Find(QStringLiteral("parts"));
     EXPECT_TRUE(parts.CanRead && parts.CanDelete && !parts.CanAdd);
 
-    ASSERT_EQ(GetUserRights(conn(), QStringLiteral("boss"), rights, error), 0);
+    ASSERT_EQ(GetUserRights(conn(), QStringLiteral("boss"), rights, error), DBResult::Done);
     EXPECT_TRUE(rights.isAdmin);
     EXPECT_TRUE(rights.Find(QStringLiteral("parts")).CanRead) << "table rights are read for administrators too";
     for (const char *area : {"parts", "orders", "anything", "*"})
         for (int action = CDBRightRead; action <= CDBRightDelete; ++action)
             EXPECT_TRUE(rights.Allows(QString::fromUtf8(area), action));
 
-    ASSERT_EQ(GetUserRights(conn(), QStringLiteral("nobody"), rights, error), 0);
+    ASSERT_EQ(GetUserRights(conn(), QStringLiteral("nobody"), rights, error), DBResult::Done);
     EXPECT_FALSE(rights.isAdmin);
     EXPECT_TRUE(rights.tables.isEmpty());
 }
@@ -295,14 +295,14 @@ TEST_P(UserStore, DeletingAGroupKeepsItsMembers)
     addGroup(makeGroup(QStringLiteral("office"), false, {permission("parts", true)}));
     addUser(makeUser(QStringLiteral("fay"), {QStringLiteral("staff"), QStringLiteral("office")}));
     QString error;
-    ASSERT_EQ(DeleteGroup(conn(), QStringLiteral("staff"), error), 0);
-    EXPECT_EQ(DeleteGroup(conn(), QStringLiteral("staff"), error), 1);
+    ASSERT_EQ(DeleteGroup(conn(), QStringLiteral("staff"), error), DBResult::Done);
+    EXPECT_EQ(DeleteGroup(conn(), QStringLiteral("staff"), error), DBResult::NotFound);
     EXPECT_EQ(db.dump(QStringLiteral("VL_UserGroupPermissions")).count(QStringLiteral("staff")), 0);
     CDBRecord_User fay;
-    ASSERT_EQ(GetUser(conn(), QStringLiteral("fay"), fay, error), 0);
+    ASSERT_EQ(GetUser(conn(), QStringLiteral("fay"), fay, error), DBResult::Done);
     EXPECT_EQ(fay.Groups, QStringList{QStringLiteral("office")});
 
-    ASSERT_EQ(DeleteUser(conn(), QStringLiteral("fay"), error), 0);
+    ASSERT_EQ(DeleteUser(conn(), QStringLiteral("fay"), error), DBResult::Done);
     EXPECT_TRUE(db.dump(QStringLiteral("VL_UsersToGroups")).isEmpty());
     EXPECT_EQ(CountUsers(conn(), error), 0);
 }
@@ -367,10 +367,10 @@ TEST_P(UserStore, AFailingStepLeavesNothingHalfWritten)
     }
     // Without the fault the same writes go through.
     QString error;
-    EXPECT_EQ(AddUser(conn(), newUser, error), 0) << error.toStdString();
-    EXPECT_EQ(UpdateUser(conn(), changedUser, error), 0) << error.toStdString();
-    EXPECT_EQ(UpdateGroup(conn(), changedGroup, error), 0) << error.toStdString();
-    EXPECT_EQ(DeleteGroup(conn(), QStringLiteral("office"), error), 0) << error.toStdString();
+    EXPECT_EQ(AddUser(conn(), newUser, error), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(UpdateUser(conn(), changedUser, error), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(UpdateGroup(conn(), changedGroup, error), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(DeleteGroup(conn(), QStringLiteral("office"), error), DBResult::Done) << error.toStdString();
     EXPECT_NE(snapshot(), before);
 }
 

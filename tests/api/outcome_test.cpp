@@ -1,7 +1,10 @@
 // The one mapping from a call's outcome to a route's answer.
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
+#include "server/db/backupmanager.h"
 #include "server/db/results.h"
+#include "server/stock/partlot.h"
+#include "server/stock/stockcounts.h"
 
 #include "support/logcapture.h"
 
@@ -40,6 +43,45 @@ TEST(Outcome, DataLayerCodesByName)
     // A code no callee gives is no success either.
     EXPECT_EQ(dbOutcome(-1), Outcome::Failed);
     EXPECT_EQ(dbOutcome(7), Outcome::Failed);
+}
+
+// The same number means different things in different code sets: each set's one conversion
+// reads it by its own names.
+TEST(Outcome, EachCodeSetConvertsItsOwnNames)
+{
+    const struct
+    {
+        const char *set;
+        Outcome (*convert)(int);
+        int code;
+        Outcome expected;
+    } cases[] = {
+        {"checked write", checkedWriteOutcome, CheckedWrite::Done, Outcome::Done},
+        {"checked write", checkedWriteOutcome, CheckedWrite::NotFound, Outcome::NotFound},
+        {"checked write", checkedWriteOutcome, CheckedWrite::Refused, Outcome::Refused},
+        {"checked write", checkedWriteOutcome, CheckedWrite::Error, Outcome::Failed},
+        {"stock writer", stockOutcome, StockWrite::Done, Outcome::Done},
+        {"stock writer", stockOutcome, StockWrite::NotFound, Outcome::NotFound},
+        {"stock writer", stockOutcome, StockWrite::Exists, Outcome::Exists},
+        {"stock writer", stockOutcome, StockWrite::Refused, Outcome::Refused},
+        {"stock writer", stockOutcome, StockWrite::Error, Outcome::Failed},
+        {"stock count", stockCountOutcome, StockCountPost::Done, Outcome::Done},
+        {"stock count", stockCountOutcome, StockCountPost::Refused, Outcome::Refused},
+        {"stock count", stockCountOutcome, StockCountPost::Failed, Outcome::Failed},
+        {"backup request", backupRequestOutcome, BackupRequestResult::Made, Outcome::Done},
+        {"backup request", backupRequestOutcome, BackupRequestResult::NotPossible, Outcome::Refused},
+        {"backup request", backupRequestOutcome, BackupRequestResult::Failed, Outcome::Failed},
+        {"backup schedule", backupScheduleOutcome, BackupScheduleResult::Stored, Outcome::Done},
+        {"backup schedule", backupScheduleOutcome, BackupScheduleResult::BadInput, Outcome::Refused},
+        {"backup schedule", backupScheduleOutcome, BackupScheduleResult::DatabaseUnavailable, Outcome::Unavailable},
+        {"backup schedule", backupScheduleOutcome, BackupScheduleResult::DatabaseError, Outcome::Failed},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.convert(c.code), c.expected) << c.set << " " << c.code;
+        // A code no callee of the set gives is no success either.
+        EXPECT_EQ(c.convert(-1), Outcome::Failed) << c.set;
+        EXPECT_EQ(c.convert(9), Outcome::Failed) << c.set;
+    }
 }
 
 TEST(Outcome, EachRouteAnswersWithItsOwnStatusesAndSentences)

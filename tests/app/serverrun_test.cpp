@@ -1,5 +1,6 @@
 // Runs of the real program: start, log, heartbeat, one instance per name, stop and reload,
 // the API over HTTPS, listeners that cannot open, and backups made by the running program.
+#include "server/config/exitcode.h"
 #include "server/db/backupfiles.h"
 #include "server/db/backupschedule.h"
 #include "server/db/databaseconnection.h"
@@ -60,11 +61,11 @@ void expectInOrder(const QString &text, const QStringList &parts)
 void stopAndExpectCleanExit(ServerProcess &server)
 {
     const auto stop = server.requestStop();
-    EXPECT_EQ(stop.exitCode, 0) << stop.err.toStdString();
+    EXPECT_EQ(stop.exitCode, ExitCode::Success) << stop.err.toStdString();
     EXPECT_EQ(QString::fromLocal8Bit(stop.out),
               QStringLiteral("stop requested for instance '%1'\n").arg(server.instanceName()));
     ASSERT_TRUE(server.waitForExit());
-    EXPECT_EQ(server.exitCode(), 0);
+    EXPECT_EQ(server.exitCode(), ExitCode::Success);
 }
 
 TEST(ServerRun, ConsoleRunLogsStartHeartbeatAndStopsOnRequest)
@@ -125,7 +126,7 @@ TEST(ServerRun, SecondInstanceOfTheSameNameIsRefused)
     second.setInstanceName(first.instanceName());
     ASSERT_TRUE(second.start());
     ASSERT_TRUE(second.waitForExit());
-    EXPECT_EQ(second.exitCode(), 3);
+    EXPECT_EQ(second.exitCode(), ExitCode::AlreadyRunning);
     const QString refusal =
         QStringLiteral("an instance named '%1' is already running (stop it with --stop)").arg(first.instanceName());
     EXPECT_TRUE(second.logText().contains(QStringLiteral("[ERROR] ") + refusal)) << second.logText().toStdString();
@@ -158,7 +159,7 @@ TEST(ServerRun, SignalsStopTheServerCleanly)
         ASSERT_TRUE(server.waitForLog(QStringLiteral("] server started")));
         server.sendSignal(signalNumber);
         ASSERT_TRUE(server.waitForExit()) << signalNumber;
-        EXPECT_EQ(server.exitCode(), 0) << signalNumber;
+        EXPECT_EQ(server.exitCode(), ExitCode::Success) << signalNumber;
         const QString log = server.logText();
         EXPECT_EQ(linesWith(log, QStringLiteral("] stop requested")).size(), 1) << log.toStdString();
         EXPECT_EQ(linesWith(log, QStringLiteral("] server stopped after ")).size(), 1);
@@ -204,7 +205,7 @@ TEST(ServerRun, UnopenableLogFileStopsHiddenButNotConsoleRuns)
         const QString reason = QStringLiteral("cannot open log file %1: ").arg(wanted);
         if (hidden) {
             ASSERT_TRUE(server.waitForExit());
-            EXPECT_EQ(server.exitCode(), 1);
+            EXPECT_EQ(server.exitCode(), ExitCode::Failure);
             EXPECT_TRUE(
                 server.standardError().startsWith(QStringLiteral("VellartServer: cannot open the log file: ") + reason))
                 << server.standardError().toStdString();
@@ -229,7 +230,7 @@ TEST(ServerRun, WorkingDirectoryThatCannotBeEnteredStopsTheRun)
     const QString missing = server.filePath(QStringLiteral("no/such/folder"));
     ASSERT_TRUE(server.start({QStringLiteral("--working-dir"), missing}));
     ASSERT_TRUE(server.waitForExit());
-    EXPECT_EQ(server.exitCode(), 1);
+    EXPECT_EQ(server.exitCode(), ExitCode::Failure);
     EXPECT_TRUE(
         server.logText().contains(QStringLiteral("[ERROR] cannot change to working directory %1\n").arg(missing)))
         << server.logText().toStdString();
@@ -242,7 +243,7 @@ TEST(ServerRun, ServiceModeStartedByHandFails)
     server.writeServerIni(PlainServer);
     ASSERT_TRUE(server.start({QStringLiteral("--service")}));
     ASSERT_TRUE(server.waitForExit());
-    EXPECT_EQ(server.exitCode(), 1);
+    EXPECT_EQ(server.exitCode(), ExitCode::Failure);
     const QString message = QStringLiteral("--service is used by the Service Control Manager. Install with "
                                            "--install-service, then start with: sc start %1")
                                 .arg(server.instanceName());
@@ -349,7 +350,7 @@ TEST(ServerRun, ListenerThatCannotOpenFailsTheStartWithoutTheStopLines)
         server.writeDatabaseIni(SqliteDatabase);
         ASSERT_TRUE(server.start()) << c.what;
         ASSERT_TRUE(server.waitForExit()) << c.what;
-        EXPECT_EQ(server.exitCode(), 1) << c.what;
+        EXPECT_EQ(server.exitCode(), ExitCode::Failure) << c.what;
         const QString log = server.logText();
         expectInOrder(log, {
                                QStringLiteral("] database connected: QSQLITE "),

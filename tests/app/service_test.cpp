@@ -106,9 +106,9 @@ TEST(ServiceStatus, ControlsBecomeEvents)
         quint32 answer;
         size_t reports;
     } cases[] = {
-        {ControlInterrogate, 0, 0},
-        {ControlParamChange, 0, 0},
-        {ControlShutdown, 0, 1},
+        {ControlInterrogate, ControlHandled, 0},
+        {ControlParamChange, ControlHandled, 0},
+        {ControlShutdown, ControlHandled, 1},
         {2 /* pause */, ControlNotImplemented, 1},
     };
     for (const auto &c : cases) {

@@ -129,13 +129,13 @@ protected:
     void Insert(const CDBRecord_Address &address)
     {
         QString error;
-        ASSERT_EQ(CDBAccess_Addresses::Insert(*Db, address, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Addresses::Insert(*Db, address, error), DBResult::Done) << error.toStdString();
     }
     QStringList IdsOf(const QString &ownerTable, const QString &ownerId)
     {
         QList<CDBRecord_Address> addresses;
         QString error;
-        EXPECT_EQ(CDBAccess_Addresses::ListByOwner(*Db, ownerTable, ownerId, addresses, error), 0);
+        EXPECT_EQ(CDBAccess_Addresses::ListByOwner(*Db, ownerTable, ownerId, addresses, error), DBResult::Done);
         QStringList ids;
         for (const CDBRecord_Address &address : addresses)
             ids.append(address.ID);
@@ -176,7 +176,7 @@ TEST_P(AddressAccess, RowsFromBeforeTheFacilityColumnReadEmpty)
                        "VALUES ('A-1', 'customers', 'CU-1', '', 'x', '', '', '', '', '', '', '', NULL)"));
     CDBRecord_Address read;
     QString error;
-    ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), 0);
+    ASSERT_EQ(CDBAccess_Addresses::Get(*Db, QStringLiteral("A-1"), read, error), DBResult::Done);
     EXPECT_EQ(read.ToJson().value(QStringLiteral("facilityName")), QJsonValue(QString()));
     EXPECT_FALSE(read.FacilityName.isNull());
 }

@@ -71,13 +71,13 @@ protected:
     void Add(const CDBRecord_Attribute &attribute)
     {
         QString error;
-        ASSERT_EQ(CDBAccess_Attributes::Insert(*Db, attribute, error), 0) << Show(error);
+        ASSERT_EQ(CDBAccess_Attributes::Insert(*Db, attribute, error), DBResult::Done) << Show(error);
     }
     QStringList Names(const QString &ownerTable, const QString &ownerId)
     {
         QList<CDBRecord_Attribute> list;
         QString error;
-        EXPECT_EQ(CDBAccess_Attributes::ListByOwner(*Db, ownerTable, ownerId, list, error), 0);
+        EXPECT_EQ(CDBAccess_Attributes::ListByOwner(*Db, ownerTable, ownerId, list, error), DBResult::Done);
         QStringList names;
         for (const auto &attribute : list)
             names.append(attribute.Name + QLatin1Char('/') + attribute.GroupID);
@@ -95,15 +95,15 @@ TEST_P(AttributeAccess, AnIdIsFoundInEitherTable)
     Add(Attribute("A1", "products", "PR1", "Colour"));
     CDBRecord_Attribute found;
     QString error;
-    ASSERT_EQ(CDBAccess_Attributes::Get(*Db, "A1", found, error), 0);
+    ASSERT_EQ(CDBAccess_Attributes::Get(*Db, "A1", found, error), DBResult::Done);
     EXPECT_EQ(found.OwnerTable, "products");
     EXPECT_EQ(found.OwnerID, "PR1");
-    EXPECT_EQ(CDBAccess_Attributes::Get(*Db, "A2", found, error), 1);
+    EXPECT_EQ(CDBAccess_Attributes::Get(*Db, "A2", found, error), DBResult::NotFound);
 
     // The ID is taken across both tables.
-    EXPECT_EQ(CDBAccess_Attributes::Insert(*Db, Attribute("A1", "parts", "P1", "Size"), error), 2);
+    EXPECT_EQ(CDBAccess_Attributes::Insert(*Db, Attribute("A1", "parts", "P1", "Size"), error), DBResult::Exists);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VL_PartAttributes"), 0);
-    EXPECT_EQ(CDBAccess_Attributes::Insert(*Db, Attribute("A3", "Parts", "P1", "Size"), error), 3);
+    EXPECT_EQ(CDBAccess_Attributes::Insert(*Db, Attribute("A3", "Parts", "P1", "Size"), error), DBResult::Error);
     EXPECT_EQ(Show(error), "records of \"Parts\" have no attributes");
 
     // A null group is written as ''.
@@ -117,12 +117,12 @@ TEST_P(AttributeAccess, UpdateAndDeleteUseTheStoredTable)
     CDBRecord_Attribute change = Attribute("A1", "products", "PR9", "Shade", "G1");
     change.Value = QStringLiteral("Red");
     QString error;
-    ASSERT_EQ(CDBAccess_Attributes::Update(*Db, change, error), 0) << Show(error);
+    ASSERT_EQ(CDBAccess_Attributes::Update(*Db, change, error), DBResult::Done) << Show(error);
     EXPECT_EQ(Names("parts", "P1"), QStringList{"Shade/G1"});
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VL_ProductAttributes"), 0);
-    EXPECT_EQ(CDBAccess_Attributes::Update(*Db, Attribute("A9", "parts", "P1", "x"), error), 1);
-    EXPECT_EQ(CDBAccess_Attributes::Delete(*Db, "A9", error), 1);
-    EXPECT_EQ(CDBAccess_Attributes::Delete(*Db, "A1", error), 0);
+    EXPECT_EQ(CDBAccess_Attributes::Update(*Db, Attribute("A9", "parts", "P1", "x"), error), DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_Attributes::Delete(*Db, "A9", error), DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_Attributes::Delete(*Db, "A1", error), DBResult::Done);
     EXPECT_TRUE(Names("parts", "P1").isEmpty());
 }
 
@@ -137,16 +137,16 @@ TEST_P(AttributeAccess, ListsClearsAndDeletesByOwnerAndGroup)
     EXPECT_TRUE(Names("Parts", "P1").isEmpty());
 
     QString error;
-    EXPECT_EQ(CDBAccess_Attributes::ClearGroup(*Db, "parts", "G1", error), 0);
+    EXPECT_EQ(CDBAccess_Attributes::ClearGroup(*Db, "parts", "G1", error), DBResult::Done);
     EXPECT_EQ(Names("parts", "P1"), (QStringList{"Alpha/G2", "alpha/", "beta/"}));
     EXPECT_EQ(Names("products", "P1"), QStringList{"alpha/G1"});
-    EXPECT_EQ(CDBAccess_Attributes::ClearGroup(*Db, "machines", "G2", error), 0);
+    EXPECT_EQ(CDBAccess_Attributes::ClearGroup(*Db, "machines", "G2", error), DBResult::Done);
 
-    EXPECT_EQ(CDBAccess_Attributes::DeleteByOwner(*Db, "parts", "P1", error), 0);
+    EXPECT_EQ(CDBAccess_Attributes::DeleteByOwner(*Db, "parts", "P1", error), DBResult::Done);
     EXPECT_TRUE(Names("parts", "P1").isEmpty());
     EXPECT_EQ(Names("parts", "P2").size(), 1);
     EXPECT_EQ(Names("products", "P1").size(), 1);
-    EXPECT_EQ(CDBAccess_Attributes::DeleteByOwner(*Db, "Parts", "P2", error), 0);
+    EXPECT_EQ(CDBAccess_Attributes::DeleteByOwner(*Db, "Parts", "P2", error), DBResult::Done);
     EXPECT_EQ(Names("parts", "P2").size(), 1);
 }
 
@@ -160,16 +160,16 @@ TEST_P(AttributeAccess, DistinctNamesKeepOneWrittenFormEach)
     Add(Attribute("A6", "products", "P3", "Weight", ""));
     QStringList names{"stale"};
     QString error;
-    ASSERT_EQ(CDBAccess_Attributes::DistinctNames(*Db, "parts", "", names, error), 0);
+    ASSERT_EQ(CDBAccess_Attributes::DistinctNames(*Db, "parts", "", names, error), DBResult::Done);
     ASSERT_EQ(names.size(), 3) << Show(names.join('|'));
     EXPECT_EQ(names.at(0), "able");
     EXPECT_EQ(names.at(1).toLower(), "colour");
     EXPECT_EQ(names.at(2), "Size");
-    ASSERT_EQ(CDBAccess_Attributes::DistinctNames(*Db, "parts", "G2", names, error), 0);
+    ASSERT_EQ(CDBAccess_Attributes::DistinctNames(*Db, "parts", "G2", names, error), DBResult::Done);
     EXPECT_EQ(names, (QStringList{"Colour", "Size"}));
-    ASSERT_EQ(CDBAccess_Attributes::DistinctNames(*Db, "parts", "G9", names, error), 0);
+    ASSERT_EQ(CDBAccess_Attributes::DistinctNames(*Db, "parts", "G9", names, error), DBResult::Done);
     EXPECT_TRUE(names.isEmpty());
-    ASSERT_EQ(CDBAccess_Attributes::DistinctNames(*Db, "machines", "", names, error), 0);
+    ASSERT_EQ(CDBAccess_Attributes::DistinctNames(*Db, "machines", "", names, error), DBResult::Done);
     EXPECT_TRUE(names.isEmpty());
 }
 
@@ -189,7 +189,8 @@ TEST_P(AttributeAccess, CategoryAttributesAreHandedOn)
 
     int count = -1;
     QString error;
-    ASSERT_EQ(CDBAccess_Attributes::AddCategoryAttributes(*Db, "P1", "C1", "2024-05-05T00:00:00Z", count, error), 0)
+    ASSERT_EQ(CDBAccess_Attributes::AddCategoryAttributes(*Db, "P1", "C1", "2024-05-05T00:00:00Z", count, error),
+              DBResult::Done)
         << Show(error);
     EXPECT_EQ(count, 1);
     // SQLite sorts upper case first, so the written form "Thread" and its group win.
@@ -198,9 +199,9 @@ TEST_P(AttributeAccess, CategoryAttributesAreHandedOn)
                     "DateAdded = '2024-05-05T00:00:00Z' AND LENGTH(ID) = 36"),
               1);
 
-    ASSERT_EQ(CDBAccess_Attributes::AddCategoryAttributes(*Db, "P4", "C2", "d", count, error), 0);
+    ASSERT_EQ(CDBAccess_Attributes::AddCategoryAttributes(*Db, "P4", "C2", "d", count, error), DBResult::Done);
     EXPECT_EQ(count, 0);
-    ASSERT_EQ(CDBAccess_Attributes::AddCategoryAttributes(*Db, "P4", "", "d", count, error), 0);
+    ASSERT_EQ(CDBAccess_Attributes::AddCategoryAttributes(*Db, "P4", "", "d", count, error), DBResult::Done);
     EXPECT_EQ(count, 0);
 }
 

@@ -100,10 +100,10 @@ protected:
             CDBRecord_UserGroup group;
             group.GroupName = groupName;
             group.Permissions.append(CDBGroupPermission{QStringLiteral("parts"), partRights});
-            ASSERT_EQ(::AddGroup(*Db, group, error), 0) << error.toStdString();
+            ASSERT_EQ(::AddGroup(*Db, group, error), DBResult::Done) << error.toStdString();
             user.Groups.append(groupName);
         }
-        ASSERT_EQ(::AddUser(*Db, user, error), 0) << error.toStdString();
+        ASSERT_EQ(::AddUser(*Db, user, error), DBResult::Done) << error.toStdString();
     }
 
     QByteArray Login(const QString &name)
@@ -119,7 +119,8 @@ protected:
                       const QString &groupId)
     {
         QString error;
-        ASSERT_EQ(CDBAccess_Attributes::Insert(*Db, Attribute(id, ownerTable, ownerId, name, groupId), error), 0)
+        ASSERT_EQ(CDBAccess_Attributes::Insert(*Db, Attribute(id, ownerTable, ownerId, name, groupId), error),
+                  DBResult::Done)
             << error.toStdString();
     }
 

@@ -108,7 +108,7 @@ protected:
                                                             {"variantId", variantId},
                                                             {"quantity", quantity}}),
                                                       error),
-                  0)
+                  DBResult::Done)
             << error.toStdString();
     }
 };
@@ -142,7 +142,7 @@ TEST_P(ProductComponentDb, FindTellsVariantsApartAndTakesNullAsNone)
     CDBRecord_ProductComponent found;
     QString error;
     EXPECT_EQ(CDBAccess_ProductComponents::Find(*Db, QStringLiteral("PR-2"), QStringLiteral("PR-1"), {}, found, error),
-              1);
+              DBResult::NotFound);
 }
 
 TEST_P(ProductComponentDb, ListSortsByComponentNameThenIdWithMissingProducts)
@@ -204,8 +204,8 @@ TEST_P(ProductComponentDb, DeleteByOwnerAndByComponent)
     ExpectDeleteByOwnerTakesTheProductsLines(QStringLiteral("PR-1"));
 
     QString error;
-    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-3"), error), 0);
-    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-none"), error), 0);
+    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-3"), error), DBResult::Done);
+    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-none"), error), DBResult::Done);
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-4")), QStringList({"L3"}));
 }
 
@@ -216,11 +216,11 @@ TEST_P(ProductComponentDb, DatabaseFailuresAnswerThreeWithTheText)
     CDBRecord_ProductComponent line = Line();
     QList<CDBUsedInRow> rows = {CDBUsedInRow()};
     EXPECT_EQ(CDBAccess_ProductComponents::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("PR-2"), {}, line, error),
-              3);
+              DBResult::Error);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(CDBAccess_ProductComponents::ListUsedIn(*Db, QStringLiteral("PR-2"), rows, error), 3);
     EXPECT_TRUE(rows.isEmpty());
-    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-2"), error), 3);
+    EXPECT_EQ(CDBAccess_ProductComponents::DeleteByComponent(*Db, QStringLiteral("PR-2"), error), DBResult::Error);
 
     // The containment check answers ReadFailed for a database failure, with an empty path.
     QStringList path = {QStringLiteral("stale")};

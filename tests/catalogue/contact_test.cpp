@@ -125,7 +125,8 @@ protected:
     void Add(const QString &id, const QString &name, const QString &ownerId = QStringLiteral("CU-1"))
     {
         QString error;
-        ASSERT_EQ(CDBAccess_Contacts::Insert(*Db, Contact({{"id", id}, {"name", name}, {"ownerId", ownerId}}), error), 0)
+        ASSERT_EQ(CDBAccess_Contacts::Insert(*Db, Contact({{"id", id}, {"name", name}, {"ownerId", ownerId}}), error),
+                  DBResult::Done)
             << error.toStdString();
     }
 
@@ -133,7 +134,8 @@ protected:
     {
         QList<CDBRecord_Contact> contacts = {Contact({{"id", "stale"}})};
         QString error;
-        EXPECT_EQ(CDBAccess_Contacts::ListByOwner(*Db, ownerTable, ownerId, contacts, error), 0) << error.toStdString();
+        EXPECT_EQ(CDBAccess_Contacts::ListByOwner(*Db, ownerTable, ownerId, contacts, error), DBResult::Done)
+            << error.toStdString();
         QStringList ids;
         for (const CDBRecord_Contact &contact : contacts)
             ids.append(contact.ID);
@@ -161,12 +163,13 @@ TEST_P(ContactDb, RoleStoredAsNullReadsAsEmpty)
                        "DateAdded, Role) VALUES ('old', 'customers', 'CU-1', 'Old', '', '', '', '', '', '', NULL)"));
     CDBRecord_Contact stored;
     QString error;
-    ASSERT_EQ(CDBAccess_Contacts::Get(*Db, QStringLiteral("old"), stored, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Contacts::Get(*Db, QStringLiteral("old"), stored, error), DBResult::Done)
+        << error.toStdString();
     EXPECT_FALSE(stored.Role.isNull());
     EXPECT_EQ(stored.ToJson().value("role"), QJsonValue(QString()));
 
     // Written back, the empty role is stored as an empty text.
-    ASSERT_EQ(CDBAccess_Contacts::Update(*Db, stored, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Contacts::Update(*Db, stored, error), DBResult::Done) << error.toStdString();
     const CDBQueryResult role = Db->Exec(QStringLiteral("SELECT Role FROM VL_Contacts WHERE ID = 'old'"));
     ASSERT_TRUE(role.Ok);
     EXPECT_FALSE(role.Value(0, 0).isNull());

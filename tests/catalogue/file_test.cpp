@@ -186,7 +186,7 @@ protected:
         file.Name = name;
         file.OwnerID = owner;
         QString error;
-        ASSERT_EQ(CDBAccess_Files::Insert(*Db, file, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Files::Insert(*Db, file, error), DBResult::Done) << error.toStdString();
     }
 
     QStringList listed(int limit)
@@ -195,7 +195,7 @@ protected:
         QString error;
         EXPECT_EQ(CDBAccess_Files::ListByOwner(*Db, QStringLiteral("customers"), QStringLiteral("C-1"), files, error,
                                                limit),
-                  0);
+                  DBResult::Done);
         QStringList ids;
         for (const CDBRecord_File &file : files) {
             EXPECT_TRUE(file.Data.isEmpty());
@@ -211,10 +211,10 @@ TEST_P(FileStorage, KeepsTheContentAndWhoAddedIt)
     file.ByteCount = 1;
     file.UserName = QStringLiteral("ann");
     QString error;
-    ASSERT_EQ(CDBAccess_Files::Insert(*Db, file, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Files::Insert(*Db, file, error), DBResult::Done) << error.toStdString();
 
     CDBRecord_File read;
-    ASSERT_EQ(CDBAccess_Files::Get(*Db, QStringLiteral("F-1"), true, read, error), 0);
+    ASSERT_EQ(CDBAccess_Files::Get(*Db, QStringLiteral("F-1"), true, read, error), DBResult::Done);
     EXPECT_EQ(read.Data, file.Data);
     EXPECT_EQ(read.ByteCount, 3000);
     EXPECT_EQ(read.UserName, QStringLiteral("ann"));
@@ -223,26 +223,26 @@ TEST_P(FileStorage, KeepsTheContentAndWhoAddedIt)
         expected.ByteCount = 3000;
         return expected.ToJson(false);
     }());
-    ASSERT_EQ(CDBAccess_Files::Get(*Db, QStringLiteral("F-1"), false, read, error), 0);
+    ASSERT_EQ(CDBAccess_Files::Get(*Db, QStringLiteral("F-1"), false, read, error), DBResult::Done);
     EXPECT_TRUE(read.Data.isEmpty());
 
     CDBRecord_File other = sampleFile();
     other.Name = QStringLiteral("Other.pdf");
-    EXPECT_EQ(CDBAccess_Files::Insert(*Db, other, error), 2);
+    EXPECT_EQ(CDBAccess_Files::Insert(*Db, other, error), DBResult::Exists);
     read.Name = QStringLiteral("Renamed.pdf");
     read.Description = QStringLiteral("new");
     read.MimeType = QStringLiteral("text/plain");
-    ASSERT_EQ(CDBAccess_Files::Update(*Db, read, error), 0);
-    ASSERT_EQ(CDBAccess_Files::Get(*Db, QStringLiteral("F-1"), true, read, error), 0);
+    ASSERT_EQ(CDBAccess_Files::Update(*Db, read, error), DBResult::Done);
+    ASSERT_EQ(CDBAccess_Files::Get(*Db, QStringLiteral("F-1"), true, read, error), DBResult::Done);
     EXPECT_EQ(read.Name, QStringLiteral("Renamed.pdf"));
     EXPECT_EQ(read.MimeType, QStringLiteral("application/pdf"));
     EXPECT_EQ(read.Data, file.Data);
 
-    EXPECT_EQ(CDBAccess_Files::Delete(*Db, QStringLiteral("F-2"), error), 1);
+    EXPECT_EQ(CDBAccess_Files::Delete(*Db, QStringLiteral("F-2"), error), DBResult::NotFound);
     read.FileID = QStringLiteral("F-2");
-    EXPECT_EQ(CDBAccess_Files::Update(*Db, read, error), 1);
-    EXPECT_EQ(CDBAccess_Files::Delete(*Db, QStringLiteral("F-1"), error), 0);
-    EXPECT_EQ(CDBAccess_Files::Get(*Db, QStringLiteral("F-1"), false, read, error), 1);
+    EXPECT_EQ(CDBAccess_Files::Update(*Db, read, error), DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_Files::Delete(*Db, QStringLiteral("F-1"), error), DBResult::Done);
+    EXPECT_EQ(CDBAccess_Files::Get(*Db, QStringLiteral("F-1"), false, read, error), DBResult::NotFound);
 }
 
 TEST_P(FileStorage, ListsByNameCaseBlindThenExactlyThenById)
@@ -258,9 +258,11 @@ TEST_P(FileStorage, ListsByNameCaseBlindThenExactlyThenById)
     EXPECT_TRUE(listed(-3).isEmpty());
 
     QString error;
-    EXPECT_EQ(CDBAccess_Files::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("C-1"), error), 0);
+    EXPECT_EQ(CDBAccess_Files::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("C-1"), error),
+              DBResult::Done);
     EXPECT_TRUE(listed(1000).isEmpty());
-    EXPECT_EQ(CDBAccess_Files::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("C-1"), error), 0);
+    EXPECT_EQ(CDBAccess_Files::DeleteByOwner(*Db, QStringLiteral("customers"), QStringLiteral("C-1"), error),
+              DBResult::Done);
 }
 
 CATALOGUE_ON_EVERY_BACKEND(FileStorage);

@@ -244,7 +244,7 @@ protected:
     void add(const CDBRecord_Image &image, IDatabaseConnection *db = nullptr)
     {
         QString error;
-        ASSERT_EQ(CDBAccess_Images::Insert(db ? *db : *Db, image, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Images::Insert(db ? *db : *Db, image, error), DBResult::Done) << error.toStdString();
     }
 
     QStringList idsOf(const QList<CDBRecord_Image> &images)
@@ -264,24 +264,25 @@ TEST_P(ImageStorage, KeepsTheBytesAndCountsThemItself)
 
     CDBRecord_Image read;
     QString error;
-    ASSERT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-1"), true, read, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-1"), true, read, error), DBResult::Done)
+        << error.toStdString();
     EXPECT_EQ(read.Data, image.Data);
     EXPECT_EQ(read.Thumbnail, image.Thumbnail);
     EXPECT_EQ(read.ByteCount, image.Data.size());
     EXPECT_EQ(read.Width, 640);
     EXPECT_EQ(read.MimeType, QStringLiteral("image/png"));
 
-    ASSERT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-1"), false, read, error), 0);
+    ASSERT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-1"), false, read, error), DBResult::Done);
     EXPECT_TRUE(read.Data.isEmpty());
     EXPECT_EQ(read.Thumbnail, image.Thumbnail);
-    EXPECT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-2"), false, read, error), 1);
+    EXPECT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-2"), false, read, error), DBResult::NotFound);
 
     // A second picture with the same ID leaves the first as it was.
     CDBRecord_Image again = samplePicture();
     again.Name = QStringLiteral("Other");
     again.Data = jpeg();
-    EXPECT_EQ(CDBAccess_Images::Insert(*Db, again, error), 2);
-    ASSERT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-1"), true, read, error), 0);
+    EXPECT_EQ(CDBAccess_Images::Insert(*Db, again, error), DBResult::Exists);
+    ASSERT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-1"), true, read, error), DBResult::Done);
     EXPECT_EQ(read.Name, QStringLiteral("Front"));
     EXPECT_EQ(read.Data, image.Data);
 
@@ -291,7 +292,7 @@ TEST_P(ImageStorage, KeepsTheBytesAndCountsThemItself)
     sparse.OwnerTable = QStringLiteral("parts");
     sparse.OwnerID = QStringLiteral("P-1");
     add(sparse);
-    ASSERT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-3"), true, read, error), 0);
+    ASSERT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-3"), true, read, error), DBResult::Done);
     EXPECT_FALSE(read.Name.isNull());
     EXPECT_EQ(read.ByteCount, 0);
 }
@@ -306,9 +307,9 @@ TEST_P(ImageStorage, ChangesNameAndDescriptionOnly)
     changed.OwnerID = QStringLiteral("P-2");
     changed.Data = jpeg();
     QString error;
-    ASSERT_EQ(CDBAccess_Images::Update(*Db, changed, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Images::Update(*Db, changed, error), DBResult::Done) << error.toStdString();
     CDBRecord_Image read;
-    ASSERT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-1"), true, read, error), 0);
+    ASSERT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-1"), true, read, error), DBResult::Done);
     EXPECT_EQ(read.Name, QStringLiteral("Back"));
     EXPECT_EQ(read.Description, QStringLiteral("seen from behind"));
     EXPECT_EQ(read.MimeType, QStringLiteral("image/png"));
@@ -317,13 +318,14 @@ TEST_P(ImageStorage, ChangesNameAndDescriptionOnly)
 
     CountingConnection counted(*Db);
     changed.ImageID = QStringLiteral("missing");
-    EXPECT_EQ(CDBAccess_Images::Update(counted, changed, error), 1);
-    EXPECT_EQ(CDBAccess_Images::Delete(counted, QStringLiteral("missing"), error), 1);
+    EXPECT_EQ(CDBAccess_Images::Update(counted, changed, error), DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_Images::Delete(counted, QStringLiteral("missing"), error), DBResult::NotFound);
     EXPECT_EQ(counted.count(QStringLiteral("UPDATE")) + counted.count(QStringLiteral("DELETE")), 0);
 
-    EXPECT_EQ(CDBAccess_Images::Delete(*Db, QStringLiteral("I-1"), error), 0);
-    EXPECT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-1"), false, read, error), 1);
-    EXPECT_EQ(CDBAccess_Images::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("P-1"), error), 0);
+    EXPECT_EQ(CDBAccess_Images::Delete(*Db, QStringLiteral("I-1"), error), DBResult::Done);
+    EXPECT_EQ(CDBAccess_Images::Get(*Db, QStringLiteral("I-1"), false, read, error), DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_Images::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("P-1"), error),
+              DBResult::Done);
 }
 
 TEST_P(ImageStorage, ListsTheOldestPicturesOfOneOwner)
@@ -336,16 +338,17 @@ TEST_P(ImageStorage, ListsTheOldestPicturesOfOneOwner)
     QList<CDBRecord_Image> list;
     QString error;
     const QString parts = QStringLiteral("parts");
-    ASSERT_EQ(CDBAccess_Images::ListByOwner(*Db, parts, QStringLiteral("P-1"), list, error, 1000), 0);
+    ASSERT_EQ(CDBAccess_Images::ListByOwner(*Db, parts, QStringLiteral("P-1"), list, error, 1000), DBResult::Done);
     EXPECT_EQ(idsOf(list), (QStringList{"b", "a", "c"}));
     EXPECT_TRUE(list.first().Data.isEmpty());
-    ASSERT_EQ(CDBAccess_Images::ListByOwner(*Db, parts, QStringLiteral("P-1"), list, error, 2), 0);
+    ASSERT_EQ(CDBAccess_Images::ListByOwner(*Db, parts, QStringLiteral("P-1"), list, error, 2), DBResult::Done);
     EXPECT_EQ(idsOf(list), (QStringList{"b", "a"}));
     for (int limit : {0, -1}) {
-        ASSERT_EQ(CDBAccess_Images::ListByOwner(*Db, parts, QStringLiteral("P-1"), list, error, limit), 0);
+        ASSERT_EQ(CDBAccess_Images::ListByOwner(*Db, parts, QStringLiteral("P-1"), list, error, limit), DBResult::Done);
         EXPECT_TRUE(list.isEmpty());
     }
-    ASSERT_EQ(CDBAccess_Images::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("P-1"), list, error, 9), 0);
+    ASSERT_EQ(CDBAccess_Images::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("P-1"), list, error, 9),
+              DBResult::Done);
     EXPECT_TRUE(list.isEmpty());
 }
 
@@ -368,7 +371,7 @@ TEST_P(ImageStorage, ThumbnailsOfSeveralOwnersComeInOneCall)
                                                    {QStringLiteral("P-1"), QStringLiteral("P-2"),
                                                     QStringLiteral("P-3")},
                                                    icons, error),
-              0)
+              DBResult::Done)
         << error.toStdString();
     EXPECT_EQ(icons.size(), 2);
     EXPECT_EQ(icons.value(QStringLiteral("P-1")), first);
@@ -378,11 +381,11 @@ TEST_P(ImageStorage, ThumbnailsOfSeveralOwnersComeInOneCall)
     // Nothing to look up, or a table without icons: no statement at all.
     counted.statements.clear();
     icons.insert(QStringLiteral("stale"), QByteArray("x"));
-    EXPECT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("parts"), {}, icons, error), 0);
+    EXPECT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("parts"), {}, icons, error), DBResult::Done);
     EXPECT_TRUE(icons.isEmpty());
     EXPECT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("productVariants"), {QStringLiteral("P-1")},
                                                    icons, error),
-              0);
+              DBResult::Done);
     EXPECT_TRUE(icons.isEmpty());
     EXPECT_TRUE(counted.statements.isEmpty());
 }
@@ -414,7 +417,7 @@ TEST_P(ImageStorage, AssembliesShowTheirTemplatesThumbnail)
     QString error;
     ASSERT_EQ(CDBAccess_Images::ThumbnailsOfOwners(*Db, QStringLiteral("assemblies"),
                                                    {"A-1", "A-2", "A-3", "A-4", "A-none"}, icons, error),
-              0)
+              DBResult::Done)
         << error.toStdString();
     EXPECT_EQ(icons.keys().size(), 2);
     EXPECT_EQ(icons.value(QStringLiteral("A-1")), icon);
@@ -445,14 +448,16 @@ TEST_P(ImageStorage, ManyOwnersAreReadAHundredAtATime)
 
     CountingConnection counted(*Db);
     QHash<QString, QByteArray> icons;
-    ASSERT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("parts"), parts, icons, error), 0)
+    ASSERT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("parts"), parts, icons, error),
+              DBResult::Done)
         << error.toStdString();
     ASSERT_EQ(icons.size(), 250);
     EXPECT_EQ(icons.value(QStringLiteral("P-249")), png(269));
     EXPECT_EQ(counted.count(QStringLiteral("SELECT OwnerID, Thumbnail")), 3);
 
     counted.statements.clear();
-    ASSERT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("assemblies"), assemblies, icons, error), 0)
+    ASSERT_EQ(CDBAccess_Images::ThumbnailsOfOwners(counted, QStringLiteral("assemblies"), assemblies, icons, error),
+              DBResult::Done)
         << error.toStdString();
     ASSERT_EQ(icons.size(), 250);
     EXPECT_EQ(icons.value(QStringLiteral("A-7")), jpeg(27));

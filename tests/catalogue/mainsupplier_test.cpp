@@ -76,7 +76,7 @@ protected:
         line.PackPrice = packPrice;
         line.DateAdded = SampleDate;
         QString error;
-        ASSERT_EQ(CDBAccess_PartSuppliers::Insert(*Db, line, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_PartSuppliers::Insert(*Db, line, error), DBResult::Done) << error.toStdString();
     }
     // The raw column, so that NULL and empty text differ.
     QVariant MainOf(const QString &partId)
@@ -90,7 +90,8 @@ protected:
     {
         QList<CDBRecord_PartSupplier> lines;
         QString error;
-        EXPECT_EQ(CDBAccess_PartSuppliers::ListByOwner(*Db, QStringLiteral("parts"), partId, lines, error), 0);
+        EXPECT_EQ(CDBAccess_PartSuppliers::ListByOwner(*Db, QStringLiteral("parts"), partId, lines, error),
+                  DBResult::Done);
         QStringList suppliers;
         for (const CDBRecord_PartSupplier &line : lines)
             suppliers.append(line.SupplierID);
@@ -159,7 +160,7 @@ TEST_P(MainSupplier, SetAddsTheMissingLineFirst)
     ASSERT_TRUE(CDBAccess_PartSuppliers::SetMainSupplier(*Db, "P-1", "S-A", when, error)) << error.toStdString();
     EXPECT_EQ(MainOf(QStringLiteral("P-1")).toString(), QStringLiteral("S-A"));
     CDBRecord_PartSupplier added;
-    ASSERT_EQ(CDBAccess_PartSuppliers::Find(*Db, "P-1", "S-A", added, error), 0);
+    ASSERT_EQ(CDBAccess_PartSuppliers::Find(*Db, "P-1", "S-A", added, error), DBResult::Done);
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$")).match(added.ID).hasMatch())
         << added.ID.toStdString();
@@ -215,12 +216,12 @@ TEST_P(MainSupplier, StartUpAddsTheMissingLinesAndCountsThem)
     EXPECT_TRUE(SuppliersOf(QStringLiteral("P-2")).isEmpty());
     EXPECT_TRUE(SuppliersOf(QStringLiteral("P-3")).isEmpty());
     CDBRecord_PartSupplier line;
-    ASSERT_EQ(CDBAccess_PartSuppliers::Find(*Db, "P-1", "S-A", line, error), 0);
+    ASSERT_EQ(CDBAccess_PartSuppliers::Find(*Db, "P-1", "S-A", line, error), DBResult::Done);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
                     .match(line.DateAdded)
                     .hasMatch())
         << line.DateAdded.toStdString();
-    ASSERT_EQ(CDBAccess_PartSuppliers::Find(*Db, "P-4", "S-b", line, error), 0);
+    ASSERT_EQ(CDBAccess_PartSuppliers::Find(*Db, "P-4", "S-b", line, error), DBResult::Done);
     EXPECT_EQ(line.PackQuantity, QStringLiteral("10")); // a line that was there stays as it was
 
     messages.clear();
@@ -328,7 +329,7 @@ TEST_P(MainSupplier, PartUpdateKeepsOrReplacesTheMainSupplier)
         if (!row.body.contains(QStringLiteral("supplierId")))
             record.SupplierID = CDBAccess_PartSuppliers::GetMainSupplier(*Db, part);
         QString error;
-        ASSERT_EQ(CDBAccess_Parts::Update(*Db, record, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Parts::Update(*Db, record, error), DBResult::Done) << error.toStdString();
         bool added = false;
         ASSERT_TRUE(CDBAccess_PartSuppliers::AddIfMissing(*Db, part, record.SupplierID, SampleDate, added, error));
 

@@ -94,7 +94,7 @@ TEST_P(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
     part.PackPrice = QStringLiteral(" 10 ");
     part.WholeUnits = false;
     QString error;
-    ASSERT_EQ(CDBAccess_Parts::Insert(*Db, part, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Parts::Insert(*Db, part, error), DBResult::Done) << error.toStdString();
 
     EXPECT_EQ(Column(QStringLiteral("AverageCost"), part.PartID).toString(), QString());
     EXPECT_FALSE(Column(QStringLiteral("AverageCost"), part.PartID).isNull());
@@ -111,10 +111,10 @@ TEST_P(PartAccess, WritesTrimmedAmountsFlagsAndNoAverageCost)
     part.DateAdded = QStringLiteral("2030-01-01T00:00:00Z");
     part.WholeUnits = true;
     part.SplitLots = false;
-    ASSERT_EQ(CDBAccess_Parts::Update(*Db, part, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Parts::Update(*Db, part, error), DBResult::Done) << error.toStdString();
 
     CDBRecord_Part stored;
-    ASSERT_EQ(CDBAccess_Parts::Get(*Db, part.PartID, stored, error), 0);
+    ASSERT_EQ(CDBAccess_Parts::Get(*Db, part.PartID, stored, error), DBResult::Done);
     EXPECT_EQ(stored.AverageCost, QStringLiteral("3.25"));
     EXPECT_EQ(stored.DateAdded, SampleDate);
     EXPECT_EQ(stored.PackQuantity, QStringLiteral("4"));
@@ -129,14 +129,14 @@ TEST_P(PartAccess, NullColumnsReadAsDefaults)
                        "VALUES ('P-1', 'Old', '', '', '')"));
     CDBRecord_Part part;
     QString error;
-    ASSERT_EQ(CDBAccess_Parts::Get(*Db, QStringLiteral("P-1"), part, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Parts::Get(*Db, QStringLiteral("P-1"), part, error), DBResult::Done) << error.toStdString();
     EXPECT_TRUE(part.WholeUnits);
     EXPECT_TRUE(part.SplitLots);
     EXPECT_FALSE(part.CategoryID.isNull()); // written back as '' and never as NULL
     EXPECT_FALSE(part.PackPrice.isNull());
 
     // Writing the row back fills its NULL columns with empty text.
-    ASSERT_EQ(CDBAccess_Parts::Update(*Db, part, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Parts::Update(*Db, part, error), DBResult::Done) << error.toStdString();
     EXPECT_FALSE(Column(QStringLiteral("CategoryID"), part.PartID).isNull());
     EXPECT_FALSE(Column(QStringLiteral("PackPrice"), part.PartID).isNull());
 }
@@ -149,11 +149,11 @@ TEST_P(PartAccess, ClearCategoryAndManufacturerDetachOnlyTheirParts)
         CDBRecord_Part part = Part(QLatin1String(id));
         part.CategoryID = QLatin1String(category);
         part.ManufacturerID = QLatin1String(manufacturer);
-        ASSERT_EQ(CDBAccess_Parts::Insert(*Db, part, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Parts::Insert(*Db, part, error), DBResult::Done) << error.toStdString();
     }
-    EXPECT_EQ(CDBAccess_Parts::ClearCategory(*Db, QStringLiteral("C-1"), error), 0);
-    EXPECT_EQ(CDBAccess_Parts::ClearManufacturer(*Db, QStringLiteral("M-1"), error), 0);
-    EXPECT_EQ(CDBAccess_Parts::ClearCategory(*Db, QStringLiteral("nobody"), error), 0);
+    EXPECT_EQ(CDBAccess_Parts::ClearCategory(*Db, QStringLiteral("C-1"), error), DBResult::Done);
+    EXPECT_EQ(CDBAccess_Parts::ClearManufacturer(*Db, QStringLiteral("M-1"), error), DBResult::Done);
+    EXPECT_EQ(CDBAccess_Parts::ClearCategory(*Db, QStringLiteral("nobody"), error), DBResult::Done);
 
     QStringList stored;
     for (const char *id : {"P-1", "P-2", "P-3"})
@@ -163,8 +163,8 @@ TEST_P(PartAccess, ClearCategoryAndManufacturerDetachOnlyTheirParts)
     EXPECT_EQ(stored, (QStringList{"P-1::", "P-2::M-2", "P-3:C-2:"}));
 
     Db->Close();
-    EXPECT_EQ(CDBAccess_Parts::ClearCategory(*Db, QStringLiteral("C-2"), error), 3);
-    EXPECT_EQ(CDBAccess_Parts::ClearManufacturer(*Db, QStringLiteral("M-2"), error), 3);
+    EXPECT_EQ(CDBAccess_Parts::ClearCategory(*Db, QStringLiteral("C-2"), error), DBResult::Error);
+    EXPECT_EQ(CDBAccess_Parts::ClearManufacturer(*Db, QStringLiteral("M-2"), error), DBResult::Error);
 }
 
 TEST_P(CatalogueDbTest, CategoryValueIsWrittenEmpty)
@@ -172,7 +172,7 @@ TEST_P(CatalogueDbTest, CategoryValueIsWrittenEmpty)
     const CDBRecord_Category category = RecordFromJson<CDBRecord_Category>(
         {{"categoryId", "C-1"}, {"categoryName", "Bolts"}, {"categoryValue", "ignored"}});
     QString error;
-    ASSERT_EQ(CDBAccess_Categories::Insert(*Db, category, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Categories::Insert(*Db, category, error), DBResult::Done) << error.toStdString();
     const CDBQueryResult result = Db->Exec(QStringLiteral("SELECT CategoryValue FROM VL_Categories"));
     ASSERT_TRUE(result.Ok);
     EXPECT_EQ(result.Value(0, 0), QVariant(QString()));
@@ -185,7 +185,7 @@ TEST_P(CatalogueDbTest, ProductStockLevelIsStoredTrimmedAndNeverNull)
     for (const auto &[id, level, stored] : {std::tuple{"PR-1", " 12 ", "12"}, std::tuple{"PR-2", "", ""}}) {
         const CDBRecord_Product product = RecordFromJson<CDBRecord_Product>(
             {{"id", id}, {"name", "Bike"}, {"stockLevel", level}, {"dateAdded", SampleDate}});
-        ASSERT_EQ(CDBAccess_Products::Insert(*Db, product, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Products::Insert(*Db, product, error), DBResult::Done) << error.toStdString();
         const CDBQueryResult result =
             Db->Exec(QStringLiteral("SELECT StockLevel FROM VL_Products WHERE ID = ?"), {QLatin1String(id)});
         ASSERT_TRUE(result.Ok);
@@ -199,17 +199,21 @@ TEST_P(CatalogueDbTest, AttributeGroupKindsKeepToTheirTables)
 {
     QString error;
     const auto group = RecordFromJson<CDBRecord_PartAttributeGroup>({{"id", "G-1"}, {"name", "Size"}});
-    ASSERT_EQ(CDBAccess_AttributeGroupsOf<CDBRecord_PartAttributeGroup>::Insert(*Db, group, error), 0);
+    ASSERT_EQ(CDBAccess_AttributeGroupsOf<CDBRecord_PartAttributeGroup>::Insert(*Db, group, error), DBResult::Done);
 
     CDBRecord_ProductAttributeGroup productGroup;
     CDBRecord_MachineAttributeGroup machineGroup;
-    EXPECT_EQ(CDBAccess_AttributeGroupsOf<CDBRecord_ProductAttributeGroup>::Get(*Db, "G-1", productGroup, error), 1);
-    EXPECT_EQ(CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>::Get(*Db, "G-1", machineGroup, error), 1);
+    EXPECT_EQ(CDBAccess_AttributeGroupsOf<CDBRecord_ProductAttributeGroup>::Get(*Db, "G-1", productGroup, error),
+              DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>::Get(*Db, "G-1", machineGroup, error),
+              DBResult::NotFound);
 
     CDBNamedEntry row;
-    EXPECT_EQ(CDBAccess_AttributeGroups::Get(*Db, QStringLiteral("VL_PartAttributeGroups"), "G-1", row, error), 0);
+    EXPECT_EQ(CDBAccess_AttributeGroups::Get(*Db, QStringLiteral("VL_PartAttributeGroups"), "G-1", row, error),
+              DBResult::Done);
     EXPECT_EQ(row.Name, QStringLiteral("Size"));
-    EXPECT_EQ(CDBAccess_AttributeGroups::Get(*Db, QStringLiteral("VL_ProductAttributeGroups"), "G-1", row, error), 1);
+    EXPECT_EQ(CDBAccess_AttributeGroups::Get(*Db, QStringLiteral("VL_ProductAttributeGroups"), "G-1", row, error),
+              DBResult::NotFound);
 }
 
 CATALOGUE_ON_EVERY_BACKEND(PartAccess);

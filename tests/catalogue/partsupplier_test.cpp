@@ -212,7 +212,7 @@ protected:
     void Insert(const CDBRecord_PartSupplier &line)
     {
         QString error;
-        ASSERT_EQ(CDBAccess_PartSuppliers::Insert(*Db, line, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_PartSuppliers::Insert(*Db, line, error), DBResult::Done) << error.toStdString();
     }
     QStringList IdsOf(const QList<CDBRecord_PartSupplier> &lines)
     {
@@ -241,16 +241,16 @@ TEST_P(PartSupplierAccess, WritesReadsAndKeepsPartSupplierAndDate)
 
     QString error;
     CDBRecord_PartSupplier other = Line("L-1", "P-9", "S-9");
-    EXPECT_EQ(CDBAccess_PartSuppliers::Insert(*Db, other, error), 2);
+    EXPECT_EQ(CDBAccess_PartSuppliers::Insert(*Db, other, error), DBResult::Exists);
 
     CDBRecord_PartSupplier changed = Line("L-1", "P-2", "S-2");
     changed.DateAdded = QStringLiteral("2030-01-01T00:00:00Z");
     changed.SupplierPartNumber = QStringLiteral("X-9");
     changed.PackQuantity = QStringLiteral(" 4 ");
-    ASSERT_EQ(CDBAccess_PartSuppliers::Update(*Db, changed, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_PartSuppliers::Update(*Db, changed, error), DBResult::Done) << error.toStdString();
 
     CDBRecord_PartSupplier read;
-    ASSERT_EQ(CDBAccess_PartSuppliers::Get(*Db, QStringLiteral("L-1"), read, error), 0);
+    ASSERT_EQ(CDBAccess_PartSuppliers::Get(*Db, QStringLiteral("L-1"), read, error), DBResult::Done);
     EXPECT_EQ(read.OwnerTable, QStringLiteral("parts"));
     EXPECT_EQ(read.OwnerID, QStringLiteral("P-1"));
     EXPECT_EQ(read.SupplierID, QStringLiteral("S-1"));
@@ -261,15 +261,17 @@ TEST_P(PartSupplierAccess, WritesReadsAndKeepsPartSupplierAndDate)
     EXPECT_FALSE(read.PackPrice.isNull());
     EXPECT_FALSE(read.PreferredGiven);
 
-    EXPECT_EQ(CDBAccess_PartSuppliers::Find(*Db, QStringLiteral("P-1"), QStringLiteral("S-1"), read, error), 0);
+    EXPECT_EQ(CDBAccess_PartSuppliers::Find(*Db, QStringLiteral("P-1"), QStringLiteral("S-1"), read, error),
+              DBResult::Done);
     EXPECT_EQ(read.ID, QStringLiteral("L-1"));
-    EXPECT_EQ(CDBAccess_PartSuppliers::Find(*Db, QStringLiteral("P-1"), QStringLiteral("S-2"), read, error), 1);
+    EXPECT_EQ(CDBAccess_PartSuppliers::Find(*Db, QStringLiteral("P-1"), QStringLiteral("S-2"), read, error),
+              DBResult::NotFound);
 
     CDBRecord_PartSupplier missing = Line("L-2", "P-1", "S-1");
-    EXPECT_EQ(CDBAccess_PartSuppliers::Update(*Db, missing, error), 1);
-    EXPECT_EQ(CDBAccess_PartSuppliers::Delete(*Db, QStringLiteral("L-2"), error), 1);
-    EXPECT_EQ(CDBAccess_PartSuppliers::Delete(*Db, QStringLiteral("L-1"), error), 0);
-    EXPECT_EQ(CDBAccess_PartSuppliers::Get(*Db, QStringLiteral("L-1"), read, error), 1);
+    EXPECT_EQ(CDBAccess_PartSuppliers::Update(*Db, missing, error), DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_PartSuppliers::Delete(*Db, QStringLiteral("L-2"), error), DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_PartSuppliers::Delete(*Db, QStringLiteral("L-1"), error), DBResult::Done);
+    EXPECT_EQ(CDBAccess_PartSuppliers::Get(*Db, QStringLiteral("L-1"), read, error), DBResult::NotFound);
 }
 
 TEST_P(PartSupplierAccess, ListsBySupplierNameWhateverTheCase)
@@ -285,7 +287,7 @@ TEST_P(PartSupplierAccess, ListsBySupplierNameWhateverTheCase)
     QList<CDBRecord_PartSupplier> lines;
     QString error;
     ASSERT_EQ(CDBAccess_PartSuppliers::ListByOwner(*Db, QStringLiteral("parts"), QStringLiteral("P-1"), lines, error),
-              0);
+              DBResult::Done);
     // Names without regard to case, then line ID; a line whose supplier is gone sorts by
     // the supplier's ID among the names.
     EXPECT_EQ(IdsOf(lines), (QStringList{"L-0", "L-3", "L-4", "L-1", "L-2"}));
@@ -294,12 +296,14 @@ TEST_P(PartSupplierAccess, ListsBySupplierNameWhateverTheCase)
     lines.append(Line("stale", "P-1", "S-1"));
     EXPECT_EQ(CDBAccess_PartSuppliers::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("P-1"), lines,
                                                    error),
-              0);
+              DBResult::Done);
     EXPECT_TRUE(lines.isEmpty());
-    EXPECT_EQ(CDBAccess_PartSuppliers::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("P-1"), error), 0);
+    EXPECT_EQ(CDBAccess_PartSuppliers::DeleteByOwner(*Db, QStringLiteral("products"), QStringLiteral("P-1"), error),
+              DBResult::Done);
     EXPECT_EQ(CDBAccess_PartSuppliers::CountForPart(*Db, QStringLiteral("P-1"), error), 5);
 
-    EXPECT_EQ(CDBAccess_PartSuppliers::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("P-1"), error), 0);
+    EXPECT_EQ(CDBAccess_PartSuppliers::DeleteByOwner(*Db, QStringLiteral("parts"), QStringLiteral("P-1"), error),
+              DBResult::Done);
     EXPECT_EQ(CDBAccess_PartSuppliers::CountForPart(*Db, QStringLiteral("P-1"), error), 0);
     EXPECT_EQ(CDBAccess_PartSuppliers::CountForPart(*Db, QStringLiteral("P-2"), error), 1);
 }

@@ -114,7 +114,7 @@ protected:
         part.PartID = id;
         part.Name = name;
         QString error;
-        ASSERT_EQ(CDBAccess_Parts::Insert(*Db, part, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Parts::Insert(*Db, part, error), DBResult::Done) << error.toStdString();
     }
 
     void AddLine(const QString &id, const QString &productId, const QString &partId, const QString &quantity = "1")
@@ -123,7 +123,7 @@ protected:
         ASSERT_EQ(CDBAccess_ProductParts::Insert(
                       *Db, Line({{"id", id}, {"ownerId", productId}, {"partId", partId}, {"quantity", quantity}}),
                       error),
-                  0)
+                  DBResult::Done)
             << error.toStdString();
     }
 
@@ -151,10 +151,13 @@ TEST_P(ProductPartDb, FindReturnsOneOfTwoLinesOfTheSamePart)
 
     QString error;
     CDBRecord_ProductPart found;
-    ASSERT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("P-1"), found, error), 0);
+    ASSERT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("P-1"), found, error),
+              DBResult::Done);
     EXPECT_TRUE(found.ID == QStringLiteral("L1") || found.ID == QStringLiteral("L2"));
-    EXPECT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("P-2"), found, error), 1);
-    EXPECT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-2"), QStringLiteral("P-1"), found, error), 1);
+    EXPECT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("P-2"), found, error),
+              DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-2"), QStringLiteral("P-1"), found, error),
+              DBResult::NotFound);
 }
 
 TEST_P(ProductPartDb, ListSortsByPartNameThenPartIdWithMissingParts)
@@ -211,8 +214,8 @@ TEST_P(ProductPartDb, DeleteByOwnerAndByPart)
     ExpectDeleteByOwnerTakesTheProductsLines(QStringLiteral("PR-1"));
 
     QString error;
-    EXPECT_EQ(CDBAccess_ProductParts::DeleteByPart(*Db, QStringLiteral("P-1"), error), 0);
-    EXPECT_EQ(CDBAccess_ProductParts::DeleteByPart(*Db, QStringLiteral("P-none"), error), 0);
+    EXPECT_EQ(CDBAccess_ProductParts::DeleteByPart(*Db, QStringLiteral("P-1"), error), DBResult::Done);
+    EXPECT_EQ(CDBAccess_ProductParts::DeleteByPart(*Db, QStringLiteral("P-none"), error), DBResult::Done);
     EXPECT_EQ(Listed(QStringLiteral("products"), QStringLiteral("PR-2")), QStringList({"L4"}));
 }
 
@@ -222,11 +225,12 @@ TEST_P(ProductPartDb, DatabaseFailuresAnswerThreeWithTheText)
     QString error;
     CDBRecord_ProductPart line = Line();
     QList<CDBUsedInRow> rows = {CDBUsedInRow()};
-    EXPECT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("P-1"), line, error), 3);
+    EXPECT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("P-1"), line, error),
+              DBResult::Error);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(CDBAccess_ProductParts::ListUsedIn(*Db, QStringLiteral("P-1"), rows, error), 3);
     EXPECT_TRUE(rows.isEmpty());
-    EXPECT_EQ(CDBAccess_ProductParts::DeleteByPart(*Db, QStringLiteral("P-1"), error), 3);
+    EXPECT_EQ(CDBAccess_ProductParts::DeleteByPart(*Db, QStringLiteral("P-1"), error), DBResult::Error);
 }
 
 CATALOGUE_ON_EVERY_BACKEND(ProductPartDb);

@@ -119,7 +119,7 @@ protected:
         supplier.ID = id;
         supplier.Name = name;
         QString error;
-        ASSERT_EQ(CDBAccess_Suppliers::Insert(*Db, supplier, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Suppliers::Insert(*Db, supplier, error), DBResult::Done) << error.toStdString();
     }
 
     void AddLine(const QString &id, const QString &productId, const QString &supplierId)
@@ -127,7 +127,7 @@ protected:
         QString error;
         ASSERT_EQ(CDBAccess_ProductSuppliers::Insert(
                       *Db, Line({{"id", id}, {"ownerId", productId}, {"supplierId", supplierId}}), error),
-                  0)
+                  DBResult::Done)
             << error.toStdString();
     }
 };
@@ -139,9 +139,11 @@ TEST_P(ProductSupplierDb, FindTheLineOfOneProductAndSupplier)
     AddLine(QStringLiteral("L3"), QStringLiteral("PR-2"), QStringLiteral("S-1"));
     QString error;
     CDBRecord_ProductSupplier found;
-    ASSERT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("S-2"), found, error), 0);
+    ASSERT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("S-2"), found, error),
+              DBResult::Done);
     EXPECT_EQ(found.ID, QStringLiteral("L2"));
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-2"), QStringLiteral("S-2"), found, error), 1);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-2"), QStringLiteral("S-2"), found, error),
+              DBResult::NotFound);
     EXPECT_EQ(found.ID, QStringLiteral("L2"));
 }
 
@@ -190,7 +192,8 @@ TEST_P(ProductSupplierDb, DatabaseFailuresAnswerThreeWithTheText)
     Run(QStringLiteral("DROP TABLE VL_ProductSuppliers"));
     QString error;
     CDBRecord_ProductSupplier line = Line();
-    EXPECT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("S-1"), line, error), 3);
+    EXPECT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("S-1"), line, error),
+              DBResult::Error);
     EXPECT_FALSE(error.isEmpty());
     error.clear();
     EXPECT_EQ(CDBAccess_ProductSuppliers::DeleteBySupplier(*Db, QStringLiteral("S-1"), error), 3);

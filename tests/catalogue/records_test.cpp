@@ -117,14 +117,14 @@ protected:
     void Insert(const R &record)
     {
         QString error;
-        ASSERT_EQ(A::Insert(*this->Db, record, error), 0) << error.toStdString();
+        ASSERT_EQ(A::Insert(*this->Db, record, error), DBResult::Done) << error.toStdString();
     }
 
     R Stored(const QString &id)
     {
         R record;
         QString error;
-        EXPECT_EQ(A::Get(*this->Db, id, record, error), 0) << error.toStdString();
+        EXPECT_EQ(A::Get(*this->Db, id, record, error), DBResult::Done) << error.toStdString();
         return record;
     }
 };
@@ -138,14 +138,14 @@ TYPED_TEST(RecordAccess, InsertGetUpdateDelete)
     QString error;
     R record;
 
-    EXPECT_EQ(A::Get(*this->Db, QStringLiteral("X-1"), record, error), 1);
+    EXPECT_EQ(A::Get(*this->Db, QStringLiteral("X-1"), record, error), DBResult::NotFound);
 
     const R sample = RecordFromJson<R>(C::Sample());
     this->Insert(sample);
     EXPECT_EQ(Text(this->Stored(IdOf<C>(sample)).ToJson()), Text(C::Sample()));
 
     // A repeated ID writes nothing.
-    EXPECT_EQ(A::Insert(*this->Db, Sample<C>(IdOf<C>(sample), QStringLiteral("Other")), error), 2);
+    EXPECT_EQ(A::Insert(*this->Db, Sample<C>(IdOf<C>(sample), QStringLiteral("Other")), error), DBResult::Exists);
     EXPECT_EQ(NameOf<C>(this->Stored(IdOf<C>(sample))), NameOf<C>(sample));
 
     // An update changes the name and description but never the date added.
@@ -153,18 +153,19 @@ TYPED_TEST(RecordAccess, InsertGetUpdateDelete)
     changed[C::NameKey] = QStringLiteral("Renamed");
     changed[C::DescriptionKey] = QStringLiteral("New text");
     changed[C::DateKey] = QStringLiteral("2030-01-01T00:00:00Z");
-    EXPECT_EQ(A::Update(*this->Db, RecordFromJson<R>(changed), error), 0) << error.toStdString();
+    EXPECT_EQ(A::Update(*this->Db, RecordFromJson<R>(changed), error), DBResult::Done) << error.toStdString();
     const QJsonObject stored = this->Stored(IdOf<C>(sample)).ToJson();
     EXPECT_EQ(stored.value(C::NameKey).toString(), QStringLiteral("Renamed"));
     EXPECT_EQ(stored.value(C::DescriptionKey).toString(), QStringLiteral("New text"));
     EXPECT_EQ(stored.value(C::DateKey).toString(), SampleDate);
 
-    EXPECT_EQ(A::Update(*this->Db, Sample<C>(QStringLiteral("X-1"), QStringLiteral("Missing")), error), 1);
-    EXPECT_EQ(A::Get(*this->Db, QStringLiteral("X-1"), record, error), 1);
-    EXPECT_EQ(A::Delete(*this->Db, QStringLiteral("X-1"), error), 1);
+    EXPECT_EQ(A::Update(*this->Db, Sample<C>(QStringLiteral("X-1"), QStringLiteral("Missing")), error),
+              DBResult::NotFound);
+    EXPECT_EQ(A::Get(*this->Db, QStringLiteral("X-1"), record, error), DBResult::NotFound);
+    EXPECT_EQ(A::Delete(*this->Db, QStringLiteral("X-1"), error), DBResult::NotFound);
 
-    EXPECT_EQ(A::Delete(*this->Db, IdOf<C>(sample), error), 0) << error.toStdString();
-    EXPECT_EQ(A::Get(*this->Db, IdOf<C>(sample), record, error), 1);
+    EXPECT_EQ(A::Delete(*this->Db, IdOf<C>(sample), error), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(A::Get(*this->Db, IdOf<C>(sample), record, error), DBResult::NotFound);
 }
 
 TYPED_TEST(RecordAccess, ListSortsByFoldedNameThenNameThenIdUpToTheLimit)
@@ -179,15 +180,15 @@ TYPED_TEST(RecordAccess, ListSortsByFoldedNameThenNameThenIdUpToTheLimit)
 
     QList<R> records;
     QString error;
-    ASSERT_EQ(A::List(*this->Db, records, error, 1000), 0) << error.toStdString();
+    ASSERT_EQ(A::List(*this->Db, records, error, 1000), DBResult::Done) << error.toStdString();
     EXPECT_EQ(NamesOf<C>(records), QStringList({"k5:Alpha", "k2:alpha", "k3:beta", "k1:Same", "k9:Same"}));
 
-    ASSERT_EQ(A::List(*this->Db, records, error, 2), 0);
+    ASSERT_EQ(A::List(*this->Db, records, error, 2), DBResult::Done);
     EXPECT_EQ(NamesOf<C>(records), QStringList({"k5:Alpha", "k2:alpha"}));
 
     for (const int limit : {0, -1}) {
         records = {Sample<C>(QStringLiteral("stale"), QStringLiteral("stale"))};
-        EXPECT_EQ(A::List(*this->Db, records, error, limit), 0);
+        EXPECT_EQ(A::List(*this->Db, records, error, limit), DBResult::Done);
         EXPECT_TRUE(records.isEmpty());
     }
 }
@@ -221,7 +222,7 @@ TYPED_TEST(RecordAccess, SearchCountsEveryMatchAndReadsOnePage)
         QList<R> records;
         int total = -1;
         QString error;
-        ASSERT_EQ(A::Search(*this->Db, QLatin1String(row.search), row.limit, records, total, error), 0)
+        ASSERT_EQ(A::Search(*this->Db, QLatin1String(row.search), row.limit, records, total, error), DBResult::Done)
             << error.toStdString();
         EXPECT_EQ(total, row.total) << row.search;
         EXPECT_EQ(NamesOf<C>(records), row.page) << row.search;
@@ -239,13 +240,13 @@ TYPED_TEST(RecordAccess, DatabaseFailuresAnswerThreeWithTheText)
     // The existence read passes, the write itself is refused.
     this->RefuseWrites(C::Table);
     QString error;
-    EXPECT_EQ(A::Insert(*this->Db, Sample<C>(QStringLiteral("new"), QStringLiteral("New")), error), 3);
+    EXPECT_EQ(A::Insert(*this->Db, Sample<C>(QStringLiteral("new"), QStringLiteral("New")), error), DBResult::Error);
     EXPECT_TRUE(error.contains(QLatin1String("refused"))) << error.toStdString();
     error.clear();
-    EXPECT_EQ(A::Update(*this->Db, Sample<C>(IdOf<C>(sample), QStringLiteral("Renamed")), error), 3);
+    EXPECT_EQ(A::Update(*this->Db, Sample<C>(IdOf<C>(sample), QStringLiteral("Renamed")), error), DBResult::Error);
     EXPECT_TRUE(error.contains(QLatin1String("refused"))) << error.toStdString();
     error.clear();
-    EXPECT_EQ(A::Delete(*this->Db, IdOf<C>(sample), error), 3);
+    EXPECT_EQ(A::Delete(*this->Db, IdOf<C>(sample), error), DBResult::Error);
     EXPECT_TRUE(error.contains(QLatin1String("refused"))) << error.toStdString();
     EXPECT_EQ(NameOf<C>(this->Stored(IdOf<C>(sample))), NameOf<C>(sample));
 
@@ -255,15 +256,15 @@ TYPED_TEST(RecordAccess, DatabaseFailuresAnswerThreeWithTheText)
     QList<R> records = {sample};
     int total = -1;
     error.clear();
-    EXPECT_EQ(A::Get(*this->Db, IdOf<C>(sample), record, error), 3);
+    EXPECT_EQ(A::Get(*this->Db, IdOf<C>(sample), record, error), DBResult::Error);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(A::List(*this->Db, records, error, 10), 3);
+    EXPECT_EQ(A::List(*this->Db, records, error, 10), DBResult::Error);
     EXPECT_TRUE(records.isEmpty());
     records = {sample};
-    EXPECT_EQ(A::Search(*this->Db, QString(), 10, records, total, error), 3);
+    EXPECT_EQ(A::Search(*this->Db, QString(), 10, records, total, error), DBResult::Error);
     EXPECT_TRUE(records.isEmpty());
     EXPECT_EQ(total, 0);
-    EXPECT_EQ(A::Insert(*this->Db, sample, error), 3);
-    EXPECT_EQ(A::Update(*this->Db, sample, error), 3);
-    EXPECT_EQ(A::Delete(*this->Db, IdOf<C>(sample), error), 3);
+    EXPECT_EQ(A::Insert(*this->Db, sample, error), DBResult::Error);
+    EXPECT_EQ(A::Update(*this->Db, sample, error), DBResult::Error);
+    EXPECT_EQ(A::Delete(*this->Db, IdOf<C>(sample), error), DBResult::Error);
 }

@@ -93,7 +93,7 @@ protected:
         variant.retailPrice = price;
         variant.dateAdded = Date;
         QString error;
-        ASSERT_EQ(CDBAccess_ProductVariants::Insert(*Db, variant, error), 0) << Show(error);
+        ASSERT_EQ(CDBAccess_ProductVariants::Insert(*Db, variant, error), DBResult::Done) << Show(error);
     }
 
     QString Field(const QString &id, const char *column)
@@ -114,13 +114,13 @@ TEST_P(VariantBulk, GenerationMakesCombinationsLikeAnOdometer)
     QStringList added;
     int there = -1;
     QString error;
-    ASSERT_EQ(Generate("P1", "Colour: Red, Blue; Size: S, M", added, there, error), 0) << Show(error);
+    ASSERT_EQ(Generate("P1", "Colour: Red, Blue; Size: S, M", added, there, error), CheckedWrite::Done) << Show(error);
     EXPECT_EQ(added,
               (QStringList{"Colour=Red, Size=S", "Colour=Red, Size=M", "Colour=Blue, Size=S", "Colour=Blue, Size=M"}));
     EXPECT_EQ(there, 0);
     EXPECT_EQ(VariantsAddedText(added.size(), there), "4 variants were added.");
 
-    ASSERT_EQ(Generate("P1", "Colour: Red, Blue; Size: S, M", added, there, error), 0);
+    ASSERT_EQ(Generate("P1", "Colour: Red, Blue; Size: S, M", added, there, error), CheckedWrite::Done);
     EXPECT_TRUE(added.isEmpty());
     EXPECT_EQ(there, 4);
     EXPECT_EQ(VariantsAddedText(added.size(), there), "All 4 of those variants are there already.");
@@ -133,7 +133,8 @@ TEST_P(VariantBulk, GenerationKnowsVariantsWrittenInAnotherOrderAndCase)
     QStringList added;
     int there = 0;
     QString error;
-    ASSERT_EQ(Generate("P1", "Colour: Red, red, RED\nSize= S , M,", added, there, error), 0) << Show(error);
+    ASSERT_EQ(Generate("P1", "Colour: Red, red, RED\nSize= S , M,", added, there, error), CheckedWrite::Done)
+        << Show(error);
     EXPECT_EQ(added, (QStringList{"Colour=Red, Size=M"}));
     EXPECT_EQ(there, 1);
     EXPECT_EQ(VariantsAddedText(added.size(), there), "1 variant was added; 1 was there already.");
@@ -156,23 +157,25 @@ TEST_P(VariantBulk, GenerationRefusalsWriteNothing)
         int result;
         QString error;
     } cases[] = {
-        {"empty", "P1", " ;\n ", 2,
+        {"empty", "P1", " ;\n ", CheckedWrite::Refused,
          "Say what the product comes in: its attributes, each with its values - Colour: Red, Blue, Green; Size: S, "
          "M, L."},
-        {"no separator", "P1", "Size: S; Colour ", 2, NoAttributeWithValues.arg("Colour")},
-        {"no values", "P1", "Colour:", 2, NoAttributeWithValues.arg("Colour:")},
-        {"blank values", "P1", "Colour: , ,", 2, NoAttributeWithValues.arg("Colour: , ,")},
-        {"a name twice", "P1", "Colour: Red; colour: Blue", 2,
+        {"no separator", "P1", "Size: S; Colour ", CheckedWrite::Refused, NoAttributeWithValues.arg("Colour")},
+        {"no values", "P1", "Colour:", CheckedWrite::Refused, NoAttributeWithValues.arg("Colour:")},
+        {"blank values", "P1", "Colour: , ,", CheckedWrite::Refused, NoAttributeWithValues.arg("Colour: , ,")},
+        {"a name twice", "P1", "Colour: Red; colour: Blue", CheckedWrite::Refused,
          "Colour is there twice: say all its values in one place."},
-        {"name too long", "P1", QString(101, 'n') + ": a", 2,
+        {"name too long", "P1", QString(101, 'n') + ": a", CheckedWrite::Refused,
          QString(30, 'n') + " is too long: a name has at most 100 characters."},
-        {"value too long", "P1", "A: b, " + QString(201, 'v'), 2,
+        {"value too long", "P1", "A: b, " + QString(201, 'v'), CheckedWrite::Refused,
          QString(30, 'v') + " is too long: a value has at most 200 characters."},
-        {"216 combinations", "P1", Repeat("A%1: 1, 2, 3, 4, 5, 6", 3, "; "), 2, TooMany.arg(216)},
-        {"the count stops at a million", "P1", Repeat("A%1: 0,1,2,3,4,5,6,7,8,9", 10, "\n"), 2, TooMany.arg(1000000)},
-        {"the checks come before the product", "P9", "Colour", 2, NoAttributeWithValues.arg("Colour")},
-        {"no such product", "P9", "Colour: Red", 1, "There is no product P9."},
-        {"attributes text too long", "P1", Repeat("N%1: " + QString(100, 'v'), 10, ";"), 2,
+        {"216 combinations", "P1", Repeat("A%1: 1, 2, 3, 4, 5, 6", 3, "; "), CheckedWrite::Refused, TooMany.arg(216)},
+        {"the count stops at a million", "P1", Repeat("A%1: 0,1,2,3,4,5,6,7,8,9", 10, "\n"), CheckedWrite::Refused,
+         TooMany.arg(1000000)},
+        {"the checks come before the product", "P9", "Colour", CheckedWrite::Refused,
+         NoAttributeWithValues.arg("Colour")},
+        {"no such product", "P9", "Colour: Red", CheckedWrite::NotFound, "There is no product P9."},
+        {"attributes text too long", "P1", Repeat("N%1: " + QString(100, 'v'), 10, ";"), CheckedWrite::Refused,
          "Attributes is 1048 characters; the limit is 1000."},
     };
     for (const auto &c : cases) {
@@ -194,9 +197,9 @@ TEST_P(VariantBulk, GenerationSeparatorsAndTheLargestRun)
     int there = 0;
     QString error;
     // ":" is looked for before "=": the name holds the "=".
-    ASSERT_EQ(Generate("P1", "a=b: c", added, there, error), 0) << Show(error);
+    ASSERT_EQ(Generate("P1", "a=b: c", added, there, error), CheckedWrite::Done) << Show(error);
     EXPECT_EQ(added, QStringList{"a=b=c"});
-    ASSERT_EQ(Generate("P2", "Size=S, M", added, there, error), 0) << Show(error);
+    ASSERT_EQ(Generate("P2", "Size=S, M", added, there, error), CheckedWrite::Done) << Show(error);
     EXPECT_EQ(added, (QStringList{"Size=S", "Size=M"}));
     // 200 combinations are made in one go.
     ASSERT_EQ(Generate("P2", "Width: " + Repeat("W%1", 20, ",") + "; Depth: " + Repeat("D%1", 10, ","), added, there,
@@ -215,7 +218,7 @@ TEST_P(VariantBulk, AFailedGenerationLeavesNoVariant)
     QStringList added;
     int there = 0;
     QString error;
-    EXPECT_EQ(Generate("P1", "Colour: Red, Blue; Size: S, M", added, there, error), 3);
+    EXPECT_EQ(Generate("P1", "Colour: Red, Blue; Size: S, M", added, there, error), CheckedWrite::Error);
     EXPECT_TRUE(error.contains("disk full")) << Show(error);
     EXPECT_TRUE(added.isEmpty());
     EXPECT_TRUE(AttributesOf(*Db, "P1").isEmpty());
@@ -231,7 +234,7 @@ TEST_P(VariantBulk, ChangeInBulkSetsEveryListedVariant)
     ASSERT_EQ(CDBAccess_ProductVariants::ChangeInBulk(*Db, "P1", {" V1 ", "V2", "", "V1"},
                                                       {{"retailPrice", " 12.50 "}, {"stockLevel", "7"}}, changed,
                                                       error),
-              0)
+              CheckedWrite::Done)
         << Show(error);
     EXPECT_EQ(changed, 2);
     EXPECT_EQ(Field("V1", "RetailPrice"), "12.50");
@@ -239,7 +242,7 @@ TEST_P(VariantBulk, ChangeInBulkSetsEveryListedVariant)
     EXPECT_EQ(Field("V3", "RetailPrice"), "3.00");
 
     ASSERT_EQ(CDBAccess_ProductVariants::ChangeInBulk(*Db, "P1", {"V1", "V2"}, {{"stockLevel", ""}}, changed, error),
-              0);
+              CheckedWrite::Done);
     EXPECT_EQ(Field("V1", "StockLevel"), "");
     EXPECT_EQ(Field("V1", "RetailPrice"), "12.50"); // what is not named stays
 }
@@ -267,51 +270,51 @@ TEST_P(VariantBulk, ChangeInBulkIsRolledBackWholeOnARefusalOrFailure)
         int result;
         QString error;
     } cases[] = {
-        {"no IDs", "P1", {" ", ""}, {{"retailPrice", "1"}}, 2, "Choose the variants to change."},
+        {"no IDs", "P1", {" ", ""}, {{"retailPrice", "1"}}, CheckedWrite::Refused, "Choose the variants to change."},
         {"501 IDs",
          "P1",
          tooManyIds.split(' '),
          {{"retailPrice", "1"}},
-         2,
+         CheckedWrite::Refused,
          "That is 501 variants; at most 500 are changed at once."},
         {"nothing to set", "P1", {"V1"}, {}, 2, "Say what to set: the retail price, the stock level, or both."},
         {"another field",
          "P1",
          {"V1"},
          {{"retailPrice", "1"}, {"notes", "x"}},
-         2,
+         CheckedWrite::Refused,
          "Only the retail price and the stock level can be set for several variants at once, not \"notes\"."},
-        {"no such product", "P9", {"V1"}, {{"retailPrice", "1"}}, 1, "There is no product P9."},
+        {"no such product", "P9", {"V1"}, {{"retailPrice", "1"}}, CheckedWrite::NotFound, "There is no product P9."},
         {"a variant of another product",
          "P1",
          {"V1", "W1"},
          {{"retailPrice", "9.99"}},
-         2,
+         CheckedWrite::Refused,
          "Colour=Red is no variant of this product. Nothing was changed."},
         {"a variant gone",
          "P1",
          {"V1", "V9"},
          {{"retailPrice", "9.99"}},
-         2,
+         CheckedWrite::Refused,
          "One of the variants is not there any more. Nothing was changed; read the list again."},
         {"a bad stock level",
          "P1",
          {"V1", "V3"},
          {{"stockLevel", "1234567"}},
-         2,
+         CheckedWrite::Refused,
          "Stock level must be a whole number of up to 6 digits - how many there should always be on the shelf - "
          "or left empty."},
         {"a bad price",
          "P1",
          {"V1"},
          {{"retailPrice", "1.234"}},
-         2,
+         CheckedWrite::Refused,
          "Retail price must be an amount such as 12.50 (digits, with at most two decimals)."},
         {"every field is checked",
          "P1",
          {"V1", "V2"},
          {{"retailPrice", "9.99"}},
-         2,
+         CheckedWrite::Refused,
          "\"Red\" is no attribute: write a name and its value, like Colour=Red."},
     };
     for (const auto &c : cases) {
@@ -329,7 +332,8 @@ TEST_P(VariantBulk, ChangeInBulkIsRolledBackWholeOnARefusalOrFailure)
     // More than 500 entries pass when few distinct IDs remain.
     int changed = 0;
     QString error;
-    EXPECT_EQ(CDBAccess_ProductVariants::ChangeInBulk(*Db, "P1", manyButFew, {{"stockLevel", "3"}}, changed, error), 0)
+    EXPECT_EQ(CDBAccess_ProductVariants::ChangeInBulk(*Db, "P1", manyButFew, {{"stockLevel", "3"}}, changed, error),
+              CheckedWrite::Done)
         << Show(error);
     EXPECT_EQ(changed, 1);
 
@@ -337,7 +341,7 @@ TEST_P(VariantBulk, ChangeInBulkIsRolledBackWholeOnARefusalOrFailure)
     FailRows("FailV3", "UPDATE", "VL_ProductVariants", "NEW.ID = 'V3'", "locked");
     EXPECT_EQ(CDBAccess_ProductVariants::ChangeInBulk(*Db, "P1", {"V1", "V3"}, {{"retailPrice", "8.00"}}, changed,
                                                       error),
-              3);
+              CheckedWrite::Error);
     EXPECT_TRUE(error.contains("locked")) << Show(error);
     EXPECT_EQ(Field("V1", "RetailPrice"), "1.00");
 }

@@ -140,7 +140,7 @@ protected:
     void Add(const CDBRecord_ProductVariant &variant)
     {
         QString error;
-        ASSERT_EQ(CDBAccess_ProductVariants::Insert(*Db, variant, error), 0) << Show(error);
+        ASSERT_EQ(CDBAccess_ProductVariants::Insert(*Db, variant, error), DBResult::Done) << Show(error);
     }
     void AddProduct(const QString &id, const QString &name)
     {
@@ -162,7 +162,7 @@ TEST_P(VariantAccess, InsertUpdateDeleteAndTheirCodes)
     CDBRecord_ProductVariant variant = Variant("V1", "P1", "Size=M, Colour=Red");
     Add(variant);
     QString error;
-    EXPECT_EQ(CDBAccess_ProductVariants::Insert(*Db, variant, error), 2);
+    EXPECT_EQ(CDBAccess_ProductVariants::Insert(*Db, variant, error), DBResult::Exists);
 
     // Empty texts are stored as '' and the key is written beside the attributes.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VL_ProductVariants WHERE Notes = '' AND PartNumber = '' AND "
@@ -174,22 +174,22 @@ TEST_P(VariantAccess, InsertUpdateDeleteAndTheirCodes)
     changed.dateAdded = QStringLiteral("2030-01-01T00:00:00Z");
     changed.attributes = QStringLiteral("Colour=Blue");
     changed.retailPrice = QStringLiteral("3.50");
-    ASSERT_EQ(CDBAccess_ProductVariants::Update(*Db, changed, error), 0) << Show(error);
+    ASSERT_EQ(CDBAccess_ProductVariants::Update(*Db, changed, error), DBResult::Done) << Show(error);
     CDBRecord_ProductVariant stored;
-    ASSERT_EQ(CDBAccess_ProductVariants::Get(*Db, "V1", stored, error), 0);
+    ASSERT_EQ(CDBAccess_ProductVariants::Get(*Db, "V1", stored, error), DBResult::Done);
     EXPECT_EQ(stored.ownerId, "P1");
     EXPECT_EQ(stored.dateAdded, variant.dateAdded);
     EXPECT_EQ(stored.attributes, "Colour=Blue");
     EXPECT_EQ(stored.retailPrice, "3.50");
     EXPECT_EQ(stored.ownerTable, "products");
-    ASSERT_EQ(CDBAccess_ProductVariants::FindByKey(*Db, "P1", "colour=blue", stored, error), 0);
-    EXPECT_EQ(CDBAccess_ProductVariants::FindByKey(*Db, "P2", "colour=blue", stored, error), 1);
+    ASSERT_EQ(CDBAccess_ProductVariants::FindByKey(*Db, "P1", "colour=blue", stored, error), DBResult::Done);
+    EXPECT_EQ(CDBAccess_ProductVariants::FindByKey(*Db, "P2", "colour=blue", stored, error), DBResult::NotFound);
 
-    EXPECT_EQ(CDBAccess_ProductVariants::Update(*Db, Variant("none", "P1", "A=1"), error), 1);
-    EXPECT_EQ(CDBAccess_ProductVariants::Delete(*Db, "none", error), 1);
-    EXPECT_EQ(CDBAccess_ProductVariants::DeleteWithImages(*Db, "none", error), 1);
-    EXPECT_EQ(CDBAccess_ProductVariants::Delete(*Db, "V1", error), 0);
-    EXPECT_EQ(CDBAccess_ProductVariants::Get(*Db, "V1", stored, error), 1);
+    EXPECT_EQ(CDBAccess_ProductVariants::Update(*Db, Variant("none", "P1", "A=1"), error), DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_ProductVariants::Delete(*Db, "none", error), DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_ProductVariants::DeleteWithImages(*Db, "none", error), DBResult::NotFound);
+    EXPECT_EQ(CDBAccess_ProductVariants::Delete(*Db, "V1", error), DBResult::Done);
+    EXPECT_EQ(CDBAccess_ProductVariants::Get(*Db, "V1", stored, error), DBResult::NotFound);
 }
 
 TEST_P(VariantAccess, ReadsNullColumnsAsEmptyText)
@@ -198,7 +198,7 @@ TEST_P(VariantAccess, ReadsNullColumnsAsEmptyText)
         "DateAdded) VALUES ('V1', 'P1', 'A=1', 'a=1', '', '', '', '')");
     CDBRecord_ProductVariant stored;
     QString error;
-    ASSERT_EQ(CDBAccess_ProductVariants::Get(*Db, "V1", stored, error), 0);
+    ASSERT_EQ(CDBAccess_ProductVariants::Get(*Db, "V1", stored, error), DBResult::Done);
     EXPECT_FALSE(stored.stockLevel.isNull());
     EXPECT_TRUE(stored.stockLevel.isEmpty());
 }
@@ -213,9 +213,9 @@ TEST_P(VariantAccess, ListOrderAndOwnerTables)
 
     QList<CDBRecord_ProductVariant> variants{Variant("x", "x", "x=1")};
     QString error;
-    EXPECT_EQ(CDBAccess_ProductVariants::ListByOwner(*Db, "parts", "P1", variants, error), 0);
+    EXPECT_EQ(CDBAccess_ProductVariants::ListByOwner(*Db, "parts", "P1", variants, error), DBResult::Done);
     EXPECT_TRUE(variants.isEmpty());
-    EXPECT_EQ(CDBAccess_ProductVariants::DeleteByOwner(*Db, "parts", "P1", error), 0);
+    EXPECT_EQ(CDBAccess_ProductVariants::DeleteByOwner(*Db, "parts", "P1", error), DBResult::Done);
     EXPECT_EQ(AttributesOf(*Db, "P1").size(), 3);
 
     QStringList names;
@@ -237,11 +237,11 @@ TEST_P(VariantAccess, PicturesGoWithTheirVariantOrProduct)
     EXPECT_EQ(CDBAccess_ProductVariants::CountForProduct(*Db, "P1", error), 2);
     EXPECT_EQ(CDBAccess_ProductVariants::CountImagesOfProduct(*Db, "P1", error), 2);
 
-    ASSERT_EQ(CDBAccess_ProductVariants::DeleteWithImages(*Db, "V1", error), 0) << Show(error);
+    ASSERT_EQ(CDBAccess_ProductVariants::DeleteWithImages(*Db, "V1", error), DBResult::Done) << Show(error);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VL_Images WHERE ImageID IN ('I1')"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VL_Images WHERE ImageID = 'I4'"), 1);
 
-    ASSERT_EQ(CDBAccess_ProductVariants::DeleteByOwner(*Db, "products", "P1", error), 0) << Show(error);
+    ASSERT_EQ(CDBAccess_ProductVariants::DeleteByOwner(*Db, "products", "P1", error), DBResult::Done) << Show(error);
     EXPECT_EQ(CDBAccess_ProductVariants::CountForProduct(*Db, "P1", error), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VL_Images"), 2); // I3 and I4
 }
@@ -252,7 +252,7 @@ TEST_P(VariantAccess, DeleteWithImagesIsAllOrNothing)
     AddImage("I1", "productVariants", "V1");
     FailRows("KeepVariants", "DELETE", "VL_ProductVariants", "", "kept");
     QString error;
-    EXPECT_EQ(CDBAccess_ProductVariants::DeleteWithImages(*Db, "V1", error), 3);
+    EXPECT_EQ(CDBAccess_ProductVariants::DeleteWithImages(*Db, "V1", error), DBResult::Error);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VL_Images WHERE ImageID = 'I1'"), 1);
 }
 

@@ -27,7 +27,7 @@ inline QStringList AttributesOf(IDatabaseConnection &db, const QString &product)
 {
     QList<CDBRecord_ProductVariant> variants;
     QString error;
-    EXPECT_EQ(CDBAccess_ProductVariants::ListByOwner(db, "products", product, variants, error), 0);
+    EXPECT_EQ(CDBAccess_ProductVariants::ListByOwner(db, "products", product, variants, error), DBResult::Done);
     QStringList texts;
     for (const auto &variant : variants)
         texts.append(variant.attributes);

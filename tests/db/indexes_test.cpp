@@ -177,9 +177,10 @@ TEST_F(Indexes, PartPagesAndTheUnpagedListReadTheNameIndexInOrder)
     QList<CDBRecord_Part> parts;
     int total = 0;
     QString error;
-    ASSERT_EQ(CDBAccess_Parts::Search(recording, QString(), 32, parts, total, error), 0) << error.toStdString();
-    ASSERT_EQ(CDBAccess_Parts::Search(recording, QStringLiteral("bolt"), 32, parts, total, error), 0);
-    ASSERT_EQ(CDBAccess_Parts::List(recording, parts, error, 1000), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Parts::Search(recording, QString(), 32, parts, total, error), DBResult::Done)
+        << error.toStdString();
+    ASSERT_EQ(CDBAccess_Parts::Search(recording, QStringLiteral("bolt"), 32, parts, total, error), DBResult::Done);
+    ASSERT_EQ(CDBAccess_Parts::List(recording, parts, error, 1000), DBResult::Done) << error.toStdString();
 
     int pages = 0;
     for (const RecordingConnection::Statement &statement : recording.statements) {
@@ -293,7 +294,7 @@ TEST_F(Indexes, ThePartListFiguresReadOnlyIndexes)
     QList<CPartListEntry> entries;
     QString error;
     ASSERT_TRUE(CDBAccess_Assemblies::AveragePartCosts(recording, parts, averages, error)) << error.toStdString();
-    ASSERT_EQ(CDBAccess_PartList::List(recording, entries, error, 32), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_PartList::List(recording, entries, error, 32), DBResult::Done) << error.toStdString();
     ASSERT_EQ(recording.statements.size(), 2);
     const QString lots = Plan(recording.statements.at(0).sql, recording.statements.at(0).values);
     EXPECT_TRUE(lots.contains(QStringLiteral("COVERING INDEX VL_PartInventory_PartCost"))) << lots.toStdString();

@@ -54,14 +54,14 @@ TEST(QueryResult, ReadFirst)
     CDBQueryResult none = ThreeRows();
     none.Rows.clear();
     out.id = QStringLiteral("old");
-    EXPECT_EQ(none.ReadFirst(out, &Row::ReadRow, error), 1);
+    EXPECT_EQ(none.ReadFirst(out, &Row::ReadRow, error), DBResult::NotFound);
     EXPECT_EQ(out.id, QStringLiteral("old"));
     EXPECT_EQ(error, kept);
 
     CDBQueryResult failed = ThreeRows();
     failed.Ok = false;
     failed.Error = QStringLiteral("disk I/O error");
-    EXPECT_EQ(failed.ReadFirst(out, &Row::ReadRow, error), 3);
+    EXPECT_EQ(failed.ReadFirst(out, &Row::ReadRow, error), DBResult::Error);
     EXPECT_EQ(out.id, QStringLiteral("old"));
     EXPECT_EQ(error, QStringLiteral("disk I/O error"));
 }
@@ -93,7 +93,7 @@ TEST(QueryResult, ReadAllHonoursTheLimit)
     failed.Error = QStringLiteral("gone");
     QList<Row> out{Row{QStringLiteral("old"), {}}};
     QString error;
-    EXPECT_EQ(failed.ReadAll(out, 10, &Row::ReadRow, error), 3);
+    EXPECT_EQ(failed.ReadAll(out, 10, &Row::ReadRow, error), DBResult::Error);
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(error, QStringLiteral("gone"));
 }
@@ -146,7 +146,7 @@ TEST_P(SqlHelpers, QueryIntAndExecStatement)
     EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("Missing"))) << error.toStdString();
 
     error = QStringLiteral("kept");
-    EXPECT_EQ(ExecStatement(*db, QStringLiteral("SELECT 1"), {}, error), 0);
+    EXPECT_EQ(ExecStatement(*db, QStringLiteral("SELECT 1"), {}, error), DBResult::Done);
     EXPECT_EQ(error, QStringLiteral("kept"));
     EXPECT_EQ(ExecWrite(*db, QStringLiteral("UPDATE Missing SET X = 1"), {}, error), 3);
     EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("Missing"))) << error.toStdString();
@@ -173,9 +173,9 @@ TEST_P(SqlHelpers, InsertExistsAndDeleteById)
     ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO VL_Things VALUES ('p1', 'Twin', '', NULL)")).Ok);
     EXPECT_EQ(ExistsById(*db, "VL_Things", QStringLiteral("p1"), error), 0);
 
-    EXPECT_EQ(DeleteById(*db, "VL_Things", QStringLiteral("p2"), error), 1);
+    EXPECT_EQ(DeleteById(*db, "VL_Things", QStringLiteral("p2"), error), DBResult::NotFound);
     EXPECT_EQ(error, QStringLiteral("kept"));
-    EXPECT_EQ(DeleteById(*db, "VL_Things", QStringLiteral("p1"), error), 0);
+    EXPECT_EQ(DeleteById(*db, "VL_Things", QStringLiteral("p1"), error), DBResult::Done);
     EXPECT_EQ(Count(), 0);
 
     // A column list that does not fit the table is a database error.
@@ -187,7 +187,7 @@ TEST_P(SqlHelpers, InsertExistsAndDeleteById)
     EXPECT_EQ(ExistsById(*db, "VL_Missing", QStringLiteral("x"), error), 3);
     EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("VL_Missing"))) << error.toStdString();
     error = QStringLiteral("kept");
-    EXPECT_EQ(DeleteById(*db, "VL_Missing", QStringLiteral("x"), error), 3);
+    EXPECT_EQ(DeleteById(*db, "VL_Missing", QStringLiteral("x"), error), DBResult::Error);
     EXPECT_TRUE(NamesMissingTable(error, QStringLiteral("VL_Missing"))) << error.toStdString();
 }
 

@@ -160,7 +160,7 @@ TEST_P(Transactions, OnlyCommittedWorkStays)
     {
         CDBTransaction guard(*db);
         ASSERT_TRUE(guard.Ok()) << guard.Error().toStdString();
-        ASSERT_EQ(Insert("a"), 0);
+        ASSERT_EQ(Insert("a"), DBResult::Done);
         EXPECT_EQ(Count(), 1);
     }
     EXPECT_EQ(Count(), 0);
@@ -177,7 +177,7 @@ TEST_P(Transactions, OperationCalledInsideAnotherJoinsIt)
 {
     CDBTransaction outer(*db);
     ASSERT_TRUE(outer.Ok()) << outer.Error().toStdString();
-    ASSERT_EQ(Insert("a"), 0);
+    ASSERT_EQ(Insert("a"), DBResult::Done);
     EXPECT_TRUE(AddPair(false));
     EXPECT_EQ(Count(), 3);
     EXPECT_TRUE(outer.Commit()) << outer.Error().toStdString();
@@ -190,7 +190,7 @@ TEST_P(Transactions, InnerFailureRollsEverythingBack)
         {
             CDBTransaction outer(*db);
             ASSERT_TRUE(outer.Ok()) << outer.Error().toStdString();
-            ASSERT_EQ(Insert("a"), 0);
+            ASSERT_EQ(Insert("a"), DBResult::Done);
             EXPECT_FALSE(AddPair(!early, early));
             // Whatever the caller does next, the outer transaction cannot commit.
             EXPECT_FALSE(outer.Commit());

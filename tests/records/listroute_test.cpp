@@ -24,7 +24,7 @@ void store(IDatabaseConnection &db, const QJsonObject &json)
     R record;
     QString error;
     ASSERT_TRUE(R::FromJson(json, record, error)) << error.toStdString();
-    ASSERT_EQ(A::Insert(db, record, error), 0) << error.toStdString();
+    ASSERT_EQ(A::Insert(db, record, error), DBResult::Done) << error.toStdString();
 }
 
 using Store = void (*)(IDatabaseConnection &, const QJsonObject &);

@@ -116,7 +116,7 @@ TEST_P(PageFigures, AreTheWholeReadsFiguresOfTheListedParts)
         EXPECT_EQ(averages, Only(allAverages, page.ids));
 
         QList<CPartListEntry> entries;
-        ASSERT_EQ(CDBAccess_PartList::Read(*db, page.ids, entries, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_PartList::Read(*db, page.ids, entries, error), DBResult::Done) << error.toStdString();
         EXPECT_EQ(entries.size(), page.found);
         expectWholeReadFigures(entries);
     }
@@ -140,8 +140,8 @@ TEST_P(PageFigures, ListsAndSearchesReadTheirFiguresWithTheParts)
 
     QList<CPartListEntry> entries;
     QList<CDBRecord_Part> parts;
-    ASSERT_EQ(CDBAccess_PartList::List(*db, entries, error, 1000), 0) << error.toStdString();
-    ASSERT_EQ(CDBAccess_Parts::List(*db, parts, error, 1000), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_PartList::List(*db, entries, error, 1000), DBResult::Done) << error.toStdString();
+    ASSERT_EQ(CDBAccess_Parts::List(*db, parts, error, 1000), DBResult::Done) << error.toStdString();
     EXPECT_EQ(entries.size(), 1000);
     EXPECT_EQ(idsOf(entries, entryId), idsOf(parts, partId));
     expectWholeReadFigures(entries);
@@ -150,9 +150,9 @@ TEST_P(PageFigures, ListsAndSearchesReadTheirFiguresWithTheParts)
         SCOPED_TRACE(search);
         int total = -1;
         int plainTotal = -2;
-        ASSERT_EQ(CDBAccess_PartList::Search(*db, QLatin1String(search), 32, entries, total, error), 0)
+        ASSERT_EQ(CDBAccess_PartList::Search(*db, QLatin1String(search), 32, entries, total, error), DBResult::Done)
             << error.toStdString();
-        ASSERT_EQ(CDBAccess_Parts::Search(*db, QLatin1String(search), 32, parts, plainTotal, error), 0)
+        ASSERT_EQ(CDBAccess_Parts::Search(*db, QLatin1String(search), 32, parts, plainTotal, error), DBResult::Done)
             << error.toStdString();
         EXPECT_EQ(total, plainTotal);
         EXPECT_EQ(idsOf(entries, entryId), idsOf(parts, partId));
@@ -177,15 +177,15 @@ TEST_P(PageFigures, AFailedReadIsReported)
     for (int skip : {0, 1}) {
         broken.failOn(QStringLiteral("VL_PartSuppliers"), 1, skip);
         error.clear();
-        EXPECT_EQ(CDBAccess_PartList::Read(broken, ids, entries, error), 3);
+        EXPECT_EQ(CDBAccess_PartList::Read(broken, ids, entries, error), DBResult::Error);
         EXPECT_EQ(error, FailingConnection::injectedError());
     }
     broken.failOn(QStringLiteral("VL_PartSuppliers"));
     error.clear();
-    EXPECT_EQ(CDBAccess_PartList::List(broken, entries, error, 10), 3);
+    EXPECT_EQ(CDBAccess_PartList::List(broken, entries, error, 10), DBResult::Error);
     EXPECT_EQ(error, FailingConnection::injectedError());
     error.clear();
-    EXPECT_EQ(CDBAccess_PartList::Search(broken, QStringLiteral("p"), 10, entries, total, error), 3);
+    EXPECT_EQ(CDBAccess_PartList::Search(broken, QStringLiteral("p"), 10, entries, total, error), DBResult::Error);
     EXPECT_EQ(error, FailingConnection::injectedError());
 }
 
@@ -197,10 +197,11 @@ TEST_P(PageFigures, TwoLinesForTheMainSupplierGiveOneEntry)
     QString error;
     ASSERT_TRUE(CDBAccess_PartSuppliers::MainPackUnitCosts(*db, allPacks, error)) << error.toStdString();
     QList<CPartListEntry> byId;
-    ASSERT_EQ(CDBAccess_PartList::Read(*db, {QStringLiteral("P-1")}, byId, error), 0) << error.toStdString();
+    ASSERT_EQ(CDBAccess_PartList::Read(*db, {QStringLiteral("P-1")}, byId, error), DBResult::Done)
+        << error.toStdString();
     QList<CPartListEntry> searched;
     int total = 0;
-    ASSERT_EQ(CDBAccess_PartList::Search(*db, QStringLiteral("P-1"), 1000, searched, total, error), 0)
+    ASSERT_EQ(CDBAccess_PartList::Search(*db, QStringLiteral("P-1"), 1000, searched, total, error), DBResult::Done)
         << error.toStdString();
     ASSERT_EQ(byId.size(), 1);
     const auto same = std::find_if(searched.cbegin(), searched.cend(),

@@ -225,14 +225,14 @@ protected:
         part.PartID = QStringLiteral("P1");
         part.Name = QStringLiteral("Bolt");
         part.DateAdded = QStringLiteral("2024-03-01T10:00:00Z");
-        ASSERT_EQ(CDBAccess_Parts::Insert(*db, part, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Parts::Insert(*db, part, error), DBResult::Done) << error.toStdString();
         CDBRecord_Attribute attribute;
         attribute.ID = QStringLiteral("A1");
         attribute.OwnerTable = QStringLiteral("parts");
         attribute.OwnerID = QStringLiteral("P1");
         attribute.Name = QStringLiteral("Size");
         attribute.DateAdded = part.DateAdded;
-        ASSERT_EQ(CDBAccess_Attributes::Insert(*db, attribute, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Attributes::Insert(*db, attribute, error), DBResult::Done) << error.toStdString();
         CDBRecord_Image image;
         image.ImageID = QStringLiteral("I1");
         image.OwnerTable = QStringLiteral("parts");
@@ -241,7 +241,7 @@ protected:
         image.MimeType = QStringLiteral("image/png");
         image.Data = QByteArray::fromBase64("iVBORw0KGgoAAAAN");
         image.DateAdded = part.DateAdded;
-        ASSERT_EQ(CDBAccess_Images::Insert(*db, image, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Images::Insert(*db, image, error), DBResult::Done) << error.toStdString();
         CDBRecord_File file;
         file.FileID = QStringLiteral("F1");
         file.OwnerTable = QStringLiteral("parts");
@@ -250,7 +250,7 @@ protected:
         file.MimeType = QStringLiteral("text/plain");
         file.Data = "drawing";
         file.DateAdded = part.DateAdded;
-        ASSERT_EQ(CDBAccess_Files::Insert(*db, file, error), 0) << error.toStdString();
+        ASSERT_EQ(CDBAccess_Files::Insert(*db, file, error), DBResult::Done) << error.toStdString();
 
         // A non-administrator who may do everything else: administrators' routes refuse them.
         addUser(QStringLiteral("everything"), {{QStringLiteral("*"), rightsWith(true, true, true, true)}});
@@ -301,13 +301,13 @@ protected:
         CDBRecord_UserGroup group;
         group.GroupName = name + QStringLiteral("-group");
         group.Permissions = permissions;
-        ASSERT_EQ(::AddGroup(*db, group, error), 0) << error.toStdString();
+        ASSERT_EQ(::AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
         CDBRecord_User user;
         user.UserName = name;
         user.DisplayName = name;
         user.PasswordHash = hashPassword(Password, 1000);
         user.Groups.append(group.GroupName);
-        ASSERT_EQ(::AddUser(*db, user, error), 0) << error.toStdString();
+        ASSERT_EQ(::AddUser(*db, user, error), DBResult::Done) << error.toStdString();
     }
 
     // A user whose groups give the rights on each of the areas, made on first use; a fresh

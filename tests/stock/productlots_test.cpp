@@ -148,7 +148,7 @@ TEST_P(ProductLots, InsertStoresTheLotWithAHistoryRow)
     lot.Reserved = 5;
     lot.Location1 = "  Main  ";
     QString error;
-    ASSERT_EQ(insert(lot, error), DBResult::Done) << error.toStdString();
+    ASSERT_EQ(insert(lot, error), CheckedWrite::Done) << error.toStdString();
     EXPECT_EQ(lot.ID.size(), 36) << "a new UUID without braces";
     EXPECT_EQ(lot.Reserved, 0);
     EXPECT_EQ(lot.DateAdded, When);
@@ -183,7 +183,7 @@ TEST_P(ProductLots, InsertRefusesWhatItCannotStore)
         int result;
         QString error;
     } cases[] = {
-        {"no product", [](CDBRecord_ProductInventory &l) { l.ProductID = "P9"; }, DBResult::NotFound,
+        {"no product", [](CDBRecord_ProductInventory &l) { l.ProductID = "P9"; }, CheckedWrite::NotFound,
          "There is no product P9."},
         {"invalid", [](CDBRecord_ProductInventory &l) { l.Quantity = 1000000; }, CheckedWrite::Refused,
          "The quantity must be a whole number from 0 to 999999: products are counted."},
@@ -208,11 +208,11 @@ TEST_P(ProductLots, InsertRefusesWhatItCannotStore)
     own.ProductID = "P1";
     own.VariantID = "V1";
     QString error;
-    ASSERT_EQ(insert(own, error), DBResult::Done) << error.toStdString();
+    ASSERT_EQ(insert(own, error), CheckedWrite::Done) << error.toStdString();
     EXPECT_EQ(stored(own.ID).Variant, "Colour=Red, Size=M");
 
     CDBRecord_ProductInventory twice = own;
-    EXPECT_EQ(insert(twice, error), DBResult::Error) << "the ID is taken";
+    EXPECT_EQ(insert(twice, error), CheckedWrite::Error) << "the ID is taken";
 }
 
 TEST_P(ProductLots, UpdateWritesHistoryOnlyWhenTheQuantityChanges)
@@ -221,7 +221,7 @@ TEST_P(ProductLots, UpdateWritesHistoryOnlyWhenTheQuantityChanges)
     QString error;
 
     lot.Notes = "only the notes";
-    ASSERT_EQ(update(lot, QString(), error), DBResult::Done) << error.toStdString();
+    ASSERT_EQ(update(lot, QString(), error), CheckedWrite::Done) << error.toStdString();
     EXPECT_EQ(history().size(), 1);
 
     const struct
@@ -236,7 +236,7 @@ TEST_P(ProductLots, UpdateWritesHistoryOnlyWhenTheQuantityChanges)
                  {4, "adjusted", "adjusted", "-6", "2025-04-03T00:00:00.000Z"}};
     for (const auto &step : steps) {
         lot.Quantity = step.to;
-        ASSERT_EQ(update(lot, QString::fromLatin1(step.kind), error, QString::fromLatin1(step.when)), DBResult::Done)
+        ASSERT_EQ(update(lot, QString::fromLatin1(step.kind), error, QString::fromLatin1(step.when)), CheckedWrite::Done)
             << error.toStdString();
         const auto newest = history().first();
         EXPECT_EQ(newest.Kind, step.written);
@@ -247,7 +247,7 @@ TEST_P(ProductLots, UpdateWritesHistoryOnlyWhenTheQuantityChanges)
     EXPECT_EQ(stored(lot.ID).Quantity, 4);
 
     lot.ID = "nowhere";
-    EXPECT_EQ(update(lot, QString(), error), DBResult::NotFound);
+    EXPECT_EQ(update(lot, QString(), error), CheckedWrite::NotFound);
     EXPECT_EQ(error, "There is no such lot of a product.");
 }
 
@@ -262,7 +262,7 @@ TEST_P(ProductLots, ReservedPiecesHoldTheFloorTheVariantAndTheLot)
     EXPECT_EQ(update(lot, QString(), error), CheckedWrite::Refused);
     EXPECT_EQ(error, "4 of this lot are reserved, so it cannot go below that; 6 are free.");
     lot.Quantity = 4;
-    EXPECT_EQ(update(lot, QString(), error), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(update(lot, QString(), error), CheckedWrite::Done) << error.toStdString();
 
     lot.VariantID = "V3";
     EXPECT_EQ(update(lot, QString(), error), CheckedWrite::Refused);
@@ -270,7 +270,7 @@ TEST_P(ProductLots, ReservedPiecesHoldTheFloorTheVariantAndTheLot)
                      "until they are released.");
     lot.VariantID = "V1";
     lot.Location2 = "Shelf";
-    EXPECT_EQ(update(lot, QString(), error), DBResult::Done) << "the same variant again is no change";
+    EXPECT_EQ(update(lot, QString(), error), CheckedWrite::Done) << "the same variant again is no change";
 
     EXPECT_EQ(remove(lot.ID, error), CheckedWrite::Refused);
     EXPECT_EQ(error, "4 of this lot are reserved: it cannot be deleted until they are released.");
@@ -281,7 +281,7 @@ TEST_P(ProductLots, ReservedPiecesHoldTheFloorTheVariantAndTheLot)
     EXPECT_EQ(update(lot, QString(), error), CheckedWrite::Refused);
     EXPECT_EQ(error, OtherProductsVariant);
     lot.VariantID = "V3";
-    EXPECT_EQ(update(lot, QString(), error), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(update(lot, QString(), error), CheckedWrite::Done) << error.toStdString();
     EXPECT_EQ(stored(lot.ID).Variant, "Colour=Green");
 }
 
@@ -295,9 +295,9 @@ TEST_P(ProductLots, DeleteRemovesTheLotAndWhatItWasMadeOf)
         "VALUES ('mp1', ?, 0, 'A', 'PL1', '2', '0', '1')",
         {made.ID});
     QString error;
-    ASSERT_EQ(remove(empty.ID, error), DBResult::Done) << error.toStdString();
+    ASSERT_EQ(remove(empty.ID, error), CheckedWrite::Done) << error.toStdString();
     EXPECT_EQ(history().size(), 2) << "nothing was in it: no history row";
-    ASSERT_EQ(remove(made.ID, error), DBResult::Done) << error.toStdString();
+    ASSERT_EQ(remove(made.ID, error), CheckedWrite::Done) << error.toStdString();
     const auto newest = history().first();
     EXPECT_EQ(newest.Kind, "removed");
     EXPECT_EQ(newest.QuantityChange, "-5");
@@ -305,7 +305,7 @@ TEST_P(ProductLots, DeleteRemovesTheLotAndWhatItWasMadeOf)
     EXPECT_EQ(count("VL_ProductInventory"), 0);
     EXPECT_EQ(count("VL_ProductMakes"), 0);
     EXPECT_EQ(count("VL_ProductMakeParts"), 0);
-    EXPECT_EQ(remove(made.ID, error), DBResult::NotFound);
+    EXPECT_EQ(remove(made.ID, error), CheckedWrite::NotFound);
 }
 
 TEST_P(ProductLots, TransactionFormsWriteNothingWhenAStepFails)
@@ -317,7 +317,7 @@ TEST_P(ProductLots, TransactionFormsWriteNothingWhenAStepFails)
     lot.Quantity = 4;
     QString error;
     EXPECT_EQ(CDBAccess_ProductInventory::InsertLotInOwnTransaction(broken, lot, Kind, "tester", "", When, error),
-              DBResult::Error);
+              CheckedWrite::Error);
     EXPECT_EQ(error, FailingConnection::injectedError());
     EXPECT_EQ(count("VL_ProductInventory"), 0) << "the lot went with the history row";
 
@@ -325,10 +325,10 @@ TEST_P(ProductLots, TransactionFormsWriteNothingWhenAStepFails)
     CDBRecord_ProductInventory changed = kept;
     changed.Quantity = 2;
     EXPECT_EQ(CDBAccess_ProductInventory::UpdateLotInOwnTransaction(broken, changed, "", "tester", "", When, error),
-              DBResult::Error);
+              CheckedWrite::Error);
     EXPECT_EQ(stored(kept.ID).Quantity, 6);
     EXPECT_EQ(CDBAccess_ProductInventory::DeleteLotInOwnTransaction(broken, kept.ID, "tester", "", When, error),
-              DBResult::Error);
+              CheckedWrite::Error);
     EXPECT_EQ(count("VL_ProductInventory"), 1);
 
     // Inside a caller's transaction the form joins it: the caller's rollback takes it back.
@@ -337,7 +337,7 @@ TEST_P(ProductLots, TransactionFormsWriteNothingWhenAStepFails)
         ASSERT_TRUE(outer.Ok());
         changed.Quantity = 1;
         EXPECT_EQ(CDBAccess_ProductInventory::UpdateLotInOwnTransaction(*db, changed, "", "tester", "", When, error),
-                  DBResult::Done)
+                  CheckedWrite::Done)
             << error.toStdString();
     }
     EXPECT_EQ(stored(kept.ID).Quantity, 6);
