@@ -50,7 +50,7 @@ if [ "${FUZZ_BESIDE:-0}" = 1 ]; then
     total="$(cd "$build_dir" && ctest -N | sed -n 's/^Total Tests: //p')"
     # The tail: every test has started, so cores come free one by one as the last ones end.
     while kill -0 "$suite" 2>/dev/null; do
-        started="$(grep -oE 'Start +[0-9]+:' "$suite_log" 2>/dev/null | sort -u | wc -l)"
+        started="$({ grep -oE 'Start +[0-9]+:' "$suite_log" 2>/dev/null || true; } | sort -u | wc -l)"
         [ "$started" -lt "$total" ] || break
         sleep 2
     done
