@@ -5,6 +5,9 @@
 # <build folder>/artifacts/. Arguments name targets to run (default: all), e.g.
 # scripts/fuzz.sh ssdp. FUZZ_JOBS sets how many run at once; FUZZ_BUILD_DIR another build
 # folder, such as build-asan, whose fuzz targets scripts/test-sanitized.sh already built.
+# FUZZ_BESIDE_PID names a process still at work on these cores (the suite's tail): while it
+# runs, one target fewer runs at once.
+# A new target joins by its file fuzz/<name>.cpp, with its seeds in fuzz/corpus/<name>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -40,11 +43,12 @@ run_target() {
     # New inputs go to the build folder; the seeds in the repository stay as they are.
     local corpus="$build_dir/corpus/$name"
     mkdir -p "$corpus"
-    local dict=()
+    local dict=() seeds=()
     [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
+    [ -d "$root/fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
     "$build_dir/fuzz/fuzz_$name" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build_dir/artifacts/$name-" \
-        "$corpus" "$root/fuzz/corpus/$name" >"$build_dir/logs/$name.log" 2>&1
+        "$corpus" "${seeds[@]}" >"$build_dir/logs/$name.log" 2>&1
 }
 
 declare -A names=()
@@ -65,8 +69,19 @@ collect() {
     fi
 }
 
+# How many may run now: all the jobs, or one fewer while the process beside is at work.
+allowed() {
+    if [ -n "${FUZZ_BESIDE_PID:-}" ] && [ "$jobs" -gt 1 ] && kill -0 "$FUZZ_BESIDE_PID" 2>/dev/null; then
+        echo $((jobs - 1))
+    else
+        echo "$jobs"
+    fi
+}
+
 for name in "${targets[@]}"; do
-    [ "$running" -lt "$jobs" ] || collect
+    while [ "$running" -ge "$(allowed)" ]; do
+        collect
+    done
     run_target "$name" &
     names[$!]="$name"
     running=$((running + 1))

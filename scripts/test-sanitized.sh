@@ -1,35 +1,66 @@
 #!/usr/bin/env bash
-# Builds the server and every test with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang) into build-asan/ (or the folder given as $1) and runs the whole suite there,
-# end-to-end tests included. Any sanitizer report fails, also one written by a server
-# process that a test started.
+# Builds the server, every test, the fuzz targets and the benchmark's programs once, with
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang) and warnings as errors, into
+# build-asan/ (or the folder given as $1), and runs the whole suite there on both databases
+# (SQLite, and PostgreSQL through scripts/with-postgres.sh), end-to-end tests included. Any
+# sanitizer report fails, also one written by a server process that a test started.
+#
+# With FUZZ_BESIDE=1 the fuzz targets (scripts/fuzz.sh, on this build) start as soon as the
+# suite has started its last test, on the cores its tail leaves free, and a finding fails too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build_dir="${1:-build-asan}"
+jobs="$(nproc)"
+started_at=$SECONDS
 
 source "$root/scripts/lib/packages.sh"
 install_missing_packages clang-14 libclang-rt-14-dev node-llhttp
+
+# Unoptimised with line tables only: readable stacks, and about half the build time of -O1 -g.
+# The fuzz targets and the benchmark's programs are built here too, so that CI compiles the
+# code once.
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DVELLART_SANITIZE=ON -DVELLART_FUZZ=ON -DVELLART_BENCH=ON \
+    -DVELLART_WERROR=ON
+cmake --build "$build_dir" -j"$jobs"
+built_at=$SECONDS
 
 # Reports go to files as well as to the failing test's output, so that a report of a
 # child process whose exit code nobody looks at still fails the run.
 report_dir="$root/$build_dir/sanitizer-reports"
 rm -rf "$report_dir"
 mkdir -p "$report_dir"
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$report_dir/asan"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan-qt.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$report_dir/ubsan"
-
-# Unoptimised with line tables only: readable stacks, and about half the build time of -O1 -g. The fuzz targets are built here
-# too, so that CI compiles the instrumented code once (FUZZ_BUILD_DIR=build-asan scripts/fuzz.sh).
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DVELLART_SANITIZE=ON -DVELLART_FUZZ=ON
-cmake --build "$build_dir" -j"$(nproc)"
+suite_log="$root/$build_dir/suite.log"
 
 # A timing-bound test may miss its moment once under the sanitizers' slowdown on a busy
 # machine, so a failed test gets a second try; a sanitizer report fails the run all the same.
+(
+    export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:log_path=$report_dir/asan"
+    export LSAN_OPTIONS="suppressions=$root/scripts/lsan-qt.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$report_dir/ubsan"
+    cd "$build_dir"
+    "$root/scripts/with-postgres.sh" ctest --output-on-failure -j"$jobs" --repeat until-pass:2
+) > >(tee "$suite_log") 2>&1 &
+suite=$!
+
+fuzz_status=0
+fuzz=""
+if [ "${FUZZ_BESIDE:-0}" = 1 ]; then
+    total="$(cd "$build_dir" && ctest -N | sed -n 's/^Total Tests: //p')"
+    # The tail: every test has started, so cores come free one by one as the last ones end.
+    while kill -0 "$suite" 2>/dev/null; do
+        started="$({ grep -oE 'Start +[0-9]+:' "$suite_log" 2>/dev/null || true; } | sort -u | wc -l)"
+        [ "$started" -lt "$total" ] || break
+        sleep 2
+    done
+    echo "== fuzz targets start beside the suite's tail, $((SECONDS - built_at)) s into the suite"
+    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" "$root/scripts/fuzz.sh" &
+    fuzz=$!
+fi
+
 status=0
-(cd "$build_dir" && ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2) || status=$?
+wait "$suite" || status=$?
 if compgen -G "$report_dir/*" >/dev/null; then
     echo "Sanitizer reports:" >&2
     for f in "$report_dir"/*; do
@@ -38,4 +69,9 @@ if compgen -G "$report_dir/*" >/dev/null; then
     done
     status=1
 fi
-exit $status
+suite_at=$SECONDS
+if [ -n "$fuzz" ]; then
+    wait "$fuzz" || fuzz_status=$?
+fi
+echo "== build $((built_at - started_at)) s, suite $((suite_at - built_at)) s, fuzzing after the suite $((SECONDS - suite_at)) s"
+[ "$status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]

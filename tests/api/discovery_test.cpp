@@ -395,11 +395,15 @@ public:
                 continue;
             }
             int left = int(received);
+            // NLMSG_OK compares the header's unsigned length with the int the kernel's macros want.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
             for (auto *message = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(message, left);
                  message = NLMSG_NEXT(message, left)) {
                 if (message->nlmsg_type == RTM_NEWLINK && isRunningLink(message, name))
                     return true;
             }
+#pragma GCC diagnostic pop
         }
         return false;
     }

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QThread>
 #include <QProcess>
+#include <QThread>
 
 namespace testsupport {
 
