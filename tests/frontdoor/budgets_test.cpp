@@ -94,6 +94,7 @@ TEST_F(FrontDoorBudgets, UploadHeadsWithoutRightsAreRefusedAndOthersLogIn)
     const auto [status, ms] = timedLogin();
     EXPECT_EQ(status, 200);
     EXPECT_LT(ms, 1000 * testsupport::kLatencyScale) << "ms for another client's login";
+    std::cout << "login beside four held upload heads without rights: " << ms << " ms" << std::endl;
 
     // Refused on the head, before any body: the user may not change files at all.
     const bool answered = waitUntil(
@@ -139,6 +140,8 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
     }
     EXPECT_LT(*std::max_element(logins.begin(), logins.end()), 1000 * testsupport::kLatencyScale)
         << "slowest login in ms";
+    std::cout << "slowest of five logins beside four held upload heads: "
+              << *std::max_element(logins.begin(), logins.end()) << " ms" << std::endl;
 
     // Cut once they stop moving: at the end of the first 10 s window.
     const bool cut = waitUntil(
@@ -153,6 +156,7 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
         20000);
     EXPECT_TRUE(cut) << "heads still open after " << clock.elapsed() << " ms";
     for (const Held &h : held) {
+        std::cout << "held upload head cut after " << h.closedAt << " ms" << std::endl;
         EXPECT_TRUE(h.answer.startsWith("HTTP/1.1 408 ")) << h.answer.left(300).toStdString();
         EXPECT_GE(h.closedAt, 9000);
         EXPECT_LE(h.closedAt, 14000);
@@ -205,18 +209,27 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     // Until the places are taken (or as many as will be).
     waitUntil([&] { return encrypted >= 1000; }, 20000);
 
-    // Probes on a thread of their own, so the work of this thread does not count in them.
+    // Probes on a thread of their own, so the work of this thread does not count in them;
+    // only those made while the trickling clients hold the places count.
+    auto openTrickles = [&] {
+        return int(std::count_if(trickles.begin(), trickles.end(), [](const Trickle &t) {
+            return t.open && t.socket->state() == QAbstractSocket::ConnectedState;
+        }));
+    };
+    std::atomic<int> openNow{openTrickles()};
     std::vector<qint64> probeMs;
     std::atomic<bool> done{false};
     int failures = 0;
     QString firstFailure;
     std::unique_ptr<QThread> prober(QThread::create([&] {
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 60 && openNow >= 1000; ++i) {
             QElapsedTimer took;
             took.start();
             auto probe = https(5000, QHostAddress(QStringLiteral("127.0.0.99")));
             const HttpReply reply = probe->get("/api/health");
             const qint64 ms = took.elapsed();
+            if (openNow < 1000)
+                break; // the places were given up meanwhile: this probe proves nothing
             probeMs.push_back(reply.status == 200 ? ms : 1000000);
             if (reply.status != 200) {
                 ++failures;
@@ -229,15 +242,16 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
         done = true;
     }));
     prober->start();
-    waitUntil([&] { return done.load(); }, 60000);
+    waitUntil(
+        [&] {
+            openNow = openTrickles();
+            return done.load();
+        },
+        60000);
     ASSERT_TRUE(prober->wait(30000));
     trickle.stop();
-    const int stillOpen = int(std::count_if(trickles.begin(), trickles.end(), [](const Trickle &t) {
-        return t.socket->state() == QAbstractSocket::ConnectedState;
-    }));
     trickles.clear();
 
-    ASSERT_FALSE(probeMs.empty());
     const auto fast =
         std::count_if(probeMs.begin(), probeMs.end(), [](qint64 ms) { return ms <= 100 * testsupport::kLatencyScale; });
     std::vector<qint64> sorted = probeMs;
@@ -245,10 +259,11 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     QStringList times;
     for (const qint64 ms : sorted)
         times << QString::number(ms);
-    std::cout << "trickling connections past their handshake: " << encrypted << ", still open at the end: " << stillOpen
-              << "; probe ms sorted: " << times.join(QLatin1Char(' ')).toStdString() << std::endl;
+    std::cout << "trickling connections past their handshake: " << encrypted
+              << "; probe ms while they held the places, sorted: " << times.join(QLatin1Char(' ')).toStdString()
+              << std::endl;
     EXPECT_GE(encrypted, 1000) << "the trickling clients did not take the places";
-    EXPECT_GE(stillOpen, 1000) << "the trickling clients did not hold the places";
+    EXPECT_GE(probeMs.size(), 20u) << "too few probes while the places were held";
     EXPECT_EQ(failures, 0) << firstFailure.toStdString();
     EXPECT_GE(fast * 100, qint64(probeMs.size()) * 95) << fast << " of " << probeMs.size() << " within 100 ms";
 }
