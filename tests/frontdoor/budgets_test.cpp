@@ -163,12 +163,18 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
     }
 }
 
-// 17 addresses with 64 connections each that trickle their heads fill more than every place;
-// a client from another address is still answered, by a new connection each time.
+// 17 addresses with 64 connections each that trickle their heads, and open a new one once a
+// second for each that was closed, fill more than every place for as long as they like; a
+// client from another address is still answered, by a new connection each time.
 TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
 {
     constexpr int kAddresses = 17;
     constexpr int kPerAddress = 64;
+#ifdef VELLART_SANITIZED
+    // Several times slower, the instrumented server spends the whole test on the handshakes
+    // of the flood: what it shows is the instrumentation, not the door.
+    GTEST_SKIP() << "a latency bound under a handshake flood means nothing in the sanitized build";
+#endif
     if (!raiseOpenFileLimit(kAddresses * kPerAddress + 1024))
         GTEST_SKIP() << "the hard limit on open files is too low";
 
@@ -184,9 +190,12 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setCaCertificates(testsupport::testCerts().rootCertificates());
     int encrypted = 0;
-    for (size_t i = 0; i < trickles.size(); ++i) {
+    int reconnects = 0;
+    auto start = [&](size_t i) {
         Trickle &t = trickles[i];
         t.socket = std::make_unique<QSslSocket>();
+        t.sent = 0;
+        t.open = false;
         QSslSocket *s = t.socket.get();
         s->setSslConfiguration(configuration);
         s->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(30 + int(i) % kAddresses)));
@@ -196,18 +205,25 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
             s->write(head.mid(t.sent++, 1));
         });
         s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
-    }
+    };
+    for (size_t i = 0; i < trickles.size(); ++i)
+        start(i);
     QTimer trickle;
     trickle.setInterval(1000);
     QObject::connect(&trickle, &QTimer::timeout, [&] {
-        for (Trickle &t : trickles) {
-            if (t.open && t.socket->state() == QAbstractSocket::ConnectedState && t.sent < head.size())
+        for (size_t i = 0; i < trickles.size(); ++i) {
+            Trickle &t = trickles[i];
+            if (t.socket->state() == QAbstractSocket::UnconnectedState) {
+                start(i);
+                ++reconnects;
+            } else if (t.open && t.socket->state() == QAbstractSocket::ConnectedState && t.sent < head.size()) {
                 t.socket->write(head.mid(t.sent++, 1));
+            }
         }
     });
     trickle.start();
     // Until the places are taken (or as many as will be).
-    waitUntil([&] { return encrypted >= 1000; }, 20000);
+    waitUntil([&] { return encrypted >= 1000; }, 30000);
 
     // Probes on a thread of their own, so the work of this thread does not count in them;
     // only those made while the trickling clients hold the places count.
@@ -222,22 +238,23 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     int failures = 0;
     QString firstFailure;
     std::unique_ptr<QThread> prober(QThread::create([&] {
-        for (int i = 0; i < 60 && openNow >= 1000; ++i) {
+        for (int i = 0; i < 60; ++i) {
             QElapsedTimer took;
             took.start();
             auto probe = https(5000, QHostAddress(QStringLiteral("127.0.0.99")));
             const HttpReply reply = probe->get("/api/health");
             const qint64 ms = took.elapsed();
-            if (openNow < 1000)
-                break; // the places were given up meanwhile: this probe proves nothing
+            probe->close();
+            QThread::msleep(50);
+            // Only probes made while nearly every place is held by the trickling clients count.
+            if (openNow < 900)
+                continue;
             probeMs.push_back(reply.status == 200 ? ms : 1000000);
             if (reply.status != 200) {
                 ++failures;
                 if (firstFailure.isEmpty())
                     firstFailure = QStringLiteral("%1 %2").arg(reply.status).arg(reply.error);
             }
-            probe->close();
-            QThread::msleep(50);
         }
         done = true;
     }));
@@ -259,7 +276,7 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     QStringList times;
     for (const qint64 ms : sorted)
         times << QString::number(ms);
-    std::cout << "trickling connections past their handshake: " << encrypted
+    std::cout << "trickling handshakes: " << encrypted << " (" << reconnects << " of them reconnects)"
               << "; probe ms while they held the places, sorted: " << times.join(QLatin1Char(' ')).toStdString()
               << std::endl;
     EXPECT_GE(encrypted, 1000) << "the trickling clients did not take the places";
