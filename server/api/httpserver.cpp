@@ -678,8 +678,8 @@ private:
         close();
     }
 
-    // Another refusal before the body (made and logged above the HTTP layer); the body is
-    // not read and the connection ends.
+    // A refusal of the layer above, before the body: the body is not read and the
+    // connection ends.
     void refuseWith(const QHttpServerResponse &response)
     {
         const HttpRequestFramer::Head &head = framer.head();
