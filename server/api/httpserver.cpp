@@ -386,13 +386,7 @@ public:
     }
 
     // Whether its client has closed it already (what it sent is dropped when we are closing).
-    // Only an answered connection is looked at: one in the middle of a request notices the
-    // end of its client by itself, and looking costs a system call each.
-    bool peerClosed()
-    {
-        return !finished && (phase == Phase::Closing || phase == Phase::Idle)
-               && peerHasClosed(socket->socketDescriptor(), phase == Phase::Closing);
-    }
+    bool peerClosed() { return !finished && peerHasClosed(socket->socketDescriptor(), phase == Phase::Closing); }
     void dropClosed()
     {
         socket->abort();
@@ -713,8 +707,8 @@ private:
         close();
     }
 
-    // Another refusal before the body (made and logged above the HTTP layer); the body is
-    // not read and the connection ends.
+    // A refusal of the layer above, before the body: the body is not read and the
+    // connection ends.
     void refuseWith(const HttpResponse &response)
     {
         const HttpRequestFramer::Head &head = framer.head();
@@ -913,8 +907,14 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
     };
     // Connections the client closed a moment ago still count until their end is read: the
     // count follows them now, so a client that opens one after the other is not refused.
-    if (countOf() >= configured.maxConnectionsPerAddress)
-        dropClosed(address);
+    if (countOf() >= configured.maxConnectionsPerAddress) {
+        // A look costs a system call per connection of the address: after one that found
+        // nothing, a flood from a full address is not looked at again for a moment.
+        const qint64 now = clock.elapsed();
+        const auto last = fruitlessLooks.constFind(address);
+        if ((last == fruitlessLooks.cend() || now - last.value() >= fruitlessLookPauseMs) && !dropClosed(address))
+            fruitlessLooks.insert(address, now);
+    }
     int count = countOf();
     if (count < configured.maxConnectionsPerAddress && int(connections.size()) >= totalCap)
         evictOne();
@@ -954,8 +954,10 @@ void HttpServer::forget(HttpConnection *connection, const QString &address)
     if (it == byAddress.end())
         return;
     it.value().removeOne(connection);
-    if (it.value().isEmpty())
+    if (it.value().isEmpty()) {
         byAddress.erase(it);
+        fruitlessLooks.remove(address);
+    }
 }
 
 bool HttpServer::dropClosed(const QString &address)

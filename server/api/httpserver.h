@@ -128,6 +128,9 @@ private:
     QList<HttpListener *> listeners; // children
     QSet<HttpConnection *> connections;
     QHash<QString, QList<HttpConnection *>> byAddress; // the open connections of each address
+    // When a look for closed connections of a full address last found none.
+    static constexpr qint64 fruitlessLookPauseMs = 100;
+    QHash<QString, qint64> fruitlessLooks;
     int totalCap = 0;
     // Refusals over the caps are logged once a second with a count: a flood of them would
     // otherwise cost a log line each.

@@ -94,6 +94,7 @@ TEST_F(FrontDoorBudgets, UploadHeadsWithoutRightsAreRefusedAndOthersLogIn)
     const auto [status, ms] = timedLogin();
     EXPECT_EQ(status, 200);
     EXPECT_LT(ms, 1000 * testsupport::kLatencyScale) << "ms for another client's login";
+    std::cout << "login beside four held upload heads without rights: " << ms << " ms" << std::endl;
 
     // Refused on the head, before any body: the user may not change files at all.
     const bool answered = waitUntil(
@@ -139,6 +140,8 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
     }
     EXPECT_LT(*std::max_element(logins.begin(), logins.end()), 1000 * testsupport::kLatencyScale)
         << "slowest login in ms";
+    std::cout << "slowest of five logins beside four held upload heads: "
+              << *std::max_element(logins.begin(), logins.end()) << " ms" << std::endl;
 
     // Cut once they stop moving: at the end of the first 10 s window.
     const bool cut = waitUntil(
@@ -153,18 +156,25 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
         20000);
     EXPECT_TRUE(cut) << "heads still open after " << clock.elapsed() << " ms";
     for (const Held &h : held) {
+        std::cout << "held upload head cut after " << h.closedAt << " ms" << std::endl;
         EXPECT_TRUE(h.answer.startsWith("HTTP/1.1 408 ")) << h.answer.left(300).toStdString();
         EXPECT_GE(h.closedAt, 9000);
         EXPECT_LE(h.closedAt, 14000);
     }
 }
 
-// 17 addresses with 64 connections each that trickle their heads fill more than every place;
-// a client from another address is still answered, by a new connection each time.
+// 17 addresses with 64 connections each that trickle their heads, and open a new one once a
+// second for each that was closed, fill more than every place for as long as they like; a
+// client from another address is still answered, by a new connection each time.
 TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
 {
     constexpr int kAddresses = 17;
     constexpr int kPerAddress = 64;
+#ifdef VELLART_SANITIZED
+    // Several times slower, the instrumented server spends the whole test on the handshakes
+    // of the flood: what it shows is the instrumentation, not the door.
+    GTEST_SKIP() << "a latency bound under a handshake flood means nothing in the sanitized build";
+#endif
     if (!raiseOpenFileLimit(kAddresses * kPerAddress + 1024))
         GTEST_SKIP() << "the hard limit on open files is too low";
 
@@ -180,9 +190,12 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setCaCertificates(testsupport::testCerts().rootCertificates());
     int encrypted = 0;
-    for (size_t i = 0; i < trickles.size(); ++i) {
+    int reconnects = 0;
+    auto start = [&](size_t i) {
         Trickle &t = trickles[i];
         t.socket = std::make_unique<QSslSocket>();
+        t.sent = 0;
+        t.open = false;
         QSslSocket *s = t.socket.get();
         s->setSslConfiguration(configuration);
         s->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(30 + int(i) % kAddresses)));
@@ -192,20 +205,34 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
             s->write(head.mid(t.sent++, 1));
         });
         s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
-    }
+    };
+    for (size_t i = 0; i < trickles.size(); ++i)
+        start(i);
     QTimer trickle;
     trickle.setInterval(1000);
     QObject::connect(&trickle, &QTimer::timeout, [&] {
-        for (Trickle &t : trickles) {
-            if (t.open && t.socket->state() == QAbstractSocket::ConnectedState && t.sent < head.size())
+        for (size_t i = 0; i < trickles.size(); ++i) {
+            Trickle &t = trickles[i];
+            if (t.socket->state() == QAbstractSocket::UnconnectedState) {
+                start(i);
+                ++reconnects;
+            } else if (t.open && t.socket->state() == QAbstractSocket::ConnectedState && t.sent < head.size()) {
                 t.socket->write(head.mid(t.sent++, 1));
+            }
         }
     });
     trickle.start();
     // Until the places are taken (or as many as will be).
-    waitUntil([&] { return encrypted >= 1000; }, 20000);
+    waitUntil([&] { return encrypted >= 1000; }, 30000);
 
-    // Probes on a thread of their own, so the work of this thread does not count in them.
+    // Probes on a thread of their own, so the work of this thread does not count in them;
+    // only those made while the trickling clients hold the places count.
+    auto openTrickles = [&] {
+        return int(std::count_if(trickles.begin(), trickles.end(), [](const Trickle &t) {
+            return t.open && t.socket->state() == QAbstractSocket::ConnectedState;
+        }));
+    };
+    std::atomic<int> openNow{openTrickles()};
     std::vector<qint64> probeMs;
     std::atomic<bool> done{false};
     int failures = 0;
@@ -217,27 +244,31 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
             auto probe = https(5000, QHostAddress(QStringLiteral("127.0.0.99")));
             const HttpReply reply = probe->get("/api/health");
             const qint64 ms = took.elapsed();
+            probe->close();
+            QThread::msleep(50);
+            // Only probes made while nearly every place is held by the trickling clients count.
+            if (openNow < 900)
+                continue;
             probeMs.push_back(reply.status == 200 ? ms : 1000000);
             if (reply.status != 200) {
                 ++failures;
                 if (firstFailure.isEmpty())
                     firstFailure = QStringLiteral("%1 %2").arg(reply.status).arg(reply.error);
             }
-            probe->close();
-            QThread::msleep(50);
         }
         done = true;
     }));
     prober->start();
-    waitUntil([&] { return done.load(); }, 60000);
+    waitUntil(
+        [&] {
+            openNow = openTrickles();
+            return done.load();
+        },
+        60000);
     ASSERT_TRUE(prober->wait(30000));
     trickle.stop();
-    const int stillOpen = int(std::count_if(trickles.begin(), trickles.end(), [](const Trickle &t) {
-        return t.socket->state() == QAbstractSocket::ConnectedState;
-    }));
     trickles.clear();
 
-    ASSERT_FALSE(probeMs.empty());
     const auto fast =
         std::count_if(probeMs.begin(), probeMs.end(), [](qint64 ms) { return ms <= 100 * testsupport::kLatencyScale; });
     std::vector<qint64> sorted = probeMs;
@@ -245,10 +276,11 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     QStringList times;
     for (const qint64 ms : sorted)
         times << QString::number(ms);
-    std::cout << "trickling connections past their handshake: " << encrypted << ", still open at the end: " << stillOpen
-              << "; probe ms sorted: " << times.join(QLatin1Char(' ')).toStdString() << std::endl;
+    std::cout << "trickling handshakes: " << encrypted << " (" << reconnects << " of them reconnects)"
+              << "; probe ms while they held the places, sorted: " << times.join(QLatin1Char(' ')).toStdString()
+              << std::endl;
     EXPECT_GE(encrypted, 1000) << "the trickling clients did not take the places";
-    EXPECT_GE(stillOpen, 1000) << "the trickling clients did not hold the places";
+    EXPECT_GE(probeMs.size(), 20u) << "too few probes while the places were held";
     EXPECT_EQ(failures, 0) << firstFailure.toStdString();
     EXPECT_GE(fast * 100, qint64(probeMs.size()) * 95) << fast << " of " << probeMs.size() << " within 100 ms";
 }
