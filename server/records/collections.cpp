@@ -35,12 +35,13 @@ QList<CCollection> makeCollections()
         using R = typename Collection::Record;
         CCollection entry;
         entry.JsonKey = texts.JsonKey;
-        entry.Table = texts.Table;
+        const CDBTableDescription &table = DescriptionOf<typename Collection::Access::Described>();
+        entry.Table = table.Name();
         entry.Read = &readOne<R, typename Collection::Access>;
         entry.Owned = true;
         entry.Path = texts.Path;
         entry.SingularName = texts.SingularName;
-        entry.OwnerTables = DescribedTable(texts.Table).Owner.Tables;
+        entry.OwnerTables = table.Owner.Tables;
         collections.append(entry);
     });
     // Pictures may belong to assembly templates before their record type exists.

@@ -20,13 +20,12 @@ struct COwnedCollection
 };
 
 // What the routes and the registry of collections know of one owned collection besides its
-// types. The owner tables are the record's own list.
+// types. Its table, and so its owners, come from its data access's table description.
 struct COwnedCollectionTexts
 {
     QString Path;         // "/api/addresses"
     QString JsonKey;      // the key of the list answer
     QString SingularName; // one record in messages and log lines
-    QString Table;        // where its rows are stored
 };
 
 // Calls visit(COwnedCollection<R, A>{}, texts) for every owned record collection, in the
@@ -38,23 +37,23 @@ void forEachOwnedCollection(Visit &&visit)
 {
     visit(COwnedCollection<CDBRecord_Address, CDBAccess_Addresses>{},
           COwnedCollectionTexts{QStringLiteral("/api/addresses"), QStringLiteral("addresses"),
-                                QStringLiteral("address"), QStringLiteral("VL_Addresses")});
+                                QStringLiteral("address")});
     visit(COwnedCollection<CDBRecord_Contact, CDBAccess_Contacts>{},
-          COwnedCollectionTexts{QStringLiteral("/api/contacts"), QStringLiteral("contacts"), QStringLiteral("contact"),
-                                QStringLiteral("VL_Contacts")});
+          COwnedCollectionTexts{QStringLiteral("/api/contacts"), QStringLiteral("contacts"),
+                                QStringLiteral("contact")});
     visit(COwnedCollection<CDBRecord_ProductPart, CDBAccess_ProductParts>{},
           COwnedCollectionTexts{QStringLiteral("/api/product-parts"), QStringLiteral("productParts"),
-                                QStringLiteral("product part"), QStringLiteral("VL_ProductParts")});
+                                QStringLiteral("product part")});
     visit(COwnedCollection<CDBRecord_PartSupplier, CDBAccess_PartSuppliers>{},
           COwnedCollectionTexts{QStringLiteral("/api/part-suppliers"), QStringLiteral("partSuppliers"),
-                                QStringLiteral("supplier of a part"), QStringLiteral("VL_PartSuppliers")});
+                                QStringLiteral("supplier of a part")});
     visit(COwnedCollection<CDBRecord_ProductSupplier, CDBAccess_ProductSuppliers>{},
           COwnedCollectionTexts{QStringLiteral("/api/product-suppliers"), QStringLiteral("productSuppliers"),
-                                QStringLiteral("supplier of a product"), QStringLiteral("VL_ProductSuppliers")});
+                                QStringLiteral("supplier of a product")});
     visit(COwnedCollection<CDBRecord_ProductVariant, CDBAccess_ProductVariants>{},
           COwnedCollectionTexts{QStringLiteral("/api/product-variants"), QStringLiteral("productVariants"),
-                                QStringLiteral("variant of a product"), QStringLiteral("VL_ProductVariants")});
+                                QStringLiteral("variant of a product")});
     visit(COwnedCollection<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{},
           COwnedCollectionTexts{QStringLiteral("/api/product-components"), QStringLiteral("productComponents"),
-                                QStringLiteral("product in a product"), QStringLiteral("VL_ProductComponents")});
+                                QStringLiteral("product in a product")});
 }

@@ -52,6 +52,13 @@ COwnedHooks<CDBRecord_ProductSupplier> OwnedHooksFor(const CDBRecord_ProductSupp
 COwnedHooks<CDBRecord_ProductVariant> OwnedHooksFor(const CDBRecord_ProductVariant *);
 COwnedHooks<CDBRecord_ProductComponent> OwnedHooksFor(const CDBRecord_ProductComponent *);
 
+// A type without rules of its own: every step is the plain one.
+template <typename R>
+COwnedHooks<R> OwnedHooksFor(const R *)
+{
+    return {};
+}
+
 template <typename R>
 COwnedHooks<R> OwnedHooks()
 {

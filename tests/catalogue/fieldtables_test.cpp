@@ -84,10 +84,8 @@ QSet<QString> CheckEveryFieldTable()
     forEachMainCollection([&check](auto collection, const QString &, const QString &, const QString &) {
         check(decltype(collection)::Access::Described::Fields());
     });
-    forEachOwnedCollection([&check](auto collection, const COwnedCollectionTexts &texts) {
-        using Table = typename decltype(collection)::Access::Described;
-        EXPECT_EQ(Table::Fields().Table, texts.Table);
-        check(Table::Fields());
+    forEachOwnedCollection([&check](auto collection, const COwnedCollectionTexts &) {
+        check(decltype(collection)::Access::Described::Fields());
     });
     check(CDBTable_PartAttributes::Fields());
     check(CDBTable_ProductAttributes::Fields());

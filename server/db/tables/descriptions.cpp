@@ -44,15 +44,21 @@ constexpr int IdLimit = 200;
 constexpr int NameLimit = 200;
 constexpr int DescriptionLimit = 2048;
 
+CDBFieldSpec IdField()
+{
+    return FieldText("id", "ID").PrimaryKey().Name("ID", IdLimit);
+}
+
+CDBFieldSpec DateAdded()
+{
+    return FieldText("dateAdded", "DateAdded").InsertOnly();
+}
+
 // The JSON side of the owned tables: the ID, the owner (stored, or read as the single owner
 // collection), then the table's own fields, then the date added.
 QList<CDBFieldSpec> OwnedFields(const CDBFieldSpec &owner, const CDBFieldSpec &ownerId, const QList<CDBFieldSpec> &own)
 {
-    return QList<CDBFieldSpec>{
-               FieldText(QStringLiteral("id"), QStringLiteral("ID")).PrimaryKey().Name(QStringLiteral("ID"), IdLimit),
-               owner, ownerId}
-           + own
-           + QList<CDBFieldSpec>{FieldText(QStringLiteral("dateAdded"), QStringLiteral("DateAdded")).InsertOnly()};
+    return QList<CDBFieldSpec>{IdField(), owner, ownerId} + own + QList<CDBFieldSpec>{DateAdded()};
 }
 
 // Of a type whose rows name their owner collection in OwnerTable.
@@ -85,16 +91,6 @@ CDBFieldSpec Named(const char *column = "Name")
 CDBFieldSpec Described(const char *column = "Description")
 {
     return FieldText("description", column).MaxLength("Description", DescriptionLimit);
-}
-
-CDBFieldSpec IdField()
-{
-    return FieldText("id", "ID").PrimaryKey().Name("ID", IdLimit);
-}
-
-CDBFieldSpec DateAdded()
-{
-    return FieldText("dateAdded", "DateAdded").InsertOnly();
 }
 
 QList<CDBFieldSpec> PartFields()
