@@ -446,7 +446,7 @@ SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
 SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'
 --
@@ -506,7 +506,7 @@ ANALYZE VL_Parts_SearchText
 --
 SELECT COUNT(*) FROM VL_Parts
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -562,7 +562,7 @@ ANALYZE VL_Products_SearchText
 --
 SELECT COUNT(*) FROM VL_Products
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -616,7 +616,7 @@ ANALYZE VL_Categories_SearchText
 --
 SELECT COUNT(*) FROM VL_Categories
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -672,7 +672,7 @@ ANALYZE VL_Manufacturers_SearchText
 --
 SELECT COUNT(*) FROM VL_Manufacturers
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -726,7 +726,7 @@ ANALYZE VL_ManufacturerPartNumbers_SearchText
 --
 SELECT COUNT(*) FROM VL_ManufacturerPartNumbers
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -780,7 +780,7 @@ ANALYZE VL_PartAttributeGroups_SearchText
 --
 SELECT COUNT(*) FROM VL_PartAttributeGroups
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -834,7 +834,7 @@ ANALYZE VL_ProductAttributeGroups_SearchText
 --
 SELECT COUNT(*) FROM VL_ProductAttributeGroups
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -888,7 +888,7 @@ ANALYZE VL_MachineAttributeGroups_SearchText
 --
 SELECT COUNT(*) FROM VL_MachineAttributeGroups
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -948,7 +948,7 @@ ANALYZE VL_Customers_SearchText
 --
 SELECT COUNT(*) FROM VL_Customers
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -1008,7 +1008,7 @@ ANALYZE VL_Suppliers_SearchText
 --
 SELECT COUNT(*) FROM VL_Suppliers
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND (? = '' OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -1025,6 +1025,36 @@ CREATE INDEX IF NOT EXISTS VL_PartInventory_Search_Location3 ON VL_PartInventory
 CREATE INDEX IF NOT EXISTS VL_PartInventory_Search_Location4 ON VL_PartInventory USING gin (LOWER(Location4) gin_trgm_ops)
 --
 CREATE INDEX IF NOT EXISTS VL_PartInventory_Search_Notes ON VL_PartInventory USING gin (LOWER(Notes) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_PartInventory_SearchOrder
+--
+CREATE TABLE VL_PartInventory_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_PartInventory_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_Search_Insert ON VL_PartInventory
+--
+DROP FUNCTION IF EXISTS VL_PartInventory_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_PartInventory_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartInventory_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartInventory_Search_Insert AFTER INSERT ON VL_PartInventory FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_Search_Update ON VL_PartInventory
+--
+DROP FUNCTION IF EXISTS VL_PartInventory_SearchKeep_Update()
+--
+CREATE FUNCTION VL_PartInventory_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartInventory_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartInventory_Search_Update AFTER UPDATE OF InventoryID, PartID, Location1, Location2, Location3, Location4, Notes ON VL_PartInventory FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_Search_Delete ON VL_PartInventory
+--
+DROP FUNCTION IF EXISTS VL_PartInventory_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_PartInventory_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartInventory_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartInventory_Search_Delete AFTER DELETE ON VL_PartInventory FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchKeep_Delete()
 --
 SELECT COUNT(*) FROM VL_PartInventory
 --
