@@ -89,8 +89,9 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
-// Gives an open SQLite connection SqliteCaseFoldFunction; false with the reason.
-bool AddCaseFoldFunction(const QSqlDatabase &db, QString &error)
+} // namespace
+
+bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     sqlite3 *connection = nullptr;
@@ -111,6 +112,8 @@ bool AddCaseFoldFunction(const QSqlDatabase &db, QString &error)
     }
     return true;
 }
+
+namespace {
 
 // One named Qt Sql connection. No QSqlDatabase handle is kept between calls, so that
 // removeDatabase never runs while a copy is still alive.
@@ -168,7 +171,7 @@ public:
                 return false;
             }
             // The search index's triggers call it: without it no searched row could be written.
-            if (Settings.Driver == QLatin1String("QSQLITE") && !AddCaseFoldFunction(db, error)) {
+            if (Settings.Driver == QLatin1String("QSQLITE") && !AddSqliteCaseFold(db, error)) {
                 error = QStringLiteral("cannot connect to %1: %2").arg(Description(), error);
                 db.close();
                 db = QSqlDatabase();
