@@ -51,7 +51,8 @@ bool ChangesSchema(const QString &sql)
 
 std::atomic<quint64> g_connectionCounter{0};
 
-// SqliteCaseFoldFunction: NULL stays NULL; ASCII text, the usual case, is folded in place.
+// SqliteCaseFoldFunction: NULL stays NULL; ASCII text, the usual case, is folded without Qt,
+// and given back as it is when it holds no capital.
 void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
@@ -64,23 +65,33 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
         sqlite3_result_error_nomem(context);
         return;
     }
-    QByteArray folded(text, bytes);
     bool ascii = true;
-    for (char &c : folded) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    bool capitals = false;
+    for (int i = 0; i < bytes && ascii; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        ascii = c < 0x80;
+        capitals = capitals || (c >= 'A' && c <= 'Z');
     }
-    if (!ascii)
+    if (ascii && !capitals) {
+        sqlite3_result_text(context, text, bytes, SQLITE_TRANSIENT);
+        return;
+    }
+    QByteArray folded;
+    if (ascii) {
+        folded = QByteArray(text, bytes);
+        for (char &c : folded) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+    } else {
         folded = QString::fromUtf8(text, bytes).toLower().toUtf8();
+    }
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
-// Gives an open SQLite connection SqliteCaseFoldFunction; false with the reason.
-bool AddCaseFoldFunction(const QSqlDatabase &db, QString &error)
+} // namespace
+
+bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     sqlite3 *connection = nullptr;
@@ -101,6 +112,8 @@ bool AddCaseFoldFunction(const QSqlDatabase &db, QString &error)
     }
     return true;
 }
+
+namespace {
 
 // One named Qt Sql connection. No QSqlDatabase handle is kept between calls, so that
 // removeDatabase never runs while a copy is still alive.
@@ -158,7 +171,7 @@ public:
                 return false;
             }
             // The search index's triggers call it: without it no searched row could be written.
-            if (Settings.Driver == QLatin1String("QSQLITE") && !AddCaseFoldFunction(db, error)) {
+            if (Settings.Driver == QLatin1String("QSQLITE") && !AddSqliteCaseFold(db, error)) {
                 error = QStringLiteral("cannot connect to %1: %2").arg(Description(), error);
                 db.close();
                 db = QSqlDatabase();

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CDBTransaction;
+class QSqlDatabase;
 class QSqlError;
 struct CDatabaseSettings;
 
@@ -78,6 +79,10 @@ std::unique_ptr<IDatabaseConnection> CreateDatabaseConnection(const CDatabaseSet
 // ASCII letters only). Case-blind searches fold with it; indexes and list orders keep LOWER(),
 // so a file stays readable and checkable by SQLite's own tool.
 extern const QString SqliteCaseFoldFunction;
+// Gives an open SQLite connection of Qt's driver that function, for a program that writes the
+// server's file through a connection of its own (the search index's triggers call it); false
+// with the reason.
+bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error);
 // The expression that folds expression for a case-blind search on this connection's database.
 QString CaseFoldSql(const IDatabaseConnection &connection, const QString &expression);
 

@@ -179,8 +179,10 @@ int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString
 
 int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &productId, int count,
                                      const QStringList &locations, const QString &userName, const QString &dateAdded,
-                                     Lot &lot, QString &error, const QString &variantId)
+                                     Lot &lot, QString &error, const QString &variantId, bool *costTooLarge)
 {
+    if (costTooLarge)
+        *costTooLarge = false;
     CDBRecord_Product product;
     const int found = RequireProduct(db, productId, product, error);
     if (found != DBResult::Done)
@@ -225,7 +227,8 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
         const QString note = QStringLiteral("Made into %1 x %2").arg(count).arg(product.Name).left(NoteLength);
         QList<MakePortion> portions;
         qint64 cents = 0;
-        bool costKnown = true;
+        bool costMissing = false; // a part lot without a cost that reads
+        bool tooLarge = false;    // the total beyond counting
         for (auto part = bill.cbegin(); part != bill.cend(); ++part) {
             qint64 remaining = part.value();
             for (CDBRecord_PartInventory partLot : lotsOfPart.value(part.key())) {
@@ -237,9 +240,10 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
                 const QString taken = Thousandths(take);
                 portions.append({part.key(), partLot.InventoryID, taken, partLot.UnitCost, partLot.Locations()});
                 qint64 lineCents = 0;
-                if (partLot.UnitCost.isEmpty() || !LineValueCents(taken, partLot.UnitCost, lineCents)
-                    || __builtin_add_overflow(cents, lineCents, &cents))
-                    costKnown = false;
+                if (partLot.UnitCost.isEmpty() || !LineValueCents(taken, partLot.UnitCost, lineCents))
+                    costMissing = true;
+                else if (!tooLarge && __builtin_add_overflow(cents, lineCents, &cents))
+                    tooLarge = true;
                 partLot.Quantity = Thousandths(QuantityThousandths(partLot.Quantity) - take);
                 if (CDBAccess_PartInventory::ChangeStock(db, partLot, StockMovementKind::Used, userName, note,
                                                          dateAdded, error)
@@ -259,9 +263,13 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
         // The cost of one piece in currency units, halves rounded up, to 4 decimals; a total
         // beyond counting is as unknown as a missing cost.
         qint64 scaled = 0;
-        costKnown = costKnown && !__builtin_mul_overflow(cents, qint64(200), &scaled)
-                    && !__builtin_add_overflow(scaled, qint64(count), &scaled);
-        made.UnitCost = costKnown ? FormatFixedDecimal(scaled / (2 * qint64(count)), 4) : QString();
+        tooLarge = tooLarge || __builtin_mul_overflow(cents, qint64(200), &scaled)
+                   || __builtin_add_overflow(scaled, qint64(count), &scaled);
+        made.UnitCost = costMissing || tooLarge ? QString() : FormatFixedDecimal(scaled / (2 * qint64(count)), 4);
+        // A missing part cost is what the caller is told first: it would leave the cost
+        // unknown whatever the total.
+        if (costTooLarge)
+            *costTooLarge = tooLarge && !costMissing;
         const int inserted =
             InsertLot(db, made, ProductMovementKind::Made, userName, QStringLiteral("Made of parts"), dateAdded, error);
         if (inserted != DBResult::Done)

@@ -139,15 +139,19 @@ HttpResponse MakingRoutes::postMake(const RouteContext &context)
 
     CDBRecord_ProductInventory lot;
     QString error;
-    const int result = CDBAccess_ProductInventory::Make(context.database(), product, count, locations,
-                                                        context.caller.userName, now(), lot, error, variant);
+    bool costTooLarge = false;
+    const int result =
+        CDBAccess_ProductInventory::Make(context.database(), product, count, locations, context.caller.userName, now(),
+                                         lot, error, variant, &costTooLarge);
     if (GuardAnswer refused = failed(result, error, QStringLiteral("making product %1").arg(product)))
         return answered(std::move(refused));
     QJsonObject json = lot.ToJson();
-    json.insert(KeyMessage,
-                lot.UnitCost.isEmpty()
-                    ? QStringLiteral("%1 made. What they cost is not known: a part's cost is not.").arg(count)
-                    : QStringLiteral("%1 made, at %2 each.").arg(count).arg(lot.UnitCost));
+    QString message = QStringLiteral("%1 made, at %2 each.").arg(count).arg(lot.UnitCost);
+    if (costTooLarge)
+        message = QStringLiteral("%1 made. What they cost is not known: it is too large to count.").arg(count);
+    else if (lot.UnitCost.isEmpty())
+        message = QStringLiteral("%1 made. What they cost is not known: a part's cost is not.").arg(count);
+    json.insert(KeyMessage, message);
     return HttpResponse(json, HttpResponse::StatusCode::Created);
 }
 

@@ -6,9 +6,11 @@
 #include "server/stock/billofparts.h"
 #include "server/stock/partlot.h"
 #include "server/stock/productlots.h"
+#include "server/stock/stocklog.h"
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -249,15 +251,42 @@ struct Totals
     }
 };
 
-bool finishRow(MakeListRow &row, MakeCapacity &capacity, QHash<QString, qint64> &canMake, QString &error)
+// A product whose parts count beyond what can be counted spoils its own row only: the row
+// says nothing of what the parts make, and the log names the product once per list.
+void leaveUncounted(MakeListRow &row, QSet<QString> &uncounted, const QString &reason)
+{
+    if (!uncounted.contains(row.ProductID)) {
+        qCWarning(lcStock).noquote()
+            << QStringLiteral("the make list cannot count the parts of product %1: %2").arg(row.ProductID, reason);
+        uncounted.insert(row.ProductID);
+    }
+    row.PartsCounted = false;
+    row.CanMake = 0;
+    row.ShortOf.clear();
+}
+
+bool finishRow(MakeListRow &row, MakeCapacity &capacity, QHash<QString, qint64> &canMake, QSet<QString> &uncounted,
+               QString &error)
 {
     row.Below = qMax(row.Level - row.Free, 0);
     row.ToMake = toInt(qMax<qint64>(qint64(row.Below) - row.OnOrder - row.BeingMade, 0));
+    // Any other failure (the database's) stays the whole list's.
+    const auto overflowed = [&] {
+        if (error != PartOverflowText() && error != ProductOverflowText())
+            return false;
+        leaveUncounted(row, uncounted, error);
+        error.clear();
+        return true;
+    };
+    if (uncounted.contains(row.ProductID)) {
+        leaveUncounted(row, uncounted, QString());
+        return true;
+    }
     auto known = canMake.constFind(row.ProductID);
     if (known == canMake.constEnd()) {
         qint64 pieces = 0;
         if (!capacity.makeable(row.ProductID, pieces, error))
-            return false;
+            return overflowed();
         known = canMake.insert(row.ProductID, pieces);
     }
     row.CanMake = toInt(known.value());
@@ -266,7 +295,7 @@ bool finishRow(MakeListRow &row, MakeCapacity &capacity, QHash<QString, qint64> 
     QList<MakeNeed> needs;
     bool madeOfParts = false;
     if (!capacity.shortages(row.ProductID, row.ToMake, madeOfParts, needs, error))
-        return false;
+        return overflowed();
     if (!madeOfParts) {
         row.ShortOf = NoParts;
         return true;
@@ -304,8 +333,8 @@ QJsonObject MakeListRow::ToJson() const
         {QStringLiteral("beingMade"), BeingMade},
         {QStringLiteral("onOrder"), OnOrder},
         {QStringLiteral("toMake"), ToMake},
-        {QStringLiteral("canMake"), CanMake},
-        {QStringLiteral("availableToSell"), qint64(CanMake) + Free},
+        {QStringLiteral("canMake"), PartsCounted ? QJsonValue(CanMake) : QJsonValue(QString())},
+        {QStringLiteral("availableToSell"), PartsCounted ? QJsonValue(qint64(CanMake) + Free) : QJsonValue(QString())},
         {QStringLiteral("shortOf"), ShortOf},
         {QStringLiteral("templateId"), TemplateID},
         {QStringLiteral("templateName"), TemplateName},
@@ -377,12 +406,13 @@ bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &e
 
     MakeCapacity capacity(db, productNames);
     QHash<QString, qint64> canMake;
+    QSet<QString> uncounted;
     const auto addRow = [&](MakeListRow row, const QString &key, const Totals &totals) {
         totals.fill(row, key);
         const Template found = templateOf.value(MakeProductVariantKey(row.ProductID, row.VariantID));
         row.TemplateID = found.ID;
         row.TemplateName = found.Name;
-        if (!finishRow(row, capacity, canMake, error))
+        if (!finishRow(row, capacity, canMake, uncounted, error))
             return false;
         rows.append(row);
         return true;

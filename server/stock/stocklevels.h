@@ -23,6 +23,9 @@ struct MakeListRow
     int CanMake = 0;
     // The parts short for making ToMake pieces, or "it is made of no parts".
     QString ShortOf;
+    // False when the product takes more of a part than can be counted: then what the parts
+    // make is not known, and CanMake, what is available to sell and ShortOf are empty.
+    bool PartsCounted = true;
     QString TemplateID;
     QString TemplateName;
 

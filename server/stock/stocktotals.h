@@ -140,10 +140,11 @@ public:
     static int MakeNeeds(IDatabaseConnection &db, const QString &productId, int count, QList<ProductMakeNeed> &needs,
                          int &makeable, QString &error);
     // Takes the parts, oldest lot first, and adds one lot of count pieces with a record of
-    // what went into it; all or nothing.
+    // what went into it; all or nothing. The lot's unit cost is empty when a part's cost is
+    // not known or the total is too large to count; costTooLarge, when given, says which.
     static int Make(IDatabaseConnection &db, const QString &productId, int count, const QStringList &locations,
                     const QString &userName, const QString &dateAdded, Lot &lot, QString &error,
-                    const QString &variantId = QString());
+                    const QString &variantId = QString(), bool *costTooLarge = nullptr);
     // Puts the parts of count pieces of a made lot back where they came from; all or nothing.
     static int TakeApart(IDatabaseConnection &db, const QString &lotId, int count, const QString &userName,
                          const QString &dateAdded, TakeApartResult &result, QString &error);

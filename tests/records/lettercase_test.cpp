@@ -7,10 +7,10 @@
 #include "support/testserver.h"
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -197,11 +197,11 @@ TEST_P(LetterCaseSqliteFile, TheSqliteToolFindsTheFileWhole)
     server.reset();
     db.reset();
 
-    QProcess tool;
-    tool.start(QStringLiteral("sqlite3"), {database->Name(), QStringLiteral("PRAGMA integrity_check;")});
-    ASSERT_TRUE(tool.waitForFinished(30000)) << "sqlite3 did not finish";
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
-    EXPECT_EQ(tool.readAllStandardOutput().trimmed(), QByteArray("ok"));
+    const testsupport::ProcessResult checked =
+        testsupport::runProgram(QStringLiteral("sqlite3"), {database->Name(), QStringLiteral("PRAGMA integrity_check")},
+                                QDir::tempPath());
+    EXPECT_EQ(checked.exitCode, 0) << checked.err.constData();
+    EXPECT_EQ(checked.out.trimmed(), QByteArray("ok"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LetterCaseSqliteFile, ::testing::Values(DbBackend::Sqlite),

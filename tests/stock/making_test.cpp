@@ -8,6 +8,7 @@
 #include "server/stock/billofparts.h"
 #include "server/stock/making.h"
 #include "server/stock/promotion.h"
+#include "support/logcapture.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -382,6 +383,78 @@ TEST_P(MakingApi, MakingTakesThePartsOldestFirstAndCostsThePieces)
     EXPECT_EQ(uncosted.json().value("unitCost").toString(), "");
     EXPECT_EQ(uncosted.json().value("message").toString(),
               "1 made. What they cost is not known: a part's cost is not.");
+}
+
+// A cost beyond counting leaves the unit cost empty, as a missing one does, but says so.
+TEST_P(MakingApi, AMakeWhoseCostIsTooLargeToCountSaysSo)
+{
+    addPart(*db, "GOLD", true, "gold bar");
+    product("BIG");
+    // 50 full lots at the highest cost a lot takes: the total in cents fits, two hundred
+    // times it (the halves rounded up) does not.
+    partRow(*db, "BIG", "GOLD", "49999950");
+    for (int i = 0; i < 50; ++i)
+        partLot(QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0')), "GOLD", "999999", "9999999.999999",
+                QStringLiteral("2026-01-01T00:00:%1.000Z").arg(i, 2, 10, QLatin1Char('0')));
+    const auto made = send("POST", "/api/products/BIG/make", QJsonObject{{"quantity", 1}});
+    ASSERT_EQ(made.status, 201) << made.body.constData();
+    EXPECT_EQ(made.json().value("unitCost").toString(), "");
+    EXPECT_EQ(made.json().value("message").toString(),
+              "1 made. What they cost is not known: it is too large to count.");
+
+    // A part of no known cost is what is said, whatever the total of the others.
+    run("UPDATE VL_PartInventory SET UnitCost = '' WHERE InventoryID = 'AX-OLD'");
+    const auto uncosted = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 1}});
+    ASSERT_EQ(uncosted.status, 201) << uncosted.body.constData();
+    EXPECT_EQ(uncosted.json().value("message").toString(),
+              "1 made. What they cost is not known: a part's cost is not.");
+}
+
+// A product whose parts count beyond 64 bits (six products deep, 999999 of each) leaves the
+// make list to everybody else: its own rows say nothing of what the parts make, and the log
+// names it once. Making it, or asking what that takes, still fails as before.
+TEST_P(MakingApi, AProductWhosePartsCannotBeCountedSpoilsOnlyItsOwnMakeListRows)
+{
+    for (int level = 1; level <= 6; ++level) {
+        const QString id = QStringLiteral("X%1").arg(level);
+        product(id);
+        if (level < 6)
+            componentRow(*db, id, QStringLiteral("X%1").arg(level + 1), "999999");
+    }
+    partRow(*db, "X6", "BOLT", "999999");
+    variant("X1-V", "X1", "Colour=Red");
+    run("UPDATE VL_Products SET StockLevel = '5' WHERE ID IN ('X1', 'P')");
+    run("UPDATE VL_ProductVariants SET StockLevel = '2' WHERE ID = 'X1-V'");
+
+    testsupport::LogCapture log;
+    const auto list = send("GET", "/api/make-list");
+    ASSERT_EQ(list.status, 200) << list.body.constData();
+    QHash<QString, QJsonObject> rows;
+    for (const QJsonValue &row : list.json().value("rows").toArray())
+        rows.insert(row.toObject().value("productId").toString() + '/' + row.toObject().value("variantId").toString(),
+                    row.toObject());
+    ASSERT_EQ(rows.size(), 3) << list.body.constData();
+    for (const char *name : {"X1/", "X1/X1-V"}) {
+        const QJsonObject row = rows.value(name);
+        EXPECT_EQ(row.value("canMake"), QJsonValue(QString())) << name;
+        EXPECT_EQ(row.value("availableToSell"), QJsonValue(QString())) << name;
+        EXPECT_EQ(row.value("shortOf"), QJsonValue(QString())) << name;
+        EXPECT_EQ(row.value("below").toInt(), row.value("level").toInt()) << name;
+    }
+    EXPECT_EQ(rows.value("P/").value("canMake"), QJsonValue(3));
+    EXPECT_EQ(rows.value("P/").value("availableToSell"), QJsonValue(3));
+    EXPECT_EQ(log.matching("product X1").size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.matching("product X1").value(0),
+              "the make list cannot count the parts of product X1: that takes more of a product than can be counted");
+
+    const QString before = partStock();
+    for (const auto &[method, path] : {std::pair<QByteArray, QByteArray>{"GET", "/api/products/X1/make-needs"},
+                                       std::pair<QByteArray, QByteArray>{"POST", "/api/products/X1/make"}}) {
+        const auto refused = method == "GET" ? send(method, path) : send(method, path, QJsonObject{{"quantity", 1}});
+        EXPECT_EQ(refused.status, 500) << path.constData() << ": " << refused.body.constData();
+        EXPECT_EQ(errorOf(refused), "That could not be done; nothing was changed.") << path.constData();
+    }
+    EXPECT_EQ(partStock(), before);
 }
 
 TEST_P(MakingApi, TakingApartRefillsTheLastTakenFirstAndRefusesLotsNotMadeHere)
