@@ -3,8 +3,8 @@
 # tests, the fuzz targets and the benchmark's programs, and fails on any finding. Arguments
 # narrow it to the files whose path starts with one of them, e.g. scripts/tidy.sh server/stock/
 # It reads the compile commands of a configure-only folder, build-tidy/ (no precompiled headers).
-# All files take about an hour of one core (Qt's headers are checked through every file), so
-# CI leaves it out: run it on the folders a change touched.
+# All files take about half an hour of one core (5 to 8 s a file, Qt's headers parsed for each),
+# so CI leaves it out: run it on the folders a change touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
