@@ -98,6 +98,36 @@ bool CPromotionFilter::Matches(const QString &folded) const
     return false;
 }
 
+QString CPromotionFilter::SqliteNarrowing(const QStringList &columns, QVariantList &binds) const
+{
+    QStringList conditions;
+    for (const QString &column : columns) {
+        // A folded piece with a character beyond ASCII fits no column of ASCII alone, and such
+        // a column is kept by the last condition, so the piece needs no LIKE.
+        for (const Piece &piece : pieces) {
+            bool ascii = true;
+            QString like;
+            for (const QChar c : piece.text) {
+                ascii = ascii && c.unicode() < 0x80;
+                if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+                    like.append(QLatin1Char('!')).append(c);
+                else if (piece.pattern && c == QLatin1Char('*'))
+                    like.append(QLatin1Char('%'));
+                else if (piece.pattern && c == QLatin1Char('?'))
+                    like.append(QLatin1Char('_'));
+                else
+                    like.append(c);
+            }
+            if (!ascii)
+                continue;
+            conditions.append(QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'").arg(column));
+            binds.append(piece.pattern ? like : QLatin1Char('%') + like + QLatin1Char('%'));
+        }
+        conditions.append(QStringLiteral("%1 GLOB '*[^ -~]*'").arg(column));
+    }
+    return conditions.join(QStringLiteral(" OR "));
+}
+
 QString PromotionFilterRefusal(const QString &filter)
 {
     // The length first: a filter too long to look at is refused without being split.
@@ -283,7 +313,15 @@ bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, co
                 few = false;
             return true;
         };
-        if (!db.ExecEach(QStringLiteral("SELECT PartID, Name, PartNumber FROM VL_Parts"), {}, count, error))
+        // On SQLite the database passes over the rows no piece can fit first.
+        QString scan = QStringLiteral("SELECT PartID, Name, PartNumber FROM VL_Parts");
+        QVariantList scanBinds;
+        if (db.DriverName() == QLatin1String("QSQLITE"))
+            scan += QStringLiteral(" WHERE ")
+                    + pieces.SqliteNarrowing({QStringLiteral("Name"), QStringLiteral("PartNumber"),
+                                              QStringLiteral("PartID")},
+                                             scanBinds);
+        if (!db.ExecEach(scan, scanBinds, count, error))
             return false;
         const QString keyList = db.DriverName() == QLatin1String("QPSQL")
                                     ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
