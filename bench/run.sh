@@ -297,6 +297,24 @@ first_searches() {
 }
 echo "first search of each of ${#new_words[@]} other words (server, one at a time): $(first_searches "$server_port")"
 
+# The routes that read the most, one request at a time (what each holds the thread, which wrk's
+# queue of 8 hides): the median and the slowest of five, server and floor.
+one_at_a_time() {
+    local port="$1" path="$2" args=() i
+    for i in 1 2 3 4 5; do args+=(-o /dev/null "https://127.0.0.1:$port$path"); done
+    curl -sk -H "Authorization: Bearer $token" -w '%{time_starttransfer} %{time_pretransfer}\n' "${args[@]}" |
+        awk '{print ($1 - $2) * 1000}' | sort -n |
+        awk '{v[NR] = $1} END { printf "%.1f / %.1f ms", v[3], v[5] }'
+}
+for path in /api/make-list /api/part-promotion/candidates "/api/part-promotion/candidates?filter=washer" \
+    "/api/part-promotion/candidates?filter=hex*;m6%20x%2010" /api/products/WIDE-1/make-needs; do
+    # The floor has no promotion filter.
+    floor_time="-"
+    [[ "$path" == *filter=* ]] || floor_time="$(one_at_a_time "$floor_port" "$path")"
+    printf 'one at a time, median / slowest: %-52s server %s, floor %s\n' "$path" \
+        "$(one_at_a_time "$server_port" "$path")" "$floor_time"
+done
+
 # A promotion filter of 60 KB, which a person does not type: answered or refused at once.
 long_filter="$(head -c 20000 /dev/zero | tr '\0' 'a')$(head -c 20000 /dev/zero | tr '\0' ';')$(head -c 20000 /dev/zero | tr '\0' '*')"
 long_filter_answer="$(curl -sk -o /dev/null -H "Authorization: Bearer $token" \

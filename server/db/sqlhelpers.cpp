@@ -4,6 +4,8 @@
 #include "server/db/results.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 
 int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
@@ -19,6 +21,18 @@ int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariant
 bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
                  const std::function<bool(const QVariantList &row)> &visit, QString &error)
 {
+    if (keys.isEmpty())
+        return true;
+    // SQLite and PostgreSQL take all the keys as one JSON array in one statement, which each
+    // plans as look-ups by key.
+    const QString driver = connection.DriverName();
+    const bool sqlite = driver == QLatin1String("QSQLITE");
+    if (sqlite || driver == QLatin1String("QPSQL")) {
+        const QString list = sqlite ? QStringLiteral("SELECT value FROM json_each(?)")
+                                    : QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))");
+        const QByteArray array = QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact);
+        return connection.ExecEach(sql.arg(list), {QString::fromUtf8(array)}, visit, error);
+    }
     bool more = true;
     const auto counting = [&visit, &more](const QVariantList &row) { return more = visit(row); };
     for (qsizetype first = 0; more && first < keys.size(); first += KeyGroupSize) {

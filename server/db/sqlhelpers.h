@@ -19,9 +19,11 @@ int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariant
 int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
 int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
 
-// Runs sql once per group of at most KeyGroupSize keys, with "%1" in it replaced by that many
-// "?" joined by ", " and the keys bound in order, handing every row to visit (which returns
-// false to stop). Nothing runs for no keys. False with the error text of the first failure.
+// Runs sql ("... IN (%1)") for the keys, handing every row to visit (which returns false to
+// stop). On SQLite and PostgreSQL once, "%1" replaced by a statement listing the keys bound as
+// one JSON array; on others once per group of at most KeyGroupSize keys, "%1" replaced by that
+// many "?" bound in order. Nothing runs for no keys. False with the error text of the first
+// failure.
 constexpr int KeyGroupSize = 100;
 bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
                  const std::function<bool(const QVariantList &row)> &visit, QString &error);

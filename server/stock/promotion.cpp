@@ -21,6 +21,10 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 const QString ProductsOwner = QStringLiteral("products");
@@ -68,6 +72,101 @@ bool FitsPattern(const QString &pattern, const QString &text)
     return p == pattern.size();
 }
 
+// One candidate row of "SELECT PartID, Name, PartNumber, Unit, WholeUnits ...".
+PromotionCandidate CandidateOf(const QVariantList &row)
+{
+    PromotionCandidate candidate;
+    candidate.ID = BindText(row.value(0).toString());
+    candidate.Name = BindText(row.value(1).toString());
+    candidate.PartNumber = BindText(row.value(2).toString());
+    candidate.Unit = BindText(row.value(3).toString());
+    const QVariant wholeUnits = row.value(4);
+    candidate.WholeUnits = wholeUnits.isNull() || wholeUnits.toLongLong() != 0;
+    return candidate;
+}
+
+// The free stock of the rows answered, read for them alone.
+bool AddFreeStock(IDatabaseConnection &db, QList<PromotionCandidate> &rows, QString &error)
+{
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const PromotionCandidate &candidate : rows)
+        ids.append(candidate.ID);
+    QHash<QString, qint64> free;
+    const auto addLot = [&free](const QVariantList &lot) {
+        const qint64 lotFree =
+            QuantityThousandths(lot.value(1).toString()) - QuantityThousandths(lot.value(2).toString());
+        if (lotFree > 0)
+            free[lot.value(0).toString()] += lotFree;
+        return true;
+    };
+    if (!ExecForKeys(db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+                     ids, addLot, error))
+        return false;
+    for (PromotionCandidate &candidate : rows) {
+        const qint64 partFree = free.value(candidate.ID, 0);
+        candidate.Free = FormatFixedDecimal(partFree, 3);
+        candidate.Pieces = candidate.WholeUnits ? WholePieces(partFree) : 0;
+    }
+    return true;
+}
+
+// SQLite: the matches of a filter in one pass in the table's own order, which reads each page
+// once (a walk in name order reads a page again for each row), the database passing over the
+// rows no piece can fit; the first rows in list order are kept as they come, by the list's
+// sort values compared as SQLite compares them (the bytes of their UTF-8 text; LOWER as the
+// database gives it).
+bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &pieces, const QSet<QString> &products,
+                              QList<PromotionCandidate> &rows, unsigned int &total, QString &error)
+{
+    struct Ranked
+    {
+        QByteArray lowerName, name, id;
+        PromotionCandidate candidate;
+        bool operator<(const Ranked &other) const
+        {
+            return std::tie(lowerName, name, id) < std::tie(other.lowerName, other.name, other.id);
+        }
+    };
+    std::vector<Ranked> first; // a heap whose top is the last in list order
+    unsigned int matching = 0;
+    QVariantList binds;
+    const QString scan =
+        QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name) FROM VL_Parts WHERE ")
+        + pieces.SqliteNarrowing({QStringLiteral("Name"), QStringLiteral("PartNumber"), QStringLiteral("PartID")},
+                                 binds);
+    const auto visit = [&](const QVariantList &row) {
+        PromotionCandidate candidate = CandidateOf(row);
+        if (products.contains(candidate.ID)
+            || !(pieces.Matches(candidate.Name.toCaseFolded()) || pieces.Matches(candidate.PartNumber.toCaseFolded())
+                 || pieces.Matches(candidate.ID.toCaseFolded())))
+            return true;
+        ++matching;
+        Ranked ranked{row.value(5).toString().toUtf8(), candidate.Name.toUtf8(), candidate.ID.toUtf8(), candidate};
+        if (first.size() < size_t(PromotionLimits::MaxCandidates)) {
+            first.push_back(std::move(ranked));
+            std::push_heap(first.begin(), first.end());
+        } else if (ranked < first.front()) {
+            std::pop_heap(first.begin(), first.end());
+            first.back() = std::move(ranked);
+            std::push_heap(first.begin(), first.end());
+        }
+        return true;
+    };
+    if (!db.ExecEach(scan, binds, visit, error))
+        return false;
+    std::sort_heap(first.begin(), first.end());
+    QList<PromotionCandidate> kept;
+    kept.reserve(qsizetype(first.size()));
+    for (const Ranked &ranked : first)
+        kept.append(ranked.candidate);
+    if (!AddFreeStock(db, kept, error))
+        return false;
+    rows = kept;
+    total = matching;
+    return true;
+}
+
 } // namespace
 
 CPromotionFilter::CPromotionFilter(const QString &filter)
@@ -96,6 +195,36 @@ bool CPromotionFilter::Matches(const QString &folded) const
             return true;
     }
     return false;
+}
+
+QString CPromotionFilter::SqliteNarrowing(const QStringList &columns, QVariantList &binds) const
+{
+    QStringList conditions;
+    for (const QString &column : columns) {
+        // A folded piece with a character beyond ASCII fits no column of ASCII alone, and such
+        // a column is kept by the last condition, so the piece needs no LIKE.
+        for (const Piece &piece : pieces) {
+            bool ascii = true;
+            QString like;
+            for (const QChar c : piece.text) {
+                ascii = ascii && c.unicode() < 0x80;
+                if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+                    like.append(QLatin1Char('!')).append(c);
+                else if (piece.pattern && c == QLatin1Char('*'))
+                    like.append(QLatin1Char('%'));
+                else if (piece.pattern && c == QLatin1Char('?'))
+                    like.append(QLatin1Char('_'));
+                else
+                    like.append(c);
+            }
+            if (!ascii)
+                continue;
+            conditions.append(QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'").arg(column));
+            binds.append(piece.pattern ? like : QLatin1Char('%') + like + QLatin1Char('%'));
+        }
+        conditions.append(QStringLiteral("%1 GLOB '*[^ -~]*'").arg(column));
+    }
+    return conditions.join(QStringLiteral(" OR "));
 }
 
 QString PromotionFilterRefusal(const QString &filter)
@@ -265,6 +394,8 @@ bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, co
         matching = unsigned(qMax<qint64>(all - productParts, 0));
         parts = db.LimitQuery(parts, PromotionLimits::MaxCandidates + int(products.size()));
     } else {
+        if (db.DriverName() == QLatin1String("QSQLITE"))
+            return SqliteFilteredCandidates(db, pieces, products, rows, total, error);
         // The matches are counted in the table's own order, which reads each of its pages once
         // (a walk in name order reads a page again for each row), and their keys kept while
         // they are few: then the database puts just those in order. Many matches come soon in
@@ -285,59 +416,32 @@ bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, co
         };
         if (!db.ExecEach(QStringLiteral("SELECT PartID, Name, PartNumber FROM VL_Parts"), {}, count, error))
             return false;
-        const QString keyList = db.DriverName() == QLatin1String("QPSQL")
-                                    ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
-                                    : QStringLiteral("SELECT value FROM json_each(?)");
         if (found.isEmpty()) {
             total = 0;
             return true;
         }
-        if (few) {
-            parts = db.LimitQuery(columns + QStringLiteral(" WHERE PartID IN (%1)").arg(keyList) + order,
-                                  PromotionLimits::MaxCandidates);
+        // Other databases walk (they have no such list of keys).
+        if (few && db.DriverName() == QLatin1String("QPSQL")) {
+            parts = db.LimitQuery(
+                columns + QStringLiteral(" WHERE PartID IN (SELECT json_array_elements_text(CAST(? AS json)))") + order,
+                PromotionLimits::MaxCandidates);
             binds = {
                 QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact))};
         }
     }
     QList<PromotionCandidate> kept;
     const auto visit = [&](const QVariantList &row) {
-        PromotionCandidate candidate;
-        candidate.ID = BindText(row.value(0).toString());
-        if (products.contains(candidate.ID))
+        PromotionCandidate candidate = CandidateOf(row);
+        if (products.contains(candidate.ID)
+            || (!pieces.IsEmpty() && !fits(candidate.ID, candidate.Name, candidate.PartNumber)))
             return true;
-        candidate.Name = BindText(row.value(1).toString());
-        candidate.PartNumber = BindText(row.value(2).toString());
-        if (!pieces.IsEmpty() && !fits(candidate.ID, candidate.Name, candidate.PartNumber))
-            return true;
-        candidate.Unit = BindText(row.value(3).toString());
-        const QVariant wholeUnits = row.value(4);
-        candidate.WholeUnits = wholeUnits.isNull() || wholeUnits.toLongLong() != 0;
         kept.append(candidate);
         return kept.size() < PromotionLimits::MaxCandidates;
     };
     if (!db.ExecEach(parts, binds, visit, error))
         return false;
-
-    QStringList ids;
-    ids.reserve(kept.size());
-    for (const PromotionCandidate &candidate : kept)
-        ids.append(candidate.ID);
-    QHash<QString, qint64> free;
-    const auto addLot = [&free](const QVariantList &lot) {
-        const qint64 lotFree =
-            QuantityThousandths(lot.value(1).toString()) - QuantityThousandths(lot.value(2).toString());
-        if (lotFree > 0)
-            free[lot.value(0).toString()] += lotFree;
-        return true;
-    };
-    if (!ExecForKeys(db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
-                     ids, addLot, error))
+    if (!AddFreeStock(db, kept, error))
         return false;
-    for (PromotionCandidate &candidate : kept) {
-        const qint64 partFree = free.value(candidate.ID, 0);
-        candidate.Free = FormatFixedDecimal(partFree, 3);
-        candidate.Pieces = candidate.WholeUnits ? WholePieces(partFree) : 0;
-    }
     rows = kept;
     total = matching;
     return true;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <vector>
 
@@ -70,6 +71,11 @@ public:
     // without "*" or "?" fits when text contains it; one with them must fit the whole text,
     // "*" any run of characters and "?" one.
     bool Matches(const QString &folded) const;
+    // SQLite: a condition on the columns (each NOT NULL) that holds for every row one of whose
+    // columns fits, with its bound values: exactly where a column fits for a column of printable
+    // ASCII, whose folding is SQLite's LOWER; always for one with any other character, which
+    // Matches must then decide.
+    QString SqliteNarrowing(const QStringList &columns, QVariantList &binds) const;
 
 private:
     struct Piece

@@ -629,6 +629,8 @@ TEST_P(MakingApi, CandidatesKeepTheFirstRowsAndCountTheRest)
         product(QStringLiteral("PR") + id);
         partRow(*db, QStringLiteral("PR") + id, id, i == 1 ? "1.000" : "1");
     }
+    // Its name folds to "k-ring": the Kelvin sign, which no LIKE takes for a k.
+    addPart(*db, "KR", true, QString::fromUtf8("\u212A-Ring"));
     product("GHOST");
     partRow(*db, "GHOST", "NO-SUCH-PART", "1");
     ASSERT_TRUE(db->Commit(error)) << error.toStdString();
@@ -637,7 +639,7 @@ TEST_P(MakingApi, CandidatesKeepTheFirstRowsAndCountTheRest)
 
     const auto all = send("GET", "/api/part-promotion/candidates");
     ASSERT_EQ(all.status, 200) << all.body.constData();
-    EXPECT_EQ(all.json().value("total").toInt(), 5102 - 10);
+    EXPECT_EQ(all.json().value("total").toInt(), 5103 - 10);
     const QJsonArray rows = all.json().value("candidates").toArray();
     ASSERT_EQ(rows.size(), 500);
     EXPECT_EQ(rows.at(0).toObject().value("id").toString(), "AXLE");
@@ -654,11 +656,13 @@ TEST_P(MakingApi, CandidatesKeepTheFirstRowsAndCountTheRest)
         int rows;
         const char *last; // the last row's part
     } filters[] = {
-        {"cog%2000*", 89, 89, "C-0099"},                                  // Cog 0011 to Cog 0099
+        {"cog%2000*", 89, 89, "C-0099"},
+        {"K-RING", 1, 1, "KR"},
+        {"k%3Fr*", 1, 1, "KR"},                                           // Cog 0011 to Cog 0099
         {"bolt;%20BOLT%20;;%20,axle", 2, 2, "BOLT"},                      // repeated and empty pieces drop out
         {"c-0%3F%3F1,%20COG", 5090, 500, "C-0510"},                       // every cog but the products
-        {"", 5092, 500, "C-0508"},                                        // the empty filter, given
-        {"%20;%20", 5092, 500, "C-0508"},                                 // only blanks and separators
+        {"", 5093, 500, "C-0508"},                                        // the empty filter, given
+        {"%20;%20", 5093, 500, "C-0508"},                                 // only blanks and separators
         {"x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;axle", 1, 1, "AXLE"}, // 21 pieces, 2 distinct
     };
     for (const auto &c : filters) {
