@@ -15,6 +15,7 @@
 #include <memory>
 
 class HttpConnection;
+class QTimer;
 class HttpServer;
 class TlsServerContext;
 
@@ -42,6 +43,8 @@ struct HttpHandlers
 // the security headers, Content-Length, Date and, when the connection closes after it,
 // Connection: close. headOnly leaves the body out (HEAD) but keeps its length.
 QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOnly, bool close);
+// The same without the body, for an answer whose body is written in pieces after it.
+QByteArray serializeAnswerHead(const HttpResponse &response, bool https, bool close);
 // The Date header's value now, in IMF-fixdate form.
 QByteArray httpDate();
 QByteArray reasonPhrase(int status);
@@ -99,6 +102,14 @@ public:
     bool admitRequest(const QString &address);
     bool reserveBody(qint64 bytes);
     void releaseBody(qint64 bytes);
+    // Answer bytes written to sockets and not yet taken, over all connections.
+    void addUnsent(qint64 bytes);
+    qint64 unsentBytes() const { return unsent; }
+    bool unsentRoom() const { return unsent < configured.maxUnsentAnswerBytes; }
+    // The connection goes on (HttpConnection::resume) once the unsent bytes are below half
+    // the ceiling.
+    void waitForRoom(HttpConnection *connection);
+    void noteLargeAnswer(qint64 bytes);
 
 private:
     RequestLimits configured;
@@ -114,4 +125,12 @@ private:
     QElapsedTimer refusalWindow;
     int refusalsUnlogged = 0;
     qint64 bufferedBodies = 0;
+    qint64 unsent = 0;
+    QSet<HttpConnection *> waitingForRoom;
+    // What was let go since memory was last handed back to the system: after many closed
+    // connections or large answers, the freed memory is given back.
+    int closedSinceTrim = 0;
+    qint64 largeAnswerBytes = 0;
+    QTimer *trimTimer = nullptr; // a child
+    void trimSoon();
 };
