@@ -18,6 +18,10 @@ HttpResponse::HttpResponse(QByteArray mimeType, QByteArray body, StatusCode stat
     : answerStatus(status), type(std::move(mimeType)), body(std::move(body))
 { }
 
+HttpResponse::HttpResponse(QByteArray mimeType, std::shared_ptr<const QByteArray> body, StatusCode status)
+    : answerStatus(status), type(std::move(mimeType)), body(body ? *body : QByteArray()), sharedBody(std::move(body))
+{ }
+
 void HttpResponse::addHeader(QByteArray name, QByteArray value)
 {
     headerList.append({std::move(name), std::move(value)});

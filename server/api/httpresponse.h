@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPair>
 
+#include <memory>
+
 // The statuses by name. Any other number converts to it as well.
 enum class HttpStatusCode : int {
     Continue = 100,
@@ -60,6 +62,9 @@ public:
     HttpResponse(const QJsonArray &json, StatusCode status = StatusCode::Ok);
     // A body of the given type as it is.
     HttpResponse(QByteArray mimeType, QByteArray body, StatusCode status = StatusCode::Ok);
+    // A body that answers to other requests may be writing at the same time: it stays in
+    // memory once while any of them holds it.
+    HttpResponse(QByteArray mimeType, std::shared_ptr<const QByteArray> body, StatusCode status = StatusCode::Ok);
 
     StatusCode statusCode() const { return answerStatus; }
     int status() const { return int(answerStatus); }
@@ -81,5 +86,6 @@ private:
     StatusCode answerStatus = StatusCode::Ok;
     QByteArray type;
     QByteArray body;
+    std::shared_ptr<const QByteArray> sharedBody; // holds body's bytes for others to find
     QList<Header> headerList;
 };

@@ -13,6 +13,10 @@
 #include <ctime>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <sys/ioctl.h>
@@ -25,10 +29,13 @@ namespace {
 
 // Past this many unsent answer bytes a connection reads no further requests until the
 // client has taken them.
-constexpr qint64 maxUnsentBytes = 1024 * 1024;
+constexpr qint64 maxUnsentBytes = 16 * 1024;
+// A body larger than this is written in pieces of this size as the socket drains: the
+// socket then never holds more than a piece or two of it, encrypted or not.
+constexpr qsizetype answerPieceBytes = 32 * 1024;
 // How long a connection that is closing may take to hand over its last answer.
 constexpr int closingGraceMs = 5000;
-constexpr qint64 readBufferBytes = 256 * 1024;
+constexpr qint64 readBufferBytes = 16 * 1024;
 // What a client told to come back later is told to wait, in seconds.
 constexpr int retryAfterSeconds = 1;
 
@@ -164,6 +171,27 @@ void appendNumber(QByteArray &out, qint64 n)
     out.append(digits + at, int(sizeof digits) - at);
 }
 
+// Hands the pages that freed answers and connections left in the heap back to the system;
+// the allocator keeps them otherwise, and the process would stay as large as its busiest
+// moment.
+void returnFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// Large blocks (an answer's body, a file's content) come straight from the system and go
+// straight back when freed. Left to itself the allocator raises that bound to the largest
+// block freed so far, and every later block below it stays in the heap once freed.
+void takeLargeBlocksFromTheSystem()
+{
+#if defined(__GLIBC__)
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+    Q_UNUSED(once);
+#endif
+}
+
 } // namespace
 
 QByteArray reasonPhrase(int status)
@@ -282,11 +310,19 @@ QByteArray httpDate()
 
 QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOnly, bool close, bool confirmKeepAlive)
 {
+    QByteArray out = serializeAnswerHead(response, https, close, confirmKeepAlive);
+    if (!headOnly)
+        out += response.data();
+    return out;
+}
+
+QByteArray serializeAnswerHead(const HttpResponse &response, bool https, bool close, bool confirmKeepAlive)
+{
     const int status = int(response.statusCode());
-    const QByteArray data = response.data();
-    const QByteArray mimeType = response.mimeType();
+    const QByteArray &data = response.data();
+    const QByteArray &mimeType = response.mimeType();
     QByteArray out;
-    out.reserve(256 + (headOnly ? 0 : data.size()));
+    out.reserve(256 + (data.size() <= answerPieceBytes ? data.size() : 0));
     out += "HTTP/1.1 ";
     appendNumber(out, status);
     out += ' ';
@@ -322,8 +358,6 @@ QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOn
     else if (confirmKeepAlive)
         out += "Connection: keep-alive\r\n";
     out += "\r\n";
-    if (!headOnly)
-        out += data;
     return out;
 }
 
@@ -346,19 +380,26 @@ public:
         timer.setSingleShot(true);
         timer.setTimerType(Qt::CoarseTimer);
         connect(&timer, &QTimer::timeout, this, [this] { checkDeadline(); });
+        floorTimer.setSingleShot(true);
+        floorTimer.setTimerType(Qt::CoarseTimer);
+        connect(&floorTimer, &QTimer::timeout, this, [this] { checkAnswerFloor(); });
         connect(socket, &QIODevice::readyRead, this, [this] { readSocket(); });
-        connect(socket, &QIODevice::bytesWritten, this, [this] {
+        connect(socket, &QIODevice::bytesWritten, this, [this](qint64 written) {
             lastWriteAt = this->server.now();
+            takenSinceCheck += written;
+            countUnsent();
             if (phase == Phase::Closing) {
                 if (socket->bytesToWrite() == 0)
                     halfClose();
                 return;
             }
+            if (streaming()) {
+                pump();
+                return;
+            }
             if (waitingForWrite && socket->bytesToWrite() < maxUnsentBytes / 2) {
                 waitingForWrite = false;
-                process();
-                if (!waitingForWrite)
-                    readSocket();
+                resume();
             }
         });
         connect(socket, &QAbstractSocket::disconnected, this, [this] { finish(); });
@@ -373,7 +414,11 @@ public:
             readSocket();
     }
 
-    ~HttpConnection() override { releaseBody(); }
+    ~HttpConnection() override
+    {
+        releaseBody();
+        server.addUnsent(-countedUnsent);
+    }
 
     void closeNow() { socket->abort(); }
 
@@ -403,7 +448,7 @@ public:
         case Phase::Closing:
             return halfClosed ? 0 : -1;
         case Phase::Idle:
-            return socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0 ? -1 : 1;
+            return socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0 || streaming() || waitingForRoom ? -1 : 1;
         case Phase::Head:
             // Only the answer before an unfinished head is kept from being cut; what a
             // handshake still has to write is no progress of the client's.
@@ -414,6 +459,21 @@ public:
         return -1;
     }
     qint64 since() const { return phase == Phase::Head ? headStartedAt : lastActiveAt; }
+
+    // Goes on with what waited for room under the ceiling of unsent bytes.
+    void resume()
+    {
+        waitingForRoom = false;
+        if (finished)
+            return;
+        if (streaming()) {
+            pump();
+            return;
+        }
+        process();
+        if (!waitingForWrite && !finished)
+            readSocket();
+    }
 
 private:
     enum class Phase { Idle, Head, Body, Closing };
@@ -448,10 +508,11 @@ private:
                 return;
             }
         }
-        // A large answer to a slow reader is not cut off while it still moves.
-        if ((phase == Phase::Idle || phase == Phase::Closing) && socket->bytesToWrite() > 0
-            && now - lastWriteAt < limits.keepAliveMs) {
-            setDeadline(lastWriteAt + limits.keepAliveMs, phase);
+        // A large answer to a slow reader is not cut off while it still moves (the answer
+        // floor judges how fast).
+        if ((phase == Phase::Idle || phase == Phase::Closing)
+            && ((socket->bytesToWrite() > 0 && now - lastWriteAt < limits.keepAliveMs) || streaming())) {
+            setDeadline(streaming() ? now + limits.keepAliveMs : lastWriteAt + limits.keepAliveMs, phase);
             return;
         }
         if (tls && !tls->handshakeDone() && phase != Phase::Closing) {
@@ -487,7 +548,7 @@ private:
 public:
     void readSocket()
     {
-        if (finished || (waitingForWrite && phase != Phase::Closing))
+        if (finished || ((waitingForWrite || waitingForRoom || streaming()) && phase != Phase::Closing))
             return;
         // Handshakes take turns, so a flood of them does not hold up connections that have
         // theirs behind them.
@@ -546,9 +607,16 @@ public:
 private:
     void process()
     {
-        while (phase != Phase::Closing && !finished) {
+        while (phase != Phase::Closing && !finished && !streaming()) {
             if (socket->bytesToWrite() > maxUnsentBytes) {
                 waitingForWrite = true;
+                return;
+            }
+            // Over the ceiling of unsent bytes of all connections no answer is made; the
+            // server resumes this connection once the others' clients have taken theirs.
+            if (!server.unsentRoom()) {
+                waitingForRoom = true;
+                server.waitForRoom(this);
                 return;
             }
             const HttpRequestFramer::Event event = framer.next();
@@ -677,7 +745,47 @@ private:
         }
         request = HttpRequest();
         releaseBody();
-        send(serializeAnswer(response, https, headOnly, closeAfter, confirmKeepAlive));
+        if (headOnly || response.data().size() <= answerPieceBytes) {
+            send(serializeAnswer(response, https, headOnly, closeAfter, confirmKeepAlive));
+            answerWritten();
+            return;
+        }
+        send(serializeAnswerHead(response, https, closeAfter, confirmKeepAlive));
+        setDeadline(server.now() + limits.keepAliveMs, Phase::Idle);
+        answer = std::move(response);
+        answerAt = 0;
+        server.noteLargeAnswer(answer.data().size());
+        pump();
+    }
+
+    bool streaming() const { return answer.data().size() > answerAt; }
+
+    // Writes the next pieces of the answer's body while the socket has taken the last ones.
+    void pump()
+    {
+        const QByteArray &body = answer.data();
+        while (!finished && answerAt < body.size() && socket->bytesToWrite() < answerPieceBytes) {
+            if (!server.unsentRoom()) {
+                waitingForRoom = true;
+                server.waitForRoom(this);
+                return;
+            }
+            const qsizetype n = qMin<qsizetype>(answerPieceBytes, body.size() - answerAt);
+            send(QByteArrayView(body).sliced(answerAt, n));
+            answerAt += n;
+        }
+        if (finished || answerAt < body.size())
+            return;
+        answer = HttpResponse();
+        answerAt = 0;
+        answerWritten();
+        if (phase != Phase::Closing && !finished)
+            resume();
+    }
+
+    // What follows a whole answer: the end of the connection or the next request.
+    void answerWritten()
+    {
         if (closeAfter) {
             close();
             return;
@@ -741,22 +849,72 @@ private:
         close();
     }
 
-    void send(const QByteArray &bytes)
+    void send(QByteArrayView bytes)
     {
         lastWriteAt = server.now();
         if (tls) {
             tls->send(bytes);
             flushTls();
         } else {
-            socket->write(bytes);
+            socket->write(bytes.data(), bytes.size());
+            countUnsent();
         }
     }
 
     void flushTls()
     {
         const QByteArray out = tls->takeOutgoing();
-        if (!out.isEmpty())
+        if (!out.isEmpty()) {
             socket->write(out);
+            countUnsent();
+        }
+    }
+
+    // Keeps the server's count of unsent bytes in step with this socket's, and watches
+    // the rate at which its client takes them.
+    void countUnsent()
+    {
+        const qint64 now = finished ? 0 : socket->bytesToWrite();
+        if (now == countedUnsent)
+            return;
+        server.addUnsent(now - countedUnsent);
+        if (countedUnsent == 0) {
+            // Bytes wait from now on: the floor rate is judged over the time they wait.
+            unsentSince = server.now();
+            takenSinceCheck = 0;
+            if (!floorTimer.isActive())
+                floorTimer.start(limits.answerFloorWindowMs);
+        }
+        countedUnsent = now;
+    }
+
+    // A client that takes its answer slower than the floor rate while bytes wait for it is
+    // cut off: it would hold them, and what they cost, for as long as it likes.
+    void checkAnswerFloor()
+    {
+        // Nothing of its own waits: taken, or waiting for room under the ceiling (which is
+        // not its fault). The next bytes that wait start the next window.
+        if (finished || countedUnsent == 0)
+            return;
+        // Bytes have waited for less than a window (an answer just written): judged at its end.
+        const qint64 waited = server.now() - unsentSince;
+        if (waited < limits.answerFloorWindowMs) {
+            floorTimer.start(int(limits.answerFloorWindowMs - waited));
+            return;
+        }
+        const qint64 floor = qint64(limits.answerFloorBytesPerSecond) * waited / 1000;
+        if (takenSinceCheck < floor) {
+            qCDebug(lcApi).noquote()
+                << QStringLiteral("closing the connection from %1: its client took %2 bytes of its answer in %3 ms")
+                       .arg(address)
+                       .arg(takenSinceCheck)
+                       .arg(waited);
+            socket->abort();
+            return;
+        }
+        unsentSince = server.now();
+        takenSinceCheck = 0;
+        floorTimer.start(limits.answerFloorWindowMs);
     }
 
     // Closes once what was written has gone; a client that does not take it is cut off.
@@ -793,6 +951,10 @@ private:
             return;
         finished = true;
         timer.stop();
+        floorTimer.stop();
+        answer = HttpResponse();
+        answerAt = 0;
+        countUnsent();
         releaseBody();
         server.forget(this, address);
         deleteLater();
@@ -813,6 +975,15 @@ private:
     HttpRequestFramer framer;
     HttpRequest request;
     RouteMatch match;
+    // The answer whose body is being written in pieces, and how far.
+    HttpResponse answer;
+    qsizetype answerAt = 0;
+    // This socket's unsent bytes as the server counts them; what its client took since the
+    // last look at the floor rate.
+    qint64 countedUnsent = 0;
+    qint64 unsentSince = 0; // when countedUnsent last rose above 0
+    qint64 takenSinceCheck = 0;
+    QTimer floorTimer;
     QTimer timer;
     Phase phase = Phase::Head;
     qint64 deadline = 0;
@@ -830,6 +1001,7 @@ private:
     bool closeAfter = false;
     bool confirmKeepAlive = false;
     bool waitingForWrite = false;
+    bool waitingForRoom = false; // under the server's ceiling of unsent bytes
     bool halfClosed = false;
     bool finished = false;
 };
@@ -869,6 +1041,7 @@ HttpServer::HttpServer(const RequestLimits &limits, HttpHandlers handlers, QObje
     : QObject(parent), configured(limits), callbacks(std::move(handlers)), rate(limits.requestsPerSecond)
 {
     clock.start();
+    takeLargeBlocksFromTheSystem();
     totalCap = qMax(1, qMin(configured.maxConnections, descriptorLimit() - configured.descriptorReserve));
 }
 
@@ -948,8 +1121,10 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
 
 void HttpServer::forget(HttpConnection *connection, const QString &address)
 {
+    waitingForRoom.remove(connection);
     if (!connections.remove(connection))
         return;
+    trimSoon();
     auto it = byAddress.find(address);
     if (it == byAddress.end())
         return;
@@ -1046,4 +1221,49 @@ void HttpServer::releaseBody(const QString &holder, qint64 bytes)
     it.value() -= bytes;
     if (it.value() <= 0)
         bodiesByHolder.erase(it);
+}
+
+void HttpServer::addUnsent(qint64 bytes)
+{
+    unsent = qMax<qint64>(0, unsent + bytes);
+    if (bytes >= 0 || waitingForRoom.isEmpty() || unsent >= configured.maxUnsentAnswerBytes / 2)
+        return;
+    // Every waiting connection may go on; those that find the room taken again wait again.
+    const QSet<HttpConnection *> waiting = std::exchange(waitingForRoom, QSet<HttpConnection *>());
+    for (HttpConnection *connection : waiting) {
+        if (connections.contains(connection))
+            QMetaObject::invokeMethod(
+                connection, [connection] { connection->resume(); }, Qt::QueuedConnection);
+    }
+}
+
+void HttpServer::waitForRoom(HttpConnection *connection)
+{
+    waitingForRoom.insert(connection);
+}
+
+void HttpServer::noteLargeAnswer(qint64 bytes)
+{
+    largeAnswerBytes += bytes;
+}
+
+void HttpServer::trimSoon()
+{
+    // Only after many closings or large answers: a trim walks the heap, which the everyday
+    // coming and going of a few connections does not need.
+    constexpr int burstClosings = 64;
+    constexpr qint64 burstAnswerBytes = 16 * 1024 * 1024;
+    if (++closedSinceTrim < burstClosings && largeAnswerBytes < burstAnswerBytes)
+        return;
+    if (!trimTimer) {
+        trimTimer = new QTimer(this);
+        trimTimer->setSingleShot(true);
+        connect(trimTimer, &QTimer::timeout, this, [this] {
+            closedSinceTrim = 0;
+            largeAnswerBytes = 0;
+            returnFreeMemory();
+        });
+    }
+    if (!trimTimer->isActive())
+        trimTimer->start(1000);
 }

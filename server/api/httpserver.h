@@ -17,6 +17,7 @@
 #include <optional>
 
 class HttpConnection;
+class QTimer;
 class HttpServer;
 class TlsServerContext;
 
@@ -49,6 +50,8 @@ struct HttpHandlers
 // headOnly leaves the body out (HEAD) but keeps its length.
 QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOnly, bool close,
                            bool confirmKeepAlive = false);
+// The same without the body, for an answer whose body is written in pieces after it.
+QByteArray serializeAnswerHead(const HttpResponse &response, bool https, bool close, bool confirmKeepAlive = false);
 // The Date header's value now, in IMF-fixdate form.
 QByteArray httpDate();
 QByteArray reasonPhrase(int status);
@@ -112,6 +115,14 @@ public:
     bool takeBody(const QString &holder, qint64 bytes);
     void releaseBody(const QString &holder, qint64 bytes);
     qint64 bodyBytesHeld() const { return bufferedBodies; }
+    // Answer bytes written to sockets and not yet taken, over all connections.
+    void addUnsent(qint64 bytes);
+    qint64 unsentBytes() const { return unsent; }
+    bool unsentRoom() const { return unsent < configured.maxUnsentAnswerBytes; }
+    // The connection goes on (HttpConnection::resume) once the unsent bytes are below half
+    // the ceiling.
+    void waitForRoom(HttpConnection *connection);
+    void noteLargeAnswer(qint64 bytes);
 
 private:
     // Ends the connections of the address whose client has closed them already (their end
@@ -143,4 +154,12 @@ private:
     static constexpr int handshakeStepsPerTurn = 16;
     int handshakeSteps = 0;
     QList<QPointer<HttpConnection>> handshakesWaiting;
+    qint64 unsent = 0;
+    QSet<HttpConnection *> waitingForRoom;
+    // What was let go since memory was last handed back to the system: after many closed
+    // connections or large answers, the freed memory is given back.
+    int closedSinceTrim = 0;
+    qint64 largeAnswerBytes = 0;
+    QTimer *trimTimer = nullptr; // a child
+    void trimSoon();
 };

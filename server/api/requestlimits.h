@@ -37,6 +37,15 @@ struct RequestLimits
     // Body bytes buffered at once over all connections: 64 MiB, or 4 times maxBodyBytes
     // when that is more. Counted as the bytes arrive, not as a head announces them.
     qint64 maxBufferedBodyBytes = 64 * 1024 * 1024;
+    // Answer bytes written but not yet taken by their clients, over all connections: past
+    // it no connection starts an answer or writes the next piece of one.
+    qint64 maxUnsentAnswerBytes = 64 * 1024 * 1024;
+    // While answer bytes wait for it, a client must take at least this many a second,
+    // judged over each window, or its connection is cut. The window is long because the
+    // client's system buffers megabytes and lets the server send again only in bursts once
+    // the client has read half of them.
+    int answerFloorBytesPerSecond = 4096;
+    int answerFloorWindowMs = 30000;
 
     // The body limit of one request, by its method and request target.
     qint64 bodyLimitFor(const QByteArray &method, const QByteArray &target) const;

@@ -229,6 +229,9 @@ std::shared_ptr<TlsServerContext> TlsServerContext::create(const QSslConfigurati
                                        | SSL_OP_IGNORE_UNEXPECTED_EOF);
     SSL_CTX_clear_options(ctx.get(), SSL_OP_NO_TICKET);
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+    // A connection holds record buffers only while a record is in them: a thousand idle or
+    // stalled connections would otherwise hold two each.
+    SSL_CTX_set_mode(ctx.get(), SSL_MODE_RELEASE_BUFFERS);
     // Resumption by session id (TLS 1.2) from this cache, by ticket with the context's own
     // ticket keys; both live as long as the listener's context.
     SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_SERVER);

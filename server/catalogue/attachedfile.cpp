@@ -3,6 +3,8 @@
 #include "server/catalogue/base64field.h"
 #include "server/db/validators.h"
 
+#include <QJsonDocument>
+
 namespace {
 
 const QString KeySize = QStringLiteral("size");
@@ -119,6 +121,24 @@ QJsonObject CDBRecord_File::ToJson(bool withData) const
     if (withData)
         json.insert(KeyData, EncodeBase64(Data));
     return json;
+}
+
+QByteArray CDBRecord_File::ToJsonTextWithData() const
+{
+    // Base64 needs no escaping in JSON: the text is the same as QJsonDocument would write.
+    QJsonObject json = ToJson(false);
+    json.insert(KeyData, QString());
+    const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    const QByteArray emptyData = '"' + KeyData.toUtf8() + QByteArrayLiteral("\":\"\"");
+    const qsizetype at = text.indexOf(emptyData);
+    Q_ASSERT(at >= 0);
+    const qsizetype split = at + emptyData.size() - 1;
+    QByteArray out;
+    out.reserve(text.size() + (Data.size() + 2) / 3 * 4);
+    out += QByteArrayView(text).first(split);
+    out += Data.toBase64(QByteArray::Base64Encoding);
+    out += QByteArrayView(text).sliced(split);
+    return out;
 }
 
 bool CDBRecord_File::ValidateValues(QString &error) const

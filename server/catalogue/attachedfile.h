@@ -49,6 +49,9 @@ struct CDBRecord_File : CDBOwnedRecord<CDBRecord_File>
     static bool FromJson(const QJsonObject &json, CDBRecord_File &out, QString &error);
     // With size (ByteSizeText of ByteCount) and, when asked, the content as base64.
     QJsonObject ToJson(bool withData) const;
+    // ToJson(true) as compact JSON text, made without the content passing through a QString
+    // (for a large file that would take four times its size on top).
+    QByteArray ToJsonTextWithData() const;
     // The checks every stored file passes: IDs, owner table, name, description.
     bool ValidateValues(QString &error) const;
     // The full check of a new file: ValidateValues, then its type, content and size.

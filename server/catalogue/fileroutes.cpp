@@ -14,12 +14,15 @@
 #include "server/records/collections.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -49,6 +52,22 @@ GuardAnswer loadFile(const RouteContext &context, CDBRecord_File &file)
                           loadAnswers(id).on(Outcome::NotFound, 404, QStringLiteral("There is no file %1.").arg(id))))
         return refused;
     return context.permit(file.OwnerTable);
+}
+
+// The answers with content that are being written right now, by database and the file's
+// stored fields (its content never changes once stored): a caller who asks for a file that
+// others are still reading shares its bytes instead of reading and encoding them again. An
+// entry lives as long as an answer holds it.
+QHash<QString, std::weak_ptr<const QByteArray>> &answersBeingWritten()
+{
+    static QHash<QString, std::weak_ptr<const QByteArray>> answers;
+    return answers;
+}
+
+QString answerKey(const IDatabaseConnection &database, const CDBRecord_File &file)
+{
+    return QString::number(quintptr(&database)) + QLatin1Char('\n')
+           + QString::fromUtf8(QJsonDocument(file.ToJson(false)).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -118,11 +137,18 @@ HttpResponse FileRoutes::getFile(const RouteContext &context)
     if (GuardAnswer refused = loadFile(context, file))
         return std::move(*refused);
     // The content is read only for a caller who may see it.
+    auto &answers = answersBeingWritten();
+    const QString key = answerKey(context.database(), file);
+    if (std::shared_ptr<const QByteArray> shared = answers.value(key).lock())
+        return HttpResponse(QByteArrayLiteral("application/json"), std::move(shared));
     QString error;
     const Outcome read = dbOutcome(CDBAccess_Files::Get(context.database(), id, true, file, error));
     if (GuardAnswer failed = answerOutcome(read, error, loadAnswers(id)))
         return std::move(*failed);
-    return HttpResponse(file.ToJson(true));
+    auto text = std::make_shared<const QByteArray>(file.ToJsonTextWithData());
+    answers.removeIf([](const auto &entry) { return entry.value().expired(); });
+    answers.insert(key, text);
+    return HttpResponse(QByteArrayLiteral("application/json"), std::move(text));
 }
 
 HttpResponse FileRoutes::postFile(const RouteContext &context)

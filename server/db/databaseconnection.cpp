@@ -507,11 +507,27 @@ private:
                 result.LastInsertId = query.lastInsertId();
         }
         // A kept statement is reset, so it holds no read of SQLite's file open (which would
-        // keep a COMMIT or another writer waiting).
-        if (kept)
+        // keep a COMMIT or another writer waiting), nor a large value bound to it (a file's
+        // content would stay in memory until the statement's next use).
+        if (kept) {
             query.finish();
+            ReleaseLargeValues(query);
+        }
         result.Ok = true;
         return result;
+    }
+
+    static void ReleaseLargeValues(QSqlQuery &query)
+    {
+        constexpr qsizetype largeValueBytes = 64 * 1024;
+        const QVariantList values = query.boundValues();
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant &value = values.at(i);
+            const int type = value.typeId();
+            if ((type == QMetaType::QByteArray && value.toByteArray().size() > largeValueBytes)
+                || (type == QMetaType::QString && value.toString().size() > largeValueBytes))
+                query.bindValue(int(i), QVariant(value.metaType()));
+        }
     }
 
     // The kept prepared query of sql, prepared now when it is new; null when it does not

@@ -2,6 +2,7 @@
 #include "server/api/httpserver.h"
 #include "support/logcapture.h"
 #include "support/testserver.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -91,6 +92,18 @@ QByteArray headerOf(const QByteArray &answer, const QByteArray &name)
     return QByteArray();
 }
 
+// A body far larger than what the system's socket buffers take on loopback.
+const QByteArray &bigBody()
+{
+    static const QByteArray body = [] {
+        QByteArray b(16 * 1024 * 1024, '\0');
+        for (qsizetype i = 0; i < b.size(); ++i)
+            b[i] = char('a' + i % 23);
+        return b;
+    }();
+    return body;
+}
+
 class HttpLayer : public ::testing::Test
 {
 protected:
@@ -110,6 +123,10 @@ protected:
                          ApiServer::GuardedHandler([this](const RouteContext &context) {
                              ++handled;
                              return HttpResponse(QJsonObject{{QStringLiteral("size"), context.request.body().size()}});
+                         }));
+            api.addRoute(QStringLiteral("/test/big"), HttpMethod::Get, RouteAccess::anybody(),
+                         ApiServer::GuardedHandler([](const RouteContext &) {
+                             return HttpResponse(QByteArray("application/octet-stream"), bigBody());
                          }));
             api.addRoute(QStringLiteral("/test/<arg>"), HttpMethod::Get, RouteAccess::anybody(),
                          ApiServer::GuardedHandler([](const RouteContext &context) {
@@ -545,4 +562,36 @@ TEST(Router, TriesRoutesInOrderWithArgumentsOfOneSegment)
     }
     EXPECT_EQ(api.matchRoute(HttpMethod::Post, QStringLiteral("/r/fixed")).bodyLimit, 5000);
     EXPECT_EQ(api.routes().at(2).bodyLimit, 5000);
+}
+
+// A large answer goes out in pieces as its client takes them. A client that takes nothing
+// while the server's ceiling of unsent bytes is full holds up the others only until the
+// floor rate cuts it; the other client then gets its answer whole.
+TEST_F(HttpLayer, LargeAnswersStreamUnderACeilingAndStalledClientsAreCut)
+{
+    start([](RequestLimits &limits) {
+        limits.maxUnsentAnswerBytes = 64 * 1024;
+        limits.answerFloorBytesPerSecond = 256 * 1024;
+        limits.answerFloorWindowMs = 400;
+    });
+    QTcpSocket stalled;
+    stalled.setReadBufferSize(1024); // takes nothing once its buffer is full
+    stalled.connectToHost(QHostAddress::LocalHost, server.httpPort());
+    ASSERT_TRUE(waitUntil([&] { return stalled.state() == QAbstractSocket::ConnectedState; }, 5000));
+    stalled.write("GET /test/big HTTP/1.1\r\nHost: x\r\n\r\n");
+    // Its answer fills the system's buffers and then the server's ceiling.
+    ASSERT_TRUE(waitUntil([&] { return server.api().http()->unsentBytes() > 0; }, 5000));
+
+    RawClient reader(server.httpPort());
+    reader.send("GET /test/big HTTP/1.1\r\nHost: x\r\n\r\nGET /test/after HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(reader.waitForText("{\"name\":\"after\"}", 30000)) << reader.received.size();
+    const qsizetype bodyAt = reader.received.indexOf("\r\n\r\n") + 4;
+    EXPECT_EQ(headerOf(reader.received, "Content-Length"), QByteArray::number(bigBody().size()));
+    EXPECT_TRUE(reader.received.mid(bodyAt, bigBody().size()) == bigBody());
+    EXPECT_EQ(reader.answers(), (QStringList{"200", "200"}));
+
+    // The server has let go of the stalled connection (its client, not reading, does not
+    // see that yet).
+    EXPECT_TRUE(waitUntil([&] { return server.api().http()->connectionCount() == 1; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return server.api().http()->unsentBytes() == 0; }, 5000));
 }

@@ -3,6 +3,7 @@
 
 #include "server/catalogue/attachedfile.h"
 
+#include <QJsonDocument>
 #include <QLocale>
 #include <functional>
 #include <gtest/gtest.h>
@@ -133,6 +134,35 @@ TEST(FileJson, ClientsCannotSetWhatTheServerFillsIn)
     EXPECT_FALSE(CDBRecord_File::FromJson({{"data", true}}, file, error));
     EXPECT_EQ(error, QStringLiteral("\"data\" must be base64 text."));
     EXPECT_EQ(file.ToJson(true), before);
+}
+
+// The answer text made without the content passing through a QString is the text the JSON
+// writer makes of ToJson(true), also where other values look like the content's key.
+TEST(FileJson, AnswerTextIsTheCompactJsonWithItsContent)
+{
+    const struct
+    {
+        const char *what;
+        QString description;
+        QByteArray content;
+    } cases[] = {
+        {"plain", QStringLiteral("drawing"), everyByte(1000)},
+        {"one byte", QStringLiteral("x"), QByteArray(1, '\xff')},
+        {"a description like the key", QStringLiteral("\"data\":\"\" and \\ \u00e4"), everyByte(4099)},
+    };
+    for (const auto &c : cases) {
+        CDBRecord_File file;
+        file.FileID = QStringLiteral("F-1");
+        file.OwnerTable = QStringLiteral("parts");
+        file.OwnerID = QStringLiteral("P-1");
+        file.Name = QStringLiteral("a.bin");
+        file.Description = c.description;
+        file.MimeType = QStringLiteral("x/y");
+        file.Data = c.content;
+        file.ByteCount = int(c.content.size());
+        file.DateAdded = QStringLiteral("2026-01-01T00:00:00.000Z");
+        EXPECT_EQ(file.ToJsonTextWithData(), QJsonDocument(file.ToJson(true)).toJson(QJsonDocument::Compact)) << c.what;
+    }
 }
 
 TEST(FileValidation, GivesTheFirstFailingCheck)
