@@ -6,7 +6,6 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/db/results.h"
-#include "server/records/collections.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -151,7 +150,7 @@ HttpResponse AttributeRoutes::postAttribute(const RouteContext &context)
         return std::move(*refused);
     IDatabaseConnection &db = context.database();
 
-    const Outcome owner = dbOutcome(lookUpRecord(db, attribute.OwnerTable, attribute.OwnerID, error));
+    const Outcome owner = dbOutcome(ApiServer::lookUpRecord(db, attribute.OwnerTable, attribute.OwnerID, error));
     if (GuardAnswer refused =
             answerOutcome(owner, error,
                           OutcomeAnswers(lcAttributes, QStringLiteral("looking up the owner of an attribute"),

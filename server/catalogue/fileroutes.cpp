@@ -11,7 +11,6 @@
 #include "server/catalogue/product.h"
 #include "server/config/serverconfig.h"
 #include "server/db/results.h"
-#include "server/records/collections.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -145,7 +144,7 @@ HttpResponse FileRoutes::postFile(const RouteContext &context)
         return std::move(*refused);
 
     IDatabaseConnection &db = context.database();
-    const Outcome owner = dbOutcome(lookUpRecord(db, file.OwnerTable, file.OwnerID, error));
+    const Outcome owner = dbOutcome(ApiServer::lookUpRecord(db, file.OwnerTable, file.OwnerID, error));
     if (GuardAnswer refused =
             answerOutcome(owner, error,
                           OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of a file"), NotStored)

@@ -11,7 +11,6 @@
 #include "server/config/serverconfig.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
-#include "server/records/collections.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -66,7 +65,7 @@ qint64 imageUploadBodyBytes(int maxImageBytes)
 
 QString imagePermissionArea(const QString &ownerTable)
 {
-    return rightsAreaOf(ownerTable);
+    return ApiServer::rightsAreaOf(ownerTable);
 }
 
 void ApiServer::registerImageRoutes()
@@ -191,7 +190,7 @@ HttpResponse ImageRoutes::postImage(const RouteContext &context)
         return std::move(*refused);
 
     IDatabaseConnection &db = context.database();
-    const Outcome owner = dbOutcome(lookUpRecord(db, image.OwnerTable, image.OwnerID, error));
+    const Outcome owner = dbOutcome(ApiServer::lookUpRecord(db, image.OwnerTable, image.OwnerID, error));
     if (GuardAnswer refused =
             answerOutcome(owner, error,
                           OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of an image"), NotStored)
