@@ -4,6 +4,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/attachedfile.h"
+#include "server/catalogue/attachmentroutes.h"
 #include "server/catalogue/base64field.h"
 #include "server/catalogue/customer.h"
 #include "server/catalogue/manufacturer.h"
@@ -200,12 +201,6 @@ HttpResponse FileRoutes::deleteFile(const RouteContext &context)
     CDBRecord_File file;
     if (GuardAnswer refused = loadFile(context, file))
         return std::move(*refused);
-    QString error;
-    const Outcome deleted = dbOutcome(CDBAccess_Files::Delete(context.database(), id, error));
-    if (GuardAnswer failed = answerOutcome(deleted, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("deleting file %1").arg(id),
-                                                          QStringLiteral("The file could not be deleted."))))
-        return std::move(*failed);
-    qCInfo(lcApi).noquote() << QStringLiteral("file %1 deleted from %2 %3").arg(id, file.OwnerTable, file.OwnerID);
-    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+    return deleteAttachment<CDBAccess_Files>(context.database(), QStringLiteral("file"), id, file.OwnerTable,
+                                             file.OwnerID);
 }

@@ -3,6 +3,7 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
+#include "server/catalogue/attachmentroutes.h"
 #include "server/catalogue/base64field.h"
 #include "server/catalogue/image.h"
 #include "server/catalogue/part.h"
@@ -247,12 +248,6 @@ HttpResponse ImageRoutes::deleteImage(const RouteContext &context)
     CDBRecord_Image image;
     if (GuardAnswer refused = loadImage(context, false, image))
         return std::move(*refused);
-    QString error;
-    const Outcome deleted = dbOutcome(CDBAccess_Images::Delete(context.database(), id, error));
-    if (GuardAnswer failed = answerOutcome(deleted, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("deleting image %1").arg(id),
-                                                          QStringLiteral("The image could not be deleted."))))
-        return std::move(*failed);
-    qCInfo(lcApi).noquote() << QStringLiteral("image %1 deleted from %2 %3").arg(id, image.OwnerTable, image.OwnerID);
-    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+    return deleteAttachment<CDBAccess_Images>(context.database(), QStringLiteral("image"), id, image.OwnerTable,
+                                              image.OwnerID);
 }
