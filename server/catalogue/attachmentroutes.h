@@ -5,12 +5,52 @@
 #include "server/api/outcome.h"
 #include "server/db/results.h"
 
+#include "server/api/apiserver.h"
+
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QUrlQuery>
 
 class IDatabaseConnection;
 
-// What the picture and file routes share: a record that hangs on an owner record, deleted
+// What the picture and file routes share.
+
+// The owner that a list's query names, ?table=<one of owners>&key=<its ID>; false when it
+// names none.
+inline bool readOwnerQuery(const HttpRequest &request, const QStringList &owners, QString &table, QString &key)
+{
+    const QUrlQuery query = request.query();
+    table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
+    key = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+    return owners.contains(table) && !key.isEmpty();
+}
+
+// The records of R (data access A) that hang on one owner, at most maxListed and without
+// their data, under plural ("files") in answer, once the owner's rights allowed the list;
+// 500 "The <plural> could not be read." on a failure.
+template <typename R, typename A>
+HttpResponse listAttachments(const RouteContext &context, const QString &plural, const QString &table,
+                             const QString &key, int maxListed, QJsonObject answer = QJsonObject())
+{
+    if (GuardAnswer refused = context.api.requireDatabase())
+        return std::move(*refused);
+    QList<R> records;
+    QString error;
+    const Outcome listed = dbOutcome(A::ListByOwner(context.database(), table, key, records, error, maxListed));
+    if (GuardAnswer failed = answerOutcome(listed, error,
+                                           OutcomeAnswers(lcApi, QStringLiteral("listing %1").arg(plural),
+                                                          QStringLiteral("The %1 could not be read.").arg(plural))))
+        return std::move(*failed);
+    QJsonArray list;
+    for (const R &record : records)
+        list.append(record.ToJson(false));
+    answer.insert(plural, list);
+    return HttpResponse(answer);
+}
+
+// A record that hangs on an owner record, deleted
 // through its data access A once the route has loaded it and its owner's rights allowed it.
 // {"deleted": id}, with a log line naming the owner; 500 "The <noun> could not be deleted."
 // on a failure.

@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString KeyTable = QStringLiteral("table");
-const QString KeyKey = QStringLiteral("key");
 const QString KeyName = QStringLiteral("name");
 const QString KeyDescription = QStringLiteral("description");
 
@@ -84,31 +82,17 @@ void ApiServer::registerFileRoutes()
 
 HttpResponse FileRoutes::getFiles(const RouteContext &context)
 {
-    const QUrlQuery query = context.request.query();
-    const QString table = query.queryItemValue(KeyTable, QUrl::FullyDecoded);
-    const QString key = query.queryItemValue(KeyKey, QUrl::FullyDecoded);
-    if (!CDBRecord_File::OwnerTables().contains(table) || key.isEmpty())
+    QString table;
+    QString key;
+    if (!readOwnerQuery(context.request, CDBRecord_File::OwnerTables(), table, key))
         return errorResponse(400, QStringLiteral("Say whose files: ?table=parts (or products, customers, "
                                                  "manufacturers) &key=<its ID>."));
     if (GuardAnswer refused = context.permit(table))
         return std::move(*refused);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-
-    QList<CDBRecord_File> files;
-    QString error;
-    const Outcome listed =
-        dbOutcome(CDBAccess_Files::ListByOwner(context.database(), table, key, files, error, MaxListed));
-    if (GuardAnswer failed = answerOutcome(listed, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("listing files"),
-                                                          QStringLiteral("The files could not be read."))))
-        return std::move(*failed);
-    QJsonArray list;
-    for (const CDBRecord_File &file : files)
-        list.append(file.ToJson(false));
-    return HttpResponse(QJsonObject{{QStringLiteral("files"), list},
-                                    {QStringLiteral("maxBytes"), config.maxFileBytes},
-                                    {QStringLiteral("maxSize"), ByteSizeText(config.maxFileBytes)}});
+    return listAttachments<CDBRecord_File, CDBAccess_Files>(
+        context, QStringLiteral("files"), table, key, MaxListed,
+        QJsonObject{{QStringLiteral("maxBytes"), config.maxFileBytes},
+                    {QStringLiteral("maxSize"), ByteSizeText(config.maxFileBytes)}});
 }
 
 HttpResponse FileRoutes::getFile(const RouteContext &context)

@@ -25,7 +25,6 @@
 namespace {
 
 const QString KeyTable = QStringLiteral("table");
-const QString KeyKey = QStringLiteral("key");
 const QString KeyKeys = QStringLiteral("keys");
 const QString KeyName = QStringLiteral("name");
 const QString KeyDescription = QStringLiteral("description");
@@ -104,29 +103,14 @@ void ApiServer::registerImageRoutes()
 
 HttpResponse ImageRoutes::getImages(const RouteContext &context)
 {
-    const QUrlQuery query = context.request.query();
-    const QString table = query.queryItemValue(KeyTable, QUrl::FullyDecoded);
-    const QString key = query.queryItemValue(KeyKey, QUrl::FullyDecoded);
-    if (!CDBRecord_Image::OwnerTables().contains(table) || key.isEmpty())
+    QString table;
+    QString key;
+    if (!readOwnerQuery(context.request, CDBRecord_Image::OwnerTables(), table, key))
         return errorResponse(400, QStringLiteral("Say whose images: ?table=parts (or products, productVariants, "
                                                  "assemblyTemplates) &key=<its ID>."));
     if (GuardAnswer refused = context.permit(imagePermissionArea(table)))
         return std::move(*refused);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-
-    QList<CDBRecord_Image> images;
-    QString error;
-    const Outcome listed =
-        dbOutcome(CDBAccess_Images::ListByOwner(context.database(), table, key, images, error, MaxListed));
-    if (GuardAnswer failed = answerOutcome(listed, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("listing images"),
-                                                          QStringLiteral("The images could not be read."))))
-        return std::move(*failed);
-    QJsonArray list;
-    for (const CDBRecord_Image &image : images)
-        list.append(image.ToJson(false));
-    return HttpResponse(QJsonObject{{QStringLiteral("images"), list}});
+    return listAttachments<CDBRecord_Image, CDBAccess_Images>(context, QStringLiteral("images"), table, key, MaxListed);
 }
 
 HttpResponse ImageRoutes::postImageIcons(const RouteContext &context)
