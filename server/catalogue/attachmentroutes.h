@@ -15,7 +15,7 @@
 
 class IDatabaseConnection;
 
-// What the picture and file routes share.
+// What the routes of pictures, files and attributes share: they hang on an owner record.
 
 // The owner that a list's query names, ?table=<one of owners>&key=<its ID>; false when it
 // names none.
@@ -25,6 +25,20 @@ inline bool readOwnerQuery(const HttpRequest &request, const QStringList &owners
     table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
     key = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
     return owners.contains(table) && !key.isEmpty();
+}
+
+// The owner that a new record names must exist, once the database step passed: nothing when
+// it does; 404 with missing (%1 the owner's ID, %2 its table) when it does not; the failure
+// answered with notStored after the warning "looking up the owner of <what> failed: ...".
+inline GuardAnswer requireOwner(const RouteContext &context, LogCategory category, const QString &what,
+                                const QString &notStored, const QString &ownerTable, const QString &ownerId,
+                                const QString &missing)
+{
+    QString error;
+    const Outcome owner = dbOutcome(ApiServer::lookUpRecord(context.database(), ownerTable, ownerId, error));
+    return answerOutcome(owner, error,
+                         OutcomeAnswers(category, QStringLiteral("looking up the owner of %1").arg(what), notStored)
+                             .on(Outcome::NotFound, 404, missing.arg(ownerId, ownerTable)));
 }
 
 // The records of R (data access A) that hang on one owner, at most maxListed and without

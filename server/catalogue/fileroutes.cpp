@@ -129,13 +129,9 @@ HttpResponse FileRoutes::postFile(const RouteContext &context)
         return std::move(*refused);
 
     IDatabaseConnection &db = context.database();
-    const Outcome owner = dbOutcome(ApiServer::lookUpRecord(db, file.OwnerTable, file.OwnerID, error));
     if (GuardAnswer refused =
-            answerOutcome(owner, error,
-                          OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of a file"), NotStored)
-                              .on(Outcome::NotFound, 404,
-                                  QStringLiteral("There is no record %1 in %2 to keep the file with.")
-                                      .arg(file.OwnerID, file.OwnerTable))))
+            requireOwner(context, lcApi, QStringLiteral("a file"), NotStored, file.OwnerTable, file.OwnerID,
+                         QStringLiteral("There is no record %1 in %2 to keep the file with.")))
         return std::move(*refused);
 
     file.ByteCount = static_cast<int>(file.Data.size());

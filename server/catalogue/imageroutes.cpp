@@ -175,13 +175,9 @@ HttpResponse ImageRoutes::postImage(const RouteContext &context)
         return std::move(*refused);
 
     IDatabaseConnection &db = context.database();
-    const Outcome owner = dbOutcome(ApiServer::lookUpRecord(db, image.OwnerTable, image.OwnerID, error));
     if (GuardAnswer refused =
-            answerOutcome(owner, error,
-                          OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of an image"), NotStored)
-                              .on(Outcome::NotFound, 404,
-                                  QStringLiteral("There is no record %1 in %2 to attach the image to.")
-                                      .arg(image.OwnerID, image.OwnerTable))))
+            requireOwner(context, lcApi, QStringLiteral("an image"), NotStored, image.OwnerTable, image.OwnerID,
+                         QStringLiteral("There is no record %1 in %2 to attach the image to.")))
         return std::move(*refused);
 
     image.ByteCount = static_cast<int>(image.Data.size());
