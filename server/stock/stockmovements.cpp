@@ -8,9 +8,22 @@
 
 const CDBFieldTable<CDBRecord_StockMovement> &CDBRecord_StockMovement::Fields()
 {
-    static const CDBFieldTable<CDBRecord_StockMovement> table =
-        MovementFieldTable(QStringLiteral("VL_StockMovements"), QStringLiteral("PartID"),
-                           &CDBRecord_StockMovement::PartID);
+    using R = CDBRecord_StockMovement;
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_StockMovements")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("PartID", &R::PartID),
+                                            Bind("InventoryID", &R::InventoryID),
+                                            Bind("Kind", &R::Kind),
+                                            Bind("QuantityChange", &R::QuantityChange),
+                                            Bind("QuantityBefore", &R::QuantityBefore),
+                                            Bind("QuantityAfter", &R::QuantityAfter),
+                                            Bind("UnitCost", &R::UnitCost),
+                                            Bind("Location", &R::Location),
+                                            Bind("UserName", &R::UserName),
+                                            Bind("Note", &R::Note),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
     return table;
 }
 

@@ -16,27 +16,6 @@ inline const QString Adjusted = QStringLiteral("adjusted");
 inline const QString Removed = QStringLiteral("removed");
 } // namespace StockMovementKind
 
-// The field table of a stock history, of parts (VL_StockMovements) or of products
-// (VL_ProductStockMovements): the same columns but for the one that names what moved.
-template <typename R>
-CDBFieldTable<R> MovementFieldTable(const QString &table, const QString &movedColumn, QString R::*moved)
-{
-    return CDBFieldTable<R>(DescribedTable(table), {
-                                                       Bind("ID", &R::ID),
-                                                       Bind(movedColumn, moved),
-                                                       Bind("InventoryID", &R::InventoryID),
-                                                       Bind("Kind", &R::Kind),
-                                                       Bind("QuantityChange", &R::QuantityChange),
-                                                       Bind("QuantityBefore", &R::QuantityBefore),
-                                                       Bind("QuantityAfter", &R::QuantityAfter),
-                                                       Bind("UnitCost", &R::UnitCost),
-                                                       Bind("Location", &R::Location),
-                                                       Bind("UserName", &R::UserName),
-                                                       Bind("Note", &R::Note),
-                                                       Bind("DateAdded", &R::DateAdded),
-                                                   });
-}
-
 // One row of stock history (VL_StockMovements): a change of one lot's quantity. Rows are
 // written only by the stock writer and never changed.
 struct CDBRecord_StockMovement
