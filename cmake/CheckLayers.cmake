@@ -13,6 +13,7 @@ set(rules
     "server/db!server/(app|api|accounts|${domain})/!the database layer includes nothing above it"
     "server/config!server/(db|app|api|accounts|${domain})/!the server's settings include nothing else of the server"
     "shared!server/!shared code includes nothing of the server"
+    "server/accounts!server/(app|api|${domain})/!the accounts lie below the api core and include nothing above them"
     "server/(catalogue|stock|production|machines|sales)!server/(app|api|records)/!data access includes no api, records or program file"
     "server/catalogue!server/(stock|production|machines|sales)/!catalogue lies below the other record subsystems"
     "server/api!server/(app|${domain})/!the api core includes no domain code and nothing of the program around it")

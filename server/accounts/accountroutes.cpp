@@ -10,7 +10,6 @@
 #include "server/db/backupmanager.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
-#include "server/sales/currency.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -313,10 +312,7 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
         if (!warning.isEmpty())
             answer.insert(QStringLiteral("backupWarning"), warning);
     }
-    // An unknown code gives the entry with empty texts.
-    CurrencyInfo currency;
-    FindCurrency(currentCurrency(), currency);
-    answer.insert(QStringLiteral("currency"), CurrencyToJson(currency));
+    answer.insert(QStringLiteral("currency"), currentCurrencyJson());
     return answer;
 }
 

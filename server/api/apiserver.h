@@ -1,7 +1,7 @@
 #pragma once
 
+#include "server/accounts/accountdirectory.h"
 #include "server/accounts/sessionstore.h"
-#include "server/api/accountdirectory.h"
 #include "server/api/guards.h"
 #include "server/api/requestlimits.h"
 
@@ -225,6 +225,16 @@ public:
     // The currency code in use: the stored choice when it names a known currency, else the
     // system locale's (server/sales/moneyroutes.cpp).
     QString currentCurrency();
+    // The currency in use as the session answer names it; an unknown code gives the entry with
+    // empty texts (server/sales/moneyroutes.cpp).
+    QJsonObject currentCurrencyJson();
+
+    // The collections registry as the routes below the records ask it, answered by the records
+    // area (server/records/recordroutes.cpp): whether the record a collection's JSON key and an
+    // ID name exists (DBResult Done, NotFound, or Error with the error text), and the area whose
+    // rights guard the records a collection owns.
+    static int lookUpRecord(IDatabaseConnection &db, const QString &jsonKey, const QString &id, QString &error);
+    static QString rightsAreaOf(const QString &jsonKey);
 
 private:
     // Route handlers without and with path arguments, as the router calls them.

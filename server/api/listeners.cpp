@@ -23,6 +23,27 @@ qint64 roundedSeconds(qint64 elapsedMs)
     return (elapsedMs + 500) / 1000;
 }
 
+// Opens a listener on address and port, waiting for the address as configured, and hands it
+// to the HTTP server: the listener as bound, or null with the error text naming the scheme.
+HttpListener *attachListener(HttpServer &http, std::unique_ptr<HttpListener> server, const QString &scheme,
+                             const QString &addressText, const QHostAddress &address, int port, int waitSeconds,
+                             QString &error)
+{
+    QString listenError;
+    if (!listenWaiting(*server, address, static_cast<quint16>(port), waitSeconds, listenError)) {
+        error =
+            QStringLiteral("cannot listen on %1 %2:%3: %4").arg(scheme, addressText, QString::number(port), listenError);
+        return nullptr;
+    }
+    if (!server->isListening()) {
+        error = QStringLiteral("cannot attach the %1 listener to the HTTP server").arg(scheme);
+        return nullptr;
+    }
+    HttpListener *bound = server.get();
+    http.addListener(std::move(server)); // the HTTP server owns it from here on
+    return bound;
+}
+
 } // namespace
 
 void setPlatformListenHooks(std::function<void()> keepAlive, std::function<bool()> stopRequested)
@@ -203,20 +224,11 @@ bool ApiServer::listenHttps(QString &error)
         error = contextError;
         return false;
     }
-    auto server = std::make_unique<HttpListener>(*httpServer, std::move(context));
-    QString listenError;
-    if (!listenWaiting(*server, address, static_cast<quint16>(config.httpsPort), config.waitForAddressSeconds,
-                       listenError)) {
-        error = QStringLiteral("cannot listen on HTTPS %1:%2: %3")
-                    .arg(config.httpsAddress, QString::number(config.httpsPort), listenError);
+    HttpListener *bound = attachListener(*httpServer, std::make_unique<HttpListener>(*httpServer, std::move(context)),
+                                         QStringLiteral("HTTPS"), config.httpsAddress, address, config.httpsPort,
+                                         config.waitForAddressSeconds, error);
+    if (!bound)
         return false;
-    }
-    if (!server->isListening()) {
-        error = QStringLiteral("cannot attach the HTTPS listener to the HTTP server");
-        return false;
-    }
-    HttpListener *bound = server.get();
-    httpServer->addListener(std::move(server)); // the HTTP server owns it from here on
 
     listeners.append(QStringLiteral("https://%1:%2").arg(config.httpsAddress).arg(bound->serverPort()));
     const QHostAddress::SpecialAddress any[] = {QHostAddress::Any, QHostAddress::AnyIPv4, QHostAddress::AnyIPv6};
@@ -241,20 +253,11 @@ bool ApiServer::listenHttp(QString &error)
         error = QStringLiteral("invalid [Http] Address '%1'").arg(config.httpAddress);
         return false;
     }
-    auto server = std::make_unique<HttpListener>(*httpServer, nullptr);
-    QString listenError;
-    if (!listenWaiting(*server, address, static_cast<quint16>(config.httpPort), config.waitForAddressSeconds,
-                       listenError)) {
-        error = QStringLiteral("cannot listen on HTTP %1:%2: %3")
-                    .arg(config.httpAddress, QString::number(config.httpPort), listenError);
+    HttpListener *bound =
+        attachListener(*httpServer, std::make_unique<HttpListener>(*httpServer, nullptr), QStringLiteral("HTTP"),
+                       config.httpAddress, address, config.httpPort, config.waitForAddressSeconds, error);
+    if (!bound)
         return false;
-    }
-    if (!server->isListening()) {
-        error = QStringLiteral("cannot attach the HTTP listener to the HTTP server");
-        return false;
-    }
-    HttpListener *bound = server.get();
-    httpServer->addListener(std::move(server));
 
     if (!address.isLoopback())
         qCWarning(lcApi).noquote() << QStringLiteral(

@@ -1,5 +1,5 @@
-#include "server/accounts/consoleusertools.h"
 #include "server/app/commandline.h"
+#include "server/app/consoleusertools.h"
 #include "server/app/entry.h"
 #include "server/app/log.h"
 #include "server/app/platform.h"

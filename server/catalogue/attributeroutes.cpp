@@ -2,11 +2,11 @@
 
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
+#include "server/catalogue/attachmentroutes.h"
 #include "server/catalogue/attributegroup.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/db/results.h"
-#include "server/records/collections.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -151,14 +151,9 @@ HttpResponse AttributeRoutes::postAttribute(const RouteContext &context)
         return std::move(*refused);
     IDatabaseConnection &db = context.database();
 
-    const Outcome owner = dbOutcome(lookUpRecord(db, attribute.OwnerTable, attribute.OwnerID, error));
     if (GuardAnswer refused =
-            answerOutcome(owner, error,
-                          OutcomeAnswers(lcAttributes, QStringLiteral("looking up the owner of an attribute"),
-                                         NotStored)
-                              .on(Outcome::NotFound, 404,
-                                  QStringLiteral("There is no record %1 in %2 to give the attribute to.")
-                                      .arg(attribute.OwnerID, attribute.OwnerTable))))
+            requireOwner(context, lcAttributes, QStringLiteral("an attribute"), NotStored, attribute.OwnerTable,
+                         attribute.OwnerID, QStringLiteral("There is no record %1 in %2 to give the attribute to.")))
         return std::move(*refused);
 
     QString groupName;

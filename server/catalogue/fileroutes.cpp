@@ -4,6 +4,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/attachedfile.h"
+#include "server/catalogue/attachmentroutes.h"
 #include "server/catalogue/base64field.h"
 #include "server/catalogue/customer.h"
 #include "server/catalogue/manufacturer.h"
@@ -11,7 +12,6 @@
 #include "server/catalogue/product.h"
 #include "server/config/serverconfig.h"
 #include "server/db/results.h"
-#include "server/records/collections.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -26,8 +26,6 @@
 
 namespace {
 
-const QString KeyTable = QStringLiteral("table");
-const QString KeyKey = QStringLiteral("key");
 const QString KeyName = QStringLiteral("name");
 const QString KeyDescription = QStringLiteral("description");
 
@@ -103,31 +101,17 @@ void ApiServer::registerFileRoutes()
 
 HttpResponse FileRoutes::getFiles(const RouteContext &context)
 {
-    const QUrlQuery query = context.request.query();
-    const QString table = query.queryItemValue(KeyTable, QUrl::FullyDecoded);
-    const QString key = query.queryItemValue(KeyKey, QUrl::FullyDecoded);
-    if (!CDBRecord_File::OwnerTables().contains(table) || key.isEmpty())
+    QString table;
+    QString key;
+    if (!readOwnerQuery(context.request, CDBRecord_File::OwnerTables(), table, key))
         return errorResponse(400, QStringLiteral("Say whose files: ?table=parts (or products, customers, "
                                                  "manufacturers) &key=<its ID>."));
     if (GuardAnswer refused = context.permit(table))
         return std::move(*refused);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-
-    QList<CDBRecord_File> files;
-    QString error;
-    const Outcome listed =
-        dbOutcome(CDBAccess_Files::ListByOwner(context.database(), table, key, files, error, MaxListed));
-    if (GuardAnswer failed = answerOutcome(listed, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("listing files"),
-                                                          QStringLiteral("The files could not be read."))))
-        return std::move(*failed);
-    QJsonArray list;
-    for (const CDBRecord_File &file : files)
-        list.append(file.ToJson(false));
-    return HttpResponse(QJsonObject{{QStringLiteral("files"), list},
-                                    {QStringLiteral("maxBytes"), config.maxFileBytes},
-                                    {QStringLiteral("maxSize"), ByteSizeText(config.maxFileBytes)}});
+    return listAttachments<CDBRecord_File, CDBAccess_Files>(
+        context, QStringLiteral("files"), table, key, MaxListed,
+        QJsonObject{{QStringLiteral("maxBytes"), config.maxFileBytes},
+                    {QStringLiteral("maxSize"), ByteSizeText(config.maxFileBytes)}});
 }
 
 HttpResponse FileRoutes::getFile(const RouteContext &context)
@@ -171,13 +155,9 @@ HttpResponse FileRoutes::postFile(const RouteContext &context)
         return std::move(*refused);
 
     IDatabaseConnection &db = context.database();
-    const Outcome owner = dbOutcome(lookUpRecord(db, file.OwnerTable, file.OwnerID, error));
     if (GuardAnswer refused =
-            answerOutcome(owner, error,
-                          OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of a file"), NotStored)
-                              .on(Outcome::NotFound, 404,
-                                  QStringLiteral("There is no record %1 in %2 to keep the file with.")
-                                      .arg(file.OwnerID, file.OwnerTable))))
+            requireOwner(context, lcApi, QStringLiteral("a file"), NotStored, file.OwnerTable, file.OwnerID,
+                         QStringLiteral("There is no record %1 in %2 to keep the file with.")))
         return std::move(*refused);
 
     file.ByteCount = static_cast<int>(file.Data.size());
@@ -227,12 +207,6 @@ HttpResponse FileRoutes::deleteFile(const RouteContext &context)
     CDBRecord_File file;
     if (GuardAnswer refused = loadFile(context, file))
         return std::move(*refused);
-    QString error;
-    const Outcome deleted = dbOutcome(CDBAccess_Files::Delete(context.database(), id, error));
-    if (GuardAnswer failed = answerOutcome(deleted, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("deleting file %1").arg(id),
-                                                          QStringLiteral("The file could not be deleted."))))
-        return std::move(*failed);
-    qCInfo(lcApi).noquote() << QStringLiteral("file %1 deleted from %2 %3").arg(id, file.OwnerTable, file.OwnerID);
-    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+    return deleteAttachment<CDBAccess_Files>(context.database(), QStringLiteral("file"), id, file.OwnerTable,
+                                             file.OwnerID);
 }

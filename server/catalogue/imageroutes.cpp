@@ -3,6 +3,7 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
+#include "server/catalogue/attachmentroutes.h"
 #include "server/catalogue/base64field.h"
 #include "server/catalogue/image.h"
 #include "server/catalogue/part.h"
@@ -11,7 +12,6 @@
 #include "server/config/serverconfig.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
-#include "server/records/collections.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -25,7 +25,6 @@
 namespace {
 
 const QString KeyTable = QStringLiteral("table");
-const QString KeyKey = QStringLiteral("key");
 const QString KeyKeys = QStringLiteral("keys");
 const QString KeyName = QStringLiteral("name");
 const QString KeyDescription = QStringLiteral("description");
@@ -66,7 +65,7 @@ qint64 imageUploadBodyBytes(int maxImageBytes)
 
 QString imagePermissionArea(const QString &ownerTable)
 {
-    return rightsAreaOf(ownerTable);
+    return ApiServer::rightsAreaOf(ownerTable);
 }
 
 void ApiServer::registerImageRoutes()
@@ -104,29 +103,14 @@ void ApiServer::registerImageRoutes()
 
 HttpResponse ImageRoutes::getImages(const RouteContext &context)
 {
-    const QUrlQuery query = context.request.query();
-    const QString table = query.queryItemValue(KeyTable, QUrl::FullyDecoded);
-    const QString key = query.queryItemValue(KeyKey, QUrl::FullyDecoded);
-    if (!CDBRecord_Image::OwnerTables().contains(table) || key.isEmpty())
+    QString table;
+    QString key;
+    if (!readOwnerQuery(context.request, CDBRecord_Image::OwnerTables(), table, key))
         return errorResponse(400, QStringLiteral("Say whose images: ?table=parts (or products, productVariants, "
                                                  "assemblyTemplates) &key=<its ID>."));
     if (GuardAnswer refused = context.permit(imagePermissionArea(table)))
         return std::move(*refused);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-
-    QList<CDBRecord_Image> images;
-    QString error;
-    const Outcome listed =
-        dbOutcome(CDBAccess_Images::ListByOwner(context.database(), table, key, images, error, MaxListed));
-    if (GuardAnswer failed = answerOutcome(listed, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("listing images"),
-                                                          QStringLiteral("The images could not be read."))))
-        return std::move(*failed);
-    QJsonArray list;
-    for (const CDBRecord_Image &image : images)
-        list.append(image.ToJson(false));
-    return HttpResponse(QJsonObject{{QStringLiteral("images"), list}});
+    return listAttachments<CDBRecord_Image, CDBAccess_Images>(context, QStringLiteral("images"), table, key, MaxListed);
 }
 
 HttpResponse ImageRoutes::postImageIcons(const RouteContext &context)
@@ -191,13 +175,9 @@ HttpResponse ImageRoutes::postImage(const RouteContext &context)
         return std::move(*refused);
 
     IDatabaseConnection &db = context.database();
-    const Outcome owner = dbOutcome(lookUpRecord(db, image.OwnerTable, image.OwnerID, error));
     if (GuardAnswer refused =
-            answerOutcome(owner, error,
-                          OutcomeAnswers(lcApi, QStringLiteral("looking up the owner of an image"), NotStored)
-                              .on(Outcome::NotFound, 404,
-                                  QStringLiteral("There is no record %1 in %2 to attach the image to.")
-                                      .arg(image.OwnerID, image.OwnerTable))))
+            requireOwner(context, lcApi, QStringLiteral("an image"), NotStored, image.OwnerTable, image.OwnerID,
+                         QStringLiteral("There is no record %1 in %2 to attach the image to.")))
         return std::move(*refused);
 
     image.ByteCount = static_cast<int>(image.Data.size());
@@ -248,12 +228,6 @@ HttpResponse ImageRoutes::deleteImage(const RouteContext &context)
     CDBRecord_Image image;
     if (GuardAnswer refused = loadImage(context, false, image))
         return std::move(*refused);
-    QString error;
-    const Outcome deleted = dbOutcome(CDBAccess_Images::Delete(context.database(), id, error));
-    if (GuardAnswer failed = answerOutcome(deleted, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("deleting image %1").arg(id),
-                                                          QStringLiteral("The image could not be deleted."))))
-        return std::move(*failed);
-    qCInfo(lcApi).noquote() << QStringLiteral("image %1 deleted from %2 %3").arg(id, image.OwnerTable, image.OwnerID);
-    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
+    return deleteAttachment<CDBAccess_Images>(context.database(), QStringLiteral("image"), id, image.OwnerTable,
+                                              image.OwnerID);
 }

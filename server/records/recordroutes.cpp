@@ -4,6 +4,7 @@
 #include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
+#include "server/records/collections.h"
 #include "server/records/maincollections.h"
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
@@ -69,6 +70,16 @@ int writeListAnswer<CDBRecord_Part, CDBAccess_Parts>(IDatabaseConnection &db, co
 }
 
 } // namespace
+
+int ApiServer::lookUpRecord(IDatabaseConnection &db, const QString &jsonKey, const QString &id, QString &error)
+{
+    return ::lookUpRecord(db, jsonKey, id, error);
+}
+
+QString ApiServer::rightsAreaOf(const QString &jsonKey)
+{
+    return ::rightsAreaOf(jsonKey);
+}
 
 // GET <path>: the records of one type, whole (at most 1000) or as the first page of a search.
 template <typename R, typename A>

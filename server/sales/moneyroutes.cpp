@@ -32,6 +32,13 @@ QString ApiServer::currentCurrency()
     return ReadCurrencySetting(*database, fallback);
 }
 
+QJsonObject ApiServer::currentCurrencyJson()
+{
+    CurrencyInfo currency;
+    FindCurrency(currentCurrency(), currency);
+    return CurrencyToJson(currency);
+}
+
 QJsonObject MoneyRoutes::currencyJson()
 {
     const QString code = api.currentCurrency();

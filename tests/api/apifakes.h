@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/api/accountdirectory.h"
+#include "server/accounts/accountdirectory.h"
 #include "server/db/databaseconnection.h"
 #include "support/failingconnection.h"
 

@@ -1,4 +1,4 @@
-#include "server/accounts/consoleusertools.h"
+#include "server/app/consoleusertools.h"
 
 #include "server/accounts/admintools.h"
 #include "server/app/platform.h"
