@@ -579,13 +579,13 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         // One made before it kept a version of its rows is made again too. A table without a
         // list order keeps none (InOrder 0) and is not made again for that. So is one whose
-        // text was folded by LOWER(), which left letters beyond ASCII as they were: made again,
+        // triggers fold by LOWER(), which left letters beyond ASCII as they were: made again,
         // its text is folded anew, once.
         if (present.Ok && !postgres && present.Value(0, 0).toInt() > 0)
             present = connection.Exec(
                 QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = 'Version') = 1 AND "
                                "(%2 OR (SELECT COUNT(*) FROM %1 WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM "
-                               "sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) > 0) = 1")
+                               "sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0")
                     .arg(order, searched.OrderBy.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")),
                 {QString(index + QStringLiteral("_Insert")), QString(SqliteCaseFoldFunction + QLatin1Char('('))});
         if (!present.Ok) {
