@@ -303,7 +303,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         // Counted before at this version of the table: the same rows match.
     } else {
         const CDBQueryResult count =
-            narrowed && !narrowing.ExactCount.isEmpty()
+            indexed && !narrowing.ExactCount.isEmpty()
                 ? db.Exec(narrowing.ExactCount, narrowing.Binds)
                 : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
         if (!count.Ok) {

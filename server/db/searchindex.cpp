@@ -52,6 +52,59 @@ QString OrderTableName(const QString &table)
     return table + QStringLiteral("_SearchOrder");
 }
 
+// SQLite: words of one or two characters have no trigram, so the index cannot count them. For
+// each such piece of text, "<table>_SearchGrams" keeps how many rows hold it in one of their
+// searched columns (as the text table folds them), kept by triggers on the text table, so the
+// count of such a word is read, not counted.
+QString GramsTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchGrams");
+}
+
+// The positions 0 to 65535; two of them make every position of a text SQLite can hold.
+const QString SearchPositionsTable = QStringLiteral("VL_SearchPositions");
+
+// The distinct pieces of one and two characters of a text row's searched columns (row: "new"
+// or "old"). Triggers take no WITH clause, so positions come from a table, not a recursion.
+QString RowGramsSelect(const CDatabaseSearchedTable &searched, const QString &row)
+{
+    QStringList selects;
+    for (const QString &column : searched.Columns) {
+        const QString text = row + QLatin1Char('.') + column;
+        for (int size = 1; size <= 2; ++size)
+            selects.append(QStringLiteral("SELECT substr(%1, A.N * 65536 + B.N + 1, %2) AS Gram FROM %3 A, %3 B "
+                                          "WHERE A.N <= (length(%1) - %2) / 65536 AND B.N <= length(%1) - %2 - "
+                                          "A.N * 65536")
+                               .arg(text)
+                               .arg(size)
+                               .arg(SearchPositionsTable));
+    }
+    return selects.join(QStringLiteral(" UNION "));
+}
+
+// The text table's triggers that keep the piece counts.
+QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString text = TextTableName(searched.Table);
+    const QString grams = GramsTableName(searched.Table);
+    const QString add = QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT Gram, 1 FROM (%2) WHERE Gram <> '' "
+                                       "ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; ")
+                            .arg(grams, RowGramsSelect(searched, QStringLiteral("new")));
+    const QString remove = QStringLiteral("UPDATE %1 SET Rows = Rows - 1 WHERE Gram IN (%2); ")
+                               .arg(grams, RowGramsSelect(searched, QStringLiteral("old")));
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (N INTEGER PRIMARY KEY)").arg(SearchPositionsTable),
+        QStringLiteral("INSERT OR IGNORE INTO %1 (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P "
+                       "WHERE N < 65535) SELECT N FROM P")
+            .arg(SearchPositionsTable),
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID").arg(grams),
+        QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(grams, text, add),
+        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
+            .arg(grams, searched.Columns.join(QStringLiteral(", ")), text, remove, add),
+        QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(grams, text, remove),
+    };
+}
+
 // SQLite: the text rows' RowIDs follow the list order, with gaps, so the index gives its
 // matches in list order and a page needs only its first ones. They stay within
 // +-RowIDLimit, so a gap between two of them is always an exact integer.
@@ -309,6 +362,10 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
             .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
     };
+    // Before the text rows are written, so that their triggers count the rows there are.
+    const QStringList grams = SqliteGramStatements(searched);
+    for (qsizetype i = 0; i < grams.size(); ++i)
+        statements.insert(1 + i, grams.at(i));
     if (!searched.OrderBy.isEmpty())
         statements.append(SpreadSql(searched));
     return statements;
@@ -326,6 +383,7 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(index),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(TextTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(OrderTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(GramsTableName(searched.Table)),
     };
 }
 
@@ -585,9 +643,11 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
             present = connection.Exec(
                 QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = 'Version') = 1 AND "
                                "(%2 OR (SELECT COUNT(*) FROM %1 WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM "
-                               "sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) > 0) = 1")
+                               "sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) > 0) = 1 AND "
+                               "(SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1")
                     .arg(order, searched.OrderBy.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")),
-                {QString(index + QStringLiteral("_Insert")), QString(SqliteCaseFoldFunction + QLatin1Char('('))});
+                {QString(index + QStringLiteral("_Insert")), QString(SqliteCaseFoldFunction + QLatin1Char('(')),
+                 GramsTableName(searched.Table)});
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
@@ -840,9 +900,19 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
             RelatedNarrowing(*searched, columns, related, words, out);
         return true;
     }
-    // No word long enough: nothing to narrow by, but the count is kept all the same.
-    if (query.isEmpty())
+    // No word long enough: nothing to narrow by, but the count is kept all the same. One word of
+    // one or two characters in all the searched columns is counted by its piece count.
+    if (query.isEmpty()) {
+        const qsizetype characters = words.size() == 1 ? words.constFirst().toUcs4().size() : 0;
+        QStringList named = columns;
+        named.removeDuplicates();
+        if (characters >= 1 && characters <= 2 && named.size() == searched->Columns.size()) {
+            out.ExactCount =
+                QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)").arg(GramsTableName(table));
+            out.Binds = {words.constFirst()};
+        }
         return true;
+    }
     out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
     out.Binds = {query};
     bool exact = columns.size() == searched->Columns.size();

@@ -52,7 +52,8 @@ struct CSearchNarrowing
     // searched columns, matched as it is, so a word of three or more characters is found in
     // it exactly where LOWER(column) LIKE '%word%' finds it. Empty when a word is shorter or
     // the columns are fewer: then the rows the condition keeps are counted with the words'
-    // own conditions.
+    // own conditions. SQLite: also one word of one or two characters in all the searched
+    // columns, whose count is kept per piece of text (then Condition stays empty).
     QString ExactCount;
     // When the search lists its rows in the table's declared order and the index still keeps
     // that order: the table joined to the rows Condition keeps (bound: Binds), for a FROM
