@@ -390,6 +390,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench_seed: %s\n", qPrintable(db.lastError().text()));
             return 1;
         }
+        // The search indexes' triggers fold the texts with the server's own function.
+        if (sqlite && !AddSqliteCaseFoldFunction(db, error)) {
+            std::fprintf(stderr, "bench_seed: %s\n", qPrintable(error));
+            return 1;
+        }
         Random products(parser.value(seedOption).toUInt() + 1);
         Random structure(parser.value(seedOption).toUInt() + 2);
         const int partCount = parser.value(partsOption).toInt();

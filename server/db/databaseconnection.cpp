@@ -572,6 +572,11 @@ QString EffectiveConnectOptions(const QString &driverName, const QString &option
 
 const QString SqliteCaseFoldFunction = QStringLiteral("VL_CaseFold");
 
+bool AddSqliteCaseFoldFunction(const QSqlDatabase &db, QString &error)
+{
+    return AddCaseFoldFunction(db, error);
+}
+
 QString CaseFoldSql(const IDatabaseConnection &connection, const QString &expression)
 {
     if (connection.DriverName() == QLatin1String("QSQLITE"))

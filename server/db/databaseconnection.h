@@ -78,6 +78,9 @@ std::unique_ptr<IDatabaseConnection> CreateDatabaseConnection(const CDatabaseSet
 // ASCII letters only). Case-blind searches fold with it; indexes and list orders keep LOWER(),
 // so a file stays readable and checkable by SQLite's own tool.
 extern const QString SqliteCaseFoldFunction;
+// Gives a SQLite connection opened by Qt Sql itself (not through CreateDatabaseConnection)
+// SqliteCaseFoldFunction, which the search indexes' triggers call; false with the reason.
+bool AddSqliteCaseFoldFunction(const QSqlDatabase &db, QString &error);
 // The expression that folds expression for a case-blind search on this connection's database.
 QString CaseFoldSql(const IDatabaseConnection &connection, const QString &expression);
 
