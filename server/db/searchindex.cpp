@@ -425,18 +425,38 @@ QString KeepFunctionName(const CDatabaseSearchedTable &searched, const QString &
 // values, kept by statement triggers from the rows each statement wrote (transition tables),
 // with its own trigram index. A search of all the searched columns reads that narrow table
 // instead of folding four columns of every candidate row, and sorts its matches there.
+// PostgreSQL: each piece of one or two characters of the SearchText of rows (RowKey,
+// SearchText), with the number of those rows that hold it.
+QString PostgresGramCounts(const QString &rows)
+{
+    return QStringLiteral("SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) "
+                          "AS Gram FROM %1 AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), "
+                          "(2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram")
+        .arg(rows);
+}
+
 QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
 {
     const QString &table = searched.Table;
     const QString text = TextTableName(table);
     const QString order = OrderTableName(table);
+    const QString grams = GramsTableName(table);
+    // The text rows taken out and put in change the piece counts by their distinct pieces (a
+    // piece with the blank that joins two columns is never looked up: words hold no blank).
     const QString removeOld =
-        QStringLiteral("DELETE FROM %1 WHERE RowKey IN (SELECT %2 FROM SearchOld)").arg(text, searched.KeyColumn);
-    const QString addNew = QStringLiteral("INSERT INTO %1 %2").arg(text, FoldedRowsSelect(searched, "SearchNew"));
+        QStringLiteral("WITH Gone AS (DELETE FROM %1 WHERE RowKey IN (SELECT %2 FROM SearchOld) RETURNING RowKey, "
+                       "SearchText) UPDATE %3 SET Rows = %3.Rows - C.N FROM (%4) AS C WHERE %3.Gram = C.Gram")
+            .arg(text, searched.KeyColumn, grams, PostgresGramCounts(QStringLiteral("Gone")));
+    const QString addNew =
+        QStringLiteral("WITH Added AS (INSERT INTO %1 %2 RETURNING RowKey, SearchText) INSERT INTO %3 (Gram, Rows) "
+                       "%4 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = %3.Rows + EXCLUDED.Rows")
+            .arg(text, FoldedRowsSelect(searched, "SearchNew"), grams, PostgresGramCounts(QStringLiteral("Added")));
     const QString changed = PostgresVersionChange(searched);
     QStringList statements = {
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(text),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(order),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(grams),
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)").arg(grams),
         // Made from the row's own expressions, so the order values sort exactly as the list does.
         QStringLiteral("CREATE TABLE %1 AS %2 WITH NO DATA").arg(text, FoldedRowsSelect(searched, table)),
         QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (RowKey)").arg(text),
@@ -470,6 +490,7 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
     // Filled before its index is made: one sort instead of an index update per row.
     statements += {
         QStringLiteral("INSERT INTO %1 %2").arg(text, FoldedRowsSelect(searched, table)),
+        QStringLiteral("INSERT INTO %1 (Gram, Rows) %2").arg(grams, PostgresGramCounts(text)),
         QStringLiteral("CREATE INDEX %1_Trigrams ON %1 USING gin (SearchText gin_trgm_ops)").arg(text),
         QStringLiteral("ANALYZE %1").arg(text),
     };
@@ -630,10 +651,11 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
         // order kept a version, had none).
         CDBQueryResult present =
             postgres ? connection.Exec(QStringLiteral("SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE "
-                                                      "indexname = ?) > 0 AND to_regclass(?) IS NOT NULL "
-                                                      "THEN 1 ELSE 0 END"),
+                                                      "indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR "
+                                                      "to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END"),
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower(),
-                                        order.toLower()})
+                                        order.toLower(), searched.OrderBy.isEmpty() ? 1 : 0,
+                                        GramsTableName(searched.Table).toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         // One made before it kept a version of its rows is made again too. A table without a
         // list order keeps none (InOrder 0) and is not made again for that. So is one whose
@@ -777,6 +799,22 @@ bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QS
     out.Version = version.Value(0, 0).toLongLong();
     if (version.Value(0, 1).toInt() == 0)
         out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + patterns.join(QChar(0));
+    // One word of one or two characters: its count is read from the piece counts.
+    if (patterns.size() == 1 && HasRelation(db, GramsTableName(table).toLower(), false)) {
+        QString word;
+        const QString &pattern = patterns.constFirst();
+        for (qsizetype i = 1; i + 1 < pattern.size(); ++i) {
+            if (pattern.at(i) == QLatin1Char('!') && i + 2 < pattern.size())
+                ++i;
+            word += pattern.at(i);
+        }
+        const qsizetype characters = word.toUcs4().size();
+        if (characters >= 1 && characters <= 2) {
+            out.ExactCount =
+                QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)").arg(GramsTableName(table));
+            out.ExactCountBinds = {word};
+        }
+    }
     return true;
 }
 
