@@ -52,8 +52,8 @@ QString OrderTableName(const QString &table)
     return table + QStringLiteral("_SearchOrder");
 }
 
-// SQLite: words of one or two characters have no trigram, so the index cannot count them. For
-// each such piece of text, "<table>_SearchGrams" keeps how many rows hold it in one of their
+// Words of one or two characters have no trigram, so the index cannot count them. For each
+// such piece of text, "<table>_SearchGrams" keeps how many rows hold it in one of their
 // searched columns (as the text table folds them), kept by triggers on the text table, so the
 // count of such a word is read, not counted.
 QString GramsTableName(const QString &table)
@@ -421,10 +421,6 @@ QString KeepFunctionName(const CDatabaseSearchedTable &searched, const QString &
     return searched.Table + QStringLiteral("_SearchKeep_") + event;
 }
 
-// PostgreSQL, for a table with a list order: a text table of each row's folded text and order
-// values, kept by statement triggers from the rows each statement wrote (transition tables),
-// with its own trigram index. A search of all the searched columns reads that narrow table
-// instead of folding four columns of every candidate row, and sorts its matches there.
 // PostgreSQL: each piece of one or two characters of the SearchText of rows (RowKey,
 // SearchText), with the number of those rows that hold it.
 QString PostgresGramCounts(const QString &rows)
@@ -435,6 +431,10 @@ QString PostgresGramCounts(const QString &rows)
         .arg(rows);
 }
 
+// PostgreSQL, for a table with a list order: a text table of each row's folded text and order
+// values, kept by statement triggers from the rows each statement wrote (transition tables),
+// with its own trigram index. A search of all the searched columns reads that narrow table
+// instead of folding four columns of every candidate row, and sorts its matches there.
 QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
 {
     const QString &table = searched.Table;
