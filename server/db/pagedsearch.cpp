@@ -184,7 +184,17 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     CSearchNarrowing folded;
     if (!filter.isEmpty() && SearchTextNarrowing(db, table, searchColumns, orderBy, patterns, folded)) {
         const CDatabaseSearchedTable *searched = FindSearchedTable(table);
-        const bool kept = KeptSearchCount(folded, total);
+        bool kept = KeptSearchCount(folded, total);
+        if (!kept && !folded.ExactCount.isEmpty()) {
+            const CDBQueryResult count = db.Exec(folded.ExactCount, folded.ExactCountBinds);
+            if (!count.Ok) {
+                error = count.Error;
+                return false;
+            }
+            total = count.Value(0, 0).toInt();
+            KeepSearchCount(folded, total);
+            kept = true;
+        }
         // Words too short for a trigram: the index finds nothing faster than reading every
         // text row, so with the total kept the page walks the list instead.
         if (kept && total > 0 && TrigramQuery(lowered).isEmpty())
@@ -303,7 +313,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         // Counted before at this version of the table: the same rows match.
     } else {
         const CDBQueryResult count =
-            narrowed && !narrowing.ExactCount.isEmpty()
+            indexed && !narrowing.ExactCount.isEmpty()
                 ? db.Exec(narrowing.ExactCount, narrowing.Binds)
                 : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
         if (!count.Ok) {

@@ -52,6 +52,59 @@ QString OrderTableName(const QString &table)
     return table + QStringLiteral("_SearchOrder");
 }
 
+// Words of one or two characters have no trigram, so the index cannot count them. For each
+// such piece of text, "<table>_SearchGrams" keeps how many rows hold it in one of their
+// searched columns (as the text table folds them), kept by triggers on the text table, so the
+// count of such a word is read, not counted.
+QString GramsTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchGrams");
+}
+
+// The positions 0 to 65535; two of them make every position of a text SQLite can hold.
+const QString SearchPositionsTable = QStringLiteral("VL_SearchPositions");
+
+// The distinct pieces of one and two characters of a text row's searched columns (row: "new"
+// or "old"). Triggers take no WITH clause, so positions come from a table, not a recursion.
+QString RowGramsSelect(const CDatabaseSearchedTable &searched, const QString &row)
+{
+    QStringList selects;
+    for (const QString &column : searched.Columns) {
+        const QString text = row + QLatin1Char('.') + column;
+        for (int size = 1; size <= 2; ++size)
+            selects.append(QStringLiteral("SELECT substr(%1, A.N * 65536 + B.N + 1, %2) AS Gram FROM %3 A, %3 B "
+                                          "WHERE A.N <= (length(%1) - %2) / 65536 AND B.N <= length(%1) - %2 - "
+                                          "A.N * 65536")
+                               .arg(text)
+                               .arg(size)
+                               .arg(SearchPositionsTable));
+    }
+    return selects.join(QStringLiteral(" UNION "));
+}
+
+// The text table's triggers that keep the piece counts.
+QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString text = TextTableName(searched.Table);
+    const QString grams = GramsTableName(searched.Table);
+    const QString add = QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT Gram, 1 FROM (%2) WHERE Gram <> '' "
+                                       "ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; ")
+                            .arg(grams, RowGramsSelect(searched, QStringLiteral("new")));
+    const QString remove = QStringLiteral("UPDATE %1 SET Rows = Rows - 1 WHERE Gram IN (%2); ")
+                               .arg(grams, RowGramsSelect(searched, QStringLiteral("old")));
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (N INTEGER PRIMARY KEY)").arg(SearchPositionsTable),
+        QStringLiteral("INSERT OR IGNORE INTO %1 (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P "
+                       "WHERE N < 65535) SELECT N FROM P")
+            .arg(SearchPositionsTable),
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID").arg(grams),
+        QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(grams, text, add),
+        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
+            .arg(grams, searched.Columns.join(QStringLiteral(", ")), text, remove, add),
+        QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(grams, text, remove),
+    };
+}
+
 // SQLite: the text rows' RowIDs follow the list order, with gaps, so the index gives its
 // matches in list order and a page needs only its first ones. They stay within
 // +-RowIDLimit, so a gap between two of them is always an exact integer.
@@ -309,6 +362,10 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
             .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
     };
+    // Before the text rows are written, so that their triggers count the rows there are.
+    const QStringList grams = SqliteGramStatements(searched);
+    for (qsizetype i = 0; i < grams.size(); ++i)
+        statements.insert(1 + i, grams.at(i));
     if (!searched.OrderBy.isEmpty())
         statements.append(SpreadSql(searched));
     return statements;
@@ -326,6 +383,7 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(index),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(TextTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(OrderTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(GramsTableName(searched.Table)),
     };
 }
 
@@ -363,6 +421,16 @@ QString KeepFunctionName(const CDatabaseSearchedTable &searched, const QString &
     return searched.Table + QStringLiteral("_SearchKeep_") + event;
 }
 
+// PostgreSQL: each piece of one or two characters of the SearchText of rows (RowKey,
+// SearchText), with the number of those rows that hold it.
+QString PostgresGramCounts(const QString &rows)
+{
+    return QStringLiteral("SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) "
+                          "AS Gram FROM %1 AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), "
+                          "(2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram")
+        .arg(rows);
+}
+
 // PostgreSQL, for a table with a list order: a text table of each row's folded text and order
 // values, kept by statement triggers from the rows each statement wrote (transition tables),
 // with its own trigram index. A search of all the searched columns reads that narrow table
@@ -372,13 +440,23 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
     const QString &table = searched.Table;
     const QString text = TextTableName(table);
     const QString order = OrderTableName(table);
+    const QString grams = GramsTableName(table);
+    // The text rows taken out and put in change the piece counts by their distinct pieces (a
+    // piece with the blank that joins two columns is never looked up: words hold no blank).
     const QString removeOld =
-        QStringLiteral("DELETE FROM %1 WHERE RowKey IN (SELECT %2 FROM SearchOld)").arg(text, searched.KeyColumn);
-    const QString addNew = QStringLiteral("INSERT INTO %1 %2").arg(text, FoldedRowsSelect(searched, "SearchNew"));
+        QStringLiteral("WITH Gone AS (DELETE FROM %1 WHERE RowKey IN (SELECT %2 FROM SearchOld) RETURNING RowKey, "
+                       "SearchText) UPDATE %3 SET Rows = %3.Rows - C.N FROM (%4) AS C WHERE %3.Gram = C.Gram")
+            .arg(text, searched.KeyColumn, grams, PostgresGramCounts(QStringLiteral("Gone")));
+    const QString addNew =
+        QStringLiteral("WITH Added AS (INSERT INTO %1 %2 RETURNING RowKey, SearchText) INSERT INTO %3 (Gram, Rows) "
+                       "%4 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = %3.Rows + EXCLUDED.Rows")
+            .arg(text, FoldedRowsSelect(searched, "SearchNew"), grams, PostgresGramCounts(QStringLiteral("Added")));
     const QString changed = PostgresVersionChange(searched);
     QStringList statements = {
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(text),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(order),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(grams),
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)").arg(grams),
         // Made from the row's own expressions, so the order values sort exactly as the list does.
         QStringLiteral("CREATE TABLE %1 AS %2 WITH NO DATA").arg(text, FoldedRowsSelect(searched, table)),
         QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (RowKey)").arg(text),
@@ -412,6 +490,7 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
     // Filled before its index is made: one sort instead of an index update per row.
     statements += {
         QStringLiteral("INSERT INTO %1 %2").arg(text, FoldedRowsSelect(searched, table)),
+        QStringLiteral("INSERT INTO %1 (Gram, Rows) %2").arg(grams, PostgresGramCounts(text)),
         QStringLiteral("CREATE INDEX %1_Trigrams ON %1 USING gin (SearchText gin_trgm_ops)").arg(text),
         QStringLiteral("ANALYZE %1").arg(text),
     };
@@ -572,10 +651,11 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
         // order kept a version, had none).
         CDBQueryResult present =
             postgres ? connection.Exec(QStringLiteral("SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE "
-                                                      "indexname = ?) > 0 AND to_regclass(?) IS NOT NULL "
-                                                      "THEN 1 ELSE 0 END"),
+                                                      "indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR "
+                                                      "to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END"),
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower(),
-                                        order.toLower()})
+                                        order.toLower(), searched.OrderBy.isEmpty() ? 1 : 0,
+                                        GramsTableName(searched.Table).toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         // One made before it kept a version of its rows is made again too. A table without a
         // list order keeps none (InOrder 0) and is not made again for that. So is one whose
@@ -585,9 +665,13 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
             present = connection.Exec(
                 QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = 'Version') = 1 AND "
                                "(%2 OR (SELECT COUNT(*) FROM %1 WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM "
-                               "sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0")
+                               "sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND "
+                               // An index with triggers has its table of letter counts too.
+                               "((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR "
+                               "(SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)")
                     .arg(order, searched.OrderBy.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")),
-                {QString(index + QStringLiteral("_Insert")), QString(SqliteCaseFoldFunction + QLatin1Char('('))});
+                {QString(index + QStringLiteral("_Insert")), QString(SqliteCaseFoldFunction + QLatin1Char('(')),
+                 QString(index + QStringLiteral("_Insert")), GramsTableName(searched.Table)});
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
@@ -717,6 +801,22 @@ bool SearchTextNarrowing(IDatabaseConnection &db, const QString &table, const QS
     out.Version = version.Value(0, 0).toLongLong();
     if (version.Value(0, 1).toInt() == 0)
         out.CountKey = db.Description() + QLatin1Char('\n') + table + QLatin1Char('\n') + patterns.join(QChar(0));
+    // One word of one or two characters: its count is read from the piece counts.
+    if (patterns.size() == 1 && HasRelation(db, GramsTableName(table).toLower(), false)) {
+        QString word;
+        const QString &pattern = patterns.constFirst();
+        for (qsizetype i = 1; i + 1 < pattern.size(); ++i) {
+            if (pattern.at(i) == QLatin1Char('!') && i + 2 < pattern.size())
+                ++i;
+            word += pattern.at(i);
+        }
+        const qsizetype characters = word.toUcs4().size();
+        if (characters >= 1 && characters <= 2) {
+            out.ExactCount =
+                QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)").arg(GramsTableName(table));
+            out.ExactCountBinds = {word};
+        }
+    }
     return true;
 }
 
@@ -840,9 +940,19 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
             RelatedNarrowing(*searched, columns, related, words, out);
         return true;
     }
-    // No word long enough: nothing to narrow by, but the count is kept all the same.
-    if (query.isEmpty())
+    // No word long enough: nothing to narrow by, but the count is kept all the same. One word of
+    // one or two characters in all the searched columns is counted by its piece count.
+    if (query.isEmpty()) {
+        const qsizetype characters = words.size() == 1 ? words.constFirst().toUcs4().size() : 0;
+        QStringList named = columns;
+        named.removeDuplicates();
+        if (characters >= 1 && characters <= 2 && named.size() == searched->Columns.size()) {
+            out.ExactCount =
+                QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)").arg(GramsTableName(table));
+            out.Binds = {words.constFirst()};
+        }
         return true;
+    }
     out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
     out.Binds = {query};
     bool exact = columns.size() == searched->Columns.size();

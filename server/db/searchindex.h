@@ -22,6 +22,9 @@ struct CDatabaseSearchedTable;
 // statement uses as it stands; for a table with a list order also "<table>_SearchText", each
 // row's key, its searched columns folded into one text with a trigram index of its own, and its
 // order values, and "<table>_SearchOrder" with the version of the rows, all kept by triggers.
+// Both: "<table>_SearchGrams" keeps, for each piece of one or two characters of the folded
+// text, how many rows hold it, so a word that short (no trigram) has its total read, not
+// counted. SQLite keeps it for every searched table, PostgreSQL for those with a text table.
 //
 // Either way the index only narrows the rows a search looks at; the search's LIKE predicate
 // still decides which rows match.
@@ -52,8 +55,12 @@ struct CSearchNarrowing
     // searched columns, matched as it is, so a word of three or more characters is found in
     // it exactly where LOWER(column) LIKE '%word%' finds it. Empty when a word is shorter or
     // the columns are fewer: then the rows the condition keeps are counted with the words'
-    // own conditions.
+    // own conditions. SQLite: also one word of one or two characters in all the searched
+    // columns, whose count is kept per piece of text (then Condition stays empty).
     QString ExactCount;
+    // PostgreSQL (SearchTextNarrowing): ExactCount's bound values, for one word of one or two
+    // characters, whose count is read there.
+    QVariantList ExactCountBinds;
     // When the search lists its rows in the table's declared order and the index still keeps
     // that order: the table joined to the rows Condition keeps (bound: Binds), for a FROM
     // clause; ordered by SearchCandidates.CandidateRow its rows come in list order, so a page

@@ -136,21 +136,28 @@ QStringList ExpectedTableNames()
 }
 
 // Every table of the build in order: the record tables, then on SQLite each searched
-// table's indexed text, its order state and its FTS5 table with the tables FTS5 keeps it in.
+// table's indexed text, the positions its piece counts are read by (once), the piece counts,
+// its order state and its FTS5 table with the tables FTS5 keeps it in.
 QStringList ExpectedAllTableNames(const TempDatabase &db)
 {
     QStringList names = ExpectedTableNames();
     if (db.IsPostgres()) {
-        // The folded text of each table with a list order, and the version of every table's rows.
+        // The piece counts and folded text of each table with a list order, and the version of
+        // every table's rows.
         for (const CDatabaseSearchedTable &searched : SearchedTables()) {
-            if (!searched.OrderBy.isEmpty())
+            if (!searched.OrderBy.isEmpty()) {
+                names.append(searched.Table + QStringLiteral("_SearchGrams"));
                 names.append(searched.Table + QStringLiteral("_SearchText"));
+            }
             names.append(searched.Table + QStringLiteral("_SearchOrder"));
         }
         return names;
     }
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
         names.append(searched.Table + QStringLiteral("_SearchText"));
+        if (searched.Table == SearchedTables().constFirst().Table)
+            names.append(QStringLiteral("VL_SearchPositions"));
+        names.append(searched.Table + QStringLiteral("_SearchGrams"));
         names.append(searched.Table + QStringLiteral("_SearchOrder"));
         for (const char *suffix : {"", "_data", "_idx", "_docsize", "_config"})
             names.append(searched.Table + QStringLiteral("_Search") + QLatin1String(suffix));

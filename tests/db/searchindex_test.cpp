@@ -345,6 +345,84 @@ TEST_P(SearchIndex, KeptTotalsFollowEveryWrite)
     EXPECT_EQ(total(), QStringLiteral("3"));
 }
 
+// A word of one or two characters has no trigram: on SQLite its total is read from the count
+// of rows holding that piece of text, which triggers keep. After inserts, updates (of the key
+// too), deletes, statements over many rows and a rollback, every such word of the texts there
+// are (and of a text longer than one run of the positions the triggers read) gives the plain
+// statement's total and page.
+TEST_P(SearchIndex, ShortWordTotalsFollowEveryWrite)
+{
+    const quint32 seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Generator random(seed);
+    const QString longName = QString(70000, QLatin1Char('y')) + QStringLiteral("\u00c9z");
+    const auto compare = [&](const char *when) {
+        SCOPED_TRACE(when);
+        QStringList words = {QStringLiteral("y"), QStringLiteral("yy"), QStringLiteral("\u00e9z"), QStringLiteral("z"),
+                             QStringLiteral("q")};
+        for (const QString &text : Texts()) {
+            const QVector<uint> characters = text.toUcs4();
+            for (qsizetype i = 0; i < characters.size() && i < 40; ++i) {
+                for (int size = 1; size <= 2 && i + size <= characters.size(); ++size) {
+                    const QString word = QString::fromUcs4(reinterpret_cast<const char32_t *>(&characters[i]), size);
+                    if (!word.contains(QLatin1Char(' ')))
+                        words.append(word);
+                }
+            }
+        }
+        words.removeDuplicates();
+        QList<QPair<QString, int>> searches;
+        for (const QString &word : words)
+            searches.append({word, 1 + random.Below(8)});
+        const QStringList plain = Answers(searches, false);
+        const QStringList indexed = Answers(searches, true);
+        for (qsizetype i = 0; i < searches.size(); ++i)
+            EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString())
+                << "search \"" << searches.at(i).first.toStdString() << "\"";
+        if (!Postgres()) {
+            // The total is the piece count's, not a count of the rows.
+            CSearchNarrowing narrowing;
+            ASSERT_TRUE(SearchIndexNarrowing(*Db, Table, CDBTable_Parts::SearchColumns(), CDBTable_Parts::ListOrder(),
+                                             {QStringLiteral("y")}, narrowing));
+            EXPECT_TRUE(narrowing.Condition.isEmpty());
+            EXPECT_FALSE(narrowing.ExactCount.isEmpty());
+        }
+    };
+
+    Begin();
+    for (int i = 0; i < 60; ++i)
+        InsertPart(random, i);
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES "
+                        "('long', ?, '', '', '2024-01-01T00:00:00Z')"),
+         {longName});
+    Commit();
+    compare("after inserts");
+
+    const QStringList ids = testsupport::QueryRows(*Db, QStringLiteral("SELECT PartID FROM VL_Parts ORDER BY PartID"))
+                                .split(QLatin1Char(';'));
+    Begin();
+    for (int i = 0; i < 60; i += 3)
+        Exec(QStringLiteral("UPDATE VL_Parts SET Name = ?, PartNumber = ? WHERE PartID = ?"),
+             {BindText(random.Text(10)), BindText(random.Text(4)), ids.at(i)});
+    Exec(QStringLiteral("UPDATE VL_Parts SET PartID = ? WHERE PartID = ?"), {QStringLiteral("renamed-q"), ids.at(1)});
+    for (int i = 2; i < 60; i += 4)
+        Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = ?"), {ids.at(i)});
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = Name || 'q' WHERE PartID LIKE '1%'"));
+    Commit();
+    compare("after updates and deletes");
+
+    Begin();
+    Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'long'"));
+    Exec(QStringLiteral("UPDATE VL_Parts SET Description = 'zq'"));
+    compare("inside a transaction");
+    QString error;
+    ASSERT_TRUE(Db->Rollback(error)) << error.toStdString();
+    compare("after a rollback");
+
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'y' WHERE PartID = 'long'"));
+    compare("after the long text went");
+}
+
 // Lots are found by their own columns and by their part's name, which the lots' index does not
 // hold: after lots change and after parts are renamed (a copy of the name would then be
 // stale), moved to another key or deleted, the pages still equal the plain statement's.

@@ -446,7 +446,7 @@ SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
 SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'
 --
@@ -466,6 +466,10 @@ DROP TABLE IF EXISTS VL_Parts_SearchText
 --
 DROP TABLE IF EXISTS VL_Parts_SearchOrder
 --
+DROP TABLE IF EXISTS VL_Parts_SearchGrams
+--
+CREATE TABLE VL_Parts_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
 CREATE TABLE VL_Parts_SearchText AS SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, PartID AS Sort3 FROM VL_Parts WITH NO DATA
 --
 ALTER TABLE VL_Parts_SearchText ADD PRIMARY KEY (RowKey)
@@ -478,7 +482,7 @@ DROP TRIGGER IF EXISTS VL_Parts_Search_Insert ON VL_Parts
 --
 DROP FUNCTION IF EXISTS VL_Parts_SearchKeep_Insert()
 --
-CREATE FUNCTION VL_Parts_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Parts_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Parts_SearchText SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, PartID AS Sort3 FROM SearchNew AS VL_Parts; RETURN NULL; END$$
+CREATE FUNCTION VL_Parts_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Parts_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_Parts_SearchText SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, PartID AS Sort3 FROM SearchNew AS VL_Parts RETURNING RowKey, SearchText) INSERT INTO VL_Parts_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Parts_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Parts_Search_Insert AFTER INSERT ON VL_Parts REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Parts_SearchKeep_Insert()
 --
@@ -486,7 +490,7 @@ DROP TRIGGER IF EXISTS VL_Parts_Search_Update ON VL_Parts
 --
 DROP FUNCTION IF EXISTS VL_Parts_SearchKeep_Update()
 --
-CREATE FUNCTION VL_Parts_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Parts_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Parts_SearchText WHERE RowKey IN (SELECT PartID FROM SearchOld); INSERT INTO VL_Parts_SearchText SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, PartID AS Sort3 FROM SearchNew AS VL_Parts; RETURN NULL; END$$
+CREATE FUNCTION VL_Parts_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Parts_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Parts_SearchText WHERE RowKey IN (SELECT PartID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Parts_SearchGrams SET Rows = VL_Parts_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Parts_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_Parts_SearchText SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, PartID AS Sort3 FROM SearchNew AS VL_Parts RETURNING RowKey, SearchText) INSERT INTO VL_Parts_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Parts_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Parts_Search_Update AFTER UPDATE ON VL_Parts REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Parts_SearchKeep_Update()
 --
@@ -494,11 +498,13 @@ DROP TRIGGER IF EXISTS VL_Parts_Search_Delete ON VL_Parts
 --
 DROP FUNCTION IF EXISTS VL_Parts_SearchKeep_Delete()
 --
-CREATE FUNCTION VL_Parts_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Parts_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Parts_SearchText WHERE RowKey IN (SELECT PartID FROM SearchOld); RETURN NULL; END$$
+CREATE FUNCTION VL_Parts_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Parts_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Parts_SearchText WHERE RowKey IN (SELECT PartID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Parts_SearchGrams SET Rows = VL_Parts_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Parts_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Parts_Search_Delete AFTER DELETE ON VL_Parts REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Parts_SearchKeep_Delete()
 --
 INSERT INTO VL_Parts_SearchText SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, PartID AS Sort3 FROM VL_Parts
+--
+INSERT INTO VL_Parts_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_Parts_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 CREATE INDEX VL_Parts_SearchText_Trigrams ON VL_Parts_SearchText USING gin (SearchText gin_trgm_ops)
 --
@@ -506,7 +512,7 @@ ANALYZE VL_Parts_SearchText
 --
 SELECT COUNT(*) FROM VL_Parts
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -522,6 +528,10 @@ DROP TABLE IF EXISTS VL_Products_SearchText
 --
 DROP TABLE IF EXISTS VL_Products_SearchOrder
 --
+DROP TABLE IF EXISTS VL_Products_SearchGrams
+--
+CREATE TABLE VL_Products_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
 CREATE TABLE VL_Products_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Products WITH NO DATA
 --
 ALTER TABLE VL_Products_SearchText ADD PRIMARY KEY (RowKey)
@@ -534,7 +544,7 @@ DROP TRIGGER IF EXISTS VL_Products_Search_Insert ON VL_Products
 --
 DROP FUNCTION IF EXISTS VL_Products_SearchKeep_Insert()
 --
-CREATE FUNCTION VL_Products_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Products_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Products_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Products; RETURN NULL; END$$
+CREATE FUNCTION VL_Products_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Products_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_Products_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Products RETURNING RowKey, SearchText) INSERT INTO VL_Products_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Products_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Products_Search_Insert AFTER INSERT ON VL_Products REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Products_SearchKeep_Insert()
 --
@@ -542,7 +552,7 @@ DROP TRIGGER IF EXISTS VL_Products_Search_Update ON VL_Products
 --
 DROP FUNCTION IF EXISTS VL_Products_SearchKeep_Update()
 --
-CREATE FUNCTION VL_Products_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Products_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Products_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_Products_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Products; RETURN NULL; END$$
+CREATE FUNCTION VL_Products_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Products_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Products_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Products_SearchGrams SET Rows = VL_Products_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Products_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_Products_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Products RETURNING RowKey, SearchText) INSERT INTO VL_Products_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Products_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Products_Search_Update AFTER UPDATE ON VL_Products REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Products_SearchKeep_Update()
 --
@@ -550,11 +560,13 @@ DROP TRIGGER IF EXISTS VL_Products_Search_Delete ON VL_Products
 --
 DROP FUNCTION IF EXISTS VL_Products_SearchKeep_Delete()
 --
-CREATE FUNCTION VL_Products_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Products_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Products_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+CREATE FUNCTION VL_Products_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Products_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Products_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Products_SearchGrams SET Rows = VL_Products_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Products_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Products_Search_Delete AFTER DELETE ON VL_Products REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Products_SearchKeep_Delete()
 --
 INSERT INTO VL_Products_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(PartNumber)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Products
+--
+INSERT INTO VL_Products_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_Products_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 CREATE INDEX VL_Products_SearchText_Trigrams ON VL_Products_SearchText USING gin (SearchText gin_trgm_ops)
 --
@@ -562,7 +574,7 @@ ANALYZE VL_Products_SearchText
 --
 SELECT COUNT(*) FROM VL_Products
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -576,6 +588,10 @@ DROP TABLE IF EXISTS VL_Categories_SearchText
 --
 DROP TABLE IF EXISTS VL_Categories_SearchOrder
 --
+DROP TABLE IF EXISTS VL_Categories_SearchGrams
+--
+CREATE TABLE VL_Categories_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
 CREATE TABLE VL_Categories_SearchText AS SELECT CategoryID AS RowKey, CONCAT_WS(' ', LOWER(CategoryID), LOWER(CategoryName), LOWER(CategoryDescription)) AS SearchText, LOWER(CategoryName) AS Sort1, CategoryName AS Sort2, CategoryID AS Sort3 FROM VL_Categories WITH NO DATA
 --
 ALTER TABLE VL_Categories_SearchText ADD PRIMARY KEY (RowKey)
@@ -588,7 +604,7 @@ DROP TRIGGER IF EXISTS VL_Categories_Search_Insert ON VL_Categories
 --
 DROP FUNCTION IF EXISTS VL_Categories_SearchKeep_Insert()
 --
-CREATE FUNCTION VL_Categories_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Categories_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Categories_SearchText SELECT CategoryID AS RowKey, CONCAT_WS(' ', LOWER(CategoryID), LOWER(CategoryName), LOWER(CategoryDescription)) AS SearchText, LOWER(CategoryName) AS Sort1, CategoryName AS Sort2, CategoryID AS Sort3 FROM SearchNew AS VL_Categories; RETURN NULL; END$$
+CREATE FUNCTION VL_Categories_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Categories_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_Categories_SearchText SELECT CategoryID AS RowKey, CONCAT_WS(' ', LOWER(CategoryID), LOWER(CategoryName), LOWER(CategoryDescription)) AS SearchText, LOWER(CategoryName) AS Sort1, CategoryName AS Sort2, CategoryID AS Sort3 FROM SearchNew AS VL_Categories RETURNING RowKey, SearchText) INSERT INTO VL_Categories_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Categories_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Categories_Search_Insert AFTER INSERT ON VL_Categories REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Categories_SearchKeep_Insert()
 --
@@ -596,7 +612,7 @@ DROP TRIGGER IF EXISTS VL_Categories_Search_Update ON VL_Categories
 --
 DROP FUNCTION IF EXISTS VL_Categories_SearchKeep_Update()
 --
-CREATE FUNCTION VL_Categories_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Categories_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Categories_SearchText WHERE RowKey IN (SELECT CategoryID FROM SearchOld); INSERT INTO VL_Categories_SearchText SELECT CategoryID AS RowKey, CONCAT_WS(' ', LOWER(CategoryID), LOWER(CategoryName), LOWER(CategoryDescription)) AS SearchText, LOWER(CategoryName) AS Sort1, CategoryName AS Sort2, CategoryID AS Sort3 FROM SearchNew AS VL_Categories; RETURN NULL; END$$
+CREATE FUNCTION VL_Categories_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Categories_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Categories_SearchText WHERE RowKey IN (SELECT CategoryID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Categories_SearchGrams SET Rows = VL_Categories_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Categories_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_Categories_SearchText SELECT CategoryID AS RowKey, CONCAT_WS(' ', LOWER(CategoryID), LOWER(CategoryName), LOWER(CategoryDescription)) AS SearchText, LOWER(CategoryName) AS Sort1, CategoryName AS Sort2, CategoryID AS Sort3 FROM SearchNew AS VL_Categories RETURNING RowKey, SearchText) INSERT INTO VL_Categories_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Categories_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Categories_Search_Update AFTER UPDATE ON VL_Categories REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Categories_SearchKeep_Update()
 --
@@ -604,11 +620,13 @@ DROP TRIGGER IF EXISTS VL_Categories_Search_Delete ON VL_Categories
 --
 DROP FUNCTION IF EXISTS VL_Categories_SearchKeep_Delete()
 --
-CREATE FUNCTION VL_Categories_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Categories_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Categories_SearchText WHERE RowKey IN (SELECT CategoryID FROM SearchOld); RETURN NULL; END$$
+CREATE FUNCTION VL_Categories_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Categories_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Categories_SearchText WHERE RowKey IN (SELECT CategoryID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Categories_SearchGrams SET Rows = VL_Categories_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Categories_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Categories_Search_Delete AFTER DELETE ON VL_Categories REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Categories_SearchKeep_Delete()
 --
 INSERT INTO VL_Categories_SearchText SELECT CategoryID AS RowKey, CONCAT_WS(' ', LOWER(CategoryID), LOWER(CategoryName), LOWER(CategoryDescription)) AS SearchText, LOWER(CategoryName) AS Sort1, CategoryName AS Sort2, CategoryID AS Sort3 FROM VL_Categories
+--
+INSERT INTO VL_Categories_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_Categories_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 CREATE INDEX VL_Categories_SearchText_Trigrams ON VL_Categories_SearchText USING gin (SearchText gin_trgm_ops)
 --
@@ -616,7 +634,7 @@ ANALYZE VL_Categories_SearchText
 --
 SELECT COUNT(*) FROM VL_Categories
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -632,6 +650,10 @@ DROP TABLE IF EXISTS VL_Manufacturers_SearchText
 --
 DROP TABLE IF EXISTS VL_Manufacturers_SearchOrder
 --
+DROP TABLE IF EXISTS VL_Manufacturers_SearchGrams
+--
+CREATE TABLE VL_Manufacturers_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
 CREATE TABLE VL_Manufacturers_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Manufacturers WITH NO DATA
 --
 ALTER TABLE VL_Manufacturers_SearchText ADD PRIMARY KEY (RowKey)
@@ -644,7 +666,7 @@ DROP TRIGGER IF EXISTS VL_Manufacturers_Search_Insert ON VL_Manufacturers
 --
 DROP FUNCTION IF EXISTS VL_Manufacturers_SearchKeep_Insert()
 --
-CREATE FUNCTION VL_Manufacturers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Manufacturers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Manufacturers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Manufacturers; RETURN NULL; END$$
+CREATE FUNCTION VL_Manufacturers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Manufacturers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_Manufacturers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Manufacturers RETURNING RowKey, SearchText) INSERT INTO VL_Manufacturers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Manufacturers_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Manufacturers_Search_Insert AFTER INSERT ON VL_Manufacturers REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Manufacturers_SearchKeep_Insert()
 --
@@ -652,7 +674,7 @@ DROP TRIGGER IF EXISTS VL_Manufacturers_Search_Update ON VL_Manufacturers
 --
 DROP FUNCTION IF EXISTS VL_Manufacturers_SearchKeep_Update()
 --
-CREATE FUNCTION VL_Manufacturers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Manufacturers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Manufacturers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_Manufacturers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Manufacturers; RETURN NULL; END$$
+CREATE FUNCTION VL_Manufacturers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Manufacturers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Manufacturers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Manufacturers_SearchGrams SET Rows = VL_Manufacturers_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Manufacturers_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_Manufacturers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Manufacturers RETURNING RowKey, SearchText) INSERT INTO VL_Manufacturers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Manufacturers_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Manufacturers_Search_Update AFTER UPDATE ON VL_Manufacturers REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Manufacturers_SearchKeep_Update()
 --
@@ -660,11 +682,13 @@ DROP TRIGGER IF EXISTS VL_Manufacturers_Search_Delete ON VL_Manufacturers
 --
 DROP FUNCTION IF EXISTS VL_Manufacturers_SearchKeep_Delete()
 --
-CREATE FUNCTION VL_Manufacturers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Manufacturers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Manufacturers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+CREATE FUNCTION VL_Manufacturers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Manufacturers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Manufacturers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Manufacturers_SearchGrams SET Rows = VL_Manufacturers_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Manufacturers_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Manufacturers_Search_Delete AFTER DELETE ON VL_Manufacturers REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Manufacturers_SearchKeep_Delete()
 --
 INSERT INTO VL_Manufacturers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Manufacturers
+--
+INSERT INTO VL_Manufacturers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_Manufacturers_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 CREATE INDEX VL_Manufacturers_SearchText_Trigrams ON VL_Manufacturers_SearchText USING gin (SearchText gin_trgm_ops)
 --
@@ -672,7 +696,7 @@ ANALYZE VL_Manufacturers_SearchText
 --
 SELECT COUNT(*) FROM VL_Manufacturers
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -686,6 +710,10 @@ DROP TABLE IF EXISTS VL_ManufacturerPartNumbers_SearchText
 --
 DROP TABLE IF EXISTS VL_ManufacturerPartNumbers_SearchOrder
 --
+DROP TABLE IF EXISTS VL_ManufacturerPartNumbers_SearchGrams
+--
+CREATE TABLE VL_ManufacturerPartNumbers_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
 CREATE TABLE VL_ManufacturerPartNumbers_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_ManufacturerPartNumbers WITH NO DATA
 --
 ALTER TABLE VL_ManufacturerPartNumbers_SearchText ADD PRIMARY KEY (RowKey)
@@ -698,7 +726,7 @@ DROP TRIGGER IF EXISTS VL_ManufacturerPartNumbers_Search_Insert ON VL_Manufactur
 --
 DROP FUNCTION IF EXISTS VL_ManufacturerPartNumbers_SearchKeep_Insert()
 --
-CREATE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ManufacturerPartNumbers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_ManufacturerPartNumbers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ManufacturerPartNumbers; RETURN NULL; END$$
+CREATE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ManufacturerPartNumbers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_ManufacturerPartNumbers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ManufacturerPartNumbers RETURNING RowKey, SearchText) INSERT INTO VL_ManufacturerPartNumbers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_ManufacturerPartNumbers_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_ManufacturerPartNumbers_Search_Insert AFTER INSERT ON VL_ManufacturerPartNumbers REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Insert()
 --
@@ -706,7 +734,7 @@ DROP TRIGGER IF EXISTS VL_ManufacturerPartNumbers_Search_Update ON VL_Manufactur
 --
 DROP FUNCTION IF EXISTS VL_ManufacturerPartNumbers_SearchKeep_Update()
 --
-CREATE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ManufacturerPartNumbers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_ManufacturerPartNumbers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_ManufacturerPartNumbers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ManufacturerPartNumbers; RETURN NULL; END$$
+CREATE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ManufacturerPartNumbers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_ManufacturerPartNumbers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_ManufacturerPartNumbers_SearchGrams SET Rows = VL_ManufacturerPartNumbers_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_ManufacturerPartNumbers_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_ManufacturerPartNumbers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ManufacturerPartNumbers RETURNING RowKey, SearchText) INSERT INTO VL_ManufacturerPartNumbers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_ManufacturerPartNumbers_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_ManufacturerPartNumbers_Search_Update AFTER UPDATE ON VL_ManufacturerPartNumbers REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Update()
 --
@@ -714,11 +742,13 @@ DROP TRIGGER IF EXISTS VL_ManufacturerPartNumbers_Search_Delete ON VL_Manufactur
 --
 DROP FUNCTION IF EXISTS VL_ManufacturerPartNumbers_SearchKeep_Delete()
 --
-CREATE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ManufacturerPartNumbers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_ManufacturerPartNumbers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+CREATE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ManufacturerPartNumbers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_ManufacturerPartNumbers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_ManufacturerPartNumbers_SearchGrams SET Rows = VL_ManufacturerPartNumbers_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_ManufacturerPartNumbers_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_ManufacturerPartNumbers_Search_Delete AFTER DELETE ON VL_ManufacturerPartNumbers REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_ManufacturerPartNumbers_SearchKeep_Delete()
 --
 INSERT INTO VL_ManufacturerPartNumbers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_ManufacturerPartNumbers
+--
+INSERT INTO VL_ManufacturerPartNumbers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_ManufacturerPartNumbers_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 CREATE INDEX VL_ManufacturerPartNumbers_SearchText_Trigrams ON VL_ManufacturerPartNumbers_SearchText USING gin (SearchText gin_trgm_ops)
 --
@@ -726,7 +756,7 @@ ANALYZE VL_ManufacturerPartNumbers_SearchText
 --
 SELECT COUNT(*) FROM VL_ManufacturerPartNumbers
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -740,6 +770,10 @@ DROP TABLE IF EXISTS VL_PartAttributeGroups_SearchText
 --
 DROP TABLE IF EXISTS VL_PartAttributeGroups_SearchOrder
 --
+DROP TABLE IF EXISTS VL_PartAttributeGroups_SearchGrams
+--
+CREATE TABLE VL_PartAttributeGroups_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
 CREATE TABLE VL_PartAttributeGroups_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_PartAttributeGroups WITH NO DATA
 --
 ALTER TABLE VL_PartAttributeGroups_SearchText ADD PRIMARY KEY (RowKey)
@@ -752,7 +786,7 @@ DROP TRIGGER IF EXISTS VL_PartAttributeGroups_Search_Insert ON VL_PartAttributeG
 --
 DROP FUNCTION IF EXISTS VL_PartAttributeGroups_SearchKeep_Insert()
 --
-CREATE FUNCTION VL_PartAttributeGroups_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_PartAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_PartAttributeGroups; RETURN NULL; END$$
+CREATE FUNCTION VL_PartAttributeGroups_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_PartAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_PartAttributeGroups RETURNING RowKey, SearchText) INSERT INTO VL_PartAttributeGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_PartAttributeGroups_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_PartAttributeGroups_Search_Insert AFTER INSERT ON VL_PartAttributeGroups REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_PartAttributeGroups_SearchKeep_Insert()
 --
@@ -760,7 +794,7 @@ DROP TRIGGER IF EXISTS VL_PartAttributeGroups_Search_Update ON VL_PartAttributeG
 --
 DROP FUNCTION IF EXISTS VL_PartAttributeGroups_SearchKeep_Update()
 --
-CREATE FUNCTION VL_PartAttributeGroups_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_PartAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_PartAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_PartAttributeGroups; RETURN NULL; END$$
+CREATE FUNCTION VL_PartAttributeGroups_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_PartAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_PartAttributeGroups_SearchGrams SET Rows = VL_PartAttributeGroups_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_PartAttributeGroups_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_PartAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_PartAttributeGroups RETURNING RowKey, SearchText) INSERT INTO VL_PartAttributeGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_PartAttributeGroups_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_PartAttributeGroups_Search_Update AFTER UPDATE ON VL_PartAttributeGroups REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_PartAttributeGroups_SearchKeep_Update()
 --
@@ -768,11 +802,13 @@ DROP TRIGGER IF EXISTS VL_PartAttributeGroups_Search_Delete ON VL_PartAttributeG
 --
 DROP FUNCTION IF EXISTS VL_PartAttributeGroups_SearchKeep_Delete()
 --
-CREATE FUNCTION VL_PartAttributeGroups_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_PartAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+CREATE FUNCTION VL_PartAttributeGroups_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_PartAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_PartAttributeGroups_SearchGrams SET Rows = VL_PartAttributeGroups_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_PartAttributeGroups_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_PartAttributeGroups_Search_Delete AFTER DELETE ON VL_PartAttributeGroups REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_PartAttributeGroups_SearchKeep_Delete()
 --
 INSERT INTO VL_PartAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_PartAttributeGroups
+--
+INSERT INTO VL_PartAttributeGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_PartAttributeGroups_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 CREATE INDEX VL_PartAttributeGroups_SearchText_Trigrams ON VL_PartAttributeGroups_SearchText USING gin (SearchText gin_trgm_ops)
 --
@@ -780,7 +816,7 @@ ANALYZE VL_PartAttributeGroups_SearchText
 --
 SELECT COUNT(*) FROM VL_PartAttributeGroups
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -794,6 +830,10 @@ DROP TABLE IF EXISTS VL_ProductAttributeGroups_SearchText
 --
 DROP TABLE IF EXISTS VL_ProductAttributeGroups_SearchOrder
 --
+DROP TABLE IF EXISTS VL_ProductAttributeGroups_SearchGrams
+--
+CREATE TABLE VL_ProductAttributeGroups_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
 CREATE TABLE VL_ProductAttributeGroups_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_ProductAttributeGroups WITH NO DATA
 --
 ALTER TABLE VL_ProductAttributeGroups_SearchText ADD PRIMARY KEY (RowKey)
@@ -806,7 +846,7 @@ DROP TRIGGER IF EXISTS VL_ProductAttributeGroups_Search_Insert ON VL_ProductAttr
 --
 DROP FUNCTION IF EXISTS VL_ProductAttributeGroups_SearchKeep_Insert()
 --
-CREATE FUNCTION VL_ProductAttributeGroups_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ProductAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_ProductAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ProductAttributeGroups; RETURN NULL; END$$
+CREATE FUNCTION VL_ProductAttributeGroups_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ProductAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_ProductAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ProductAttributeGroups RETURNING RowKey, SearchText) INSERT INTO VL_ProductAttributeGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_ProductAttributeGroups_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_ProductAttributeGroups_Search_Insert AFTER INSERT ON VL_ProductAttributeGroups REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_ProductAttributeGroups_SearchKeep_Insert()
 --
@@ -814,7 +854,7 @@ DROP TRIGGER IF EXISTS VL_ProductAttributeGroups_Search_Update ON VL_ProductAttr
 --
 DROP FUNCTION IF EXISTS VL_ProductAttributeGroups_SearchKeep_Update()
 --
-CREATE FUNCTION VL_ProductAttributeGroups_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ProductAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_ProductAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_ProductAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ProductAttributeGroups; RETURN NULL; END$$
+CREATE FUNCTION VL_ProductAttributeGroups_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ProductAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_ProductAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_ProductAttributeGroups_SearchGrams SET Rows = VL_ProductAttributeGroups_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_ProductAttributeGroups_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_ProductAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_ProductAttributeGroups RETURNING RowKey, SearchText) INSERT INTO VL_ProductAttributeGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_ProductAttributeGroups_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_ProductAttributeGroups_Search_Update AFTER UPDATE ON VL_ProductAttributeGroups REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_ProductAttributeGroups_SearchKeep_Update()
 --
@@ -822,11 +862,13 @@ DROP TRIGGER IF EXISTS VL_ProductAttributeGroups_Search_Delete ON VL_ProductAttr
 --
 DROP FUNCTION IF EXISTS VL_ProductAttributeGroups_SearchKeep_Delete()
 --
-CREATE FUNCTION VL_ProductAttributeGroups_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ProductAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_ProductAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+CREATE FUNCTION VL_ProductAttributeGroups_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_ProductAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_ProductAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_ProductAttributeGroups_SearchGrams SET Rows = VL_ProductAttributeGroups_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_ProductAttributeGroups_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_ProductAttributeGroups_Search_Delete AFTER DELETE ON VL_ProductAttributeGroups REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_ProductAttributeGroups_SearchKeep_Delete()
 --
 INSERT INTO VL_ProductAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_ProductAttributeGroups
+--
+INSERT INTO VL_ProductAttributeGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_ProductAttributeGroups_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 CREATE INDEX VL_ProductAttributeGroups_SearchText_Trigrams ON VL_ProductAttributeGroups_SearchText USING gin (SearchText gin_trgm_ops)
 --
@@ -834,7 +876,7 @@ ANALYZE VL_ProductAttributeGroups_SearchText
 --
 SELECT COUNT(*) FROM VL_ProductAttributeGroups
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -848,6 +890,10 @@ DROP TABLE IF EXISTS VL_MachineAttributeGroups_SearchText
 --
 DROP TABLE IF EXISTS VL_MachineAttributeGroups_SearchOrder
 --
+DROP TABLE IF EXISTS VL_MachineAttributeGroups_SearchGrams
+--
+CREATE TABLE VL_MachineAttributeGroups_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
 CREATE TABLE VL_MachineAttributeGroups_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_MachineAttributeGroups WITH NO DATA
 --
 ALTER TABLE VL_MachineAttributeGroups_SearchText ADD PRIMARY KEY (RowKey)
@@ -860,7 +906,7 @@ DROP TRIGGER IF EXISTS VL_MachineAttributeGroups_Search_Insert ON VL_MachineAttr
 --
 DROP FUNCTION IF EXISTS VL_MachineAttributeGroups_SearchKeep_Insert()
 --
-CREATE FUNCTION VL_MachineAttributeGroups_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_MachineAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_MachineAttributeGroups; RETURN NULL; END$$
+CREATE FUNCTION VL_MachineAttributeGroups_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_MachineAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_MachineAttributeGroups RETURNING RowKey, SearchText) INSERT INTO VL_MachineAttributeGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_MachineAttributeGroups_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_MachineAttributeGroups_Search_Insert AFTER INSERT ON VL_MachineAttributeGroups REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_MachineAttributeGroups_SearchKeep_Insert()
 --
@@ -868,7 +914,7 @@ DROP TRIGGER IF EXISTS VL_MachineAttributeGroups_Search_Update ON VL_MachineAttr
 --
 DROP FUNCTION IF EXISTS VL_MachineAttributeGroups_SearchKeep_Update()
 --
-CREATE FUNCTION VL_MachineAttributeGroups_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_MachineAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_MachineAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_MachineAttributeGroups; RETURN NULL; END$$
+CREATE FUNCTION VL_MachineAttributeGroups_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_MachineAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_MachineAttributeGroups_SearchGrams SET Rows = VL_MachineAttributeGroups_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_MachineAttributeGroups_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_MachineAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_MachineAttributeGroups RETURNING RowKey, SearchText) INSERT INTO VL_MachineAttributeGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_MachineAttributeGroups_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_MachineAttributeGroups_Search_Update AFTER UPDATE ON VL_MachineAttributeGroups REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_MachineAttributeGroups_SearchKeep_Update()
 --
@@ -876,11 +922,13 @@ DROP TRIGGER IF EXISTS VL_MachineAttributeGroups_Search_Delete ON VL_MachineAttr
 --
 DROP FUNCTION IF EXISTS VL_MachineAttributeGroups_SearchKeep_Delete()
 --
-CREATE FUNCTION VL_MachineAttributeGroups_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_MachineAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+CREATE FUNCTION VL_MachineAttributeGroups_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineAttributeGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_MachineAttributeGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_MachineAttributeGroups_SearchGrams SET Rows = VL_MachineAttributeGroups_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_MachineAttributeGroups_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_MachineAttributeGroups_Search_Delete AFTER DELETE ON VL_MachineAttributeGroups REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_MachineAttributeGroups_SearchKeep_Delete()
 --
 INSERT INTO VL_MachineAttributeGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_MachineAttributeGroups
+--
+INSERT INTO VL_MachineAttributeGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_MachineAttributeGroups_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 CREATE INDEX VL_MachineAttributeGroups_SearchText_Trigrams ON VL_MachineAttributeGroups_SearchText USING gin (SearchText gin_trgm_ops)
 --
@@ -888,7 +936,7 @@ ANALYZE VL_MachineAttributeGroups_SearchText
 --
 SELECT COUNT(*) FROM VL_MachineAttributeGroups
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -908,6 +956,10 @@ DROP TABLE IF EXISTS VL_Customers_SearchText
 --
 DROP TABLE IF EXISTS VL_Customers_SearchOrder
 --
+DROP TABLE IF EXISTS VL_Customers_SearchGrams
+--
+CREATE TABLE VL_Customers_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
 CREATE TABLE VL_Customers_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Customers WITH NO DATA
 --
 ALTER TABLE VL_Customers_SearchText ADD PRIMARY KEY (RowKey)
@@ -920,7 +972,7 @@ DROP TRIGGER IF EXISTS VL_Customers_Search_Insert ON VL_Customers
 --
 DROP FUNCTION IF EXISTS VL_Customers_SearchKeep_Insert()
 --
-CREATE FUNCTION VL_Customers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Customers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Customers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Customers; RETURN NULL; END$$
+CREATE FUNCTION VL_Customers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Customers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_Customers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Customers RETURNING RowKey, SearchText) INSERT INTO VL_Customers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Customers_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Customers_Search_Insert AFTER INSERT ON VL_Customers REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Customers_SearchKeep_Insert()
 --
@@ -928,7 +980,7 @@ DROP TRIGGER IF EXISTS VL_Customers_Search_Update ON VL_Customers
 --
 DROP FUNCTION IF EXISTS VL_Customers_SearchKeep_Update()
 --
-CREATE FUNCTION VL_Customers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Customers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Customers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_Customers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Customers; RETURN NULL; END$$
+CREATE FUNCTION VL_Customers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Customers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Customers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Customers_SearchGrams SET Rows = VL_Customers_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Customers_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_Customers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Customers RETURNING RowKey, SearchText) INSERT INTO VL_Customers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Customers_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Customers_Search_Update AFTER UPDATE ON VL_Customers REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Customers_SearchKeep_Update()
 --
@@ -936,11 +988,13 @@ DROP TRIGGER IF EXISTS VL_Customers_Search_Delete ON VL_Customers
 --
 DROP FUNCTION IF EXISTS VL_Customers_SearchKeep_Delete()
 --
-CREATE FUNCTION VL_Customers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Customers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Customers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+CREATE FUNCTION VL_Customers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Customers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Customers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Customers_SearchGrams SET Rows = VL_Customers_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Customers_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Customers_Search_Delete AFTER DELETE ON VL_Customers REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Customers_SearchKeep_Delete()
 --
 INSERT INTO VL_Customers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Customers
+--
+INSERT INTO VL_Customers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_Customers_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 CREATE INDEX VL_Customers_SearchText_Trigrams ON VL_Customers_SearchText USING gin (SearchText gin_trgm_ops)
 --
@@ -948,7 +1002,7 @@ ANALYZE VL_Customers_SearchText
 --
 SELECT COUNT(*) FROM VL_Customers
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
@@ -968,6 +1022,10 @@ DROP TABLE IF EXISTS VL_Suppliers_SearchText
 --
 DROP TABLE IF EXISTS VL_Suppliers_SearchOrder
 --
+DROP TABLE IF EXISTS VL_Suppliers_SearchGrams
+--
+CREATE TABLE VL_Suppliers_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
 CREATE TABLE VL_Suppliers_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Suppliers WITH NO DATA
 --
 ALTER TABLE VL_Suppliers_SearchText ADD PRIMARY KEY (RowKey)
@@ -980,7 +1038,7 @@ DROP TRIGGER IF EXISTS VL_Suppliers_Search_Insert ON VL_Suppliers
 --
 DROP FUNCTION IF EXISTS VL_Suppliers_SearchKeep_Insert()
 --
-CREATE FUNCTION VL_Suppliers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Suppliers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); INSERT INTO VL_Suppliers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Suppliers; RETURN NULL; END$$
+CREATE FUNCTION VL_Suppliers_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Suppliers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_Suppliers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Suppliers RETURNING RowKey, SearchText) INSERT INTO VL_Suppliers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Suppliers_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Suppliers_Search_Insert AFTER INSERT ON VL_Suppliers REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Suppliers_SearchKeep_Insert()
 --
@@ -988,7 +1046,7 @@ DROP TRIGGER IF EXISTS VL_Suppliers_Search_Update ON VL_Suppliers
 --
 DROP FUNCTION IF EXISTS VL_Suppliers_SearchKeep_Update()
 --
-CREATE FUNCTION VL_Suppliers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Suppliers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Suppliers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); INSERT INTO VL_Suppliers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Suppliers; RETURN NULL; END$$
+CREATE FUNCTION VL_Suppliers_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Suppliers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Suppliers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Suppliers_SearchGrams SET Rows = VL_Suppliers_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Suppliers_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_Suppliers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Suppliers RETURNING RowKey, SearchText) INSERT INTO VL_Suppliers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Suppliers_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Suppliers_Search_Update AFTER UPDATE ON VL_Suppliers REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Suppliers_SearchKeep_Update()
 --
@@ -996,11 +1054,13 @@ DROP TRIGGER IF EXISTS VL_Suppliers_Search_Delete ON VL_Suppliers
 --
 DROP FUNCTION IF EXISTS VL_Suppliers_SearchKeep_Delete()
 --
-CREATE FUNCTION VL_Suppliers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Suppliers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); DELETE FROM VL_Suppliers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld); RETURN NULL; END$$
+CREATE FUNCTION VL_Suppliers_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Suppliers_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Suppliers_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Suppliers_SearchGrams SET Rows = VL_Suppliers_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Suppliers_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Suppliers_Search_Delete AFTER DELETE ON VL_Suppliers REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Suppliers_SearchKeep_Delete()
 --
 INSERT INTO VL_Suppliers_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Phone), LOWER(Email), LOWER(URL)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Suppliers
+--
+INSERT INTO VL_Suppliers_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_Suppliers_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 CREATE INDEX VL_Suppliers_SearchText_Trigrams ON VL_Suppliers_SearchText USING gin (SearchText gin_trgm_ops)
 --
@@ -1008,7 +1068,7 @@ ANALYZE VL_Suppliers_SearchText
 --
 SELECT COUNT(*) FROM VL_Suppliers
 --
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
 --
 SET LOCAL client_min_messages = warning
 --
