@@ -245,12 +245,20 @@ QList<CDBFieldSpec> PartLotFields()
 
 QList<CDBFieldSpec> ProductLotFields()
 {
-    // The lot column list: VariantID comes last.
+    // The lot column list: VariantID comes last. The lot gives its checks' tests and order.
     return {
-        FieldText("id", "ID").PrimaryKey(),  FieldText("productId", "ProductID"), FieldText("location1", "Location1"),
-        FieldText("location2", "Location2"), FieldText("location3", "Location3"), FieldText("location4", "Location4"),
-        FieldNumber("quantity", "Quantity"), FieldNumber("reserved", "Reserved"), FieldText("unitCost", "UnitCost"),
-        FieldText("notes", "Notes"),         FieldText("dateAdded", "DateAdded"), FieldText("variantId", "VariantID"),
+        FieldText("id", "ID").PrimaryKey(),
+        FieldText("productId", "ProductID"),
+        FieldText("location1", "Location1").TestedAbove("Location 1"),
+        FieldText("location2", "Location2").TestedAbove("Location 2"),
+        FieldText("location3", "Location3").TestedAbove("Location 3"),
+        FieldText("location4", "Location4").TestedAbove("Location 4"),
+        FieldNumber("quantity", "Quantity").TestedAbove("Quantity"),
+        FieldNumber("reserved", "Reserved"),
+        FieldText("unitCost", "UnitCost").TestedAbove("Unit cost"),
+        FieldText("notes", "Notes").TestedAbove("Notes"),
+        FieldText("dateAdded", "DateAdded"),
+        FieldText("variantId", "VariantID"),
         FieldText("variant", QString()),
     };
 }
