@@ -64,6 +64,20 @@ const CDBFieldTable<LoginBody> &LoginFields()
     return table;
 }
 
+// The password a new or changed user account may bring, read as text whatever it holds;
+// its rules are the password rules, checked by the route (a change may leave it out).
+struct AccountPasswordBody
+{
+    QString Password;
+};
+
+const CDBFieldTable<AccountPasswordBody> &AccountPasswordFields()
+{
+    static const CDBFieldTable<AccountPasswordBody> table(
+        {BodyText("password", &AccountPasswordBody::Password).Loosely()});
+    return table;
+}
+
 // A change of one's own password: both read as text whatever they hold; the rules of the new
 // one are the password rules, checked after the old one.
 struct PasswordChangeBody
@@ -533,7 +547,10 @@ HttpResponse AccountRoutes::postUser(const RouteContext &context)
     QString message;
     if (!CDBRecord_User::FromJson(context.body, user, message) || !user.Validate(message))
         return errorResponse(400, message);
-    const QString password = context.body.value(QStringLiteral("password")).toString();
+    AccountPasswordBody given;
+    if (!AccountPasswordFields().ReadChecked(context.body, given, message))
+        return errorResponse(400, message);
+    const QString &password = given.Password;
     if (!checkPasswordRules(password, message))
         return errorResponse(400, message);
     user.PasswordHash = hashPassword(password, kPasswordIterations);
@@ -571,7 +588,10 @@ HttpResponse AccountRoutes::putUser(const RouteContext &context)
     QString message;
     if (!readNamedAccount(context.body, &CDBRecord_User::UserName, name, user, message))
         return errorResponse(400, message);
-    const QString password = context.body.value(QStringLiteral("password")).toString();
+    AccountPasswordBody given;
+    if (!AccountPasswordFields().ReadChecked(context.body, given, message))
+        return errorResponse(400, message);
+    const QString &password = given.Password;
     if (!password.isEmpty() && !checkPasswordRules(password, message))
         return errorResponse(400, message);
 
