@@ -9,6 +9,7 @@
 #include "server/config/serverconfig.h"
 #include "server/db/backupmanager.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
 #include "server/db/results.h"
 
 #include <QDateTime>
@@ -26,6 +27,72 @@ constexpr int defaultAuditPage = 100;
 const QString throttledText = QStringLiteral("Too many wrong passwords. Wait half a minute and try again.");
 const QString wrongCurrentPasswordText = QStringLiteral("The current password is wrong.");
 const QString passwordNotChangedText = QStringLiteral("The password could not be changed.");
+
+// A login's body: both keys read as text whatever they hold, a blank name or an empty
+// password refused with the one sentence.
+struct LoginBody
+{
+    QString UserName;
+    QString Password;
+};
+
+const QString loginRequiredText = QStringLiteral("User name and password are required.");
+
+bool NameGiven(const QString &value, const QString &, int, QString &error)
+{
+    if (!value.trimmed().isEmpty())
+        return true;
+    error = loginRequiredText;
+    return false;
+}
+
+bool PasswordGiven(const QString &value, const QString &, int, QString &error)
+{
+    if (!value.isEmpty())
+        return true;
+    error = loginRequiredText;
+    return false;
+}
+
+const CDBFieldTable<LoginBody> &LoginFields()
+{
+    static const CDBFieldTable<LoginBody> table({
+        BodyText("userName", &LoginBody::UserName).Loosely().TestedBy(&NameGiven),
+        BodyText("password", &LoginBody::Password).Loosely().TestedBy(&PasswordGiven),
+    });
+    return table;
+}
+
+// The password a new or changed user account may bring, read as text whatever it holds;
+// its rules are the password rules, checked by the route (a change may leave it out).
+struct AccountPasswordBody
+{
+    QString Password;
+};
+
+const CDBFieldTable<AccountPasswordBody> &AccountPasswordFields()
+{
+    static const CDBFieldTable<AccountPasswordBody> table(
+        {BodyText("password", &AccountPasswordBody::Password).Loosely()});
+    return table;
+}
+
+// A change of one's own password: both read as text whatever they hold; the rules of the new
+// one are the password rules, checked after the old one.
+struct PasswordChangeBody
+{
+    QString OldPassword;
+    QString NewPassword;
+};
+
+const CDBFieldTable<PasswordChangeBody> &PasswordChangeFields()
+{
+    static const CDBFieldTable<PasswordChangeBody> table({
+        BodyText("oldPassword", &PasswordChangeBody::OldPassword).Loosely(),
+        BodyText("newPassword", &PasswordChangeBody::NewPassword).Loosely(),
+    });
+    return table;
+}
 
 HttpResponse jsonAnswer(const QJsonObject &object, HttpResponse::StatusCode status = HttpResponse::StatusCode::Ok)
 {
@@ -330,10 +397,12 @@ HttpResponse AccountRoutes::postLogin(const RouteContext &context)
     const HttpRequest &request = context.request;
     const QJsonObject &body = context.body;
 
-    const QString userName = body.value(QStringLiteral("userName")).toString();
-    const QString password = body.value(QStringLiteral("password")).toString();
-    if (userName.trimmed().isEmpty() || password.isEmpty())
-        return errorResponse(400, QStringLiteral("User name and password are required."));
+    LoginBody login;
+    QString refusal;
+    if (!LoginFields().ReadChecked(body, login, refusal))
+        return errorResponse(400, refusal);
+    const QString &userName = login.UserName;
+    const QString &password = login.Password;
 
     if (!api.hasUsers()) {
         QJsonObject answer = errorJson(401, noLoginYetText());
@@ -390,8 +459,12 @@ HttpResponse AccountRoutes::postLogout(const RouteContext &context)
 HttpResponse AccountRoutes::putPassword(const RouteContext &context)
 {
     const ApiCaller &caller = context.caller;
-    const QString oldPassword = context.body.value(QStringLiteral("oldPassword")).toString();
-    const QString newPassword = context.body.value(QStringLiteral("newPassword")).toString();
+    PasswordChangeBody change;
+    QString refusal;
+    if (!PasswordChangeFields().ReadChecked(context.body, change, refusal))
+        return errorResponse(400, refusal);
+    const QString &oldPassword = change.OldPassword;
+    const QString &newPassword = change.NewPassword;
 
     // The old password is guessed here as at a login, so the login throttles count it.
     const QString address = remoteAddressText(context.request);
@@ -470,7 +543,10 @@ HttpResponse AccountRoutes::postUser(const RouteContext &context)
     QString message;
     if (!CDBRecord_User::FromJson(context.body, user, message) || !user.Validate(message))
         return errorResponse(400, message);
-    const QString password = context.body.value(QStringLiteral("password")).toString();
+    AccountPasswordBody given;
+    if (!AccountPasswordFields().ReadChecked(context.body, given, message))
+        return errorResponse(400, message);
+    const QString &password = given.Password;
     if (!checkPasswordRules(password, message))
         return errorResponse(400, message);
     user.PasswordHash = hashPassword(password, kPasswordIterations);
@@ -508,7 +584,10 @@ HttpResponse AccountRoutes::putUser(const RouteContext &context)
     QString message;
     if (!readNamedAccount(context.body, &CDBRecord_User::UserName, name, user, message))
         return errorResponse(400, message);
-    const QString password = context.body.value(QStringLiteral("password")).toString();
+    AccountPasswordBody given;
+    if (!AccountPasswordFields().ReadChecked(context.body, given, message))
+        return errorResponse(400, message);
+    const QString &password = given.Password;
     if (!password.isEmpty() && !checkPasswordRules(password, message))
         return errorResponse(400, message);
 

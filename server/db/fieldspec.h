@@ -16,6 +16,7 @@ constexpr unsigned InsertBlank = 1u << 7; // inserted as '' whatever the record 
 constexpr unsigned TrimBound = 1u << 8;   // trimmed when bound, whatever the record holds
 constexpr unsigned FixedOnRow = 1u << 9;  // no column: ReadRow sets the field's RowValue
 constexpr unsigned OnRequest = 1u << 10;  // left out of the usual reads: only a read of the whole row has it
+constexpr unsigned Loose = 1u << 11;      // read from JSON as text whatever it holds: not text reads as ''
 constexpr unsigned Json = JsonIn | JsonOut;
 constexpr unsigned Stored = Select | Insert | Update;
 } // namespace DBFieldUse
@@ -27,7 +28,13 @@ enum class CDBFieldCheck {
     Required,  // CheckRequired, then CheckMaxLength when there is a limit
     MaxLength, // CheckMaxLength
     Amount,    // CheckAmountText on the value as it stands
+    Custom,    // the field's own test (TextTest or NumberTest)
 };
+
+// A field's own test of its value, for rules with sentences of their own: true, or false with
+// the sentence for people. label and limit are the field's.
+using CDBTextTest = bool (*)(const QString &value, const QString &label, int limit, QString &error);
+using CDBNumberTest = bool (*)(int value, QString &error);
 
 // What one field of a record is, apart from the member that holds it: its JSON key, its
 // column, what it takes part in and the check of its value.
@@ -41,6 +48,8 @@ struct CDBFieldData
     CDBFieldCheck Check = CDBFieldCheck::None;
     QString Label;
     int Limit = 0;
+    CDBTextTest TextTest = nullptr;
+    CDBNumberTest NumberTest = nullptr;
 
     bool Has(unsigned use) const { return (Use & use) == use; }
 };
@@ -70,6 +79,9 @@ struct CDBFieldModifiers
     // Stored, but read only by reads that ask for the whole row (a picture's or file's content).
     Self OnlyOnRequest() const { return With(DBFieldUse::OnRequest, DBFieldUse::Select); }
     Self Trimmed() const { return With(DBFieldUse::Trim, 0); }
+    // A command's key as its route always read it: a value of another type reads as the
+    // empty text, and the text is taken as it comes.
+    Self Loosely() const { return With(DBFieldUse::Loose, 0); }
     Self TrimmedAlways() const { return With(DBFieldUse::Trim | DBFieldUse::TrimBound, 0); }
     Self Without(unsigned use) const { return With(0, use); }
     Self NullMeans(bool value) const
@@ -82,6 +94,20 @@ struct CDBFieldModifiers
     Self Required(const QString &label, int limit = 0) const { return Checked(CDBFieldCheck::Required, label, limit); }
     Self MaxLength(const QString &label, int limit) const { return Checked(CDBFieldCheck::MaxLength, label, limit); }
     Self Amount(const QString &label) const { return Checked(CDBFieldCheck::Amount, label, 0); }
+    Self TestedBy(CDBTextTest test, const QString &label = QString(), int limit = 0) const
+    {
+        Self field = Checked(CDBFieldCheck::Custom, label, limit);
+        field.TextTest = test;
+        return field;
+    }
+    Self TestedBy(CDBNumberTest test, const QString &label = QString()) const
+    {
+        Self field = Checked(CDBFieldCheck::Custom, label, 0);
+        field.NumberTest = test;
+        return field;
+    }
+    // A check of the field's own whose test the record type gives (CDBFieldTable::Testing).
+    Self TestedAbove(const QString &label) const { return Checked(CDBFieldCheck::Custom, label, 0); }
 
 protected:
     Self Copy() const { return static_cast<const Self &>(*this); }

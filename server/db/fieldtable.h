@@ -118,6 +118,13 @@ CDBField<R> TextField(const QString &key, const QString &column, QString R::*mem
     return field;
 }
 
+// A text key of a command's body (no column).
+template <typename R>
+CDBField<R> BodyText(const QString &key, QString R::*member)
+{
+    return TextField(key, QString(), member);
+}
+
 // A true/false field, stored as 1 or 0; whenNull is what a NULL cell reads as.
 template <typename R>
 CDBField<R> FlagField(const QString &key, const QString &column, bool R::*member, bool whenNull)
@@ -219,6 +226,39 @@ public:
         Build();
     }
 
+    // A body without a table: fields of JSON keys only (a command route's body), read and
+    // checked as a record's are by ReadChecked.
+    explicit CDBFieldTable(std::initializer_list<CDBField<R>> fields) : Fields(fields) { Build(); }
+
+    // Reads the JSON keys in that order, the other JSON fields after them in declaration
+    // order (a type whose wrong-type sentence names the first key of its own order).
+    CDBFieldTable &ReadInOrder(const QStringList &keys)
+    {
+        ReadOrder = Ordered(keys);
+        return *this;
+    }
+
+    // Checks the fields of the keys in that order, the others' declared checks after them in
+    // declaration order (a type whose first refusal follows an order of its own).
+    CDBFieldTable &CheckInOrder(const QStringList &keys)
+    {
+        CheckOrder = Ordered(keys);
+        return *this;
+    }
+
+    // The test of a field whose description declares a check of its own (Custom) but cannot
+    // name it, the test living above the description's layer.
+    CDBFieldTable &Testing(const QString &key, CDBTextTest test)
+    {
+        Fields[IndexOfKey(key)].TextTest = test;
+        return *this;
+    }
+    CDBFieldTable &Testing(const QString &key, CDBNumberTest test)
+    {
+        Fields[IndexOfKey(key)].NumberTest = test;
+        return *this;
+    }
+
     // The same fields over another table of the same layout.
     CDBFieldTable ForTable(const QString &table) const
     {
@@ -234,7 +274,9 @@ public:
     QString WholeColumns; // Columns, then those read only on request
     QString KeyColumn;
     QString InsertSql;
-    QString UpdateSql; // the updated columns, then the key
+    QString UpdateSql;           // the updated columns, then the key
+    QList<qsizetype> ReadOrder;  // the fields in the order ReadJson reads them
+    QList<qsizetype> CheckOrder; // the fields in the order CheckFields checks them
 
     // The primary key's value.
     QString KeyOf(const R &record) const
@@ -259,10 +301,15 @@ public:
     // with its message. Fields the JSON leaves out become empty texts; flags keep out's value.
     bool ReadJson(const QJsonObject &json, R &out, QString &error) const
     {
-        for (const CDBField<R> &field : Fields) {
+        for (const qsizetype at : ReadOrder) {
+            const CDBField<R> &field = Fields.at(at);
             if (!field.Has(DBFieldUse::JsonIn))
                 continue;
-            if (field.Text) {
+            if (field.Text && field.Has(DBFieldUse::Loose)) {
+                out.*field.Text = json.value(field.Key).toString();
+                if (field.Has(DBFieldUse::Trim))
+                    out.*field.Text = (out.*field.Text).trimmed();
+            } else if (field.Text) {
                 if (!ReadOptionalString(json, field.Key, out.*field.Text, error))
                     return false;
                 if (field.Has(DBFieldUse::Trim))
@@ -351,12 +398,30 @@ public:
         return values;
     }
 
-    // The declared checks in declaration order; the first refusal ends them. only, when not
-    // null, limits them to the fields it names by JSON key.
+    // Reads the JSON as FromJson does, then runs the declared checks: a command's body.
+    bool ReadChecked(const QJsonObject &json, R &out, QString &error) const
+    {
+        R read;
+        if (!ReadJson(json, read, error) || !CheckFields(read, error))
+            return false;
+        out = read;
+        return true;
+    }
+
+    // The declared checks in their order; the first refusal ends them. only, when not null,
+    // limits them to the fields it names by JSON key.
     bool CheckFields(const R &record, QString &error, const QStringList *only = nullptr) const
     {
-        for (const CDBField<R> &field : Fields) {
-            if (field.Check == CDBFieldCheck::None || !field.Text || (only && !only->contains(field.Key)))
+        for (const qsizetype at : CheckOrder) {
+            const CDBField<R> &field = Fields.at(at);
+            if (field.Check == CDBFieldCheck::None || (only && !only->contains(field.Key)))
+                continue;
+            if (field.Check == CDBFieldCheck::Custom && field.NumberTest && field.Number) {
+                if (!field.NumberTest(record.*field.Number, error))
+                    return false;
+                continue;
+            }
+            if (!field.Text)
                 continue;
             const QString &value = record.*field.Text;
             switch (field.Check) {
@@ -375,6 +440,10 @@ public:
                 break;
             case CDBFieldCheck::Amount:
                 if (!CheckAmountText(value, field.Label, error))
+                    return false;
+                break;
+            case CDBFieldCheck::Custom:
+                if (field.TextTest && !field.TextTest(value, field.Label, field.Limit, error))
                     return false;
                 break;
             case CDBFieldCheck::None:
@@ -416,6 +485,29 @@ public:
     }
 
 private:
+    qsizetype IndexOfKey(const QString &key) const
+    {
+        for (qsizetype at = 0; at < Fields.size(); ++at) {
+            if (Fields.at(at).Key == key)
+                return at;
+        }
+        qFatal("%s: no field for the key %s", qPrintable(Table), qPrintable(key));
+        return -1;
+    }
+
+    // The fields of keys, in that order, then every other field in declaration order.
+    QList<qsizetype> Ordered(const QStringList &keys) const
+    {
+        QList<qsizetype> order;
+        for (const QString &key : keys)
+            order.append(IndexOfKey(key));
+        for (qsizetype at = 0; at < Fields.size(); ++at) {
+            if (!order.contains(at))
+                order.append(at);
+        }
+        return order;
+    }
+
     static void ReadCell(const CDBQueryResult &result, int row, int column, const CDBField<R> &field, R &record)
     {
         if (field.Text)
@@ -430,6 +522,10 @@ private:
 
     void Build()
     {
+        if (ReadOrder.size() != Fields.size())
+            ReadOrder = Ordered({});
+        if (CheckOrder.size() != Fields.size())
+            CheckOrder = Ordered({});
         QStringList columns;
         QStringList requested;
         QStringList inserted;
@@ -452,6 +548,8 @@ private:
             else if (field.Has(DBFieldUse::Update))
                 updated.append(field.Column + QStringLiteral(" = ?"));
         }
+        if (Table.isEmpty())
+            return;
         Columns = columns.join(QStringLiteral(", "));
         WholeColumns = (columns + requested).join(QStringLiteral(", "));
         InsertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")

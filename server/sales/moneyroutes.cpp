@@ -3,10 +3,38 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/currency.h"
 
 #include <QJsonArray>
+
+namespace {
+
+// A change of currency: its code, read as text whatever it holds and trimmed, must be known.
+struct CurrencyBody
+{
+    QString Code;
+};
+
+bool KnownCurrency(const QString &value, const QString &, int, QString &error)
+{
+    CurrencyInfo currency;
+    if (FindCurrency(value, currency))
+        return true;
+    error = UnknownCurrencyText(value);
+    return false;
+}
+
+const CDBFieldTable<CurrencyBody> &CurrencyFields()
+{
+    static const CDBFieldTable<CurrencyBody> table({
+        BodyText("code", &CurrencyBody::Code).Loosely().Trimmed().TestedBy(&KnownCurrency),
+    });
+    return table;
+}
+
+} // namespace
 
 void ApiServer::registerMoneyRoutes()
 {
@@ -63,10 +91,12 @@ HttpResponse MoneyRoutes::getCurrency(const RouteContext &)
 
 HttpResponse MoneyRoutes::putCurrency(const RouteContext &context)
 {
-    const QString code = context.body.value(QStringLiteral("code")).toString().trimmed();
+    CurrencyBody body;
+    QString refusal;
+    if (!CurrencyFields().ReadChecked(context.body, body, refusal))
+        return errorResponse(400, refusal);
     CurrencyInfo currency;
-    if (!FindCurrency(code, currency))
-        return errorResponse(400, UnknownCurrencyText(code));
+    FindCurrency(body.Code, currency);
     if (GuardAnswer refused = api.requireDatabase())
         return std::move(*refused);
     QString error;

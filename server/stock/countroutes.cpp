@@ -4,6 +4,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
+#include "server/db/fieldtable.h"
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
 #include "shared/jsontext.h"
@@ -13,6 +14,18 @@
 #include <QUrlQuery>
 
 namespace {
+
+// A stock count's body beside its entries: the note, read as text whatever it holds.
+struct CountNoteBody
+{
+    QString Note;
+};
+
+const CDBFieldTable<CountNoteBody> &CountNoteFields()
+{
+    static const CDBFieldTable<CountNoteBody> table({BodyText("note", &CountNoteBody::Note).Loosely()});
+    return table;
+}
 
 const QString PartInventoryArea = QStringLiteral("partInventory");
 const QString PartsArea = QStringLiteral("parts");
@@ -83,7 +96,10 @@ HttpResponse CountRoutes::postCount(const RouteContext &context)
             return std::move(*refused);
     }
 
-    const QString note = context.body.value(QStringLiteral("note")).toString();
+    CountNoteBody counted;
+    if (!CountNoteFields().ReadChecked(context.body, counted, error))
+        return errorResponse(400, error);
+    const QString &note = counted.Note;
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     StockCountResult result;
     const int posted = PostStockCount(db, entries, note, context.caller.userName, now, result, error);

@@ -15,8 +15,6 @@ namespace {
 
 constexpr int QuantityDigits = 6;
 constexpr int QuantityDecimals = 3;
-constexpr int TextLimit = 200;
-constexpr int NotesLimit = 2048;
 
 const QString KeyId = QStringLiteral("id");
 const QString KeyPartId = QStringLiteral("partId");
@@ -30,41 +28,56 @@ const QString LocationOrder = QStringLiteral("LOWER(Location1), LOWER(Location2)
 
 } // namespace
 
+namespace {
+
+bool QuantityTest(const QString &value, const QString &, int, QString &error)
+{
+    return CheckQuantityText(value, error);
+}
+
+bool UnitCostTest(const QString &value, const QString &, int, QString &error)
+{
+    return CheckUnitCostText(value, error);
+}
+
+} // namespace
+
 const CDBFieldTable<CDBRecord_PartInventory> &CDBRecord_PartInventory::Fields()
 {
     using R = CDBRecord_PartInventory;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_PartInventory")),
-                                        {
-                                            Bind("InventoryID", &R::InventoryID),
-                                            Bind("PartID", &R::PartID),
-                                            Bind("Location1", &R::Location1),
-                                            Bind("Location2", &R::Location2),
-                                            Bind("Location3", &R::Location3),
-                                            Bind("Location4", &R::Location4),
-                                            Bind("Quantity", &R::Quantity),
-                                            Bind("UnitCost", &R::UnitCost),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                            Bind("Reserved", &R::Reserved),
-                                        });
+    static const CDBFieldTable<R> table = [] {
+        CDBFieldTable<R> fields(DescribedTable(QStringLiteral("VL_PartInventory")),
+                                {
+                                    Bind("InventoryID", &R::InventoryID),
+                                    Bind("PartID", &R::PartID),
+                                    Bind("Location1", &R::Location1),
+                                    Bind("Location2", &R::Location2),
+                                    Bind("Location3", &R::Location3),
+                                    Bind("Location4", &R::Location4),
+                                    Bind("Quantity", &R::Quantity),
+                                    Bind("UnitCost", &R::UnitCost),
+                                    Bind("Notes", &R::Notes),
+                                    Bind("DateAdded", &R::DateAdded),
+                                    Bind("Reserved", &R::Reserved),
+                                });
+        // A lot's body names its first wrong key and its first refusal in this order, which
+        // is not the columns'. Literal keys: the table may be built before this file's statics.
+        fields
+            .ReadInOrder({QStringLiteral("id"), QStringLiteral("partId"), QStringLiteral("quantity"),
+                          QStringLiteral("unitCost"), QStringLiteral("notes"), QStringLiteral("dateAdded")})
+            .CheckInOrder({LocationKey(0), LocationKey(1), LocationKey(2), LocationKey(3)})
+            .Testing(QStringLiteral("quantity"), &QuantityTest)
+            .Testing(QStringLiteral("unitCost"), &UnitCostTest);
+        return fields;
+    }();
     return table;
 }
 
 bool CDBRecord_PartInventory::FromJson(const QJsonObject &json, CDBRecord_PartInventory &out, QString &error)
 {
     CDBRecord_PartInventory read;
-    const std::pair<const QString *, QString *> texts[] = {
-        {&KeyId, &read.InventoryID},    {&KeyPartId, &read.PartID}, {&KeyQuantity, &read.Quantity},
-        {&KeyUnitCost, &read.UnitCost}, {&KeyNotes, &read.Notes},   {&KeyDateAdded, &read.DateAdded},
-    };
-    for (const auto &[key, value] : texts) {
-        if (!ReadOptionalString(json, *key, *value, error))
-            return false;
-    }
-    for (int index = 0; index < 4; ++index) {
-        if (!ReadOptionalString(json, LocationKey(index), *read.LocationField(index), error))
-            return false;
-    }
+    if (!Fields().ReadJson(json, read, error))
+        return false;
     read.Reserved = QStringLiteral("");
     out = read;
     return true;
@@ -109,14 +122,7 @@ void CDBRecord_PartInventory::WriteJson(CJsonText &json) const
 
 bool CDBRecord_PartInventory::Validate(QString &error) const
 {
-    const QStringList locations = Locations();
-    for (int index = 0; index < locations.size(); ++index) {
-        if (!CheckMaxLength(locations.at(index), QStringLiteral("Location %1").arg(index + 1), TextLimit, error))
-            return false;
-    }
-    return CheckNameText(InventoryID, QStringLiteral("ID"), TextLimit, error)
-           && CheckNameText(PartID, QStringLiteral("Part"), TextLimit, error) && CheckQuantityText(Quantity, error)
-           && CheckUnitCostText(UnitCost, error) && CheckMaxLength(Notes, QStringLiteral("Notes"), NotesLimit, error);
+    return Fields().CheckFields(*this, error);
 }
 
 QString CDBRecord_PartInventory::ReservedQuantity() const

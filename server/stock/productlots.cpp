@@ -6,25 +6,70 @@ namespace {
 const QChar KeySeparator(0x1F);
 } // namespace
 
+namespace {
+
+bool LocationTest(const QString &value, const QString &label, int, QString &error)
+{
+    if (value.size() <= ProductLotLimits::Location)
+        return true;
+    error = QStringLiteral("%1 is too long.").arg(label);
+    return false;
+}
+
+bool QuantityTest(int value, QString &error)
+{
+    if (value >= 0 && value <= ProductLotLimits::MaxQuantity)
+        return true;
+    error = QStringLiteral("The quantity must be a whole number from 0 to %1: products are counted.")
+                .arg(ProductLotLimits::MaxQuantity);
+    return false;
+}
+
+bool NotesTest(const QString &value, const QString &, int, QString &error)
+{
+    if (value.size() <= ProductLotLimits::Notes)
+        return true;
+    error = QStringLiteral("The notes are too long.");
+    return false;
+}
+
+bool UnitCostTest(const QString &value, const QString &, int, QString &error)
+{
+    return CheckUnitCostText(value, error);
+}
+
+} // namespace
+
 const CDBFieldTable<CDBRecord_ProductInventory> &CDBRecord_ProductInventory::Fields()
 {
     using R = CDBRecord_ProductInventory;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductInventory")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ProductID", &R::ProductID),
-                                            Bind("Location1", &R::Location1),
-                                            Bind("Location2", &R::Location2),
-                                            Bind("Location3", &R::Location3),
-                                            Bind("Location4", &R::Location4),
-                                            Bind("Quantity", &R::Quantity),
-                                            Bind("Reserved", &R::Reserved),
-                                            Bind("UnitCost", &R::UnitCost),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                            Bind("VariantID", &R::VariantID),
-                                            Bind("variant", &R::Variant),
-                                        });
+    static const CDBFieldTable<R> table = [] {
+        CDBFieldTable<R> fields(DescribedTable(QStringLiteral("VL_ProductInventory")),
+                                {
+                                    Bind("ID", &R::ID),
+                                    Bind("ProductID", &R::ProductID),
+                                    Bind("Location1", &R::Location1),
+                                    Bind("Location2", &R::Location2),
+                                    Bind("Location3", &R::Location3),
+                                    Bind("Location4", &R::Location4),
+                                    Bind("Quantity", &R::Quantity),
+                                    Bind("Reserved", &R::Reserved),
+                                    Bind("UnitCost", &R::UnitCost),
+                                    Bind("Notes", &R::Notes),
+                                    Bind("DateAdded", &R::DateAdded),
+                                    Bind("VariantID", &R::VariantID),
+                                    Bind("variant", &R::Variant),
+                                });
+        // Notes are refused before the unit cost, against the columns' order.
+        fields.CheckInOrder({LocationKey(0), LocationKey(1), LocationKey(2), LocationKey(3), QStringLiteral("quantity"),
+                             QStringLiteral("notes")});
+        for (int index = 0; index < 4; ++index)
+            fields.Testing(LocationKey(index), &LocationTest);
+        fields.Testing(QStringLiteral("quantity"), &QuantityTest)
+            .Testing(QStringLiteral("notes"), &NotesTest)
+            .Testing(QStringLiteral("unitCost"), &UnitCostTest);
+        return fields;
+    }();
     return table;
 }
 
@@ -35,23 +80,7 @@ QStringList CDBRecord_ProductInventory::Locations() const
 
 bool CDBRecord_ProductInventory::Validate(QString &error) const
 {
-    const QStringList locations = Locations();
-    for (int i = 0; i < locations.size(); ++i) {
-        if (locations.at(i).size() > ProductLotLimits::Location) {
-            error = QStringLiteral("Location %1 is too long.").arg(i + 1);
-            return false;
-        }
-    }
-    if (Quantity < 0 || Quantity > ProductLotLimits::MaxQuantity) {
-        error = QStringLiteral("The quantity must be a whole number from 0 to %1: products are counted.")
-                    .arg(ProductLotLimits::MaxQuantity);
-        return false;
-    }
-    if (Notes.size() > ProductLotLimits::Notes) {
-        error = QStringLiteral("The notes are too long.");
-        return false;
-    }
-    return CheckUnitCostText(UnitCost, error);
+    return Fields().CheckFields(*this, error);
 }
 
 QJsonObject CDBRecord_ProductInventory::ToJson() const

@@ -96,4 +96,90 @@ TEST(FieldTable, ChecksInDeclarationOrder)
     EXPECT_TRUE(Fields().CheckFields(sample, error));
 }
 
+// A command's body declared as a field table: keys only, read and checked by the same code.
+struct Body
+{
+    QString User;
+    QString Code;
+    QString Note;
+    QString Size;
+    int Count = 0;
+};
+
+bool SizeTest(const QString &value, const QString &label, int limit, QString &error)
+{
+    if (value.size() <= limit)
+        return true;
+    error = QStringLiteral("%1 is too long.").arg(label);
+    return false;
+}
+
+bool CountTest(int value, QString &error)
+{
+    if (value >= 0)
+        return true;
+    error = QStringLiteral("The count must not be negative.");
+    return false;
+}
+
+const CDBFieldTable<Body> &BodyFields()
+{
+    static const CDBFieldTable<Body> table = [] {
+        CDBFieldTable<Body> fields({
+            BodyText("user", &Body::User).Loosely().Required("User"),
+            BodyText("code", &Body::Code).Trimmed().MaxLength("Code", 4),
+            BodyText("note", &Body::Note),
+            BodyText("size", &Body::Size).TestedBy(&SizeTest, "Size", 3),
+            NumberField("count", QString(), &Body::Count).TestedAbove("Count"),
+        });
+        // Read and checked in an order of its own, not the declaration's.
+        fields.ReadInOrder({QStringLiteral("note"), QStringLiteral("code")})
+            .CheckInOrder({QStringLiteral("size"), QStringLiteral("count")})
+            .Testing(QStringLiteral("count"), &CountTest);
+        return fields;
+    }();
+    return table;
+}
+
+TEST(FieldTable, BodiesGiveTheirSentences)
+{
+    struct Case
+    {
+        const char *name;
+        QJsonObject body;
+        int count;
+        const char *error; // empty when the body is accepted
+    };
+    const Case cases[] = {
+        {"accepted", {{"user", "ann"}, {"code", " ab "}}, 0, ""},
+        {"loose key of another type reads as empty", {{"user", 5}}, 0, "User is required."},
+        {"strict key of another type", {{"user", "ann"}, {"code", 5}}, 0, "\"code\" must be a string."},
+        {"read order names note before code", {{"code", 5}, {"note", 5}}, 0, "\"note\" must be a string."},
+        {"trimmed before the limit", {{"user", "ann"}, {"code", " abcd "}}, 0, ""},
+        {"limit", {{"user", "ann"}, {"code", "abcde"}}, 0, "Code is 5 characters; the limit is 4."},
+        {"check order puts size first", {{"code", "abcde"}, {"size", "long"}}, 0, "Size is too long."},
+        {"then the count", {{"code", "abcde"}}, -1, "The count must not be negative."},
+        {"then the declared checks", {{"code", "abcde"}}, 0, "User is required."},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        Body body;
+        body.Count = test.count;
+        QString error;
+        // The count is no JSON key: it stands for a value the route works out before the checks.
+        const bool read = BodyFields().ReadJson(test.body, body, error) && BodyFields().CheckFields(body, error);
+        EXPECT_EQ(read, QByteArray(test.error).isEmpty());
+        EXPECT_EQ(error, QString::fromUtf8(test.error));
+    }
+
+    Body body;
+    QString error;
+    ASSERT_TRUE(BodyFields().ReadChecked({{"user", "ann"}, {"code", " ab "}, {"note", "n"}}, body, error));
+    EXPECT_EQ(body.Code, QStringLiteral("ab"));
+    EXPECT_EQ(body.Note, QStringLiteral("n"));
+    body.Code = QStringLiteral("kept");
+    EXPECT_FALSE(BodyFields().ReadChecked({{"code", "x"}}, body, error));
+    EXPECT_EQ(body.Code, QStringLiteral("kept")); // a refused body leaves out as it was
+}
+
 } // namespace

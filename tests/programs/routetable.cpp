@@ -85,6 +85,7 @@ QString limitsOf(const CDBField<R> &field)
         parts << QStringLiteral("an amount: up to 10 digits and 2 decimals");
         break;
     case CDBFieldCheck::MaxLength:
+    case CDBFieldCheck::Custom:
     case CDBFieldCheck::None:
         break;
     }

@@ -104,6 +104,12 @@ TEST(ProductLotRecord, ValidateChecksInOrder)
         {"quantity 1000000", [](CDBRecord_ProductInventory &l) { l.Quantity = 1000000; }, quantityRule},
         {"quantity 999999", [](CDBRecord_ProductInventory &l) { l.Quantity = 999999; }, ""},
         {"notes", [](CDBRecord_ProductInventory &l) { l.Notes = QString(2049, 'n'); }, "The notes are too long."},
+        {"notes before unit cost",
+         [](CDBRecord_ProductInventory &l) {
+             l.Notes = QString(2049, 'n');
+             l.UnitCost = "1.5.0";
+         },
+         "The notes are too long."},
         {"unit cost", [](CDBRecord_ProductInventory &l) { l.UnitCost = "1.5.0"; },
          "Unit cost must be an amount such as 1.50 or 0.022 (at most 7 digits, and at most 6 decimals)."},
     };

@@ -225,18 +225,19 @@ QList<CDBFieldSpec> FileFields()
 // The JSON side of the stock tables.
 QList<CDBFieldSpec> PartLotFields()
 {
-    // The column order is fixed (Reserved last); the lot's JSON reader and checks are its own,
-    // since their order differs from it.
+    // The column order is fixed (Reserved last); the lot reads its JSON and checks its values
+    // in orders of its own, and gives the tests of its quantity and unit cost.
+    constexpr int TextLimit = 200;
     return {
-        FieldText("id", "InventoryID").PrimaryKey(),
-        FieldText("partId", "PartID").InsertOnly(),
-        FieldText("location1", "Location1"),
-        FieldText("location2", "Location2"),
-        FieldText("location3", "Location3"),
-        FieldText("location4", "Location4"),
-        FieldText("quantity", "Quantity"),
-        FieldText("unitCost", "UnitCost"),
-        FieldText("notes", "Notes"),
+        FieldText("id", "InventoryID").PrimaryKey().Name("ID", TextLimit),
+        FieldText("partId", "PartID").InsertOnly().Name("Part", TextLimit),
+        FieldText("location1", "Location1").MaxLength("Location 1", TextLimit),
+        FieldText("location2", "Location2").MaxLength("Location 2", TextLimit),
+        FieldText("location3", "Location3").MaxLength("Location 3", TextLimit),
+        FieldText("location4", "Location4").MaxLength("Location 4", TextLimit),
+        FieldText("quantity", "Quantity").TestedAbove("Quantity"),
+        FieldText("unitCost", "UnitCost").TestedAbove("Unit cost"),
+        FieldText("notes", "Notes").MaxLength("Notes", 2048),
         FieldText("dateAdded", "DateAdded").InsertOnly(),
         FieldText("reserved", "Reserved").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
     };
@@ -244,12 +245,20 @@ QList<CDBFieldSpec> PartLotFields()
 
 QList<CDBFieldSpec> ProductLotFields()
 {
-    // The lot column list: VariantID comes last.
+    // The lot column list: VariantID comes last. The lot gives its checks' tests and order.
     return {
-        FieldText("id", "ID").PrimaryKey(),  FieldText("productId", "ProductID"), FieldText("location1", "Location1"),
-        FieldText("location2", "Location2"), FieldText("location3", "Location3"), FieldText("location4", "Location4"),
-        FieldNumber("quantity", "Quantity"), FieldNumber("reserved", "Reserved"), FieldText("unitCost", "UnitCost"),
-        FieldText("notes", "Notes"),         FieldText("dateAdded", "DateAdded"), FieldText("variantId", "VariantID"),
+        FieldText("id", "ID").PrimaryKey(),
+        FieldText("productId", "ProductID"),
+        FieldText("location1", "Location1").TestedAbove("Location 1"),
+        FieldText("location2", "Location2").TestedAbove("Location 2"),
+        FieldText("location3", "Location3").TestedAbove("Location 3"),
+        FieldText("location4", "Location4").TestedAbove("Location 4"),
+        FieldNumber("quantity", "Quantity").TestedAbove("Quantity"),
+        FieldNumber("reserved", "Reserved"),
+        FieldText("unitCost", "UnitCost").TestedAbove("Unit cost"),
+        FieldText("notes", "Notes").TestedAbove("Notes"),
+        FieldText("dateAdded", "DateAdded"),
+        FieldText("variantId", "VariantID"),
         FieldText("variant", QString()),
     };
 }
