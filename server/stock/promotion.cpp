@@ -392,11 +392,25 @@ bool CPromotionFilter::TrigramQueries(const QStringList &columns, QString &plain
         if (all.isEmpty())
             return false;
         const QString every = QLatin1Char('(') + all.join(QStringLiteral(" AND ")) + QLatin1Char(')');
-        bool exact = !piece.pattern;
-        for (const QChar c : piece.text)
+        // "*run*" is a plain piece, and "run*" one the column starts with (the index's "^"):
+        // both found by the index exactly where it shows the run as it is.
+        QString core = piece.text;
+        bool leading = false, trailing = false;
+        while (piece.pattern && core.startsWith(QLatin1Char('*'))) {
+            core.remove(0, 1);
+            leading = true;
+        }
+        while (piece.pattern && core.endsWith(QLatin1Char('*'))) {
+            core.chop(1);
+            trailing = true;
+        }
+        const bool simple =
+            !piece.pattern || (trailing && !core.contains(QLatin1Char('*')) && !core.contains(QLatin1Char('?')));
+        bool exact = simple;
+        for (const QChar c : core)
             exact = exact && !IndexedFormsTable().unlike.contains(c.unicode());
         if (exact) {
-            plainPieces.append(QuotedPhrase(piece.text));
+            plainPieces.append((piece.pattern && !leading ? QStringLiteral("^") : QString()) + QuotedPhrase(core));
             if (!unusual.isEmpty())
                 otherPieces.append(QLatin1Char('(') + every + QStringLiteral(" AND (")
                                    + unusual.join(QStringLiteral(" OR ")) + QStringLiteral("))"));

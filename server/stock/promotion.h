@@ -78,7 +78,8 @@ public:
     QString SqliteNarrowing(const QStringList &columns, QVariantList &binds) const;
     // SQLite: queries of a trigram index that holds LOWER() of columns (listed as the index
     // names them), for the rows one of whose columns may fit. plain finds the rows where a
-    // piece without "*" or "?" is in LOWER() of a column: each of them fits. others finds
+    // piece without "*" or "?" (or "*run*") is in LOWER() of a column, or one begins with the
+    // run of a piece "run*": each of them fits. others finds
     // (beside them) every other row that may fit: those with a character whose folding
     // differs from its LOWER() where a plain piece may be, and those with the literal runs of
     // a pattern's pieces. runs gets every run looked up. False when a piece has no run of

@@ -854,7 +854,10 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
         const QString from = pick(texts);
         const int length = 1 + int(random.bounded(qMin<qsizetype>(from.size(), 9)));
         QString cut = from.mid(random.bounded(from.size() - length + 1), length).trimmed();
-        switch (random.bounded(6)) {
+        switch (random.bounded(7)) {
+        case 5:
+            cut = from.left(length) + QLatin1Char('*');
+            break;
         case 0:
             cut = cut.toUpper();
             break;
