@@ -80,9 +80,12 @@ bool FitsPattern(const QString &pattern, const QString &text)
 struct CIndexedForms
 {
     QHash<char16_t, QStringList> others;
-    // The characters of a lowered form that differs from its character's folding: where the
-    // index shows one, the folded text may not (a dotted capital I folds to itself).
+    // The lowered forms that differ from their character's folding: where the index shows one,
+    // the folded text may not. One character (the Kelvin sign under SQLite's LOWER) in unlike;
+    // longer ones (a dotted capital I lowers to "i" and a combining dot, and folds to itself)
+    // in longer.
     QSet<char16_t> unlike;
+    QStringList longer;
 };
 
 const CIndexedForms &IndexedFormsTable()
@@ -100,8 +103,10 @@ const CIndexedForms &IndexedFormsTable()
                     continue;
                 if (!made.others[folded.at(0).unicode()].contains(form))
                     made.others[folded.at(0).unicode()].append(form);
-                for (const QChar c : form)
-                    made.unlike.insert(c.unicode());
+                if (form.size() == 1)
+                    made.unlike.insert(form.at(0).unicode());
+                else if (!made.longer.contains(form))
+                    made.longer.append(form);
             }
         }
         return made;
@@ -409,6 +414,12 @@ bool CPromotionFilter::TrigramQueries(const QStringList &columns, QString &plain
         bool exact = simple;
         for (const QChar c : core)
             exact = exact && !IndexedFormsTable().unlike.contains(c.unicode());
+        // A longer form shows where the run holds it, or begins or ends with a part of it.
+        for (const QString &form : IndexedFormsTable().longer) {
+            for (qsizetype cut = 1; exact && cut < form.size(); ++cut)
+                exact = !core.startsWith(form.mid(cut)) && !core.endsWith(form.left(cut));
+            exact = exact && !core.contains(form) && !form.contains(core);
+        }
         if (exact) {
             plainPieces.append((piece.pattern && !leading ? QStringLiteral("^") : QString()) + QuotedPhrase(core));
             if (!unusual.isEmpty())

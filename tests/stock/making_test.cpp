@@ -877,9 +877,11 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
         }
         return cut.remove(QLatin1Char(';')).remove(QLatin1Char(','));
     };
-    for (int round = 0; round < 150; ++round) {
-        QStringList pieces{piece()};
-        while (random.bounded(3) == 0)
+    // Where the index shows a dotted capital I lowered ("i" and a combining dot).
+    const QStringList lowered{"r i", "washer i", QString::fromUtf8("i\u0307st"), "ist", "i*", "*r i*"};
+    for (int round = 0; round < 150 + lowered.size(); ++round) {
+        QStringList pieces{round >= 150 ? lowered.at(round - 150) : piece()};
+        while (round < 150 && random.bounded(3) == 0)
             pieces.append(piece());
         const QString filter = pieces.join(random.bounded(2) == 0 ? QLatin1Char(';') : QLatin1Char(','));
         const CPromotionFilter terms(filter);
