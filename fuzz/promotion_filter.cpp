@@ -22,5 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!plain.isEmpty() && !plain.contains(QLatin1Char(';')) && !plain.contains(QLatin1Char(','))
         && !plain.contains(QLatin1Char('*')) && !plain.contains(QLatin1Char('?')))
         FUZZ_CHECK(MatchesFilterTerms(plain, name), "a name's own words fit it");
+    // The index queries made of a filter the route takes: every phrase quoted whole.
+    if (filter.size() <= PromotionLimits::MaxFilterCharacters) {
+        QString plainQuery, others;
+        QStringList runs;
+        if (CPromotionFilter(filter).TrigramQueries({QStringLiteral("PartID"), QStringLiteral("Name")}, plainQuery,
+                                                    others, runs))
+            FUZZ_CHECK(plainQuery.count(QLatin1Char('"')) % 2 == 0 && others.count(QLatin1Char('"')) % 2 == 0,
+                       "the index queries quote their phrases whole");
+    }
     return 0;
 }

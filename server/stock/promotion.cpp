@@ -9,6 +9,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
 #include "server/stock/making.h"
@@ -72,6 +73,62 @@ bool FitsPattern(const QString &pattern, const QString &text)
     return p == pattern.size();
 }
 
+// The texts a trigram index may hold where folded text has c: c itself and every other
+// character folding to c, as SQLite's LOWER leaves it (it lowers ASCII letters only: the
+// Kelvin sign stays itself but folds to "k") and as VL_CaseFold lowers it (into two
+// characters for some: a dotted capital I gives "i" and a combining dot).
+struct CIndexedForms
+{
+    QHash<char16_t, QStringList> others;
+    // The lowered forms that differ from their character's folding: where the index shows one,
+    // the folded text may not. One character (the Kelvin sign under SQLite's LOWER) in unlike;
+    // longer ones (a dotted capital I lowers to "i" and a combining dot, and folds to itself)
+    // in longer.
+    QSet<char16_t> unlike;
+    QStringList longer;
+};
+
+const CIndexedForms &IndexedFormsTable()
+{
+    static const CIndexedForms table = [] {
+        CIndexedForms made;
+        for (char32_t u = 0; u <= 0xFFFF; ++u) {
+            const QChar x{char16_t(u)};
+            if (x.isSurrogate())
+                continue;
+            const QString folded(x.toCaseFolded());
+            const QString lowered = u >= 'A' && u <= 'Z' ? QString(QChar(char16_t(u + 32))) : QString(x);
+            for (const QString &form : {lowered, QString(x).toLower()}) {
+                if (form == folded)
+                    continue;
+                if (!made.others[folded.at(0).unicode()].contains(form))
+                    made.others[folded.at(0).unicode()].append(form);
+                if (form.size() == 1)
+                    made.unlike.insert(form.at(0).unicode());
+                else if (!made.longer.contains(form))
+                    made.longer.append(form);
+            }
+        }
+        return made;
+    }();
+    return table;
+}
+
+QStringList IndexedForms(QChar c)
+{
+    return QStringList{QString(c)} + IndexedFormsTable().others.value(c.unicode());
+}
+
+QString QuotedPhrase(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// More forms of one trigram than this and it is left out of the query (which then keeps more).
+constexpr int MaxTrigramForms = 64;
+
 // One candidate row of "SELECT PartID, Name, PartNumber, Unit, WholeUnits ...".
 PromotionCandidate CandidateOf(const QVariantList &row)
 {
@@ -130,18 +187,15 @@ bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &p
     };
     std::vector<Ranked> first; // a heap whose top is the last in list order
     unsigned int matching = 0;
-    QVariantList binds;
-    const QString scan =
-        QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name) FROM VL_Parts WHERE ")
-        + pieces.SqliteNarrowing({QStringLiteral("Name"), QStringLiteral("PartNumber"), QStringLiteral("PartID")},
-                                 binds);
-    const auto visit = [&](const QVariantList &row) {
+    const auto fits = [&pieces](const PromotionCandidate &candidate) {
+        return pieces.Matches(candidate.Name.toCaseFolded()) || pieces.Matches(candidate.PartNumber.toCaseFolded())
+               || pieces.Matches(candidate.ID.toCaseFolded());
+    };
+    bool ordered = false; // the rows come in list order: the first ones found are the answer
+    const auto keep = [&](const QVariantList &row) {
         PromotionCandidate candidate = CandidateOf(row);
-        if (products.contains(candidate.ID)
-            || !(pieces.Matches(candidate.Name.toCaseFolded()) || pieces.Matches(candidate.PartNumber.toCaseFolded())
-                 || pieces.Matches(candidate.ID.toCaseFolded())))
+        if (products.contains(candidate.ID) || !fits(candidate))
             return true;
-        ++matching;
         Ranked ranked{row.value(5).toString().toUtf8(), candidate.Name.toUtf8(), candidate.ID.toUtf8(), candidate};
         if (first.size() < size_t(PromotionLimits::MaxCandidates)) {
             first.push_back(std::move(ranked));
@@ -151,10 +205,75 @@ bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &p
             first.back() = std::move(ranked);
             std::push_heap(first.begin(), first.end());
         }
-        return true;
+        return !ordered || first.size() < size_t(PromotionLimits::MaxCandidates);
     };
-    if (!db.ExecEach(scan, binds, visit, error))
-        return false;
+    // Through the parts' trigram index when every piece has a run it can look up: the rows
+    // where LOWER() of a column holds a plain piece all fit and are counted by the index
+    // alone; the few others that may fit are matched here, and the products among the
+    // matches taken off. Then the index gives its candidates in list order (while it keeps
+    // it), and the walk stops at the last row the answer holds.
+    const QStringList indexed{QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("PartNumber")};
+    QString plain, others;
+    QStringList runs;
+    CSearchNarrowing narrowing;
+    if (pieces.TrigramQueries(indexed, plain, others, runs)
+        && SearchIndexNarrowing(db, QStringLiteral("VL_Parts"), indexed, CDBTable_Parts::ListOrder(), runs,
+                                narrowing)) {
+        const QString index = QStringLiteral("VL_Parts_Search");
+        const QString candidates =
+            QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.WholeUnits, LOWER(P.Name) "
+                           "FROM %1 F JOIN %1Text T ON T.RowID = F.rowid JOIN VL_Parts P ON "
+                           "P.PartID = T.RowKey WHERE %1 MATCH ?")
+                .arg(index);
+        qint64 count = 0;
+        if (!plain.isEmpty()) {
+            count = QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ?").arg(index), {plain}, error);
+            if (count < 0)
+                return false;
+        }
+        if (!others.isEmpty()) {
+            const QString rest = plain.isEmpty()
+                                     ? others
+                                     : QLatin1Char('(') + others + QStringLiteral(") NOT (") + plain + QLatin1Char(')');
+            const auto countRest = [&](const QVariantList &row) {
+                count += fits(CandidateOf(row)) ? 1 : 0;
+                return true;
+            };
+            if (!db.ExecEach(candidates, {rest}, countRest, error))
+                return false;
+        }
+        if (!ExecForKeys(
+                db,
+                QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts WHERE PartID IN (%1)"),
+                products.values(),
+                [&](const QVariantList &row) {
+                    count -= fits(CandidateOf(row)) ? 1 : 0;
+                    return true;
+                },
+                error))
+            return false;
+        matching = unsigned(qMax<qint64>(count, 0));
+        ordered = !narrowing.OrderedRows.isEmpty();
+        const QString any = plain.isEmpty() ? others
+                            : others.isEmpty()
+                                ? plain
+                                : QLatin1Char('(') + plain + QStringLiteral(") OR (") + others + QLatin1Char(')');
+        if (!db.ExecEach(candidates + QStringLiteral(" ORDER BY F.rowid"), {any}, keep, error))
+            return false;
+    } else {
+        QVariantList binds;
+        const QString scan =
+            QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name) FROM VL_Parts WHERE ")
+            + pieces.SqliteNarrowing({QStringLiteral("Name"), QStringLiteral("PartNumber"), QStringLiteral("PartID")},
+                                     binds);
+        const auto visit = [&](const QVariantList &row) {
+            if (fits(CandidateOf(row)) && !products.contains(BindText(row.value(0).toString())))
+                ++matching;
+            return keep(row);
+        };
+        if (!db.ExecEach(scan, binds, visit, error))
+            return false;
+    }
     std::sort_heap(first.begin(), first.end());
     QList<PromotionCandidate> kept;
     kept.reserve(qsizetype(first.size()));
@@ -225,6 +344,98 @@ QString CPromotionFilter::SqliteNarrowing(const QStringList &columns, QVariantLi
         conditions.append(QStringLiteral("%1 GLOB '*[^ -~]*'").arg(column));
     }
     return conditions.join(QStringLiteral(" OR "));
+}
+
+bool CPromotionFilter::TrigramQueries(const QStringList &columns, QString &plain, QString &others,
+                                      QStringList &runs) const
+{
+    const QString scope = QStringLiteral("{%1} : ").arg(columns.join(QLatin1Char(' ')));
+    QStringList plainPieces, otherPieces;
+    runs.clear();
+    for (const Piece &piece : pieces) {
+        QStringList pieceRuns;
+        QString run;
+        for (const QChar c : piece.text) {
+            if (c.isNull() || c.isSurrogate())
+                return false;
+            if (piece.pattern && (c == QLatin1Char('*') || c == QLatin1Char('?'))) {
+                pieceRuns.append(run);
+                run.clear();
+            } else {
+                run.append(c);
+            }
+        }
+        pieceRuns.append(run);
+        // Each trigram of a run as any of its indexed forms; those with a form other than the
+        // folded text itself apart, for a plain piece that LOWER() may not show as it is.
+        QStringList all, unusual;
+        for (const QString &text : pieceRuns) {
+            if (text.size() < 3)
+                continue;
+            runs.append(text);
+            for (qsizetype at = 0; at + 3 <= text.size(); ++at) {
+                QStringList forms{QString()};
+                for (qsizetype k = at; k < at + 3; ++k) {
+                    QStringList longer;
+                    for (const QString &start : forms) {
+                        for (const QString &form : IndexedForms(text.at(k)))
+                            longer.append(start + form);
+                    }
+                    forms = longer;
+                }
+                if (forms.size() > MaxTrigramForms)
+                    continue;
+                QStringList quoted;
+                for (const QString &form : forms) {
+                    quoted.append(QuotedPhrase(form));
+                    if (form != text.mid(at, 3))
+                        unusual.append(quoted.last());
+                }
+                all.append(QLatin1Char('(') + quoted.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+            }
+        }
+        if (all.isEmpty())
+            return false;
+        const QString every = QLatin1Char('(') + all.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        // "*run*" is a plain piece, and "run*" one the column starts with (the index's "^"):
+        // both found by the index exactly where it shows the run as it is.
+        QString core = piece.text;
+        bool leading = false, trailing = false;
+        while (piece.pattern && core.startsWith(QLatin1Char('*'))) {
+            core.remove(0, 1);
+            leading = true;
+        }
+        while (piece.pattern && core.endsWith(QLatin1Char('*'))) {
+            core.chop(1);
+            trailing = true;
+        }
+        const bool simple =
+            !piece.pattern || (trailing && !core.contains(QLatin1Char('*')) && !core.contains(QLatin1Char('?')));
+        bool exact = simple;
+        for (const QChar c : core)
+            exact = exact && !IndexedFormsTable().unlike.contains(c.unicode());
+        // A longer form shows where the run holds it, or begins or ends with a part of it.
+        for (const QString &form : IndexedFormsTable().longer) {
+            for (qsizetype cut = 1; exact && cut < form.size(); ++cut)
+                exact = !core.startsWith(form.mid(cut)) && !core.endsWith(form.left(cut));
+            exact = exact && !core.contains(form) && !form.contains(core);
+        }
+        if (exact) {
+            plainPieces.append((piece.pattern && !leading ? QStringLiteral("^") : QString()) + QuotedPhrase(core));
+            if (!unusual.isEmpty())
+                otherPieces.append(QLatin1Char('(') + every + QStringLiteral(" AND (")
+                                   + unusual.join(QStringLiteral(" OR ")) + QStringLiteral("))"));
+        } else {
+            otherPieces.append(every);
+        }
+    }
+    plain = plainPieces.isEmpty()
+                ? QString()
+                : scope + QLatin1Char('(') + plainPieces.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    others = otherPieces.isEmpty()
+                 ? QString()
+                 : scope + QLatin1Char('(') + otherPieces.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return true;
 }
 
 QString PromotionFilterRefusal(const QString &filter)

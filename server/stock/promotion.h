@@ -76,6 +76,15 @@ public:
     // ASCII, whose folding is SQLite's LOWER; always for one with any other character, which
     // Matches must then decide.
     QString SqliteNarrowing(const QStringList &columns, QVariantList &binds) const;
+    // SQLite: queries of a trigram index that holds LOWER() of columns (listed as the index
+    // names them), for the rows one of whose columns may fit. plain finds the rows where a
+    // piece without "*" or "?" (or "*run*") is in LOWER() of a column, or one begins with the
+    // run of a piece "run*": each of them fits. others finds
+    // (beside them) every other row that may fit: those with a character whose folding
+    // differs from its LOWER() where a plain piece may be, and those with the literal runs of
+    // a pattern's pieces. runs gets every run looked up. False when a piece has no run of
+    // three characters (or a NUL or a surrogate): the index cannot bound it.
+    bool TrigramQueries(const QStringList &columns, QString &plain, QString &others, QStringList &runs) const;
 
 private:
     struct Piece

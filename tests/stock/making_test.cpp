@@ -787,3 +787,123 @@ TEST_P(MakingApi, MakingAndPromotionJoinTheCallersTransaction)
     EXPECT_EQ(count("VL_Products"), catalogue);
     EXPECT_NE(parts, withLamp);
 }
+
+// The candidates of random filters (pieces of the parts' own texts in another case, patterns,
+// pieces of one or two characters, characters whose folding is not LOWER's) are those of
+// matching every part in list order, the first 500 and the count.
+TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
+{
+    const QStringList words{"washer",
+                            "WASHER",
+                            QString::fromUtf8("wa\u017Fher"),
+                            QString::fromUtf8("\u212Aey"),
+                            "key",
+                            "KEY",
+                            "bolt",
+                            QString::fromUtf8("Stra\u00DFe"),
+                            "STRASSE",
+                            QString::fromUtf8("\u03C3\u03AF\u03B3\u03BC\u03B1"),
+                            QString::fromUtf8("\u03A3\u038A\u0393\u039C\u0391\u03C2"),
+                            QString::fromUtf8("\u00C9clair"),
+                            "hex",
+                            "m6 x 10",
+                            "50%_off",
+                            "a\"b!",
+                            "x*y",
+                            "q?r",
+                            QString::fromUtf8("\u0130stanbul"),
+                            "Hex Nut"};
+    QRandomGenerator random(41);
+    const auto pick = [&random](const QStringList &from) { return from.at(int(random.bounded(from.size()))); };
+    const auto text = [&] {
+        QStringList parts;
+        const int count = 1 + int(random.bounded(3));
+        for (int i = 0; i < count; ++i)
+            parts.append(random.bounded(4) == 0 ? QString::number(random.bounded(100)) : pick(words));
+        return parts.join(QLatin1Char(' '));
+    };
+    QString error;
+    ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
+    QStringList texts;
+    for (int i = 0; i < 1400; ++i) {
+        const QString id = QStringLiteral("R-%1%2").arg(i).arg(random.bounded(3) == 0 ? "-KEY" : "");
+        // Most are washers: more of them fit than the answer holds.
+        const QString name = random.bounded(2) == 0 ? QStringLiteral("Washer ") + text() : text();
+        const QString number = random.bounded(2) == 0 ? text() : QStringLiteral("N%1").arg(i);
+        ASSERT_TRUE(
+            mediatest::insertFilledRow(*db, PartsTableTemplate(),
+                                       {{"PartID", id}, {"Name", name}, {"PartNumber", number}, {"WholeUnits", 1}},
+                                       error))
+            << error.toStdString();
+        texts << id << name << number;
+        if (i % 97 == 0) {
+            product(QStringLiteral("PR") + id);
+            partRow(*db, QStringLiteral("PR") + id, id, "1");
+        }
+    }
+    ASSERT_TRUE(db->Commit(error)) << error.toStdString();
+
+    // The plain matching: every part read in list order and matched here.
+    const CDBQueryResult all =
+        db->Exec(QStringLiteral("SELECT PartID, Name, PartNumber FROM VL_Parts ORDER BY LOWER(Name), Name, PartID"));
+    ASSERT_TRUE(all.Ok) << all.Error.toStdString();
+    QSet<QString> products;
+    ASSERT_TRUE(CDBAccess_ProductInventory::PartsThatAreProducts(*db, products, error)) << error.toStdString();
+
+    const auto piece = [&] {
+        const QString from = pick(texts);
+        const int length = 1 + int(random.bounded(qMin<qsizetype>(from.size(), 9)));
+        QString cut = from.mid(random.bounded(from.size() - length + 1), length).trimmed();
+        switch (random.bounded(7)) {
+        case 5:
+            cut = from.left(length) + QLatin1Char('*');
+            break;
+        case 0:
+            cut = cut.toUpper();
+            break;
+        case 1:
+            cut = QLatin1Char('*') + cut + QLatin1Char('*');
+            break;
+        case 2:
+            cut = cut + QLatin1Char('*');
+            break;
+        case 3:
+            if (cut.size() > 3)
+                cut[int(random.bounded(cut.size()))] = QLatin1Char('?');
+            cut = QLatin1Char('*') + cut + QLatin1Char('*');
+            break;
+        default:
+            break;
+        }
+        return cut.remove(QLatin1Char(';')).remove(QLatin1Char(','));
+    };
+    // Where the index shows a dotted capital I lowered ("i" and a combining dot).
+    const QStringList lowered{"r i", "washer i", QString::fromUtf8("i\u0307st"), "ist", "i*", "*r i*"};
+    for (int round = 0; round < 150 + lowered.size(); ++round) {
+        QStringList pieces{round >= 150 ? lowered.at(round - 150) : piece()};
+        while (round < 150 && random.bounded(3) == 0)
+            pieces.append(piece());
+        const QString filter = pieces.join(random.bounded(2) == 0 ? QLatin1Char(';') : QLatin1Char(','));
+        const CPromotionFilter terms(filter);
+        QStringList expected;
+        int expectedTotal = 0;
+        for (int row = 0; row < all.Rows.size(); ++row) {
+            const QString id = RowText(all, row, 0);
+            if (products.contains(id)
+                || !(terms.Matches(id.toCaseFolded()) || terms.Matches(RowText(all, row, 1).toCaseFolded())
+                     || terms.Matches(RowText(all, row, 2).toCaseFolded())))
+                continue;
+            if (++expectedTotal <= PromotionLimits::MaxCandidates)
+                expected.append(id);
+        }
+        QList<PromotionCandidate> rows;
+        unsigned int total = 0;
+        ASSERT_TRUE(CDBAccess_ProductInventory::PromotionCandidates(*db, filter, rows, total, error))
+            << error.toStdString();
+        QStringList found;
+        for (const PromotionCandidate &candidate : rows)
+            found.append(candidate.ID);
+        EXPECT_EQ(int(total), expectedTotal) << filter.toStdString();
+        EXPECT_EQ(found, expected) << filter.toStdString();
+    }
+}
