@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every check CI has: one build with AddressSanitizer and
-# UndefinedBehaviorSanitizer and warnings as errors (the server, every test, the fuzz targets
-# and the benchmark's programs) into build-asan/; the whole suite there on SQLite and on
-# PostgreSQL (a server of its own, see scripts/with-postgres.sh), with the layers, routetable
-# and format checks; and every fuzz target for 30 seconds, started beside the suite's tail.
+# Installs, builds and runs every check CI has:
+# - the front door's own bounds (memory, latency, many connections), which are the product's
+#   and mean nothing under the sanitizers: the program and its front-door tests built plain
+#   (gcc, warnings as errors) into build-test/, and those tests run there alone;
+# - one build with AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors (the
+#   server, every test, the fuzz targets and the benchmark's programs) into build-asan/; the
+#   whole suite there on SQLite and on PostgreSQL (a server of its own, see
+#   scripts/with-postgres.sh), with the layers, routetable and format checks; and every fuzz
+#   target for 30 seconds, started beside the suite's tail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+started_at=$SECONDS
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVELLART_WERROR=ON
+cmake --build build-test -j"$(nproc)" --target tests_frontdoor
+(cd build-test/tests && ./tests_frontdoor)
+echo "== plain front door: $((SECONDS - started_at)) s"
 FUZZ_BESIDE=1 scripts/test-sanitized.sh build-asan

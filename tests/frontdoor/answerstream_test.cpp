@@ -22,13 +22,6 @@ using testsupport::HttpReply;
 
 constexpr qint64 kAttackCeiling = 300 * 1024 * 1024;
 constexpr qint64 kRestCeiling = 100 * 1024 * 1024;
-// The sanitizers' allocator holds freed blocks back and gives nothing to the system when
-// asked: there the memory bounds say nothing, and only the rest is checked.
-#ifdef VELLART_SANITIZED
-constexpr bool kMemoryMeasured = false;
-#else
-constexpr bool kMemoryMeasured = true;
-#endif
 constexpr qsizetype kFileBytes = 20 * 1000 * 1000;
 
 class FrontDoorAnswers : public FrontDoorTest
@@ -105,6 +98,11 @@ TEST_F(FrontDoorAnswers, ALargeAnswerArrivesWhole)
 // socket buffers take most of the 404s.)
 TEST_F(FrontDoorAnswers, SlowReadersAndNeverReadingPipelinesKeepMemoryBounded)
 {
+#ifdef VELLART_SANITIZED
+    // Serving 64 readers of 20 MB beside 896 connections is the program's speed and memory:
+    // the plain build of the front door checks it (scripts/test.sh).
+    GTEST_SKIP() << "the instrumented program's speed and memory say nothing of the product's";
+#endif
     QByteArray content;
     const QString id = addLargeFile(QStringLiteral("STREAM-SLOW"), content);
     ASSERT_FALSE(id.isEmpty());
@@ -159,9 +157,7 @@ TEST_F(FrontDoorAnswers, SlowReadersAndNeverReadingPipelinesKeepMemoryBounded)
         },
         20000);
     highestRss = qMax(highestRss, serverRssBytes());
-    if (kMemoryMeasured) {
-        EXPECT_LT(highestRss, kAttackCeiling);
-    }
+    EXPECT_LT(highestRss, kAttackCeiling);
 
     int readersServed = 0;
     for (size_t i = 0; i < readers.size(); ++i) {
@@ -177,9 +173,7 @@ TEST_F(FrontDoorAnswers, SlowReadersAndNeverReadingPipelinesKeepMemoryBounded)
     EXPECT_EQ(readersServed, kReaders) << "readers served: " << open << " still open, the least took " << least
                                        << " bytes";
     highestRss = qMax(highestRss, serverRssBytes());
-    if (kMemoryMeasured) {
-        EXPECT_LT(highestRss, kAttackCeiling);
-    }
+    EXPECT_LT(highestRss, kAttackCeiling);
 
     for (auto &s : readers)
         s->abort();
@@ -190,9 +184,7 @@ TEST_F(FrontDoorAnswers, SlowReadersAndNeverReadingPipelinesKeepMemoryBounded)
     QElapsedTimer after;
     after.start();
     const bool back = waitUntil([] { return serverRssBytes() < kRestCeiling; }, 10000);
-    if (kMemoryMeasured) {
-        EXPECT_TRUE(back) << "RSS " << serverRssBytes() / (1024 * 1024) << " MB 10 s after every connection closed";
-    }
+    EXPECT_TRUE(back) << "RSS " << serverRssBytes() / (1024 * 1024) << " MB 10 s after every connection closed";
     std::printf("highest RSS %lld MB; under %lld MB %lld ms after the close\n", highestRss / (1024 * 1024),
                 kRestCeiling / (1024 * 1024), static_cast<long long>(after.elapsed()));
 
