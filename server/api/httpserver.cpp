@@ -171,16 +171,6 @@ void appendNumber(QByteArray &out, qint64 n)
     out.append(digits + at, int(sizeof digits) - at);
 }
 
-// Hands the pages that freed answers and connections left in the heap back to the system;
-// the allocator keeps them otherwise, and the process would stay as large as its busiest
-// moment.
-void returnFreeMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 // Large blocks (an answer's body, a file's content) come straight from the system and go
 // straight back when freed. Left to itself the allocator raises that bound to the largest
 // block freed so far, and every later block below it stays in the heap once freed.
@@ -1266,4 +1256,13 @@ void HttpServer::trimSoon()
     }
     if (!trimTimer->isActive())
         trimTimer->start(1000);
+}
+
+void returnFreeMemory()
+{
+#if defined(__GLIBC__)
+    // Also the free pages inside the heap, not only its top: freed answers and connections
+    // lie between allocations that live on.
+    malloc_trim(0);
+#endif
 }

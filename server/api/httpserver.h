@@ -52,6 +52,9 @@ QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOn
                            bool confirmKeepAlive = false);
 // The same without the body, for an answer whose body is written in pieces after it.
 QByteArray serializeAnswerHead(const HttpResponse &response, bool https, bool close, bool confirmKeepAlive = false);
+// Hands the memory the allocator holds free back to the system; it keeps it otherwise, and the
+// process would stay as large as its busiest moment.
+void returnFreeMemory();
 // The Date header's value now, in IMF-fixdate form.
 QByteArray httpDate();
 QByteArray reasonPhrase(int status);

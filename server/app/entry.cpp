@@ -1,4 +1,5 @@
 #include "server/app/entry.h"
+#include "server/api/httpserver.h"
 
 #include "server/app/platform.h"
 #include "server/app/servercore.h"
@@ -139,7 +140,7 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
                      [&clock, &lastBlock] {
                          const qint64 now = clock.elapsed();
                          if (now - lastBlock >= kLongStretchMs)
-                             Platform::returnFreeMemory();
+                             returnFreeMemory();
                          lastBlock = clock.elapsed();
                      });
     const int result = QCoreApplication::exec();

@@ -55,7 +55,4 @@ void raiseEvent(Event event);
 void setServiceMode(bool on);
 bool serviceMode();
 
-// Gives the memory the allocator holds free back to the system (what a large answer used).
-void returnFreeMemory();
-
 } // namespace Platform

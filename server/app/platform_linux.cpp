@@ -13,7 +13,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -555,13 +554,6 @@ void setServiceMode(bool on)
 bool serviceMode()
 {
     return state().serviceMode.load();
-}
-
-void returnFreeMemory()
-{
-    // Also the free pages inside the heap, not only its top: the freed rows of a large answer
-    // lie between allocations that live on.
-    malloc_trim(0);
 }
 
 } // namespace Platform
