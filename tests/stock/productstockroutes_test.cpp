@@ -1,5 +1,6 @@
 #include "stockfixture.h"
 
+#include "server/db/validators.h"
 #include "server/stock/productstockroutes.h"
 #include "support/logcapture.h"
 #include "support/testcerts.h"
@@ -73,7 +74,7 @@ TEST(ProductStockBody, WholeNumbersAsBodiesSendThem)
     };
     for (const auto &c : cases) {
         int number = 0;
-        EXPECT_EQ(readWholeNumber(c.value, number), c.ok) << QJsonDocument(QJsonArray{c.value}).toJson().constData();
+        EXPECT_EQ(ReadWholeNumber(c.value, number), c.ok) << QJsonDocument(QJsonArray{c.value}).toJson().constData();
         if (c.ok) {
             EXPECT_EQ(number, c.number);
         }

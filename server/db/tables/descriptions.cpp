@@ -245,21 +245,29 @@ QList<CDBFieldSpec> PartLotFields()
 
 QList<CDBFieldSpec> ProductLotFields()
 {
-    // The lot column list: VariantID comes last. The lot gives its checks' tests and order.
+    // The lot column list: VariantID comes last. The lot gives its checks' tests and order. A
+    // body's texts are read whatever they hold, trimmed but for the notes; the server makes
+    // the ID and the date, and a change never moves a lot to another product.
+    const auto bodyText = [](const char *key, const char *column) {
+        return FieldText(key, column).Loosely().Trimmed();
+    };
     return {
-        FieldText("id", "ID").PrimaryKey(),
-        FieldText("productId", "ProductID"),
-        FieldText("location1", "Location1").TestedAbove("Location 1"),
-        FieldText("location2", "Location2").TestedAbove("Location 2"),
-        FieldText("location3", "Location3").TestedAbove("Location 3"),
-        FieldText("location4", "Location4").TestedAbove("Location 4"),
-        FieldNumber("quantity", "Quantity").TestedAbove("Quantity"),
+        FieldText("id", "ID").PrimaryKey().Without(DBFieldUse::JsonIn),
+        bodyText("productId", "ProductID").InsertOnly(),
+        bodyText("location1", "Location1").TestedAbove("Location 1"),
+        bodyText("location2", "Location2").TestedAbove("Location 2"),
+        bodyText("location3", "Location3").TestedAbove("Location 3"),
+        bodyText("location4", "Location4").TestedAbove("Location 4"),
+        FieldNumber("quantity", "Quantity")
+            .ReadFromJson()
+            .Refusing("The quantity must be a whole number: products are counted.")
+            .TestedAbove("Quantity"),
         FieldNumber("reserved", "Reserved"),
-        FieldText("unitCost", "UnitCost").TestedAbove("Unit cost"),
-        FieldText("notes", "Notes").TestedAbove("Notes"),
-        FieldText("dateAdded", "DateAdded"),
-        FieldText("variantId", "VariantID"),
-        FieldText("variant", QString()),
+        bodyText("unitCost", "UnitCost").TestedAbove("Unit cost"),
+        FieldText("notes", "Notes").Loosely().TestedAbove("Notes"),
+        FieldText("dateAdded", "DateAdded").Without(DBFieldUse::JsonIn),
+        bodyText("variantId", "VariantID"),
+        FieldText("variant", QString()).Without(DBFieldUse::JsonIn),
     };
 }
 
