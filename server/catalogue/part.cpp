@@ -125,12 +125,12 @@ CDBRecord_Part CDBRecord_Part::ReadRow(const CDBQueryResult &result, int row)
 
 int CDBAccess_Parts::ClearCategory(IDatabaseConnection &db, const QString &categoryId, QString &error)
 {
-    return ExecStatement(db, QStringLiteral("UPDATE VL_Parts SET CategoryID = '' WHERE CategoryID = ?"),
+    return ExecStatement(db, CDBTable_Parts::Description().DetachStatement(QStringLiteral("CategoryID")),
                          {BindText(categoryId)}, error);
 }
 
 int CDBAccess_Parts::ClearManufacturer(IDatabaseConnection &db, const QString &manufacturerId, QString &error)
 {
-    return ExecStatement(db, QStringLiteral("UPDATE VL_Parts SET ManufacturerID = '' WHERE ManufacturerID = ?"),
+    return ExecStatement(db, CDBTable_Parts::Description().DetachStatement(QStringLiteral("ManufacturerID")),
                          {BindText(manufacturerId)}, error);
 }

@@ -39,6 +39,14 @@ CDBTableDescription Owned(CDatabaseTableTemplate (*columns)(), const char *order
     return table;
 }
 
+// A reference whose rows may let go of the record (the column then holds '').
+CDBReference Detachable(const char *column, const char *collection, bool checkedOnWrite = true)
+{
+    CDBReference reference{QString::fromLatin1(column), QString::fromLatin1(collection), checkedOnWrite};
+    reference.Detachable = true;
+    return reference;
+}
+
 // The limits the catalogue's texts share.
 constexpr int IdLimit = 200;
 constexpr int NameLimit = 200;
@@ -427,8 +435,8 @@ QList<CDBTableDescription> MakeDescriptions()
         Searched(PartsTableTemplate, "LOWER(Name), Name, PartID",
                  {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("Description"),
                   QStringLiteral("PartNumber")},
-                 {{QStringLiteral("CategoryID"), QStringLiteral("categories")},
-                  {QStringLiteral("ManufacturerID"), QStringLiteral("manufacturers")},
+                 {Detachable("CategoryID", "categories"),
+                  Detachable("ManufacturerID", "manufacturers"),
                   // The part's own rule looks it up and keeps the part's list of suppliers.
                   {QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}},
                  PartFields()),
@@ -455,15 +463,13 @@ QList<CDBTableDescription> MakeDescriptions()
                QString(),
                QStringLiteral("PartID"),
                QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
-              {{QStringLiteral("GroupID"), QStringLiteral("partAttributeGroups"), false}},
-              AttributeFields("parts", "PartID")),
+              {Detachable("GroupID", "partAttributeGroups", false)}, AttributeFields("parts", "PartID")),
         Owned(ProductAttributesTableTemplate, "LOWER(Name), Name, ID",
               {{QStringLiteral("products")},
                QString(),
                QStringLiteral("ProductID"),
                QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
-              {{QStringLiteral("GroupID"), QStringLiteral("productAttributeGroups"), false}},
-              AttributeFields("products", "ProductID")),
+              {Detachable("GroupID", "productAttributeGroups", false)}, AttributeFields("products", "ProductID")),
         Owned(AddressesTableTemplate, "LOWER(Label), LOWER(FacilityName), LOWER(City), LOWER(Line1), ID",
               {ofPartners.Tables, ofPartners.TableColumn, ofPartners.IdColumn,
                QStringLiteral("An address belongs to a manufacturer, a customer or a supplier (ownerTable: "
@@ -474,14 +480,26 @@ QList<CDBTableDescription> MakeDescriptions()
                QStringLiteral("A contact belongs to a manufacturer, a customer or a supplier (ownerTable: "
                               "\"manufacturers\", \"customers\" or \"suppliers\").")},
               {}, ContactFields()),
-        Owned(ImagesTableTemplate, "DateAdded, ImageID",
-              {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("productVariants"),
-                QStringLiteral("assemblyTemplates")},
-               QStringLiteral("OwnerTable"),
-               QStringLiteral("OwnerID"),
-               QStringLiteral("An image belongs to a part, a product, a variant of a product or an assembly template "
-                              "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").")},
-              {}, ImageFields()),
+        [] {
+            CDBTableDescription images =
+                Owned(ImagesTableTemplate, "DateAdded, ImageID",
+                      {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("productVariants"),
+                        QStringLiteral("assemblyTemplates")},
+                       QStringLiteral("OwnerTable"),
+                       QStringLiteral("OwnerID"),
+                       QStringLiteral(
+                           "An image belongs to a part, a product, a variant of a product or an assembly template "
+                           "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").")},
+                      {}, ImageFields());
+            // An assembly shows the picture of its template.
+            images.IconOwners = {{QStringLiteral("parts")},
+                                 {QStringLiteral("products")},
+                                 {QStringLiteral("assemblyTemplates")},
+                                 {QStringLiteral("assemblies"),
+                                  QStringLiteral("VL_Assemblies"),
+                                  {QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates")}}};
+            return images;
+        }(),
         Owned(FilesTableTemplate, "LOWER(Name), Name, FileID",
               {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("customers"),
                 QStringLiteral("manufacturers")},
@@ -622,6 +640,32 @@ const CDBReference *CDBTableDescription::FindReference(const QString &column) co
     return nullptr;
 }
 
+QString CDBTableDescription::DetachStatement(const QString &column) const
+{
+    const CDBReference *reference = FindReference(column);
+    if (!reference || !reference->Detachable)
+        qFatal("%s: the column %s lets go of nothing", qPrintable(Name()), qPrintable(column));
+    return QStringLiteral("UPDATE %1 SET %2 = '' WHERE %2 = ?").arg(Name(), column);
+}
+
+QStringList CDBTableDescription::IconCollections() const
+{
+    QStringList collections;
+    for (const CDBIconOwner &owner : IconOwners)
+        collections.append(owner.Collection);
+    return collections;
+}
+
+const CDBTableDescription *CDBTableUnion::TableOf(const QString &ownerTable) const
+{
+    for (const QString &table : Tables) {
+        const CDBTableDescription &description = DescribedTable(table);
+        if (description.Owner.Accepts(ownerTable))
+            return &description;
+    }
+    return nullptr;
+}
+
 const QList<CDBTableDescription> &TableDescriptions()
 {
     static const QList<CDBTableDescription> tables = MakeDescriptions();
@@ -643,4 +687,37 @@ const CDBTableDescription &DescribedTable(const QString &table)
     if (!description)
         qFatal("no description of table %s", qPrintable(table));
     return *description;
+}
+
+namespace {
+
+// The union's owner, from its tables' descriptions.
+CDBTableUnion Union(const char *name, const QStringList &tables)
+{
+    CDBTableUnion table{QString::fromLatin1(name), tables, {}};
+    for (const QString &member : tables) {
+        const CDBOwnerColumns &owner = DescribedTable(member).Owner;
+        table.Owner.Tables += owner.Tables;
+        if (table.Owner.IdColumn.isEmpty()) {
+            table.Owner.IdColumn = owner.IdColumn;
+            table.Owner.Refusal = owner.Refusal;
+        }
+    }
+    return table;
+}
+
+} // namespace
+
+const CDBTableUnion &DescribedUnion(const QString &name)
+{
+    // Attributes are found by their ID alone, in whichever table holds them.
+    static const QList<CDBTableUnion> unions = {
+        Union("attributes", {QStringLiteral("VL_PartAttributes"), QStringLiteral("VL_ProductAttributes")}),
+    };
+    for (const CDBTableUnion &table : unions) {
+        if (table.Name == name)
+            return table;
+    }
+    qFatal("no union of tables named %s", qPrintable(name));
+    return unions.first();
 }
