@@ -46,12 +46,6 @@ const CDBFieldTable<CDBRecord_PartSupplier> &CDBRecord_PartSupplier::Fields()
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_PartSupplier::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_PartSupplier::FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error)
 {
     CDBRecord_PartSupplier read;

@@ -31,12 +31,6 @@ const CDBFieldTable<CDBRecord_ProductPart> &CDBRecord_ProductPart::Fields()
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_ProductPart::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_ProductPart::Validate(QString &error) const
 {
     return CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeyPartId, QStringLiteral("Choose the part."), error)

@@ -25,12 +25,6 @@ const CDBFieldTable<CDBRecord_ProductSupplier> &CDBRecord_ProductSupplier::Field
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_ProductSupplier::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_ProductSupplier::Validate(QString &error) const
 {
     return CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeySupplierId, QStringLiteral("Choose the supplier."),
