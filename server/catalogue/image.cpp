@@ -82,12 +82,6 @@ const CDBFieldTable<CDBRecord_Image> &CDBRecord_Image::Fields()
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_Image::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 const QStringList &CDBRecord_Image::IconOwnerTables()
 {
     static const QStringList tables = DescribedTable(Fields().Table).IconCollections();
