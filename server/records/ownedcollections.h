@@ -7,6 +7,7 @@
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
+#include "server/machines/machineattribute.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,4 +57,10 @@ void forEachOwnedCollection(Visit &&visit)
     visit(COwnedCollection<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{},
           COwnedCollectionTexts{QStringLiteral("/api/product-components"), QStringLiteral("productComponents"),
                                 QStringLiteral("product in a product")});
+    visit(COwnedCollection<CDBRecord_MachineGroupAttribute, CDBAccess_MachineGroupAttributes>{},
+          COwnedCollectionTexts{QStringLiteral("/api/machine-group-attributes"),
+                                QStringLiteral("machineGroupAttributes"), QStringLiteral("group attribute")});
+    visit(COwnedCollection<CDBRecord_MachineAttribute, CDBAccess_MachineAttributes>{},
+          COwnedCollectionTexts{QStringLiteral("/api/machine-attributes"), QStringLiteral("machineAttributes"),
+                                QStringLiteral("machine attribute")});
 }
