@@ -45,10 +45,29 @@ struct CDBRecord_JobAttribute
 };
 
 // The attributes of one kind: K 1 the required, K 0 the preferred ones.
+// (Not CDBRecordOfLayout: its converter would hide the field From.)
 template <int K>
-struct CDBRecord_JobAttributeOf : CDBRecordOfLayout<CDBRecord_JobAttributeOf<K>, CDBRecord_JobAttribute>
+struct CDBRecord_JobAttributeOf : CDBRecord_JobAttribute
 {
     static QString KindText() { return K == 1 ? JobAttributeKind::Required : JobAttributeKind::Preferred; }
+    static CDBRecord_JobAttributeOf Of(const CDBRecord_JobAttribute &row)
+    {
+        CDBRecord_JobAttributeOf record;
+        static_cast<CDBRecord_JobAttribute &>(record) = row;
+        return record;
+    }
+    static bool FromJson(const QJsonObject &json, CDBRecord_JobAttributeOf &out, QString &error)
+    {
+        CDBRecord_JobAttribute read;
+        if (!CDBRecord_JobAttribute::FromJson(json, read, error))
+            return false;
+        out = Of(read);
+        return true;
+    }
+    static CDBRecord_JobAttributeOf ReadRow(const CDBQueryResult &result, int row)
+    {
+        return Of(CDBRecord_JobAttribute::ReadRow(result, row));
+    }
 };
 
 struct CDBTable_JobAttributes : CDBDescribedTable<CDBTable_JobAttributes>
@@ -97,7 +116,7 @@ public:
         CDBRecord_JobAttribute read;
         const int found = Any::Get(db, Record::KindText(), id, read, error);
         if (found == DBResult::Done)
-            out = Record::From(read);
+            out = Record::Of(read);
         return found;
     }
     // An assembly's rows of the kind; a job (or any other owner table) has none of its own.
@@ -110,7 +129,7 @@ public:
         QList<CDBRecord_JobAttribute> rows;
         const int listed = Any::ListByAssembly(db, Record::KindText(), ownerId, rows, error);
         for (const CDBRecord_JobAttribute &row : rows)
-            out.append(Record::From(row));
+            out.append(Record::Of(row));
         return listed;
     }
     static int Insert(IDatabaseConnection &db, const Record &record, QString &error)

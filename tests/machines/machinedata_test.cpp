@@ -479,3 +479,61 @@ TEST_P(MachineData, AJobAttributeIsFoundOnlyAsItsOwnKind)
     EXPECT_EQ(required.OwnerTable, QStringLiteral("assemblies"));
     EXPECT_EQ(CDBAccess_JobAttributes::DeleteByAssembly(*db, QStringLiteral("A9"), error), DBResult::Done);
 }
+
+TEST_P(MachineData, TemplateRowsAreFoundByModelAndKeyAndGoWithTheirOwners)
+{
+    run(QStringLiteral("INSERT INTO VL_TemplateMachines (ID, TemplateID, MachineModel, SetupHours, RunHours, "
+                       "TeardownHours, Notes, DateAdded) VALUES ('TM1', 'T1', ' tx-200', '1', '2', '', '', ?)"),
+        {Added});
+    CDBRecord_TemplateWaste waste;
+    waste.ID = QStringLiteral("W1");
+    waste.OwnerTable = QStringLiteral("assemblyTemplates");
+    waste.OwnerID = QStringLiteral("T1");
+    waste.WasteTypeID = QStringLiteral("WT1");
+    waste.PartID = QStringLiteral("P1");
+    waste.Quantity = QStringLiteral("0.5");
+    waste.DateAdded = Added;
+    QString error;
+    ASSERT_EQ(CDBAccess_TemplateWaste::Insert(*db, waste, error), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(CDBAccess_TemplateWaste::Insert(*db, waste, error), DBResult::Exists);
+    addRequirement(QStringLiteral("parts"), QStringLiteral("P1"), QStringLiteral("r1"), QStringLiteral("Guard"),
+                   QString());
+
+    CDBRecord_TemplateMachine machine;
+    ASSERT_EQ(CDBAccess_TemplateMachines::GetByModel(*db, QStringLiteral("T1"), QStringLiteral("TX-200 "), machine,
+                                                     error),
+              DBResult::Done);
+    EXPECT_EQ(machine.ID, QStringLiteral("TM1"));
+    EXPECT_EQ(machine.OwnerTable, QStringLiteral("assemblyTemplates"));
+    QStringList models;
+    ASSERT_TRUE(CDBAccess_TemplateMachines::ListModels(*db, QStringLiteral("T1"), models, error));
+    EXPECT_EQ(models, QStringList{"tx-200"});
+    QList<CDBRecord_TemplateMachine> none;
+    EXPECT_EQ(CDBAccess_TemplateMachines::ListByOwner(*db, QStringLiteral("parts"), QStringLiteral("T1"), none, error),
+              DBResult::Done);
+    EXPECT_TRUE(none.isEmpty());
+
+    CDBRecord_TemplateWaste found;
+    EXPECT_EQ(CDBAccess_TemplateWaste::GetByKey(*db, QStringLiteral("T1"), QStringLiteral("WT1"), QStringLiteral("p1"),
+                                                found, error),
+              DBResult::NotFound);
+    ASSERT_TRUE(CDBAccess_MachineRequirements::OnPartDeleted(*db, QStringLiteral("P1"), error)) << error.toStdString();
+    EXPECT_TRUE(requirementsOf(QStringLiteral("parts"), QStringLiteral("P1")).isEmpty());
+    ASSERT_EQ(CDBAccess_TemplateWaste::GetByKey(*db, QStringLiteral("T1"), QStringLiteral("WT1"), QString(), found,
+                                                error),
+              DBResult::Done);
+    EXPECT_EQ(found.Quantity, QStringLiteral("0.5"));
+
+    // A change writes the hours and notes only, never the model.
+    machine.MachineModel = QStringLiteral("Other");
+    machine.RunHours = QStringLiteral("3.5");
+    ASSERT_EQ(CDBAccess_TemplateMachines::Update(*db, machine, error), DBResult::Done) << error.toStdString();
+    ASSERT_EQ(CDBAccess_TemplateMachines::Get(*db, QStringLiteral("TM1"), machine, error), DBResult::Done);
+    EXPECT_EQ(machine.MachineModel, QStringLiteral(" tx-200"));
+    EXPECT_EQ(machine.RunHours, QStringLiteral("3.5"));
+
+    ASSERT_TRUE(CDBAccess_TemplateMachines::OnTemplateDeleted(*db, QStringLiteral("T1"), error));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_TemplateMachines")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_TemplateWaste")), QStringLiteral("0"));
+    EXPECT_EQ(CDBAccess_TemplateWaste::Delete(*db, QStringLiteral("W1"), error), DBResult::NotFound);
+}
