@@ -27,6 +27,33 @@ QString NewId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// A handed-on attribute: the name (and description) without a value or group.
+CDBRecord_MachineAttribute HandedOn(const QString &machineId, const QString &name, const QString &description,
+                                    const QString &dateAdded)
+{
+    CDBRecord_MachineAttribute attribute;
+    attribute.ID = NewId();
+    attribute.OwnerTable = MachinesTable;
+    attribute.OwnerID = machineId;
+    attribute.Name = name;
+    attribute.Description = description;
+    attribute.DateAdded = dateAdded;
+    return attribute;
+}
+
+// Runs the inserts of one hand-on as one unit; count is how many they added, 0 when they
+// failed and added nothing. Done, or Error with the text.
+template <typename Inserts>
+int HandOnAsOneUnit(IDatabaseConnection &db, int &count, QString &error, Inserts inserts)
+{
+    int added = 0;
+    const int result = RunAsOneUnit(db, error, [&] { return inserts(added); });
+    if (result != DBResult::Done)
+        return DBResult::Error;
+    count = added;
+    return DBResult::Done;
+}
+
 } // namespace
 
 const CDBFieldTable<CDBRecord_MachineAttribute> &CDBRecord_MachineAttribute::Fields()
@@ -151,8 +178,7 @@ int CDBAccess_MachineAttributes::AddGroupAttributes(IDatabaseConnection &db, con
     count = 0;
     if (groupId.isEmpty())
         return DBResult::Done;
-    int added = 0;
-    const int result = RunAsOneUnit(db, error, [&] {
+    return HandOnAsOneUnit(db, count, error, [&](int &added) {
         QList<CDBRecord_MachineGroupAttribute> names;
         if (CDBAccess_MachineGroupAttributes::ListByOwner(db, MachineGroupsTable, groupId, names, error)
             != DBResult::Done)
@@ -164,22 +190,12 @@ int CDBAccess_MachineAttributes::AddGroupAttributes(IDatabaseConnection &db, con
                 continue;
             if (found != DBResult::NotFound)
                 return int(DBResult::Error);
-            Record attribute;
-            attribute.ID = NewId();
-            attribute.OwnerTable = MachinesTable;
-            attribute.OwnerID = machineId;
-            attribute.Name = name.Name;
-            attribute.Description = name.Description;
-            attribute.DateAdded = dateAdded;
-            if (Insert(db, attribute, error) != DBResult::Done)
+            if (Insert(db, HandedOn(machineId, name.Name, name.Description, dateAdded), error) != DBResult::Done)
                 return int(DBResult::Error);
             ++added;
         }
         return int(DBResult::Done);
     });
-    if (result == DBResult::Done)
-        count = added;
-    return result == DBResult::Done ? int(DBResult::Done) : int(DBResult::Error);
 }
 
 int CDBAccess_MachineAttributes::AddToGroupMachines(IDatabaseConnection &db, const QString &groupId,
@@ -190,8 +206,7 @@ int CDBAccess_MachineAttributes::AddToGroupMachines(IDatabaseConnection &db, con
     const QString trimmed = name.trimmed();
     if (groupId.isEmpty() || trimmed.isEmpty())
         return DBResult::Done;
-    int added = 0;
-    const int result = RunAsOneUnit(db, error, [&] {
+    return HandOnAsOneUnit(db, count, error, [&](int &added) {
         const CDBQueryResult lacking =
             db.Exec(QStringLiteral("SELECT M.ID FROM VL_Machines M WHERE M.GroupID = ? AND NOT EXISTS (SELECT 1 FROM "
                                    "VL_MachineAttributes A WHERE A.MachineID = M.ID AND LOWER(A.Name) = LOWER(?)) "
@@ -202,22 +217,13 @@ int CDBAccess_MachineAttributes::AddToGroupMachines(IDatabaseConnection &db, con
             return int(DBResult::Error);
         }
         for (int row = 0; row < lacking.Rows.size(); ++row) {
-            Record attribute;
-            attribute.ID = NewId();
-            attribute.OwnerTable = MachinesTable;
-            attribute.OwnerID = RowText(lacking, row, 0);
-            attribute.Name = trimmed;
-            attribute.Description = description;
-            attribute.DateAdded = dateAdded;
-            if (Insert(db, attribute, error) != DBResult::Done)
+            if (Insert(db, HandedOn(RowText(lacking, row, 0), trimmed, description, dateAdded), error)
+                != DBResult::Done)
                 return int(DBResult::Error);
             ++added;
         }
         return int(DBResult::Done);
     });
-    if (result == DBResult::Done)
-        count = added;
-    return result == DBResult::Done ? int(DBResult::Done) : int(DBResult::Error);
 }
 
 const CDBFieldTable<CDBRecord_MachineGroupAttribute> &CDBRecord_MachineGroupAttribute::Fields()
