@@ -21,6 +21,10 @@
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
 #include "server/config/serverconfig.h"
+#include "server/machines/jobattribute.h"
+#include "server/machines/machine.h"
+#include "server/machines/machineattribute.h"
+#include "server/machines/requirement.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,6 +128,15 @@ const Check checks[] = {
     &checkRecord<CDBRecord_ProductPart>,
     &checkRecord<CDBRecord_ProductSupplier>,
     &checkRecord<CDBRecord_ProductVariant>,
+    &checkRecord<CDBRecord_Machine>,
+    &checkRecord<CDBRecord_MachineGroup>,
+    &checkRecord<CDBRecord_MachineAttribute>,
+    &checkRecord<CDBRecord_MachineGroupAttribute>,
+    &checkRecord<CDBRecord_MachineRequirement>,
+    &checkRecord<CDBRecord_TemplateMachine>,
+    &checkRecord<CDBRecord_TemplateWaste>,
+    &checkRecord<CDBRecord_JobAttributeOf<1>>,
+    &checkRecord<CDBRecord_JobAttributeOf<0>>,
 };
 constexpr int checkCount = int(sizeof(checks) / sizeof(checks[0]));
 

@@ -44,11 +44,17 @@ QList<CCollection> makeCollections()
         entry.OwnerTables = table.Owner.Tables;
         collections.append(entry);
     });
-    // Pictures may belong to assembly templates before their record type exists.
-    CCollection templates;
-    templates.JsonKey = QStringLiteral("assemblyTemplates");
-    templates.Table = QStringLiteral("VL_AssemblyTemplates");
-    collections.append(templates);
+    // Pictures may belong to assembly templates, and the machines' rows name assemblies, jobs
+    // and waste types, before their record types exist.
+    for (const auto &[key, table] : {std::pair{"assemblyTemplates", "VL_AssemblyTemplates"},
+                                     {"assemblies", "VL_Assemblies"},
+                                     {"jobs", "VL_Jobs"},
+                                     {"wasteTypes", "VL_WasteTypes"}}) {
+        CCollection waiting;
+        waiting.JsonKey = QString::fromLatin1(key);
+        waiting.Table = QString::fromLatin1(table);
+        collections.append(waiting);
+    }
     return collections;
 }
 

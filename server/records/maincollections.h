@@ -62,8 +62,14 @@ inline auto MainCollectionEntries()
         CMainCollectionEntry<CDBRecord_Supplier, CDBAccess_Suppliers>{QStringLiteral("/api/suppliers"),
                                                                       QStringLiteral("suppliers"),
                                                                       QStringLiteral("supplier")},
-        // Machine groups, machines, the orders, waste types and the production types come
-        // between suppliers and products, in that order, as their areas are built.
+        CMainCollectionEntry<CDBRecord_MachineGroup, CDBAccess_MachineGroups>{QStringLiteral("/api/machine-groups"),
+                                                                              QStringLiteral("machineGroups"),
+                                                                              QStringLiteral("machine group")},
+        CMainCollectionEntry<CDBRecord_Machine, CDBAccess_Machines>{QStringLiteral("/api/machines"),
+                                                                    QStringLiteral("machines"),
+                                                                    QStringLiteral("machine")},
+        // The orders, waste types and the production types come between machines and products,
+        // in that order, as their areas are built.
         CMainCollectionEntry<CDBRecord_Product, CDBAccess_Products>{QStringLiteral("/api/products"),
                                                                     QStringLiteral("products"),
                                                                     QStringLiteral("product")});

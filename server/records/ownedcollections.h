@@ -7,6 +7,7 @@
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
+#include "server/machines/machineattribute.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,7 +65,13 @@ inline auto OwnedCollectionEntries()
              QStringLiteral("variant of a product")}},
         COwnedCollectionEntry<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{
             {QStringLiteral("/api/product-components"), QStringLiteral("productComponents"),
-             QStringLiteral("product in a product")}});
+             QStringLiteral("product in a product")}},
+        COwnedCollectionEntry<CDBRecord_MachineGroupAttribute, CDBAccess_MachineGroupAttributes>{
+            {QStringLiteral("/api/machine-group-attributes"), QStringLiteral("machineGroupAttributes"),
+             QStringLiteral("group attribute")}},
+        COwnedCollectionEntry<CDBRecord_MachineAttribute, CDBAccess_MachineAttributes>{
+            {QStringLiteral("/api/machine-attributes"), QStringLiteral("machineAttributes"),
+             QStringLiteral("machine attribute")}});
 }
 
 // The owned collections as one type: std::tuple<COwnedCollectionEntry<R, A>...>.

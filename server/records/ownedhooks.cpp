@@ -10,6 +10,8 @@
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/supplierrules.h"
 #include "server/catalogue/variantrules.h"
+#include "server/machines/machineattribute.h"
+#include "server/machines/machinerules.h"
 
 // Addresses and contacts have no rules beyond their own checks.
 COwnedHooks<CDBRecord_Address> OwnedHooksFor(const CDBRecord_Address *)
@@ -87,5 +89,31 @@ COwnedHooks<CDBRecord_ProductComponent> OwnedHooksFor(const CDBRecord_ProductCom
     hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_ProductComponent &line, const CMayView &) {
         return decorateProductComponent(db, line);
     };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_MachineGroupAttribute> OwnedHooksFor(const CDBRecord_MachineGroupAttribute *)
+{
+    COwnedHooks<CDBRecord_MachineGroupAttribute> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_MachineGroupAttribute &attribute, bool) {
+        return checkMachineGroupAttributeUnique(db, attribute, QStringLiteral("The group"));
+    };
+    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_MachineGroupAttribute &attribute, bool) {
+        giveAttributeToGroupMachines(db, attribute);
+    };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAttribute *)
+{
+    COwnedHooks<CDBRecord_MachineAttribute> hooks;
+    // A change finds its group right after the name check; an add only once its date is set.
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_MachineAttribute &attribute, bool adding) {
+        CRuleResponse refused = checkMachineAttributeUnique(db, attribute, QStringLiteral("The machine"));
+        if (refused || adding)
+            return refused;
+        return ensureMachineAttributeGroup(db, attribute);
+    };
+    hooks.AddOnly = ensureMachineAttributeGroup;
     return hooks;
 }

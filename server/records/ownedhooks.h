@@ -15,6 +15,8 @@ struct CDBRecord_PartSupplier;
 struct CDBRecord_ProductSupplier;
 struct CDBRecord_ProductVariant;
 struct CDBRecord_ProductComponent;
+struct CDBRecord_MachineGroupAttribute;
+struct CDBRecord_MachineAttribute;
 
 // The points at which the owned-record routes hand a record of type R to its own rules. An
 // empty member means the type has no rule there and the route does its plain step.
@@ -51,6 +53,8 @@ COwnedHooks<CDBRecord_PartSupplier> OwnedHooksFor(const CDBRecord_PartSupplier *
 COwnedHooks<CDBRecord_ProductSupplier> OwnedHooksFor(const CDBRecord_ProductSupplier *);
 COwnedHooks<CDBRecord_ProductVariant> OwnedHooksFor(const CDBRecord_ProductVariant *);
 COwnedHooks<CDBRecord_ProductComponent> OwnedHooksFor(const CDBRecord_ProductComponent *);
+COwnedHooks<CDBRecord_MachineGroupAttribute> OwnedHooksFor(const CDBRecord_MachineGroupAttribute *);
+COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAttribute *);
 
 // A type without rules of its own: every step is the plain one.
 template <typename R>

@@ -6,6 +6,7 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/machines/machine.h"
 #include "server/records/maincollections.h"
 
 #include "recordjson.h"
@@ -139,6 +140,36 @@ using MachineAttributeGroupsCase =
     NamedEntryCase<CDBRecord_MachineAttributeGroup, CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>,
                    MachineAttributeGroupsTable>;
 
+inline constexpr char MachineGroupsTable[] = "VL_MachineGroups";
+using MachineGroupsCase = NamedEntryCase<CDBRecord_MachineGroup, CDBAccess_MachineGroups, MachineGroupsTable>;
+
+struct MachinesCase
+{
+    using Record = CDBRecord_Machine;
+    using Access = CDBAccess_Machines;
+    static inline const QString Table = QStringLiteral("VL_Machines");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    // The status is the word an insert stores, so the sample reads back as written.
+    static QJsonObject Sample()
+    {
+        return {{"id", "MC-1"},
+                {"name", "Lathe"},
+                {"description", "Centre lathe"},
+                {"manufacturerId", "M-1"},
+                {"model", "L-300"},
+                {"serialNumber", "SN-42"},
+                {"location", "Bay 2"},
+                {"hourlyRate", "45.00"},
+                {"machineGroupId", "MG-1"},
+                {"status", "Online"},
+                {"dateAdded", SampleDate}};
+    }
+};
+
 // Customers and suppliers: one layout over two tables.
 template <typename R, typename A, const char *TableName>
 struct CustomerLayoutCase
@@ -231,6 +262,16 @@ template <>
 struct CaseOf<CDBRecord_MachineAttributeGroup>
 {
     using type = MachineAttributeGroupsCase;
+};
+template <>
+struct CaseOf<CDBRecord_MachineGroup>
+{
+    using type = MachineGroupsCase;
+};
+template <>
+struct CaseOf<CDBRecord_Machine>
+{
+    using type = MachinesCase;
 };
 
 // A list of types, empty too (::testing::Types takes at least one).

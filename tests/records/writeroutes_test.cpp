@@ -40,6 +40,8 @@ const WriteType Types[] = {
     {"/api/manufacturers", "manufacturers", "manufacturer", "id", "name", "description", "dateAdded", "ID"},
     {"/api/customers", "customers", "customer", "id", "name", "description", "dateAdded", "ID"},
     {"/api/suppliers", "suppliers", "supplier", "id", "name", "description", "dateAdded", "ID"},
+    {"/api/machine-groups", "machineGroups", "machine group", "id", "name", "description", "dateAdded", "ID"},
+    {"/api/machines", "machines", "machine", "id", "name", "description", "dateAdded", "ID"},
     {"/api/products", "products", "product", "id", "name", "description", "dateAdded", "ID"},
 };
 

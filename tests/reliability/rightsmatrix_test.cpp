@@ -137,6 +137,23 @@ const QHash<QString, Example> &examples()
         {QStringLiteral("PUT /api/product-components/<arg>"),
          {QStringLiteral("/api/product-components/PC1"), R"({"quantity":"2"})"}},
         {QStringLiteral("DELETE /api/product-components/<arg>"), {QStringLiteral("/api/product-components/PC1"), {}}},
+        {QStringLiteral("GET /api/machine-group-attributes"),
+         {QStringLiteral("/api/machine-group-attributes?table=machineGroups&key=MG1"), {}}},
+        {QStringLiteral("POST /api/machine-group-attributes"),
+         {QStringLiteral("/api/machine-group-attributes"),
+          R"({"ownerTable":"machineGroups","ownerId":"MG1","name":"Phase"})"}},
+        {QStringLiteral("PUT /api/machine-group-attributes/<arg>"),
+         {QStringLiteral("/api/machine-group-attributes/MGA1"), R"({"description":"x"})"}},
+        {QStringLiteral("DELETE /api/machine-group-attributes/<arg>"),
+         {QStringLiteral("/api/machine-group-attributes/MGA1"), {}}},
+        {QStringLiteral("GET /api/machine-attributes"),
+         {QStringLiteral("/api/machine-attributes?table=machines&key=MC1"), {}}},
+        {QStringLiteral("POST /api/machine-attributes"),
+         {QStringLiteral("/api/machine-attributes"),
+          R"({"ownerTable":"machines","ownerId":"MC1","name":"Speed","value":"900"})"}},
+        {QStringLiteral("PUT /api/machine-attributes/<arg>"),
+         {QStringLiteral("/api/machine-attributes/MA1"), R"({"value":"x"})"}},
+        {QStringLiteral("DELETE /api/machine-attributes/<arg>"), {QStringLiteral("/api/machine-attributes/MA1"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
@@ -284,6 +301,11 @@ protected:
             {"/api/product-variants", R"({"id":"PV1","ownerTable":"products","ownerId":"PR1","attributes":"Size=M"})"},
             {"/api/product-components",
              R"({"id":"PC1","ownerTable":"products","ownerId":"PR1","componentId":"PR2","quantity":"1"})"},
+            {"/api/machine-groups", R"({"id":"MG1","name":"Presses"})"},
+            {"/api/machines", R"({"id":"MC1","name":"Lathe","machineGroupId":"MG1"})"},
+            {"/api/machine-group-attributes",
+             R"({"id":"MGA1","ownerTable":"machineGroups","ownerId":"MG1","name":"Voltage"})"},
+            {"/api/machine-attributes", R"({"id":"MA1","ownerTable":"machines","ownerId":"MC1","name":"Bed"})"},
         };
         for (const auto &[path, body] : records) {
             HttpCall call;

@@ -413,6 +413,93 @@ QList<CDBFieldSpec> VariantFields()
                             });
 }
 
+// The JSON side of the machine tables.
+QList<CDBFieldSpec> MachineFields()
+{
+    return {
+        IdField(),
+        Named(),
+        Described(),
+        FieldText("manufacturerId", "ManufacturerID").MaxLength("Manufacturer", 200),
+        FieldText("model", "Model").MaxLength("Model", 200),
+        FieldText("serialNumber", "SerialNumber").MaxLength("Serial number", 200),
+        FieldText("location", "Location").MaxLength("Location", 200),
+        FieldText("hourlyRate", "HourlyRate").Amount("Hourly rate"),
+        FieldText("machineGroupId", "GroupID").MaxLength("Machine group", 200),
+        // Only the status change writes it after the insert, which stores the first word.
+        FieldText("status", "Status").MaxLength("Status", 20).Without(DBFieldUse::Update),
+        DateAdded(),
+    };
+}
+
+// A machine's attribute: its group comes from the group table by a join and from JSON by name.
+QList<CDBFieldSpec> MachineAttributeFields()
+{
+    return OwnedFields(FieldText(QStringLiteral("ownerTable"), QString()).ReadsAs(QStringLiteral("machines")),
+                       FieldText("ownerId", "MachineID").InsertOnly().Name("Owner ID", IdLimit),
+                       {
+                           Named().Trimmed(),
+                           FieldText("value", "Value").MaxLength("Value", DescriptionLimit),
+                           Described(),
+                       })
+           + QList<CDBFieldSpec>{
+               FieldText("groupId", "GroupID").Trimmed(),
+               FieldText("group", QString()).MaxLength("Group", NameLimit),
+           };
+}
+
+QList<CDBFieldSpec> MachineGroupAttributeFields()
+{
+    return OwnedByOneFields("machineGroups", "GroupID", "Owner ID", {Named().Trimmed(), Described()});
+}
+
+// What a part or an assembly template asks of the machine that makes it; the type words its
+// own checks.
+QList<CDBFieldSpec> MachineRequirementFields()
+{
+    return OwnedByAnyFields({
+        FieldText("name", "Name").Trimmed(),
+        FieldText("value", "Value").Trimmed(),
+    });
+}
+
+QList<CDBFieldSpec> TemplateMachineFields()
+{
+    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+                            {
+                                // The model stays what it was made with; the hours are checked by the
+                                // type's own rule.
+                                FieldText("machineModel", "MachineModel").TrimmedAlways().InsertOnly(),
+                                FieldText("setupHours", "SetupHours").Trimmed(),
+                                FieldText("runHours", "RunHours").Trimmed(),
+                                FieldText("teardownHours", "TeardownHours").Trimmed(),
+                                Notes(),
+                            });
+}
+
+QList<CDBFieldSpec> TemplateWasteFields()
+{
+    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+                            {
+                                FieldText("wasteTypeId", "WasteTypeID").InsertOnly(),
+                                FieldText("partId", "PartID").InsertOnly(),
+                                FieldText("quantity", "Quantity").Trimmed(),
+                                Notes(),
+                            });
+}
+
+// Both kinds of an assembly's attributes; the kind is a column of the rows that no JSON names,
+// and "from" is filled only when a job's attributes are collated.
+QList<CDBFieldSpec> JobAttributeFields()
+{
+    return OwnedByOneFields("assemblies", "AssemblyID", "Owner ID",
+                            {
+                                FieldText("name", "Name").TrimmedAlways(),
+                                FieldText("value", "Value").TrimmedAlways(),
+                                FieldText("from", QString()).Without(DBFieldUse::JsonIn),
+                            });
+}
+
 // The owner of a type that only products own, by its ProductID column.
 CDBOwnerColumns OfProduct(const char *refusal)
 {
@@ -583,18 +670,60 @@ QList<CDBTableDescription> MakeDescriptions()
         Plain(JobTemplateLinesTableTemplate),
 
         // Machines, machine time, waste and the schedule
-        Plain(MachinesTableTemplate),
-        Plain(MachineGroupsTableTemplate),
-        Plain(MachineAttributesTableTemplate),
-        Plain(MachineGroupAttributesTableTemplate),
+        Searched(MachinesTableTemplate, "LOWER(Name), Name, ID",
+                 {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("Model"),
+                  QStringLiteral("SerialNumber"), QStringLiteral("Location"), QStringLiteral("Status")},
+                 {{QStringLiteral("ManufacturerID"), QStringLiteral("manufacturers")},
+                  {QStringLiteral("GroupID"), QStringLiteral("machineGroups")}},
+                 MachineFields()),
+        Searched(MachineGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
+        // Read with the name of its group, in an order of the groups' names (by the type's own
+        // statements); the group is the type's own rule to look up or make.
+        Owned(MachineAttributesTableTemplate, "LOWER(Name), Name, ID",
+              {{QStringLiteral("machines")},
+               QString(),
+               QStringLiteral("MachineID"),
+               QStringLiteral("A machine attribute belongs to a machine (ownerTable: \"machines\").")},
+              {{QStringLiteral("GroupID"), QStringLiteral("machineAttributeGroups"), false}}, MachineAttributeFields()),
+        Owned(MachineGroupAttributesTableTemplate, "LOWER(Name), Name, ID",
+              {{QStringLiteral("machineGroups")},
+               QString(),
+               QStringLiteral("GroupID"),
+               QStringLiteral("A group attribute belongs to a machine group (ownerTable: \"machineGroups\").")},
+              {}, MachineGroupAttributeFields()),
         Plain(MachineStatusHistoryTableTemplate),
         Plain(JobMachinesTableTemplate),
         Plain(JobWasteTableTemplate),
         Plain(WasteTypesTableTemplate),
-        Plain(JobAttributesTableTemplate),
-        Plain(MachineRequirementsTableTemplate),
-        Plain(TemplateMachinesTableTemplate),
-        Plain(TemplateWasteTableTemplate),
+        Owned(JobAttributesTableTemplate, "LOWER(Name), Name, ID",
+              {{QStringLiteral("assemblies"), QStringLiteral("jobs")},
+               QString(),
+               QStringLiteral("AssemblyID"),
+               QStringLiteral("An attribute filter belongs to an assembly (ownerTable: \"assemblies\").")},
+              {}, JobAttributeFields()),
+        Owned(MachineRequirementsTableTemplate, "LOWER(Name), Name, ID",
+              {{QStringLiteral("parts"), QStringLiteral("assemblyTemplates")},
+               QStringLiteral("OwnerTable"),
+               QStringLiteral("OwnerID"),
+               QStringLiteral("A required machine attribute belongs to a part or an assembly template (ownerTable: "
+                              "\"parts\" or \"assemblyTemplates\").")},
+              {}, MachineRequirementFields()),
+        Owned(TemplateMachinesTableTemplate, "LOWER(MachineModel), MachineModel, ID",
+              {{QStringLiteral("assemblyTemplates")},
+               QString(),
+               QStringLiteral("TemplateID"),
+               QStringLiteral("A machine model is put down for an assembly template (ownerTable: "
+                              "\"assemblyTemplates\").")},
+              {}, TemplateMachineFields()),
+        Owned(TemplateWasteTableTemplate, "DateAdded, ID",
+              {{QStringLiteral("assemblyTemplates")},
+               QString(),
+               QStringLiteral("TemplateID"),
+               QStringLiteral("Expected waste is put down for an assembly template (ownerTable: "
+                              "\"assemblyTemplates\").")},
+              {{QStringLiteral("WasteTypeID"), QStringLiteral("wasteTypes"), false},
+               {QStringLiteral("PartID"), QStringLiteral("parts"), false}},
+              TemplateWasteFields()),
         Plain(ScheduleTableTemplate),
 
         // Sales and purchasing
