@@ -1118,3 +1118,83 @@ CREATE TRIGGER VL_PartInventory_Search_Delete AFTER DELETE ON VL_PartInventory F
 --
 SELECT COUNT(*) FROM VL_PartInventory
 --
+SELECT COUNT(*) FROM pg_trigger WHERE tgname = ?
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE TABLE IF NOT EXISTS VL_TableVersions (TableName TEXT PRIMARY KEY, Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+CREATE OR REPLACE FUNCTION VL_TableVersions_Change() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_TableVersions SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE TableName = TG_ARGV[0] AND ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_Parts', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_Parts
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_Parts FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_Parts')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_PartInventory', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_PartInventory
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_PartInventory FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_PartInventory')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_Products', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_Products
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_Products FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_Products')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductVariants', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_ProductVariants
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_ProductVariants FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_ProductVariants')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductInventory', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_ProductInventory
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_ProductInventory FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_ProductInventory')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductParts', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_ProductParts
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_ProductParts FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_ProductParts')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductComponents', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_ProductComponents
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_ProductComponents FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_ProductComponents')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_Assemblies', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_Assemblies
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_Assemblies FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_Assemblies')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_AssemblyTemplates', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_AssemblyTemplates
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_AssemblyTemplates FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_AssemblyTemplates')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_AssemblyTemplateOutputs', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_AssemblyTemplateOutputs
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_AssemblyTemplateOutputs FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_AssemblyTemplateOutputs')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_PurchaseOrders', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_PurchaseOrders
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_PurchaseOrders FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_PurchaseOrders')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_PurchaseOrderLines', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_PurchaseOrderLines
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_PurchaseOrderLines FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_PurchaseOrderLines')
+--
