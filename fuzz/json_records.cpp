@@ -21,6 +21,9 @@
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
 #include "server/config/serverconfig.h"
+#include "server/machines/jobmachine.h"
+#include "server/machines/jobwaste.h"
+#include "server/machines/wastetype.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,6 +127,9 @@ const Check checks[] = {
     &checkRecord<CDBRecord_ProductPart>,
     &checkRecord<CDBRecord_ProductSupplier>,
     &checkRecord<CDBRecord_ProductVariant>,
+    &checkRecord<CDBRecord_WasteType>,
+    &checkRecord<CDBRecord_JobMachine>,
+    &checkRecord<CDBRecord_JobWaste>,
 };
 constexpr int checkCount = int(sizeof(checks) / sizeof(checks[0]));
 

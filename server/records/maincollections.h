@@ -43,8 +43,11 @@ void forEachMainCollection(Visit &&visit)
           QStringLiteral("customers"), QStringLiteral("customer"));
     visit(CMainCollection<CDBRecord_Supplier, CDBAccess_Suppliers>{}, QStringLiteral("/api/suppliers"),
           QStringLiteral("suppliers"), QStringLiteral("supplier"));
-    // Machine groups, machines, the orders, waste types and the production types come
-    // between suppliers and products, in that order, as their areas are built.
+    // Machine groups, machines and the orders come between suppliers and waste types, the
+    // production types between waste types and products, in that order, as their areas are
+    // built.
+    visit(CMainCollection<CDBRecord_WasteType, CDBAccess_WasteTypes>{}, QStringLiteral("/api/waste-types"),
+          QStringLiteral("wasteTypes"), QStringLiteral("waste type"));
     visit(CMainCollection<CDBRecord_Product, CDBAccess_Products>{}, QStringLiteral("/api/products"),
           QStringLiteral("products"), QStringLiteral("product"));
 }

@@ -18,6 +18,7 @@
 //   /api/manufacturers                  manufacturers            manufacturer
 //   /api/customers                      customers                customer
 //   /api/suppliers                      suppliers                supplier
+//   /api/waste-types                    wasteTypes               waste type
 //   /api/products                       products                 product
 
 #include "server/api/httpresponse.h"

@@ -6,10 +6,12 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/machines/wastetype.h"
 
 #include "recordjson.h"
 #include "support/pgtestdb.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -167,10 +169,34 @@ inline constexpr char SuppliersTable[] = "VL_Suppliers";
 using CustomersCase = CustomerLayoutCase<CDBRecord_Customer, CDBAccess_Customers, CustomersTable>;
 using SuppliersCase = CustomerLayoutCase<CDBRecord_Supplier, CDBAccess_Suppliers, SuppliersTable>;
 
+struct WasteTypesCase
+{
+    using Record = CDBRecord_WasteType;
+    using Access = CDBAccess_WasteTypes;
+    static inline const QString Table = QStringLiteral("VL_WasteTypes");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    // The list of models is no text: its wrong kinds have a sentence of their own, tested
+    // with the type.
+    static inline const QStringList WriteOnlyKeys = {QStringLiteral("machineModels")};
+    static QJsonObject Sample()
+    {
+        return {{"id", "W-1"},
+                {"machineModels", QJsonArray{"Lathe 200", "mill 5"}},
+                {"machineModel", "Lathe 200, mill 5"},
+                {"name", "Offcut"},
+                {"unit", "kg"},
+                {"description", "Pieces too short to use"},
+                {"dateAdded", SampleDate}};
+    }
+};
+
 using CatalogueCases =
     ::testing::Types<PartsCase, ProductsCase, CategoriesCase, ManufacturersCase, ManufacturerPartNumbersCase,
                      CustomersCase, SuppliersCase, PartAttributeGroupsCase, ProductAttributeGroupsCase,
-                     MachineAttributeGroupsCase>;
+                     MachineAttributeGroupsCase, WasteTypesCase>;
 
 // Whether a list of cases has one for the record type R: the typed suites check that every
 // type of the collections registry has its case.

@@ -8,6 +8,7 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/machines/wastetype.h"
 #include "support/logcapture.h"
 
 #include <QJsonDocument>
@@ -53,6 +54,7 @@ const RecordType Types[] = {
     {"/api/manufacturers", "manufacturers", "id", "name", &store<CDBRecord_Manufacturer, CDBAccess_Manufacturers>},
     {"/api/customers", "customers", "id", "name", &store<CDBRecord_Customer, CDBAccess_Customers>},
     {"/api/suppliers", "suppliers", "id", "name", &store<CDBRecord_Supplier, CDBAccess_Suppliers>},
+    {"/api/waste-types", "wasteTypes", "id", "name", &store<CDBRecord_WasteType, CDBAccess_WasteTypes>},
     {"/api/products", "products", "id", "name", &store<CDBRecord_Product, CDBAccess_Products>},
 };
 

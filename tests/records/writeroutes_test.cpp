@@ -40,6 +40,7 @@ const WriteType Types[] = {
     {"/api/manufacturers", "manufacturers", "manufacturer", "id", "name", "description", "dateAdded", "ID"},
     {"/api/customers", "customers", "customer", "id", "name", "description", "dateAdded", "ID"},
     {"/api/suppliers", "suppliers", "supplier", "id", "name", "description", "dateAdded", "ID"},
+    {"/api/waste-types", "wasteTypes", "waste type", "id", "name", "description", "dateAdded", "ID"},
     {"/api/products", "products", "product", "id", "name", "description", "dateAdded", "ID"},
 };
 
