@@ -27,9 +27,9 @@ bool CDBRecord_ProductPart::Validate(QString &error) const
            && ValidateValues(error);
 }
 
-bool CDBRecord_ProductPart::ValidateValues(QString &error) const
+bool CheckLineQuantity(const QString &quantity, QString &error)
 {
-    if (!IsFixedDecimalText(Quantity, CatalogueLimits::QuantityDigits, CatalogueLimits::QuantityDecimals)) {
+    if (!IsFixedDecimalText(quantity, CatalogueLimits::QuantityDigits, CatalogueLimits::QuantityDecimals)) {
         error = QStringLiteral("Quantity must be a number such as 4 or 0.25 (at most %1 digits, and at most %2 "
                                "decimals).")
                     .arg(CatalogueLimits::QuantityDigits)
@@ -37,11 +37,17 @@ bool CDBRecord_ProductPart::ValidateValues(QString &error) const
         return false;
     }
     qint64 scaled = 0;
-    if (!ParseFixedDecimal(Quantity, CatalogueLimits::QuantityDecimals, scaled) || scaled <= 0) {
+    if (!ParseFixedDecimal(quantity, CatalogueLimits::QuantityDecimals, scaled) || scaled <= 0) {
         error = QStringLiteral("Quantity must be more than 0.");
         return false;
     }
-    return CheckOwnedValues(Fields(), Owner(), *this, error, {CatalogueKeys::PartId});
+    return true;
+}
+
+bool CDBRecord_ProductPart::ValidateValues(QString &error) const
+{
+    return CheckLineQuantity(Quantity, error)
+           && CheckOwnedValues(Fields(), Owner(), *this, error, {CatalogueKeys::PartId});
 }
 
 CDBUsedInRow CDBUsedInRow::ReadRow(const CDBQueryResult &result, int row)

@@ -68,8 +68,11 @@ inline auto MainCollectionEntries()
         CMainCollectionEntry<CDBRecord_Machine, CDBAccess_Machines>{QStringLiteral("/api/machines"),
                                                                     QStringLiteral("machines"),
                                                                     QStringLiteral("machine")},
-        // The orders, waste types and the production types come between machines and products,
-        // in that order, as their areas are built.
+        // The orders come between machines and waste types, the production types between waste
+        // types and products, in that order, as their areas are built.
+        CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{QStringLiteral("/api/waste-types"),
+                                                                        QStringLiteral("wasteTypes"),
+                                                                        QStringLiteral("waste type")},
         CMainCollectionEntry<CDBRecord_Product, CDBAccess_Products>{QStringLiteral("/api/products"),
                                                                     QStringLiteral("products"),
                                                                     QStringLiteral("product")});

@@ -7,11 +7,13 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/machines/machine.h"
+#include "server/machines/wastetype.h"
 #include "server/records/maincollections.h"
 
 #include "recordjson.h"
 #include "support/pgtestdb.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -200,6 +202,30 @@ inline constexpr char SuppliersTable[] = "VL_Suppliers";
 using CustomersCase = CustomerLayoutCase<CDBRecord_Customer, CDBAccess_Customers, CustomersTable>;
 using SuppliersCase = CustomerLayoutCase<CDBRecord_Supplier, CDBAccess_Suppliers, SuppliersTable>;
 
+struct WasteTypesCase
+{
+    using Record = CDBRecord_WasteType;
+    using Access = CDBAccess_WasteTypes;
+    static inline const QString Table = QStringLiteral("VL_WasteTypes");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    // The list of models is no text: its wrong kinds have a sentence of their own, tested
+    // with the type.
+    static inline const QStringList WriteOnlyKeys = {QStringLiteral("machineModels")};
+    static QJsonObject Sample()
+    {
+        return {{"id", "W-1"},
+                {"machineModels", QJsonArray{"Lathe 200", "mill 5"}},
+                {"machineModel", "Lathe 200, mill 5"},
+                {"name", "Offcut"},
+                {"unit", "kg"},
+                {"description", "Pieces too short to use"},
+                {"dateAdded", SampleDate}};
+    }
+};
+
 // The case of a record type for the typed suites: CaseOf<R>::type, declared beside the case.
 // A type without one has no member type.
 template <typename R>
@@ -272,6 +298,11 @@ template <>
 struct CaseOf<CDBRecord_Machine>
 {
     using type = MachinesCase;
+};
+template <>
+struct CaseOf<CDBRecord_WasteType>
+{
+    using type = WasteTypesCase;
 };
 
 // A list of types, empty too (::testing::Types takes at least one).

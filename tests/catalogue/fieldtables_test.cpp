@@ -7,6 +7,8 @@
 #include "server/catalogue/image.h"
 #include "server/db/tabledescription.h"
 #include "server/machines/jobattribute.h"
+#include "server/machines/jobmachine.h"
+#include "server/machines/jobwaste.h"
 #include "server/machines/requirement.h"
 #include "server/records/collections.h"
 #include "server/records/maincollections.h"
@@ -103,6 +105,8 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_TemplateMachine::Fields());
     check(CDBRecord_TemplateWaste::Fields());
     check(CDBRecord_JobAttribute::Fields());
+    check(CDBRecord_JobMachine::Fields());
+    check(CDBRecord_JobWaste::Fields());
     return seen;
 }
 
