@@ -45,7 +45,12 @@ bool CDBRecord_ProductPart::Validate(QString &error) const
 
 bool CDBRecord_ProductPart::ValidateValues(QString &error) const
 {
-    if (!IsFixedDecimalText(Quantity, QuantityDigits, QuantityDecimals)) {
+    return CheckPartLineQuantity(Quantity, error) && CheckOwnedValues(Fields(), Owner(), *this, error, {KeyPartId});
+}
+
+bool CheckPartLineQuantity(const QString &quantity, QString &error)
+{
+    if (!IsFixedDecimalText(quantity, QuantityDigits, QuantityDecimals)) {
         error = QStringLiteral("Quantity must be a number such as 4 or 0.25 (at most %1 digits, and at most %2 "
                                "decimals).")
                     .arg(QuantityDigits)
@@ -53,11 +58,11 @@ bool CDBRecord_ProductPart::ValidateValues(QString &error) const
         return false;
     }
     qint64 scaled = 0;
-    if (!ParseFixedDecimal(Quantity, QuantityDecimals, scaled) || scaled <= 0) {
+    if (!ParseFixedDecimal(quantity, QuantityDecimals, scaled) || scaled <= 0) {
         error = QStringLiteral("Quantity must be more than 0.");
         return false;
     }
-    return CheckOwnedValues(Fields(), Owner(), *this, error, {KeyPartId});
+    return true;
 }
 
 CDBUsedInRow CDBUsedInRow::ReadRow(const CDBQueryResult &result, int row)

@@ -32,6 +32,10 @@ struct CDBRecord_ProductPart : CDBOwnedRecord<CDBRecord_ProductPart>
     bool ValidateValues(QString &error) const;
 };
 
+// The quantity of a part line (of a product or of an assembly template): at most 6 integer
+// digits and 3 decimals, above 0.
+bool CheckPartLineQuantity(const QString &quantity, QString &error);
+
 struct CDBTable_ProductParts : CDBOwnedTableOf<CDBRecord_ProductPart>
 { };
 

@@ -43,8 +43,13 @@ void forEachMainCollection(Visit &&visit)
           QStringLiteral("customers"), QStringLiteral("customer"));
     visit(CMainCollection<CDBRecord_Supplier, CDBAccess_Suppliers>{}, QStringLiteral("/api/suppliers"),
           QStringLiteral("suppliers"), QStringLiteral("supplier"));
-    // Machine groups, machines, the orders, waste types and the production types come
-    // between suppliers and products, in that order, as their areas are built.
+    // Machine groups, machines, the orders and waste types come between suppliers and the
+    // production types, in that order, as their areas are built; assemblies after job templates.
+    visit(CMainCollection<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{},
+          QStringLiteral("/api/assembly-templates"), QStringLiteral("assemblyTemplates"),
+          QStringLiteral("assembly template"));
+    visit(CMainCollection<CDBRecord_Job, CDBAccess_Jobs>{}, QStringLiteral("/api/jobs"), QStringLiteral("jobs"),
+          QStringLiteral("job"));
     visit(CMainCollection<CDBRecord_Product, CDBAccess_Products>{}, QStringLiteral("/api/products"),
           QStringLiteral("products"), QStringLiteral("product"));
 }

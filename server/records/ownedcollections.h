@@ -7,6 +7,9 @@
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/substitute.h"
+#include "server/production/templatepart.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,8 +33,9 @@ struct COwnedCollectionTexts
 
 // Calls visit(COwnedCollection<R, A>{}, texts) for every owned record collection, in the
 // order their routes are registered. The route registrar and the registry of collections
-// both walk this one list. Job-template lines, the assembly-template, machine, order and job
-// types join after the product components as their areas are built.
+// both walk this one list. Job-template lines join between the product components and the
+// made parts of templates, the machine, order and job types after the template parts, as
+// their areas are built.
 template <typename Visit>
 void forEachOwnedCollection(Visit &&visit)
 {
@@ -56,4 +60,13 @@ void forEachOwnedCollection(Visit &&visit)
     visit(COwnedCollection<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{},
           COwnedCollectionTexts{QStringLiteral("/api/product-components"), QStringLiteral("productComponents"),
                                 QStringLiteral("product in a product")});
+    visit(COwnedCollection<CDBRecord_AssemblyOutput, CDBAccess_AssemblyOutputs>{},
+          COwnedCollectionTexts{QStringLiteral("/api/assembly-template-outputs"),
+                                QStringLiteral("assemblyTemplateOutputs"), QStringLiteral("made part")});
+    visit(COwnedCollection<CDBRecord_AssemblySubstitute, CDBAccess_AssemblySubstitutes>{},
+          COwnedCollectionTexts{QStringLiteral("/api/assembly-template-substitutes"),
+                                QStringLiteral("assemblyTemplateSubstitutes"), QStringLiteral("substitute")});
+    visit(COwnedCollection<CDBRecord_AssemblyTemplatePart, CDBAccess_AssemblyTemplateParts>{},
+          COwnedCollectionTexts{QStringLiteral("/api/assembly-template-parts"), QStringLiteral("assemblyTemplateParts"),
+                                QStringLiteral("template part")});
 }

@@ -20,6 +20,9 @@
 //   /api/product-suppliers    productSuppliers    products
 //   /api/product-variants     productVariants     products
 //   /api/product-components   productComponents   products
+//   /api/assembly-template-outputs      assemblyTemplateOutputs      assemblyTemplates
+//   /api/assembly-template-substitutes  assemblyTemplateSubstitutes  assemblyTemplates
+//   /api/assembly-template-parts        assemblyTemplateParts        assemblyTemplates
 // then GET /api/products/<id>/used-in and GET /api/parts/<id>/used-in.
 
 #include "server/api/apiserver.h"

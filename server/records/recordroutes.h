@@ -18,6 +18,8 @@
 //   /api/manufacturers                  manufacturers            manufacturer
 //   /api/customers                      customers                customer
 //   /api/suppliers                      suppliers                supplier
+//   /api/assembly-templates             assemblyTemplates        assembly template
+//   /api/jobs                           jobs                     job
 //   /api/products                       products                 product
 
 #include "server/api/httpresponse.h"

@@ -6,6 +6,9 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/job.h"
+#include "server/production/templaterules.h"
 #include "server/records/decorations.h"
 #include "server/records/recordrules.h"
 
@@ -88,6 +91,22 @@ template <>
 struct CRecordType<CDBRecord_Product> : CRecordTypeDefaults<CDBRecord_Product>
 {
     static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateProducts(db, records); }
+};
+
+template <>
+struct CRecordType<CDBRecord_AssemblyTemplate> : CRecordTypeDefaults<CDBRecord_AssemblyTemplate>
+{
+    static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateAssemblyTemplates(db, records); }
+    static QString checkWrite(IDatabaseConnection &db, const CDBRecord_AssemblyTemplate &record, bool adding,
+                              int &status)
+    {
+        return checkAssemblyTemplateWrite(db, record, adding, status);
+    }
+    static QString afterWrite(IDatabaseConnection &db, const CDBRecord_AssemblyTemplate &record, bool adding,
+                              int &status)
+    {
+        return afterAssemblyTemplateWrite(db, record, adding, status);
+    }
 };
 
 // The references that the record routes look up before a write, in the order of the table's

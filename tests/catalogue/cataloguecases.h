@@ -6,6 +6,8 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/job.h"
 
 #include "recordjson.h"
 #include "support/pgtestdb.h"
@@ -167,10 +169,44 @@ inline constexpr char SuppliersTable[] = "VL_Suppliers";
 using CustomersCase = CustomerLayoutCase<CDBRecord_Customer, CDBAccess_Customers, CustomersTable>;
 using SuppliersCase = CustomerLayoutCase<CDBRecord_Supplier, CDBAccess_Suppliers, SuppliersTable>;
 
+struct AssemblyTemplatesCase
+{
+    using Record = CDBRecord_AssemblyTemplate;
+    using Access = CDBAccess_AssemblyTemplates;
+    static inline const QString Table = QStringLiteral("VL_AssemblyTemplates");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "T-1"},         {"name", "Lamp build"},     {"description", "Bench work"},
+                {"partId", "P-1"},     {"intoProductStock", true}, {"productId", "PR-1"},
+                {"variantId", "PV-1"}, {"variant", "Colour=Red"},  {"dateAdded", SampleDate}};
+    }
+};
+
+struct JobsCase
+{
+    using Record = CDBRecord_Job;
+    using Access = CDBAccess_Jobs;
+    static inline const QString Table = QStringLiteral("VL_Jobs");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("notes");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "J-1"}, {"name", "Week 12"}, {"notes", "Rush"}, {"dateAdded", SampleDate}};
+    }
+};
+
 using CatalogueCases =
     ::testing::Types<PartsCase, ProductsCase, CategoriesCase, ManufacturersCase, ManufacturerPartNumbersCase,
                      CustomersCase, SuppliersCase, PartAttributeGroupsCase, ProductAttributeGroupsCase,
-                     MachineAttributeGroupsCase>;
+                     MachineAttributeGroupsCase, AssemblyTemplatesCase, JobsCase>;
 
 // Whether a list of cases has one for the record type R: the typed suites check that every
 // type of the collections registry has its case.

@@ -8,6 +8,8 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/job.h"
 #include "support/logcapture.h"
 
 #include <QJsonDocument>
@@ -54,6 +56,9 @@ const RecordType Types[] = {
     {"/api/customers", "customers", "id", "name", &store<CDBRecord_Customer, CDBAccess_Customers>},
     {"/api/suppliers", "suppliers", "id", "name", &store<CDBRecord_Supplier, CDBAccess_Suppliers>},
     {"/api/products", "products", "id", "name", &store<CDBRecord_Product, CDBAccess_Products>},
+    {"/api/assembly-templates", "assemblyTemplates", "id", "name",
+     &store<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>},
+    {"/api/jobs", "jobs", "id", "name", &store<CDBRecord_Job, CDBAccess_Jobs>},
 };
 
 QJsonObject named(const RecordType &type, const QString &id, const QString &name,

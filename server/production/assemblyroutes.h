@@ -1,0 +1,23 @@
+#pragma once
+
+#include "server/api/httpresponse.h"
+
+class ApiServer;
+class RouteContext;
+
+// The routes of assemblies and templates beside their record routes, registered by
+// ApiServer::registerAssemblyRoutes in this order:
+//   GET /api/assembly-costing   how assemblies are costed: {"averagePartCost", "averageIntoPart",
+//                               "chooseLots"} (logged in)
+//   PUT /api/assembly-costing   any of those flags; the others keep theirs (administrators)
+class AssemblyRoutes
+{
+public:
+    explicit AssemblyRoutes(ApiServer &api) : api(api) { }
+
+    HttpResponse getCosting(const RouteContext &context);
+    HttpResponse putCosting(const RouteContext &context);
+
+private:
+    ApiServer &api;
+};
