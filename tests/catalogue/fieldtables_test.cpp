@@ -6,6 +6,8 @@
 #include "server/catalogue/attribute.h"
 #include "server/catalogue/image.h"
 #include "server/db/tabledescription.h"
+#include "server/production/assembly.h"
+#include "server/production/assembly.h"
 #include "server/records/collections.h"
 #include "server/records/maincollections.h"
 #include "server/records/ownedcollections.h"
@@ -96,6 +98,7 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_ProductStockMovement::Fields());
     check(CDBRecord_StockMovement::Fields());
     check(CDBRecord_StockReservation::Fields());
+    check(CDBTable_Assemblies::Fields());
     return seen;
 }
 

@@ -358,6 +358,24 @@ TEST_P(ProductionRoutes, CostingIsReadByAnyoneAndChangedByAdministrators)
     EXPECT_EQ(unreadable.errorMessage(), QStringLiteral("The setting could not be read."));
 }
 
+TEST_P(ProductionRoutes, PicturesOfATemplateNeedTheTemplate)
+{
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    png.append(QByteArray(200, 'x'));
+    QJsonObject picture{{"ownerTable", "assemblyTemplates"},
+                        {"ownerId", "T1"},
+                        {"name", "Jig"},
+                        {"mimeType", "image/png"},
+                        {"data", QString::fromLatin1(png.toBase64())}};
+    const HttpReply added = post("/api/images", picture);
+    EXPECT_EQ(added.status, 201) << added.body.constData();
+    picture.insert("ownerId", "T-none");
+    const HttpReply missing = post("/api/images", picture);
+    EXPECT_EQ(missing.status, 404) << missing.body.constData();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Images WHERE OwnerTable = 'assemblyTemplates'")),
+              QStringLiteral("1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ProductionRoutes, ::testing::ValuesIn(testsupport::AllBackends()),
                          testsupport::BackendTestName);
 
