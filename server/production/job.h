@@ -34,6 +34,14 @@ struct CDBTable_Jobs : CDBDescribedTable<CDBTable_Jobs>
     static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
 };
 
-// An update writes the name and the notes. Nothing here opens a transaction.
+// An update writes the name and the notes; the record operations open no transaction.
 class CDBAccess_Jobs : public CDBRecordAccess<CDBTable_Jobs>
-{ };
+{
+public:
+    // Every "Planned" assembly of the job reserved, oldest lots first, or none: one
+    // transaction. CheckedWrite codes (never NotFound: the route finds the job).
+    static int Reserve(IDatabaseConnection &db, const QString &id, const QString &userName, const QString &time,
+                       QString &error);
+    // Every "Reserved" assembly of the job released, or none.
+    static int Release(IDatabaseConnection &db, const QString &id, QString &error);
+};

@@ -44,12 +44,14 @@ void forEachMainCollection(Visit &&visit)
     visit(CMainCollection<CDBRecord_Supplier, CDBAccess_Suppliers>{}, QStringLiteral("/api/suppliers"),
           QStringLiteral("suppliers"), QStringLiteral("supplier"));
     // Machine groups, machines, the orders and waste types come between suppliers and the
-    // production types, in that order, as their areas are built; assemblies after job templates.
+    // production types, in that order, as their areas are built; job templates before assemblies.
     visit(CMainCollection<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{},
           QStringLiteral("/api/assembly-templates"), QStringLiteral("assemblyTemplates"),
           QStringLiteral("assembly template"));
     visit(CMainCollection<CDBRecord_Job, CDBAccess_Jobs>{}, QStringLiteral("/api/jobs"), QStringLiteral("jobs"),
           QStringLiteral("job"));
+    visit(CMainCollection<CDBRecord_Assembly, CDBAccess_Assemblies>{}, QStringLiteral("/api/assemblies"),
+          QStringLiteral("assemblies"), QStringLiteral("assembly"));
     visit(CMainCollection<CDBRecord_Product, CDBAccess_Products>{}, QStringLiteral("/api/products"),
           QStringLiteral("products"), QStringLiteral("product"));
 }

@@ -20,6 +20,7 @@
 //   /api/suppliers                      suppliers                supplier
 //   /api/assembly-templates             assemblyTemplates        assembly template
 //   /api/jobs                           jobs                     job
+//   /api/assemblies                     assemblies               assembly
 //   /api/products                       products                 product
 
 #include "server/api/httpresponse.h"

@@ -6,6 +6,8 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblyrules.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
 #include "server/production/templaterules.h"
@@ -106,6 +108,20 @@ struct CRecordType<CDBRecord_AssemblyTemplate> : CRecordTypeDefaults<CDBRecord_A
                               int &status)
     {
         return afterAssemblyTemplateWrite(db, record, adding, status);
+    }
+};
+
+template <>
+struct CRecordType<CDBRecord_Assembly> : CRecordTypeDefaults<CDBRecord_Assembly>
+{
+    static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateAssemblies(db, records); }
+    static QString checkWrite(IDatabaseConnection &db, const CDBRecord_Assembly &record, bool adding, int &status)
+    {
+        return checkAssemblyWrite(db, record, adding, status);
+    }
+    static QString afterWrite(IDatabaseConnection &db, const CDBRecord_Assembly &record, bool adding, int &status)
+    {
+        return afterAssemblyWrite(db, record, adding, status);
     }
 };
 

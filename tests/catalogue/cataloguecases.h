@@ -6,6 +6,7 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
 
@@ -203,10 +204,39 @@ struct JobsCase
     }
 };
 
+// Stored "Planned", without costs, lots or a build date, whatever a record says.
+struct AssembliesCase
+{
+    using Record = CDBRecord_Assembly;
+    using Access = CDBAccess_Assemblies;
+    static inline const QString Table = QStringLiteral("VL_Assemblies");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("notes");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {QStringLiteral("builtProductLotId")};
+    static QJsonObject Sample()
+    {
+        return {{"id", "A-1"},
+                {"name", "Frames"},
+                {"templateId", "T-1"},
+                {"partId", "P-1"},
+                {"quantity", "2"},
+                {"status", "Planned"},
+                {"totalCost", ""},
+                {"builtLotId", ""},
+                {"notes", "Bay 3"},
+                {"dateAdded", SampleDate},
+                {"dateBuilt", ""},
+                {"jobId", "J-1"},
+                {"builtProductLotId", ""}};
+    }
+};
+
 using CatalogueCases =
     ::testing::Types<PartsCase, ProductsCase, CategoriesCase, ManufacturersCase, ManufacturerPartNumbersCase,
                      CustomersCase, SuppliersCase, PartAttributeGroupsCase, ProductAttributeGroupsCase,
-                     MachineAttributeGroupsCase, AssemblyTemplatesCase, JobsCase>;
+                     MachineAttributeGroupsCase, AssemblyTemplatesCase, JobsCase, AssembliesCase>;
 
 // Whether a list of cases has one for the record type R: the typed suites check that every
 // type of the collections registry has its case.

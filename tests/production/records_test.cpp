@@ -375,6 +375,78 @@ TEST_P(ProductionData, PlannedOutputsCountWhatUnbuiltAssembliesWillMake)
     EXPECT_EQ(planned.size(), 3);
 }
 
+TEST_P(ProductionData, NeedsKeepTheSubstitutionsTheTemplateStillAllows)
+{
+    addPart(QStringLiteral("P-a"), QStringLiteral("Axle"));
+    addTemplate(QStringLiteral("T1"), QStringLiteral("P-main"), {QStringLiteral("P-a"), QStringLiteral("P-b")});
+    run(QStringLiteral("UPDATE VL_AssemblyTemplateParts SET Quantity = '0.5' WHERE PartID = 'P-a'"));
+    run(QStringLiteral("INSERT INTO VL_AssemblyTemplateSubstitutes (ID, TemplateID, PartID, SubstituteID, Notes, "
+                       "DateAdded) VALUES ('S1', 'T1', 'P-a', 'P-x', '', ''), ('S2', 'T1', 'P-b', 'P-y', '', '')"));
+    run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
+                       "BuiltLotID, Notes, DateAdded, DateBuilt) VALUES ('A1', 'A', 'T1', '', '3', '', '', '', '', '', "
+                       "'')"));
+    QString error;
+    ASSERT_EQ(CDBAccess_Assemblies::InitNeeds(*db, QStringLiteral("A1"), error), CheckedWrite::Done)
+        << error.toStdString();
+    const auto needs = [this] {
+        const CDBQueryResult rows = db->Exec(QStringLiteral(
+            "SELECT PartID, Quantity, SubstitutesFor, Cost FROM VL_AssemblyParts WHERE AssemblyID = 'A1' ORDER BY 1"));
+        QStringList lines;
+        for (const QVariantList &row : rows.Rows)
+            lines.append(QStringLiteral("%1 %2 %3 [%4]")
+                             .arg(row[0].toString(), row[1].toString(), row[2].toString(), row[3].toString()));
+        return lines;
+    };
+    EXPECT_EQ(needs(), QStringList({"P-a 1.5  []", "P-b 3  []"}));
+    EXPECT_EQ(value(QStringLiteral("SELECT PartID FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("P-main"));
+
+    // Both substituted; the template then stops allowing one and makes the other a line.
+    run(QStringLiteral("UPDATE VL_AssemblyParts SET SubstitutesFor = PartID, PartID = CASE PartID WHEN 'P-a' THEN "
+                       "'P-x' ELSE 'P-y' END WHERE AssemblyID = 'A1'"));
+    ASSERT_EQ(CDBAccess_Assemblies::SetQuantity(*db, QStringLiteral("A1"), QStringLiteral(" 2 "), error),
+              CheckedWrite::Done)
+        << error.toStdString();
+    EXPECT_EQ(needs(), QStringList({"P-x 1 P-a []", "P-y 2 P-b []"}));
+    run(QStringLiteral("DELETE FROM VL_AssemblyTemplateSubstitutes WHERE ID = 'S1'"));
+    addLine(QStringLiteral("T1"), QStringLiteral("P-y"));
+    ASSERT_EQ(CDBAccess_Assemblies::SetQuantity(*db, QStringLiteral("A1"), QStringLiteral("2"), error),
+              CheckedWrite::Done);
+    EXPECT_EQ(needs(), QStringList({"P-a 1  []", "P-b 2  []", "P-y 2  []"}));
+
+    // The lines with their parts' data; a part that is gone lists with the flags' defaults.
+    QList<CDBAssemblyPartLine> lines;
+    ASSERT_TRUE(CDBAccess_Assemblies::ListPartLines(*db, "VL_AssemblyParts", "AssemblyID", true, QStringLiteral("A1"),
+                                                    lines, error));
+    ASSERT_EQ(lines.size(), 3);
+    // Where the nameless parts sort is the database's own.
+    QHash<QString, CDBAssemblyPartLine> byPart;
+    for (const CDBAssemblyPartLine &line : lines)
+        byPart.insert(line.partId, line);
+    EXPECT_EQ(byPart.value(QStringLiteral("P-a")).partName, QStringLiteral("Axle"));
+    const CDBAssemblyPartLine gone = byPart.value(QStringLiteral("P-b"));
+    EXPECT_EQ(gone.partName, QString());
+    EXPECT_TRUE(gone.splitLots && gone.wholeUnits);
+    const QJsonObject json = AssemblyNeedsToJson(gone);
+    EXPECT_EQ(json.value("needed").toString(), QStringLiteral("2"));
+    EXPECT_EQ(json.value("reserved").toString(), QStringLiteral("0"));
+    EXPECT_FALSE(json.contains("storedCost"));
+
+    // Planned only; a missing template refuses unless it may be gone.
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A1'"));
+    EXPECT_EQ(CDBAccess_Assemblies::SetQuantity(*db, QStringLiteral("A1"), QStringLiteral("5"), error),
+              CheckedWrite::Refused);
+    EXPECT_EQ(error, QStringLiteral("The quantity cannot be changed any more: the assembly is built."));
+    EXPECT_EQ(CDBAccess_Assemblies::SetQuantity(*db, QStringLiteral("A-none"), QStringLiteral("5"), error),
+              CheckedWrite::NotFound);
+    CDBRecord_Assembly orphan;
+    orphan.ID = QStringLiteral("A1");
+    orphan.TemplateID = QStringLiteral("T-gone");
+    EXPECT_EQ(CDBAccess_Assemblies::WriteNeeds(*db, orphan, 7, true, error), CheckedWrite::Done);
+    EXPECT_EQ(CDBAccess_Assemblies::WriteNeeds(*db, orphan, 7, false, error), CheckedWrite::Refused);
+    EXPECT_EQ(error, QStringLiteral("The assembly's template is not there any more."));
+    EXPECT_EQ(needs(), QStringList({"P-a 1  []", "P-b 2  []", "P-y 2  []"}));
+}
+
 TEST_P(ProductionData, EngineStepsAndTransactionNames)
 {
     QString error;

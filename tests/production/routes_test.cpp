@@ -358,6 +358,113 @@ TEST_P(ProductionRoutes, CostingIsReadByAnyoneAndChangedByAdministrators)
     EXPECT_EQ(unreadable.errorMessage(), QStringLiteral("The setting could not be read."));
 }
 
+TEST_P(ProductionRoutes, AnAssemblyHasItsNeedsAtOnceAndItsQuantityChangesWhilePlanned)
+{
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.25")).status, 201);
+    ASSERT_EQ(post("/api/jobs", {{"id", "J1"}, {"name", "Week 12"}}).status, 201);
+    const auto needs = [this](const char *assemblyId) {
+        return value(QStringLiteral("SELECT PartID || ':' || Quantity FROM VL_AssemblyParts WHERE AssemblyID = ?"),
+                     {QLatin1String(assemblyId)});
+    };
+
+    const HttpReply added = post("/api/assemblies", {{"id", "A1"},
+                                                     {"name", "Frames"},
+                                                     {"templateId", "T1"},
+                                                     {"quantity", " 3 "},
+                                                     {"status", "Built"},
+                                                     {"totalCost", "9.99"}});
+    ASSERT_EQ(added.status, 201) << added.body.constData();
+    EXPECT_EQ(needs("A1"), QStringLiteral("TUBE:0.75"));
+    const QJsonObject stored = added.json();
+    EXPECT_EQ(stored.value("status").toString(), QStringLiteral("Planned"));
+    EXPECT_EQ(stored.value("totalCost").toString(), QString());
+    EXPECT_EQ(stored.value("partId").toString(), QStringLiteral("FRAME"));
+    EXPECT_EQ(stored.value("quantity").toString(), QStringLiteral("3"));
+    EXPECT_EQ(stored.value("makes").toString(), QStringLiteral("3 Bike frame"));
+
+    const QJsonObject body{{"name", "Frames"}, {"templateId", "T1"}, {"quantity", "4"}, {"jobId", "J1"}};
+    const HttpReply changed = put("/api/assemblies/A1", body);
+    ASSERT_EQ(changed.status, 200) << changed.body.constData();
+    EXPECT_EQ(needs("A1"), QStringLiteral("TUBE:1"));
+    EXPECT_EQ(changed.json().value("jobId").toString(), QStringLiteral("J1"));
+
+    struct Refusal
+    {
+        QByteArray method;
+        QByteArray path;
+        QJsonObject body;
+        int status;
+        QString message;
+    };
+    const Refusal refusals[] = {
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"templateId", "T9"}, {"quantity", "1"}},
+         400,
+         "There is no assembly template T9."},
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"quantity", "1"}},
+         400,
+         "Choose the template the assembly is made by."},
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"templateId", "T1"}, {"quantity", "1.5"}},
+         400,
+         "Quantity - how many to make - must be a whole number, 1 or more (at most 6 digits)."},
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"templateId", "T1"}, {"quantity", "1"}, {"jobId", "J9"}},
+         400,
+         "There is no job J9."},
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"templateId", "T1"}, {"quantity", "999999"}},
+         201,
+         {}},
+    };
+    for (const Refusal &refusal : refusals) {
+        const HttpReply reply = send(refusal.method, refusal.path, jsonText(refusal.body));
+        EXPECT_EQ(reply.status, refusal.status) << reply.body.constData();
+        if (!refusal.message.isEmpty())
+            EXPECT_EQ(reply.errorMessage(), refusal.message);
+    }
+    EXPECT_EQ(needs("A2"), QStringLiteral("TUBE:249999.75"));
+
+    // A need beyond what a quantity can say: the new assembly is not left behind.
+    ASSERT_EQ(post("/api/assembly-templates", {{"id", "T2"}, {"name", "Big"}, {"partId", "ALLOY"}}).status, 201);
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "1.001", "T2")).status, 201);
+    const HttpReply tooMuch =
+        post("/api/assemblies", {{"id", "A3"}, {"name", "Big"}, {"templateId", "T2"}, {"quantity", "999999"}});
+    EXPECT_EQ(tooMuch.status, 400);
+    EXPECT_EQ(tooMuch.errorMessage(),
+              QStringLiteral("999999 of them would need more of part TUBE than a quantity can say (1.001 each)."));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies WHERE ID = 'A3'")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyParts WHERE AssemblyID = 'A3'")),
+              QStringLiteral("0"));
+
+    // Once reserved the quantity stays; the same quantity and a new name pass.
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Reserved' WHERE ID = 'A1'"));
+    QJsonObject more = body;
+    more.insert("quantity", "5");
+    const HttpReply reserved = put("/api/assemblies/A1", more);
+    EXPECT_EQ(reserved.status, 409);
+    EXPECT_EQ(reserved.errorMessage(),
+              QStringLiteral("The quantity cannot be changed any more: the assembly is reserved."));
+    more.insert("quantity", "4");
+    more.insert("name", "Frames (rush)");
+    EXPECT_EQ(put("/api/assemblies/A1", more).status, 200);
+    EXPECT_EQ(needs("A1"), QStringLiteral("TUBE:1"));
+
+    // A built assembly keeps its job.
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A1'"));
+    more.insert("jobId", "");
+    const HttpReply built = put("/api/assemblies/A1", more);
+    EXPECT_EQ(built.status, 409);
+    EXPECT_EQ(built.errorMessage(),
+              QStringLiteral("The assembly is built: the job it was built in cannot be changed any more."));
+}
+
 TEST_P(ProductionRoutes, PicturesOfATemplateNeedTheTemplate)
 {
     QByteArray png("\x89PNG\r\n\x1A\n", 8);

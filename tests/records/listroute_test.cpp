@@ -8,6 +8,7 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
 #include "support/logcapture.h"
@@ -59,6 +60,7 @@ const RecordType Types[] = {
     {"/api/assembly-templates", "assemblyTemplates", "id", "name",
      &store<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>},
     {"/api/jobs", "jobs", "id", "name", &store<CDBRecord_Job, CDBAccess_Jobs>},
+    {"/api/assemblies", "assemblies", "id", "name", &store<CDBRecord_Assembly, CDBAccess_Assemblies>},
 };
 
 QJsonObject named(const RecordType &type, const QString &id, const QString &name,

@@ -47,6 +47,8 @@ const WriteType Types[] = {
     {"/api/assembly-templates", "assemblyTemplates", "assembly template", "id", "name", "description", "dateAdded",
      "ID", QJsonObject{{"partId", "P-W"}}},
     {"/api/jobs", "jobs", "job", "id", "name", "notes", "dateAdded", "ID"},
+    {"/api/assemblies", "assemblies", "assembly", "id", "name", "notes", "dateAdded", "ID",
+     QJsonObject{{"templateId", "T-W"}, {"quantity", "1"}}},
 };
 
 const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
@@ -84,12 +86,15 @@ protected:
     {
         return send("PUT", path, token, jsonText(body));
     }
-    // What a type's bodies name: the part a template makes.
+    // What a type's bodies name: the part a template makes, the template of an assembly.
     void readyFor(const WriteType &type)
     {
-        if (type.more.contains(QStringLiteral("partId")) && partColumn(QStringLiteral("Name"), "P-W").isEmpty())
-            run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES "
-                               "('P-W', 'Welded frame', '', '', '2024-01-01T00:00:00Z')"));
+        if (type.more.isEmpty() || !partColumn(QStringLiteral("Name"), "P-W").isEmpty())
+            return;
+        run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES "
+                           "('P-W', 'Welded frame', '', '', '2024-01-01T00:00:00Z')"));
+        run(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
+                           "('T-W', 'Welding', '', 'P-W', '2024-01-01T00:00:00Z')"));
     }
     // The one entry of the type's list whose ID is id.
     QJsonObject listed(const WriteType &type, const QString &id, const QByteArray &token)
