@@ -43,7 +43,7 @@ struct CDBMadePart
 {
     QString partId;
     QString partName; // empty when the part is not found
-    int quantity = 1;
+    qint64 quantity = 1;
     QString material;
     bool main = false; // the main part of the template or assembly
     QString lotId;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+struct CDBCostSummary;
+
 // One row of VL_AssemblyTemplates: what one build makes (its main part and its output lines)
 // and whether built goods go into product stock, as which product and variant.
 struct CDBRecord_AssemblyTemplate
@@ -79,6 +81,9 @@ public:
     // Gives the template the output line of the part (one per build) unless it has one.
     static bool AddMainOutput(IDatabaseConnection &db, const QString &templateId, const QString &partId,
                               const QString &dateAdded, QString &error);
+    // One build of the template: its part lines, what is free of each part and what each
+    // costs at the average of its costed lots. False with the database's text.
+    static bool GetCostSummary(IDatabaseConnection &db, const QString &templateId, CDBCostSummary &out, QString &error);
     // The templates (ID, name) that make the part as main part or by an output line.
     static bool ListMakingPart(IDatabaseConnection &db, const QString &partId, QList<QPair<QString, QString>> &out,
                                QString &error);

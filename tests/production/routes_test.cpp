@@ -465,6 +465,67 @@ TEST_P(ProductionRoutes, AnAssemblyHasItsNeedsAtOnceAndItsQuantityChangesWhilePl
               QStringLiteral("The assembly is built: the job it was built in cannot be changed any more."));
 }
 
+TEST_P(ProductionRoutes, TheTemplateCostAndTheLotsOfAPlannedAssembly)
+{
+    // Tube: 10 m worth 25.00 in two lots of different age; bolts without a unit cost.
+    for (const auto &[id, part, quantity, cost, date] : {std::tuple{"T-new", "TUBE", "6", "2.50", "2024-02-01"},
+                                                         {"T-old", "TUBE", "4", "2.50", "2024-01-01"},
+                                                         {"B-1", "BOLT", "20", "", "2024-01-01"}})
+        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, 'Shelf', ?, '', "
+                           "'', ?, '0', ?, '', ?)"),
+            {QLatin1String(id), QLatin1String(part), QLatin1String(id), QLatin1String(quantity), QLatin1String(cost),
+             QLatin1String(date)});
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "4")).status, 201);
+    ASSERT_EQ(post("/api/assembly-template-outputs", line("SHAVINGS", "quantity", "2")).status, 201);
+
+    const HttpReply cost = get("/api/assembly-templates/T1/cost");
+    ASSERT_EQ(cost.status, 200) << cost.body.constData();
+    QJsonObject view = cost.json();
+    EXPECT_EQ(view.value("templateId").toString(), QStringLiteral("T1"));
+    EXPECT_EQ(view.value("partName").toString(), QStringLiteral("Bike frame"));
+    EXPECT_EQ(view.value("makesText").toString(), QStringLiteral("1 Bike frame, 2 Shavings"));
+    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("10.00"));
+    EXPECT_EQ(view.value("wasteCost").toString(), QStringLiteral("0.00"));
+    EXPECT_TRUE(view.value("complete").toBool());
+    EXPECT_TRUE(view.value("estimated").toBool());
+    const QJsonObject tube = view.value("lines").toArray().at(0).toObject();
+    EXPECT_EQ(tube.value("available").toString(), QStringLiteral("10"));
+    EXPECT_EQ(tube.value("cost").toString(), QStringLiteral("10.00"));
+
+    // A part without costed stock leaves its line without a cost and the view not complete.
+    ASSERT_EQ(post("/api/assembly-template-parts", line("BOLT", "quantity", "2")).status, 201);
+    view = get("/api/assembly-templates/T1/cost").json();
+    EXPECT_FALSE(view.value("complete").toBool());
+    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("10.00"));
+    EXPECT_EQ(get("/api/assembly-templates/T9/cost").errorMessage(), QStringLiteral("no assembly template with ID T9"));
+
+    // The lots a planned assembly of 2 builds can take: 8 m of tube, oldest first.
+    ASSERT_EQ(
+        post("/api/assemblies", {{"id", "A1"}, {"name", "Frames"}, {"templateId", "T1"}, {"quantity", "2"}}).status,
+        201);
+    const HttpReply lots = get("/api/assemblies/A1/lots");
+    ASSERT_EQ(lots.status, 200) << lots.body.constData();
+    const QJsonArray parts = lots.json().value("parts").toArray();
+    ASSERT_EQ(valuesOf(parts, "partId"), (QStringList{"BOLT", "TUBE"}));
+    const QJsonArray tubeLots = parts.at(1).toObject().value("lots").toArray();
+    EXPECT_EQ(valuesOf(tubeLots, "inventoryId"), (QStringList{"T-old", "T-new"}));
+    EXPECT_EQ(valuesOf(tubeLots, "suggested"), (QStringList{"4", "4"}));
+    EXPECT_EQ(valuesOf(tubeLots, "location"), (QStringList{"Shelf / T-old", "Shelf / T-new"}));
+    EXPECT_EQ(get("/api/assemblies/A9/lots").status, 404);
+
+    // The lots are stock: a caller who may view assemblies only is refused.
+    const QByteArray planner = userWith(QStringLiteral("planner"), {all("assemblies", false, false)});
+    const HttpReply refused = send("GET", "/api/assemblies/A1/lots", {}, planner);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.errorMessage(), QStringLiteral("planner may not view partInventory."));
+
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A1'"));
+    const HttpReply built = get("/api/assemblies/A1/lots");
+    EXPECT_EQ(built.status, 409);
+    EXPECT_EQ(built.errorMessage(), QStringLiteral("The assembly is built already."));
+}
+
 TEST_P(ProductionRoutes, PicturesOfATemplateNeedTheTemplate)
 {
     QByteArray png("\x89PNG\r\n\x1A\n", 8);

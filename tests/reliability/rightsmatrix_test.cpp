@@ -185,6 +185,7 @@ const QHash<QString, QList<QPair<QString, PermissionVerb>>> &furtherRights()
         {QStringLiteral("GET /api/part-promotion/candidates"), {{QStringLiteral("products"), PermissionVerb::Read}}},
         {QStringLiteral("POST /api/part-promotion"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
         {QStringLiteral("POST /api/parts/<arg>/promote"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
+        {QStringLiteral("GET /api/assemblies/<arg>/lots"), {{QStringLiteral("partInventory"), PermissionVerb::Read}}},
     };
     return table;
 }
