@@ -10,6 +10,7 @@
 #include "server/machines/jobmachine.h"
 #include "server/machines/jobwaste.h"
 #include "server/machines/requirement.h"
+#include "server/production/assembly.h"
 #include "server/records/collections.h"
 #include "server/records/maincollections.h"
 #include "server/records/ownedcollections.h"
@@ -107,6 +108,7 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_JobAttribute::Fields());
     check(CDBRecord_JobMachine::Fields());
     check(CDBRecord_JobWaste::Fields());
+    check(CDBTable_Assemblies::Fields());
     return seen;
 }
 
