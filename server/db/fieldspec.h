@@ -17,7 +17,7 @@ constexpr unsigned InsertBlank = 1u << 7; // inserted as '' whatever the record 
 constexpr unsigned TrimBound = 1u << 8;   // trimmed when bound, whatever the record holds
 constexpr unsigned FixedOnRow = 1u << 9;  // no column: ReadRow sets the field's RowValue
 constexpr unsigned OnRequest = 1u << 10;  // left out of the usual reads: only a read of the whole row has it
-constexpr unsigned Loose = 1u << 11;      // read from JSON as text whatever it holds: not text reads as ''
+constexpr unsigned Loose = 1u << 11;      // read from JSON whatever it holds: another type reads as '' (or false)
 constexpr unsigned Distinct = 1u << 12;   // a list keeps each text once and drops empty ones
 constexpr unsigned Json = JsonIn | JsonOut;
 constexpr unsigned Stored = Select | Insert | Update;
@@ -87,7 +87,8 @@ struct CDBFieldModifiers
     Self OnlyOnRequest() const { return With(DBFieldUse::OnRequest, DBFieldUse::Select); }
     Self Trimmed() const { return With(DBFieldUse::Trim, 0); }
     // A command's key as its route always read it: a value of another type reads as the
-    // empty text, and the text is taken as it comes.
+    // empty text (false for a flag, '' for an element of a list), and the text is taken as it
+    // comes.
     Self Loosely() const { return With(DBFieldUse::Loose, 0); }
     // A list of texts that keeps each once, in the order given, and drops the empty ones (the
     // keys of records a command names).

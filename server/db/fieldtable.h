@@ -130,16 +130,23 @@ CDBField<R> BodyText(const QString &key, QString R::*member)
     return TextField(key, QString(), member);
 }
 
+// A key of a command's body (no column), held by member in the field's slot of its kind.
+template <typename R, typename M>
+CDBField<R> BodyKey(const QString &key, M R::*CDBField<R>::*slot, M R::*member)
+{
+    CDBField<R> field;
+    field.Key = key;
+    field.*slot = member;
+    field.Use = DBFieldUse::Json;
+    return field;
+}
+
 // A true/false key of a command's body; as its routes read it, Loosely() makes anything but
 // true read as false.
 template <typename R>
 CDBField<R> BodyFlag(const QString &key, bool R::*member)
 {
-    CDBField<R> field;
-    field.Key = key;
-    field.Flag = member;
-    field.Use = DBFieldUse::Json;
-    return field;
+    return BodyKey(key, &CDBField<R>::Flag, member);
 }
 
 // A whole number of a command's body, read as ReadWholeNumber reads it: anything else, a
@@ -147,11 +154,7 @@ CDBField<R> BodyFlag(const QString &key, bool R::*member)
 template <typename R>
 CDBField<R> BodyNumber(const QString &key, int R::*member)
 {
-    CDBField<R> field;
-    field.Key = key;
-    field.Number = member;
-    field.Use = DBFieldUse::Json;
-    return field;
+    return BodyKey(key, &CDBField<R>::Number, member);
 }
 
 // A list of texts of a command's body. Anything but a list reads as the empty list unless the
@@ -160,11 +163,7 @@ CDBField<R> BodyNumber(const QString &key, int R::*member)
 template <typename R>
 CDBField<R> BodyTexts(const QString &key, QStringList R::*member)
 {
-    CDBField<R> field;
-    field.Key = key;
-    field.Texts = member;
-    field.Use = DBFieldUse::Json;
-    return field;
+    return BodyKey(key, &CDBField<R>::Texts, member);
 }
 
 // An object of texts of a command's body, by member name; anything but an object reads as
@@ -172,11 +171,7 @@ CDBField<R> BodyTexts(const QString &key, QStringList R::*member)
 template <typename R>
 CDBField<R> BodyTextMap(const QString &key, QMap<QString, QString> R::*member)
 {
-    CDBField<R> field;
-    field.Key = key;
-    field.TextMap = member;
-    field.Use = DBFieldUse::Json;
-    return field;
+    return BodyKey(key, &CDBField<R>::TextMap, member);
 }
 
 // A true/false field, stored as 1 or 0; whenNull is what a NULL cell reads as.
@@ -192,8 +187,8 @@ CDBField<R> FlagField(const QString &key, const QString &column, bool R::*member
     return field;
 }
 
-// A whole-number field, written to JSON as a number; never read from JSON (the types that
-// take one read it by rules of their own).
+// A whole-number field, written to JSON as a number; read from JSON only where declared so
+// (ReadFromJson), the other types that take one reading it by rules of their own.
 template <typename R>
 CDBField<R> NumberField(const QString &key, const QString &column, int R::*member)
 {
@@ -352,7 +347,8 @@ public:
     }
 
     // Reads every JSON field into out in declaration order; a wrong type stops at that key
-    // with its message. Fields the JSON leaves out become empty texts; flags keep out's value.
+    // with its message. Fields the JSON leaves out become empty texts, lists and maps; flags
+    // keep out's value; a whole number is refused.
     bool ReadJson(const QJsonObject &json, R &out, QString &error) const
     {
         for (const qsizetype at : ReadOrder) {

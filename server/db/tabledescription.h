@@ -85,9 +85,9 @@ struct CDBTableDescription
     QStringList SearchedExpressions() const;
     // The reference of that column, or null.
     const CDBReference *FindReference(const QString &column) const;
-    // The statement that lets the rows naming a record (bound as its one value) go of it, by
-    // a Detachable reference's column; any other column is a fault of the code and stops the
-    // program.
+    // The statement by which the rows that name a record (its ID the one bound value) let go
+    // of it, through a Detachable reference's column; any other column is a fault of the code
+    // and stops the program.
     QString DetachStatement(const QString &column) const;
     // The collections IconOwners names, in their order.
     QStringList IconCollections() const;

@@ -83,18 +83,13 @@ struct LocationNamesBody
     QStringList Names;
 };
 
-bool LocationNamesTest(const QStringList &names, QString &error)
-{
-    return CheckLocationNames(names, error);
-}
-
 const CDBFieldTable<LocationNamesBody> &LocationNamesFields()
 {
     static const CDBFieldTable<LocationNamesBody> table({
         BodyTexts(KeyNames, &LocationNamesBody::Names)
             .Trimmed()
             .Refusing(QStringLiteral("\"names\" must be a list of four texts."))
-            .TestedBy(&LocationNamesTest),
+            .TestedBy(&CheckLocationNames),
     });
     return table;
 }

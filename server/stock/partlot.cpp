@@ -141,12 +141,6 @@ QString CDBRecord_PartInventory::LocationText() const
     return ::LocationText(Locations());
 }
 
-QString *CDBRecord_PartInventory::LocationField(int index)
-{
-    QString *fields[] = {&Location1, &Location2, &Location3, &Location4};
-    return fields[index];
-}
-
 bool CDBRecord_PartInventory::CheckWholeUnits(bool wholeUnits, QString &error) const
 {
     if (!wholeUnits || IsWholeNumberText(Quantity))
@@ -174,34 +168,38 @@ qint64 QuantityThousandths(const QString &text)
     return value;
 }
 
+namespace {
+
+// What a change of a lot may set, each only when the body names it, and then only as a text
+// (null refused): the quantity, unit cost and notes are refused with one sentence before any
+// location field is looked at.
+const CDBFieldTable<CDBRecord_PartInventory> &LotChangeFields()
+{
+    using R = CDBRecord_PartInventory;
+    static const CDBFieldTable<R> table = [] {
+        const QString texts = QStringLiteral("quantity, unitCost and notes must be text.");
+        const auto location = [](int index, QString R::*member) {
+            return BodyText(LocationKey(index), member)
+                .Refusing(QStringLiteral("%1 must be text.").arg(LocationKey(index)));
+        };
+        return CDBFieldTable<R>({
+            BodyText(KeyQuantity, &R::Quantity).Refusing(texts),
+            BodyText(KeyUnitCost, &R::UnitCost).Refusing(texts),
+            BodyText(KeyNotes, &R::Notes).Refusing(texts),
+            location(0, &R::Location1),
+            location(1, &R::Location2),
+            location(2, &R::Location3),
+            location(3, &R::Location4),
+        });
+    }();
+    return table;
+}
+
+} // namespace
+
 bool ApplyLotChange(const QJsonObject &body, CDBRecord_PartInventory &lot, QString &error)
 {
-    for (const QString &key : {KeyQuantity, KeyUnitCost, KeyNotes}) {
-        if (body.contains(key) && !body.value(key).isString()) {
-            error = QStringLiteral("quantity, unitCost and notes must be text.");
-            return false;
-        }
-    }
-    CDBRecord_PartInventory changed = lot;
-    for (int index = 0; index < 4; ++index) {
-        const QString key = LocationKey(index);
-        if (!body.contains(key))
-            continue;
-        if (!body.value(key).isString()) {
-            error = QStringLiteral("%1 must be text.").arg(key);
-            return false;
-        }
-        *changed.LocationField(index) = body.value(key).toString();
-    }
-    const std::pair<const QString *, QString *> texts[] = {{&KeyQuantity, &changed.Quantity},
-                                                           {&KeyUnitCost, &changed.UnitCost},
-                                                           {&KeyNotes, &changed.Notes}};
-    for (const auto &[key, value] : texts) {
-        if (body.contains(*key))
-            *value = body.value(*key).toString();
-    }
-    lot = changed;
-    return true;
+    return LotChangeFields().ReadChanges(body, lot, error);
 }
 
 int CDBAccess_PartInventory::ListByPart(IDatabaseConnection &db, const QString &partId, QList<Record> &out,

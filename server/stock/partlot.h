@@ -45,7 +45,6 @@ struct CDBRecord_PartInventory
     QString FreeQuantity() const;
     QString LocationText() const;
     QStringList Locations() const { return {Location1, Location2, Location3, Location4}; }
-    QString *LocationField(int index);
     bool CheckWholeUnits(bool wholeUnits, QString &error) const;
     static CDBRecord_PartInventory ReadRow(const CDBQueryResult &result, int row)
     {
@@ -61,7 +60,8 @@ qint64 QuantityThousandths(const QString &text);
 
 // What a change of a lot may bring: "quantity", "unitCost", "notes" and the four locations,
 // each a text or absent. Applies them to lot; false with the sentence for people and lot
-// untouched when one has another type.
+// untouched when one has another type. Read through a field table of its own: its sentences
+// are not those of a new lot's.
 bool ApplyLotChange(const QJsonObject &body, CDBRecord_PartInventory &lot, QString &error);
 
 struct CDBTable_PartInventory : CDBDescribedTable<CDBTable_PartInventory>

@@ -18,9 +18,6 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
-#include <cmath>
-#include <limits>
-
 Q_LOGGING_CATEGORY(lcProductStock, "vellart.productstock")
 
 namespace {
