@@ -380,6 +380,24 @@ struct CDBOwnedRecord
     static Self ReadRow(const CDBQueryResult &result, int row) { return Self::Fields().ReadRow(result, row); }
 };
 
+// The field table of an owned record type over its table's description: the members ID,
+// OwnerTable, OwnerID and DateAdded bound as the description's owner names them (the owner
+// collection by its column, or by its JSON key for a single collection), then the type's own.
+template <typename R>
+CDBFieldTable<R> OwnedFieldTable(const QString &table, std::initializer_list<CDBMember<R>> own)
+{
+    const CDBTableDescription &description = DescribedTable(table);
+    const CDBOwnerColumns &owner = description.Owner;
+    QList<CDBMember<R>> members = {
+        Bind(QStringLiteral("ID"), &R::ID),
+        Bind(owner.Single() ? QStringLiteral("ownerTable") : owner.TableColumn, &R::OwnerTable),
+        Bind(owner.IdColumn, &R::OwnerID),
+        Bind(QStringLiteral("DateAdded"), &R::DateAdded),
+    };
+    members.append(QList<CDBMember<R>>(own));
+    return CDBFieldTable<R>(description, members);
+}
+
 // An owned record table whose record type declares its fields and owner; the order of an
 // owner's list (ListOrder()) comes from the table's description.
 template <typename R>
