@@ -48,17 +48,13 @@ bool NameSortsBefore(const QString &a, const QString &b)
 const CDBFieldTable<CDBRecord_Attribute> &CDBRecord_Attribute::Fields()
 {
     using R = CDBRecord_Attribute;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_PartAttributes")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("PartID", &R::OwnerID),
-                                            Bind("GroupID", &R::GroupID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Value", &R::Value),
-                                            Bind("Description", &R::Description),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_PartAttributes"), {
+                                                                    Bind("GroupID", &R::GroupID),
+                                                                    Bind("Name", &R::Name),
+                                                                    Bind("Value", &R::Value),
+                                                                    Bind("Description", &R::Description),
+                                                                });
     return table;
 }
 
@@ -80,17 +76,13 @@ const CDBOwnerColumns &CDBTable_PartAttributes::Owner()
 const CDBFieldTable<CDBRecord_Attribute> &CDBTable_ProductAttributes::Fields()
 {
     using R = CDBRecord_Attribute;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductAttributes")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("ProductID", &R::OwnerID),
-                                            Bind("GroupID", &R::GroupID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Value", &R::Value),
-                                            Bind("Description", &R::Description),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_ProductAttributes"), {
+                                                                       Bind("GroupID", &R::GroupID),
+                                                                       Bind("Name", &R::Name),
+                                                                       Bind("Value", &R::Value),
+                                                                       Bind("Description", &R::Description),
+                                                                   });
     return table;
 }
 

@@ -380,18 +380,42 @@ struct CDBOwnedRecord
     static Self ReadRow(const CDBQueryResult &result, int row) { return Self::Fields().ReadRow(result, row); }
 };
 
-// The field table of an owned record type over its table's description: the members ID,
-// OwnerTable, OwnerID and DateAdded bound as the description's owner names them (the owner
-// collection by its column, or by its JSON key for a single collection), then the type's own.
+// The field table of an owned record type over its table's description: the key member
+// (bound to the key column), OwnerTable, OwnerID and DateAdded bound as the description's
+// owner names them (the owner collection by its column, or by its JSON key for a single
+// collection), then the type's own.
 template <typename R>
-CDBFieldTable<R> OwnedFieldTable(const QString &table, std::initializer_list<CDBMember<R>> own)
+CDBFieldTable<R> OwnedFieldTable(const QString &table, QString R::*key, std::initializer_list<CDBMember<R>> own)
 {
     const CDBTableDescription &description = DescribedTable(table);
     const CDBOwnerColumns &owner = description.Owner;
     QList<CDBMember<R>> members = {
-        Bind(QStringLiteral("ID"), &R::ID),
+        Bind(description.KeyColumn(), key),
         Bind(owner.Single() ? QStringLiteral("ownerTable") : owner.TableColumn, &R::OwnerTable),
         Bind(owner.IdColumn, &R::OwnerID),
+        Bind(QStringLiteral("DateAdded"), &R::DateAdded),
+    };
+    members.append(QList<CDBMember<R>>(own));
+    return CDBFieldTable<R>(description, members);
+}
+
+// The same with the key in the member ID.
+template <typename R>
+CDBFieldTable<R> OwnedFieldTable(const QString &table, std::initializer_list<CDBMember<R>> own)
+{
+    return OwnedFieldTable<R>(table, &R::ID, own);
+}
+
+// The field table of a named main record type over its table's description: the key member
+// (bound to the key column), Name, Description and DateAdded, then the type's own.
+template <typename R>
+CDBFieldTable<R> NamedFieldTable(const QString &table, QString R::*key, std::initializer_list<CDBMember<R>> own)
+{
+    const CDBTableDescription &description = DescribedTable(table);
+    QList<CDBMember<R>> members = {
+        Bind(description.KeyColumn(), key),
+        Bind(QStringLiteral("Name"), &R::Name),
+        Bind(QStringLiteral("Description"), &R::Description),
         Bind(QStringLiteral("DateAdded"), &R::DateAdded),
     };
     members.append(QList<CDBMember<R>>(own));
