@@ -29,11 +29,6 @@ const CDBFieldTable<CDBRecord_Address> &CDBRecord_Address::Fields()
     return table;
 }
 
-bool CDBRecord_Address::Validate(QString &error) const
-{
-    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
-}
-
 bool CDBRecord_Address::ValidateValues(QString &error) const
 {
     if (IsBlank(Line1) && IsBlank(City)) {

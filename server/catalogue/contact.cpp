@@ -18,11 +18,6 @@ const CDBFieldTable<CDBRecord_Contact> &CDBRecord_Contact::Fields()
     return table;
 }
 
-bool CDBRecord_Contact::Validate(QString &error) const
-{
-    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
-}
-
 bool CDBRecord_Contact::ValidateValues(QString &error) const
 {
     // The name and the address's form come before any length, so a blank name is what a

@@ -371,6 +371,13 @@ struct CDBOwnedRecord
     }
     // Compared exactly.
     static const QStringList &OwnerTables() { return Self::Owner().Tables; }
+    // The full check of a new record: its ID and owner, then the type's ValidateValues (the
+    // check of what a change may touch).
+    bool Validate(QString &error) const
+    {
+        const Self &self = static_cast<const Self &>(*this);
+        return CheckOwnedIdentity(Self::Fields(), Self::Owner(), self, error) && self.ValidateValues(error);
+    }
     // Fills out only when every key was read.
     static bool FromJson(const QJsonObject &json, Self &out, QString &error)
     {
