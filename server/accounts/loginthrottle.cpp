@@ -1,5 +1,35 @@
 #include "server/accounts/loginthrottle.h"
 
+namespace {
+
+// Removes every entry that stale(entry) says is out of date.
+template <typename Table, typename Stale>
+void RemoveStale(Table &entries, Stale stale)
+{
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (stale(*it))
+            it = entries.erase(it);
+        else
+            ++it;
+    }
+}
+
+// Removes the entry of the earliest time(entry). One pass over the table; it runs only when a
+// new key meets a full table.
+template <typename Table, typename Time>
+void RemoveOldest(Table &entries, Time time)
+{
+    auto oldest = entries.begin();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (time(*it) < time(*oldest))
+            oldest = it;
+    }
+    if (oldest != entries.end())
+        entries.erase(oldest);
+}
+
+} // namespace
+
 QString loginThrottleKey(const QString &userName, const QString &address)
 {
     return userName.trimmed().toLower() + QChar(0x1F) + address;
@@ -34,25 +64,13 @@ void LoginThrottle::clear(const QString &key)
 
 void LoginThrottle::prune(qint64 nowMs)
 {
-    for (auto it = entries.begin(); it != entries.end();) {
-        if (nowMs - it->lastFailureMs > forgetAgeMs)
-            it = entries.erase(it);
-        else
-            ++it;
-    }
+    RemoveStale(entries, [&](const Entry &entry) { return nowMs - entry.lastFailureMs > forgetAgeMs; });
 }
 
-// One pass over the table; it runs only when a new key meets a full table, and every
-// failure it follows has already cost a password derivation, which is far dearer.
+// Every failure it follows has already cost a password derivation, which is far dearer.
 void LoginThrottle::dropOldest()
 {
-    auto oldest = entries.begin();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (it->lastFailureMs < oldest->lastFailureMs)
-            oldest = it;
-    }
-    if (oldest != entries.end())
-        entries.erase(oldest);
+    RemoveOldest(entries, [](const Entry &entry) { return entry.lastFailureMs; });
 }
 
 LoginAttemptLimit::LoginAttemptLimit(int limit, qint64 windowMs) : maximumAttempts(limit), window(windowMs) { }
@@ -77,21 +95,10 @@ bool LoginAttemptLimit::allow(const QString &address, qint64 nowMs)
 
 void LoginAttemptLimit::prune(qint64 nowMs)
 {
-    for (auto it = entries.begin(); it != entries.end();) {
-        if (nowMs - it->windowStartMs >= window)
-            it = entries.erase(it);
-        else
-            ++it;
-    }
+    RemoveStale(entries, [&](const Entry &entry) { return nowMs - entry.windowStartMs >= window; });
 }
 
 void LoginAttemptLimit::dropOldest()
 {
-    auto oldest = entries.begin();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (it->windowStartMs < oldest->windowStartMs)
-            oldest = it;
-    }
-    if (oldest != entries.end())
-        entries.erase(oldest);
+    RemoveOldest(entries, [](const Entry &entry) { return entry.windowStartMs; });
 }

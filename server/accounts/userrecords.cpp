@@ -20,6 +20,23 @@ bool LenientBool(const QJsonObject &object, const QString &key)
     return value.isBool() && value.toBool();
 }
 
+// The elements of the list under key, none when the key is missing or null; false with
+// notList as the message when it holds anything else.
+bool ReadOptionalList(const QJsonObject &object, const QString &key, const QString &notList, QJsonArray &elements,
+                      QString &message)
+{
+    const QJsonValue value = object.value(key);
+    elements = QJsonArray();
+    if (value.isUndefined() || value.isNull())
+        return true;
+    if (!value.isArray()) {
+        message = notList;
+        return false;
+    }
+    elements = value.toArray();
+    return true;
+}
+
 } // namespace
 
 bool CDBRecord_User::FromJson(const QJsonObject &object, CDBRecord_User &user, QString &message)
@@ -31,21 +48,18 @@ bool CDBRecord_User::FromJson(const QJsonObject &object, CDBRecord_User &user, Q
         return false;
     read.Disabled = LenientBool(object, QStringLiteral("disabled"));
 
-    const QJsonValue groups = object.value(QStringLiteral("groups"));
-    if (!groups.isUndefined() && !groups.isNull()) {
-        if (!groups.isArray()) {
-            message = QStringLiteral("groups must be a list of group names.");
+    const QString notNames = QStringLiteral("groups must be a list of group names.");
+    QJsonArray groups;
+    if (!ReadOptionalList(object, QStringLiteral("groups"), notNames, groups, message))
+        return false;
+    for (const QJsonValue &element : groups) {
+        if (!element.isString()) {
+            message = notNames;
             return false;
         }
-        for (const QJsonValue &element : groups.toArray()) {
-            if (!element.isString()) {
-                message = QStringLiteral("groups must be a list of group names.");
-                return false;
-            }
-            const QString name = element.toString();
-            if (!read.Groups.contains(name))
-                read.Groups.append(name);
-        }
+        const QString name = element.toString();
+        if (!read.Groups.contains(name))
+            read.Groups.append(name);
     }
     user = read;
     return true;
@@ -88,25 +102,22 @@ bool CDBRecord_UserGroup::FromJson(const QJsonObject &object, CDBRecord_UserGrou
         return false;
     read.IsAdmin = LenientBool(object, QStringLiteral("admin"));
 
-    const QJsonValue permissions = object.value(QStringLiteral("permissions"));
-    if (!permissions.isUndefined() && !permissions.isNull()) {
-        if (!permissions.isArray()) {
-            message = QStringLiteral("permissions must be a list.");
+    QJsonArray permissions;
+    if (!ReadOptionalList(object, QStringLiteral("permissions"), QStringLiteral("permissions must be a list."),
+                          permissions, message))
+        return false;
+    for (const QJsonValue &element : permissions) {
+        if (!element.isObject()) {
+            message = QStringLiteral("each permission must name a table.");
             return false;
         }
-        for (const QJsonValue &element : permissions.toArray()) {
-            if (!element.isObject()) {
-                message = QStringLiteral("each permission must name a table.");
-                return false;
-            }
-            const QJsonObject entry = element.toObject();
-            CDBGroupPermission permission;
-            if (!ReadOptionalString(entry, QStringLiteral("table"), permission.TableName, message))
-                return false;
-            permission.Rights = CDBTableRights::FromJson(entry);
-            if (permission.Rights.Any())
-                read.Permissions.append(permission);
-        }
+        const QJsonObject entry = element.toObject();
+        CDBGroupPermission permission;
+        if (!ReadOptionalString(entry, QStringLiteral("table"), permission.TableName, message))
+            return false;
+        permission.Rights = CDBTableRights::FromJson(entry);
+        if (permission.Rights.Any())
+            read.Permissions.append(permission);
     }
     group = read;
     return true;

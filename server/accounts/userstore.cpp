@@ -134,6 +134,55 @@ int InTransaction(IDatabaseConnection &connection, QString &error, Body body)
     return DBResult::Done;
 }
 
+// The row of the statement's one key, with the rows that go with it (a user's groups, a
+// group's permissions) read by readMore.
+template <typename R>
+int GetWithMore(IDatabaseConnection &connection, const QString &sql, const QString &key,
+                R (*readRow)(const CDBQueryResult &, int), int (*readMore)(IDatabaseConnection &, R &, QString &),
+                R &out, QString &error)
+{
+    const CDBQueryResult result = connection.Exec(sql, {BindText(key)});
+    R read;
+    const int found = result.ReadFirst(read, readRow, error);
+    if (found != DBResult::Done)
+        return found;
+    if (readMore(connection, read, error) != DBResult::Done)
+        return DBResult::Error;
+    out = read;
+    return DBResult::Done;
+}
+
+// Every row of the statement, each with the rows that go with it.
+template <typename R>
+int ListWithMore(IDatabaseConnection &connection, const QString &sql, R (*readRow)(const CDBQueryResult &, int),
+                 int (*readMore)(IDatabaseConnection &, R &, QString &), QList<R> &out, QString &error)
+{
+    out.clear();
+    const CDBQueryResult result = connection.Exec(sql);
+    QList<R> read;
+    if (result.ReadAll(read, static_cast<int>(result.Rows.size()), readRow, error) != DBResult::Done)
+        return DBResult::Error;
+    for (R &record : read) {
+        if (readMore(connection, record, error) != DBResult::Done)
+            return DBResult::Error;
+    }
+    out = read;
+    return DBResult::Done;
+}
+
+// The row's statement, then then() for the rows that go with it (a user's groups, a group's
+// permissions), in one transaction.
+template <typename Then>
+int WriteRowThen(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error,
+                 Then then)
+{
+    return InTransaction(connection, error, [&]() -> int {
+        if (ExecStatement(connection, sql, values, error) != DBResult::Done)
+            return DBResult::Error;
+        return then();
+    });
+}
+
 } // namespace
 
 int CountUsers(IDatabaseConnection &connection, QString &error)
@@ -184,33 +233,15 @@ int FindUserName(IDatabaseConnection &connection, const QString &userName, QStri
 
 int GetUser(IDatabaseConnection &connection, const QString &userName, CDBRecord_User &user, QString &error)
 {
-    const CDBQueryResult result =
-        connection.Exec(QStringLiteral("SELECT %1 FROM VL_Users WHERE UserName = ?").arg(kUserColumns),
-                        {BindText(userName)});
-    CDBRecord_User read;
-    const int found = result.ReadFirst(read, ReadUserRow, error);
-    if (found != DBResult::Done)
-        return found;
-    if (ReadUserGroups(connection, read, error) != DBResult::Done)
-        return DBResult::Error;
-    user = read;
-    return DBResult::Done;
+    return GetWithMore(connection, QStringLiteral("SELECT %1 FROM VL_Users WHERE UserName = ?").arg(kUserColumns),
+                       userName, ReadUserRow, ReadUserGroups, user, error);
 }
 
 int ListUsers(IDatabaseConnection &connection, QList<CDBRecord_User> &users, QString &error)
 {
-    users.clear();
-    const CDBQueryResult result =
-        connection.Exec(QStringLiteral("SELECT %1 FROM VL_Users ORDER BY LOWER(UserName), UserName").arg(kUserColumns));
-    QList<CDBRecord_User> read;
-    if (result.ReadAll(read, static_cast<int>(result.Rows.size()), ReadUserRow, error) != DBResult::Done)
-        return DBResult::Error;
-    for (CDBRecord_User &user : read) {
-        if (ReadUserGroups(connection, user, error) != DBResult::Done)
-            return DBResult::Error;
-    }
-    users = read;
-    return DBResult::Done;
+    return ListWithMore(connection,
+                        QStringLiteral("SELECT %1 FROM VL_Users ORDER BY LOWER(UserName), UserName").arg(kUserColumns),
+                        ReadUserRow, ReadUserGroups, users, error);
 }
 
 int ReadUserGroups(IDatabaseConnection &connection, CDBRecord_User &user, QString &error)
@@ -231,33 +262,17 @@ int ReadUserGroups(IDatabaseConnection &connection, CDBRecord_User &user, QStrin
 
 int GetGroup(IDatabaseConnection &connection, const QString &groupName, CDBRecord_UserGroup &group, QString &error)
 {
-    const CDBQueryResult result =
-        connection.Exec(QStringLiteral("SELECT %1 FROM VL_UserGroups WHERE GroupName = ?").arg(kGroupColumns),
-                        {BindText(groupName)});
-    CDBRecord_UserGroup read;
-    const int found = result.ReadFirst(read, ReadGroupRow, error);
-    if (found != DBResult::Done)
-        return found;
-    if (ReadGroupPermissions(connection, read, error) != DBResult::Done)
-        return DBResult::Error;
-    group = read;
-    return DBResult::Done;
+    return GetWithMore(connection,
+                       QStringLiteral("SELECT %1 FROM VL_UserGroups WHERE GroupName = ?").arg(kGroupColumns), groupName,
+                       ReadGroupRow, ReadGroupPermissions, group, error);
 }
 
 int ListGroups(IDatabaseConnection &connection, QList<CDBRecord_UserGroup> &groups, QString &error)
 {
-    groups.clear();
-    const CDBQueryResult result = connection.Exec(
-        QStringLiteral("SELECT %1 FROM VL_UserGroups ORDER BY LOWER(GroupName), GroupName").arg(kGroupColumns));
-    QList<CDBRecord_UserGroup> read;
-    if (result.ReadAll(read, static_cast<int>(result.Rows.size()), ReadGroupRow, error) != DBResult::Done)
-        return DBResult::Error;
-    for (CDBRecord_UserGroup &group : read) {
-        if (ReadGroupPermissions(connection, group, error) != DBResult::Done)
-            return DBResult::Error;
-    }
-    groups = read;
-    return DBResult::Done;
+    return ListWithMore(
+        connection,
+        QStringLiteral("SELECT %1 FROM VL_UserGroups ORDER BY LOWER(GroupName), GroupName").arg(kGroupColumns),
+        ReadGroupRow, ReadGroupPermissions, groups, error);
 }
 
 int ReadGroupPermissions(IDatabaseConnection &connection, CDBRecord_UserGroup &group, QString &error)
@@ -300,17 +315,12 @@ int AddUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString
         return DBResult::Exists;
     if (found != DBResult::NotFound)
         return DBResult::Error;
-    return InTransaction(connection, error, [&]() -> int {
-        const QString dateAdded = user.DateAdded.isEmpty() ? utcNowText() : user.DateAdded;
-        if (ExecStatement(connection,
-                          QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(kUserColumns),
-                          {BindText(user.UserName), BindText(user.DisplayName), BindText(user.PasswordHash),
-                           Flag(user.Disabled), dateAdded},
-                          error)
-            != DBResult::Done)
-            return DBResult::Error;
-        return WriteUserGroups(connection, user, error);
-    });
+    const QString dateAdded = user.DateAdded.isEmpty() ? utcNowText() : user.DateAdded;
+    return WriteRowThen(connection,
+                        QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(kUserColumns),
+                        {BindText(user.UserName), BindText(user.DisplayName), BindText(user.PasswordHash),
+                         Flag(user.Disabled), dateAdded},
+                        error, [&] { return WriteUserGroups(connection, user, error); });
 }
 
 int UpdateUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString &error)
@@ -318,14 +328,10 @@ int UpdateUser(IDatabaseConnection &connection, const CDBRecord_User &user, QStr
     const int exists = KeyExists(connection, "VL_Users", "UserName", user.UserName, error);
     if (exists != DBResult::Done)
         return exists;
-    return InTransaction(connection, error, [&]() -> int {
-        if (ExecStatement(connection,
-                          QStringLiteral("UPDATE VL_Users SET DisplayName = ?, Disabled = ? WHERE UserName = ?"),
-                          {BindText(user.DisplayName), Flag(user.Disabled), BindText(user.UserName)}, error)
-            != DBResult::Done)
-            return DBResult::Error;
-        return WriteUserGroups(connection, user, error);
-    });
+    return WriteRowThen(connection,
+                        QStringLiteral("UPDATE VL_Users SET DisplayName = ?, Disabled = ? WHERE UserName = ?"),
+                        {BindText(user.DisplayName), Flag(user.Disabled), BindText(user.UserName)}, error,
+                        [&] { return WriteUserGroups(connection, user, error); });
 }
 
 int SetUserPassword(IDatabaseConnection &connection, const QString &userName, const QString &passwordHash,
@@ -362,16 +368,11 @@ int AddGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, 
         return DBResult::Exists;
     if (exists != DBResult::NotFound)
         return DBResult::Error;
-    return InTransaction(connection, error, [&]() -> int {
-        const QString dateAdded = group.DateAdded.isEmpty() ? utcNowText() : group.DateAdded;
-        if (ExecStatement(connection,
-                          QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(kGroupColumns),
-                          {BindText(group.GroupName), BindText(group.Description), Flag(group.IsAdmin), dateAdded},
-                          error)
-            != DBResult::Done)
-            return DBResult::Error;
-        return WriteGroupPermissions(connection, group, error);
-    });
+    const QString dateAdded = group.DateAdded.isEmpty() ? utcNowText() : group.DateAdded;
+    return WriteRowThen(connection,
+                        QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(kGroupColumns),
+                        {BindText(group.GroupName), BindText(group.Description), Flag(group.IsAdmin), dateAdded}, error,
+                        [&] { return WriteGroupPermissions(connection, group, error); });
 }
 
 int UpdateGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, QString &error)
@@ -379,14 +380,10 @@ int UpdateGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &grou
     const int exists = KeyExists(connection, "VL_UserGroups", "GroupName", group.GroupName, error);
     if (exists != DBResult::Done)
         return exists;
-    return InTransaction(connection, error, [&]() -> int {
-        if (ExecStatement(connection,
-                          QStringLiteral("UPDATE VL_UserGroups SET Description = ?, IsAdmin = ? WHERE GroupName = ?"),
-                          {BindText(group.Description), Flag(group.IsAdmin), BindText(group.GroupName)}, error)
-            != DBResult::Done)
-            return DBResult::Error;
-        return WriteGroupPermissions(connection, group, error);
-    });
+    return WriteRowThen(connection,
+                        QStringLiteral("UPDATE VL_UserGroups SET Description = ?, IsAdmin = ? WHERE GroupName = ?"),
+                        {BindText(group.Description), Flag(group.IsAdmin), BindText(group.GroupName)}, error,
+                        [&] { return WriteGroupPermissions(connection, group, error); });
 }
 
 int DeleteGroup(IDatabaseConnection &connection, const QString &groupName, QString &error)

@@ -82,19 +82,15 @@ QString DefaultFileMimeType()
 const CDBFieldTable<CDBRecord_File> &CDBRecord_File::Fields()
 {
     using R = CDBRecord_File;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Files")),
-                                        {
-                                            Bind("FileID", &R::FileID),
-                                            Bind("OwnerTable", &R::OwnerTable),
-                                            Bind("OwnerID", &R::OwnerID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Description", &R::Description),
-                                            Bind("MimeType", &R::MimeType),
-                                            Bind("ByteCount", &R::ByteCount, &DataSize),
-                                            Bind("UserName", &R::UserName),
-                                            Bind("DateAdded", &R::DateAdded),
-                                            Bind("Data", &R::Data),
-                                        });
+    static const CDBFieldTable<R> table = OwnedFieldTable<R>(QStringLiteral("VL_Files"), &R::FileID,
+                                                             {
+                                                                 Bind("Name", &R::Name),
+                                                                 Bind("Description", &R::Description),
+                                                                 Bind("MimeType", &R::MimeType),
+                                                                 Bind("ByteCount", &R::ByteCount, &DataSize),
+                                                                 Bind("UserName", &R::UserName),
+                                                                 Bind("Data", &R::Data),
+                                                             });
     return table;
 }
 

@@ -43,22 +43,23 @@ bool NameSortsBefore(const QString &a, const QString &b)
     return a < b;
 }
 
+// The part attributes' and the product attributes' tables differ only in their owner.
+CDBFieldTable<CDBRecord_Attribute> AttributeFieldTable(const QString &table)
+{
+    using R = CDBRecord_Attribute;
+    return OwnedFieldTable<R>(table, {
+                                         Bind("GroupID", &R::GroupID),
+                                         Bind("Name", &R::Name),
+                                         Bind("Value", &R::Value),
+                                         Bind("Description", &R::Description),
+                                     });
+}
+
 } // namespace
 
 const CDBFieldTable<CDBRecord_Attribute> &CDBRecord_Attribute::Fields()
 {
-    using R = CDBRecord_Attribute;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_PartAttributes")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("PartID", &R::OwnerID),
-                                            Bind("GroupID", &R::GroupID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Value", &R::Value),
-                                            Bind("Description", &R::Description),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<CDBRecord_Attribute> table = AttributeFieldTable(QStringLiteral("VL_PartAttributes"));
     return table;
 }
 
@@ -75,18 +76,7 @@ const CDBOwnerColumns &CDBTable_PartAttributes::Owner()
 
 const CDBFieldTable<CDBRecord_Attribute> &CDBTable_ProductAttributes::Fields()
 {
-    using R = CDBRecord_Attribute;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductAttributes")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("ProductID", &R::OwnerID),
-                                            Bind("GroupID", &R::GroupID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Value", &R::Value),
-                                            Bind("Description", &R::Description),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<CDBRecord_Attribute> table = AttributeFieldTable(QStringLiteral("VL_ProductAttributes"));
     return table;
 }
 

@@ -15,18 +15,14 @@ constexpr int VariantLimit = 1000;
 const CDBFieldTable<CDBRecord_ProductComponent> &CDBRecord_ProductComponent::Fields()
 {
     using R = CDBRecord_ProductComponent;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductComponents")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("ProductID", &R::OwnerID),
-                                            Bind("ComponentID", &R::ComponentID),
-                                            Bind("VariantID", &R::VariantID),
-                                            Bind("Variant", &R::Variant),
-                                            Bind("Quantity", &R::Quantity),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_ProductComponents"), {
+                                                                       Bind("ComponentID", &R::ComponentID),
+                                                                       Bind("VariantID", &R::VariantID),
+                                                                       Bind("Variant", &R::Variant),
+                                                                       Bind("Quantity", &R::Quantity),
+                                                                       Bind("Notes", &R::Notes),
+                                                                   });
     return table;
 }
 

@@ -5,26 +5,17 @@
 const CDBFieldTable<CDBRecord_Contact> &CDBRecord_Contact::Fields()
 {
     using R = CDBRecord_Contact;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Contacts")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("OwnerTable", &R::OwnerTable),
-                                            Bind("OwnerID", &R::OwnerID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Title", &R::Title),
-                                            Bind("Role", &R::Role),
-                                            Bind("Email", &R::Email),
-                                            Bind("Phone", &R::Phone),
-                                            Bind("Mobile", &R::Mobile),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_Contacts"), {
+                                                              Bind("Name", &R::Name),
+                                                              Bind("Title", &R::Title),
+                                                              Bind("Role", &R::Role),
+                                                              Bind("Email", &R::Email),
+                                                              Bind("Phone", &R::Phone),
+                                                              Bind("Mobile", &R::Mobile),
+                                                              Bind("Notes", &R::Notes),
+                                                          });
     return table;
-}
-
-bool CDBRecord_Contact::Validate(QString &error) const
-{
-    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
 }
 
 bool CDBRecord_Contact::ValidateValues(QString &error) const

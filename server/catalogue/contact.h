@@ -27,8 +27,6 @@ struct CDBRecord_Contact : CDBOwnedRecord<CDBRecord_Contact>
     // JSON: nothing is trimmed.
     static const CDBFieldTable<CDBRecord_Contact> &Fields();
 
-    // The check of a new contact: ID, owner, then ValidateValues.
-    bool Validate(QString &error) const;
     // The check of the values a change may touch.
     bool ValidateValues(QString &error) const;
 };

@@ -13,16 +13,12 @@ const QString KeyEmail = QStringLiteral("email");
 const CDBFieldTable<CDBCustomerLayout> &CDBCustomerLayout::Fields()
 {
     using R = CDBCustomerLayout;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Customers")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Description", &R::Description),
-                                            Bind("Phone", &R::Phone),
-                                            Bind("Email", &R::Email),
-                                            Bind("URL", &R::URL),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_Customers"), &R::ID,
+                                                             {
+                                                                 Bind("Phone", &R::Phone),
+                                                                 Bind("Email", &R::Email),
+                                                                 Bind("URL", &R::URL),
+                                                             });
     return table;
 }
 

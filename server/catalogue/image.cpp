@@ -64,21 +64,17 @@ QString SniffImageType(const QByteArray &bytes)
 const CDBFieldTable<CDBRecord_Image> &CDBRecord_Image::Fields()
 {
     using R = CDBRecord_Image;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Images")),
-                                        {
-                                            Bind("ImageID", &R::ImageID),
-                                            Bind("OwnerTable", &R::OwnerTable),
-                                            Bind("OwnerID", &R::OwnerID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Description", &R::Description),
-                                            Bind("MimeType", &R::MimeType),
-                                            Bind("Width", &R::Width),
-                                            Bind("Height", &R::Height),
-                                            Bind("ByteCount", &R::ByteCount, &DataSize),
-                                            Bind("DateAdded", &R::DateAdded),
-                                            Bind("Thumbnail", &R::Thumbnail),
-                                            Bind("Data", &R::Data),
-                                        });
+    static const CDBFieldTable<R> table = OwnedFieldTable<R>(QStringLiteral("VL_Images"), &R::ImageID,
+                                                             {
+                                                                 Bind("Name", &R::Name),
+                                                                 Bind("Description", &R::Description),
+                                                                 Bind("MimeType", &R::MimeType),
+                                                                 Bind("Width", &R::Width),
+                                                                 Bind("Height", &R::Height),
+                                                                 Bind("ByteCount", &R::ByteCount, &DataSize),
+                                                                 Bind("Thumbnail", &R::Thumbnail),
+                                                                 Bind("Data", &R::Data),
+                                                             });
     return table;
 }
 

@@ -5,13 +5,9 @@
 const CDBFieldTable<CDBRecord_Manufacturer> &CDBRecord_Manufacturer::Fields()
 {
     using R = CDBRecord_Manufacturer;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Manufacturers")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Description", &R::Description),
-                                            Bind("URL", &R::URL),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_Manufacturers"), &R::ID,
+                                                             {
+                                                                 Bind("URL", &R::URL),
+                                                             });
     return table;
 }

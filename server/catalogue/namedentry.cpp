@@ -6,12 +6,6 @@
 const CDBFieldTable<CDBNamedEntry> &CDBNamedEntry::Fields()
 {
     using R = CDBNamedEntry;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ManufacturerPartNumbers")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Description", &R::Description),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_ManufacturerPartNumbers"), &R::ID, {});
     return table;
 }

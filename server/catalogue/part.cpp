@@ -9,24 +9,20 @@
 const CDBFieldTable<CDBRecord_Part> &CDBRecord_Part::Fields()
 {
     using R = CDBRecord_Part;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Parts")),
-                                        {
-                                            Bind("PartID", &R::PartID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Description", &R::Description),
-                                            Bind("PartNumber", &R::PartNumber),
-                                            Bind("CategoryID", &R::CategoryID),
-                                            Bind("ManufacturerID", &R::ManufacturerID),
-                                            Bind("Unit", &R::Unit),
-                                            Bind("WholeUnits", &R::WholeUnits),
-                                            Bind("SplitLots", &R::SplitLots),
-                                            Bind("AverageCost", &R::AverageCost),
-                                            Bind("ReorderLevel", &R::ReorderLevel),
-                                            Bind("SupplierID", &R::SupplierID),
-                                            Bind("PackQuantity", &R::PackQuantity),
-                                            Bind("PackPrice", &R::PackPrice),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_Parts"), &R::PartID,
+                                                             {
+                                                                 Bind("PartNumber", &R::PartNumber),
+                                                                 Bind("CategoryID", &R::CategoryID),
+                                                                 Bind("ManufacturerID", &R::ManufacturerID),
+                                                                 Bind("Unit", &R::Unit),
+                                                                 Bind("WholeUnits", &R::WholeUnits),
+                                                                 Bind("SplitLots", &R::SplitLots),
+                                                                 Bind("AverageCost", &R::AverageCost),
+                                                                 Bind("ReorderLevel", &R::ReorderLevel),
+                                                                 Bind("SupplierID", &R::SupplierID),
+                                                                 Bind("PackQuantity", &R::PackQuantity),
+                                                                 Bind("PackPrice", &R::PackPrice),
+                                                             });
     return table;
 }
 

@@ -29,18 +29,14 @@ bool PreferredValue(const QJsonValue &value)
 const CDBFieldTable<CDBRecord_PartSupplier> &CDBRecord_PartSupplier::Fields()
 {
     using R = CDBRecord_PartSupplier;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_PartSuppliers")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("PartID", &R::OwnerID),
-                                            Bind("SupplierID", &R::SupplierID),
-                                            Bind("SupplierPartNumber", &R::SupplierPartNumber),
-                                            Bind("PackQuantity", &R::PackQuantity),
-                                            Bind("PackPrice", &R::PackPrice),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_PartSuppliers"), {
+                                                                   Bind("SupplierID", &R::SupplierID),
+                                                                   Bind("SupplierPartNumber", &R::SupplierPartNumber),
+                                                                   Bind("PackQuantity", &R::PackQuantity),
+                                                                   Bind("PackPrice", &R::PackPrice),
+                                                                   Bind("Notes", &R::Notes),
+                                                               });
     return table;
 }
 

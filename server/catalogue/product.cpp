@@ -6,17 +6,13 @@
 const CDBFieldTable<CDBRecord_Product> &CDBRecord_Product::Fields()
 {
     using R = CDBRecord_Product;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Products")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Description", &R::Description),
-                                            Bind("PartNumber", &R::PartNumber),
-                                            Bind("RetailPrice", &R::RetailPrice),
-                                            Bind("VendorPrice", &R::VendorPrice),
-                                            Bind("StockLevel", &R::StockLevel),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_Products"), &R::ID,
+                                                             {
+                                                                 Bind("PartNumber", &R::PartNumber),
+                                                                 Bind("RetailPrice", &R::RetailPrice),
+                                                                 Bind("VendorPrice", &R::VendorPrice),
+                                                                 Bind("StockLevel", &R::StockLevel),
+                                                             });
     return table;
 }
 

@@ -7,16 +7,12 @@
 const CDBFieldTable<CDBRecord_ProductPart> &CDBRecord_ProductPart::Fields()
 {
     using R = CDBRecord_ProductPart;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductParts")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("ProductID", &R::OwnerID),
-                                            Bind("PartID", &R::PartID),
-                                            Bind("Quantity", &R::Quantity),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_ProductParts"), {
+                                                                  Bind("PartID", &R::PartID),
+                                                                  Bind("Quantity", &R::Quantity),
+                                                                  Bind("Notes", &R::Notes),
+                                                              });
     return table;
 }
 

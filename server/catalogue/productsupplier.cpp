@@ -6,17 +6,13 @@
 const CDBFieldTable<CDBRecord_ProductSupplier> &CDBRecord_ProductSupplier::Fields()
 {
     using R = CDBRecord_ProductSupplier;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductSuppliers")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("ProductID", &R::OwnerID),
-                                            Bind("SupplierID", &R::SupplierID),
-                                            Bind("SupplierPartNumber", &R::SupplierPartNumber),
-                                            Bind("Price", &R::Price),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table = OwnedFieldTable<R>(QStringLiteral("VL_ProductSuppliers"),
+                                                             {
+                                                                 Bind("SupplierID", &R::SupplierID),
+                                                                 Bind("SupplierPartNumber", &R::SupplierPartNumber),
+                                                                 Bind("Price", &R::Price),
+                                                                 Bind("Notes", &R::Notes),
+                                                             });
     return table;
 }
 

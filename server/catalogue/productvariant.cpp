@@ -84,11 +84,6 @@ QJsonObject CDBRecord_ProductVariant::ToJson() const
     return json;
 }
 
-bool CDBRecord_ProductVariant::Validate(QString &error) const
-{
-    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
-}
-
 bool CDBRecord_ProductVariant::ValidateValues(QString &error) const
 {
     const QString stockLevelError = StockLevelError(stockLevel);

@@ -33,8 +33,6 @@ struct CDBRecord_ProductVariant : CDBOwnedRecord<CDBRecord_ProductVariant>
     static bool FromJson(const QJsonObject &json, CDBRecord_ProductVariant &out, QString &error);
     // The fields, and "values": one member per attribute pair (empty when they do not parse).
     QJsonObject ToJson() const;
-    // For adding: ID, owner table and owner, then ValidateValues.
-    bool Validate(QString &error) const;
     // For adding and changing.
     bool ValidateValues(QString &error) const;
     // The key of the attributes; for attributes that do not parse, their trimmed text

@@ -206,28 +206,19 @@ bool BackupManager::runBackup(const QString &reason, QString &error)
 
 Outcome backupRequestOutcome(int result)
 {
-    switch (result) {
-    case BackupRequestResult::Made:
-        return Outcome::Done;
-    case BackupRequestResult::NotPossible:
-        return Outcome::Refused;
-    default:
-        return Outcome::Failed;
-    }
+    return outcomeOf(result, {
+                                 {BackupRequestResult::Made, Outcome::Done},
+                                 {BackupRequestResult::NotPossible, Outcome::Refused},
+                             });
 }
 
 Outcome backupScheduleOutcome(int result)
 {
-    switch (result) {
-    case BackupScheduleResult::Stored:
-        return Outcome::Done;
-    case BackupScheduleResult::BadInput:
-        return Outcome::Refused;
-    case BackupScheduleResult::DatabaseUnavailable:
-        return Outcome::Unavailable;
-    default:
-        return Outcome::Failed;
-    }
+    return outcomeOf(result, {
+                                 {BackupScheduleResult::Stored, Outcome::Done},
+                                 {BackupScheduleResult::BadInput, Outcome::Refused},
+                                 {BackupScheduleResult::DatabaseUnavailable, Outcome::Unavailable},
+                             });
 }
 
 int BackupManager::requestBackup(const QString &who, QString &error)

@@ -249,9 +249,11 @@ public:
     // The fields of the table's description, each with the member the record type binds to
     // it. A field left without a member (but a blank column) or a member that no field takes
     // is a fault of the code and stops the program at the table's first use.
-    CDBFieldTable(const CDBTableDescription &table, std::initializer_list<CDBMember<R>> members) : Table(table.Name())
+    CDBFieldTable(const CDBTableDescription &table, std::initializer_list<CDBMember<R>> members)
+        : CDBFieldTable(table, QList<CDBMember<R>>(members))
+    { }
+    CDBFieldTable(const CDBTableDescription &table, QList<CDBMember<R>> unbound) : Table(table.Name())
     {
-        QList<CDBMember<R>> unbound(members);
         for (const CDBFieldSpec &spec : table.Fields) {
             CDBField<R> field;
             static_cast<CDBFieldData &>(field) = spec;

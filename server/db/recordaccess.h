@@ -371,6 +371,13 @@ struct CDBOwnedRecord
     }
     // Compared exactly.
     static const QStringList &OwnerTables() { return Self::Owner().Tables; }
+    // The full check of a new record: its ID and owner, then the type's ValidateValues (the
+    // check of what a change may touch).
+    bool Validate(QString &error) const
+    {
+        const Self &self = static_cast<const Self &>(*this);
+        return CheckOwnedIdentity(Self::Fields(), Self::Owner(), self, error) && self.ValidateValues(error);
+    }
     // Fills out only when every key was read.
     static bool FromJson(const QJsonObject &json, Self &out, QString &error)
     {
@@ -379,6 +386,48 @@ struct CDBOwnedRecord
     QJsonObject ToJson() const { return Self::Fields().ToJson(static_cast<const Self &>(*this)); }
     static Self ReadRow(const CDBQueryResult &result, int row) { return Self::Fields().ReadRow(result, row); }
 };
+
+// The field table of an owned record type over its table's description: the key member
+// (bound to the key column), OwnerTable, OwnerID and DateAdded bound as the description's
+// owner names them (the owner collection by its column, or by its JSON key for a single
+// collection), then the type's own.
+template <typename R>
+CDBFieldTable<R> OwnedFieldTable(const QString &table, QString R::*key, std::initializer_list<CDBMember<R>> own)
+{
+    const CDBTableDescription &description = DescribedTable(table);
+    const CDBOwnerColumns &owner = description.Owner;
+    QList<CDBMember<R>> members = {
+        Bind(description.KeyColumn(), key),
+        Bind(owner.Single() ? QStringLiteral("ownerTable") : owner.TableColumn, &R::OwnerTable),
+        Bind(owner.IdColumn, &R::OwnerID),
+        Bind(QStringLiteral("DateAdded"), &R::DateAdded),
+    };
+    members.append(QList<CDBMember<R>>(own));
+    return CDBFieldTable<R>(description, members);
+}
+
+// The same with the key in the member ID.
+template <typename R>
+CDBFieldTable<R> OwnedFieldTable(const QString &table, std::initializer_list<CDBMember<R>> own)
+{
+    return OwnedFieldTable<R>(table, &R::ID, own);
+}
+
+// The field table of a named main record type over its table's description: the key member
+// (bound to the key column), Name, Description and DateAdded, then the type's own.
+template <typename R>
+CDBFieldTable<R> NamedFieldTable(const QString &table, QString R::*key, std::initializer_list<CDBMember<R>> own)
+{
+    const CDBTableDescription &description = DescribedTable(table);
+    QList<CDBMember<R>> members = {
+        Bind(description.KeyColumn(), key),
+        Bind(QStringLiteral("Name"), &R::Name),
+        Bind(QStringLiteral("Description"), &R::Description),
+        Bind(QStringLiteral("DateAdded"), &R::DateAdded),
+    };
+    members.append(QList<CDBMember<R>>(own));
+    return CDBFieldTable<R>(description, members);
+}
 
 // An owned record table whose record type declares its fields and owner; the order of an
 // owner's list (ListOrder()) comes from the table's description.

@@ -1,29 +1,28 @@
 #include "server/db/results.h"
 
+Outcome outcomeOf(int result, std::initializer_list<CodeOutcome> named)
+{
+    for (const CodeOutcome &entry : named) {
+        if (entry.Code == result)
+            return entry.Result;
+    }
+    return Outcome::Failed;
+}
+
 Outcome dbOutcome(int result)
 {
-    switch (result) {
-    case DBResult::Done:
-        return Outcome::Done;
-    case DBResult::NotFound:
-        return Outcome::NotFound;
-    case DBResult::Exists:
-        return Outcome::Exists;
-    default:
-        return Outcome::Failed;
-    }
+    return outcomeOf(result, {
+                                 {DBResult::Done, Outcome::Done},
+                                 {DBResult::NotFound, Outcome::NotFound},
+                                 {DBResult::Exists, Outcome::Exists},
+                             });
 }
 
 Outcome checkedWriteOutcome(int result)
 {
-    switch (result) {
-    case CheckedWrite::Done:
-        return Outcome::Done;
-    case CheckedWrite::NotFound:
-        return Outcome::NotFound;
-    case CheckedWrite::Refused:
-        return Outcome::Refused;
-    default:
-        return Outcome::Failed;
-    }
+    return outcomeOf(result, {
+                                 {CheckedWrite::Done, Outcome::Done},
+                                 {CheckedWrite::NotFound, Outcome::NotFound},
+                                 {CheckedWrite::Refused, Outcome::Refused},
+                             });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 // What came of one call into the data layer or a service, by name. The callees answer int
 // codes whose meaning differs from one to the next (a 2 is "already there" for an insert and
 // "not available" for the backup schedule), so each set of codes is an enum with one
@@ -12,6 +14,17 @@ enum class Outcome {
     Unavailable, // what the callee needs is not there now
     Failed       // an error; its text is for the log, not for the caller
 };
+
+// One named code of a code set and the outcome it stands for.
+struct CodeOutcome
+{
+    int Code;
+    Outcome Result;
+};
+
+// The outcome that a code set's conversion names for result; any code it does not name is a
+// failure.
+Outcome outcomeOf(int result, std::initializer_list<CodeOutcome> named);
 
 // The result codes every data-access operation answers, by name. The numbers are part of
 // the operations' contract (callers and tests see them), so they never change.

@@ -96,7 +96,9 @@ CDatabaseTableTemplate AttributeTable(const char *name, const char *ownerColumn)
                              });
 }
 
-CDatabaseTableTemplate AttributeGroupTable(const char *name)
+} // namespace
+
+CDatabaseTableTemplate NamedEntryTable(const char *name)
 {
     return MakeIdTable(name, {
                                  {"Name", Text, 200},
@@ -104,8 +106,6 @@ CDatabaseTableTemplate AttributeGroupTable(const char *name)
                                  {"DateAdded", Date, 0},
                              });
 }
-
-} // namespace
 
 CDatabaseTableTemplate CustomersTableTemplate()
 {
@@ -142,12 +142,12 @@ CDatabaseTableTemplate ProductAttributesTableTemplate()
 
 CDatabaseTableTemplate PartAttributeGroupsTableTemplate()
 {
-    return AttributeGroupTable("VL_PartAttributeGroups");
+    return NamedEntryTable("VL_PartAttributeGroups");
 }
 
 CDatabaseTableTemplate ProductAttributeGroupsTableTemplate()
 {
-    return AttributeGroupTable("VL_ProductAttributeGroups");
+    return NamedEntryTable("VL_ProductAttributeGroups");
 }
 
 CDatabaseTableTemplate AddressesTableTemplate()

@@ -15,3 +15,6 @@ constexpr bool Null = true;
 constexpr bool NotNull = false;
 constexpr bool Key = true;
 } // namespace columncodes
+
+// The layout of a named entry, which several tables share: ID, Name, Description, DateAdded.
+CDatabaseTableTemplate NamedEntryTable(const char *name);

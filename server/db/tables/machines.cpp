@@ -21,11 +21,7 @@ CDatabaseTableTemplate MachinesTableTemplate()
 
 CDatabaseTableTemplate MachineGroupsTableTemplate()
 {
-    return MakeIdTable("VL_MachineGroups", {
-                                               {"Name", Text, 200},
-                                               {"Description", Text, 2048},
-                                               {"DateAdded", Date, 0},
-                                           });
+    return NamedEntryTable("VL_MachineGroups");
 }
 
 CDatabaseTableTemplate MachineAttributesTableTemplate()
@@ -52,11 +48,7 @@ CDatabaseTableTemplate MachineGroupAttributesTableTemplate()
 
 CDatabaseTableTemplate MachineAttributeGroupsTableTemplate()
 {
-    return MakeIdTable("VL_MachineAttributeGroups", {
-                                                        {"Name", Text, 200},
-                                                        {"Description", Text, 2048},
-                                                        {"DateAdded", Date, 0},
-                                                    });
+    return NamedEntryTable("VL_MachineAttributeGroups");
 }
 
 CDatabaseTableTemplate MachineStatusHistoryTableTemplate()

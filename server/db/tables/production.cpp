@@ -3,6 +3,20 @@
 
 using namespace columncodes;
 
+namespace {
+
+// Jobs and job templates share one layout.
+CDatabaseTableTemplate NamedNotesTable(const char *name)
+{
+    return MakeIdTable(name, {
+                                 {"Name", Text, 200},
+                                 {"Notes", Text, 2048},
+                                 {"DateAdded", Date, 0},
+                             });
+}
+
+} // namespace
+
 CDatabaseTableTemplate AssemblyTemplatesTableTemplate()
 {
     return MakeIdTable("VL_AssemblyTemplates", {
@@ -94,20 +108,12 @@ CDatabaseTableTemplate AssemblyPartsTableTemplate()
 
 CDatabaseTableTemplate JobsTableTemplate()
 {
-    return MakeIdTable("VL_Jobs", {
-                                      {"Name", Text, 200},
-                                      {"Notes", Text, 2048},
-                                      {"DateAdded", Date, 0},
-                                  });
+    return NamedNotesTable("VL_Jobs");
 }
 
 CDatabaseTableTemplate JobTemplatesTableTemplate()
 {
-    return MakeIdTable("VL_JobTemplates", {
-                                              {"Name", Text, 200},
-                                              {"Notes", Text, 2048},
-                                              {"DateAdded", Date, 0},
-                                          });
+    return NamedNotesTable("VL_JobTemplates");
 }
 
 CDatabaseTableTemplate JobTemplateLinesTableTemplate()
