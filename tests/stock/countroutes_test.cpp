@@ -295,8 +295,8 @@ TEST_P(CountSheet, SortsByNameAndPlaceAndHonoursRightsSearchAndLimit)
     EXPECT_EQ(broken.errorMessage(), "The stock could not be read.");
 }
 
-// The product lots' matches are counted once per version of the lots and the texts the sheet
-// shows; a write to any of them is in the next total.
+// A sheet and its product lots' count are kept per version of the lots and the texts the
+// sheet shows; a write to any of them is in the next sheet.
 TEST_P(CountSheet, AWriteBetweenTwoSheetsIsInTheSecondTotal)
 {
     const struct
@@ -310,6 +310,8 @@ TEST_P(CountSheet, AWriteBetweenTwoSheetsIsInTheSecondTotal)
         {"UPDATE VL_Products SET Name = 'Lamp valve' WHERE ID = 'PR-V'", "?search=lamp", 3},
         {"UPDATE VL_ProductVariants SET Attributes = 'colour=green' WHERE ID = 'V-B'", "?search=blue", 0},
         {"DELETE FROM VL_ProductInventory WHERE ID = 'PL-R'", "?search=lamp", 2},
+        {"UPDATE VL_Parts SET Name = 'lamp valve' WHERE PartID = 'P-1'", "?search=lamp", 4},
+        {"UPDATE VL_PartInventory SET Location1 = 'lamp shelf' WHERE InventoryID = 'L-G'", "?search=lamp", 5},
     };
     for (const QByteArray &query : {QByteArray("?search=lamp"), QByteArray("?search=blue")}) {
         for (int i = 0; i < 3; ++i)
