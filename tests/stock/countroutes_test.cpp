@@ -697,3 +697,40 @@ TEST_P(MakeList, AWriteBetweenTwoRequestsIsInTheSecond)
         }
     }
 }
+
+// The promotion candidates are kept per version of the parts, their lots and the products: a
+// part added, a lot changed or a part made a product is in the next answer.
+TEST_P(MakeList, PromotionCandidatesSeeAWriteBetweenTwoRequests)
+{
+    const auto candidates = [&] {
+        const HttpReply reply = call("GET", "/api/part-promotion/candidates");
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        QStringList found;
+        for (const QJsonValue &row : reply.json().value("candidates").toArray())
+            found.append(row.toObject().value("id").toString() + QLatin1Char('=')
+                         + row.toObject().value("free").toString());
+        return found.join(QLatin1Char(' ')) + QStringLiteral(" / ")
+               + QString::number(reply.json().value("total").toInt());
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(candidates(), "P-BOLT=7 P-WIRE=10 / 2") << i;
+    const struct
+    {
+        const char *write;
+        const char *expected;
+    } writes[] = {
+        {"INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-AXLE', 'axle', '', '', "
+         "'2026-01-01T00:00:00Z')",
+         "P-AXLE=0 P-BOLT=7 P-WIRE=10 / 3"},
+        {"UPDATE VL_PartInventory SET Quantity = '20' WHERE InventoryID = 'L-2'", "P-AXLE=0 P-BOLT=7 P-WIRE=20 / 3"},
+        {"INSERT INTO VL_ProductParts (ID, ProductID, PartID, Quantity, Notes, DateAdded) VALUES ('PP-W', 'PR-N', "
+         "'P-WIRE', '1', '', '2026-01-01T00:00:00Z')",
+         "P-AXLE=0 P-BOLT=7 / 2"},
+    };
+    for (const auto &w : writes) {
+        const CDBQueryResult written = db().Exec(QString::fromLatin1(w.write));
+        ASSERT_TRUE(written.Ok) << w.write << ": " << written.Error.toStdString();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(candidates(), w.expected) << w.write << " " << i;
+    }
+}
