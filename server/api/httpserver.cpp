@@ -1103,6 +1103,9 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
         delete socket;
         return;
     }
+    // An answer's last segment goes out at once: waiting for the client's acknowledgement of the
+    // one before (which it delays by up to 40 ms) held answers of some sizes that long.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto *connection = new HttpConnection(*this, socket, address, tls);
     connection->setParent(this);
     connections.insert(connection);

@@ -56,6 +56,15 @@ HttpResponse CountRoutes::getSheet(const RouteContext &context)
     // Without the right to view products the sheet holds part lots only.
     const bool products = !permissionRefusal(context.caller, ProductsArea, PermissionVerb::Read);
 
+    // A sheet of a thousand lots takes tens of milliseconds to read and write out: kept per
+    // version of the lots and the texts it shows, so a sheet asked for again (the next person
+    // walking the shelves, a reload) costs nothing until the stock changes.
+    CKeptAnswer kept(context.database(),
+                     QStringLiteral("stock-count\n%1\n%2\n%3").arg(products ? 1 : 0).arg(limit).arg(search),
+                     StockCountSheetTables());
+    const QVariant known = kept.Kept();
+    if (known.isValid())
+        return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
     QList<StockCountRow> rows;
     unsigned int total = 0;
     QString error;
@@ -78,7 +87,9 @@ HttpResponse CountRoutes::getSheet(const RouteContext &context)
     json.key(QLatin1StringView("total"));
     json.integer(qint64(total));
     json.endObject();
-    return HttpResponse(QByteArrayLiteral("application/json"), json.take());
+    const QByteArray body = json.take();
+    kept.Keep(body, body.size());
+    return HttpResponse(QByteArrayLiteral("application/json"), body);
 }
 
 HttpResponse CountRoutes::postCount(const RouteContext &context)

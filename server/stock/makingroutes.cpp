@@ -260,6 +260,12 @@ HttpResponse MakingRoutes::getPromotionCandidates(const RouteContext &context)
     const QString refusal = PromotionFilterRefusal(filter);
     if (!refusal.isEmpty())
         return errorResponse(400, refusal);
+    // Read over every part: kept per version of the parts, their lots and the products.
+    CKeptAnswer kept(context.database(), QStringLiteral("promotion candidates\n") + filter,
+                     CDBAccess_ProductInventory::PromotionCandidatesTables());
+    const QVariant known = kept.Kept();
+    if (known.isValid())
+        return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
     QList<PromotionCandidate> candidates;
     unsigned int total = 0;
     QString error;
@@ -271,9 +277,11 @@ HttpResponse MakingRoutes::getPromotionCandidates(const RouteContext &context)
     QJsonArray rows;
     for (const PromotionCandidate &candidate : candidates)
         rows.append(candidate.ToJson());
-    return HttpResponse(QJsonObject{{QStringLiteral("filter"), filter},
+    HttpResponse answer(QJsonObject{{QStringLiteral("filter"), filter},
                                     {QStringLiteral("candidates"), rows},
                                     {QStringLiteral("total"), qint64(total)}});
+    kept.Keep(answer.data(), answer.data().size());
+    return answer;
 }
 
 HttpResponse MakingRoutes::postPromotion(const RouteContext &context)

@@ -566,6 +566,14 @@ bool CDBAccess_ProductInventory::ProductsMadeOfPart(IDatabaseConnection &db, con
     return true;
 }
 
+const QStringList &CDBAccess_ProductInventory::PromotionCandidatesTables()
+{
+    static const QStringList tables = {QStringLiteral("VL_Parts"), QStringLiteral("VL_PartInventory"),
+                                       QStringLiteral("VL_Products"), QStringLiteral("VL_ProductParts"),
+                                       QStringLiteral("VL_ProductComponents")};
+    return tables;
+}
+
 bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, const QString &filter,
                                                      QList<PromotionCandidate> &rows, unsigned int &total,
                                                      QString &error)

@@ -473,6 +473,15 @@ QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body)
     return entries;
 }
 
+const QStringList &StockCountSheetTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("VL_PartInventory"), QStringLiteral("VL_Parts"),           QStringLiteral("VL_ProductInventory"),
+        QStringLiteral("VL_Products"),      QStringLiteral("VL_ProductVariants"),
+    };
+    return tables;
+}
+
 bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int limit, QList<StockCountRow> &rows,
                          unsigned int &total, QString &error, bool includeProducts)
 {

@@ -64,6 +64,8 @@ QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body);
 // text on a database failure.
 bool ListStockCountSheet(IDatabaseConnection &db, const QString &search, int limit, QList<StockCountRow> &rows,
                          unsigned int &total, QString &error, bool includeProducts);
+// Every table the sheet reads.
+const QStringList &StockCountSheetTables();
 
 // Whether an entry names a product lot, so that the caller needs the right on products too.
 bool StockCountHasProductLots(IDatabaseConnection &db, const QList<StockCountEntry> &entries, bool &has,

@@ -156,6 +156,8 @@ public:
     static bool ProductsMadeOfPart(IDatabaseConnection &db, const QString &partId, QString &productId, QString &error);
     static bool PromotionCandidates(IDatabaseConnection &db, const QString &filter, QList<PromotionCandidate> &rows,
                                     unsigned int &total, QString &error);
+    // Every table PromotionCandidates reads.
+    static const QStringList &PromotionCandidatesTables();
     static int PromotePart(IDatabaseConnection &db, const QString &partId, bool moveStock, const QString &userName,
                            const QString &dateAdded, PromotionResult &result, QString &error,
                            const QString &variantText = QString());

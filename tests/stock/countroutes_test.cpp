@@ -295,8 +295,8 @@ TEST_P(CountSheet, SortsByNameAndPlaceAndHonoursRightsSearchAndLimit)
     EXPECT_EQ(broken.errorMessage(), "The stock could not be read.");
 }
 
-// The product lots' matches are counted once per version of the lots and the texts the sheet
-// shows; a write to any of them is in the next total.
+// A sheet and its product lots' count are kept per version of the lots and the texts the
+// sheet shows; a write to any of them is in the next sheet.
 TEST_P(CountSheet, AWriteBetweenTwoSheetsIsInTheSecondTotal)
 {
     const struct
@@ -310,6 +310,8 @@ TEST_P(CountSheet, AWriteBetweenTwoSheetsIsInTheSecondTotal)
         {"UPDATE VL_Products SET Name = 'Lamp valve' WHERE ID = 'PR-V'", "?search=lamp", 3},
         {"UPDATE VL_ProductVariants SET Attributes = 'colour=green' WHERE ID = 'V-B'", "?search=blue", 0},
         {"DELETE FROM VL_ProductInventory WHERE ID = 'PL-R'", "?search=lamp", 2},
+        {"UPDATE VL_Parts SET Name = 'lamp valve' WHERE PartID = 'P-1'", "?search=lamp", 4},
+        {"UPDATE VL_PartInventory SET Location1 = 'lamp shelf' WHERE InventoryID = 'L-G'", "?search=lamp", 5},
     };
     for (const QByteArray &query : {QByteArray("?search=lamp"), QByteArray("?search=blue")}) {
         for (int i = 0; i < 3; ++i)
@@ -693,5 +695,42 @@ TEST_P(MakeList, AWriteBetweenTwoRequestsIsInTheSecond)
             EXPECT_EQ(made.value("needs").toArray().at(0).toObject().value("partName").toString(), "Bolt M4")
                 << w.write << " " << i;
         }
+    }
+}
+
+// The promotion candidates are kept per version of the parts, their lots and the products: a
+// part added, a lot changed or a part made a product is in the next answer.
+TEST_P(MakeList, PromotionCandidatesSeeAWriteBetweenTwoRequests)
+{
+    const auto candidates = [&] {
+        const HttpReply reply = call("GET", "/api/part-promotion/candidates");
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        QStringList found;
+        for (const QJsonValue &row : reply.json().value("candidates").toArray())
+            found.append(row.toObject().value("id").toString() + QLatin1Char('=')
+                         + row.toObject().value("free").toString());
+        return found.join(QLatin1Char(' ')) + QStringLiteral(" / ")
+               + QString::number(reply.json().value("total").toInt());
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(candidates(), "P-BOLT=7 P-WIRE=10 / 2") << i;
+    const struct
+    {
+        const char *write;
+        const char *expected;
+    } writes[] = {
+        {"INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-AXLE', 'axle', '', '', "
+         "'2026-01-01T00:00:00Z')",
+         "P-AXLE=0 P-BOLT=7 P-WIRE=10 / 3"},
+        {"UPDATE VL_PartInventory SET Quantity = '20' WHERE InventoryID = 'L-2'", "P-AXLE=0 P-BOLT=7 P-WIRE=20 / 3"},
+        {"INSERT INTO VL_ProductParts (ID, ProductID, PartID, Quantity, Notes, DateAdded) VALUES ('PP-W', 'PR-N', "
+         "'P-WIRE', '1', '', '2026-01-01T00:00:00Z')",
+         "P-AXLE=0 P-BOLT=7 / 2"},
+    };
+    for (const auto &w : writes) {
+        const CDBQueryResult written = db().Exec(QString::fromLatin1(w.write));
+        ASSERT_TRUE(written.Ok) << w.write << ": " << written.Error.toStdString();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(candidates(), w.expected) << w.write << " " << i;
     }
 }
