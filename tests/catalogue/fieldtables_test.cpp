@@ -7,6 +7,7 @@
 #include "server/catalogue/image.h"
 #include "server/db/tabledescription.h"
 #include "server/machines/jobattribute.h"
+#include "server/machines/machinestatus.h"
 #include "server/machines/requirement.h"
 #include "server/records/collections.h"
 #include "server/records/maincollections.h"
@@ -103,6 +104,7 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_TemplateMachine::Fields());
     check(CDBRecord_TemplateWaste::Fields());
     check(CDBRecord_JobAttribute::Fields());
+    check(CDBRecord_MachineStatusChange::Fields());
     return seen;
 }
 

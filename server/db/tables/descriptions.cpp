@@ -665,7 +665,11 @@ QList<CDBTableDescription> MakeDescriptions()
                QStringLiteral("GroupID"),
                QStringLiteral("A group attribute belongs to a machine group (ownerTable: \"machineGroups\").")},
               {}, MachineGroupAttributeFields()),
-        Plain(MachineStatusHistoryTableTemplate),
+        // Written by the status change alone, read newest first.
+        WithFields(MachineStatusHistoryTableTemplate,
+                   {FieldText("id", "ID").PrimaryKey(), FieldText("machineId", "MachineID"),
+                    FieldText("status", "Status"), FieldText("previousStatus", "PreviousStatus"),
+                    FieldText("reason", "Reason"), FieldText("userName", "UserName"), DateAdded()}),
         Plain(JobMachinesTableTemplate),
         Plain(JobWasteTableTemplate),
         Plain(WasteTypesTableTemplate),
