@@ -88,7 +88,8 @@ int CDBAccess_Machines::SetStatus(IDatabaseConnection &db, const QString &machin
         return CheckedWrite::Refused;
     }
 
-    // The machine is read inside the unit, so what it was is what the history says it was.
+    // Read before the unit, whose refusals would fail a caller's transaction; on the one
+    // thread nothing changes the machine in between.
     CDBRecord_Machine machine;
     QString error;
     const int found = Get(db, machineId, machine, error);
