@@ -19,8 +19,8 @@ QString NewId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// The owner-table refusal of a single-owner type, and the owner's ID check after a check of
-// the type's own between them.
+// The ID and owner-collection checks of a new row; the type checks what it names before the
+// owner's ID.
 template <typename R>
 bool CheckIdentity(const R &record, QString &error)
 {
