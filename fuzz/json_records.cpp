@@ -22,9 +22,12 @@
 #include "server/catalogue/productvariant.h"
 #include "server/config/serverconfig.h"
 #include "server/machines/jobattribute.h"
+#include "server/machines/jobmachine.h"
+#include "server/machines/jobwaste.h"
 #include "server/machines/machine.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/requirement.h"
+#include "server/machines/wastetype.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -137,6 +140,9 @@ const Check checks[] = {
     &checkRecord<CDBRecord_TemplateWaste>,
     &checkRecord<CDBRecord_JobAttributeOf<1>>,
     &checkRecord<CDBRecord_JobAttributeOf<0>>,
+    &checkRecord<CDBRecord_WasteType>,
+    &checkRecord<CDBRecord_JobMachine>,
+    &checkRecord<CDBRecord_JobWaste>,
 };
 constexpr int checkCount = int(sizeof(checks) / sizeof(checks[0]));
 

@@ -23,8 +23,6 @@ struct CDBRecord_ProductPart : CDBOwnedRecord<CDBRecord_ProductPart>
 
     // JSON: trims the quantity.
     static const CDBFieldTable<CDBRecord_ProductPart> &Fields();
-    // "products" alone; compared exactly.
-    static const CDBOwnerColumns &Owner();
 
     // The check of a new line: ID, owner, part, then ValidateValues.
     bool Validate(QString &error) const;
@@ -34,6 +32,10 @@ struct CDBRecord_ProductPart : CDBOwnedRecord<CDBRecord_ProductPart>
 
 struct CDBTable_ProductParts : CDBOwnedTableOf<CDBRecord_ProductPart>
 { };
+
+// A quantity of a part on a line (a product's part list, waste of a material): at most 6
+// integer digits and 3 decimals, and more than 0.
+bool CheckLineQuantity(const QString &quantity, QString &error);
 
 // One row of a used-in list: a line that names the part or product asked about, with the
 // product that holds it. The name and part number are empty when that product has gone.

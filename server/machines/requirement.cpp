@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/tables.h"
 #include "server/db/validators.h"
+#include "server/machines/hours.h"
 #include "server/machines/jobattribute.h"
 
 #include <QUuid>
@@ -27,11 +28,10 @@ bool CheckIdentity(const R &record, QString &error)
     return CheckIdAndOwnerTable(R::Fields(), R::Owner(), record, error);
 }
 
-// Hours as a template puts them down: empty, or at most 4 digits before the point and 2 after.
+// The hours' refusal names the time that fails.
 bool CheckHours(const QString &hours, const QString &label, QString &error)
 {
-    const QString trimmed = hours.trimmed();
-    if (trimmed.isEmpty() || IsFixedDecimalText(trimmed, 4, 2))
+    if (IsValidHours(hours))
         return true;
     error = QStringLiteral("%1 must be a number of hours such as 2 or 0.25.").arg(label);
     return false;
@@ -371,7 +371,7 @@ QString PartNameOf(IDatabaseConnection &db, const QString &partId)
 {
     const CDBQueryResult result =
         db.Exec(QStringLiteral("SELECT Name FROM VL_Parts WHERE PartID = ?"), {BindText(partId)});
-    const QString name = result.Ok ? RowText(result, 0, 0) : QString();
+    const QString name = result.Ok && !result.Rows.isEmpty() ? RowText(result, 0, 0) : QString();
     return name.isEmpty() ? partId : name;
 }
 

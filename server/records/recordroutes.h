@@ -20,6 +20,7 @@
 //   /api/suppliers                      suppliers                supplier
 //   /api/machine-groups                 machineGroups            machine group
 //   /api/machines                       machines                 machine
+//   /api/waste-types                    wasteTypes               waste type
 //   /api/products                       products                 product
 
 #include "server/api/httpresponse.h"

@@ -9,6 +9,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/machines/machine.h"
+#include "server/machines/wastetype.h"
 #include "support/logcapture.h"
 
 #include <QJsonDocument>
@@ -56,6 +57,7 @@ const RecordType Types[] = {
     {"/api/suppliers", "suppliers", "id", "name", &store<CDBRecord_Supplier, CDBAccess_Suppliers>},
     {"/api/machine-groups", "machineGroups", "id", "name", &store<CDBRecord_MachineGroup, CDBAccess_MachineGroups>},
     {"/api/machines", "machines", "id", "name", &store<CDBRecord_Machine, CDBAccess_Machines>},
+    {"/api/waste-types", "wasteTypes", "id", "name", &store<CDBRecord_WasteType, CDBAccess_WasteTypes>},
     {"/api/products", "products", "id", "name", &store<CDBRecord_Product, CDBAccess_Products>},
 };
 
