@@ -44,16 +44,6 @@ QList<CCollection> makeCollections()
         entry.OwnerTables = table.Owner.Tables;
         collections.append(entry);
     });
-    // Pictures may belong to assembly templates, and the machines' rows name assemblies and
-    // jobs, before their record types exist.
-    for (const auto &[key, table] : {std::pair{"assemblyTemplates", "VL_AssemblyTemplates"},
-                                     {"assemblies", "VL_Assemblies"},
-                                     {"jobs", "VL_Jobs"}}) {
-        CCollection waiting;
-        waiting.JsonKey = QString::fromLatin1(key);
-        waiting.Table = QString::fromLatin1(table);
-        collections.append(waiting);
-    }
     return collections;
 }
 

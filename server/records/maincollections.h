@@ -68,11 +68,19 @@ inline auto MainCollectionEntries()
         CMainCollectionEntry<CDBRecord_Machine, CDBAccess_Machines>{QStringLiteral("/api/machines"),
                                                                     QStringLiteral("machines"),
                                                                     QStringLiteral("machine")},
-        // The orders come between machines and waste types, the production types between waste
-        // types and products, in that order, as their areas are built.
+        // The orders come between machines and waste types, as their area is built.
         CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{QStringLiteral("/api/waste-types"),
                                                                         QStringLiteral("wasteTypes"),
                                                                         QStringLiteral("waste type")},
+        // Job templates come between assembly templates and jobs as their area is built.
+        CMainCollectionEntry<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{
+            QStringLiteral("/api/assembly-templates"), QStringLiteral("assemblyTemplates"),
+            QStringLiteral("assembly template")},
+        CMainCollectionEntry<CDBRecord_Job, CDBAccess_Jobs>{QStringLiteral("/api/jobs"), QStringLiteral("jobs"),
+                                                            QStringLiteral("job")},
+        CMainCollectionEntry<CDBRecord_Assembly, CDBAccess_Assemblies>{QStringLiteral("/api/assemblies"),
+                                                                       QStringLiteral("assemblies"),
+                                                                       QStringLiteral("assembly")},
         CMainCollectionEntry<CDBRecord_Product, CDBAccess_Products>{QStringLiteral("/api/products"),
                                                                     QStringLiteral("products"),
                                                                     QStringLiteral("product")});

@@ -12,6 +12,10 @@
 #include "server/catalogue/variantrules.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/machinerules.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/substitute.h"
+#include "server/production/templatepart.h"
+#include "server/production/templaterules.h"
 
 // Addresses and contacts have no rules beyond their own checks.
 COwnedHooks<CDBRecord_Address> OwnedHooksFor(const CDBRecord_Address *)
@@ -104,6 +108,31 @@ COwnedHooks<CDBRecord_MachineGroupAttribute> OwnedHooksFor(const CDBRecord_Machi
     return hooks;
 }
 
+COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutput *)
+{
+    COwnedHooks<CDBRecord_AssemblyOutput> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_AssemblyOutput &line, bool adding) {
+        return validateAssemblyOutput(db, line, adding);
+    };
+    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblyOutput &line, const CMayView &) {
+        return decorateAssemblyOutput(db, line);
+    };
+    hooks.DeleteCheck = checkMadePartStays;
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_AssemblySubstitute> OwnedHooksFor(const CDBRecord_AssemblySubstitute *)
+{
+    COwnedHooks<CDBRecord_AssemblySubstitute> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_AssemblySubstitute &line, bool adding) {
+        return validateAssemblySubstitute(db, line, adding);
+    };
+    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblySubstitute &line, const CMayView &) {
+        return decorateAssemblySubstitute(db, line);
+    };
+    return hooks;
+}
+
 COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAttribute *)
 {
     COwnedHooks<CDBRecord_MachineAttribute> hooks;
@@ -115,5 +144,20 @@ COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAtt
         return ensureMachineAttributeGroup(db, attribute);
     };
     hooks.AddOnly = ensureMachineAttributeGroup;
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_AssemblyTemplatePart *)
+{
+    COwnedHooks<CDBRecord_AssemblyTemplatePart> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_AssemblyTemplatePart &line, bool adding) {
+        return validateAssemblyTemplatePart(db, line, adding);
+    };
+    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const CMayView &) {
+        return decorateTemplatePart(db, line);
+    };
+    hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const QString &) {
+        return deleteTemplatePartWithSubstitutes(db, line);
+    };
     return hooks;
 }

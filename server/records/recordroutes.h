@@ -21,6 +21,9 @@
 //   /api/machine-groups                 machineGroups            machine group
 //   /api/machines                       machines                 machine
 //   /api/waste-types                    wasteTypes               waste type
+//   /api/assembly-templates             assemblyTemplates        assembly template
+//   /api/jobs                           jobs                     job
+//   /api/assemblies                     assemblies               assembly
 //   /api/products                       products                 product
 
 #include "server/api/httpresponse.h"

@@ -8,6 +8,11 @@
 #include "server/catalogue/product.h"
 #include "server/machines/machine.h"
 #include "server/machines/wastetype.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblyrules.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/job.h"
+#include "server/production/templaterules.h"
 #include "server/records/decorations.h"
 #include "server/records/recordrules.h"
 
@@ -116,6 +121,36 @@ struct CRecordType<CDBRecord_WasteType> : CRecordTypeDefaults<CDBRecord_WasteTyp
     static QString checkWrite(IDatabaseConnection &db, const CDBRecord_WasteType &type, bool adding, int &status)
     {
         return checkWasteTypeWrite(db, type, adding, status);
+    }
+};
+
+template <>
+struct CRecordType<CDBRecord_AssemblyTemplate> : CRecordTypeDefaults<CDBRecord_AssemblyTemplate>
+{
+    static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateAssemblyTemplates(db, records); }
+    static QString checkWrite(IDatabaseConnection &db, const CDBRecord_AssemblyTemplate &record, bool adding,
+                              int &status)
+    {
+        return checkAssemblyTemplateWrite(db, record, adding, status);
+    }
+    static QString afterWrite(IDatabaseConnection &db, const CDBRecord_AssemblyTemplate &record, bool adding,
+                              int &status)
+    {
+        return afterAssemblyTemplateWrite(db, record, adding, status);
+    }
+};
+
+template <>
+struct CRecordType<CDBRecord_Assembly> : CRecordTypeDefaults<CDBRecord_Assembly>
+{
+    static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateAssemblies(db, records); }
+    static QString checkWrite(IDatabaseConnection &db, const CDBRecord_Assembly &record, bool adding, int &status)
+    {
+        return checkAssemblyWrite(db, record, adding, status);
+    }
+    static QString afterWrite(IDatabaseConnection &db, const CDBRecord_Assembly &record, bool adding, int &status)
+    {
+        return afterAssemblyWrite(db, record, adding, status);
     }
 };
 

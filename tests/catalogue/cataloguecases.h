@@ -8,6 +8,9 @@
 #include "server/catalogue/product.h"
 #include "server/machines/machine.h"
 #include "server/machines/wastetype.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/job.h"
 #include "server/records/maincollections.h"
 
 #include "recordjson.h"
@@ -202,6 +205,69 @@ inline constexpr char SuppliersTable[] = "VL_Suppliers";
 using CustomersCase = CustomerLayoutCase<CDBRecord_Customer, CDBAccess_Customers, CustomersTable>;
 using SuppliersCase = CustomerLayoutCase<CDBRecord_Supplier, CDBAccess_Suppliers, SuppliersTable>;
 
+struct AssemblyTemplatesCase
+{
+    using Record = CDBRecord_AssemblyTemplate;
+    using Access = CDBAccess_AssemblyTemplates;
+    static inline const QString Table = QStringLiteral("VL_AssemblyTemplates");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "T-1"},         {"name", "Lamp build"},     {"description", "Bench work"},
+                {"partId", "P-1"},     {"intoProductStock", true}, {"productId", "PR-1"},
+                {"variantId", "PV-1"}, {"variant", "Colour=Red"},  {"dateAdded", SampleDate}};
+    }
+};
+
+struct JobsCase
+{
+    using Record = CDBRecord_Job;
+    using Access = CDBAccess_Jobs;
+    static inline const QString Table = QStringLiteral("VL_Jobs");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("notes");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "J-1"}, {"name", "Week 12"}, {"notes", "Rush"}, {"dateAdded", SampleDate}};
+    }
+};
+
+// Stored "Planned", without costs, lots or a build date, whatever a record says.
+struct AssembliesCase
+{
+    using Record = CDBRecord_Assembly;
+    using Access = CDBAccess_Assemblies;
+    static inline const QString Table = QStringLiteral("VL_Assemblies");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("notes");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {QStringLiteral("builtProductLotId")};
+    static QJsonObject Sample()
+    {
+        return {{"id", "A-1"},
+                {"name", "Frames"},
+                {"templateId", "T-1"},
+                {"partId", "P-1"},
+                {"quantity", "2"},
+                {"status", "Planned"},
+                {"totalCost", ""},
+                {"builtLotId", ""},
+                {"notes", "Bay 3"},
+                {"dateAdded", SampleDate},
+                {"dateBuilt", ""},
+                {"jobId", "J-1"},
+                {"builtProductLotId", ""}};
+    }
+};
+
 struct WasteTypesCase
 {
     using Record = CDBRecord_WasteType;
@@ -303,6 +369,21 @@ template <>
 struct CaseOf<CDBRecord_WasteType>
 {
     using type = WasteTypesCase;
+};
+template <>
+struct CaseOf<CDBRecord_AssemblyTemplate>
+{
+    using type = AssemblyTemplatesCase;
+};
+template <>
+struct CaseOf<CDBRecord_Job>
+{
+    using type = JobsCase;
+};
+template <>
+struct CaseOf<CDBRecord_Assembly>
+{
+    using type = AssembliesCase;
 };
 
 // A list of types, empty too (::testing::Types takes at least one).

@@ -11,6 +11,7 @@
 #include "server/machines/jobwaste.h"
 #include "server/machines/machinestatus.h"
 #include "server/machines/requirement.h"
+#include "server/production/assembly.h"
 #include "server/records/collections.h"
 #include "server/records/maincollections.h"
 #include "server/records/ownedcollections.h"
@@ -109,6 +110,7 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_MachineStatusChange::Fields());
     check(CDBRecord_JobMachine::Fields());
     check(CDBRecord_JobWaste::Fields());
+    check(CDBTable_Assemblies::Fields());
     return seen;
 }
 

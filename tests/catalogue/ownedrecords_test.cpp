@@ -18,6 +18,9 @@
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
 #include "server/machines/machineattribute.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/substitute.h"
+#include "server/production/templatepart.h"
 #include "server/records/ownedcollections.h"
 #include "support/failingconnection.h"
 
@@ -417,6 +420,88 @@ struct MachineAttributesCase : OwnedCase<CDBRecord_MachineAttribute, CDBAccess_M
     static QJsonObject Fixed() { return {{"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
 };
 
+// A template's rows. No part of these IDs exists, so the IDs order them.
+struct TemplatePartsCase : OwnedCase<CDBRecord_AssemblyTemplatePart, CDBAccess_AssemblyTemplateParts>
+{
+    static constexpr const char *Name = "TemplateParts";
+    static inline const QString Table = QStringLiteral("VL_AssemblyTemplateParts");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblyTemplates");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A list of parts to assemble belongs to an assembly template (ownerTable: "
+                       "\"assemblyTemplates\").");
+    static inline const QString SortKey = QStringLiteral("partId");
+    static inline const QStringList SortValues = {"a-part", "B-part", "c-part"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "TP-1"},           {"ownerTable", "assemblyTemplates"},
+                {"ownerId", OwnerA},      {"partId", "P-1"},
+                {"quantity", "4"},        {"notes", ""},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "0.25"}, {"notes", "Left side"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"partId", "P-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
+struct TemplateOutputsCase : OwnedCase<CDBRecord_AssemblyOutput, CDBAccess_AssemblyOutputs>
+{
+    static constexpr const char *Name = "TemplateOutputs";
+    static inline const QString Table = QStringLiteral("VL_AssemblyTemplateOutputs");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblyTemplates");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A made part belongs to an assembly template (ownerTable: \"assemblyTemplates\").");
+    // Without part names the IDs order the lines as they are.
+    static inline const QString SortKey = QStringLiteral("partId");
+    static inline const QStringList SortValues = {"a-part", "b-part", "c-part"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "TO-1"},      {"ownerTable", "assemblyTemplates"},
+                {"ownerId", OwnerA}, {"partId", "P-1"},
+                {"quantity", "2"},   {"material", "1.5"},
+                {"notes", ""},       {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "3"}, {"material", ""}, {"notes", "Offcut"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"partId", "P-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
+struct TemplateSubstitutesCase : OwnedCase<CDBRecord_AssemblySubstitute, CDBAccess_AssemblySubstitutes>
+{
+    static constexpr const char *Name = "TemplateSubstitutes";
+    static inline const QString Table = QStringLiteral("VL_AssemblyTemplateSubstitutes");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblyTemplates");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A substitute belongs to an assembly template (ownerTable: \"assemblyTemplates\").");
+    static inline const QString SortKey = QStringLiteral("partId");
+    static inline const QStringList SortValues = {"a-part", "b-part", "c-part"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "TS-1"},           {"ownerTable", "assemblyTemplates"},
+                {"ownerId", OwnerA},      {"partId", "P-1"},
+                {"substituteId", "P-2"},  {"notes", ""},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"notes", "Only in a pinch"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused},
+                {"ownerId", OwnerB},
+                {"partId", "P-8"},
+                {"substituteId", "P-9"},
+                {"dateAdded", LaterDate}};
+    }
+};
+
 } // namespace
 
 template <>
@@ -463,6 +548,21 @@ template <>
 struct CaseOf<CDBRecord_MachineAttribute>
 {
     using type = MachineAttributesCase;
+};
+template <>
+struct CaseOf<CDBRecord_AssemblyTemplatePart>
+{
+    using type = TemplatePartsCase;
+};
+template <>
+struct CaseOf<CDBRecord_AssemblyOutput>
+{
+    using type = TemplateOutputsCase;
+};
+template <>
+struct CaseOf<CDBRecord_AssemblySubstitute>
+{
+    using type = TemplateSubstitutesCase;
 };
 
 namespace {

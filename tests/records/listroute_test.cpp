@@ -10,6 +10,9 @@
 #include "server/catalogue/product.h"
 #include "server/machines/machine.h"
 #include "server/machines/wastetype.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/job.h"
 #include "support/logcapture.h"
 
 #include <QJsonDocument>
@@ -59,6 +62,10 @@ const RecordType Types[] = {
     {"/api/machines", "machines", "id", "name", &store<CDBRecord_Machine, CDBAccess_Machines>},
     {"/api/waste-types", "wasteTypes", "id", "name", &store<CDBRecord_WasteType, CDBAccess_WasteTypes>},
     {"/api/products", "products", "id", "name", &store<CDBRecord_Product, CDBAccess_Products>},
+    {"/api/assembly-templates", "assemblyTemplates", "id", "name",
+     &store<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>},
+    {"/api/jobs", "jobs", "id", "name", &store<CDBRecord_Job, CDBAccess_Jobs>},
+    {"/api/assemblies", "assemblies", "id", "name", &store<CDBRecord_Assembly, CDBAccess_Assemblies>},
 };
 
 QJsonObject named(const RecordType &type, const QString &id, const QString &name,

@@ -154,6 +154,33 @@ const QHash<QString, Example> &examples()
         {QStringLiteral("PUT /api/machine-attributes/<arg>"),
          {QStringLiteral("/api/machine-attributes/MA1"), R"({"value":"x"})"}},
         {QStringLiteral("DELETE /api/machine-attributes/<arg>"), {QStringLiteral("/api/machine-attributes/MA1"), {}}},
+        {QStringLiteral("GET /api/assembly-template-parts"),
+         {QStringLiteral("/api/assembly-template-parts?table=assemblyTemplates&key=T1"), {}}},
+        {QStringLiteral("POST /api/assembly-template-parts"),
+         {QStringLiteral("/api/assembly-template-parts"),
+          R"({"ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P4","quantity":"1"})"}},
+        {QStringLiteral("PUT /api/assembly-template-parts/<arg>"),
+         {QStringLiteral("/api/assembly-template-parts/TP1"), R"({"quantity":"2"})"}},
+        {QStringLiteral("DELETE /api/assembly-template-parts/<arg>"),
+         {QStringLiteral("/api/assembly-template-parts/TP1"), {}}},
+        {QStringLiteral("GET /api/assembly-template-outputs"),
+         {QStringLiteral("/api/assembly-template-outputs?table=assemblyTemplates&key=T1"), {}}},
+        {QStringLiteral("POST /api/assembly-template-outputs"),
+         {QStringLiteral("/api/assembly-template-outputs"),
+          R"({"ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P4","quantity":"1"})"}},
+        {QStringLiteral("PUT /api/assembly-template-outputs/<arg>"),
+         {QStringLiteral("/api/assembly-template-outputs/TO1"), R"({"quantity":"2"})"}},
+        {QStringLiteral("DELETE /api/assembly-template-outputs/<arg>"),
+         {QStringLiteral("/api/assembly-template-outputs/TO1"), {}}},
+        {QStringLiteral("GET /api/assembly-template-substitutes"),
+         {QStringLiteral("/api/assembly-template-substitutes?table=assemblyTemplates&key=T1"), {}}},
+        {QStringLiteral("POST /api/assembly-template-substitutes"),
+         {QStringLiteral("/api/assembly-template-substitutes"),
+          R"({"ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P2","substituteId":"P3"})"}},
+        {QStringLiteral("PUT /api/assembly-template-substitutes/<arg>"),
+         {QStringLiteral("/api/assembly-template-substitutes/TS1"), R"({"notes":"x"})"}},
+        {QStringLiteral("DELETE /api/assembly-template-substitutes/<arg>"),
+         {QStringLiteral("/api/assembly-template-substitutes/TS1"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
@@ -175,6 +202,7 @@ const QHash<QString, QList<QPair<QString, PermissionVerb>>> &furtherRights()
         {QStringLiteral("GET /api/part-promotion/candidates"), {{QStringLiteral("products"), PermissionVerb::Read}}},
         {QStringLiteral("POST /api/part-promotion"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
         {QStringLiteral("POST /api/parts/<arg>/promote"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
+        {QStringLiteral("GET /api/assemblies/<arg>/lots"), {{QStringLiteral("partInventory"), PermissionVerb::Read}}},
     };
     return table;
 }
@@ -306,6 +334,16 @@ protected:
             {"/api/machine-group-attributes",
              R"({"id":"MGA1","ownerTable":"machineGroups","ownerId":"MG1","name":"Voltage"})"},
             {"/api/machine-attributes", R"({"id":"MA1","ownerTable":"machines","ownerId":"MC1","name":"Bed"})"},
+            {"/api/parts", R"({"partId":"P2","name":"Nut"})"},
+            {"/api/parts", R"({"partId":"P3","name":"Washer"})"},
+            {"/api/parts", R"({"partId":"P4","name":"Offcut"})"},
+            {"/api/assembly-templates", R"({"id":"T1","name":"Bolt build","partId":"P1"})"},
+            {"/api/assembly-template-parts",
+             R"({"id":"TP1","ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P2","quantity":"1"})"},
+            {"/api/assembly-template-outputs",
+             R"({"id":"TO1","ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P3","quantity":"1"})"},
+            {"/api/assembly-template-substitutes",
+             R"({"id":"TS1","ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P2","substituteId":"P4"})"},
         };
         for (const auto &[path, body] : records) {
             HttpCall call;

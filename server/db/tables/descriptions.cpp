@@ -577,6 +577,106 @@ CDBTableDescription Listed(CDatabaseTableTemplate (*columns)(), const char *orde
     return table;
 }
 
+// The JSON side of the production tables.
+QList<CDBFieldSpec> AssemblyTemplateFields()
+{
+    // Column order. JSON is read in an order of its own, and the flag of product stock,
+    // which has no column, by the record itself. The part is fixed when the row is made; a
+    // missing one has a sentence of its own, checked before its name rules.
+    return {
+        IdField(),
+        Named(),
+        Described(),
+        FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+        DateAdded(),
+        FieldText("productId", "ProductID"),
+        FieldText("variantId", "VariantID"),
+        FieldText("variant", "Variant"),
+    };
+}
+
+// Jobs and job templates.
+QList<CDBFieldSpec> JobFields()
+{
+    return {IdField(), Named(), Notes(), DateAdded()};
+}
+
+// Assemblies: the data access inserts them planned, without costs, lots or a build date; an
+// update writes the name, the notes and the job only. The rest is the production engine's.
+QList<CDBFieldSpec> AssemblyFields()
+{
+    return {
+        IdField(),
+        Named(),
+        // A missing template has a sentence of its own, checked before its name rules.
+        FieldText("templateId", "TemplateID").InsertOnly().Name("Template", IdLimit),
+        FieldText("partId", "PartID").InsertOnly(),
+        // Checked by the type's own rule.
+        FieldText("quantity", "Quantity").InsertOnly().Trimmed(),
+        FieldText("status", "Status").InsertOnly(),
+        FieldText("totalCost", "TotalCost").InsertOnly(),
+        FieldText("builtLotId", "BuiltLotID").InsertOnly(),
+        Notes(),
+        DateAdded(),
+        FieldText("dateBuilt", "DateBuilt").InsertOnly(),
+        FieldText("jobId", "JobID").MaxLength("Job", IdLimit),
+        FieldText("builtProductLotId", "BuiltProductLotID").InsertOnly().Without(DBFieldUse::JsonIn),
+    };
+}
+
+// The owned rows of a template: made parts, substitutes and part lines.
+QList<CDBFieldSpec> TemplateOutputFields()
+{
+    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+                            {
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                // Checked by the type's own rule.
+                                FieldText("quantity", "Quantity").TrimmedAlways(),
+                                FieldText("material", "Material").TrimmedAlways(),
+                                Notes(),
+                            });
+}
+
+QList<CDBFieldSpec> TemplateSubstituteFields()
+{
+    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+                            {
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                FieldText("substituteId", "SubstituteID").InsertOnly().Name("Substitute", IdLimit),
+                                Notes(),
+                            });
+}
+
+QList<CDBFieldSpec> TemplatePartFields()
+{
+    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+                            {
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                // Checked by the type's own rule, before the notes.
+                                FieldText("quantity", "Quantity").Trimmed(),
+                                Notes(),
+                            });
+}
+
+// The owner of a template's rows, by their TemplateID column.
+CDBOwnerColumns OfTemplate(const char *refusal)
+{
+    return {{QStringLiteral("assemblyTemplates")}, QString(), QStringLiteral("TemplateID"), QString::fromUtf8(refusal)};
+}
+
+// A main production table found by its own texts and by the name of the part it makes,
+// through the parts' own index (see the part lots below).
+CDBTableDescription MakingPart(CDatabaseTableTemplate (*columns)(), const char *table, const QStringList &searched,
+                               const QList<CDBReference> &references, const QList<CDBFieldSpec> &fields)
+{
+    CDBTableDescription made = Searched(columns, "LOWER(Name), Name, ID", searched, references, fields);
+    made.Related = {
+        {QStringLiteral("(SELECT P.Name FROM VL_Parts P WHERE P.PartID = %1.PartID)").arg(QString::fromLatin1(table)),
+         QStringLiteral("PartID"), QStringLiteral("VL_Parts"), QStringLiteral("Name")}};
+    made.IndexKeepsOrder = false;
+    return made;
+}
+
 // The owner of a type that only products own, by its ProductID column.
 CDBOwnerColumns OfProduct(const char *refusal)
 {
@@ -734,15 +834,40 @@ QList<CDBTableDescription> MakeDescriptions()
         Plain(SettingsTableTemplate),
         Plain(AuditLogTableTemplate),
 
-        // Production
-        Plain(AssemblyTemplatesTableTemplate),
-        Plain(AssemblyTemplatePartsTableTemplate),
-        Plain(AssemblyTemplateOutputsTableTemplate),
-        Plain(AssemblyTemplateSubstitutesTableTemplate),
+        // Production. Their own rules look up the records the columns name.
+        MakingPart(AssemblyTemplatesTableTemplate, "VL_AssemblyTemplates",
+                   {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"),
+                    QStringLiteral("PartID")},
+                   {{QStringLiteral("PartID"), QStringLiteral("parts"), false},
+                    {QStringLiteral("ProductID"), QStringLiteral("products"), false},
+                    {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}},
+                   AssemblyTemplateFields()),
+        Owned(AssemblyTemplatePartsTableTemplate,
+              "LOWER((SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_AssemblyTemplateParts.PartID)), "
+              "LOWER(PartID), ID",
+              OfTemplate("A list of parts to assemble belongs to an assembly template (ownerTable: "
+                         "\"assemblyTemplates\")."),
+              {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, TemplatePartFields()),
+        // A template's list puts its main part first: the data access orders it with a join.
+        Owned(AssemblyTemplateOutputsTableTemplate, "PartID, ID",
+              OfTemplate("A made part belongs to an assembly template (ownerTable: \"assemblyTemplates\")."),
+              {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, TemplateOutputFields()),
+        // Listed by the data access with the parts' names joined.
+        Owned(AssemblyTemplateSubstitutesTableTemplate, "PartID, SubstituteID, ID",
+              OfTemplate("A substitute belongs to an assembly template (ownerTable: \"assemblyTemplates\")."),
+              {{QStringLiteral("PartID"), QStringLiteral("parts"), false},
+               {QStringLiteral("SubstituteID"), QStringLiteral("parts"), false}},
+              TemplateSubstituteFields()),
         Plain(AssemblyOutputsTableTemplate),
-        Plain(AssembliesTableTemplate),
+        MakingPart(AssembliesTableTemplate, "VL_Assemblies",
+                   {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Notes")},
+                   {{QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates"), false},
+                    {QStringLiteral("PartID"), QStringLiteral("parts"), false},
+                    {QStringLiteral("JobID"), QStringLiteral("jobs"), false}},
+                   AssemblyFields()),
         Plain(AssemblyPartsTableTemplate),
-        Plain(JobsTableTemplate),
+        Searched(JobsTableTemplate, "LOWER(Name), Name, ID",
+                 {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Notes")}, {}, JobFields()),
         Plain(JobTemplatesTableTemplate),
         Plain(JobTemplateLinesTableTemplate),
 
