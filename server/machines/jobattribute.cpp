@@ -3,11 +3,86 @@
 #include "server/db/tables.h"
 #include "server/db/validators.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
 const QString Columns = QStringLiteral("ID, AssemblyID, Name, Value, DateAdded");
 const QString AssembliesTable = QStringLiteral("assemblies");
 const QString JobsTable = QStringLiteral("jobs");
+
+// The attributes of one kind over the assemblies of a job, keyed by the lower-case trimmed
+// name.
+struct CAttributeCollation
+{
+    QStringList keyOrder;
+    QHash<QString, QString> displayNames;
+    QHash<QString, QStringList> values;
+    QHash<QString, QStringList> askersByValue; // key, line feed, lower-case value
+    QHash<QString, QStringList> askersOfBareName;
+};
+
+void CollateAssemblyAttributes(CAttributeCollation &collation, const QList<CDBRecord_JobAttribute> &rows,
+                               const QString &label)
+{
+    for (const CDBRecord_JobAttribute &row : rows) {
+        const QString name = row.Name.trimmed();
+        const QString key = name.toLower();
+        if (!collation.displayNames.contains(key)) {
+            collation.keyOrder.append(key);
+            collation.displayNames.insert(key, name);
+        }
+        const QString value = row.Value.trimmed();
+        if (value.isEmpty()) {
+            collation.askersOfBareName[key].append(label);
+            continue;
+        }
+        QStringList &values = collation.values[key];
+        const bool known = std::any_of(values.cbegin(), values.cend(),
+                                       [&value](const QString &seen) { return seen.toLower() == value.toLower(); });
+        if (!known)
+            values.append(value);
+        collation.askersByValue[key + QLatin1Char('\n') + value.toLower()].append(label);
+    }
+}
+
+CDBRecord_JobAttribute CollatedEntry(const QString &jobId, const QString &name, const QString &value,
+                                     const QStringList &askers)
+{
+    CDBRecord_JobAttribute entry;
+    entry.OwnerTable = JobsTable;
+    entry.OwnerID = jobId;
+    entry.Name = name;
+    entry.Value = value;
+    entry.From = askers.join(QStringLiteral(", "));
+    return entry;
+}
+
+QList<CDBRecord_JobAttribute> EmitCollatedAttributes(const CAttributeCollation &collation, const QString &jobId)
+{
+    QList<CDBRecord_JobAttribute> entries;
+    for (const QString &key : collation.keyOrder) {
+        const QString &name = collation.displayNames.value(key);
+        const QStringList values = collation.values.value(key);
+        const QStringList bare = collation.askersOfBareName.value(key);
+        for (const QString &value : values) {
+            QStringList askers = collation.askersByValue.value(key + QLatin1Char('\n') + value.toLower());
+            // The assemblies that ask the name alone join its one value.
+            if (values.size() == 1)
+                askers += bare;
+            entries.append(CollatedEntry(jobId, name, value, askers));
+        }
+        if (values.size() != 1 && !bare.isEmpty())
+            entries.append(CollatedEntry(jobId, name, QString(), bare));
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const CDBRecord_JobAttribute &a, const CDBRecord_JobAttribute &b) {
+                         return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+                     });
+    return entries;
+}
 
 } // namespace
 
@@ -141,4 +216,52 @@ int CDBAccess_JobAttributes::DeleteByAssembly(IDatabaseConnection &db, const QSt
 {
     return ExecStatement(db, QStringLiteral("DELETE FROM VL_JobAttributes WHERE AssemblyID = ?"),
                          {BindText(assemblyId)}, error);
+}
+
+bool AssembliesOfJob(IDatabaseConnection &db, const QString &jobId, QList<CAssemblyLabel> &out, QString &error)
+{
+    out.clear();
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral("SELECT ID, Name FROM VL_Assemblies WHERE JobID = ? ORDER BY LOWER(Name), Name, ID"),
+                {BindText(jobId)});
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row) {
+        const QString id = RowText(rows, row, 0);
+        const QString name = RowText(rows, row, 1);
+        out.append({id, name.isEmpty() ? id : name});
+    }
+    return true;
+}
+
+bool CollatedJobAttributes(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                           QList<CDBRecord_JobAttribute> &required, QList<CDBRecord_JobAttribute> &preferred,
+                           QString &error)
+{
+    using Access = CDBAccess_JobAttributes;
+    required.clear();
+    preferred.clear();
+    if (ownerTable == AssembliesTable)
+        return Access::ListByAssembly(db, JobAttributeKind::Required, ownerId, required, error) == DBResult::Done
+               && Access::ListByAssembly(db, JobAttributeKind::Preferred, ownerId, preferred, error) == DBResult::Done;
+
+    QList<CAssemblyLabel> assemblies;
+    if (!AssembliesOfJob(db, ownerId, assemblies, error))
+        return false;
+    CAttributeCollation requiredCollation;
+    CAttributeCollation preferredCollation;
+    for (const CAssemblyLabel &assembly : assemblies) {
+        QList<CDBRecord_JobAttribute> rows;
+        if (Access::ListByAssembly(db, JobAttributeKind::Required, assembly.id, rows, error) != DBResult::Done)
+            return false;
+        CollateAssemblyAttributes(requiredCollation, rows, assembly.label);
+        if (Access::ListByAssembly(db, JobAttributeKind::Preferred, assembly.id, rows, error) != DBResult::Done)
+            return false;
+        CollateAssemblyAttributes(preferredCollation, rows, assembly.label);
+    }
+    required = EmitCollatedAttributes(requiredCollation, ownerId);
+    preferred = EmitCollatedAttributes(preferredCollation, ownerId);
+    return true;
 }

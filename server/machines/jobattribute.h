@@ -145,3 +145,23 @@ public:
         return Any::Delete(db, Record::KindText(), id, error);
     }
 };
+
+// One assembly of a job: its ID and its label (its name, or its ID when it has none).
+struct CAssemblyLabel
+{
+    QString id;
+    QString label;
+};
+
+// The assemblies of the job in name order.
+bool AssembliesOfJob(IDatabaseConnection &db, const QString &jobId, QList<CAssemblyLabel> &out, QString &error);
+
+// What an assembly or a job asks of the machine that builds it. For "assemblies" the
+// assembly's own rows of each kind; for any other owner table the owner is a job, and the
+// rows of its assemblies are collated: one entry per name and value (values compared
+// trimmed and case-blind, spelled as first met), "from" naming the assemblies that ask it,
+// the assemblies that ask the name alone joining a single value or standing as an entry with
+// no value. Kinds are collated apart.
+bool CollatedJobAttributes(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                           QList<CDBRecord_JobAttribute> &required, QList<CDBRecord_JobAttribute> &preferred,
+                           QString &error);

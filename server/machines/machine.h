@@ -44,9 +44,26 @@ struct CDBTable_Machines : CDBDescribedTable<CDBTable_Machines>
 
 // The machines. An insert stores the first status word whatever the record holds, and an
 // update never writes the status nor the date added.
+// One machine as the planning reads it: the model and the rate trimmed (the rate may be empty).
+struct CMachineRate
+{
+    QString id;
+    QString name;
+    QString model;
+    QString hourlyRate;
+};
+
 class CDBAccess_Machines : public CDBRecordAccess<CDBTable_Machines>
 {
 public:
+    // Every machine in name order.
+    static bool ListWithRates(IDatabaseConnection &db, QList<CMachineRate> &out, QString &error);
+    // Moves the machine to another status word and writes the change to its history, both in
+    // one unit: 0 changed, 1 no such machine, 2 refused (message for people), 3 failed
+    // (message for the log); a refusal or failure changes nothing. The request is checked
+    // before the machine is looked for.
+    static int SetStatus(IDatabaseConnection &db, const QString &machineId, const QString &status,
+                         const QString &reason, const QString &userName, const QString &dateAdded, QString &message);
     // Steps of deleting a machine group or a manufacturer: its machines keep their rows with
     // the reference emptied. Done also when no machine named it.
     static int ClearGroup(IDatabaseConnection &db, const QString &groupId, QString &error);

@@ -54,7 +54,53 @@ int HandOnAsOneUnit(IDatabaseConnection &db, int &count, QString &error, Inserts
     return DBResult::Done;
 }
 
+// Puts the rows' values under their names: column name, then value.
+void MapRows(const CDBQueryResult &rows, int row, int nameColumn, CMachineAttributeMap &map)
+{
+    map.insert(RowText(rows, row, nameColumn).trimmed().toLower(), RowText(rows, row, nameColumn + 1).trimmed());
+}
+
 } // namespace
+
+bool MachineMeetsAttribute(const CMachineAttributeMap *machine, const QString &name, const QString &value)
+{
+    const QString wanted = value.trimmed();
+    if (wanted.isEmpty())
+        return true;
+    if (!machine)
+        return false;
+    const auto found = machine->constFind(name.trimmed().toLower());
+    return found != machine->cend() && found->toLower() == wanted.toLower();
+}
+
+bool CDBAccess_MachineAttributes::AllByMachine(IDatabaseConnection &db, CMachineAttributeMaps &out, QString &error)
+{
+    out.clear();
+    const CDBQueryResult rows = db.Exec(QStringLiteral("SELECT MachineID, Name, Value FROM VL_MachineAttributes"));
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row)
+        MapRows(rows, row, 1, out[RowText(rows, row, 0)]);
+    return true;
+}
+
+bool CDBAccess_MachineAttributes::NameValuesOfMachine(IDatabaseConnection &db, const QString &machineId,
+                                                      CMachineAttributeMap &out, QString &error)
+{
+    out.clear();
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral("SELECT Name, Value FROM VL_MachineAttributes WHERE MachineID = ?"),
+                {BindText(machineId)});
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row)
+        MapRows(rows, row, 0, out);
+    return true;
+}
 
 const CDBFieldTable<CDBRecord_MachineAttribute> &CDBRecord_MachineAttribute::Fields()
 {

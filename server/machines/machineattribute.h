@@ -3,10 +3,22 @@
 #include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+// A machine's attributes as the matching reads them: the name trimmed and lower-cased to the
+// value trimmed; of two rows of one name the later read counts.
+using CMachineAttributeMap = QHash<QString, QString>;
+// Those of every machine with attributes, by machine ID as stored.
+using CMachineAttributeMaps = QHash<QString, CMachineAttributeMap>;
+
+// The one matching rule of machines: a value empty after trimming asks nothing; else the
+// machine (null: none read) must have the name with that value, both compared trimmed and
+// case-blind.
+bool MachineMeetsAttribute(const CMachineAttributeMap *machine, const QString &name, const QString &value);
 
 // One row of VL_MachineAttributes: a named value of a machine, filed under a machine
 // attribute group or under none (GroupID NULL). GroupName is the group's name as read with
@@ -72,6 +84,11 @@ public:
     static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
     static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                              QString &error);
+    // Every machine's attributes: the matching reads them all at once rather than one
+    // statement per machine.
+    static bool AllByMachine(IDatabaseConnection &db, CMachineAttributeMaps &out, QString &error);
+    static bool NameValuesOfMachine(IDatabaseConnection &db, const QString &machineId, CMachineAttributeMap &out,
+                                    QString &error);
 
     // Gives the machine the attribute names of its group that it lacks, with empty values and
     // the group attribute's description: all of them or, on a failure, none.

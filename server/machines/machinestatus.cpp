@@ -1,5 +1,9 @@
 #include "server/machines/machinestatus.h"
 
+#include "server/db/databaseconnection.h"
+#include "server/db/pagedsearch.h"
+#include "server/db/sqlhelpers.h"
+
 const QStringList &MachineStatuses()
 {
     static const QStringList statuses = {QStringLiteral("Online"), QStringLiteral("Offline"),
@@ -20,4 +24,54 @@ QString CanonicalMachineStatus(const QString &text)
 QString DefaultMachineStatus()
 {
     return MachineStatuses().constFirst();
+}
+
+const CDBFieldTable<CDBRecord_MachineStatusChange> &CDBRecord_MachineStatusChange::Fields()
+{
+    using R = CDBRecord_MachineStatusChange;
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_MachineStatusHistory")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("MachineID", &R::MachineID),
+                                            Bind("Status", &R::Status),
+                                            Bind("PreviousStatus", &R::PreviousStatus),
+                                            Bind("Reason", &R::Reason),
+                                            Bind("UserName", &R::UserName),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
+    return table;
+}
+
+int CDBAccess_MachineStatusHistory::CountByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
+{
+    return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_MachineStatusHistory WHERE MachineID = ?"),
+                    {BindText(machineId)}, error);
+}
+
+bool CDBAccess_MachineStatusHistory::ListByMachine(IDatabaseConnection &db, const QString &machineId, int limit,
+                                                   QList<CDBRecord_MachineStatusChange> &out, int &total,
+                                                   QString &error)
+{
+    out.clear();
+    total = CountByMachine(db, machineId, error);
+    if (total < 0) {
+        total = 0;
+        return false;
+    }
+    const int page = ClampPageSize(limit);
+    const auto &fields = CDBRecord_MachineStatusChange::Fields();
+    const QString sql =
+        db.LimitQuery(QStringLiteral(
+                          "SELECT %1 FROM VL_MachineStatusHistory WHERE MachineID = ? ORDER BY DateAdded DESC, ID DESC")
+                          .arg(fields.Columns),
+                      page);
+    return db.Exec(sql, {BindText(machineId)}).ReadAll(out, page, &CDBRecord_MachineStatusChange::ReadRow, error)
+           == DBResult::Done;
+}
+
+bool CDBAccess_MachineStatusHistory::DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
+{
+    return ExecStatement(db, QStringLiteral("DELETE FROM VL_MachineStatusHistory WHERE MachineID = ?"),
+                         {BindText(machineId)}, error)
+           == DBResult::Done;
 }

@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/tables.h"
 #include "server/db/validators.h"
+#include "server/machines/hours.h"
 #include "server/machines/jobattribute.h"
 
 #include <QUuid>
@@ -19,19 +20,18 @@ QString NewId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// The owner-table refusal of a single-owner type, and the owner's ID check after a check of
-// the type's own between them.
+// The ID and owner-collection checks of a new row; the type checks what it names before the
+// owner's ID.
 template <typename R>
 bool CheckIdentity(const R &record, QString &error)
 {
     return CheckIdAndOwnerTable(R::Fields(), R::Owner(), record, error);
 }
 
-// Hours as a template puts them down: empty, or at most 4 digits before the point and 2 after.
+// The hours' refusal names the time that fails.
 bool CheckHours(const QString &hours, const QString &label, QString &error)
 {
-    const QString trimmed = hours.trimmed();
-    if (trimmed.isEmpty() || IsFixedDecimalText(trimmed, 4, 2))
+    if (IsValidHours(hours))
         return true;
     error = QStringLiteral("%1 must be a number of hours such as 2 or 0.25.").arg(label);
     return false;

@@ -2,6 +2,7 @@
 
 #include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
+#include "server/machines/machineattribute.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -102,7 +103,36 @@ public:
     // names it has no attribute of (of either kind); count is how many.
     static int CopyTemplateToAssembly(IDatabaseConnection &db, const QString &templateId, const QString &assemblyId,
                                       const QString &dateAdded, int &count, QString &error);
+
+    // Why no machine of the model meets the requirements: empty when one meets them all, else
+    // the sentence (no machine of the model, the first requirement none meets, or none meeting
+    // them all at once). False only when the machines could not be read.
+    static bool ExplainModelMisfit(IDatabaseConnection &db, const QString &model,
+                                   const QList<CDBRecord_MachineRequirement> &requirements, QString &text,
+                                   QString &error);
+    // The same over the template's requirements.
+    static bool ExplainForModel(IDatabaseConnection &db, const QString &templateId, const QString &model, QString &text,
+                                QString &error);
+    // Whether the template may require name = value with the models put down for it: message
+    // empty when every model can still meet its requirements (always for an empty value).
+    static bool CheckAgainstTemplateModels(IDatabaseConnection &db, const QString &templateId, const QString &name,
+                                           const QString &value, QString &message, QString &error);
+    // The template's requirements that none of its parts asks for, as RequirementText.
+    static bool ListNotAskedByParts(IDatabaseConnection &db, const QString &templateId, QStringList &texts,
+                                    QString &error);
+    // Gives the template, in one unit, the requirements of its parts (in part-name order) that
+    // it lacks, listing the values that conflict: 0, 1 no such template, 3 (nothing added).
+    static int ReloadFromParts(IDatabaseConnection &db, const QString &templateId, const QString &dateAdded, int &added,
+                               QStringList &conflicts, QString &error);
 };
+
+// The matching rule for a template's requirement; machine null when it has no attributes.
+bool MachineMeetsTemplateRequirements(const CMachineAttributeMap *machine,
+                                      const CDBRecord_MachineRequirement &requirement);
+// The machines, in name order, that meet every requirement of the template; limited is off
+// (and the list empty) when no requirement names a value, and every machine fits then.
+bool FittingMachinesOfTemplate(IDatabaseConnection &db, const QString &templateId, bool &limited,
+                               QStringList &machineIds, QString &error);
 
 // The machine models of templates.
 class CDBAccess_TemplateMachines : public CDBOwnedAccess<CDBTable_TemplateMachines>

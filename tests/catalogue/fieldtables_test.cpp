@@ -9,6 +9,7 @@
 #include "server/machines/jobattribute.h"
 #include "server/machines/jobmachine.h"
 #include "server/machines/jobwaste.h"
+#include "server/machines/machinestatus.h"
 #include "server/machines/requirement.h"
 #include "server/production/assembly.h"
 #include "server/records/collections.h"
@@ -106,6 +107,7 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_TemplateMachine::Fields());
     check(CDBRecord_TemplateWaste::Fields());
     check(CDBRecord_JobAttribute::Fields());
+    check(CDBRecord_MachineStatusChange::Fields());
     check(CDBRecord_JobMachine::Fields());
     check(CDBRecord_JobWaste::Fields());
     check(CDBTable_Assemblies::Fields());

@@ -118,8 +118,11 @@ TEST(MachineRecords, RequirementsAndJobAttributesAreCheckedInOrder)
         {R"({"id":"J1","ownerTable":"assemblies","ownerId":"A1","name":"Colour","value":5})",
          "json: \"value\" must be a string."},
     };
-    for (const auto &item : attributes)
+    // Both kinds are checked alike.
+    for (const auto &item : attributes) {
         EXPECT_EQ(firstRefusal<CDBRecord_JobAttributeOf<1>>(item.json), QString::fromUtf8(item.refusal)) << item.json;
+        EXPECT_EQ(firstRefusal<CDBRecord_JobAttributeOf<0>>(item.json), QString::fromUtf8(item.refusal)) << item.json;
+    }
 
     CDBRecord_JobAttributeOf<0> read;
     QString error;

@@ -893,7 +893,11 @@ QList<CDBTableDescription> MakeDescriptions()
                QStringLiteral("GroupID"),
                QStringLiteral("A group attribute belongs to a machine group (ownerTable: \"machineGroups\").")},
               {}, MachineGroupAttributeFields()),
-        Plain(MachineStatusHistoryTableTemplate),
+        // Written by the status change alone, read newest first.
+        WithFields(MachineStatusHistoryTableTemplate,
+                   {FieldText("id", "ID").PrimaryKey(), FieldText("machineId", "MachineID"),
+                    FieldText("status", "Status"), FieldText("previousStatus", "PreviousStatus"),
+                    FieldText("reason", "Reason"), FieldText("userName", "UserName"), DateAdded()}),
         // A machine's name (or its ID once it is gone) sorts an owner's list; a waste type's likewise.
         Listed(JobMachinesTableTemplate,
                "LOWER(COALESCE((SELECT M.Name FROM VL_Machines M WHERE M.ID = VL_JobMachines.MachineID), "

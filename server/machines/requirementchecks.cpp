@@ -1,0 +1,222 @@
+#include "server/db/databaseconnection.h"
+#include "server/db/transaction.h"
+#include "server/machines/machine.h"
+#include "server/machines/requirement.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString AssemblyTemplatesTable = QStringLiteral("assemblyTemplates");
+const QString PartsTable = QStringLiteral("parts");
+
+bool MeetsAll(const CMachineAttributeMap *machine, const QList<CDBRecord_MachineRequirement> &requirements)
+{
+    return std::all_of(requirements.cbegin(), requirements.cend(),
+                       [machine](const CDBRecord_MachineRequirement &requirement) {
+                           return MachineMeetsTemplateRequirements(machine, requirement);
+                       });
+}
+
+const CMachineAttributeMap *MapOf(const CMachineAttributeMaps &maps, const QString &machineId)
+{
+    const auto found = maps.constFind(machineId);
+    return found == maps.cend() ? nullptr : &*found;
+}
+
+} // namespace
+
+bool MachineMeetsTemplateRequirements(const CMachineAttributeMap *machine,
+                                      const CDBRecord_MachineRequirement &requirement)
+{
+    return MachineMeetsAttribute(machine && !machine->isEmpty() ? machine : nullptr, requirement.Name,
+                                 requirement.Value);
+}
+
+bool FittingMachinesOfTemplate(IDatabaseConnection &db, const QString &templateId, bool &limited,
+                               QStringList &machineIds, QString &error)
+{
+    limited = false;
+    machineIds.clear();
+    QList<CDBRecord_MachineRequirement> requirements;
+    if (CDBAccess_MachineRequirements::ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error)
+        != DBResult::Done)
+        return false;
+    if (std::all_of(requirements.cbegin(), requirements.cend(), [](const CDBRecord_MachineRequirement &requirement) {
+            return requirement.Value.trimmed().isEmpty();
+        }))
+        return true;
+    limited = true;
+    QList<CMachineRate> machines;
+    CMachineAttributeMaps maps;
+    if (!CDBAccess_Machines::ListWithRates(db, machines, error)
+        || !CDBAccess_MachineAttributes::AllByMachine(db, maps, error))
+        return false;
+    for (const CMachineRate &machine : machines) {
+        if (MeetsAll(MapOf(maps, machine.id), requirements))
+            machineIds.append(machine.id);
+    }
+    return true;
+}
+
+bool CDBAccess_MachineRequirements::ExplainModelMisfit(IDatabaseConnection &db, const QString &model,
+                                                       const QList<CDBRecord_MachineRequirement> &requirements,
+                                                       QString &text, QString &error)
+{
+    text.clear();
+    QList<CMachineRate> machines;
+    CMachineAttributeMaps maps;
+    if (!CDBAccess_Machines::ListWithRates(db, machines, error)
+        || !CDBAccess_MachineAttributes::AllByMachine(db, maps, error))
+        return false;
+    QList<const CMachineAttributeMap *> ofModel;
+    for (const CMachineRate &machine : machines) {
+        if (SameText(machine.model, model))
+            ofModel.append(MapOf(maps, machine.id));
+    }
+    const QString shownModel = model.trimmed();
+    if (ofModel.isEmpty()) {
+        text = QStringLiteral("There is no machine of the model %1.").arg(shownModel);
+        return true;
+    }
+    if (std::any_of(ofModel.cbegin(), ofModel.cend(),
+                    [&requirements](const CMachineAttributeMap *machine) { return MeetsAll(machine, requirements); }))
+        return true;
+    for (const CDBRecord_MachineRequirement &requirement : requirements) {
+        const bool someMeets =
+            std::any_of(ofModel.cbegin(), ofModel.cend(), [&requirement](const CMachineAttributeMap *machine) {
+                return MachineMeetsTemplateRequirements(machine, requirement);
+            });
+        if (!someMeets) {
+            text = QStringLiteral("No machine of the model %1 has %2, which this template requires.")
+                       .arg(shownModel, RequirementText(requirement));
+            return true;
+        }
+    }
+    text = QStringLiteral("No machine of the model %1 has everything this template requires.").arg(shownModel);
+    return true;
+}
+
+bool CDBAccess_MachineRequirements::ExplainForModel(IDatabaseConnection &db, const QString &templateId,
+                                                    const QString &model, QString &text, QString &error)
+{
+    text.clear();
+    QList<Record> requirements;
+    if (ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error) != DBResult::Done)
+        return false;
+    return ExplainModelMisfit(db, model, requirements, text, error);
+}
+
+bool CDBAccess_MachineRequirements::CheckAgainstTemplateModels(IDatabaseConnection &db, const QString &templateId,
+                                                               const QString &name, const QString &value,
+                                                               QString &message, QString &error)
+{
+    message.clear();
+    if (value.trimmed().isEmpty())
+        return true;
+    QList<Record> stored;
+    if (ListByOwner(db, AssemblyTemplatesTable, templateId, stored, error) != DBResult::Done)
+        return false;
+    // The requirements as the template would have them after the write.
+    QList<Record> after;
+    for (const Record &requirement : stored) {
+        if (!SameText(requirement.Name, name))
+            after.append(requirement);
+    }
+    Record written;
+    written.Name = name;
+    written.Value = value;
+    after.append(written);
+
+    QStringList models;
+    if (!CDBAccess_TemplateMachines::ListModels(db, templateId, models, error))
+        return false;
+    for (const QString &model : models) {
+        QString text;
+        if (!ExplainModelMisfit(db, model, after, text, error))
+            return false;
+        if (!text.isEmpty()) {
+            message = QStringLiteral("%1 is put down for this template: %2 Take the model out first, or give such a "
+                                     "machine the attribute.")
+                          .arg(model, text);
+            return true;
+        }
+    }
+    return true;
+}
+
+bool CDBAccess_MachineRequirements::ListNotAskedByParts(IDatabaseConnection &db, const QString &templateId,
+                                                        QStringList &texts, QString &error)
+{
+    texts.clear();
+    QString name;
+    QString partId;
+    QStringList partIds;
+    const int found = TemplateNameAndParts(db, templateId, name, partId, partIds, error);
+    if (found == DBResult::NotFound)
+        return true;
+    if (found != DBResult::Done)
+        return false;
+    QList<Record> requirements;
+    if (ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error) != DBResult::Done)
+        return false;
+    QSet<QString> asked;
+    for (const QString &part : partIds) {
+        QList<Record> ofPart;
+        if (ListByOwner(db, PartsTable, part, ofPart, error) != DBResult::Done)
+            return false;
+        for (const Record &requirement : ofPart)
+            asked.insert(requirement.Name.trimmed().toLower());
+    }
+    for (const Record &requirement : requirements) {
+        if (!asked.contains(requirement.Name.trimmed().toLower()))
+            texts.append(RequirementText(requirement));
+    }
+    return true;
+}
+
+int CDBAccess_MachineRequirements::ReloadFromParts(IDatabaseConnection &db, const QString &templateId,
+                                                   const QString &dateAdded, int &added, QStringList &conflicts,
+                                                   QString &error)
+{
+    added = 0;
+    conflicts.clear();
+    QString name;
+    QString partId;
+    QStringList partIds;
+    const int found = TemplateNameAndParts(db, templateId, name, partId, partIds, error);
+    if (found != DBResult::Done)
+        return found == DBResult::NotFound ? int(DBResult::NotFound) : int(DBResult::Error);
+    // One transaction of its own (or the caller's): a failure part-way adds nothing.
+    CDBTransaction transaction(db);
+    if (!transaction.Ok()) {
+        error = transaction.Error();
+        return DBResult::Error;
+    }
+    QList<Record> target;
+    if (ListByOwner(db, AssemblyTemplatesTable, templateId, target, error) != DBResult::Done)
+        return DBResult::Error;
+    int count = 0;
+    QStringList listed;
+    for (const QString &part : partIds) {
+        QList<Record> source;
+        if (ListByOwner(db, PartsTable, part, source, error) != DBResult::Done)
+            return DBResult::Error;
+        if (source.isEmpty())
+            continue;
+        bool failed = false;
+        count += CopyMissingRequirements(db, templateId, source, PartNameOf(db, part), dateAdded, target, &listed,
+                                         failed, error);
+        if (failed)
+            return DBResult::Error;
+    }
+    if (!transaction.Commit()) {
+        error = QStringLiteral("storing it: %1").arg(transaction.Reason());
+        return DBResult::Error;
+    }
+    added = count;
+    conflicts = listed;
+    return DBResult::Done;
+}
