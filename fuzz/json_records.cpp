@@ -21,6 +21,10 @@
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
 #include "server/config/serverconfig.h"
+#include "server/machines/jobattribute.h"
+#include "server/machines/machine.h"
+#include "server/machines/machineattribute.h"
+#include "server/machines/requirement.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
@@ -149,6 +153,15 @@ const Check checks[] = {
     &checkRecord<CDBRecord_ProductPart>,
     &checkRecord<CDBRecord_ProductSupplier>,
     &checkRecord<CDBRecord_ProductVariant>,
+    &checkRecord<CDBRecord_Machine>,
+    &checkRecord<CDBRecord_MachineGroup>,
+    &checkRecord<CDBRecord_MachineAttribute>,
+    &checkRecord<CDBRecord_MachineGroupAttribute>,
+    &checkRecord<CDBRecord_MachineRequirement>,
+    &checkRecord<CDBRecord_TemplateMachine>,
+    &checkRecord<CDBRecord_TemplateWaste>,
+    &checkRecord<CDBRecord_JobAttributeOf<1>>,
+    &checkRecord<CDBRecord_JobAttributeOf<0>>,
     &checkRecord<CDBRecord_AssemblyTemplate>,
     &checkRecord<CDBRecord_Job>,
     &checkRecord<CDBRecord_Assembly>,

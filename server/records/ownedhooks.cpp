@@ -10,6 +10,8 @@
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/supplierrules.h"
 #include "server/catalogue/variantrules.h"
+#include "server/machines/machineattribute.h"
+#include "server/machines/machinerules.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
@@ -94,6 +96,32 @@ COwnedHooks<CDBRecord_ProductComponent> OwnedHooksFor(const CDBRecord_ProductCom
     return hooks;
 }
 
+COwnedHooks<CDBRecord_MachineGroupAttribute> OwnedHooksFor(const CDBRecord_MachineGroupAttribute *)
+{
+    COwnedHooks<CDBRecord_MachineGroupAttribute> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_MachineGroupAttribute &attribute, bool) {
+        return checkMachineGroupAttributeUnique(db, attribute, QStringLiteral("The group"));
+    };
+    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_MachineGroupAttribute &attribute, bool) {
+        giveAttributeToGroupMachines(db, attribute);
+    };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAttribute *)
+{
+    COwnedHooks<CDBRecord_MachineAttribute> hooks;
+    // A change finds its group right after the name check; an add only once its date is set.
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_MachineAttribute &attribute, bool adding) {
+        CRuleResponse refused = checkMachineAttributeUnique(db, attribute, QStringLiteral("The machine"));
+        if (refused || adding)
+            return refused;
+        return ensureMachineAttributeGroup(db, attribute);
+    };
+    hooks.AddOnly = ensureMachineAttributeGroup;
+    return hooks;
+}
+
 COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutput *)
 {
     COwnedHooks<CDBRecord_AssemblyOutput> hooks;
@@ -127,6 +155,9 @@ COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_Assemb
     };
     hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const CMayView &) {
         return decorateTemplatePart(db, line);
+    };
+    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, bool) {
+        handPartMachineAttributesToTemplate(db, line);
     };
     hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const QString &) {
         return deleteTemplatePartWithSubstitutes(db, line);

@@ -18,6 +18,8 @@
 //   /api/manufacturers                  manufacturers            manufacturer
 //   /api/customers                      customers                customer
 //   /api/suppliers                      suppliers                supplier
+//   /api/machine-groups                 machineGroups            machine group
+//   /api/machines                       machines                 machine
 //   /api/assembly-templates             assemblyTemplates        assembly template
 //   /api/jobs                           jobs                     job
 //   /api/assemblies                     assemblies               assembly

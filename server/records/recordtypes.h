@@ -6,6 +6,7 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/machines/machine.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyrules.h"
 #include "server/production/assemblytemplate.h"
@@ -49,6 +50,13 @@ struct CRecordTypeDefaults
 
     // The column of the reference whose record's attributes the record is given; none.
     static QString attributeSource() { return QString(); }
+    // Gives the record the attributes of the record its attribute source names; a part those
+    // of its category. Failures only reach the log.
+    static void copyAttributes(IDatabaseConnection &db, const QString &jsonKey, const QString &id,
+                               const QString &sourceId)
+    {
+        copyCategoryAttributes(db, jsonKey, id, sourceId);
+    }
 
     // Before an update: takes from the stored record what a body may keep by leaving it out.
     // False (logged) when that cannot be read.
@@ -87,6 +95,17 @@ struct CRecordType<CDBRecord_Category> : CRecordTypeDefaults<CDBRecord_Category>
 {
     static QString &idOf(CDBRecord_Category &record) { return record.CategoryID; }
     static QString &dateAddedOf(CDBRecord_Category &record) { return record.CategoryDateAdded; }
+};
+
+// A machine is given the attributes of its machine group.
+template <>
+struct CRecordType<CDBRecord_Machine> : CRecordTypeDefaults<CDBRecord_Machine>
+{
+    static QString attributeSource() { return QStringLiteral("GroupID"); }
+    static void copyAttributes(IDatabaseConnection &db, const QString &, const QString &id, const QString &groupId)
+    {
+        copyMachineGroupAttributes(db, id, groupId);
+    }
 };
 
 template <>

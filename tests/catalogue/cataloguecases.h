@@ -6,9 +6,11 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/machines/machine.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
+#include "server/records/maincollections.h"
 
 #include "recordjson.h"
 #include "support/pgtestdb.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 // One row per main catalogue type for the typed tests: its record and access classes, its
@@ -140,6 +143,36 @@ using MachineAttributeGroupsCase =
     NamedEntryCase<CDBRecord_MachineAttributeGroup, CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>,
                    MachineAttributeGroupsTable>;
 
+inline constexpr char MachineGroupsTable[] = "VL_MachineGroups";
+using MachineGroupsCase = NamedEntryCase<CDBRecord_MachineGroup, CDBAccess_MachineGroups, MachineGroupsTable>;
+
+struct MachinesCase
+{
+    using Record = CDBRecord_Machine;
+    using Access = CDBAccess_Machines;
+    static inline const QString Table = QStringLiteral("VL_Machines");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    // The status is the word an insert stores, so the sample reads back as written.
+    static QJsonObject Sample()
+    {
+        return {{"id", "MC-1"},
+                {"name", "Lathe"},
+                {"description", "Centre lathe"},
+                {"manufacturerId", "M-1"},
+                {"model", "L-300"},
+                {"serialNumber", "SN-42"},
+                {"location", "Bay 2"},
+                {"hourlyRate", "45.00"},
+                {"machineGroupId", "MG-1"},
+                {"status", "Online"},
+                {"dateAdded", SampleDate}};
+    }
+};
+
 // Customers and suppliers: one layout over two tables.
 template <typename R, typename A, const char *TableName>
 struct CustomerLayoutCase
@@ -169,6 +202,80 @@ inline constexpr char SuppliersTable[] = "VL_Suppliers";
 
 using CustomersCase = CustomerLayoutCase<CDBRecord_Customer, CDBAccess_Customers, CustomersTable>;
 using SuppliersCase = CustomerLayoutCase<CDBRecord_Supplier, CDBAccess_Suppliers, SuppliersTable>;
+
+// The case of a record type for the typed suites: CaseOf<R>::type, declared beside the case.
+// A type without one has no member type.
+template <typename R>
+struct CaseOf
+{ };
+
+template <typename R, typename = void>
+struct HasCase : std::false_type
+{ };
+template <typename R>
+struct HasCase<R, std::void_t<typename CaseOf<R>::type>> : std::true_type
+{ };
+
+template <>
+struct CaseOf<CDBRecord_Part>
+{
+    using type = PartsCase;
+};
+template <>
+struct CaseOf<CDBRecord_Product>
+{
+    using type = ProductsCase;
+};
+template <>
+struct CaseOf<CDBRecord_Category>
+{
+    using type = CategoriesCase;
+};
+template <>
+struct CaseOf<CDBRecord_Manufacturer>
+{
+    using type = ManufacturersCase;
+};
+template <>
+struct CaseOf<CDBRecord_ManufacturerPartNumber>
+{
+    using type = ManufacturerPartNumbersCase;
+};
+template <>
+struct CaseOf<CDBRecord_Customer>
+{
+    using type = CustomersCase;
+};
+template <>
+struct CaseOf<CDBRecord_Supplier>
+{
+    using type = SuppliersCase;
+};
+template <>
+struct CaseOf<CDBRecord_PartAttributeGroup>
+{
+    using type = PartAttributeGroupsCase;
+};
+template <>
+struct CaseOf<CDBRecord_ProductAttributeGroup>
+{
+    using type = ProductAttributeGroupsCase;
+};
+template <>
+struct CaseOf<CDBRecord_MachineAttributeGroup>
+{
+    using type = MachineAttributeGroupsCase;
+};
+template <>
+struct CaseOf<CDBRecord_MachineGroup>
+{
+    using type = MachineGroupsCase;
+};
+template <>
+struct CaseOf<CDBRecord_Machine>
+{
+    using type = MachinesCase;
+};
 
 struct AssemblyTemplatesCase
 {
@@ -233,18 +340,75 @@ struct AssembliesCase
     }
 };
 
-using CatalogueCases =
-    ::testing::Types<PartsCase, ProductsCase, CategoriesCase, ManufacturersCase, ManufacturerPartNumbersCase,
-                     CustomersCase, SuppliersCase, PartAttributeGroupsCase, ProductAttributeGroupsCase,
-                     MachineAttributeGroupsCase, AssemblyTemplatesCase, JobsCase, AssembliesCase>;
-
-// Whether a list of cases has one for the record type R: the typed suites check that every
-// type of the collections registry has its case.
-template <typename R, typename... Cases>
-bool HasCaseFor(::testing::Types<Cases...> *)
+template <>
+struct CaseOf<CDBRecord_AssemblyTemplate>
 {
-    return (std::is_same_v<typename Cases::Record, R> || ...);
-}
+    using type = AssemblyTemplatesCase;
+};
+template <>
+struct CaseOf<CDBRecord_Job>
+{
+    using type = JobsCase;
+};
+template <>
+struct CaseOf<CDBRecord_Assembly>
+{
+    using type = AssembliesCase;
+};
+
+// A list of types, empty too (::testing::Types takes at least one).
+template <typename... Ts>
+struct CaseList
+{ };
+
+template <typename... Lists>
+struct JoinCases;
+template <typename... Ts>
+struct JoinCases<CaseList<Ts...>>
+{
+    using type = CaseList<Ts...>;
+};
+template <typename... As, typename... Bs, typename... Rest>
+struct JoinCases<CaseList<As...>, CaseList<Bs...>, Rest...>
+{
+    using type = typename JoinCases<CaseList<As..., Bs...>, Rest...>::type;
+};
+
+// The case of R as a list of one, or none when R has no case (the suites' check of the
+// registry then fails for it).
+template <typename R, bool = HasCase<R>::value>
+struct CaseListOf
+{
+    using type = CaseList<>;
+};
+template <typename R>
+struct CaseListOf<R, true>
+{
+    using type = CaseList<typename CaseOf<R>::type>;
+};
+
+template <typename List>
+struct AsTestTypes;
+template <typename... Ts>
+struct AsTestTypes<CaseList<Ts...>>
+{
+    using type = ::testing::Types<Ts...>;
+};
+
+// The cases of the collections a registry's tuple of entries lists, in its order, followed
+// by those of More (types with routes of their own, outside the registry).
+template <typename Entries, typename... More>
+struct CasesOfRegistry;
+template <typename... Entries, typename... More>
+struct CasesOfRegistry<std::tuple<Entries...>, More...>
+{
+    using type =
+        typename AsTestTypes<typename JoinCases<typename CaseListOf<typename Entries::Collection::Record>::type...,
+                                                CaseList<More...>>::type>::type;
+};
+
+// Every main collection of the registry that has a case.
+using CatalogueCases = CasesOfRegistry<CMainCollectionEntries>::type;
 
 // A case on one database backend (testsupport::SqliteBackend or PostgresBackend).
 template <typename Case, typename BackendType>

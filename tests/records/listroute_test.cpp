@@ -8,6 +8,7 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/machines/machine.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
@@ -56,6 +57,8 @@ const RecordType Types[] = {
     {"/api/manufacturers", "manufacturers", "id", "name", &store<CDBRecord_Manufacturer, CDBAccess_Manufacturers>},
     {"/api/customers", "customers", "id", "name", &store<CDBRecord_Customer, CDBAccess_Customers>},
     {"/api/suppliers", "suppliers", "id", "name", &store<CDBRecord_Supplier, CDBAccess_Suppliers>},
+    {"/api/machine-groups", "machineGroups", "id", "name", &store<CDBRecord_MachineGroup, CDBAccess_MachineGroups>},
+    {"/api/machines", "machines", "id", "name", &store<CDBRecord_Machine, CDBAccess_Machines>},
     {"/api/products", "products", "id", "name", &store<CDBRecord_Product, CDBAccess_Products>},
     {"/api/assembly-templates", "assemblyTemplates", "id", "name",
      &store<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>},

@@ -43,6 +43,8 @@ const WriteType Types[] = {
     {"/api/manufacturers", "manufacturers", "manufacturer", "id", "name", "description", "dateAdded", "ID"},
     {"/api/customers", "customers", "customer", "id", "name", "description", "dateAdded", "ID"},
     {"/api/suppliers", "suppliers", "supplier", "id", "name", "description", "dateAdded", "ID"},
+    {"/api/machine-groups", "machineGroups", "machine group", "id", "name", "description", "dateAdded", "ID"},
+    {"/api/machines", "machines", "machine", "id", "name", "description", "dateAdded", "ID"},
     {"/api/products", "products", "product", "id", "name", "description", "dateAdded", "ID"},
     {"/api/assembly-templates", "assemblyTemplates", "assembly template", "id", "name", "description", "dateAdded",
      "ID", QJsonObject{{"partId", "P-W"}}},

@@ -164,6 +164,23 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/assembly-template-substitutes/TS1"), R"({"notes":"x"})"}},
         {QStringLiteral("DELETE /api/assembly-template-substitutes/<arg>"),
          {QStringLiteral("/api/assembly-template-substitutes/TS1"), {}}},
+        {QStringLiteral("GET /api/machine-group-attributes"),
+         {QStringLiteral("/api/machine-group-attributes?table=machineGroups&key=MG1"), {}}},
+        {QStringLiteral("POST /api/machine-group-attributes"),
+         {QStringLiteral("/api/machine-group-attributes"),
+          R"({"ownerTable":"machineGroups","ownerId":"MG1","name":"Phase"})"}},
+        {QStringLiteral("PUT /api/machine-group-attributes/<arg>"),
+         {QStringLiteral("/api/machine-group-attributes/MGA1"), R"({"description":"x"})"}},
+        {QStringLiteral("DELETE /api/machine-group-attributes/<arg>"),
+         {QStringLiteral("/api/machine-group-attributes/MGA1"), {}}},
+        {QStringLiteral("GET /api/machine-attributes"),
+         {QStringLiteral("/api/machine-attributes?table=machines&key=MC1"), {}}},
+        {QStringLiteral("POST /api/machine-attributes"),
+         {QStringLiteral("/api/machine-attributes"),
+          R"({"ownerTable":"machines","ownerId":"MC1","name":"Speed","value":"900"})"}},
+        {QStringLiteral("PUT /api/machine-attributes/<arg>"),
+         {QStringLiteral("/api/machine-attributes/MA1"), R"({"value":"x"})"}},
+        {QStringLiteral("DELETE /api/machine-attributes/<arg>"), {QStringLiteral("/api/machine-attributes/MA1"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
@@ -322,6 +339,11 @@ protected:
              R"({"id":"TO1","ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P3","quantity":"1"})"},
             {"/api/assembly-template-substitutes",
              R"({"id":"TS1","ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P2","substituteId":"P4"})"},
+            {"/api/machine-groups", R"({"id":"MG1","name":"Presses"})"},
+            {"/api/machines", R"({"id":"MC1","name":"Lathe","machineGroupId":"MG1"})"},
+            {"/api/machine-group-attributes",
+             R"({"id":"MGA1","ownerTable":"machineGroups","ownerId":"MG1","name":"Voltage"})"},
+            {"/api/machine-attributes", R"({"id":"MA1","ownerTable":"machines","ownerId":"MC1","name":"Bed"})"},
         };
         for (const auto &[path, body] : records) {
             HttpCall call;
