@@ -136,6 +136,11 @@ struct CDBCostSummary;
 // A lot chosen by hand: its ID and the amount to take from it as sent.
 using CDBChosenLot = QPair<QString, QString>;
 
+// The lots a reserve body chooses: the elements of "lots" in order, each its "inventoryId"
+// and its "quantity" as texts (a value that is no text, like a number, reads as the empty
+// text; an element that is no object gives two empty texts). No "lots" array: none chosen.
+QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body);
+
 struct CDBTable_Assemblies : CDBDescribedTable<CDBTable_Assemblies>
 {
     using Record = CDBRecord_Assembly;
