@@ -131,8 +131,15 @@ QString AmountWithUnit(const QString &amount, const QString &unit);
 // placeholders take the part's ID.
 QString UnbuiltAssembliesUsingPartWhere();
 
+struct CDBCostSummary;
+
 // A lot chosen by hand: its ID and the amount to take from it as sent.
 using CDBChosenLot = QPair<QString, QString>;
+
+// The lots a reserve body chooses: the elements of "lots" in order, each its "inventoryId"
+// and its "quantity" as texts (a value that is no text, like a number, reads as the empty
+// text; an element that is no object gives two empty texts). No "lots" array: none chosen.
+QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body);
 
 struct CDBTable_Assemblies : CDBDescribedTable<CDBTable_Assemblies>
 {
@@ -194,6 +201,19 @@ public:
     // that make it and the rows that name it, and its reservations. Inside the caller's
     // transaction.
     static bool DeleteForPart(IDatabaseConnection &db, const QString &partId, QString &error);
+
+    // Switches one needs line of a "Planned" assembly to a substitute its template names for
+    // the line's template part, or (an empty substitute) back to that part, in one
+    // transaction. CheckedWrite codes; Done also when nothing had to change.
+    static int Substitute(IDatabaseConnection &db, const QString &id, const QString &partId,
+                          const QString &substituteId, QString &error);
+    // Which part each substituted line stands in for and, while the assembly is planned, the
+    // parts each line may be switched to, with their free stock.
+    static bool AddSubstitutions(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &summary,
+                                 QString &error);
+    // One entry of a line's options: found false when the part is not there.
+    static bool GetSubstituteOption(IDatabaseConnection &db, const QString &partId, bool templatePart,
+                                    CDBSubstituteOption &out, bool &found, QString &error);
 
     // What the assemblies that are not built yet will make: part ID to thousandths.
     static bool PlannedOutputs(IDatabaseConnection &db, QHash<QString, qint64> &out, QString &error);

@@ -133,3 +133,15 @@ QJsonObject LotChoicesToJson(const CDBLotChoice &choice)
                        {QStringLiteral("wholeUnits"), choice.wholeUnits},
                        {QStringLiteral("lots"), lots}};
 }
+
+QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body)
+{
+    QList<CDBChosenLot> chosen;
+    const QJsonArray lots = body.value(QStringLiteral("lots")).toArray();
+    for (const QJsonValue &lot : lots) {
+        const QJsonObject entry = lot.toObject();
+        chosen.append({entry.value(QStringLiteral("inventoryId")).toString(),
+                       entry.value(QStringLiteral("quantity")).toString()});
+    }
+    return chosen;
+}

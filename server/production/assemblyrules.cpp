@@ -1,6 +1,8 @@
 #include "server/production/assemblyrules.h"
 
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
+#include "server/machines/requirement.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
@@ -68,8 +70,17 @@ QString afterAssemblyWrite(IDatabaseConnection &db, const CDBRecord_Assembly &re
         return QString();
     QString answer;
     const int planned = CDBAccess_Assemblies::SetQuantity(db, record.ID, record.Quantity, error);
-    if (planned == CheckedWrite::Done)
+    if (planned == CheckedWrite::Done) {
+        int count = 0;
+        if (adding
+            && CDBAccess_MachineRequirements::CopyTemplateToAssembly(db, stored.TemplateID, record.ID, utcNowText(),
+                                                                     count, error)
+                   != DBResult::Done)
+            qCWarning(lcAssemblyRules).noquote()
+                << QStringLiteral("giving assembly %1 what its template requires of a machine failed: %2")
+                       .arg(record.ID, error);
         return QString();
+    }
     if (planned == CheckedWrite::Refused) {
         if (!adding && record.Quantity == stored.Quantity)
             return QString();

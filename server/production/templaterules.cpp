@@ -6,6 +6,7 @@
 #include "server/catalogue/rulehelpers.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/machines/requirement.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/substitute.h"
@@ -220,6 +221,27 @@ CRuleResponse validateAssemblyTemplatePart(IDatabaseConnection &db, const CDBRec
     return {};
 }
 
+namespace {
+
+// What the part asks of the machine that makes things from it, handed on to the template.
+void HandRequirementsOn(IDatabaseConnection &db, const QString &templateId, const QString &partId)
+{
+    int count = 0;
+    QString error;
+    if (CDBAccess_MachineRequirements::CopyPartToTemplate(db, templateId, partId, utcNowText(), count, error)
+        != DBResult::Done)
+        qCWarning(lcProductionRules).noquote()
+            << QStringLiteral("handing the machine attributes of part %1 on to template %2 failed: %3")
+                   .arg(partId, templateId, error);
+}
+
+} // namespace
+
+void handPartMachineAttributesToTemplate(IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line)
+{
+    HandRequirementsOn(db, line.OwnerID, line.PartID);
+}
+
 CRuleResponse deleteTemplatePartWithSubstitutes(IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line)
 {
     QString error;
@@ -367,6 +389,8 @@ QString checkAssemblyTemplateWrite(IDatabaseConnection &db, const CDBRecord_Asse
 QString afterAssemblyTemplateWrite(IDatabaseConnection &db, const CDBRecord_AssemblyTemplate &record, bool adding,
                                    int &)
 {
+    if (adding)
+        HandRequirementsOn(db, record.ID, record.PartID);
     QString error;
     CDBRecord_AssemblyTemplate stored;
     if (record.IntoProductStock) {

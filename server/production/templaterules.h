@@ -30,6 +30,10 @@ CRuleResponse validateAssemblySubstitute(IDatabaseConnection &db, const CDBRecor
 CRuleResponse validateAssemblyTemplatePart(IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line,
                                            bool adding);
 
+// After a part line is added or changed: the template gets the machine requirements of the
+// part whose names it lacks. Failures reach the log only.
+void handPartMachineAttributesToTemplate(IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line);
+
 // The line goes, and with it the substitutes the template names for its part.
 CRuleResponse deleteTemplatePartWithSubstitutes(IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line);
 // The line of the part the template was made for stays.

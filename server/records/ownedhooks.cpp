@@ -156,6 +156,9 @@ COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_Assemb
     hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const CMayView &) {
         return decorateTemplatePart(db, line);
     };
+    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, bool) {
+        handPartMachineAttributesToTemplate(db, line);
+    };
     hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const QString &) {
         return deleteTemplatePartWithSubstitutes(db, line);
     };

@@ -6,6 +6,7 @@
 #include "server/db/results.h"
 #include "server/db/settingsstore.h"
 #include "server/production/assembly.h"
+#include "server/production/costviews.h"
 #include "server/production/job.h"
 #include "support/backendtest.h"
 
@@ -302,6 +303,83 @@ TEST_P(Reserving, ShortStockReservesNothingAndAJobIsAllOrNothing)
               QStringLiteral("0"));
     EXPECT_EQ(value(QStringLiteral("SELECT Reserved FROM VL_PartInventory WHERE InventoryID = 'B-2'")),
               QStringLiteral("0"));
+}
+
+TEST_P(Reserving, ALineTakesASubstituteTheTemplateNamesAndGoesBack)
+{
+    run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, WholeUnits) VALUES "
+                       "('ALU', 'Alu tube', '', '', ?, 0), ('ROD', 'Rod', '', '', ?, 1), ('PIN', '', '', '', ?, 0)"),
+        {Added, Added, Added});
+    run(QStringLiteral("INSERT INTO VL_AssemblyTemplateSubstitutes (ID, TemplateID, PartID, SubstituteID, Notes, "
+                       "DateAdded) VALUES ('S1', 'T1', 'TUBE', 'ALU', '', ''), ('S2', 'T1', 'TUBE', 'ROD', '', ''), "
+                       "('S3', 'T1', 'BOLT', 'PIN', '', ''), ('S4', 'T1', 'TUBE', 'GONE', '', '')"));
+    lot("A-1", "ALU", "rack", "2.5", "2024-01-01");
+    const auto line = [this](const char *partId) {
+        return value(QStringLiteral("SELECT PartID || '<' || SubstitutesFor || ' ' || Quantity FROM VL_AssemblyParts "
+                                    "WHERE AssemblyID = 'A1' AND PartID = ?"),
+                     {QLatin1String(partId)});
+    };
+    QString error;
+    struct Row
+    {
+        const char *partId;
+        const char *substituteId;
+        int result;
+        QString message;
+    };
+    const Row rows[] = {
+        {"NOPE", "ALU", CheckedWrite::Refused, "The assembly does not need a part NOPE."},
+        {"TUBE", "PIN", CheckedWrite::Refused,
+         "PIN is not put down as a substitute for Tube: add it to the template's Substitutes first."},
+        {"TUBE", "ROD", CheckedWrite::Refused,
+         "Rod is counted in whole units, and the assembly needs 1.5 of Tube: it cannot stand in for it."},
+        {"TUBE", "GONE", CheckedWrite::Refused, "There is no part GONE."},
+        {"TUBE", " ALU ", CheckedWrite::Done, {}},
+        {"ALU", "ALU", CheckedWrite::Done, {}},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(CDBAccess_Assemblies::Substitute(*db, QStringLiteral("A1"), QLatin1String(row.partId),
+                                                   QLatin1String(row.substituteId), error),
+                  row.result)
+            << row.partId << " " << row.substituteId;
+        if (!row.message.isEmpty()) {
+            EXPECT_EQ(error, row.message);
+        }
+    }
+    EXPECT_EQ(line("ALU"), QStringLiteral("ALU<TUBE 1.5"));
+
+    // The options: the template part first, flagged; the line's own part and a part gone left out.
+    CDBRecord_Assembly assembly;
+    ASSERT_EQ(CDBAccess_Assemblies::Get(*db, QStringLiteral("A1"), assembly, error), DBResult::Done);
+    CDBCostSummary summary;
+    ASSERT_TRUE(CDBAccess_Assemblies::ListPartLines(*db, "VL_AssemblyParts", "AssemblyID", true, QStringLiteral("A1"),
+                                                    summary.lines, error));
+    ASSERT_TRUE(CDBAccess_Assemblies::AddSubstitutions(*db, assembly, summary, error)) << error.toStdString();
+    QStringList options;
+    for (const CDBAssemblyPartLine &one : std::as_const(summary.lines)) {
+        QStringList offered;
+        for (const CDBSubstituteOption &option : one.substitutes)
+            offered.append(QStringLiteral("%1 %2%3").arg(option.partName, option.free,
+                                                         option.original ? QStringLiteral(" (original)") : QString()));
+        options.append(one.partId + QLatin1Char('<') + one.substitutesForName + QLatin1String(": ")
+                       + offered.join(QStringLiteral(", ")));
+    }
+    EXPECT_EQ(options, QStringList({"ALU<Tube: Tube 3 (original), Rod 0", "BOLT<: PIN 0"}));
+
+    // Back to the template part; a reserved assembly is not switched.
+    ASSERT_EQ(CDBAccess_Assemblies::Substitute(*db, QStringLiteral("A1"), QStringLiteral("ALU"), QStringLiteral(" "),
+                                               error),
+              CheckedWrite::Done)
+        << error.toStdString();
+    EXPECT_EQ(line("TUBE"), QStringLiteral("TUBE< 1.5"));
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Reserved' WHERE ID = 'A1'"));
+    EXPECT_EQ(CDBAccess_Assemblies::Substitute(*db, QStringLiteral("A1"), QStringLiteral("TUBE"), QStringLiteral("ALU"),
+                                               error),
+              CheckedWrite::Refused);
+    EXPECT_EQ(error, QStringLiteral(
+                         "Parts are substituted while an assembly is planned: release what it has reserved first."));
+    EXPECT_EQ(CDBAccess_Assemblies::Substitute(*db, QStringLiteral("none"), QStringLiteral("TUBE"), QString(), error),
+              CheckedWrite::NotFound);
 }
 
 TEST_P(Reserving, ARandomRunKeepsEveryLotsReservedEqualToItsReservations)

@@ -528,6 +528,30 @@ TEST_P(ProductionRoutes, TheTemplateCostAndTheLotsOfAPlannedAssembly)
     EXPECT_EQ(built.errorMessage(), QStringLiteral("The assembly is built already."));
 }
 
+TEST_P(ProductionRoutes, MachineRequirementsGoFromPartsToTemplatesToAssemblies)
+{
+    run(QStringLiteral("INSERT INTO VL_MachineRequirements (ID, OwnerTable, OwnerID, Name, Value, DateAdded) VALUES "
+                       "('R1', 'parts', 'TUBE', 'Bender', '', ''), ('R2', 'parts', 'ALLOY', 'Gas', 'Argon', ''), "
+                       "('R3', 'assemblyTemplates', 'T1', 'bender', 'big', '')"));
+    const auto requirements = [this](const char *templateId) {
+        return value(QStringLiteral("SELECT COUNT(*) FROM VL_MachineRequirements WHERE OwnerTable = "
+                                    "'assemblyTemplates' AND OwnerID = ?"),
+                     {QLatin1String(templateId)});
+    };
+    // A part line hands on what the template lacks by name; a new template what its part asks.
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "1")).status, 201);
+    EXPECT_EQ(requirements("T1"), QStringLiteral("1"));
+    ASSERT_EQ(post("/api/assembly-templates", {{"id", "T2"}, {"name", "Alloy"}, {"partId", "ALLOY"}}).status, 201);
+    EXPECT_EQ(value(QStringLiteral("SELECT Value FROM VL_MachineRequirements WHERE OwnerID = 'T2'")),
+              QStringLiteral("Argon"));
+    // A new assembly asks for what its template requires.
+    ASSERT_EQ(post("/api/assemblies", {{"id", "A1"}, {"name", "A"}, {"templateId", "T1"}, {"quantity", "1"}}).status,
+              201);
+    EXPECT_EQ(value(QStringLiteral("SELECT Kind || ':' || Name || '=' || Value FROM VL_JobAttributes WHERE "
+                                   "AssemblyID = 'A1'")),
+              QStringLiteral("Required:bender=big"));
+}
+
 TEST_P(ProductionRoutes, PicturesOfATemplateNeedTheTemplate)
 {
     QByteArray png("\x89PNG\r\n\x1A\n", 8);
