@@ -3,6 +3,7 @@
 // and its JSON form.
 #include "fuzz/fuzzsupport.h"
 
+#include "server/db/validators.h"
 #include "server/stock/productlots.h"
 #include "server/stock/productstockroutes.h"
 
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                    kind);
     for (auto member = body.constBegin(); member != body.constEnd(); ++member) {
         int number = 0;
-        if (readWholeNumber(member.value(), number) && member.value().isDouble())
+        if (ReadWholeNumber(member.value(), number) && member.value().isDouble())
             FUZZ_CHECK(double(number) == member.value().toDouble(), member.key());
     }
     return 0;

@@ -33,12 +33,6 @@ const CDBFieldTable<CDBRecord_Address> &CDBRecord_Address::Fields()
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_Address::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_Address::Validate(QString &error) const
 {
     return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);

@@ -28,8 +28,6 @@ struct CDBRecord_Address : CDBOwnedRecord<CDBRecord_Address>
 
     // Nothing is trimmed from the JSON.
     static const CDBFieldTable<CDBRecord_Address> &Fields();
-    // "manufacturers", "customers", "suppliers".
-    static const CDBOwnerColumns &Owner();
     // The full check of a new address: ID, owner, then ValidateValues.
     bool Validate(QString &error) const;
     // The check of the fields a change may touch.

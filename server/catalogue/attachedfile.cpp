@@ -98,12 +98,6 @@ const CDBFieldTable<CDBRecord_File> &CDBRecord_File::Fields()
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_File::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_File::FromJson(const QJsonObject &json, CDBRecord_File &out, QString &error)
 {
     CDBRecord_File read;

@@ -41,8 +41,6 @@ struct CDBRecord_File : CDBOwnedRecord<CDBRecord_File>
     static constexpr int MaxNameLength = 200;
 
     static const CDBFieldTable<CDBRecord_File> &Fields();
-    // "parts", "products", "customers", "manufacturers" (compared exactly).
-    static const CDBOwnerColumns &Owner();
 
     // Fills out only when every key was read. ByteCount becomes the size of the decoded
     // content; byteCount, size and userName in the JSON are not read.

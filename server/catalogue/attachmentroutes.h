@@ -3,6 +3,7 @@
 #include "server/api/apilog.h"
 #include "server/api/httpresponse.h"
 #include "server/api/outcome.h"
+#include "server/db/fieldtable.h"
 #include "server/db/results.h"
 
 #include "server/api/apiserver.h"
@@ -25,6 +26,19 @@ inline bool readOwnerQuery(const HttpRequest &request, const QStringList &owners
     table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
     key = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
     return owners.contains(table) && !key.isEmpty();
+}
+
+// What a change of a picture or file may set: its name and its description, each only when
+// the body names it, and then only as a text (null refused); trimmed when trim.
+template <typename R>
+CDBFieldTable<R> attachmentChangeFields(bool trim)
+{
+    const QString refusal = QStringLiteral("name and description must be text.");
+    CDBField<R> name = BodyText(QStringLiteral("name"), &R::Name).Refusing(refusal);
+    CDBField<R> description = BodyText(QStringLiteral("description"), &R::Description).Refusing(refusal);
+    if (trim)
+        return CDBFieldTable<R>({name.Trimmed(), description.Trimmed()});
+    return CDBFieldTable<R>({name, description});
 }
 
 // The owner that a new record names must exist, once the database step passed: nothing when

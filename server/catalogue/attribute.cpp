@@ -64,11 +64,7 @@ const CDBFieldTable<CDBRecord_Attribute> &CDBRecord_Attribute::Fields()
 
 const CDBOwnerColumns &CDBRecord_Attribute::Owner()
 {
-    static const CDBOwnerColumns owner{
-        {PartsTable, ProductsTable},
-        QString(),
-        QStringLiteral("PartID"),
-        QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")};
+    static const CDBOwnerColumns &owner = DescribedUnion(QStringLiteral("attributes")).Owner;
     return owner;
 }
 
@@ -119,11 +115,9 @@ CDBRecord_Attribute CDBRecord_Attribute::ReadRow(const CDBQueryResult &result, i
 
 QString AttributeGroupKeyFor(const QString &ownerTable)
 {
-    if (ownerTable == PartsTable)
-        return QStringLiteral("partAttributeGroups");
-    if (ownerTable == ProductsTable)
-        return QStringLiteral("productAttributeGroups");
-    return QString();
+    const CDBTableDescription *table = DescribedUnion(QStringLiteral("attributes")).TableOf(ownerTable);
+    const CDBReference *group = table ? table->FindReference(QStringLiteral("GroupID")) : nullptr;
+    return group ? group->Collection : QString();
 }
 
 std::optional<CDBAttributeTables> CDBAccess_Attributes::TablesFor(const QString &ownerTable)
@@ -200,7 +194,7 @@ int CDBAccess_Attributes::ClearGroup(IDatabaseConnection &db, const QString &own
     const std::optional<CDBAttributeTables> tables = TablesFor(ownerTable);
     if (!tables)
         return DBResult::Done;
-    return ExecStatement(db, QStringLiteral("UPDATE %1 SET GroupID = '' WHERE GroupID = ?").arg(tables->AttributeTable),
+    return ExecStatement(db, DescribedTable(tables->AttributeTable).DetachStatement(QStringLiteral("GroupID")),
                          {BindText(groupId)}, error);
 }
 

@@ -19,9 +19,6 @@ Q_LOGGING_CATEGORY(lcAttributes, "vellart.attributes")
 
 namespace {
 
-const QString KeyName = QStringLiteral("name");
-const QString KeyValue = QStringLiteral("value");
-const QString KeyDescription = QStringLiteral("description");
 const QString KeyGroupId = QStringLiteral("groupId");
 
 const QString NotStored = QStringLiteral("The attribute could not be stored.");
@@ -70,6 +67,21 @@ GuardAnswer lookUpGroup(IDatabaseConnection &db, const CDBRecord_Attribute &attr
         OutcomeAnswers(lcAttributes, QStringLiteral("looking up attribute group %1").arg(attribute.GroupID), NotStored)
             .on(Outcome::NotFound, 400,
                 QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID)));
+}
+
+// What a change of an attribute may set, each only when the body names it, and then only as
+// a text (null refused).
+const CDBFieldTable<CDBRecord_Attribute> &AttributeChangeFields()
+{
+    using R = CDBRecord_Attribute;
+    static const QString refusal = QStringLiteral("name, value, description and groupId must be text.");
+    static const CDBFieldTable<R> table({
+        BodyText(QStringLiteral("name"), &R::Name).Refusing(refusal),
+        BodyText(QStringLiteral("value"), &R::Value).Refusing(refusal),
+        BodyText(QStringLiteral("description"), &R::Description).Refusing(refusal),
+        BodyText(KeyGroupId, &R::GroupID).Refusing(refusal),
+    });
+    return table;
 }
 
 } // namespace
@@ -173,32 +185,20 @@ HttpResponse AttributeRoutes::postAttribute(const RouteContext &context)
 HttpResponse AttributeRoutes::putAttribute(const RouteContext &context)
 {
     const QString &id = context.argument();
-    const QJsonObject &body = context.body;
     CDBRecord_Attribute attribute;
     if (GuardAnswer refused = loadAttribute(context, attribute))
         return std::move(*refused);
     IDatabaseConnection &db = context.database();
 
-    const QList<QPair<QString, QString *>> fields{{KeyName, &attribute.Name},
-                                                  {KeyValue, &attribute.Value},
-                                                  {KeyDescription, &attribute.Description},
-                                                  {KeyGroupId, &attribute.GroupID}};
-    for (const auto &field : fields) {
-        if (body.contains(field.first) && !body.value(field.first).isString())
-            return errorResponse(400, QStringLiteral("name, value, description and groupId must be text."));
-    }
-    for (const auto &field : fields) {
-        if (body.contains(field.first))
-            *field.second = body.value(field.first).toString();
-    }
-
+    QStringList changed;
     QString error;
-    if (!attribute.ValidateValues(error))
+    if (!AttributeChangeFields().ReadChanges(context.body, attribute, error, &changed)
+        || !attribute.ValidateValues(error))
         return errorResponse(400, error);
 
     // A group that went away meanwhile does not block a change that leaves the group alone.
     QString groupName;
-    if (GuardAnswer refused = lookUpGroup(db, attribute, body.contains(KeyGroupId), groupName))
+    if (GuardAnswer refused = lookUpGroup(db, attribute, changed.contains(KeyGroupId), groupName))
         return std::move(*refused);
 
     const Outcome updated = dbOutcome(CDBAccess_Attributes::Update(db, attribute, error));

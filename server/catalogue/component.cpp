@@ -30,12 +30,6 @@ const CDBFieldTable<CDBRecord_ProductComponent> &CDBRecord_ProductComponent::Fie
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_ProductComponent::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_ProductComponent::FromJson(const QJsonObject &json, CDBRecord_ProductComponent &out, QString &error)
 {
     CDBRecord_ProductComponent read;

@@ -26,8 +26,6 @@ struct CDBRecord_ProductComponent : CDBOwnedRecord<CDBRecord_ProductComponent>
     QString DateAdded;
 
     static const CDBFieldTable<CDBRecord_ProductComponent> &Fields();
-    // "products" alone; compared exactly.
-    static const CDBOwnerColumns &Owner();
 
     // Fills out only when every key was read; trims the quantity and the variant text
     // and cuts the latter to 1000 characters.

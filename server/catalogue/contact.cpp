@@ -22,12 +22,6 @@ const CDBFieldTable<CDBRecord_Contact> &CDBRecord_Contact::Fields()
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_Contact::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_Contact::Validate(QString &error) const
 {
     return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);

@@ -26,8 +26,6 @@ struct CDBRecord_Contact : CDBOwnedRecord<CDBRecord_Contact>
 
     // JSON: nothing is trimmed.
     static const CDBFieldTable<CDBRecord_Contact> &Fields();
-    // "manufacturers", "customers", "suppliers"; compared exactly.
-    static const CDBOwnerColumns &Owner();
 
     // The check of a new contact: ID, owner, then ValidateValues.
     bool Validate(QString &error) const;

@@ -26,8 +26,11 @@
 
 namespace {
 
-const QString KeyName = QStringLiteral("name");
-const QString KeyDescription = QStringLiteral("description");
+const CDBFieldTable<CDBRecord_File> &FileChangeFields()
+{
+    static const CDBFieldTable<CDBRecord_File> table = attachmentChangeFields<CDBRecord_File>(true);
+    return table;
+}
 
 const QString NotRead = QStringLiteral("The file could not be read.");
 const QString NotStored = QStringLiteral("The file could not be stored.");
@@ -178,21 +181,12 @@ HttpResponse FileRoutes::postFile(const RouteContext &context)
 HttpResponse FileRoutes::putFile(const RouteContext &context)
 {
     const QString &id = context.argument();
-    const QJsonObject &body = context.body;
     CDBRecord_File file;
     if (GuardAnswer refused = loadFile(context, file))
         return std::move(*refused);
 
-    for (const QString &key : {KeyName, KeyDescription}) {
-        if (body.contains(key) && !body.value(key).isString())
-            return errorResponse(400, QStringLiteral("name and description must be text."));
-    }
-    if (body.contains(KeyName))
-        file.Name = body.value(KeyName).toString().trimmed();
-    if (body.contains(KeyDescription))
-        file.Description = body.value(KeyDescription).toString().trimmed();
     QString error;
-    if (!file.ValidateValues(error))
+    if (!FileChangeFields().ReadChanges(context.body, file, error) || !file.ValidateValues(error))
         return errorResponse(400, error);
     const Outcome updated = dbOutcome(CDBAccess_Files::Update(context.database(), file, error));
     if (GuardAnswer failed =

@@ -82,16 +82,9 @@ const CDBFieldTable<CDBRecord_Image> &CDBRecord_Image::Fields()
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_Image::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 const QStringList &CDBRecord_Image::IconOwnerTables()
 {
-    static const QStringList tables = {QStringLiteral("parts"), QStringLiteral("products"),
-                                       QStringLiteral("assemblyTemplates"), QStringLiteral("assemblies")};
+    static const QStringList tables = DescribedTable(Fields().Table).IconCollections();
     return tables;
 }
 
@@ -165,7 +158,12 @@ int CDBAccess_Images::ThumbnailsOfOwners(IDatabaseConnection &db, const QString 
                                          QHash<QString, QByteArray> &out, QString &error)
 {
     out.clear();
-    if (!CDBRecord_Image::IconOwnerTables().contains(ownerTable))
+    const CDBIconOwner *iconOwner = nullptr;
+    for (const CDBIconOwner &owner : CDBTable_Images::Description().IconOwners) {
+        if (owner.Collection == ownerTable)
+            iconOwner = &owner;
+    }
+    if (!iconOwner)
         return DBResult::Done;
 
     // Which requested keys show the picture of which owner.
@@ -181,25 +179,26 @@ int CDBAccess_Images::ThumbnailsOfOwners(IDatabaseConnection &db, const QString 
     };
 
     QString lookedUpTable = ownerTable;
-    if (ownerTable == QLatin1String("assemblies")) {
-        lookedUpTable = QStringLiteral("assemblyTemplates");
+    if (!iconOwner->Own()) {
+        // The record's picture is that of the record its reference names.
+        lookedUpTable = iconOwner->Through.Collection;
+        const QString select =
+            QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                .arg(DescribedTable(iconOwner->Table).KeyColumn(), iconOwner->Through.Column, iconOwner->Table);
         for (qsizetype start = 0; start < keys.size(); start += BatchSize) {
             const QStringList batch = keys.mid(start, BatchSize);
             QVariantList values;
             for (const QString &key : batch)
                 values.append(BindText(key));
-            const CDBQueryResult result =
-                db.Exec(QStringLiteral("SELECT ID, TemplateID FROM VL_Assemblies WHERE ID IN (%1)")
-                            .arg(Placeholders(batch.size())),
-                        values);
+            const CDBQueryResult result = db.Exec(select.arg(Placeholders(batch.size())), values);
             if (!result.Ok) {
                 error = result.Error;
                 return DBResult::Error;
             }
             for (int row = 0; row < result.Rows.size(); ++row) {
-                const QString templateId = RowText(result, row, 1);
-                if (!templateId.isEmpty())
-                    addKey(templateId, RowText(result, row, 0));
+                const QString named = RowText(result, row, 1);
+                if (!named.isEmpty())
+                    addKey(named, RowText(result, row, 0));
             }
         }
     } else {

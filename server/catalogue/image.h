@@ -37,9 +37,6 @@ struct CDBRecord_Image : CDBOwnedRecord<CDBRecord_Image>
     static constexpr int MaxDimension = 100000;
 
     static const CDBFieldTable<CDBRecord_Image> &Fields();
-    // "parts", "products", "productVariants", "assemblyTemplates": the owners a picture may
-    // have (compared exactly).
-    static const CDBOwnerColumns &Owner();
     // "parts", "products", "assemblyTemplates", "assemblies": what can be shown with an icon;
     // an assembly shows the picture of its template.
     static const QStringList &IconOwnerTables();

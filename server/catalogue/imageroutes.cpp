@@ -15,7 +15,6 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QSet>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -24,10 +23,39 @@
 
 namespace {
 
-const QString KeyTable = QStringLiteral("table");
-const QString KeyKeys = QStringLiteral("keys");
-const QString KeyName = QStringLiteral("name");
-const QString KeyDescription = QStringLiteral("description");
+const QString SayWhoseIcons = QStringLiteral("Say whose icons: { \"table\": \"parts\" (or products, "
+                                             "assemblyTemplates, assemblies), \"keys\": [ IDs ] }.");
+
+// Whose icons: a collection that has them (a text whatever the body holds) and a list of its
+// records' keys, each once.
+struct IconsBody
+{
+    QString Table;
+    QStringList Keys;
+};
+
+bool HasIcons(const QString &table, const QString &, int, QString &error)
+{
+    if (CDBRecord_Image::IconOwnerTables().contains(table))
+        return true;
+    error = SayWhoseIcons;
+    return false;
+}
+
+const CDBFieldTable<IconsBody> &IconsFields()
+{
+    static const CDBFieldTable<IconsBody> table({
+        BodyText(QStringLiteral("table"), &IconsBody::Table).Loosely().TestedBy(&HasIcons),
+        BodyTexts(QStringLiteral("keys"), &IconsBody::Keys).Loosely().Distinct().Refusing(SayWhoseIcons),
+    });
+    return table;
+}
+
+const CDBFieldTable<CDBRecord_Image> &ImageChangeFields()
+{
+    static const CDBFieldTable<CDBRecord_Image> table = attachmentChangeFields<CDBRecord_Image>(false);
+    return table;
+}
 
 QString noSuchImage(const QString &id)
 {
@@ -115,30 +143,21 @@ HttpResponse ImageRoutes::getImages(const RouteContext &context)
 
 HttpResponse ImageRoutes::postImageIcons(const RouteContext &context)
 {
-    const QJsonObject &body = context.body;
-    const QString table = body.value(KeyTable).toString();
-    if (!CDBRecord_Image::IconOwnerTables().contains(table) || !body.value(KeyKeys).isArray())
-        return errorResponse(400, QStringLiteral("Say whose icons: { \"table\": \"parts\" (or products, "
-                                                 "assemblyTemplates, assemblies), \"keys\": [ IDs ] }."));
+    IconsBody body;
+    QString error;
+    if (!IconsFields().ReadChecked(context.body, body, error))
+        return errorResponse(400, error);
+    const QString &table = body.Table;
     if (GuardAnswer refused = context.permit(table))
         return std::move(*refused);
     if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
 
-    QStringList keys;
-    QSet<QString> taken;
-    for (const QJsonValue &element : body.value(KeyKeys).toArray()) {
-        const QString key = element.toString();
-        if (!element.isString() || key.isEmpty() || taken.contains(key))
-            continue;
-        taken.insert(key);
-        keys.append(key);
-    }
+    const QStringList &keys = body.Keys;
     if (keys.size() > MaxIconKeys)
         return errorResponse(400, QStringLiteral("At most %1 records at a time.").arg(MaxIconKeys));
 
     QHash<QString, QByteArray> thumbnails;
-    QString error;
     const Outcome read =
         dbOutcome(CDBAccess_Images::ThumbnailsOfOwners(context.database(), table, keys, thumbnails, error));
     if (GuardAnswer failed = answerOutcome(read, error,
@@ -198,21 +217,12 @@ HttpResponse ImageRoutes::postImage(const RouteContext &context)
 HttpResponse ImageRoutes::putImage(const RouteContext &context)
 {
     const QString &id = context.argument();
-    const QJsonObject &body = context.body;
     CDBRecord_Image image;
     if (GuardAnswer refused = loadImage(context, false, image))
         return std::move(*refused);
 
-    for (const QString &key : {KeyName, KeyDescription}) {
-        if (body.contains(key) && !body.value(key).isString())
-            return errorResponse(400, QStringLiteral("name and description must be text."));
-    }
-    if (body.contains(KeyName))
-        image.Name = body.value(KeyName).toString();
-    if (body.contains(KeyDescription))
-        image.Description = body.value(KeyDescription).toString();
     QString error;
-    if (!image.ValidateValues(error))
+    if (!ImageChangeFields().ReadChanges(context.body, image, error) || !image.ValidateValues(error))
         return errorResponse(400, error);
     const Outcome updated = dbOutcome(CDBAccess_Images::Update(context.database(), image, error));
     if (GuardAnswer failed =

@@ -12,6 +12,13 @@ inline const QString Url = QStringLiteral("url");
 inline const QString DateAdded = QStringLiteral("dateAdded");
 inline const QString OwnerTable = QStringLiteral("ownerTable");
 inline const QString OwnerId = QStringLiteral("ownerId");
+inline const QString PartId = QStringLiteral("partId");
+inline const QString SupplierId = QStringLiteral("supplierId");
+inline const QString ManufacturerId = QStringLiteral("manufacturerId");
+inline const QString Quantity = QStringLiteral("quantity");
+inline const QString Notes = QStringLiteral("notes");
+// Worked out from a pack's quantity and price, by the part and by each of its suppliers.
+inline const QString PackUnitCost = QStringLiteral("packUnitCost");
 } // namespace CatalogueKeys
 
 // The limits the catalogue's texts share.
@@ -19,4 +26,7 @@ namespace CatalogueLimits {
 constexpr int Id = 200;
 constexpr int Name = 200;
 constexpr int Description = 2048;
+// Quantities of parts: up to 6 integer digits and 3 decimals.
+constexpr int QuantityDigits = 6;
+constexpr int QuantityDecimals = 3;
 } // namespace CatalogueLimits

@@ -1,20 +1,10 @@
 #include "server/catalogue/part.h"
 
+#include "server/catalogue/jsonkeys.h"
 #include "server/db/amounts.h"
 #include "server/db/validators.h"
 
 #include <limits>
-
-namespace {
-
-const QString KeyManufacturerId = QStringLiteral("manufacturerId");
-const QString KeyPackUnitCost = QStringLiteral("packUnitCost");
-
-// Quantities and reorder levels: up to 6 integer digits and 3 decimals.
-constexpr int QuantityDigits = 6;
-constexpr int QuantityDecimals = 3;
-
-} // namespace
 
 const CDBFieldTable<CDBRecord_Part> &CDBRecord_Part::Fields()
 {
@@ -48,14 +38,15 @@ bool CDBRecord_Part::FromJson(const QJsonObject &json, CDBRecord_Part &out, QStr
 QJsonObject CDBRecord_Part::ToJson() const
 {
     QJsonObject json = Fields().ToJson(*this);
-    json.insert(KeyPackUnitCost, PackUnitCost());
+    json.insert(CatalogueKeys::PackUnitCost, PackUnitCost());
     return json;
 }
 
 bool CDBRecord_Part::Validate(QString &error) const
 {
     const QString reorderLevel = ReorderLevel.trimmed();
-    if (!reorderLevel.isEmpty() && !IsFixedDecimalText(reorderLevel, QuantityDigits, QuantityDecimals)) {
+    if (!reorderLevel.isEmpty()
+        && !IsFixedDecimalText(reorderLevel, CatalogueLimits::QuantityDigits, CatalogueLimits::QuantityDecimals)) {
         error = QStringLiteral("Reorder level must be a number such as 50 or 2.5 (at most 6 digits, and at most 3 "
                                "decimals), or left empty.");
         return false;
@@ -66,7 +57,7 @@ bool CDBRecord_Part::Validate(QString &error) const
         return false;
 
     // The unit is checked before the manufacturer, as it always was.
-    const QStringList manufacturer = {KeyManufacturerId};
+    const QStringList manufacturer = {CatalogueKeys::ManufacturerId};
     return CheckAmountText(PackPrice.trimmed(), QStringLiteral("Price per pack"), error)
            && Fields().CheckFieldsExcept(*this, manufacturer, error)
            && Fields().CheckFields(*this, error, &manufacturer);
@@ -77,8 +68,8 @@ bool CheckPackQuantity(const QString &packQuantity, QString &error)
     if (packQuantity.isEmpty())
         return true;
     qint64 thousandths = 0;
-    if (IsFixedDecimalText(packQuantity, QuantityDigits, QuantityDecimals)
-        && ParseFixedDecimal(packQuantity, QuantityDecimals, thousandths) && thousandths > 0)
+    if (IsFixedDecimalText(packQuantity, CatalogueLimits::QuantityDigits, CatalogueLimits::QuantityDecimals)
+        && ParseFixedDecimal(packQuantity, CatalogueLimits::QuantityDecimals, thousandths) && thousandths > 0)
         return true;
     error = QStringLiteral("Quantity per pack must be a number above 0 such as 100 or 2.5 (at most 6 digits, "
                            "and at most 3 decimals), or left empty.");
@@ -125,12 +116,12 @@ CDBRecord_Part CDBRecord_Part::ReadRow(const CDBQueryResult &result, int row)
 
 int CDBAccess_Parts::ClearCategory(IDatabaseConnection &db, const QString &categoryId, QString &error)
 {
-    return ExecStatement(db, QStringLiteral("UPDATE VL_Parts SET CategoryID = '' WHERE CategoryID = ?"),
+    return ExecStatement(db, CDBTable_Parts::Description().DetachStatement(QStringLiteral("CategoryID")),
                          {BindText(categoryId)}, error);
 }
 
 int CDBAccess_Parts::ClearManufacturer(IDatabaseConnection &db, const QString &manufacturerId, QString &error)
 {
-    return ExecStatement(db, QStringLiteral("UPDATE VL_Parts SET ManufacturerID = '' WHERE ManufacturerID = ?"),
+    return ExecStatement(db, CDBTable_Parts::Description().DetachStatement(QStringLiteral("ManufacturerID")),
                          {BindText(manufacturerId)}, error);
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString KeySupplierId = QStringLiteral("supplierId");
-const QString KeyPackUnitCost = QStringLiteral("packUnitCost");
 const QString KeyPreferred = QStringLiteral("preferred");
 
 // A flag that older apps send as text is taken when it says true or yes.
@@ -46,12 +44,6 @@ const CDBFieldTable<CDBRecord_PartSupplier> &CDBRecord_PartSupplier::Fields()
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_PartSupplier::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_PartSupplier::FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error)
 {
     CDBRecord_PartSupplier read;
@@ -68,14 +60,14 @@ bool CDBRecord_PartSupplier::FromJson(const QJsonObject &json, CDBRecord_PartSup
 QJsonObject CDBRecord_PartSupplier::ToJson() const
 {
     QJsonObject json = Fields().ToJson(*this);
-    json.insert(KeyPackUnitCost, PackUnitCostText(PackQuantity.trimmed(), PackPrice.trimmed()));
+    json.insert(CatalogueKeys::PackUnitCost, PackUnitCostText(PackQuantity.trimmed(), PackPrice.trimmed()));
     return json;
 }
 
 bool CDBRecord_PartSupplier::Validate(QString &error) const
 {
     // The owner collection comes before the ID here.
-    const QStringList identity = {CatalogueKeys::Id, CatalogueKeys::OwnerId, KeySupplierId};
+    const QStringList identity = {CatalogueKeys::Id, CatalogueKeys::OwnerId, CatalogueKeys::SupplierId};
     return CheckOwnerTable(Fields(), Owner(), *this, error) && Fields().CheckFields(*this, error, &identity)
            && ValidateValues(error);
 }
@@ -84,7 +76,7 @@ bool CDBRecord_PartSupplier::ValidateValues(QString &error) const
 {
     return CheckPackQuantity(PackQuantity.trimmed(), error)
            && CheckAmountText(PackPrice.trimmed(), QStringLiteral("Price per pack"), error)
-           && CheckOwnedValues(Fields(), Owner(), *this, error, {KeySupplierId});
+           && CheckOwnedValues(Fields(), Owner(), *this, error, {CatalogueKeys::SupplierId});
 }
 
 bool CheckWholePackQuantity(const CDBRecord_PartSupplier &line, bool wholeUnits, QString &error)

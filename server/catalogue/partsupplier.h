@@ -29,8 +29,6 @@ struct CDBRecord_PartSupplier : CDBOwnedRecord<CDBRecord_PartSupplier>
     bool Preferred = false;
 
     static const CDBFieldTable<CDBRecord_PartSupplier> &Fields();
-    // {"parts"}; compared exactly.
-    static const CDBOwnerColumns &Owner();
 
     // Fills out only when every key was read; trims the pack quantity and price.
     static bool FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error);

@@ -4,17 +4,6 @@
 #include "server/db/amounts.h"
 #include "server/db/validators.h"
 
-namespace {
-
-const QString KeyPartId = QStringLiteral("partId");
-const QString KeyQuantity = QStringLiteral("quantity");
-const QString KeyNotes = QStringLiteral("notes");
-
-constexpr int QuantityDigits = 6;
-constexpr int QuantityDecimals = 3;
-
-} // namespace
-
 const CDBFieldTable<CDBRecord_ProductPart> &CDBRecord_ProductPart::Fields()
 {
     using R = CDBRecord_ProductPart;
@@ -31,29 +20,24 @@ const CDBFieldTable<CDBRecord_ProductPart> &CDBRecord_ProductPart::Fields()
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_ProductPart::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_ProductPart::Validate(QString &error) const
 {
-    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeyPartId, QStringLiteral("Choose the part."), error)
+    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, CatalogueKeys::PartId, QStringLiteral("Choose the part."),
+                                    error)
            && ValidateValues(error);
 }
 
 bool CheckLineQuantity(const QString &quantity, QString &error)
 {
-    if (!IsFixedDecimalText(quantity, QuantityDigits, QuantityDecimals)) {
+    if (!IsFixedDecimalText(quantity, CatalogueLimits::QuantityDigits, CatalogueLimits::QuantityDecimals)) {
         error = QStringLiteral("Quantity must be a number such as 4 or 0.25 (at most %1 digits, and at most %2 "
                                "decimals).")
-                    .arg(QuantityDigits)
-                    .arg(QuantityDecimals);
+                    .arg(CatalogueLimits::QuantityDigits)
+                    .arg(CatalogueLimits::QuantityDecimals);
         return false;
     }
     qint64 scaled = 0;
-    if (!ParseFixedDecimal(quantity, QuantityDecimals, scaled) || scaled <= 0) {
+    if (!ParseFixedDecimal(quantity, CatalogueLimits::QuantityDecimals, scaled) || scaled <= 0) {
         error = QStringLiteral("Quantity must be more than 0.");
         return false;
     }
@@ -62,7 +46,8 @@ bool CheckLineQuantity(const QString &quantity, QString &error)
 
 bool CDBRecord_ProductPart::ValidateValues(QString &error) const
 {
-    return CheckLineQuantity(Quantity, error) && CheckOwnedValues(Fields(), Owner(), *this, error, {KeyPartId});
+    return CheckLineQuantity(Quantity, error)
+           && CheckOwnedValues(Fields(), Owner(), *this, error, {CatalogueKeys::PartId});
 }
 
 CDBUsedInRow CDBUsedInRow::ReadRow(const CDBQueryResult &result, int row)
@@ -84,8 +69,8 @@ QJsonObject UsedInRowToJson(const CDBUsedInRow &row)
         {QStringLiteral("productId"), row.ProductID},
         {QStringLiteral("productName"), row.ProductName},
         {QStringLiteral("productPartNumber"), row.ProductPartNumber},
-        {KeyQuantity, row.Quantity},
-        {KeyNotes, row.Notes},
+        {CatalogueKeys::Quantity, row.Quantity},
+        {CatalogueKeys::Notes, row.Notes},
     };
 }
 

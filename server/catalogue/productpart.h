@@ -23,8 +23,6 @@ struct CDBRecord_ProductPart : CDBOwnedRecord<CDBRecord_ProductPart>
 
     // JSON: trims the quantity.
     static const CDBFieldTable<CDBRecord_ProductPart> &Fields();
-    // "products" alone; compared exactly.
-    static const CDBOwnerColumns &Owner();
 
     // The check of a new line: ID, owner, part, then ValidateValues.
     bool Validate(QString &error) const;

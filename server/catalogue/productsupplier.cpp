@@ -1,12 +1,7 @@
 #include "server/catalogue/productsupplier.h"
 
+#include "server/catalogue/jsonkeys.h"
 #include "server/db/validators.h"
-
-namespace {
-
-const QString KeySupplierId = QStringLiteral("supplierId");
-
-} // namespace
 
 const CDBFieldTable<CDBRecord_ProductSupplier> &CDBRecord_ProductSupplier::Fields()
 {
@@ -25,20 +20,14 @@ const CDBFieldTable<CDBRecord_ProductSupplier> &CDBRecord_ProductSupplier::Field
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_ProductSupplier::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_ProductSupplier::Validate(QString &error) const
 {
-    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeySupplierId, QStringLiteral("Choose the supplier."),
-                                    error)
+    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, CatalogueKeys::SupplierId,
+                                    QStringLiteral("Choose the supplier."), error)
            && ValidateValues(error);
 }
 
 bool CDBRecord_ProductSupplier::ValidateValues(QString &error) const
 {
-    return CheckOwnedValues(Fields(), Owner(), *this, error, {KeySupplierId});
+    return CheckOwnedValues(Fields(), Owner(), *this, error, {CatalogueKeys::SupplierId});
 }

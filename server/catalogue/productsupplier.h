@@ -23,8 +23,6 @@ struct CDBRecord_ProductSupplier : CDBOwnedRecord<CDBRecord_ProductSupplier>
 
     // JSON: trims the supplier's number and the price.
     static const CDBFieldTable<CDBRecord_ProductSupplier> &Fields();
-    // "products" alone; compared exactly.
-    static const CDBOwnerColumns &Owner();
 
     // The check of a new line: ID, owner, supplier, then ValidateValues.
     bool Validate(QString &error) const;

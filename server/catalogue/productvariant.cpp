@@ -62,12 +62,6 @@ const CDBFieldTable<CDBRecord_ProductVariant> &CDBRecord_ProductVariant::Fields(
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_ProductVariant::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
 bool CDBRecord_ProductVariant::FromJson(const QJsonObject &json, CDBRecord_ProductVariant &out, QString &error)
 {
     CDBRecord_ProductVariant read;

@@ -26,8 +26,6 @@ struct CDBRecord_ProductVariant : CDBOwnedRecord<CDBRecord_ProductVariant>
     QString dateAdded;
 
     static const CDBFieldTable<CDBRecord_ProductVariant> &Fields();
-    // The owner tables a variant may name: only "products".
-    static const CDBOwnerColumns &Owner();
 
     // Fills out only when every key was read. Attributes that parse are written back in
     // their stored form, others only trimmed (Validate refuses them); the part number,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What a field takes part in. A stored field is selected, inserted and updated, and read from
 // and written to JSON, unless its declaration takes some of that away.
@@ -17,6 +18,7 @@ constexpr unsigned TrimBound = 1u << 8;   // trimmed when bound, whatever the re
 constexpr unsigned FixedOnRow = 1u << 9;  // no column: ReadRow sets the field's RowValue
 constexpr unsigned OnRequest = 1u << 10;  // left out of the usual reads: only a read of the whole row has it
 constexpr unsigned Loose = 1u << 11;      // read from JSON as text whatever it holds: not text reads as ''
+constexpr unsigned Distinct = 1u << 12;   // a list keeps each text once and drops empty ones
 constexpr unsigned Json = JsonIn | JsonOut;
 constexpr unsigned Stored = Select | Insert | Update;
 } // namespace DBFieldUse
@@ -28,13 +30,14 @@ enum class CDBFieldCheck {
     Required,  // CheckRequired, then CheckMaxLength when there is a limit
     MaxLength, // CheckMaxLength
     Amount,    // CheckAmountText on the value as it stands
-    Custom,    // the field's own test (TextTest or NumberTest)
+    Custom,    // the field's own test (TextTest, NumberTest or TextsTest)
 };
 
 // A field's own test of its value, for rules with sentences of their own: true, or false with
 // the sentence for people. label and limit are the field's.
 using CDBTextTest = bool (*)(const QString &value, const QString &label, int limit, QString &error);
 using CDBNumberTest = bool (*)(int value, QString &error);
+using CDBTextsTest = bool (*)(const QStringList &values, QString &error);
 
 // What one field of a record is, apart from the member that holds it: its JSON key, its
 // column, what it takes part in and the check of its value.
@@ -50,6 +53,10 @@ struct CDBFieldData
     int Limit = 0;
     CDBTextTest TextTest = nullptr;
     CDBNumberTest NumberTest = nullptr;
+    CDBTextsTest TextsTest = nullptr;
+    // The sentence that refuses a JSON value of the wrong kind in place of the generic one;
+    // for a map of texts, %1 in it is the member's name.
+    QString KindRefusal;
 
     bool Has(unsigned use) const { return (Use & use) == use; }
 };
@@ -82,6 +89,19 @@ struct CDBFieldModifiers
     // A command's key as its route always read it: a value of another type reads as the
     // empty text, and the text is taken as it comes.
     Self Loosely() const { return With(DBFieldUse::Loose, 0); }
+    // A list of texts that keeps each once, in the order given, and drops the empty ones (the
+    // keys of records a command names).
+    Self Distinct() const { return With(DBFieldUse::Distinct, 0); }
+    // Read from JSON as well (a whole number that a body brings).
+    Self ReadFromJson() const { return With(DBFieldUse::JsonIn, 0); }
+    // A value of the wrong kind is refused with this sentence. A text field then refuses any
+    // value but a text, null included; a list refuses anything but a list.
+    Self Refusing(const QString &sentence) const
+    {
+        Self field = Copy();
+        field.KindRefusal = sentence;
+        return field;
+    }
     Self TrimmedAlways() const { return With(DBFieldUse::Trim | DBFieldUse::TrimBound, 0); }
     Self Without(unsigned use) const { return With(0, use); }
     Self NullMeans(bool value) const
@@ -104,6 +124,12 @@ struct CDBFieldModifiers
     {
         Self field = Checked(CDBFieldCheck::Custom, label, 0);
         field.NumberTest = test;
+        return field;
+    }
+    Self TestedBy(CDBTextsTest test, const QString &label = QString()) const
+    {
+        Self field = Checked(CDBFieldCheck::Custom, label, 0);
+        field.TextsTest = test;
         return field;
     }
     // A check of the field's own whose test the record type gives (CDBFieldTable::Testing).
@@ -136,7 +162,7 @@ struct CDBFieldSpec : CDBFieldData, CDBFieldModifiers<CDBFieldSpec>
 };
 
 // A text field (FieldText), a true/false field stored as 1 or 0 whose NULL reads as whenNull
-// (FieldFlag), a whole number written to JSON and never read from it (FieldNumber), a column
+// (FieldFlag), a whole number written to JSON and read from it only when declared so (FieldNumber), a column
 // of bytes never in JSON (FieldBytes), a column worked out from the other fields whenever the
 // row is written (FieldComputed), and a column written on insert as '' and never read
 // (FieldBlank). An empty column makes a field JSON only, an empty key column only.

@@ -7,8 +7,11 @@
 #include "server/db/validators.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,7 +38,9 @@ struct CDBField : CDBFieldData, CDBFieldModifiers<CDBField<R>>
     bool R::*Flag = nullptr;
     int R::*Number = nullptr;
     QByteArray R::*Bytes = nullptr;
-    QVariant (*Computed)(const R &) = nullptr; // the bound value, worked out from the record
+    QStringList R::*Texts = nullptr;              // a list of texts (a command's body only)
+    QMap<QString, QString> R::*TextMap = nullptr; // an object of texts (a command's body only)
+    QVariant (*Computed)(const R &) = nullptr;    // the bound value, worked out from the record
 
     // Bound as compute(record) whatever the field holds (a size kept beside its content).
     CDBField BoundAs(QVariant (*compute)(const R &)) const
@@ -123,6 +128,55 @@ template <typename R>
 CDBField<R> BodyText(const QString &key, QString R::*member)
 {
     return TextField(key, QString(), member);
+}
+
+// A true/false key of a command's body; as its routes read it, Loosely() makes anything but
+// true read as false.
+template <typename R>
+CDBField<R> BodyFlag(const QString &key, bool R::*member)
+{
+    CDBField<R> field;
+    field.Key = key;
+    field.Flag = member;
+    field.Use = DBFieldUse::Json;
+    return field;
+}
+
+// A whole number of a command's body, read as ReadWholeNumber reads it: anything else, a
+// missing key too, is refused (with the field's Refusing sentence).
+template <typename R>
+CDBField<R> BodyNumber(const QString &key, int R::*member)
+{
+    CDBField<R> field;
+    field.Key = key;
+    field.Number = member;
+    field.Use = DBFieldUse::Json;
+    return field;
+}
+
+// A list of texts of a command's body. Anything but a list reads as the empty list unless the
+// field is Refusing. Loosely() reads an element that is no text as ''; otherwise a list with
+// such an element reads as empty, for the field's test to refuse as a whole.
+template <typename R>
+CDBField<R> BodyTexts(const QString &key, QStringList R::*member)
+{
+    CDBField<R> field;
+    field.Key = key;
+    field.Texts = member;
+    field.Use = DBFieldUse::Json;
+    return field;
+}
+
+// An object of texts of a command's body, by member name; anything but an object reads as
+// empty, and a member that is no text is refused.
+template <typename R>
+CDBField<R> BodyTextMap(const QString &key, QMap<QString, QString> R::*member)
+{
+    CDBField<R> field;
+    field.Key = key;
+    field.TextMap = member;
+    field.Use = DBFieldUse::Json;
+    return field;
 }
 
 // A true/false field, stored as 1 or 0; whenNull is what a NULL cell reads as.
@@ -303,21 +357,31 @@ public:
     {
         for (const qsizetype at : ReadOrder) {
             const CDBField<R> &field = Fields.at(at);
-            if (!field.Has(DBFieldUse::JsonIn))
-                continue;
-            if (field.Text && field.Has(DBFieldUse::Loose)) {
-                out.*field.Text = json.value(field.Key).toString();
-                if (field.Has(DBFieldUse::Trim))
-                    out.*field.Text = (out.*field.Text).trimmed();
-            } else if (field.Text) {
-                if (!ReadOptionalString(json, field.Key, out.*field.Text, error))
-                    return false;
-                if (field.Has(DBFieldUse::Trim))
-                    out.*field.Text = (out.*field.Text).trimmed();
-            } else if (field.Flag && !ReadOptionalBool(json, field.Key, out.*field.Flag, error)) {
+            if (field.Has(DBFieldUse::JsonIn) && !ReadField(json, field, out, error))
                 return false;
-            }
         }
+        return true;
+    }
+
+    // A change's body: reads only the keys the JSON holds, of the fields a change may set (not
+    // those stored on insert only), into out, which keeps the rest. out is written only when
+    // every key was read; read, when given, gets the keys read.
+    bool ReadChanges(const QJsonObject &json, R &out, QString &error, QStringList *read = nullptr) const
+    {
+        R changed = out;
+        QStringList keys;
+        for (const qsizetype at : ReadOrder) {
+            const CDBField<R> &field = Fields.at(at);
+            if (!field.Has(DBFieldUse::JsonIn) || !json.contains(field.Key)
+                || (field.Has(DBFieldUse::Insert) && !field.Has(DBFieldUse::Update)))
+                continue;
+            if (!ReadField(json, field, changed, error))
+                return false;
+            keys.append(field.Key);
+        }
+        out = changed;
+        if (read)
+            *read = keys;
         return true;
     }
 
@@ -421,6 +485,11 @@ public:
                     return false;
                 continue;
             }
+            if (field.Check == CDBFieldCheck::Custom && field.TextsTest && field.Texts) {
+                if (!field.TextsTest(record.*field.Texts, error))
+                    return false;
+                continue;
+            }
             if (!field.Text)
                 continue;
             const QString &value = record.*field.Text;
@@ -485,6 +554,89 @@ public:
     }
 
 private:
+    // Reads the JSON key of one field into out by the field's kind.
+    static bool ReadField(const QJsonObject &json, const CDBField<R> &field, R &out, QString &error)
+    {
+        const bool loose = field.Has(DBFieldUse::Loose);
+        if (field.Text) {
+            QString &text = out.*field.Text;
+            if (loose) {
+                text = json.value(field.Key).toString();
+            } else if (!field.KindRefusal.isEmpty()) {
+                const QJsonValue value = json.value(field.Key);
+                if (!value.isUndefined() && !value.isString()) {
+                    error = field.KindRefusal;
+                    return false;
+                }
+                text = value.isString() ? value.toString() : QStringLiteral("");
+            } else if (!ReadOptionalString(json, field.Key, text, error)) {
+                return false;
+            }
+            if (field.Has(DBFieldUse::Trim))
+                text = text.trimmed();
+        } else if (field.Flag) {
+            if (loose)
+                out.*field.Flag = json.value(field.Key).toBool();
+            else if (!ReadOptionalBool(json, field.Key, out.*field.Flag, error))
+                return false;
+        } else if (field.Number) {
+            if (!ReadWholeNumber(json.value(field.Key), out.*field.Number)) {
+                error = field.KindRefusal.isEmpty() ? QStringLiteral("\"%1\" must be a whole number.").arg(field.Key)
+                                                    : field.KindRefusal;
+                return false;
+            }
+        } else if (field.Texts) {
+            return ReadTexts(json.value(field.Key), field, out.*field.Texts, error);
+        } else if (field.TextMap) {
+            return ReadTextMap(json.value(field.Key), field, out.*field.TextMap, error);
+        }
+        return true;
+    }
+
+    static bool ReadTexts(const QJsonValue &value, const CDBField<R> &field, QStringList &out, QString &error)
+    {
+        out.clear();
+        if (!value.isArray()) {
+            if (field.KindRefusal.isEmpty())
+                return true;
+            error = field.KindRefusal;
+            return false;
+        }
+        QSet<QString> seen;
+        for (const QJsonValue &element : value.toArray()) {
+            if (!element.isString() && !field.Has(DBFieldUse::Loose)) {
+                out.clear();
+                return true;
+            }
+            const QString text = field.Has(DBFieldUse::Trim) ? element.toString().trimmed() : element.toString();
+            if (field.Has(DBFieldUse::Distinct)) {
+                if (text.isEmpty() || seen.contains(text))
+                    continue;
+                seen.insert(text);
+            }
+            out.append(text);
+        }
+        return true;
+    }
+
+    // The members in the order of their names, as a JSON object keeps them: the first refused
+    // is the first in that order.
+    static bool ReadTextMap(const QJsonValue &value, const CDBField<R> &field, QMap<QString, QString> &out,
+                            QString &error)
+    {
+        out.clear();
+        const QJsonObject members = value.toObject();
+        for (auto member = members.constBegin(); member != members.constEnd(); ++member) {
+            if (!member.value().isString()) {
+                error = field.KindRefusal.isEmpty() ? QStringLiteral("\"%1\" must be a string.") : field.KindRefusal;
+                error = error.arg(member.key());
+                return false;
+            }
+            out.insert(member.key(), member.value().toString());
+        }
+        return true;
+    }
+
     qsizetype IndexOfKey(const QString &key) const
     {
         for (qsizetype at = 0; at < Fields.size(); ++at) {

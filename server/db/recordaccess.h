@@ -357,12 +357,18 @@ bool CheckOwnedValues(const CDBFieldTable<R> &fields, const CDBOwnerColumns &own
     return fields.CheckFieldsExcept(record, skipped, error);
 }
 
-// What an owned record type has from its field table (Fields()) and its owner (Owner()): its
-// collections, its JSON form and its row reader. A type with rules of its own for one of them
-// declares its own, which hides this one.
+// What an owned record type has from its field table (Fields()): its owner as its table's
+// description declares it, its collections, its JSON form and its row reader. A type with
+// rules of its own for one of them declares its own, which hides this one.
 template <typename Self>
 struct CDBOwnedRecord
 {
+    // Looked up once, on first use (the field table names the table).
+    static const CDBOwnerColumns &Owner()
+    {
+        static const CDBOwnerColumns &owner = DescribedTable(Self::Fields().Table).Owner;
+        return owner;
+    }
     // Compared exactly.
     static const QStringList &OwnerTables() { return Self::Owner().Tables; }
     // Fills out only when every key was read.

@@ -23,6 +23,9 @@ struct CDBReference
     // type's own rule does it (with more to do than the look-up).
     bool CheckedOnWrite = true;
     CDBOnDelete OnDelete = CDBOnDelete::Undecided;
+    // A row may let go of the record it names: the column then holds '' (no record). Whether a
+    // deletion of the record does so is OnDelete's to say.
+    bool Detachable = false;
 };
 
 // The owner of an owned record type: the collections (JSON keys) it may belong to and how the
@@ -39,6 +42,17 @@ struct CDBOwnerColumns
     bool Accepts(const QString &ownerTable) const { return Tables.contains(ownerTable); }
     bool Single() const { return TableColumn.isEmpty(); }
     bool Owned() const { return !Tables.isEmpty(); }
+};
+
+// A collection whose records are shown with the icon of a picture: by their own pictures or,
+// through a reference of their table, by those of the record it names.
+struct CDBIconOwner
+{
+    QString Collection;
+    QString Table = {};        // with Through: the collection's table
+    CDBReference Through = {}; // empty: the records' own pictures
+
+    bool Own() const { return Through.Column.isEmpty(); }
 };
 
 // Everything the server knows of one table, declared once: its columns with their types,
@@ -61,6 +75,8 @@ struct CDBTableDescription
     // a column is in JSON only): empty for a table whose rows no record type reads by its
     // description.
     QList<CDBFieldSpec> Fields = {};
+    // Of the pictures' table: the collections shown with their icons.
+    QList<CDBIconOwner> IconOwners = {};
 
     const QString &Name() const { return Table.Name; }
     // The key column: the column of key position 0.
@@ -69,6 +85,26 @@ struct CDBTableDescription
     QStringList SearchedExpressions() const;
     // The reference of that column, or null.
     const CDBReference *FindReference(const QString &column) const;
+    // The statement that lets the rows naming a record (bound as its one value) go of it, by
+    // a Detachable reference's column; any other column is a fault of the code and stops the
+    // program.
+    QString DetachStatement(const QString &column) const;
+    // The collections IconOwners names, in their order.
+    QStringList IconCollections() const;
+};
+
+// A record type kept in several tables of one layout, one per owner collection (the
+// attributes of parts and of products): its tables, and the owner they make together, which
+// accepts the collections of all of them (in the tables' order) and speaks with the first
+// one's ID column and sentence.
+struct CDBTableUnion
+{
+    QString Name;
+    QStringList Tables;
+    CDBOwnerColumns Owner;
+
+    // The table of the union that the owner collection's records are kept in, or null.
+    const CDBTableDescription *TableOf(const QString &ownerTable) const;
 };
 
 // Every table the schema declares, the legacy attribute table included, each once.
@@ -78,3 +114,6 @@ const CDBTableDescription *FindTableDescription(const QString &table);
 // The description of a table the code names; a name that none has is a fault of the code
 // and stops the program.
 const CDBTableDescription &DescribedTable(const QString &table);
+// The union of tables of that name ("attributes"); as DescribedTable, a name that none has
+// stops the program.
+const CDBTableUnion &DescribedUnion(const QString &name);

@@ -52,6 +52,18 @@ QString ColumnSql(const CDatabaseTableColumn &column)
     return column.SqlDefinition();
 }
 
+namespace {
+
+void AddEntries(CDatabaseTableTemplate &table, std::initializer_list<CTableColumnEntry> columns)
+{
+    for (const CTableColumnEntry &column : columns) {
+        table.AddColumn(QString::fromLatin1(column.Name), column.Type, column.Size, column.Nullable,
+                        column.PrimaryKey ? 0 : -1, QString());
+    }
+}
+
+} // namespace
+
 CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumnEntry> columns,
                                          const QStringList &uniqueKey)
 {
@@ -59,9 +71,13 @@ CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list
     table.Name = QString::fromLatin1(name);
     table.Version = 1;
     table.UniqueKey = uniqueKey;
-    for (const CTableColumnEntry &column : columns) {
-        table.AddColumn(QString::fromLatin1(column.Name), column.Type, column.Size, column.Nullable,
-                        column.PrimaryKey ? 0 : -1, QString());
-    }
+    AddEntries(table, columns);
+    return table;
+}
+
+CDatabaseTableTemplate MakeIdTable(const char *name, std::initializer_list<CTableColumnEntry> columns)
+{
+    CDatabaseTableTemplate table = MakeTableTemplate(name, {{"ID", CDBColumnGeneratedId, 0, false, true}});
+    AddEntries(table, columns);
     return table;
 }

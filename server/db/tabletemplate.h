@@ -71,3 +71,6 @@ struct CTableColumnEntry
 // Builds a version-1 template of the named table from its columns, in order.
 CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumnEntry> columns,
                                          const QStringList &uniqueKey = QStringList());
+// The same for a table whose rows are named by a generated ID: the key column "ID" comes
+// first, then the columns given.
+CDatabaseTableTemplate MakeIdTable(const char *name, std::initializer_list<CTableColumnEntry> columns);

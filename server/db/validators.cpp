@@ -2,6 +2,9 @@
 
 #include <QJsonValue>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 bool IsForbiddenNameChar(QChar c)
@@ -170,4 +173,20 @@ bool ReadOptionalString(const QJsonObject &object, const QString &key, QString &
     }
     error = QStringLiteral("\"%1\" must be a string.").arg(key);
     return false;
+}
+
+bool ReadWholeNumber(const QJsonValue &value, int &number)
+{
+    if (value.isDouble()) {
+        const double given = value.toDouble();
+        // Range first: a cast of a value outside int is undefined.
+        if (!std::isfinite(given) || given < double(std::numeric_limits<int>::min())
+            || given > double(std::numeric_limits<int>::max()))
+            return false;
+        number = int(given);
+        return double(number) == given;
+    }
+    bool ok = false;
+    number = value.toString().trimmed().toInt(&ok, 10);
+    return ok;
 }

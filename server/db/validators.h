@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 // Validators shared by every record type. Each answers true when the value is accepted;
@@ -29,3 +30,7 @@ bool ReadOptionalBool(const QJsonObject &object, const QString &key, bool &value
 // Absent or null gives the empty (non-null) text; a string that CheckStorableText accepts
 // sets it; anything else is refused.
 bool ReadOptionalString(const QJsonObject &object, const QString &key, QString &value, QString &error);
+
+// A whole number as a body sends it: a JSON number that is exactly a 32-bit integer, or a
+// text that reads as one after trimming. After false, number is of no use.
+bool ReadWholeNumber(const QJsonValue &value, int &number);

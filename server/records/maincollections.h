@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <tuple>
+#include <type_traits>
+
 // One main record collection as a type: R its record class, A its data access.
 template <typename R, typename A>
 struct CMainCollection
@@ -12,42 +15,76 @@ struct CMainCollection
     using Access = A;
 };
 
-// Calls visit(CMainCollection<R, A>{}, path, jsonKey, singularName) for every main record
-// collection, in the order their routes are registered. The route registrar and the route
-// table in docs/routes.md both walk this one list, so neither can miss a collection.
-template <typename Visit>
-void forEachMainCollection(Visit &&visit)
+// One line of the registry of main collections: the collection's types and its texts.
+template <typename R, typename A>
+struct CMainCollectionEntry
+{
+    using Collection = CMainCollection<R, A>;
+    QString Path;         // "/api/parts"
+    QString JsonKey;      // "parts"
+    QString SingularName; // "part"
+};
+
+// Every main record collection, in the order their routes are registered. The type of the
+// tuple lists the collections (CMainCollectionEntries), its values give their texts: the
+// route registrar, the route table in docs/routes.md and the typed tests all take their
+// collections from this one list, so none can miss one.
+inline auto MainCollectionEntries()
 {
     using PartGroups = CDBAccess_AttributeGroupsOf<CDBRecord_PartAttributeGroup>;
     using ProductGroups = CDBAccess_AttributeGroupsOf<CDBRecord_ProductAttributeGroup>;
     using MachineGroups = CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>;
 
-    visit(CMainCollection<CDBRecord_Part, CDBAccess_Parts>{}, QStringLiteral("/api/parts"), QStringLiteral("parts"),
-          QStringLiteral("part"));
-    visit(CMainCollection<CDBRecord_Category, CDBAccess_Categories>{}, QStringLiteral("/api/categories"),
-          QStringLiteral("categories"), QStringLiteral("category"));
-    visit(CMainCollection<CDBRecord_PartAttributeGroup, PartGroups>{}, QStringLiteral("/api/part-attribute-groups"),
-          QStringLiteral("partAttributeGroups"), QStringLiteral("part attribute group"));
-    visit(CMainCollection<CDBRecord_ProductAttributeGroup, ProductGroups>{},
-          QStringLiteral("/api/product-attribute-groups"), QStringLiteral("productAttributeGroups"),
-          QStringLiteral("product attribute group"));
-    visit(CMainCollection<CDBRecord_MachineAttributeGroup, MachineGroups>{},
-          QStringLiteral("/api/machine-attribute-groups"), QStringLiteral("machineAttributeGroups"),
-          QStringLiteral("machine attribute group"));
-    visit(CMainCollection<CDBRecord_ManufacturerPartNumber, CDBAccess_ManufacturerPartNumbers>{},
-          QStringLiteral("/api/manufacturer-part-numbers"), QStringLiteral("manufacturerPartNumbers"),
-          QStringLiteral("manufacturer part number"));
-    visit(CMainCollection<CDBRecord_Manufacturer, CDBAccess_Manufacturers>{}, QStringLiteral("/api/manufacturers"),
-          QStringLiteral("manufacturers"), QStringLiteral("manufacturer"));
-    visit(CMainCollection<CDBRecord_Customer, CDBAccess_Customers>{}, QStringLiteral("/api/customers"),
-          QStringLiteral("customers"), QStringLiteral("customer"));
-    visit(CMainCollection<CDBRecord_Supplier, CDBAccess_Suppliers>{}, QStringLiteral("/api/suppliers"),
-          QStringLiteral("suppliers"), QStringLiteral("supplier"));
-    // Machine groups, machines and the orders come between suppliers and waste types, the
-    // production types between waste types and products, in that order, as their areas are
-    // built.
-    visit(CMainCollection<CDBRecord_WasteType, CDBAccess_WasteTypes>{}, QStringLiteral("/api/waste-types"),
-          QStringLiteral("wasteTypes"), QStringLiteral("waste type"));
-    visit(CMainCollection<CDBRecord_Product, CDBAccess_Products>{}, QStringLiteral("/api/products"),
-          QStringLiteral("products"), QStringLiteral("product"));
+    return std::make_tuple(
+        CMainCollectionEntry<CDBRecord_Part, CDBAccess_Parts>{QStringLiteral("/api/parts"), QStringLiteral("parts"),
+                                                              QStringLiteral("part")},
+        CMainCollectionEntry<CDBRecord_Category, CDBAccess_Categories>{QStringLiteral("/api/categories"),
+                                                                       QStringLiteral("categories"),
+                                                                       QStringLiteral("category")},
+        CMainCollectionEntry<CDBRecord_PartAttributeGroup, PartGroups>{QStringLiteral("/api/part-attribute-groups"),
+                                                                       QStringLiteral("partAttributeGroups"),
+                                                                       QStringLiteral("part attribute group")},
+        CMainCollectionEntry<CDBRecord_ProductAttributeGroup, ProductGroups>{
+            QStringLiteral("/api/product-attribute-groups"), QStringLiteral("productAttributeGroups"),
+            QStringLiteral("product attribute group")},
+        CMainCollectionEntry<CDBRecord_MachineAttributeGroup, MachineGroups>{
+            QStringLiteral("/api/machine-attribute-groups"), QStringLiteral("machineAttributeGroups"),
+            QStringLiteral("machine attribute group")},
+        CMainCollectionEntry<CDBRecord_ManufacturerPartNumber, CDBAccess_ManufacturerPartNumbers>{
+            QStringLiteral("/api/manufacturer-part-numbers"), QStringLiteral("manufacturerPartNumbers"),
+            QStringLiteral("manufacturer part number")},
+        CMainCollectionEntry<CDBRecord_Manufacturer, CDBAccess_Manufacturers>{QStringLiteral("/api/manufacturers"),
+                                                                              QStringLiteral("manufacturers"),
+                                                                              QStringLiteral("manufacturer")},
+        CMainCollectionEntry<CDBRecord_Customer, CDBAccess_Customers>{QStringLiteral("/api/customers"),
+                                                                      QStringLiteral("customers"),
+                                                                      QStringLiteral("customer")},
+        CMainCollectionEntry<CDBRecord_Supplier, CDBAccess_Suppliers>{QStringLiteral("/api/suppliers"),
+                                                                      QStringLiteral("suppliers"),
+                                                                      QStringLiteral("supplier")},
+        // Machine groups, machines and the orders come between suppliers and waste types, the
+        // production types between waste types and products, in that order, as their areas are
+        // built.
+        CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{QStringLiteral("/api/waste-types"),
+                                                                        QStringLiteral("wasteTypes"),
+                                                                        QStringLiteral("waste type")},
+        CMainCollectionEntry<CDBRecord_Product, CDBAccess_Products>{QStringLiteral("/api/products"),
+                                                                    QStringLiteral("products"),
+                                                                    QStringLiteral("product")});
+}
+
+// The main collections as one type: std::tuple<CMainCollectionEntry<R, A>...>.
+using CMainCollectionEntries = decltype(MainCollectionEntries());
+
+// Calls visit(CMainCollection<R, A>{}, path, jsonKey, singularName) for every main record
+// collection of the registry, in its order.
+template <typename Visit>
+void forEachMainCollection(Visit &&visit)
+{
+    std::apply(
+        [&visit](const auto &...entry) {
+            (visit(typename std::decay_t<decltype(entry)>::Collection{}, entry.Path, entry.JsonKey, entry.SingularName),
+             ...);
+        },
+        MainCollectionEntries());
 }

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <tuple>
+#include <type_traits>
+
 // One owned record collection as a type: R its record class, A its data access.
 template <typename R, typename A>
 struct COwnedCollection
@@ -28,32 +31,53 @@ struct COwnedCollectionTexts
     QString SingularName; // one record in messages and log lines
 };
 
-// Calls visit(COwnedCollection<R, A>{}, texts) for every owned record collection, in the
-// order their routes are registered. The route registrar and the registry of collections
-// both walk this one list. Job-template lines, the assembly-template, machine, order and job
-// types join after the product components as their areas are built.
+// One line of the registry of owned collections: the collection's types and its texts.
+template <typename R, typename A>
+struct COwnedCollectionEntry
+{
+    using Collection = COwnedCollection<R, A>;
+    COwnedCollectionTexts Texts;
+};
+
+// Every owned record collection, in the order their routes are registered. The type of the
+// tuple lists the collections (COwnedCollectionEntries), its values give their texts: the
+// route registrar, the registry of collections and the typed tests all take them from this
+// one list. Job-template lines, the assembly-template, machine, order and job types join
+// after the product components as their areas are built.
+inline auto OwnedCollectionEntries()
+{
+    return std::make_tuple(
+        COwnedCollectionEntry<CDBRecord_Address, CDBAccess_Addresses>{
+            {QStringLiteral("/api/addresses"), QStringLiteral("addresses"), QStringLiteral("address")}},
+        COwnedCollectionEntry<CDBRecord_Contact, CDBAccess_Contacts>{
+            {QStringLiteral("/api/contacts"), QStringLiteral("contacts"), QStringLiteral("contact")}},
+        COwnedCollectionEntry<CDBRecord_ProductPart, CDBAccess_ProductParts>{
+            {QStringLiteral("/api/product-parts"), QStringLiteral("productParts"), QStringLiteral("product part")}},
+        COwnedCollectionEntry<CDBRecord_PartSupplier, CDBAccess_PartSuppliers>{{QStringLiteral("/api/part-suppliers"),
+                                                                                QStringLiteral("partSuppliers"),
+                                                                                QStringLiteral("supplier of a part")}},
+        COwnedCollectionEntry<CDBRecord_ProductSupplier, CDBAccess_ProductSuppliers>{
+            {QStringLiteral("/api/product-suppliers"), QStringLiteral("productSuppliers"),
+             QStringLiteral("supplier of a product")}},
+        COwnedCollectionEntry<CDBRecord_ProductVariant, CDBAccess_ProductVariants>{
+            {QStringLiteral("/api/product-variants"), QStringLiteral("productVariants"),
+             QStringLiteral("variant of a product")}},
+        COwnedCollectionEntry<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{
+            {QStringLiteral("/api/product-components"), QStringLiteral("productComponents"),
+             QStringLiteral("product in a product")}});
+}
+
+// The owned collections as one type: std::tuple<COwnedCollectionEntry<R, A>...>.
+using COwnedCollectionEntries = decltype(OwnedCollectionEntries());
+
+// Calls visit(COwnedCollection<R, A>{}, texts) for every owned record collection of the
+// registry, in its order.
 template <typename Visit>
 void forEachOwnedCollection(Visit &&visit)
 {
-    visit(COwnedCollection<CDBRecord_Address, CDBAccess_Addresses>{},
-          COwnedCollectionTexts{QStringLiteral("/api/addresses"), QStringLiteral("addresses"),
-                                QStringLiteral("address")});
-    visit(COwnedCollection<CDBRecord_Contact, CDBAccess_Contacts>{},
-          COwnedCollectionTexts{QStringLiteral("/api/contacts"), QStringLiteral("contacts"),
-                                QStringLiteral("contact")});
-    visit(COwnedCollection<CDBRecord_ProductPart, CDBAccess_ProductParts>{},
-          COwnedCollectionTexts{QStringLiteral("/api/product-parts"), QStringLiteral("productParts"),
-                                QStringLiteral("product part")});
-    visit(COwnedCollection<CDBRecord_PartSupplier, CDBAccess_PartSuppliers>{},
-          COwnedCollectionTexts{QStringLiteral("/api/part-suppliers"), QStringLiteral("partSuppliers"),
-                                QStringLiteral("supplier of a part")});
-    visit(COwnedCollection<CDBRecord_ProductSupplier, CDBAccess_ProductSuppliers>{},
-          COwnedCollectionTexts{QStringLiteral("/api/product-suppliers"), QStringLiteral("productSuppliers"),
-                                QStringLiteral("supplier of a product")});
-    visit(COwnedCollection<CDBRecord_ProductVariant, CDBAccess_ProductVariants>{},
-          COwnedCollectionTexts{QStringLiteral("/api/product-variants"), QStringLiteral("productVariants"),
-                                QStringLiteral("variant of a product")});
-    visit(COwnedCollection<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{},
-          COwnedCollectionTexts{QStringLiteral("/api/product-components"), QStringLiteral("productComponents"),
-                                QStringLiteral("product in a product")});
+    std::apply(
+        [&visit](const auto &...entry) {
+            (visit(typename std::decay_t<decltype(entry)>::Collection{}, entry.Texts), ...);
+        },
+        OwnedCollectionEntries());
 }

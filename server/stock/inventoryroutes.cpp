@@ -4,6 +4,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
+#include "server/db/fieldtable.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/stock/countroutes.h"
@@ -16,7 +17,6 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QSet>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -24,10 +24,7 @@ namespace {
 
 const QString KeyPart = QStringLiteral("part");
 const QString KeyLimit = QStringLiteral("limit");
-const QString KeyKeys = QStringLiteral("keys");
 const QString KeyNames = QStringLiteral("names");
-const QString KeyMovement = QStringLiteral("movement");
-const QString KeyMovementNote = QStringLiteral("movementNote");
 
 const QString NotRead = QStringLiteral("The stock could not be read.");
 const QString NotStored = QStringLiteral("The stock could not be stored.");
@@ -50,26 +47,66 @@ QString noStockRowText(const QString &id)
     return QStringLiteral("There is no stock row %1.").arg(id);
 }
 
-// A text member; any other JSON type counts as empty.
-QString bodyText(const QJsonObject &body, const QString &key)
+// What a lot's body brings beside the lot: the note of its history row and, for a change,
+// the word that names the row's kind; texts whatever the body holds.
+struct LotMovementBody
 {
-    return body.value(key).toString();
+    QString Note;
+    QString Word;
+};
+
+const CDBFieldTable<LotMovementBody> &LotMovementFields()
+{
+    static const CDBFieldTable<LotMovementBody> table({
+        BodyText(QStringLiteral("movementNote"), &LotMovementBody::Note).Loosely(),
+        BodyText(QStringLiteral("movement"), &LotMovementBody::Word).Loosely(),
+    });
+    return table;
+}
+
+// The lots a delete or its consequences name.
+struct StockRowKeysBody
+{
+    QStringList Keys;
+};
+
+const CDBFieldTable<StockRowKeysBody> &StockRowKeysFields()
+{
+    static const CDBFieldTable<StockRowKeysBody> table(
+        {BodyTexts(QStringLiteral("keys"), &StockRowKeysBody::Keys).Loosely().Distinct()});
+    return table;
+}
+
+// The names of the four location fields, trimmed; anything but a list of four texts is refused.
+struct LocationNamesBody
+{
+    QStringList Names;
+};
+
+bool LocationNamesTest(const QStringList &names, QString &error)
+{
+    return CheckLocationNames(names, error);
+}
+
+const CDBFieldTable<LocationNamesBody> &LocationNamesFields()
+{
+    static const CDBFieldTable<LocationNamesBody> table({
+        BodyTexts(KeyNames, &LocationNamesBody::Names)
+            .Trimmed()
+            .Refusing(QStringLiteral("\"names\" must be a list of four texts."))
+            .TestedBy(&LocationNamesTest),
+    });
+    return table;
 }
 
 } // namespace
 
 QStringList readStockRowKeys(const QJsonObject &body)
 {
-    QStringList keys;
-    QSet<QString> seen;
-    for (const QJsonValue &value : body.value(KeyKeys).toArray()) {
-        const QString key = value.toString();
-        if (key.isEmpty() || seen.contains(key))
-            continue;
-        seen.insert(key);
-        keys.append(key);
-    }
-    return keys;
+    StockRowKeysBody read;
+    QString error;
+    StockRowKeysFields().ReadChecked(body, read, error);
+    return read.Keys;
 }
 
 void ApiServer::registerInventoryRoutes()
@@ -180,8 +217,10 @@ HttpResponse InventoryRoutes::listLots(const RouteContext &context)
 HttpResponse InventoryRoutes::addLot(const RouteContext &context)
 {
     CDBRecord_PartInventory lot;
+    LotMovementBody movement;
     QString error;
-    if (!CDBRecord_PartInventory::FromJson(context.body, lot, error))
+    if (!CDBRecord_PartInventory::FromJson(context.body, lot, error)
+        || !LotMovementFields().ReadChecked(context.body, movement, error))
         return errorResponse(400, error);
     if (lot.InventoryID.isEmpty())
         lot.InventoryID = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -197,8 +236,7 @@ HttpResponse InventoryRoutes::addLot(const RouteContext &context)
 
     lot.DateAdded = utcNowText();
     const int added =
-        CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(db, lot, context.caller.userName,
-                                                                    bodyText(context.body, KeyMovementNote),
+        CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(db, lot, context.caller.userName, movement.Note,
                                                                     nowWithMilliseconds(), error);
     if (GuardAnswer refused =
             answerOutcome(stockOutcome(added), error,
@@ -230,13 +268,15 @@ HttpResponse InventoryRoutes::changeLot(const RouteContext &context)
     const QString refusal = CheckLotPart(db, lot, status);
     if (!refusal.isEmpty())
         return errorResponse(status, refusal);
+    LotMovementBody movement;
     QString kind;
-    if (!ReadMovementKind(bodyText(context.body, KeyMovement), oldQuantity, lot.Quantity, kind))
+    if (!LotMovementFields().ReadChecked(context.body, movement, error)
+        || !ReadMovementKind(movement.Word, oldQuantity, lot.Quantity, kind))
         return errorResponse(400, QStringLiteral("\"movement\" is \"use\", \"receive\" or \"adjust\"."));
 
-    const int changed = CDBAccess_PartInventory::ChangeStockInOwnTransaction(db, lot, kind, context.caller.userName,
-                                                                             bodyText(context.body, KeyMovementNote),
-                                                                             nowWithMilliseconds(), error);
+    const int changed =
+        CDBAccess_PartInventory::ChangeStockInOwnTransaction(db, lot, kind, context.caller.userName, movement.Note,
+                                                             nowWithMilliseconds(), error);
     if (GuardAnswer refused =
             answerOutcome(stockOutcome(changed), error,
                           OutcomeAnswers(lcApi, QStringLiteral("updating stock row %1").arg(id), NotStored)
@@ -361,13 +401,11 @@ HttpResponse InventoryRoutes::listPlaces(const RouteContext &context)
 
 HttpResponse InventoryRoutes::putLocationNames(const RouteContext &context)
 {
-    const QJsonValue given = context.body.value(KeyNames);
-    if (!given.isArray())
-        return errorResponse(400, QStringLiteral("\"names\" must be a list of four texts."));
-    const QStringList names = LocationNamesFromJson(given.toArray());
+    LocationNamesBody body;
     QString error;
-    if (!CheckLocationNames(names, error))
+    if (!LocationNamesFields().ReadChecked(context.body, body, error))
         return errorResponse(400, error);
+    const QStringList &names = body.Names;
     if (GuardAnswer refused = api.requireDatabase())
         return std::move(*refused);
     if (!SaveLocationNames(context.database(), names, utcNowText(), error)) {

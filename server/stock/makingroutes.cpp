@@ -3,6 +3,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/product.h"
+#include "server/db/fieldtable.h"
 #include "server/stock/lotfields.h"
 #include "server/stock/making.h"
 #include "server/stock/productstockroutes.h"
@@ -11,7 +12,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
-#include <QSet>
 #include <QUrlQuery>
 
 Q_LOGGING_CATEGORY(lcMaking, "vellart.making")
@@ -23,6 +23,7 @@ const QString PartsArea = QStringLiteral("parts");
 const QString PartInventoryArea = QStringLiteral("partInventory");
 const QString KeyQuantity = QStringLiteral("quantity");
 const QString KeyMoveStock = QStringLiteral("moveStock");
+const QString KeyVariantId = QStringLiteral("variantId");
 const QString KeyMessage = QStringLiteral("message");
 const QString KeyMoved = QStringLiteral("moved");
 
@@ -59,6 +60,74 @@ GuardAnswer moveStockRights(const RouteContext &context, bool moveStock)
     if (GuardAnswer refused = permissionRefusal(context.caller, PartInventoryArea, PermissionVerb::Change))
         return refused;
     return permissionRefusal(context.caller, ProductsArea, PermissionVerb::Change);
+}
+
+// Making pieces of a product: how many, where they go (texts whatever the body holds,
+// trimmed) and of which variant.
+struct MakeBody
+{
+    int Count = 0;
+    QString Location1;
+    QString Location2;
+    QString Location3;
+    QString Location4;
+    QString VariantID;
+
+    QStringList Locations() const { return {Location1, Location2, Location3, Location4}; }
+};
+
+const CDBFieldTable<MakeBody> &MakeFields()
+{
+    static const CDBFieldTable<MakeBody> table({
+        BodyNumber(KeyQuantity, &MakeBody::Count).Refusing(QStringLiteral("How many are made must be a whole number.")),
+        BodyText(LocationKey(0), &MakeBody::Location1).Loosely().Trimmed(),
+        BodyText(LocationKey(1), &MakeBody::Location2).Loosely().Trimmed(),
+        BodyText(LocationKey(2), &MakeBody::Location3).Loosely().Trimmed(),
+        BodyText(LocationKey(3), &MakeBody::Location4).Loosely().Trimmed(),
+        BodyText(KeyVariantId, &MakeBody::VariantID).Loosely().Trimmed(),
+    });
+    return table;
+}
+
+struct TakeApartBody
+{
+    int Count = 0;
+};
+
+const CDBFieldTable<TakeApartBody> &TakeApartFields()
+{
+    static const CDBFieldTable<TakeApartBody> table({
+        BodyNumber(KeyQuantity, &TakeApartBody::Count)
+            .Refusing(QStringLiteral("How many are taken apart must be a whole number.")),
+    });
+    return table;
+}
+
+// Making products of parts: whether their stock moves (only true moves it), and which parts,
+// each once, or the variant of one part's product (a text whatever the body holds).
+struct PromotionBody
+{
+    bool MoveStock = false;
+    QStringList Parts;
+    QString Variant;
+};
+
+const CDBFieldTable<PromotionBody> &PromotionFields()
+{
+    static const CDBFieldTable<PromotionBody> table({
+        BodyFlag(KeyMoveStock, &PromotionBody::MoveStock).Loosely(),
+        BodyTexts(QStringLiteral("parts"), &PromotionBody::Parts).Loosely().Distinct(),
+    });
+    return table;
+}
+
+const CDBFieldTable<PromotionBody> &PromotePartFields()
+{
+    static const CDBFieldTable<PromotionBody> table({
+        BodyFlag(KeyMoveStock, &PromotionBody::MoveStock).Loosely(),
+        BodyText(QStringLiteral("variant"), &PromotionBody::Variant).Loosely(),
+    });
+    return table;
 }
 
 } // namespace
@@ -127,22 +196,19 @@ HttpResponse MakingRoutes::getMakeNeeds(const RouteContext &context)
 HttpResponse MakingRoutes::postMake(const RouteContext &context)
 {
     const QString product = context.argument();
-    int count = 0;
-    if (!readWholeNumber(context.body.value(KeyQuantity), count))
-        return errorResponse(400, QStringLiteral("How many are made must be a whole number."));
-    QStringList locations;
-    for (int i = 0; i < 4; ++i)
-        locations.append(context.body.value(LocationKey(i)).toString().trimmed());
-    const QString variant = context.body.value(QStringLiteral("variantId")).toString().trimmed();
+    MakeBody body;
+    QString error;
+    if (!MakeFields().ReadChecked(context.body, body, error))
+        return errorResponse(400, error);
+    const int count = body.Count;
     if (GuardAnswer refused = api.requireDatabase())
         return answered(std::move(refused));
 
     CDBRecord_ProductInventory lot;
-    QString error;
     bool costTooLarge = false;
     const int result =
-        CDBAccess_ProductInventory::Make(context.database(), product, count, locations, context.caller.userName, now(),
-                                         lot, error, variant, &costTooLarge);
+        CDBAccess_ProductInventory::Make(context.database(), product, count, body.Locations(), context.caller.userName,
+                                         now(), lot, error, body.VariantID, &costTooLarge);
     if (GuardAnswer refused = failed(result, error, QStringLiteral("making product %1").arg(product)))
         return answered(std::move(refused));
     QJsonObject json = lot.ToJson();
@@ -158,17 +224,17 @@ HttpResponse MakingRoutes::postMake(const RouteContext &context)
 HttpResponse MakingRoutes::postTakeApart(const RouteContext &context)
 {
     const QString lotId = context.argument();
-    int count = 0;
-    if (!readWholeNumber(context.body.value(KeyQuantity), count))
-        return errorResponse(400, QStringLiteral("How many are taken apart must be a whole number."));
+    TakeApartBody body;
+    QString error;
+    if (!TakeApartFields().ReadChecked(context.body, body, error))
+        return errorResponse(400, error);
     if (GuardAnswer refused = api.requireDatabase())
         return answered(std::move(refused));
     IDatabaseConnection &db = context.database();
 
     TakeApartResult taken;
-    QString error;
     const int result =
-        CDBAccess_ProductInventory::TakeApart(db, lotId, count, context.caller.userName, now(), taken, error);
+        CDBAccess_ProductInventory::TakeApart(db, lotId, body.Count, context.caller.userName, now(), taken, error);
     if (GuardAnswer refused = failed(result, error, QStringLiteral("taking product lot %1 apart").arg(lotId)))
         return answered(std::move(refused));
     CDBRecord_ProductInventory lot;
@@ -203,22 +269,17 @@ HttpResponse MakingRoutes::getPromotionCandidates(const RouteContext &context)
 
 HttpResponse MakingRoutes::postPromotion(const RouteContext &context)
 {
-    const bool moveStock = context.body.value(KeyMoveStock).toBool();
+    PromotionBody body;
+    QString error;
+    if (!PromotionFields().ReadChecked(context.body, body, error))
+        return errorResponse(400, error);
+    const bool moveStock = body.MoveStock;
     if (GuardAnswer refused = moveStockRights(context, moveStock))
         return answered(std::move(refused));
     if (GuardAnswer refused = api.requireDatabase())
         return answered(std::move(refused));
-    QStringList ids;
-    QSet<QString> seen;
-    for (const QJsonValue &element : context.body.value(QStringLiteral("parts")).toArray()) {
-        const QString id = element.toString();
-        if (id.isEmpty() || seen.contains(id))
-            continue;
-        seen.insert(id);
-        ids.append(id);
-    }
+    const QStringList &ids = body.Parts;
     PromotionBatchResult batch;
-    QString error;
     const int result = CDBAccess_ProductInventory::PromoteParts(context.database(), ids, moveStock,
                                                                 context.caller.userName, now(), batch, error);
     if (GuardAnswer refused = failed(result, error, QStringLiteral("making products of %1 parts").arg(ids.size())))
@@ -241,17 +302,19 @@ HttpResponse MakingRoutes::postPromotion(const RouteContext &context)
 HttpResponse MakingRoutes::postPromotePart(const RouteContext &context)
 {
     const QString partId = context.argument();
-    const bool moveStock = context.body.value(KeyMoveStock).toBool();
+    PromotionBody body;
+    QString error;
+    if (!PromotePartFields().ReadChecked(context.body, body, error))
+        return errorResponse(400, error);
+    const bool moveStock = body.MoveStock;
     if (GuardAnswer refused = moveStockRights(context, moveStock))
         return answered(std::move(refused));
     if (GuardAnswer refused = api.requireDatabase())
         return answered(std::move(refused));
     IDatabaseConnection &db = context.database();
     PromotionResult made;
-    QString error;
-    const int result =
-        CDBAccess_ProductInventory::PromotePart(db, partId, moveStock, context.caller.userName, now(), made, error,
-                                                context.body.value(QStringLiteral("variant")).toString());
+    const int result = CDBAccess_ProductInventory::PromotePart(db, partId, moveStock, context.caller.userName, now(),
+                                                               made, error, body.Variant);
     if (GuardAnswer refused = failed(result, error, QStringLiteral("making a product of part %1").arg(partId)))
         return answered(std::move(refused));
     CDBRecord_Product product;

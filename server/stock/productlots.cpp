@@ -1,6 +1,7 @@
 #include "server/stock/productlots.h"
 
 #include "server/stock/lotfields.h"
+#include "server/stock/movementfields.h"
 
 namespace {
 const QChar KeySeparator(0x1F);
@@ -98,22 +99,9 @@ QString CDBRecord_ProductInventory::LocationText() const
 
 const CDBFieldTable<CDBRecord_ProductStockMovement> &CDBRecord_ProductStockMovement::Fields()
 {
-    using R = CDBRecord_ProductStockMovement;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductStockMovements")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ProductID", &R::ProductID),
-                                            Bind("InventoryID", &R::InventoryID),
-                                            Bind("Kind", &R::Kind),
-                                            Bind("QuantityChange", &R::QuantityChange),
-                                            Bind("QuantityBefore", &R::QuantityBefore),
-                                            Bind("QuantityAfter", &R::QuantityAfter),
-                                            Bind("UnitCost", &R::UnitCost),
-                                            Bind("Location", &R::Location),
-                                            Bind("UserName", &R::UserName),
-                                            Bind("Note", &R::Note),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<CDBRecord_ProductStockMovement> table =
+        MovementFieldTable(QStringLiteral("VL_ProductStockMovements"), QStringLiteral("ProductID"),
+                           &CDBRecord_ProductStockMovement::ProductID);
     return table;
 }
 

@@ -5,6 +5,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/variantattributes.h"
 #include "server/db/amounts.h"
+#include "server/db/fieldtable.h"
 #include "server/stock/countroutes.h"
 #include "server/stock/lotfields.h"
 #include "server/stock/making.h"
@@ -29,13 +30,6 @@ const QString ProductItem = QStringLiteral("product");
 const QString LimitItem = QStringLiteral("limit");
 constexpr int DefaultMovementLimit = 100;
 
-const QString KeyQuantity = QStringLiteral("quantity");
-const QString KeyVariantId = QStringLiteral("variantId");
-const QString KeyUnitCost = QStringLiteral("unitCost");
-const QString KeyNotes = QStringLiteral("notes");
-const QString KeyMovementNote = QStringLiteral("movementNote");
-const QString KeyMovement = QStringLiteral("movement");
-
 QString nowWithMilliseconds()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -46,10 +40,55 @@ QString nowInSeconds()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
-// Every other JSON type than a string reads as an empty text.
-QString bodyText(const QJsonObject &body, const QString &key)
+// What a lot's body brings beside the lot: the note of its history row and, for a change,
+// the word that names the row's kind. Both read as text whatever they hold.
+struct LotMovementBody
 {
-    return body.value(key).toString();
+    QString Note;
+    QString Word;
+};
+
+bool MovementWord(const QString &value, const QString &, int, QString &error)
+{
+    QString kind;
+    return readMovementKind(QJsonValue(value), kind, error);
+}
+
+const CDBFieldTable<LotMovementBody> &LotMovementFields()
+{
+    static const CDBFieldTable<LotMovementBody> table({
+        BodyText("movementNote", &LotMovementBody::Note).Loosely(),
+        BodyText("movement", &LotMovementBody::Word).Loosely().TestedBy(&MovementWord),
+    });
+    return table;
+}
+
+// The text that describes the variants to make.
+struct VariantsBody
+{
+    QString Text;
+};
+
+const CDBFieldTable<VariantsBody> &VariantsFields()
+{
+    static const CDBFieldTable<VariantsBody> table({BodyText("text", &VariantsBody::Text).Loosely()});
+    return table;
+}
+
+// Values set on several variants: the variants' IDs as given, and the values by attribute name.
+struct SetSeveralBody
+{
+    QStringList Ids;
+    QMap<QString, QString> Values;
+};
+
+const CDBFieldTable<SetSeveralBody> &SetSeveralFields()
+{
+    static const CDBFieldTable<SetSeveralBody> table({
+        BodyTexts("ids", &SetSeveralBody::Ids).Loosely(),
+        BodyTextMap("set", &SetSeveralBody::Values).Refusing(QStringLiteral("What is set must be text: \"%1\".")),
+    });
+    return table;
 }
 
 QString queryProduct(const RouteContext &context)
@@ -83,52 +122,12 @@ GuardAnswer failed(int result, const QString &error, const OutcomeAnswers &answe
     return answerOutcome(checkedWriteOutcome(result), error, answers);
 }
 
-QString quantityRefusal()
-{
-    return QStringLiteral("The quantity must be a whole number: products are counted.");
-}
-
 } // namespace
-
-bool readWholeNumber(const QJsonValue &value, int &number)
-{
-    if (value.isDouble()) {
-        const double given = value.toDouble();
-        // Range first: a cast of a value outside int is undefined.
-        if (!std::isfinite(given) || given < double(std::numeric_limits<int>::min())
-            || given > double(std::numeric_limits<int>::max()))
-            return false;
-        number = int(given);
-        return double(number) == given;
-    }
-    bool ok = false;
-    number = value.toString().trimmed().toInt(&ok, 10);
-    return ok;
-}
 
 bool readLotBody(const QJsonObject &body, bool adding, CDBRecord_ProductInventory &lot, QString &error)
 {
-    const auto text = [&](const QString &key, QString &field, bool trim) {
-        if (adding || body.contains(key))
-            field = trim ? bodyText(body, key).trimmed() : bodyText(body, key);
-    };
-    if (adding)
-        lot.ProductID = bodyText(body, QStringLiteral("productId")).trimmed();
-    text(KeyVariantId, lot.VariantID, true);
-    QString *locations[] = {&lot.Location1, &lot.Location2, &lot.Location3, &lot.Location4};
-    for (int i = 0; i < 4; ++i)
-        text(LocationKey(i), *locations[i], true);
-    if (adding || body.contains(KeyQuantity)) {
-        int quantity = 0;
-        if (!readWholeNumber(body.value(KeyQuantity), quantity)) {
-            error = quantityRefusal();
-            return false;
-        }
-        lot.Quantity = quantity;
-    }
-    text(KeyUnitCost, lot.UnitCost, true);
-    text(KeyNotes, lot.Notes, false);
-    return true;
+    const CDBFieldTable<CDBRecord_ProductInventory> &fields = CDBRecord_ProductInventory::Fields();
+    return adding ? fields.ReadJson(body, lot, error) : fields.ReadChanges(body, lot, error);
 }
 
 bool readMovementKind(const QJsonValue &movement, QString &kind, QString &error)
@@ -261,15 +260,16 @@ HttpResponse ProductStockRoutes::getStockPage(const RouteContext &context)
 HttpResponse ProductStockRoutes::postLot(const RouteContext &context)
 {
     CDBRecord_ProductInventory lot;
+    LotMovementBody movement;
     QString error;
-    if (!readLotBody(context.body, true, lot, error))
+    // A new lot's row is always "received": its movement word is read but not checked.
+    if (!readLotBody(context.body, true, lot, error) || !LotMovementFields().ReadJson(context.body, movement, error))
         return errorResponse(400, error);
     if (GuardAnswer refused = api.requireDatabase())
         return answered(std::move(refused));
     const int result =
         CDBAccess_ProductInventory::InsertLotInOwnTransaction(context.database(), lot, ProductMovementKind::Received,
-                                                              context.caller.userName,
-                                                              bodyText(context.body, KeyMovementNote),
+                                                              context.caller.userName, movement.Note,
                                                               nowWithMilliseconds(), error);
     // A refusal of the lot's values is the request's fault: 400.
     if (GuardAnswer refused =
@@ -292,13 +292,14 @@ HttpResponse ProductStockRoutes::putLot(const RouteContext &context)
     if (GuardAnswer missing =
             answerOutcome(dbOutcome(found), error, failureAnswers(QStringLiteral("reading product lot %1").arg(id))))
         return answered(std::move(missing));
+    LotMovementBody movement;
     QString kind;
-    if (!readLotBody(context.body, false, lot, error)
-        || !readMovementKind(context.body.value(KeyMovement), kind, error))
+    if (!readLotBody(context.body, false, lot, error) || !LotMovementFields().ReadChecked(context.body, movement, error)
+        || !readMovementKind(QJsonValue(movement.Word), kind, error))
         return errorResponse(400, error);
-    const int result = CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, lot, kind, context.caller.userName,
-                                                                             bodyText(context.body, KeyMovementNote),
-                                                                             nowWithMilliseconds(), error);
+    const int result =
+        CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, lot, kind, context.caller.userName, movement.Note,
+                                                              nowWithMilliseconds(), error);
     if (GuardAnswer refused =
             failed(result, error, failureAnswers(QStringLiteral("changing product lot %1").arg(id), 400)))
         return answered(std::move(refused));
@@ -349,12 +350,14 @@ HttpResponse ProductStockRoutes::getMovements(const RouteContext &context)
 HttpResponse ProductStockRoutes::postVariants(const RouteContext &context)
 {
     const QString product = context.argument();
+    VariantsBody body;
+    QString error;
+    if (!VariantsFields().ReadChecked(context.body, body, error))
+        return errorResponse(400, error);
     QStringList added;
     int existed = 0;
-    QString error;
-    const int result =
-        CDBAccess_ProductVariants::Generate(context.database(), product, bodyText(context.body, QStringLiteral("text")),
-                                            nowInSeconds(), added, existed, error);
+    const int result = CDBAccess_ProductVariants::Generate(context.database(), product, body.Text, nowInSeconds(),
+                                                           added, existed, error);
     if (GuardAnswer refused =
             failed(result, error, failureAnswers(QStringLiteral("making variants of product %1").arg(product))))
         return answered(std::move(refused));
@@ -367,23 +370,16 @@ HttpResponse ProductStockRoutes::postVariants(const RouteContext &context)
 HttpResponse ProductStockRoutes::postVariantsSetSeveral(const RouteContext &context)
 {
     const QString product = context.argument();
-    QStringList ids;
-    for (const QJsonValue &id : context.body.value(QStringLiteral("ids")).toArray())
-        ids.append(id.toString());
-    // The object's members come sorted by name, so the first refused is the first in that order.
-    QMap<QString, QString> values;
-    const QJsonObject set = context.body.value(QStringLiteral("set")).toObject();
-    for (auto member = set.constBegin(); member != set.constEnd(); ++member) {
-        if (!member.value().isString())
-            return errorResponse(400, QStringLiteral("What is set must be text: \"%1\".").arg(member.key()));
-        values.insert(member.key(), member.value().toString());
-    }
+    SetSeveralBody body;
+    QString error;
+    if (!SetSeveralFields().ReadChecked(context.body, body, error))
+        return errorResponse(400, error);
+    const QMap<QString, QString> &values = body.Values;
     if (GuardAnswer refused = api.requireDatabase())
         return answered(std::move(refused));
     int changed = 0;
-    QString error;
     const int result =
-        CDBAccess_ProductVariants::ChangeInBulk(context.database(), product, ids, values, changed, error);
+        CDBAccess_ProductVariants::ChangeInBulk(context.database(), product, body.Ids, values, changed, error);
     if (GuardAnswer refused =
             failed(result, error,
                    failureAnswers(QStringLiteral("changing several variants of product %1").arg(product))))

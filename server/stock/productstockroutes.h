@@ -41,13 +41,9 @@ private:
     ApiServer &api;
 };
 
-// A whole number as a body sends it: a JSON number that is exactly a 32-bit integer, or a
-// text that reads as one after trimming. After false, number is of no use.
-bool readWholeNumber(const QJsonValue &value, int &number);
-
 // Fills lot from the body of a request that adds a lot (every field) or changes one (only
-// the keys present; the product is never read). False with the sentence for people when the
-// quantity is no whole number.
+// the keys present; the product is never read), through the lot's field table. False with
+// the sentence for people when the quantity is no whole number.
 bool readLotBody(const QJsonObject &body, bool adding, CDBRecord_ProductInventory &lot, QString &error);
 
 // The kind of history row that a change's "movement" names: "used", "received", "adjusted",

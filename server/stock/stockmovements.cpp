@@ -3,27 +3,15 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/pagedsearch.h"
+#include "server/stock/movementfields.h"
 
 #include <QUuid>
 
 const CDBFieldTable<CDBRecord_StockMovement> &CDBRecord_StockMovement::Fields()
 {
-    using R = CDBRecord_StockMovement;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_StockMovements")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("PartID", &R::PartID),
-                                            Bind("InventoryID", &R::InventoryID),
-                                            Bind("Kind", &R::Kind),
-                                            Bind("QuantityChange", &R::QuantityChange),
-                                            Bind("QuantityBefore", &R::QuantityBefore),
-                                            Bind("QuantityAfter", &R::QuantityAfter),
-                                            Bind("UnitCost", &R::UnitCost),
-                                            Bind("Location", &R::Location),
-                                            Bind("UserName", &R::UserName),
-                                            Bind("Note", &R::Note),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<CDBRecord_StockMovement> table =
+        MovementFieldTable(QStringLiteral("VL_StockMovements"), QStringLiteral("PartID"),
+                           &CDBRecord_StockMovement::PartID);
     return table;
 }
 

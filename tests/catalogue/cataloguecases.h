@@ -7,6 +7,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/machines/wastetype.h"
+#include "server/records/maincollections.h"
 
 #include "recordjson.h"
 #include "support/pgtestdb.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 // One row per main catalogue type for the typed tests: its record and access classes, its
@@ -193,18 +195,128 @@ struct WasteTypesCase
     }
 };
 
-using CatalogueCases =
-    ::testing::Types<PartsCase, ProductsCase, CategoriesCase, ManufacturersCase, ManufacturerPartNumbersCase,
-                     CustomersCase, SuppliersCase, PartAttributeGroupsCase, ProductAttributeGroupsCase,
-                     MachineAttributeGroupsCase, WasteTypesCase>;
+// The case of a record type for the typed suites: CaseOf<R>::type, declared beside the case.
+// A type without one has no member type.
+template <typename R>
+struct CaseOf
+{ };
 
-// Whether a list of cases has one for the record type R: the typed suites check that every
-// type of the collections registry has its case.
-template <typename R, typename... Cases>
-bool HasCaseFor(::testing::Types<Cases...> *)
+template <typename R, typename = void>
+struct HasCase : std::false_type
+{ };
+template <typename R>
+struct HasCase<R, std::void_t<typename CaseOf<R>::type>> : std::true_type
+{ };
+
+template <>
+struct CaseOf<CDBRecord_Part>
 {
-    return (std::is_same_v<typename Cases::Record, R> || ...);
-}
+    using type = PartsCase;
+};
+template <>
+struct CaseOf<CDBRecord_Product>
+{
+    using type = ProductsCase;
+};
+template <>
+struct CaseOf<CDBRecord_Category>
+{
+    using type = CategoriesCase;
+};
+template <>
+struct CaseOf<CDBRecord_Manufacturer>
+{
+    using type = ManufacturersCase;
+};
+template <>
+struct CaseOf<CDBRecord_ManufacturerPartNumber>
+{
+    using type = ManufacturerPartNumbersCase;
+};
+template <>
+struct CaseOf<CDBRecord_Customer>
+{
+    using type = CustomersCase;
+};
+template <>
+struct CaseOf<CDBRecord_Supplier>
+{
+    using type = SuppliersCase;
+};
+template <>
+struct CaseOf<CDBRecord_PartAttributeGroup>
+{
+    using type = PartAttributeGroupsCase;
+};
+template <>
+struct CaseOf<CDBRecord_ProductAttributeGroup>
+{
+    using type = ProductAttributeGroupsCase;
+};
+template <>
+struct CaseOf<CDBRecord_MachineAttributeGroup>
+{
+    using type = MachineAttributeGroupsCase;
+};
+template <>
+struct CaseOf<CDBRecord_WasteType>
+{
+    using type = WasteTypesCase;
+};
+
+// A list of types, empty too (::testing::Types takes at least one).
+template <typename... Ts>
+struct CaseList
+{ };
+
+template <typename... Lists>
+struct JoinCases;
+template <typename... Ts>
+struct JoinCases<CaseList<Ts...>>
+{
+    using type = CaseList<Ts...>;
+};
+template <typename... As, typename... Bs, typename... Rest>
+struct JoinCases<CaseList<As...>, CaseList<Bs...>, Rest...>
+{
+    using type = typename JoinCases<CaseList<As..., Bs...>, Rest...>::type;
+};
+
+// The case of R as a list of one, or none when R has no case (the suites' check of the
+// registry then fails for it).
+template <typename R, bool = HasCase<R>::value>
+struct CaseListOf
+{
+    using type = CaseList<>;
+};
+template <typename R>
+struct CaseListOf<R, true>
+{
+    using type = CaseList<typename CaseOf<R>::type>;
+};
+
+template <typename List>
+struct AsTestTypes;
+template <typename... Ts>
+struct AsTestTypes<CaseList<Ts...>>
+{
+    using type = ::testing::Types<Ts...>;
+};
+
+// The cases of the collections a registry's tuple of entries lists, in its order, followed
+// by those of More (types with routes of their own, outside the registry).
+template <typename Entries, typename... More>
+struct CasesOfRegistry;
+template <typename... Entries, typename... More>
+struct CasesOfRegistry<std::tuple<Entries...>, More...>
+{
+    using type =
+        typename AsTestTypes<typename JoinCases<typename CaseListOf<typename Entries::Collection::Record>::type...,
+                                                CaseList<More...>>::type>::type;
+};
+
+// Every main collection of the registry that has a case.
+using CatalogueCases = CasesOfRegistry<CMainCollectionEntries>::type;
 
 // A case on one database backend (testsupport::SqliteBackend or PostgresBackend).
 template <typename Case, typename BackendType>

@@ -163,4 +163,57 @@ TEST(TableDescriptions, ReferencesAndOwnersNameRegisteredCollections)
     }
 }
 
+// What the descriptions say of icons, of letting go of a record and of the attributes' two
+// tables, read by the code that held it before.
+TEST(TableDescriptions, IconsDetachingAndTheAttributesUnion)
+{
+    const CDBTableDescription &images = DescribedTable(QStringLiteral("VL_Images"));
+    EXPECT_EQ(images.IconCollections(), (QStringList{"parts", "products", "assemblyTemplates", "assemblies"}));
+    EXPECT_EQ(CDBRecord_Image::IconOwnerTables(), images.IconCollections());
+    for (const CDBIconOwner &owner : images.IconOwners) {
+        SCOPED_TRACE(owner.Collection.toStdString());
+        if (owner.Own()) {
+            EXPECT_NE(FindCollection(owner.Collection), nullptr);
+            EXPECT_TRUE(images.Owner.Accepts(owner.Collection));
+            continue;
+        }
+        // The record named through the reference is one that pictures belong to.
+        const CDBTableDescription *table = FindTableDescription(owner.Table);
+        ASSERT_NE(table, nullptr);
+        EXPECT_NE(table->Table.FindColumn(owner.Through.Column), nullptr);
+        EXPECT_TRUE(images.Owner.Accepts(owner.Through.Collection));
+    }
+
+    const struct
+    {
+        const char *table;
+        const char *column;
+        const char *statement;
+    } detached[] = {
+        {"VL_Parts", "CategoryID", "UPDATE VL_Parts SET CategoryID = '' WHERE CategoryID = ?"},
+        {"VL_Parts", "ManufacturerID", "UPDATE VL_Parts SET ManufacturerID = '' WHERE ManufacturerID = ?"},
+        {"VL_PartAttributes", "GroupID", "UPDATE VL_PartAttributes SET GroupID = '' WHERE GroupID = ?"},
+        {"VL_ProductAttributes", "GroupID", "UPDATE VL_ProductAttributes SET GroupID = '' WHERE GroupID = ?"},
+    };
+    for (const auto &c : detached) {
+        const CDBTableDescription &table = DescribedTable(QString::fromLatin1(c.table));
+        EXPECT_EQ(table.DetachStatement(QString::fromLatin1(c.column)), QString::fromLatin1(c.statement));
+        EXPECT_EQ(table.FindReference(QString::fromLatin1(c.column))->OnDelete, CDBOnDelete::Undecided);
+    }
+    EXPECT_FALSE(DescribedTable(QStringLiteral("VL_Parts")).FindReference(QStringLiteral("SupplierID"))->Detachable);
+
+    const CDBTableUnion &attributes = DescribedUnion(QStringLiteral("attributes"));
+    EXPECT_EQ(&CDBRecord_Attribute::Owner(), &attributes.Owner);
+    EXPECT_EQ(attributes.Owner.Tables, (QStringList{"parts", "products"}));
+    EXPECT_TRUE(attributes.Owner.Single());
+    EXPECT_EQ(attributes.Owner.IdColumn, QStringLiteral("PartID"));
+    EXPECT_EQ(attributes.Owner.Refusal,
+              QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\")."));
+    ASSERT_NE(attributes.TableOf(QStringLiteral("products")), nullptr);
+    EXPECT_EQ(attributes.TableOf(QStringLiteral("products"))->Name(), QStringLiteral("VL_ProductAttributes"));
+    EXPECT_EQ(attributes.TableOf(QStringLiteral("Parts")), nullptr);
+    EXPECT_EQ(AttributeGroupKeyFor(QStringLiteral("products")), QStringLiteral("productAttributeGroups"));
+    EXPECT_EQ(AttributeGroupKeyFor(QStringLiteral("suppliers")), QString());
+}
+
 } // namespace

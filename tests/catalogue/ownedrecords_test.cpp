@@ -370,9 +370,48 @@ struct FilesCase : OwnedCase<CDBRecord_File, CDBAccess_Files>
     static bool Check(const Record &record, QString &error) { return record.Validate(error, 1 << 20); }
 };
 
-using OwnedCases =
-    ::testing::Types<AddressesCase, ContactsCase, ProductSuppliersCase, ProductPartsCase, PartSuppliersCase,
-                     VariantsCase, ComponentsCase, AttributesCase, ImagesCase, FilesCase>;
+} // namespace
+
+template <>
+struct CaseOf<CDBRecord_Address>
+{
+    using type = AddressesCase;
+};
+template <>
+struct CaseOf<CDBRecord_Contact>
+{
+    using type = ContactsCase;
+};
+template <>
+struct CaseOf<CDBRecord_ProductSupplier>
+{
+    using type = ProductSuppliersCase;
+};
+template <>
+struct CaseOf<CDBRecord_ProductPart>
+{
+    using type = ProductPartsCase;
+};
+template <>
+struct CaseOf<CDBRecord_PartSupplier>
+{
+    using type = PartSuppliersCase;
+};
+template <>
+struct CaseOf<CDBRecord_ProductVariant>
+{
+    using type = VariantsCase;
+};
+template <>
+struct CaseOf<CDBRecord_ProductComponent>
+{
+    using type = ComponentsCase;
+};
+
+namespace {
+
+// Every owned collection of the registry, then the owned types with routes of their own.
+using OwnedCases = CasesOfRegistry<COwnedCollectionEntries, AttributesCase, ImagesCase, FilesCase>::type;
 
 struct OwnedCaseName
 {
@@ -389,7 +428,7 @@ TEST(OwnedRecordCases, EveryRegisteredOwnedTypeHasACase)
 {
     forEachOwnedCollection([](auto collection, const COwnedCollectionTexts &texts) {
         using R = typename decltype(collection)::Record;
-        EXPECT_TRUE(HasCaseFor<R>(static_cast<OwnedCases *>(nullptr))) << texts.JsonKey.toStdString();
+        EXPECT_TRUE(HasCase<R>::value) << texts.JsonKey.toStdString();
     });
 }
 

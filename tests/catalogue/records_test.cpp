@@ -44,7 +44,7 @@ TEST(RecordCases, EveryRegisteredMainTypeHasACase)
 {
     forEachMainCollection([](auto collection, const QString &, const QString &jsonKey, const QString &) {
         using R = typename decltype(collection)::Record;
-        EXPECT_TRUE(HasCaseFor<R>(static_cast<CatalogueCases *>(nullptr))) << jsonKey.toStdString();
+        EXPECT_TRUE(HasCase<R>::value) << jsonKey.toStdString();
     });
 }
 

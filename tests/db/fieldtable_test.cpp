@@ -2,6 +2,9 @@
 
 #include "server/db/fieldtable.h"
 
+#include <QJsonArray>
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -180,6 +183,141 @@ TEST(FieldTable, BodiesGiveTheirSentences)
     body.Code = QStringLiteral("kept");
     EXPECT_FALSE(BodyFields().ReadChecked({{"code", "x"}}, body, error));
     EXPECT_EQ(body.Code, QStringLiteral("kept")); // a refused body leaves out as it was
+}
+
+// The kinds a command's body brings besides texts: whole numbers, true/false read loosely,
+// lists of texts and objects of texts.
+struct Command
+{
+    int Count = 0;
+    bool Move = false;
+    QStringList Keys;
+    QStringList Names;
+    QMap<QString, QString> Set;
+};
+
+bool FourNames(const QStringList &names, QString &error)
+{
+    if (names.size() == 4)
+        return true;
+    error = QStringLiteral("Four names.");
+    return false;
+}
+
+const CDBFieldTable<Command> &CommandFields()
+{
+    static const CDBFieldTable<Command> table({
+        BodyNumber("count", &Command::Count).Refusing("A whole count."),
+        BodyFlag("move", &Command::Move).Loosely(),
+        BodyTexts("keys", &Command::Keys).Loosely().Distinct(),
+        BodyTexts("names", &Command::Names).Trimmed().Refusing("Names: a list.").TestedBy(&FourNames),
+        BodyTextMap("set", &Command::Set).Refusing("Set \"%1\" as text."),
+    });
+    return table;
+}
+
+TEST(FieldTable, CommandBodiesReadNumbersFlagsListsAndMaps)
+{
+    const QJsonArray four{" a ", "b", "c", "d"};
+    struct Case
+    {
+        const char *name;
+        QJsonObject body;
+        const char *error; // empty when the body is accepted
+    };
+    const Case cases[] = {
+        {"accepted", {{"count", 3}, {"names", four}}, ""},
+        {"a count as text, trimmed", {{"count", " 3 "}, {"names", four}}, ""},
+        {"no count", {{"names", four}}, "A whole count."},
+        {"a null count", {{"count", QJsonValue::Null}, {"names", four}}, "A whole count."},
+        {"a fraction", {{"count", 2.5}, {"names", four}}, "A whole count."},
+        {"a count past int", {{"count", 3e9}, {"names", four}}, "A whole count."},
+        {"a count as true", {{"count", true}, {"names", four}}, "A whole count."},
+        {"names not a list", {{"count", 1}, {"names", "a"}}, "Names: a list."},
+        {"three names", {{"count", 1}, {"names", QJsonArray{"a", "b", "c"}}}, "Four names."},
+        // A strict list with an element that is no text reads as none, for its test to refuse.
+        {"a number among the names", {{"count", 1}, {"names", QJsonArray{"a", "b", "c", 4}}}, "Four names."},
+        {"a set member that is no text",
+         {{"count", 1}, {"names", four}, {"set", QJsonObject{{"b", 1}, {"a", "x"}}}},
+         "Set \"b\" as text."},
+        // Read before the checks: the read's refusal comes first.
+        {"a bad count and bad names", {{"count", "x"}, {"names", 1}}, "A whole count."},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        Command command;
+        QString error;
+        EXPECT_EQ(CommandFields().ReadChecked(test.body, command, error), QByteArray(test.error).isEmpty());
+        EXPECT_EQ(error, QString::fromUtf8(test.error));
+    }
+
+    Command command;
+    QString error;
+    ASSERT_TRUE(CommandFields().ReadChecked({{"count", "7"},
+                                             {"move", "true"},
+                                             {"keys", QJsonArray{"K", "", 5, "K", "L", QJsonValue::Null}},
+                                             {"names", four},
+                                             {"set", QJsonObject{{"b", "2"}, {"a", "1"}}}},
+                                            command, error))
+        << error.toStdString();
+    EXPECT_EQ(command.Count, 7);
+    EXPECT_FALSE(command.Move); // only true moves
+    EXPECT_EQ(command.Keys, (QStringList{"K", "L"}));
+    EXPECT_EQ(command.Names, (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(command.Set, (QMap<QString, QString>{{"a", "1"}, {"b", "2"}}));
+
+    ASSERT_TRUE(
+        CommandFields().ReadChecked({{"count", -2}, {"move", true}, {"keys", "K"}, {"names", four}, {"set", "x"}},
+                                    command, error));
+    EXPECT_EQ(command.Count, -2);
+    EXPECT_TRUE(command.Move);
+    EXPECT_TRUE(command.Keys.isEmpty()); // anything but a list reads as none
+    EXPECT_TRUE(command.Set.isEmpty());
+}
+
+// A change's body: only the keys it holds, never a field stored on insert only, and a text
+// with a sentence of its own refuses null too.
+TEST(FieldTable, ChangesReadOnlyTheKeysTheBodyHolds)
+{
+    struct Stored
+    {
+        QString ID;
+        QString Owner;
+        QString Name;
+        QString Note;
+        int Count = 0;
+    };
+    const CDBFieldTable<Stored> fields(
+        QStringLiteral("T_Stored"),
+        {
+            TextField("id", "ID", &Stored::ID).PrimaryKey(),
+            TextField("owner", "Owner", &Stored::Owner).InsertOnly().Loosely(),
+            TextField("name", "Name", &Stored::Name).Refusing("Name: text.").Trimmed(),
+            TextField("note", "Note", &Stored::Note).Loosely(),
+            NumberField("count", "Count", &Stored::Count).ReadFromJson().Refusing("Count: a whole number."),
+        });
+    const Stored before{QStringLiteral("S-1"), QStringLiteral("O-1"), QStringLiteral("kept"), QStringLiteral("n"), 4};
+
+    Stored changed = before;
+    QStringList read;
+    QString error;
+    ASSERT_TRUE(fields.ReadChanges({{"owner", "O-2"}, {"name", " new "}, {"count", "5"}}, changed, error, &read));
+    EXPECT_EQ(read, (QStringList{"name", "count"}));
+    EXPECT_EQ(changed.Owner, QStringLiteral("O-1"));
+    EXPECT_EQ(changed.Name, QStringLiteral("new"));
+    EXPECT_EQ(changed.Note, QStringLiteral("n"));
+    EXPECT_EQ(changed.Count, 5);
+    ASSERT_TRUE(fields.ReadChanges({{"note", 3}}, changed, error));
+    EXPECT_EQ(changed.Note, QString()); // loosely: another type reads as empty
+
+    for (const QJsonObject &body :
+         {QJsonObject{{"note", "x"}, {"name", QJsonValue::Null}}, QJsonObject{{"name", "x"}, {"count", 1.5}}}) {
+        Stored refused = before;
+        EXPECT_FALSE(fields.ReadChanges(body, refused, error));
+        EXPECT_EQ(refused.Note, QStringLiteral("n")); // nothing is written on a refusal
+        EXPECT_EQ(refused.Name, QStringLiteral("kept"));
+    }
+    EXPECT_EQ(error, QStringLiteral("Count: a whole number."));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 
 #include <functional>
@@ -517,6 +518,37 @@ TEST_P(MakingApi, TakingApartRefillsTheLastTakenFirstAndRefusesLotsNotMadeHere)
         EXPECT_EQ(errorOf(reply), c.message) << c.name;
     }
     EXPECT_EQ(partStock(), before);
+}
+
+TEST_P(MakingApi, HowManyIsAWholeNumberOrNothingIsDone)
+{
+    const auto made = send("POST", "/api/products/P/make", QJsonObject{{"quantity", 1}});
+    ASSERT_EQ(made.status, 201) << made.body.constData();
+    const QByteArray takeApart =
+        "/api/product-inventory/" + made.json().value("id").toString().toLatin1() + "/take-apart";
+    const QString before = partStock();
+    const QString productsBefore = productStock();
+    const QJsonValue bad[] = {QJsonValue(QJsonValue::Undefined),
+                              QJsonValue(QJsonValue::Null),
+                              QJsonValue(true),
+                              QJsonValue("two"),
+                              QJsonValue("1.5"),
+                              QJsonValue(3e9),
+                              QJsonValue(QJsonArray{1})};
+    for (const QJsonValue &quantity : bad) {
+        QJsonObject body{{"location1", "Shelf"}};
+        if (!quantity.isUndefined())
+            body.insert("quantity", quantity);
+        const QByteArray shown = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        const auto make = send("POST", "/api/products/P/make", body);
+        EXPECT_EQ(make.status, 400) << shown.constData();
+        EXPECT_EQ(errorOf(make), "How many are made must be a whole number.") << shown.constData();
+        const auto apart = send("POST", takeApart, body);
+        EXPECT_EQ(apart.status, 400) << shown.constData();
+        EXPECT_EQ(errorOf(apart), "How many are taken apart must be a whole number.") << shown.constData();
+    }
+    EXPECT_EQ(partStock(), before);
+    EXPECT_EQ(productStock(), productsBefore);
 }
 
 TEST_P(MakingApi, AFailureHalfWayWritesNothing)

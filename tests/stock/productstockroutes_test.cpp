@@ -1,5 +1,6 @@
 #include "stockfixture.h"
 
+#include "server/db/validators.h"
 #include "server/stock/productstockroutes.h"
 #include "support/logcapture.h"
 #include "support/testcerts.h"
@@ -73,7 +74,7 @@ TEST(ProductStockBody, WholeNumbersAsBodiesSendThem)
     };
     for (const auto &c : cases) {
         int number = 0;
-        EXPECT_EQ(readWholeNumber(c.value, number), c.ok) << QJsonDocument(QJsonArray{c.value}).toJson().constData();
+        EXPECT_EQ(ReadWholeNumber(c.value, number), c.ok) << QJsonDocument(QJsonArray{c.value}).toJson().constData();
         if (c.ok) {
             EXPECT_EQ(number, c.number);
         }
@@ -238,6 +239,39 @@ TEST_P(ProductStockApi, LotsAreAddedChangedAndDeletedWithTheirHistory)
     ASSERT_EQ(emptyHistory.size(), 1);
     EXPECT_EQ(emptyHistory[0].toObject().value("change").toString(), "0");
     EXPECT_EQ(emptyHistory[0].toObject().value("quantityAfter").toInt(), 0);
+}
+
+TEST_P(ProductStockApi, AChangeOfALotReadsOnlyTheKeysItHolds)
+{
+    const auto added = send("POST", "/api/product-inventory",
+                            QJsonObject{{"productId", "P1"}, {"quantity", 5}, {"location1", "Hall"}, {"notes", " n "}});
+    ASSERT_EQ(added.status, 201) << added.body.constData();
+    const QByteArray path = "/api/product-inventory/" + added.json().value("id").toString().toLatin1();
+    const struct
+    {
+        const char *name;
+        QJsonObject body;
+        QString message;
+    } refused[] = {
+        {"a null quantity", {{"quantity", QJsonValue::Null}}, Quantity},
+        {"a quantity as true", {{"quantity", true}}, Quantity},
+        {"a quantity as a list", {{"quantity", QJsonArray{1}}}, Quantity},
+        {"the quantity is read before the movement", {{"quantity", "x"}, {"movement", "take"}}, Quantity},
+        {"a movement of its own", {{"movement", "moved"}}, R"(a movement is "use", "receive" or "adjust")"},
+    };
+    for (const auto &c : refused) {
+        const auto reply = send("PUT", path, c.body);
+        EXPECT_EQ(reply.status, 400) << c.name << ": " << reply.body.constData();
+        EXPECT_EQ(reply.errorMessage(), c.message) << c.name;
+    }
+
+    // The product is never read from a change, and the keys left out keep their values.
+    const auto changed = send("PUT", path, QJsonObject{{"productId", "P2"}, {"location2", " Room "}});
+    ASSERT_EQ(changed.status, 200) << changed.body.constData();
+    EXPECT_EQ(changed.json().value("productId").toString(), "P1");
+    EXPECT_EQ(changed.json().value("location").toString(), "Hall / Room");
+    EXPECT_EQ(changed.json().value("notes").toString(), " n ");
+    EXPECT_EQ(changed.json().value("quantity").toInt(), 5);
 }
 
 TEST_P(ProductStockApi, StockPageTotalsValueAndVariants)

@@ -73,13 +73,12 @@ CDatabaseTableTemplate SettingsTableTemplate()
 
 CDatabaseTableTemplate AuditLogTableTemplate()
 {
-    return MakeTableTemplate("VL_AuditLog", {
-                                                {"ID", Id, 0, NotNull, Key},
-                                                {"UserName", Text, 200},
-                                                {"Address", Text, 100},
-                                                {"Action", Text, 100},
-                                                {"Subject", Text, 200},
-                                                {"Details", Text, 1000},
-                                                {"DateAdded", Date, 0},
-                                            });
+    return MakeIdTable("VL_AuditLog", {
+                                          {"UserName", Text, 200},
+                                          {"Address", Text, 100},
+                                          {"Action", Text, 100},
+                                          {"Subject", Text, 200},
+                                          {"Details", Text, 1000},
+                                          {"DateAdded", Date, 0},
+                                      });
 }

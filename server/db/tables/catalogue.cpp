@@ -51,13 +51,12 @@ CDatabaseTableTemplate CategoriesTableTemplate()
 
 CDatabaseTableTemplate ManufacturersTableTemplate()
 {
-    return MakeTableTemplate("VL_Manufacturers", {
-                                                     {"ID", Id, 0, NotNull, Key},
-                                                     {"Name", Text, 200},
-                                                     {"Description", Text, 2048},
-                                                     {"DateAdded", Date, 0},
-                                                     {"URL", Text, 500, Null},
-                                                 });
+    return MakeIdTable("VL_Manufacturers", {
+                                               {"Name", Text, 200},
+                                               {"Description", Text, 2048},
+                                               {"DateAdded", Date, 0},
+                                               {"URL", Text, 500, Null},
+                                           });
 }
 
 CDatabaseTableTemplate ManufacturerPartNumbersTableTemplate()
@@ -75,38 +74,35 @@ namespace {
 // Customers and suppliers share one layout.
 CDatabaseTableTemplate BusinessPartnerTable(const char *name)
 {
-    return MakeTableTemplate(name, {
-                                       {"ID", Id, 0, NotNull, Key},
-                                       {"Name", Text, 200},
-                                       {"Description", Text, 2048},
-                                       {"Phone", Text, 60},
-                                       {"Email", Text, 200},
-                                       {"URL", Text, 500},
-                                       {"DateAdded", Date, 0},
-                                   });
+    return MakeIdTable(name, {
+                                 {"Name", Text, 200},
+                                 {"Description", Text, 2048},
+                                 {"Phone", Text, 60},
+                                 {"Email", Text, 200},
+                                 {"URL", Text, 500},
+                                 {"DateAdded", Date, 0},
+                             });
 }
 
 CDatabaseTableTemplate AttributeTable(const char *name, const char *ownerColumn)
 {
-    return MakeTableTemplate(name, {
-                                       {"ID", Id, 0, NotNull, Key},
-                                       {ownerColumn, Text, 200},
-                                       {"GroupID", Text, 200},
-                                       {"Name", Text, 200},
-                                       {"Value", Text, 200},
-                                       {"Description", Text, 2048},
-                                       {"DateAdded", Date, 0},
-                                   });
+    return MakeIdTable(name, {
+                                 {ownerColumn, Text, 200},
+                                 {"GroupID", Text, 200},
+                                 {"Name", Text, 200},
+                                 {"Value", Text, 200},
+                                 {"Description", Text, 2048},
+                                 {"DateAdded", Date, 0},
+                             });
 }
 
 CDatabaseTableTemplate AttributeGroupTable(const char *name)
 {
-    return MakeTableTemplate(name, {
-                                       {"ID", Id, 0, NotNull, Key},
-                                       {"Name", Text, 200},
-                                       {"Description", Text, 2048},
-                                       {"DateAdded", Date, 0},
-                                   });
+    return MakeIdTable(name, {
+                                 {"Name", Text, 200},
+                                 {"Description", Text, 2048},
+                                 {"DateAdded", Date, 0},
+                             });
 }
 
 } // namespace
@@ -123,16 +119,15 @@ CDatabaseTableTemplate SuppliersTableTemplate()
 
 CDatabaseTableTemplate AttributesTableTemplate()
 {
-    return MakeTableTemplate("VL_Attributes", {
-                                                  {"ID", Id, 0, NotNull, Key},
-                                                  {"OwnerTable", Text, 100, Null},
-                                                  {"OwnerID", Text, 200, Null},
-                                                  {"CategoryID", Text, 200, Null},
-                                                  {"Name", Text, 200},
-                                                  {"Value", Text, 200},
-                                                  {"Description", Text, 2048},
-                                                  {"DateAdded", Date, 0},
-                                              });
+    return MakeIdTable("VL_Attributes", {
+                                            {"OwnerTable", Text, 100, Null},
+                                            {"OwnerID", Text, 200, Null},
+                                            {"CategoryID", Text, 200, Null},
+                                            {"Name", Text, 200},
+                                            {"Value", Text, 200},
+                                            {"Description", Text, 2048},
+                                            {"DateAdded", Date, 0},
+                                        });
 }
 
 CDatabaseTableTemplate PartAttributesTableTemplate()
@@ -157,38 +152,36 @@ CDatabaseTableTemplate ProductAttributeGroupsTableTemplate()
 
 CDatabaseTableTemplate AddressesTableTemplate()
 {
-    return MakeTableTemplate("VL_Addresses", {
-                                                 {"ID", Id, 0, NotNull, Key},
-                                                 {"OwnerTable", Text, 100},
-                                                 {"OwnerID", Text, 200},
-                                                 {"Label", Text, 100},
-                                                 {"Line1", Text, 200},
-                                                 {"Line2", Text, 200},
-                                                 {"City", Text, 100},
-                                                 {"Region", Text, 100},
-                                                 {"PostalCode", Text, 40},
-                                                 {"Country", Text, 100},
-                                                 {"Notes", Text, 2048},
-                                                 {"DateAdded", Date, 0},
-                                                 {"FacilityName", Text, 200, Null},
-                                             });
+    return MakeIdTable("VL_Addresses", {
+                                           {"OwnerTable", Text, 100},
+                                           {"OwnerID", Text, 200},
+                                           {"Label", Text, 100},
+                                           {"Line1", Text, 200},
+                                           {"Line2", Text, 200},
+                                           {"City", Text, 100},
+                                           {"Region", Text, 100},
+                                           {"PostalCode", Text, 40},
+                                           {"Country", Text, 100},
+                                           {"Notes", Text, 2048},
+                                           {"DateAdded", Date, 0},
+                                           {"FacilityName", Text, 200, Null},
+                                       });
 }
 
 CDatabaseTableTemplate ContactsTableTemplate()
 {
-    return MakeTableTemplate("VL_Contacts", {
-                                                {"ID", Id, 0, NotNull, Key},
-                                                {"OwnerTable", Text, 100},
-                                                {"OwnerID", Text, 200},
-                                                {"Name", Text, 200},
-                                                {"Title", Text, 200},
-                                                {"Email", Text, 200},
-                                                {"Phone", Text, 60},
-                                                {"Mobile", Text, 60},
-                                                {"Notes", Text, 2048},
-                                                {"DateAdded", Date, 0},
-                                                {"Role", Text, 100, Null},
-                                            });
+    return MakeIdTable("VL_Contacts", {
+                                          {"OwnerTable", Text, 100},
+                                          {"OwnerID", Text, 200},
+                                          {"Name", Text, 200},
+                                          {"Title", Text, 200},
+                                          {"Email", Text, 200},
+                                          {"Phone", Text, 60},
+                                          {"Mobile", Text, 60},
+                                          {"Notes", Text, 2048},
+                                          {"DateAdded", Date, 0},
+                                          {"Role", Text, 100, Null},
+                                      });
 }
 
 CDatabaseTableTemplate ImagesTableTemplate()
@@ -227,68 +220,63 @@ CDatabaseTableTemplate FilesTableTemplate()
 
 CDatabaseTableTemplate ProductPartsTableTemplate()
 {
-    return MakeTableTemplate("VL_ProductParts", {
-                                                    {"ID", Id, 0, NotNull, Key},
-                                                    {"ProductID", Text, 200},
-                                                    {"PartID", Text, 200},
-                                                    {"Quantity", Text, 20},
-                                                    {"Notes", Text, 2048},
-                                                    {"DateAdded", Date, 0},
-                                                });
+    return MakeIdTable("VL_ProductParts", {
+                                              {"ProductID", Text, 200},
+                                              {"PartID", Text, 200},
+                                              {"Quantity", Text, 20},
+                                              {"Notes", Text, 2048},
+                                              {"DateAdded", Date, 0},
+                                          });
 }
 
 CDatabaseTableTemplate ProductComponentsTableTemplate()
 {
-    return MakeTableTemplate("VL_ProductComponents", {
-                                                         {"ID", Id, 0, NotNull, Key},
-                                                         {"ProductID", Text, 200},
-                                                         {"ComponentID", Text, 200},
-                                                         {"Quantity", Text, 20},
-                                                         {"Notes", Text, 2048},
-                                                         {"DateAdded", Date, 0},
-                                                         {"VariantID", Text, 200, Null},
-                                                         {"Variant", Text, 1000, Null},
-                                                     });
+    return MakeIdTable("VL_ProductComponents", {
+                                                   {"ProductID", Text, 200},
+                                                   {"ComponentID", Text, 200},
+                                                   {"Quantity", Text, 20},
+                                                   {"Notes", Text, 2048},
+                                                   {"DateAdded", Date, 0},
+                                                   {"VariantID", Text, 200, Null},
+                                                   {"Variant", Text, 1000, Null},
+                                               });
 }
 
 CDatabaseTableTemplate ProductSuppliersTableTemplate()
 {
-    return MakeTableTemplate("VL_ProductSuppliers", {
-                                                        {"ID", Id, 0, NotNull, Key},
-                                                        {"ProductID", Text, 200},
-                                                        {"SupplierID", Text, 200},
-                                                        {"SupplierPartNumber", Text, 200},
-                                                        {"Price", Price, 0},
-                                                        {"Notes", Text, 2048},
-                                                        {"DateAdded", Date, 0},
-                                                    });
+    return MakeIdTable("VL_ProductSuppliers", {
+                                                  {"ProductID", Text, 200},
+                                                  {"SupplierID", Text, 200},
+                                                  {"SupplierPartNumber", Text, 200},
+                                                  {"Price", Price, 0},
+                                                  {"Notes", Text, 2048},
+                                                  {"DateAdded", Date, 0},
+                                              });
 }
 
 CDatabaseTableTemplate PartSuppliersTableTemplate()
 {
-    return MakeTableTemplate("VL_PartSuppliers", {
-                                                     {"ID", Id, 0, NotNull, Key},
-                                                     {"PartID", Text, 200},
-                                                     {"SupplierID", Text, 200},
-                                                     {"SupplierPartNumber", Text, 200},
-                                                     {"PackQuantity", Text, 20},
-                                                     {"PackPrice", Text, 20},
-                                                     {"Notes", Text, 2048},
-                                                     {"DateAdded", Date, 0},
-                                                 });
+    return MakeIdTable("VL_PartSuppliers", {
+                                               {"PartID", Text, 200},
+                                               {"SupplierID", Text, 200},
+                                               {"SupplierPartNumber", Text, 200},
+                                               {"PackQuantity", Text, 20},
+                                               {"PackPrice", Text, 20},
+                                               {"Notes", Text, 2048},
+                                               {"DateAdded", Date, 0},
+                                           });
 }
 
 CDatabaseTableTemplate ProductVariantsTableTemplate()
 {
-    return MakeTableTemplate("VL_ProductVariants", {
-                                                       {"ID", Id, 0, NotNull, Key},
-                                                       {"ProductID", Text, 200},
-                                                       {"Attributes", Text, 1000},
-                                                       {"VariantKey", Text, 1000},
-                                                       {"PartNumber", Text, 200},
-                                                       {"RetailPrice", Price, 0},
-                                                       {"Notes", Text, 2048},
-                                                       {"DateAdded", Date, 0},
-                                                       {"StockLevel", Text, 20, Null},
-                                                   });
+    return MakeIdTable("VL_ProductVariants", {
+                                                 {"ProductID", Text, 200},
+                                                 {"Attributes", Text, 1000},
+                                                 {"VariantKey", Text, 1000},
+                                                 {"PartNumber", Text, 200},
+                                                 {"RetailPrice", Price, 0},
+                                                 {"Notes", Text, 2048},
+                                                 {"DateAdded", Date, 0},
+                                                 {"StockLevel", Text, 20, Null},
+                                             });
 }

@@ -39,6 +39,14 @@ CDBTableDescription Owned(CDatabaseTableTemplate (*columns)(), const char *order
     return table;
 }
 
+// A reference whose rows may let go of the record (the column then holds '').
+CDBReference Detachable(const char *column, const char *collection, bool checkedOnWrite = true)
+{
+    CDBReference reference{QString::fromLatin1(column), QString::fromLatin1(collection), checkedOnWrite};
+    reference.Detachable = true;
+    return reference;
+}
+
 // The limits the catalogue's texts share.
 constexpr int IdLimit = 200;
 constexpr int NameLimit = 200;
@@ -245,21 +253,29 @@ QList<CDBFieldSpec> PartLotFields()
 
 QList<CDBFieldSpec> ProductLotFields()
 {
-    // The lot column list: VariantID comes last. The lot gives its checks' tests and order.
+    // The lot column list: VariantID comes last. The lot gives its checks' tests and order. A
+    // body's texts are read whatever they hold, trimmed but for the notes; the server makes
+    // the ID and the date, and a change never moves a lot to another product.
+    const auto bodyText = [](const char *key, const char *column) {
+        return FieldText(key, column).Loosely().Trimmed();
+    };
     return {
-        FieldText("id", "ID").PrimaryKey(),
-        FieldText("productId", "ProductID"),
-        FieldText("location1", "Location1").TestedAbove("Location 1"),
-        FieldText("location2", "Location2").TestedAbove("Location 2"),
-        FieldText("location3", "Location3").TestedAbove("Location 3"),
-        FieldText("location4", "Location4").TestedAbove("Location 4"),
-        FieldNumber("quantity", "Quantity").TestedAbove("Quantity"),
+        FieldText("id", "ID").PrimaryKey().Without(DBFieldUse::JsonIn),
+        bodyText("productId", "ProductID").InsertOnly(),
+        bodyText("location1", "Location1").TestedAbove("Location 1"),
+        bodyText("location2", "Location2").TestedAbove("Location 2"),
+        bodyText("location3", "Location3").TestedAbove("Location 3"),
+        bodyText("location4", "Location4").TestedAbove("Location 4"),
+        FieldNumber("quantity", "Quantity")
+            .ReadFromJson()
+            .Refusing("The quantity must be a whole number: products are counted.")
+            .TestedAbove("Quantity"),
         FieldNumber("reserved", "Reserved"),
-        FieldText("unitCost", "UnitCost").TestedAbove("Unit cost"),
-        FieldText("notes", "Notes").TestedAbove("Notes"),
-        FieldText("dateAdded", "DateAdded"),
-        FieldText("variantId", "VariantID"),
-        FieldText("variant", QString()),
+        bodyText("unitCost", "UnitCost").TestedAbove("Unit cost"),
+        FieldText("notes", "Notes").Loosely().TestedAbove("Notes"),
+        FieldText("dateAdded", "DateAdded").Without(DBFieldUse::JsonIn),
+        bodyText("variantId", "VariantID"),
+        FieldText("variant", QString()).Without(DBFieldUse::JsonIn),
     };
 }
 
@@ -496,8 +512,8 @@ QList<CDBTableDescription> MakeDescriptions()
         Searched(PartsTableTemplate, "LOWER(Name), Name, PartID",
                  {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("Description"),
                   QStringLiteral("PartNumber")},
-                 {{QStringLiteral("CategoryID"), QStringLiteral("categories")},
-                  {QStringLiteral("ManufacturerID"), QStringLiteral("manufacturers")},
+                 {Detachable("CategoryID", "categories"),
+                  Detachable("ManufacturerID", "manufacturers"),
                   // The part's own rule looks it up and keeps the part's list of suppliers.
                   {QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}},
                  PartFields()),
@@ -524,15 +540,13 @@ QList<CDBTableDescription> MakeDescriptions()
                QString(),
                QStringLiteral("PartID"),
                QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
-              {{QStringLiteral("GroupID"), QStringLiteral("partAttributeGroups"), false}},
-              AttributeFields("parts", "PartID")),
+              {Detachable("GroupID", "partAttributeGroups", false)}, AttributeFields("parts", "PartID")),
         Owned(ProductAttributesTableTemplate, "LOWER(Name), Name, ID",
               {{QStringLiteral("products")},
                QString(),
                QStringLiteral("ProductID"),
                QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
-              {{QStringLiteral("GroupID"), QStringLiteral("productAttributeGroups"), false}},
-              AttributeFields("products", "ProductID")),
+              {Detachable("GroupID", "productAttributeGroups", false)}, AttributeFields("products", "ProductID")),
         Owned(AddressesTableTemplate, "LOWER(Label), LOWER(FacilityName), LOWER(City), LOWER(Line1), ID",
               {ofPartners.Tables, ofPartners.TableColumn, ofPartners.IdColumn,
                QStringLiteral("An address belongs to a manufacturer, a customer or a supplier (ownerTable: "
@@ -543,14 +557,26 @@ QList<CDBTableDescription> MakeDescriptions()
                QStringLiteral("A contact belongs to a manufacturer, a customer or a supplier (ownerTable: "
                               "\"manufacturers\", \"customers\" or \"suppliers\").")},
               {}, ContactFields()),
-        Owned(ImagesTableTemplate, "DateAdded, ImageID",
-              {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("productVariants"),
-                QStringLiteral("assemblyTemplates")},
-               QStringLiteral("OwnerTable"),
-               QStringLiteral("OwnerID"),
-               QStringLiteral("An image belongs to a part, a product, a variant of a product or an assembly template "
-                              "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").")},
-              {}, ImageFields()),
+        [] {
+            CDBTableDescription images =
+                Owned(ImagesTableTemplate, "DateAdded, ImageID",
+                      {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("productVariants"),
+                        QStringLiteral("assemblyTemplates")},
+                       QStringLiteral("OwnerTable"),
+                       QStringLiteral("OwnerID"),
+                       QStringLiteral(
+                           "An image belongs to a part, a product, a variant of a product or an assembly template "
+                           "(ownerTable \"parts\", \"products\", \"productVariants\" or \"assemblyTemplates\").")},
+                      {}, ImageFields());
+            // An assembly shows the picture of its template.
+            images.IconOwners = {{QStringLiteral("parts")},
+                                 {QStringLiteral("products")},
+                                 {QStringLiteral("assemblyTemplates")},
+                                 {QStringLiteral("assemblies"),
+                                  QStringLiteral("VL_Assemblies"),
+                                  {QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates")}}};
+            return images;
+        }(),
         Owned(FilesTableTemplate, "LOWER(Name), Name, FileID",
               {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("customers"),
                 QStringLiteral("manufacturers")},
@@ -705,6 +731,32 @@ const CDBReference *CDBTableDescription::FindReference(const QString &column) co
     return nullptr;
 }
 
+QString CDBTableDescription::DetachStatement(const QString &column) const
+{
+    const CDBReference *reference = FindReference(column);
+    if (!reference || !reference->Detachable)
+        qFatal("%s: the column %s lets go of nothing", qPrintable(Name()), qPrintable(column));
+    return QStringLiteral("UPDATE %1 SET %2 = '' WHERE %2 = ?").arg(Name(), column);
+}
+
+QStringList CDBTableDescription::IconCollections() const
+{
+    QStringList collections;
+    for (const CDBIconOwner &owner : IconOwners)
+        collections.append(owner.Collection);
+    return collections;
+}
+
+const CDBTableDescription *CDBTableUnion::TableOf(const QString &ownerTable) const
+{
+    for (const QString &table : Tables) {
+        const CDBTableDescription &description = DescribedTable(table);
+        if (description.Owner.Accepts(ownerTable))
+            return &description;
+    }
+    return nullptr;
+}
+
 const QList<CDBTableDescription> &TableDescriptions()
 {
     static const QList<CDBTableDescription> tables = MakeDescriptions();
@@ -726,4 +778,37 @@ const CDBTableDescription &DescribedTable(const QString &table)
     if (!description)
         qFatal("no description of table %s", qPrintable(table));
     return *description;
+}
+
+namespace {
+
+// The union's owner, from its tables' descriptions.
+CDBTableUnion Union(const char *name, const QStringList &tables)
+{
+    CDBTableUnion table{QString::fromLatin1(name), tables, {}};
+    for (const QString &member : tables) {
+        const CDBOwnerColumns &owner = DescribedTable(member).Owner;
+        table.Owner.Tables += owner.Tables;
+        if (table.Owner.IdColumn.isEmpty()) {
+            table.Owner.IdColumn = owner.IdColumn;
+            table.Owner.Refusal = owner.Refusal;
+        }
+    }
+    return table;
+}
+
+} // namespace
+
+const CDBTableUnion &DescribedUnion(const QString &name)
+{
+    // Attributes are found by their ID alone, in whichever table holds them.
+    static const QList<CDBTableUnion> unions = {
+        Union("attributes", {QStringLiteral("VL_PartAttributes"), QStringLiteral("VL_ProductAttributes")}),
+    };
+    for (const CDBTableUnion &table : unions) {
+        if (table.Name == name)
+            return table;
+    }
+    qFatal("no union of tables named %s", qPrintable(name));
+    return unions.first();
 }

@@ -22,35 +22,33 @@ CDatabaseTableTemplate PartInventoryTableTemplate()
 
 CDatabaseTableTemplate StockMovementsTableTemplate()
 {
-    return MakeTableTemplate("VL_StockMovements", {
-                                                      {"ID", Id, 0, NotNull, Key},
-                                                      {"PartID", Text, 200},
-                                                      {"InventoryID", Text, 200},
-                                                      {"Kind", Text, 20},
-                                                      {"QuantityChange", Text, 21},
-                                                      {"QuantityBefore", Text, 20},
-                                                      {"QuantityAfter", Text, 20},
-                                                      {"UnitCost", Text, 20},
-                                                      {"Location", Text, 820},
-                                                      {"UserName", Text, 200},
-                                                      {"Note", Text, 500},
-                                                      {"DateAdded", Date, 0},
-                                                  });
+    return MakeIdTable("VL_StockMovements", {
+                                                {"PartID", Text, 200},
+                                                {"InventoryID", Text, 200},
+                                                {"Kind", Text, 20},
+                                                {"QuantityChange", Text, 21},
+                                                {"QuantityBefore", Text, 20},
+                                                {"QuantityAfter", Text, 20},
+                                                {"UnitCost", Text, 20},
+                                                {"Location", Text, 820},
+                                                {"UserName", Text, 200},
+                                                {"Note", Text, 500},
+                                                {"DateAdded", Date, 0},
+                                            });
 }
 
 CDatabaseTableTemplate StockReservationsTableTemplate()
 {
-    return MakeTableTemplate("VL_StockReservations", {
-                                                         {"ID", Id, 0, NotNull, Key},
-                                                         {"InventoryID", Text, 200},
-                                                         {"PartID", Text, 200},
-                                                         {"Quantity", Text, 20},
-                                                         {"OwnerTable", Text, 50},
-                                                         {"OwnerID", Text, 200},
-                                                         {"Reason", Text, 500},
-                                                         {"UserName", Text, 200},
-                                                         {"DateAdded", Date, 0},
-                                                     });
+    return MakeIdTable("VL_StockReservations", {
+                                                   {"InventoryID", Text, 200},
+                                                   {"PartID", Text, 200},
+                                                   {"Quantity", Text, 20},
+                                                   {"OwnerTable", Text, 50},
+                                                   {"OwnerID", Text, 200},
+                                                   {"Reason", Text, 500},
+                                                   {"UserName", Text, 200},
+                                                   {"DateAdded", Date, 0},
+                                               });
 }
 
 CDatabaseTableTemplate ProductInventoryTableTemplate()
@@ -73,35 +71,33 @@ CDatabaseTableTemplate ProductInventoryTableTemplate()
 
 CDatabaseTableTemplate ProductStockMovementsTableTemplate()
 {
-    return MakeTableTemplate("VL_ProductStockMovements", {
-                                                             {"ID", Id, 0, NotNull, Key},
-                                                             {"ProductID", Text, 200},
-                                                             {"InventoryID", Text, 200},
-                                                             {"Kind", Text, 40},
-                                                             {"QuantityChange", Text, 50},
-                                                             {"QuantityBefore", Whole, 0},
-                                                             {"QuantityAfter", Whole, 0},
-                                                             {"UnitCost", Text, 50},
-                                                             {"Location", Text, 1000},
-                                                             {"UserName", Text, 200},
-                                                             {"Note", Text, 500},
-                                                             {"DateAdded", Date, 0},
-                                                         });
+    return MakeIdTable("VL_ProductStockMovements", {
+                                                       {"ProductID", Text, 200},
+                                                       {"InventoryID", Text, 200},
+                                                       {"Kind", Text, 40},
+                                                       {"QuantityChange", Text, 50},
+                                                       {"QuantityBefore", Whole, 0},
+                                                       {"QuantityAfter", Whole, 0},
+                                                       {"UnitCost", Text, 50},
+                                                       {"Location", Text, 1000},
+                                                       {"UserName", Text, 200},
+                                                       {"Note", Text, 500},
+                                                       {"DateAdded", Date, 0},
+                                                   });
 }
 
 CDatabaseTableTemplate ProductReservationsTableTemplate()
 {
-    return MakeTableTemplate("VL_ProductReservations", {
-                                                           {"ID", Id, 0, NotNull, Key},
-                                                           {"InventoryID", Text, 200},
-                                                           {"ProductID", Text, 200},
-                                                           {"Quantity", Whole, 0},
-                                                           {"OwnerTable", Text, 100},
-                                                           {"OwnerID", Text, 200},
-                                                           {"Reason", Text, 500},
-                                                           {"UserName", Text, 200},
-                                                           {"DateAdded", Date, 0},
-                                                       });
+    return MakeIdTable("VL_ProductReservations", {
+                                                     {"InventoryID", Text, 200},
+                                                     {"ProductID", Text, 200},
+                                                     {"Quantity", Whole, 0},
+                                                     {"OwnerTable", Text, 100},
+                                                     {"OwnerID", Text, 200},
+                                                     {"Reason", Text, 500},
+                                                     {"UserName", Text, 200},
+                                                     {"DateAdded", Date, 0},
+                                                 });
 }
 
 CDatabaseTableTemplate ProductMakesTableTemplate()
@@ -117,18 +113,17 @@ CDatabaseTableTemplate ProductMakesTableTemplate()
 
 CDatabaseTableTemplate ProductMakePartsTableTemplate()
 {
-    return MakeTableTemplate("VL_ProductMakeParts", {
-                                                        {"ID", Id, 0, NotNull, Key},
-                                                        {"LotID", Text, 200},
-                                                        {"Position", Whole, 0},
-                                                        {"PartID", Text, 200},
-                                                        {"PartLotID", Text, 200},
-                                                        {"Quantity", Text, 50},
-                                                        {"Returned", Text, 50},
-                                                        {"UnitCost", Text, 50},
-                                                        {"Location1", Text, 200, Null},
-                                                        {"Location2", Text, 200, Null},
-                                                        {"Location3", Text, 200, Null},
-                                                        {"Location4", Text, 200, Null},
-                                                    });
+    return MakeIdTable("VL_ProductMakeParts", {
+                                                  {"LotID", Text, 200},
+                                                  {"Position", Whole, 0},
+                                                  {"PartID", Text, 200},
+                                                  {"PartLotID", Text, 200},
+                                                  {"Quantity", Text, 50},
+                                                  {"Returned", Text, 50},
+                                                  {"UnitCost", Text, 50},
+                                                  {"Location1", Text, 200, Null},
+                                                  {"Location2", Text, 200, Null},
+                                                  {"Location3", Text, 200, Null},
+                                                  {"Location4", Text, 200, Null},
+                                              });
 }
