@@ -24,16 +24,14 @@ struct MachineYear
     QString rate;
 };
 
-// Adds value to sum unless that would pass 64 bits: hours of that size are not hours, and a
-// wrapped sum would be a plainly wrong figure.
+} // namespace
+
 void AddUnlessTooLarge(qint64 &sum, qint64 value)
 {
     qint64 added = 0;
     if (!__builtin_add_overflow(sum, value, &added))
         sum = added;
 }
-
-} // namespace
 
 void YearBounds(int year, QString &from, QString &to)
 {

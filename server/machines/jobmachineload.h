@@ -3,12 +3,17 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 class IDatabaseConnection;
 
 // The dates a yearly report counts: from "YYYY-01-01" up to, not including, the next year's.
 // Stored dates are ISO 8601 texts, so text order is time order.
 void YearBounds(int year, QString &from, QString &to);
+
+// Adds value to sum unless that would pass 64 bits: the reports' sums never wrap, and an
+// amount of that size is no amount.
+void AddUnlessTooLarge(qint64 &sum, qint64 value);
 
 // One machine's row of the yearly machine load: how often it was put down in the year, its
 // hours (two-decimal texts) and their cost at its rate (empty without a usable rate).

@@ -27,14 +27,6 @@ struct WasteSums
     std::array<qint64, Months> costs{};
 };
 
-// Sums never wrap: an amount that would pass 64 bits is no amount and adds nothing.
-void AddUnlessTooLarge(qint64 &sum, qint64 value)
-{
-    qint64 added = 0;
-    if (!__builtin_add_overflow(sum, value, &added))
-        sum = added;
-}
-
 QString FirstSameModel(const QStringList &models, const QString &model)
 {
     for (const QString &candidate : models) {
