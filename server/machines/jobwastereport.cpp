@@ -51,11 +51,14 @@ QStringList FormatAll(const std::array<qint64, Months> &values, bool money, qint
 
 bool CWasteReportLookups::ReadAssemblyModels(const QString &from, const QString &to, QString &error)
 {
+    // Each model of an assembly once (its rows often name the same machine), driven by the
+    // year's assemblies, so other years' machine time is not read.
     const CDBQueryResult result =
         db.Exec(QStringLiteral(
-                    "SELECT J.OwnerID, M.Model FROM VL_JobMachines J JOIN VL_Machines M ON M.ID = J.MachineID "
-                    "WHERE J.OwnerTable = 'assemblies' AND J.OwnerID IN (SELECT W.OwnerID FROM VL_JobWaste W WHERE "
-                    "W.OwnerTable = 'assemblies' AND W.DateAdded >= ? AND W.DateAdded < ?)"),
+                    "SELECT DISTINCT J.OwnerID, M.Model FROM (SELECT DISTINCT OwnerID FROM VL_JobWaste WHERE "
+                    "OwnerTable = 'assemblies' AND DateAdded >= ? AND DateAdded < ?) W JOIN VL_JobMachines J ON "
+                    "J.OwnerTable = 'assemblies' AND J.OwnerID = W.OwnerID JOIN VL_Machines M ON M.ID = "
+                    "J.MachineID"),
                 {from, to});
     if (!result.Ok) {
         error = result.Error;
@@ -129,12 +132,12 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
     QString to;
     YearBounds(year, from, to);
 
-    // The year's entries with the job of each assembly's, and once the entries of every job:
-    // an assembly's entry of a type its job has an entry of is superseded by it.
+    // The year's entries, then once the entries of every job and the jobs of those jobs'
+    // assemblies: an assembly's entry of a type its job has an entry of is superseded by it.
     const CDBQueryResult entries =
-        db.Exec(QStringLiteral("SELECT W.WasteTypeID, W.Quantity, W.Cost, W.DateAdded, W.OwnerTable, W.OwnerID, "
-                               "A.JobID FROM VL_JobWaste W LEFT JOIN VL_Assemblies A ON W.OwnerTable = 'assemblies' "
-                               "AND A.ID = W.OwnerID WHERE W.DateAdded >= ? AND W.DateAdded < ?"),
+        db.Exec(QStringLiteral(
+                    "SELECT WasteTypeID, Quantity, Cost, DateAdded, OwnerTable, OwnerID FROM VL_JobWaste WHERE "
+                    "DateAdded >= ? AND DateAdded < ?"),
                 {from, to});
     if (!entries.Ok) {
         error = entries.Error;
@@ -146,32 +149,55 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
         error = jobEntries.Error;
         return false;
     }
-    QSet<QString> ofJobs;
+    QHash<QString, QSet<QString>> typesOfJob;
     for (int row = 0; row < jobEntries.Rows.size(); ++row)
-        ofJobs.insert(RowText(jobEntries, row, 0) + QLatin1Char('\n') + RowText(jobEntries, row, 1));
+        typesOfJob[RowText(jobEntries, row, 0)].insert(RowText(jobEntries, row, 1));
+    const CDBQueryResult jobsOfAssemblies =
+        db.Exec(QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT OwnerID FROM VL_JobWaste "
+                               "WHERE OwnerTable = 'jobs')"));
+    if (!jobsOfAssemblies.Ok) {
+        error = jobsOfAssemblies.Error;
+        return false;
+    }
+    QHash<QString, QString> jobOf;
+    for (int row = 0; row < jobsOfAssemblies.Rows.size(); ++row)
+        jobOf.insert(RowText(jobsOfAssemblies, row, 0), RowText(jobsOfAssemblies, row, 1));
 
     CWasteReportLookups lookups(db);
     QString modelsError;
     // Without the models read at once, each assembly's are read when first needed.
     lookups.ReadAssemblyModels(from, to, modelsError);
 
+    // The rows by waste type, then by the model lower-cased: looked up without a key made
+    // for each entry.
     QList<WasteSums> sums;
-    QHash<QString, int> keys;
+    QHash<QString, QHash<QString, int>> keys;
+    QHash<QString, QString> lowered;
     for (int row = 0; row < entries.Rows.size(); ++row) {
-        const QString typeId = RowText(entries, row, 0);
-        const QString ownerTable = RowText(entries, row, 4);
+        // The cells as they are: a report reads tens of thousands of them (NULL reads as empty).
+        const QVariantList &cells = entries.Rows.at(row);
+        const QString typeId = cells.at(0).toString();
+        const QString ownerTable = cells.at(4).toString();
         bool monthRead = false;
-        const int month = RowText(entries, row, 3).mid(5, 2).toInt(&monthRead);
+        const int month = QStringView(cells.at(3).toString()).mid(5, 2).toInt(&monthRead);
         if (!monthRead || month < 1 || month > Months)
             continue;
-        const QString job = RowText(entries, row, 6);
-        if (ownerTable == Assemblies && !job.isEmpty() && ofJobs.contains(job + QLatin1Char('\n') + typeId))
-            continue;
-        const QString made = lookups.MadeOnModel(typeId, ownerTable, RowText(entries, row, 5));
-        const QString key = typeId + QLatin1Char('\n') + made.toLower();
-        auto at = keys.constFind(key);
-        if (at == keys.cend()) {
-            at = keys.insert(key, int(sums.size()));
+        const QString ownerId = cells.at(5).toString();
+        if (ownerTable == Assemblies) {
+            const auto job = jobOf.constFind(ownerId);
+            const auto types =
+                job == jobOf.cend() || job.value().isEmpty() ? typesOfJob.cend() : typesOfJob.constFind(job.value());
+            if (types != typesOfJob.cend() && types.value().contains(typeId))
+                continue;
+        }
+        const QString made = lookups.MadeOnModel(typeId, ownerTable, ownerId);
+        auto lower = lowered.constFind(made);
+        if (lower == lowered.cend())
+            lower = lowered.insert(made, made.toLower());
+        QHash<QString, int> &ofType = keys[typeId];
+        auto at = ofType.constFind(lower.value());
+        if (at == ofType.cend()) {
+            at = ofType.insert(lower.value(), int(sums.size()));
             WasteSums added;
             added.typeId = typeId;
             added.madeOn = made;
@@ -179,9 +205,9 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
         }
         WasteSums &sum = sums[at.value()];
         qint64 amount = 0;
-        if (ParseFixedDecimal(RowText(entries, row, 1), QuantityDecimals, amount))
+        if (ParseFixedDecimal(cells.at(1).toString(), QuantityDecimals, amount))
             AddUnlessTooLarge(sum.quantities[month - 1], amount);
-        if (ParseFixedDecimal(RowText(entries, row, 2), 2, amount))
+        if (ParseFixedDecimal(cells.at(2).toString(), 2, amount))
             AddUnlessTooLarge(sum.costs[month - 1], amount);
     }
 

@@ -218,7 +218,7 @@ TEST_P(YearReports, WasteReportReadsEachAssemblyAloneWhenTheirModelsCannotBeRead
 {
     seedWaste();
     testsupport::FailingConnection faulty(*db);
-    faulty.failOn(QStringLiteral("J.OwnerID IN (SELECT"));
+    faulty.failOn(QStringLiteral("SELECT DISTINCT J.OwnerID"));
     QList<WasteReportRow> rows;
     QString total;
     QString error;
@@ -229,7 +229,8 @@ TEST_P(YearReports, WasteReportReadsEachAssemblyAloneWhenTheirModelsCannotBeRead
     EXPECT_EQ(texts.join('\n').toStdString(), ExpectedWaste.join('\n').toStdString());
 
     // The year's entries or the jobs' entries unread: the report fails with the text.
-    for (const char *statement : {"W.DateAdded >= ?", "WHERE OwnerTable = 'jobs'"}) {
+    for (const char *statement :
+         {"SELECT WasteTypeID, Quantity", "WHERE OwnerTable = 'jobs'", "SELECT ID, JobID FROM VL_Assemblies"}) {
         faulty.heal();
         faulty.failOn(QString::fromLatin1(statement));
         error.clear();
