@@ -21,9 +21,20 @@
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
 #include "server/config/serverconfig.h"
+#include "server/machines/jobattribute.h"
 #include "server/machines/jobmachine.h"
 #include "server/machines/jobwaste.h"
+#include "server/machines/machine.h"
+#include "server/machines/machineattribute.h"
+#include "server/machines/requirement.h"
 #include "server/machines/wastetype.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/costing.h"
+#include "server/production/job.h"
+#include "server/production/substitute.h"
+#include "server/production/templatepart.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,6 +115,24 @@ void checkStorable(const QJsonValue &value)
     }
 }
 
+// The costing setting's body merged into a setting: a refusal changes nothing, and what was
+// taken reads back the same.
+void checkCosting(const QJsonObject &json)
+{
+    CDBAssemblyCosting costing;
+    costing.chooseLots = false;
+    const QJsonObject before = AssemblyCostingToJson(costing);
+    QString error;
+    if (!AssemblyCostingFromJson(json, costing, error)) {
+        FUZZ_CHECK(!error.isEmpty(), "a refused body has a message");
+        FUZZ_CHECK(AssemblyCostingToJson(costing) == before, "a refused body changes nothing");
+        return;
+    }
+    CDBAssemblyCosting again;
+    FUZZ_CHECK(AssemblyCostingFromJson(AssemblyCostingToJson(costing), again, error), error);
+    FUZZ_CHECK(AssemblyCostingToJson(again) == AssemblyCostingToJson(costing), "costing round trip");
+}
+
 using Check = void (*)(const QJsonObject &);
 const Check checks[] = {
     &checkRecord<CDBRecord_Part>,
@@ -127,9 +156,25 @@ const Check checks[] = {
     &checkRecord<CDBRecord_ProductPart>,
     &checkRecord<CDBRecord_ProductSupplier>,
     &checkRecord<CDBRecord_ProductVariant>,
+    &checkRecord<CDBRecord_Machine>,
+    &checkRecord<CDBRecord_MachineGroup>,
+    &checkRecord<CDBRecord_MachineAttribute>,
+    &checkRecord<CDBRecord_MachineGroupAttribute>,
+    &checkRecord<CDBRecord_MachineRequirement>,
+    &checkRecord<CDBRecord_TemplateMachine>,
+    &checkRecord<CDBRecord_TemplateWaste>,
+    &checkRecord<CDBRecord_JobAttributeOf<1>>,
+    &checkRecord<CDBRecord_JobAttributeOf<0>>,
     &checkRecord<CDBRecord_WasteType>,
     &checkRecord<CDBRecord_JobMachine>,
     &checkRecord<CDBRecord_JobWaste>,
+    &checkRecord<CDBRecord_AssemblyTemplate>,
+    &checkRecord<CDBRecord_Job>,
+    &checkRecord<CDBRecord_Assembly>,
+    &checkRecord<CDBRecord_AssemblyTemplatePart>,
+    &checkRecord<CDBRecord_AssemblyOutput>,
+    &checkRecord<CDBRecord_AssemblySubstitute>,
+    &checkCosting,
 };
 constexpr int checkCount = int(sizeof(checks) / sizeof(checks[0]));
 

@@ -4,7 +4,6 @@
 // line here when it brings its own registrar.
 
 void ApiServer::registerMachineRoutes() { }
-void ApiServer::registerAssemblyRoutes() { }
 void ApiServer::registerOrderRoutes() { }
 void ApiServer::registerPurchaseRoutes() { }
 void ApiServer::registerScheduleRoutes() { }

@@ -168,11 +168,15 @@ CRuleResponse resolveComponentVariant(IDatabaseConnection &db, CDBRecord_Product
 
 QJsonObject decoratePartLine(IDatabaseConnection &db, const CDBRecord_ProductPart &line)
 {
+    return decoratePartLine(db, line.ToJson(), line.PartID);
+}
+
+QJsonObject decoratePartLine(IDatabaseConnection &db, QJsonObject json, const QString &partId)
+{
     CDBRecord_Part part;
     QString error;
-    if (CDBAccess_Parts::Get(db, line.PartID, part, error) != DBResult::Done)
+    if (CDBAccess_Parts::Get(db, partId, part, error) != DBResult::Done)
         part = CDBRecord_Part();
-    QJsonObject json = line.ToJson();
     json.insert(QStringLiteral("partName"), part.Name);
     json.insert(QStringLiteral("partNumber"), part.PartNumber);
     json.insert(QStringLiteral("unit"), part.Unit);

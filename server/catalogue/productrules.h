@@ -36,6 +36,8 @@ CRuleResponse resolveComponentVariant(IDatabaseConnection &db, CDBRecord_Product
 
 // "partName", "partNumber" and "unit" of the line's part (empty when it cannot be read).
 QJsonObject decoratePartLine(IDatabaseConnection &db, const CDBRecord_ProductPart &line);
+// The same keys of partId added to a line's JSON (of any line that names a part).
+QJsonObject decoratePartLine(IDatabaseConnection &db, QJsonObject json, const QString &partId);
 
 // "componentName" and "componentPartNumber"; "variant" becomes the variant's attributes as
 // they are now, when it can still be read.

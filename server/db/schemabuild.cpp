@@ -8,6 +8,7 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/tabledescription.h"
 #include "server/db/tables.h"
+#include "server/db/tableversions.h"
 
 #include <QList>
 
@@ -24,6 +25,7 @@ enum class StepKind {
     LegacyAttributes,
     BatchOwnerWords,
     SearchIndexes,
+    TableVersions,
 };
 
 // A step names its table; the table's description gives its columns.
@@ -171,6 +173,8 @@ const QList<BuildStep> &BuildSequence()
         Move(StepKind::BatchOwnerWords),
         // After every table it indexes.
         Move(StepKind::SearchIndexes),
+        // After every table it versions.
+        Move(StepKind::TableVersions),
     };
     return steps;
 }
@@ -227,6 +231,8 @@ bool RunStep(const BuildStep &step, IDatabaseConnection &connection, QString &er
         return RenameBatchOwnerWords(connection, error, messages);
     case StepKind::SearchIndexes:
         return BuildSearchIndexes(connection, error, messages);
+    case StepKind::TableVersions:
+        return BuildTableVersions(connection, error);
     }
     return false;
 }

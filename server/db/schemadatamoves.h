@@ -24,7 +24,8 @@ bool PartSuppliersAddMainSupplierLines(IDatabaseConnection &connection, const QS
                                        QString &error);
 
 // The output-line repair: every assembly template without output lines gets the line of its
-// main part (quantity 1). It belongs to the assembly-output data access, which is to take it
-// over as CDBAccess_AssemblyOutputs::AddMainOutputs. No transaction either.
+// main part (quantity 1). Defined beside the assembly-output data access whose rows it writes
+// (CDBAccess_AssemblyOutputs::AddMainOutputs), which lies above this layer: the build names it
+// here and runs it at its place. No transaction either.
 bool AssemblyOutputsAddMainOutputs(IDatabaseConnection &connection, const QString &dateAdded, int &count,
                                    QString &error);

@@ -94,3 +94,24 @@ void CDBTransaction::Leave(bool succeeded)
     QString ignored;
     m_connection.Rollback(ignored);
 }
+
+bool CDBTransaction::BeginIfSupported(IDatabaseConnection &connection, std::optional<CDBTransaction> &slot,
+                                      QString &error)
+{
+    slot.reset();
+    if (!connection.SupportsTransactions())
+        return true;
+    slot.emplace(connection);
+    if (slot->Ok())
+        return true;
+    error = slot->Error();
+    return false;
+}
+
+bool CDBTransaction::CommitIfActive(std::optional<CDBTransaction> &slot, QString &error)
+{
+    if (!slot || slot->Commit())
+        return true;
+    error = QStringLiteral("completing the transaction: %1").arg(slot->Reason());
+    return false;
+}

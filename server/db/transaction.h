@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class IDatabaseConnection;
 
 // A scoped transaction over one connection. Made where the driver has transactions, it begins
@@ -38,6 +40,14 @@ public:
     const QString &Reason() const { return m_reason; }
     // This guard joined a transaction a caller holds.
     bool Joined() const { return m_joined; }
+
+    // The engine's names for the guard, for operations that keep it in a slot of their own:
+    // a guard is made in slot only where the driver has transactions (else the slot stays
+    // empty and the statements run one by one); false with "starting the transaction: %1".
+    static bool BeginIfSupported(IDatabaseConnection &connection, std::optional<CDBTransaction> &slot, QString &error);
+    // Commits the slot's guard, true for an empty slot; false with "completing the
+    // transaction: %1", also for a guard that was committed before.
+    static bool CommitIfActive(std::optional<CDBTransaction> &slot, QString &error);
 
 private:
     enum class State { Unused, Active, Committed, Ended, Failed };

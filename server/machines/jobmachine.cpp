@@ -1,4 +1,5 @@
 #include "server/machines/jobmachine.h"
+#include "server/machines/requirement.h"
 
 #include "server/db/validators.h"
 #include "server/machines/hours.h"
@@ -44,11 +45,6 @@ int AddModelsOf(IDatabaseConnection &db, const QString &ownerTable, const QStrin
 }
 
 } // namespace
-
-bool SameText(const QString &a, const QString &b)
-{
-    return a.trimmed().toLower() == b.trimmed().toLower();
-}
 
 const QStringList &JobOwnerTables()
 {

@@ -8,10 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-// Texts equal once both are trimmed and lower-cased: how machine models and attribute names
-// and values are matched.
-bool SameText(const QString &a, const QString &b);
-
 // The owners of machine time and waste: "assemblies", then "jobs" (rows of earlier data).
 // Compared exactly.
 const QStringList &JobOwnerTables();

@@ -1,4 +1,5 @@
 #include "server/machines/jobwaste.h"
+#include "server/machines/requirement.h"
 
 #include "server/catalogue/productpart.h"
 #include "server/db/validators.h"
@@ -11,14 +12,6 @@ bool QuantityTest(const QString &value, const QString &, int, QString &error)
 }
 
 } // namespace
-
-QString PartNameOf(IDatabaseConnection &db, const QString &partId)
-{
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT Name FROM VL_Parts WHERE PartID = ?"), {BindText(partId)});
-    const QString name = result.Ok && !result.Rows.isEmpty() ? RowText(result, 0, 0) : QString();
-    return name.isEmpty() ? partId : name;
-}
 
 const CDBFieldTable<CDBRecord_JobWaste> &CDBRecord_JobWaste::Fields()
 {

@@ -9,9 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-// The name of the part, or the part ID itself when the name is empty or cannot be read.
-QString PartNameOf(IDatabaseConnection &db, const QString &partId);
-
 // One row of VL_JobWaste: a quantity of one waste type put down for an assembly (or, in
 // earlier data, a job), optionally of a material part whose stock it is taken from. Taken
 // and Cost are set when the entry is settled with that stock; Taken is never in JSON.

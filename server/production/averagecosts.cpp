@@ -1,4 +1,4 @@
-#include "server/production/averagecosts.h"
+#include "server/production/assembly.h"
 
 #include "server/db/amounts.h"
 #include "server/db/recordaccess.h"

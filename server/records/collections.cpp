@@ -44,11 +44,6 @@ QList<CCollection> makeCollections()
         entry.OwnerTables = table.Owner.Tables;
         collections.append(entry);
     });
-    // Pictures may belong to assembly templates before their record type exists.
-    CCollection templates;
-    templates.JsonKey = QStringLiteral("assemblyTemplates");
-    templates.Table = QStringLiteral("VL_AssemblyTemplates");
-    collections.append(templates);
     return collections;
 }
 

@@ -62,12 +62,25 @@ inline auto MainCollectionEntries()
         CMainCollectionEntry<CDBRecord_Supplier, CDBAccess_Suppliers>{QStringLiteral("/api/suppliers"),
                                                                       QStringLiteral("suppliers"),
                                                                       QStringLiteral("supplier")},
-        // Machine groups, machines and the orders come between suppliers and waste types, the
-        // production types between waste types and products, in that order, as their areas are
-        // built.
+        CMainCollectionEntry<CDBRecord_MachineGroup, CDBAccess_MachineGroups>{QStringLiteral("/api/machine-groups"),
+                                                                              QStringLiteral("machineGroups"),
+                                                                              QStringLiteral("machine group")},
+        CMainCollectionEntry<CDBRecord_Machine, CDBAccess_Machines>{QStringLiteral("/api/machines"),
+                                                                    QStringLiteral("machines"),
+                                                                    QStringLiteral("machine")},
+        // The orders come between machines and waste types, as their area is built.
         CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{QStringLiteral("/api/waste-types"),
                                                                         QStringLiteral("wasteTypes"),
                                                                         QStringLiteral("waste type")},
+        // Job templates come between assembly templates and jobs as their area is built.
+        CMainCollectionEntry<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{
+            QStringLiteral("/api/assembly-templates"), QStringLiteral("assemblyTemplates"),
+            QStringLiteral("assembly template")},
+        CMainCollectionEntry<CDBRecord_Job, CDBAccess_Jobs>{QStringLiteral("/api/jobs"), QStringLiteral("jobs"),
+                                                            QStringLiteral("job")},
+        CMainCollectionEntry<CDBRecord_Assembly, CDBAccess_Assemblies>{QStringLiteral("/api/assemblies"),
+                                                                       QStringLiteral("assemblies"),
+                                                                       QStringLiteral("assembly")},
         CMainCollectionEntry<CDBRecord_Product, CDBAccess_Products>{QStringLiteral("/api/products"),
                                                                     QStringLiteral("products"),
                                                                     QStringLiteral("product")});

@@ -7,6 +7,10 @@
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
+#include "server/machines/machineattribute.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/substitute.h"
+#include "server/production/templatepart.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,8 +46,8 @@ struct COwnedCollectionEntry
 // Every owned record collection, in the order their routes are registered. The type of the
 // tuple lists the collections (COwnedCollectionEntries), its values give their texts: the
 // route registrar, the registry of collections and the typed tests all take them from this
-// one list. Job-template lines, the assembly-template, machine, order and job types join
-// after the product components as their areas are built.
+// one list. Job-template lines join between the product components and the made parts of
+// templates, the order and job types after the machine types, as their areas are built.
 inline auto OwnedCollectionEntries()
 {
     return std::make_tuple(
@@ -64,7 +68,22 @@ inline auto OwnedCollectionEntries()
              QStringLiteral("variant of a product")}},
         COwnedCollectionEntry<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{
             {QStringLiteral("/api/product-components"), QStringLiteral("productComponents"),
-             QStringLiteral("product in a product")}});
+             QStringLiteral("product in a product")}},
+        COwnedCollectionEntry<CDBRecord_AssemblyOutput, CDBAccess_AssemblyOutputs>{
+            {QStringLiteral("/api/assembly-template-outputs"), QStringLiteral("assemblyTemplateOutputs"),
+             QStringLiteral("made part")}},
+        COwnedCollectionEntry<CDBRecord_AssemblySubstitute, CDBAccess_AssemblySubstitutes>{
+            {QStringLiteral("/api/assembly-template-substitutes"), QStringLiteral("assemblyTemplateSubstitutes"),
+             QStringLiteral("substitute")}},
+        COwnedCollectionEntry<CDBRecord_AssemblyTemplatePart, CDBAccess_AssemblyTemplateParts>{
+            {QStringLiteral("/api/assembly-template-parts"), QStringLiteral("assemblyTemplateParts"),
+             QStringLiteral("template part")}},
+        COwnedCollectionEntry<CDBRecord_MachineGroupAttribute, CDBAccess_MachineGroupAttributes>{
+            {QStringLiteral("/api/machine-group-attributes"), QStringLiteral("machineGroupAttributes"),
+             QStringLiteral("group attribute")}},
+        COwnedCollectionEntry<CDBRecord_MachineAttribute, CDBAccess_MachineAttributes>{
+            {QStringLiteral("/api/machine-attributes"), QStringLiteral("machineAttributes"),
+             QStringLiteral("machine attribute")}});
 }
 
 // The owned collections as one type: std::tuple<COwnedCollectionEntry<R, A>...>.

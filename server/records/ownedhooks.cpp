@@ -10,6 +10,12 @@
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/supplierrules.h"
 #include "server/catalogue/variantrules.h"
+#include "server/machines/machineattribute.h"
+#include "server/machines/machinerules.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/substitute.h"
+#include "server/production/templatepart.h"
+#include "server/production/templaterules.h"
 
 // Addresses and contacts have no rules beyond their own checks.
 COwnedHooks<CDBRecord_Address> OwnedHooksFor(const CDBRecord_Address *)
@@ -86,6 +92,72 @@ COwnedHooks<CDBRecord_ProductComponent> OwnedHooksFor(const CDBRecord_ProductCom
     hooks.AddOnly = resolveComponentVariant;
     hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_ProductComponent &line, const CMayView &) {
         return decorateProductComponent(db, line);
+    };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_MachineGroupAttribute> OwnedHooksFor(const CDBRecord_MachineGroupAttribute *)
+{
+    COwnedHooks<CDBRecord_MachineGroupAttribute> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_MachineGroupAttribute &attribute, bool) {
+        return checkMachineGroupAttributeUnique(db, attribute, QStringLiteral("The group"));
+    };
+    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_MachineGroupAttribute &attribute, bool) {
+        giveAttributeToGroupMachines(db, attribute);
+    };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutput *)
+{
+    COwnedHooks<CDBRecord_AssemblyOutput> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_AssemblyOutput &line, bool adding) {
+        return validateAssemblyOutput(db, line, adding);
+    };
+    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblyOutput &line, const CMayView &) {
+        return decorateAssemblyOutput(db, line);
+    };
+    hooks.DeleteCheck = checkMadePartStays;
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_AssemblySubstitute> OwnedHooksFor(const CDBRecord_AssemblySubstitute *)
+{
+    COwnedHooks<CDBRecord_AssemblySubstitute> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_AssemblySubstitute &line, bool adding) {
+        return validateAssemblySubstitute(db, line, adding);
+    };
+    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblySubstitute &line, const CMayView &) {
+        return decorateAssemblySubstitute(db, line);
+    };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAttribute *)
+{
+    COwnedHooks<CDBRecord_MachineAttribute> hooks;
+    // A change finds its group right after the name check; an add only once its date is set.
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_MachineAttribute &attribute, bool adding) {
+        CRuleResponse refused = checkMachineAttributeUnique(db, attribute, QStringLiteral("The machine"));
+        if (refused || adding)
+            return refused;
+        return ensureMachineAttributeGroup(db, attribute);
+    };
+    hooks.AddOnly = ensureMachineAttributeGroup;
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_AssemblyTemplatePart *)
+{
+    COwnedHooks<CDBRecord_AssemblyTemplatePart> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_AssemblyTemplatePart &line, bool adding) {
+        return validateAssemblyTemplatePart(db, line, adding);
+    };
+    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const CMayView &) {
+        return decorateTemplatePart(db, line);
+    };
+    hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const QString &) {
+        return deleteTemplatePartWithSubstitutes(db, line);
     };
     return hooks;
 }

@@ -15,6 +15,11 @@ struct CDBRecord_PartSupplier;
 struct CDBRecord_ProductSupplier;
 struct CDBRecord_ProductVariant;
 struct CDBRecord_ProductComponent;
+struct CDBRecord_MachineGroupAttribute;
+struct CDBRecord_MachineAttribute;
+struct CDBRecord_AssemblyOutput;
+struct CDBRecord_AssemblySubstitute;
+struct CDBRecord_AssemblyTemplatePart;
 
 // The points at which the owned-record routes hand a record of type R to its own rules. An
 // empty member means the type has no rule there and the route does its plain step.
@@ -51,6 +56,11 @@ COwnedHooks<CDBRecord_PartSupplier> OwnedHooksFor(const CDBRecord_PartSupplier *
 COwnedHooks<CDBRecord_ProductSupplier> OwnedHooksFor(const CDBRecord_ProductSupplier *);
 COwnedHooks<CDBRecord_ProductVariant> OwnedHooksFor(const CDBRecord_ProductVariant *);
 COwnedHooks<CDBRecord_ProductComponent> OwnedHooksFor(const CDBRecord_ProductComponent *);
+COwnedHooks<CDBRecord_MachineGroupAttribute> OwnedHooksFor(const CDBRecord_MachineGroupAttribute *);
+COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAttribute *);
+COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutput *);
+COwnedHooks<CDBRecord_AssemblySubstitute> OwnedHooksFor(const CDBRecord_AssemblySubstitute *);
+COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_AssemblyTemplatePart *);
 
 // A type without rules of its own: every step is the plain one.
 template <typename R>

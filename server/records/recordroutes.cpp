@@ -183,7 +183,7 @@ HttpResponse RecordRoutes<R, A>::addRecord(const RouteContext &context) const
 
     for (const CRecordReference<R> &reference : references) {
         if (reference.CopiesAttributes)
-            copyCategoryAttributes(db, jsonKey, id, record.*reference.Member);
+            Type::copyAttributes(db, jsonKey, id, record.*reference.Member);
     }
     return answerWritten<R, A>(db, record, id, true, status);
 }
@@ -249,7 +249,7 @@ HttpResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context) const
         return std::move(*refused);
 
     for (const CRecordReference<R> *reference : copying)
-        copyCategoryAttributes(db, jsonKey, addressId, record.*reference->Member);
+        Type::copyAttributes(db, jsonKey, addressId, record.*reference->Member);
     return answerWritten<R, A>(db, record, addressId, false, status);
 }
 

@@ -18,7 +18,12 @@
 //   /api/manufacturers                  manufacturers            manufacturer
 //   /api/customers                      customers                customer
 //   /api/suppliers                      suppliers                supplier
+//   /api/machine-groups                 machineGroups            machine group
+//   /api/machines                       machines                 machine
 //   /api/waste-types                    wasteTypes               waste type
+//   /api/assembly-templates             assemblyTemplates        assembly template
+//   /api/jobs                           jobs                     job
+//   /api/assemblies                     assemblies               assembly
 //   /api/products                       products                 product
 
 #include "server/api/httpresponse.h"

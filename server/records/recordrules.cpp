@@ -7,6 +7,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/db/results.h"
+#include "server/machines/machineattribute.h"
 #include "server/machines/wastetype.h"
 #include "server/records/collections.h"
 #include "server/records/recordlog.h"
@@ -53,6 +54,24 @@ void copyCategoryAttributes(IDatabaseConnection &db, const QString &collectionKe
     if (count > 0)
         qCInfo(lcRecords).noquote() << QStringLiteral("%1 attribute(s) of category %2 added to %3 %4")
                                            .arg(QString::number(count), categoryId, collectionKey, partId);
+}
+
+void copyMachineGroupAttributes(IDatabaseConnection &db, const QString &machineId, const QString &groupId)
+{
+    if (groupId.isEmpty())
+        return;
+    int count = 0;
+    QString error;
+    if (CDBAccess_MachineAttributes::AddGroupAttributes(db, machineId, groupId, utcNowText(), count, error)
+        != DBResult::Done) {
+        qCWarning(lcRecords).noquote() << QStringLiteral(
+                                              "adding the attributes of machine group %1 to machine %2 failed: %3")
+                                              .arg(groupId, machineId, error);
+        return;
+    }
+    if (count > 0)
+        qCInfo(lcRecords).noquote() << QStringLiteral("%1 attribute(s) of machine group %2 added to machine %3")
+                                           .arg(QString::number(count), groupId, machineId);
 }
 
 QString checkPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool, int &status)

@@ -22,6 +22,10 @@ QString checkReference(IDatabaseConnection &db, const QString &collection, const
 void copyCategoryAttributes(IDatabaseConnection &db, const QString &collectionKey, const QString &partId,
                             const QString &categoryId);
 
+// Gives a machine the attribute names of its machine group that it lacks, with empty values.
+// Does nothing without a group; failures only reach the log.
+void copyMachineGroupAttributes(IDatabaseConnection &db, const QString &machineId, const QString &groupId);
+
 // A part's supplier must exist. status is set with every refusal: 400 missing, 500 database.
 QString checkPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool adding, int &status);
 // Puts the part's supplier on its list of suppliers; never refuses.

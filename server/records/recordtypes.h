@@ -6,7 +6,13 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/machines/machine.h"
 #include "server/machines/wastetype.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblyrules.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/job.h"
+#include "server/production/templaterules.h"
 #include "server/records/decorations.h"
 #include "server/records/recordrules.h"
 
@@ -45,6 +51,13 @@ struct CRecordTypeDefaults
 
     // The column of the reference whose record's attributes the record is given; none.
     static QString attributeSource() { return QString(); }
+    // Gives the record the attributes of the record its attribute source names; a part those
+    // of its category. Failures only reach the log.
+    static void copyAttributes(IDatabaseConnection &db, const QString &jsonKey, const QString &id,
+                               const QString &sourceId)
+    {
+        copyCategoryAttributes(db, jsonKey, id, sourceId);
+    }
 
     // Before an update: takes from the stored record what a body may keep by leaving it out.
     // False (logged) when that cannot be read.
@@ -85,6 +98,17 @@ struct CRecordType<CDBRecord_Category> : CRecordTypeDefaults<CDBRecord_Category>
     static QString &dateAddedOf(CDBRecord_Category &record) { return record.CategoryDateAdded; }
 };
 
+// A machine is given the attributes of its machine group.
+template <>
+struct CRecordType<CDBRecord_Machine> : CRecordTypeDefaults<CDBRecord_Machine>
+{
+    static QString attributeSource() { return QStringLiteral("GroupID"); }
+    static void copyAttributes(IDatabaseConnection &db, const QString &, const QString &id, const QString &groupId)
+    {
+        copyMachineGroupAttributes(db, id, groupId);
+    }
+};
+
 template <>
 struct CRecordType<CDBRecord_Product> : CRecordTypeDefaults<CDBRecord_Product>
 {
@@ -97,6 +121,36 @@ struct CRecordType<CDBRecord_WasteType> : CRecordTypeDefaults<CDBRecord_WasteTyp
     static QString checkWrite(IDatabaseConnection &db, const CDBRecord_WasteType &type, bool adding, int &status)
     {
         return checkWasteTypeWrite(db, type, adding, status);
+    }
+};
+
+template <>
+struct CRecordType<CDBRecord_AssemblyTemplate> : CRecordTypeDefaults<CDBRecord_AssemblyTemplate>
+{
+    static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateAssemblyTemplates(db, records); }
+    static QString checkWrite(IDatabaseConnection &db, const CDBRecord_AssemblyTemplate &record, bool adding,
+                              int &status)
+    {
+        return checkAssemblyTemplateWrite(db, record, adding, status);
+    }
+    static QString afterWrite(IDatabaseConnection &db, const CDBRecord_AssemblyTemplate &record, bool adding,
+                              int &status)
+    {
+        return afterAssemblyTemplateWrite(db, record, adding, status);
+    }
+};
+
+template <>
+struct CRecordType<CDBRecord_Assembly> : CRecordTypeDefaults<CDBRecord_Assembly>
+{
+    static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateAssemblies(db, records); }
+    static QString checkWrite(IDatabaseConnection &db, const CDBRecord_Assembly &record, bool adding, int &status)
+    {
+        return checkAssemblyWrite(db, record, adding, status);
+    }
+    static QString afterWrite(IDatabaseConnection &db, const CDBRecord_Assembly &record, bool adding, int &status)
+    {
+        return afterAssemblyWrite(db, record, adding, status);
     }
 };
 

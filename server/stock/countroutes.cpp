@@ -5,6 +5,7 @@
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
+#include "server/db/tableversions.h"
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
 #include "shared/jsontext.h"
@@ -122,6 +123,12 @@ HttpResponse CountRoutes::getMakeList(const RouteContext &context)
     if (GuardAnswer refused = api.requireDatabase())
         return std::move(*refused);
 
+    // The list reads every product with a stock level and all it takes: worked out once per
+    // version of those tables, not at every request.
+    CKeptAnswer kept(context.database(), QStringLiteral("make-list"), MakeListTables());
+    const QVariant known = kept.Kept();
+    if (known.isValid())
+        return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
     QList<MakeListRow> rows;
     QString error;
     if (!BuildMakeList(context.database(), rows, error)) {
@@ -135,9 +142,11 @@ HttpResponse CountRoutes::getMakeList(const RouteContext &context)
         if (row.Below > 0)
             ++below;
     }
-    return HttpResponse(QJsonObject{
+    HttpResponse answer(QJsonObject{
         {QStringLiteral("rows"), list},
         {QStringLiteral("below"), below},
         {QStringLiteral("summary"), MakeListSummaryText(rows)},
     });
+    kept.Keep(answer.data(), answer.data().size());
+    return answer;
 }

@@ -177,6 +177,14 @@ int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString
     return DBResult::Done;
 }
 
+const QStringList &CDBAccess_ProductInventory::MakeNeedsTables()
+{
+    static const QStringList tables = {QStringLiteral("VL_Products"), QStringLiteral("VL_ProductParts"),
+                                       QStringLiteral("VL_ProductComponents"), QStringLiteral("VL_Parts"),
+                                       QStringLiteral("VL_PartInventory")};
+    return tables;
+}
+
 int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &productId, int count,
                                      const QStringList &locations, const QString &userName, const QString &dateAdded,
                                      Lot &lot, QString &error, const QString &variantId, bool *costTooLarge)

@@ -4,6 +4,7 @@
 #include "server/api/outcome.h"
 #include "server/catalogue/product.h"
 #include "server/db/fieldtable.h"
+#include "server/db/tableversions.h"
 #include "server/stock/lotfields.h"
 #include "server/stock/making.h"
 #include "server/stock/productstockroutes.h"
@@ -172,6 +173,12 @@ HttpResponse MakingRoutes::getMakeNeeds(const RouteContext &context)
                                 ? query.queryItemValue(KeyQuantity, QUrl::FullyDecoded).toLongLong(nullptr, 10)
                                 : 1;
     const int count = int(qBound(qint64(0), quantity, qint64(MakingLimits::MaxPieces)));
+    // A bill of thousands of lines is read and worked out once per version of what it reads.
+    CKeptAnswer kept(context.database(), QStringLiteral("make-needs\n%1\n%2").arg(product, QString::number(quantity)),
+                     CDBAccess_ProductInventory::MakeNeedsTables());
+    const QVariant known = kept.Kept();
+    if (known.isValid())
+        return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
     QList<ProductMakeNeed> needs;
     int canMake = 0;
     QString error;
@@ -187,10 +194,12 @@ HttpResponse MakingRoutes::getMakeNeeds(const RouteContext &context)
                                  {QStringLiteral("free"), need.Free},
                                  {QStringLiteral("short"), need.Short}});
     }
-    return HttpResponse(QJsonObject{{QStringLiteral("productId"), product},
+    HttpResponse answer(QJsonObject{{QStringLiteral("productId"), product},
                                     {KeyQuantity, quantity},
                                     {QStringLiteral("canMake"), canMake},
                                     {QStringLiteral("needs"), lines}});
+    kept.Keep(answer.data(), answer.data().size());
+    return answer;
 }
 
 HttpResponse MakingRoutes::postMake(const RouteContext &context)

@@ -5,6 +5,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/recordaccess.h"
 #include "server/db/results.h"
+#include "server/db/tableversions.h"
 #include "server/db/transaction.h"
 #include "server/stock/lotfields.h"
 #include "server/stock/stocktotals.h"
@@ -273,30 +274,44 @@ bool ListProductLotsToCount(IDatabaseConnection &db, const QString &search, int 
     }
     const QString matches = groups.isEmpty() ? QStringLiteral("1 = 1") : groups.join(QStringLiteral(" AND "));
 
-    const CDBQueryResult counted =
-        db.Exec(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 AND %2 THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE "
-                               "WHEN %1 THEN 0 ELSE 1 END), 0) FROM (%3) AS S")
-                    .arg(allAscii, matches, sheetRows),
-                binds);
-    if (!counted.Ok) {
-        error = counted.Error;
-        return false;
-    }
-    total += unsigned(counted.Value(0, 0).toLongLong());
-    const qint64 others = counted.Value(0, 1).toLongLong();
-    if (others > 0) {
-        const CDBQueryResult otherLots =
-            db.Exec(QStringLiteral("SELECT * FROM (%1) AS S WHERE NOT %2").arg(sheetRows, allAscii));
-        if (!otherLots.Ok) {
-            error = otherLots.Error;
+    // The matches are counted over every product lot: once per version of the lots and the
+    // texts they show, not at every page.
+    CKeptAnswer kept(db, QStringLiteral("stock-count products\n") + words.join(QLatin1Char('\n')),
+                     {table, QStringLiteral("VL_Products"), QStringLiteral("VL_ProductVariants")});
+    const QVariantList known = kept.Kept().toList();
+    qint64 matched = 0;
+    qint64 others = 0;
+    if (known.size() == 2) {
+        matched = known.at(0).toLongLong();
+        others = known.at(1).toLongLong();
+    } else {
+        const CDBQueryResult counted =
+            db.Exec(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 AND %2 THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE "
+                                   "WHEN %1 THEN 0 ELSE 1 END), 0) FROM (%3) AS S")
+                        .arg(allAscii, matches, sheetRows),
+                    binds);
+        if (!counted.Ok) {
+            error = counted.Error;
             return false;
         }
-        for (int row = 0; row < otherLots.Rows.size(); ++row) {
-            if (SheetTextMatches(otherLots.Value(row, named).toString(), otherLots.Value(row, named + 1).toString(),
-                                 readLot(otherLots, row), words))
-                ++total;
+        matched = counted.Value(0, 0).toLongLong();
+        others = counted.Value(0, 1).toLongLong();
+        if (others > 0) {
+            const CDBQueryResult otherLots =
+                db.Exec(QStringLiteral("SELECT * FROM (%1) AS S WHERE NOT %2").arg(sheetRows, allAscii));
+            if (!otherLots.Ok) {
+                error = otherLots.Error;
+                return false;
+            }
+            for (int row = 0; row < otherLots.Rows.size(); ++row) {
+                if (SheetTextMatches(otherLots.Value(row, named).toString(), otherLots.Value(row, named + 1).toString(),
+                                     readLot(otherLots, row), words))
+                    ++matched;
+            }
         }
+        kept.Keep(QVariantList{matched, others}, 64);
     }
+    total += unsigned(matched);
     if (limit <= 0)
         return true;
     // The first limit matches are among the first limit + others rows that match or are not

@@ -448,6 +448,26 @@ bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &e
     return true;
 }
 
+const QStringList &MakeListTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("VL_Products"),
+        QStringLiteral("VL_ProductVariants"),
+        QStringLiteral("VL_ProductInventory"),
+        QStringLiteral("VL_Assemblies"),
+        QStringLiteral("VL_AssemblyTemplates"),
+        QStringLiteral("VL_AssemblyTemplateOutputs"),
+        QStringLiteral("VL_PurchaseOrders"),
+        QStringLiteral("VL_PurchaseOrderLines"),
+        // The bill of parts, and the parts and lots it names.
+        QStringLiteral("VL_ProductParts"),
+        QStringLiteral("VL_ProductComponents"),
+        QStringLiteral("VL_Parts"),
+        QStringLiteral("VL_PartInventory"),
+    };
+    return tables;
+}
+
 QString MakeListSummaryText(const QList<MakeListRow> &rows)
 {
     if (rows.isEmpty())

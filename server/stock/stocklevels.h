@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class IDatabaseConnection;
 
@@ -38,5 +39,7 @@ struct MakeListRow
 // product row counts all its variants; a variant row only its own. False with the error
 // text on a database failure (rows are then of no use).
 bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &error);
+// Every table the make list reads.
+const QStringList &MakeListTables();
 
 QString MakeListSummaryText(const QList<MakeListRow> &rows);

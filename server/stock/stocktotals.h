@@ -139,6 +139,8 @@ public:
     // What count pieces take of each part and how many pieces the free part stock makes.
     static int MakeNeeds(IDatabaseConnection &db, const QString &productId, int count, QList<ProductMakeNeed> &needs,
                          int &makeable, QString &error);
+    // Every table MakeNeeds reads.
+    static const QStringList &MakeNeedsTables();
     // Takes the parts, oldest lot first, and adds one lot of count pieces with a record of
     // what went into it; all or nothing. The lot's unit cost is empty when a part's cost is
     // not known or the total is too large to count; costTooLarge, when given, says which.

@@ -6,7 +6,11 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/machines/machine.h"
 #include "server/machines/wastetype.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/job.h"
 #include "server/records/maincollections.h"
 
 #include "recordjson.h"
@@ -141,6 +145,36 @@ using MachineAttributeGroupsCase =
     NamedEntryCase<CDBRecord_MachineAttributeGroup, CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>,
                    MachineAttributeGroupsTable>;
 
+inline constexpr char MachineGroupsTable[] = "VL_MachineGroups";
+using MachineGroupsCase = NamedEntryCase<CDBRecord_MachineGroup, CDBAccess_MachineGroups, MachineGroupsTable>;
+
+struct MachinesCase
+{
+    using Record = CDBRecord_Machine;
+    using Access = CDBAccess_Machines;
+    static inline const QString Table = QStringLiteral("VL_Machines");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    // The status is the word an insert stores, so the sample reads back as written.
+    static QJsonObject Sample()
+    {
+        return {{"id", "MC-1"},
+                {"name", "Lathe"},
+                {"description", "Centre lathe"},
+                {"manufacturerId", "M-1"},
+                {"model", "L-300"},
+                {"serialNumber", "SN-42"},
+                {"location", "Bay 2"},
+                {"hourlyRate", "45.00"},
+                {"machineGroupId", "MG-1"},
+                {"status", "Online"},
+                {"dateAdded", SampleDate}};
+    }
+};
+
 // Customers and suppliers: one layout over two tables.
 template <typename R, typename A, const char *TableName>
 struct CustomerLayoutCase
@@ -170,6 +204,69 @@ inline constexpr char SuppliersTable[] = "VL_Suppliers";
 
 using CustomersCase = CustomerLayoutCase<CDBRecord_Customer, CDBAccess_Customers, CustomersTable>;
 using SuppliersCase = CustomerLayoutCase<CDBRecord_Supplier, CDBAccess_Suppliers, SuppliersTable>;
+
+struct AssemblyTemplatesCase
+{
+    using Record = CDBRecord_AssemblyTemplate;
+    using Access = CDBAccess_AssemblyTemplates;
+    static inline const QString Table = QStringLiteral("VL_AssemblyTemplates");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "T-1"},         {"name", "Lamp build"},     {"description", "Bench work"},
+                {"partId", "P-1"},     {"intoProductStock", true}, {"productId", "PR-1"},
+                {"variantId", "PV-1"}, {"variant", "Colour=Red"},  {"dateAdded", SampleDate}};
+    }
+};
+
+struct JobsCase
+{
+    using Record = CDBRecord_Job;
+    using Access = CDBAccess_Jobs;
+    static inline const QString Table = QStringLiteral("VL_Jobs");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("notes");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "J-1"}, {"name", "Week 12"}, {"notes", "Rush"}, {"dateAdded", SampleDate}};
+    }
+};
+
+// Stored "Planned", without costs, lots or a build date, whatever a record says.
+struct AssembliesCase
+{
+    using Record = CDBRecord_Assembly;
+    using Access = CDBAccess_Assemblies;
+    static inline const QString Table = QStringLiteral("VL_Assemblies");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("notes");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {QStringLiteral("builtProductLotId")};
+    static QJsonObject Sample()
+    {
+        return {{"id", "A-1"},
+                {"name", "Frames"},
+                {"templateId", "T-1"},
+                {"partId", "P-1"},
+                {"quantity", "2"},
+                {"status", "Planned"},
+                {"totalCost", ""},
+                {"builtLotId", ""},
+                {"notes", "Bay 3"},
+                {"dateAdded", SampleDate},
+                {"dateBuilt", ""},
+                {"jobId", "J-1"},
+                {"builtProductLotId", ""}};
+    }
+};
 
 struct WasteTypesCase
 {
@@ -259,9 +356,34 @@ struct CaseOf<CDBRecord_MachineAttributeGroup>
     using type = MachineAttributeGroupsCase;
 };
 template <>
+struct CaseOf<CDBRecord_MachineGroup>
+{
+    using type = MachineGroupsCase;
+};
+template <>
+struct CaseOf<CDBRecord_Machine>
+{
+    using type = MachinesCase;
+};
+template <>
 struct CaseOf<CDBRecord_WasteType>
 {
     using type = WasteTypesCase;
+};
+template <>
+struct CaseOf<CDBRecord_AssemblyTemplate>
+{
+    using type = AssemblyTemplatesCase;
+};
+template <>
+struct CaseOf<CDBRecord_Job>
+{
+    using type = JobsCase;
+};
+template <>
+struct CaseOf<CDBRecord_Assembly>
+{
+    using type = AssembliesCase;
 };
 
 // A list of types, empty too (::testing::Types takes at least one).

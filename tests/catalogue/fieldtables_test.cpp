@@ -6,8 +6,11 @@
 #include "server/catalogue/attribute.h"
 #include "server/catalogue/image.h"
 #include "server/db/tabledescription.h"
+#include "server/machines/jobattribute.h"
 #include "server/machines/jobmachine.h"
 #include "server/machines/jobwaste.h"
+#include "server/machines/requirement.h"
+#include "server/production/assembly.h"
 #include "server/records/collections.h"
 #include "server/records/maincollections.h"
 #include "server/records/ownedcollections.h"
@@ -98,8 +101,14 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_ProductStockMovement::Fields());
     check(CDBRecord_StockMovement::Fields());
     check(CDBRecord_StockReservation::Fields());
+    // The machines' rows that production reads and writes before their routes exist.
+    check(CDBRecord_MachineRequirement::Fields());
+    check(CDBRecord_TemplateMachine::Fields());
+    check(CDBRecord_TemplateWaste::Fields());
+    check(CDBRecord_JobAttribute::Fields());
     check(CDBRecord_JobMachine::Fields());
     check(CDBRecord_JobWaste::Fields());
+    check(CDBTable_Assemblies::Fields());
     return seen;
 }
 

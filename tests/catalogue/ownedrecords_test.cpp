@@ -17,6 +17,10 @@
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
+#include "server/machines/machineattribute.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/substitute.h"
+#include "server/production/templatepart.h"
 #include "server/records/ownedcollections.h"
 #include "support/failingconnection.h"
 
@@ -29,7 +33,8 @@ namespace {
 const QString OwnerA = QStringLiteral("OWN-A");
 const QString OwnerB = QStringLiteral("OWN-B");
 const QString LaterDate = QStringLiteral("2030-01-01T00:00:00Z");
-const QString Refused = QStringLiteral("machines");
+// A collection that no owned type belongs to.
+const QString Refused = QStringLiteral("workshops");
 
 // The steps of a type as the tests call them; the picture and file cases read without
 // their content.
@@ -44,6 +49,8 @@ struct OwnedCase
     }
     static QJsonObject Json(const R &record) { return record.ToJson(); }
     static bool Check(const R &record, QString &error) { return record.Validate(error); }
+    // The columns that store an empty value as NULL, by the type's own rule.
+    static inline const QStringList NullWhenEmpty;
 };
 
 // Each case: its table, the key of its ID, the collection used (and another it may belong
@@ -370,6 +377,131 @@ struct FilesCase : OwnedCase<CDBRecord_File, CDBAccess_Files>
     static bool Check(const Record &record, QString &error) { return record.Validate(error, 1 << 20); }
 };
 
+struct MachineGroupAttributesCase : OwnedCase<CDBRecord_MachineGroupAttribute, CDBAccess_MachineGroupAttributes>
+{
+    static constexpr const char *Name = "MachineGroupAttributes";
+    static inline const QString Table = QStringLiteral("VL_MachineGroupAttributes");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("machineGroups");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A group attribute belongs to a machine group (ownerTable: \"machineGroups\").");
+    static inline const QString SortKey = QStringLiteral("name");
+    static inline const QStringList SortValues = {"amps", "Bed", "coolant"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "GA-1"},      {"ownerTable", "machineGroups"}, {"ownerId", OwnerA}, {"name", "Voltage"},
+                {"description", ""}, {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"name", "Phase"}, {"description", "Three or one"}}; }
+    static QJsonObject Fixed() { return {{"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
+};
+
+struct MachineAttributesCase : OwnedCase<CDBRecord_MachineAttribute, CDBAccess_MachineAttributes>
+{
+    static constexpr const char *Name = "MachineAttributes";
+    static inline const QString Table = QStringLiteral("VL_MachineAttributes");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("machines");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A machine attribute belongs to a machine (ownerTable: \"machines\").");
+    static inline const QString SortKey = QStringLiteral("name");
+    static inline const QStringList SortValues = {"amps", "Bed", "coolant"};
+    static QJsonObject Sample()
+    {
+        return {
+            {"id", "MA-1"},    {"ownerTable", "machines"}, {"ownerId", OwnerA}, {"groupId", ""},          {"group", ""},
+            {"name", "Speed"}, {"value", "1200"},          {"description", ""}, {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"name", "Feed"}, {"value", "0.2"}, {"description", "Per turn"}}; }
+    // An attribute without a group.
+    static inline const QStringList NullWhenEmpty = {"GroupID"};
+    static QJsonObject Fixed() { return {{"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
+};
+
+// A template's rows. No part of these IDs exists, so the IDs order them.
+struct TemplatePartsCase : OwnedCase<CDBRecord_AssemblyTemplatePart, CDBAccess_AssemblyTemplateParts>
+{
+    static constexpr const char *Name = "TemplateParts";
+    static inline const QString Table = QStringLiteral("VL_AssemblyTemplateParts");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblyTemplates");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A list of parts to assemble belongs to an assembly template (ownerTable: "
+                       "\"assemblyTemplates\").");
+    static inline const QString SortKey = QStringLiteral("partId");
+    static inline const QStringList SortValues = {"a-part", "B-part", "c-part"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "TP-1"},           {"ownerTable", "assemblyTemplates"},
+                {"ownerId", OwnerA},      {"partId", "P-1"},
+                {"quantity", "4"},        {"notes", ""},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "0.25"}, {"notes", "Left side"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"partId", "P-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
+struct TemplateOutputsCase : OwnedCase<CDBRecord_AssemblyOutput, CDBAccess_AssemblyOutputs>
+{
+    static constexpr const char *Name = "TemplateOutputs";
+    static inline const QString Table = QStringLiteral("VL_AssemblyTemplateOutputs");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblyTemplates");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A made part belongs to an assembly template (ownerTable: \"assemblyTemplates\").");
+    // Without part names the IDs order the lines as they are.
+    static inline const QString SortKey = QStringLiteral("partId");
+    static inline const QStringList SortValues = {"a-part", "b-part", "c-part"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "TO-1"},      {"ownerTable", "assemblyTemplates"},
+                {"ownerId", OwnerA}, {"partId", "P-1"},
+                {"quantity", "2"},   {"material", "1.5"},
+                {"notes", ""},       {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "3"}, {"material", ""}, {"notes", "Offcut"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"partId", "P-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
+struct TemplateSubstitutesCase : OwnedCase<CDBRecord_AssemblySubstitute, CDBAccess_AssemblySubstitutes>
+{
+    static constexpr const char *Name = "TemplateSubstitutes";
+    static inline const QString Table = QStringLiteral("VL_AssemblyTemplateSubstitutes");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblyTemplates");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A substitute belongs to an assembly template (ownerTable: \"assemblyTemplates\").");
+    static inline const QString SortKey = QStringLiteral("partId");
+    static inline const QStringList SortValues = {"a-part", "b-part", "c-part"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "TS-1"},           {"ownerTable", "assemblyTemplates"},
+                {"ownerId", OwnerA},      {"partId", "P-1"},
+                {"substituteId", "P-2"},  {"notes", ""},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"notes", "Only in a pinch"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused},
+                {"ownerId", OwnerB},
+                {"partId", "P-8"},
+                {"substituteId", "P-9"},
+                {"dateAdded", LaterDate}};
+    }
+};
+
 } // namespace
 
 template <>
@@ -406,6 +538,31 @@ template <>
 struct CaseOf<CDBRecord_ProductComponent>
 {
     using type = ComponentsCase;
+};
+template <>
+struct CaseOf<CDBRecord_MachineGroupAttribute>
+{
+    using type = MachineGroupAttributesCase;
+};
+template <>
+struct CaseOf<CDBRecord_MachineAttribute>
+{
+    using type = MachineAttributesCase;
+};
+template <>
+struct CaseOf<CDBRecord_AssemblyTemplatePart>
+{
+    using type = TemplatePartsCase;
+};
+template <>
+struct CaseOf<CDBRecord_AssemblyOutput>
+{
+    using type = TemplateOutputsCase;
+};
+template <>
+struct CaseOf<CDBRecord_AssemblySubstitute>
+{
+    using type = TemplateSubstitutesCase;
 };
 
 namespace {
@@ -502,7 +659,8 @@ TYPED_TEST(OwnedRecords, InsertThenGetGivesTheRecordAndATakenIdWritesNothing)
     ASSERT_TRUE(row.Ok) << row.Error.toStdString();
     ASSERT_EQ(row.Rows.size(), 1);
     for (int column = 0; column < row.Columns.size(); ++column)
-        EXPECT_FALSE(row.Value(0, column).isNull()) << row.Columns.at(column).toStdString();
+        EXPECT_EQ(row.Value(0, column).isNull(), C::NullWhenEmpty.contains(row.Columns.at(column), Qt::CaseInsensitive))
+            << row.Columns.at(column).toStdString();
 
     EXPECT_EQ(A::Insert(*this->Db, this->Sample(C::Changes()), error), DBResult::Exists);
     EXPECT_EQ(Text(this->Stored(this->SampleId())), Text(C::Json(this->Sample())));

@@ -74,8 +74,8 @@ TYPED_TEST(RecordJson, AbsentAndNullKeysReadAsEmptyStrings)
         const QJsonObject written = RecordFromJson<R>(json).ToJson();
         EXPECT_EQ(written.keys(), TypeParam::Sample().keys());
         for (auto it = written.begin(); it != written.end(); ++it) {
-            if (it->isBool())
-                EXPECT_TRUE(it->toBool()) << it.key().toStdString(); // the part's flags default to true
+            if (it->isBool()) // the part's flags default to true, a template's product stock to false
+                EXPECT_EQ(it->toBool(), it.key() != QLatin1String("intoProductStock")) << it.key().toStdString();
             else
                 EXPECT_EQ(it->toString(), QString()) << it.key().toStdString();
             EXPECT_FALSE(it->isNull()) << it.key().toStdString();

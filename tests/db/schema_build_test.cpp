@@ -151,6 +151,7 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
             }
             names.append(searched.Table + QStringLiteral("_SearchOrder"));
         }
+        names.append(QStringLiteral("VL_TableVersions"));
         return names;
     }
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
@@ -162,6 +163,8 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         for (const char *suffix : {"", "_data", "_idx", "_docsize", "_config"})
             names.append(searched.Table + QStringLiteral("_Search") + QLatin1String(suffix));
     }
+    // The versions of the tables whose answers are kept.
+    names.append(QStringLiteral("VL_TableVersions"));
     return names;
 }
 

@@ -119,7 +119,7 @@ std::vector<UpgradeCase> UpgradeCases()
              + Current(JobsTableTemplate)
              + QStringList{"INSERT INTO VL_AssemblyBatches VALUES ('B1', 'Old', '', '" + Then + "')",
                            "INSERT INTO VL_Jobs VALUES ('J1', 'New', '', '" + Then + "')"},
-         {},
+         {"search index of VL_Jobs made, 1 rows indexed"},
          {{"SELECT ID FROM VL_AssemblyBatches", "B1"}, {"SELECT ID FROM VL_Jobs", "J1"}}});
 
     cases.push_back(
@@ -141,7 +141,8 @@ std::vector<UpgradeCase> UpgradeCases()
          {"renamed VL_AssemblyBatchTemplateLines table to VL_JobTemplateLines",
           "renamed column BatchTemplateID of VL_JobTemplateLines table to JobTemplateID",
           "renamed column BatchID of VL_Assemblies table to JobID",
-          "added column BuiltProductLotID to VL_Assemblies table"},
+          "added column BuiltProductLotID to VL_Assemblies table",
+          "search index of VL_Assemblies made, 1 rows indexed"},
          {{"SELECT ID, JobTemplateID FROM VL_JobTemplateLines", "L1|BT1"},
           {"SELECT ID, JobID, BuiltProductLotID FROM VL_Assemblies", "A1|B1|NULL"}}});
 
@@ -189,7 +190,8 @@ std::vector<UpgradeCase> UpgradeCases()
                                + "')",
                            "INSERT INTO VL_AssemblyTemplateOutputs VALUES ('O3', 'T3', 'P9', '2', '', '', '" + Then
                                + "')"},
-         {"assembly templates say what they make: 1 given the line of their part"},
+         {"assembly templates say what they make: 1 given the line of their part",
+          "search index of VL_AssemblyTemplates made, 3 rows indexed"},
          {{"SELECT TemplateID, PartID, Quantity, Material, Notes FROM VL_AssemblyTemplateOutputs "
            "ORDER BY TemplateID",
            "T1|P1|1||;T3|P9|2||"}}});

@@ -3,6 +3,7 @@
 
 #include "server/machines/hours.h"
 #include "server/machines/jobmachine.h"
+#include "server/machines/requirement.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "server/db/results.h"
 #include "server/machines/jobmachine.h"
 #include "server/machines/jobwaste.h"
+#include "server/machines/requirement.h"
 #include "support/backendtest.h"
 
 #include <QJsonDocument>

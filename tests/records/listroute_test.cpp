@@ -8,7 +8,11 @@
 #include "server/catalogue/manufacturer.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
+#include "server/machines/machine.h"
 #include "server/machines/wastetype.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/job.h"
 #include "support/logcapture.h"
 
 #include <QJsonDocument>
@@ -54,8 +58,14 @@ const RecordType Types[] = {
     {"/api/manufacturers", "manufacturers", "id", "name", &store<CDBRecord_Manufacturer, CDBAccess_Manufacturers>},
     {"/api/customers", "customers", "id", "name", &store<CDBRecord_Customer, CDBAccess_Customers>},
     {"/api/suppliers", "suppliers", "id", "name", &store<CDBRecord_Supplier, CDBAccess_Suppliers>},
+    {"/api/machine-groups", "machineGroups", "id", "name", &store<CDBRecord_MachineGroup, CDBAccess_MachineGroups>},
+    {"/api/machines", "machines", "id", "name", &store<CDBRecord_Machine, CDBAccess_Machines>},
     {"/api/waste-types", "wasteTypes", "id", "name", &store<CDBRecord_WasteType, CDBAccess_WasteTypes>},
     {"/api/products", "products", "id", "name", &store<CDBRecord_Product, CDBAccess_Products>},
+    {"/api/assembly-templates", "assemblyTemplates", "id", "name",
+     &store<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>},
+    {"/api/jobs", "jobs", "id", "name", &store<CDBRecord_Job, CDBAccess_Jobs>},
+    {"/api/assemblies", "assemblies", "id", "name", &store<CDBRecord_Assembly, CDBAccess_Assemblies>},
 };
 
 QJsonObject named(const RecordType &type, const QString &id, const QString &name,

@@ -79,6 +79,47 @@ const OwnedType Types[] = {
      {{"componentId", "PR2"}, {"quantity", "1"}},
      "quantity",
      "2"},
+    {"/api/machine-group-attributes",
+     "machineGroupAttributes",
+     "group attribute",
+     "machineGroups",
+     "MG1",
+     {{"name", "Voltage"}},
+     "description",
+     "mains"},
+    {"/api/machine-attributes",
+     "machineAttributes",
+     "machine attribute",
+     "machines",
+     "MC1",
+     {{"name", "Speed"}, {"value", "1200"}},
+     "value",
+     "1500"},
+    // T3 has no rows yet: its lists hold only what a test adds.
+    {"/api/assembly-template-outputs",
+     "assemblyTemplateOutputs",
+     "made part",
+     "assemblyTemplates",
+     "T3",
+     {{"partId", "P5"}, {"quantity", "2"}},
+     "quantity",
+     "4"},
+    {"/api/assembly-template-substitutes",
+     "assemblyTemplateSubstitutes",
+     "substitute",
+     "assemblyTemplates",
+     "T1",
+     {{"partId", "P2"}, {"substituteId", "P5"}},
+     "notes",
+     "only in a pinch"},
+    {"/api/assembly-template-parts",
+     "assemblyTemplateParts",
+     "template part",
+     "assemblyTemplates",
+     "T3",
+     {{"partId", "P4"}, {"quantity", "2"}},
+     "quantity",
+     "3"},
 };
 
 const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
@@ -120,6 +161,8 @@ protected:
         RecordRoutesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // Two users for each owner collection log in from this one address.
+        server->api().sessionStore().attemptLimit() = LoginAttemptLimit(1000, LoginAttemptLimit::defaultWindowMs);
         clerkToken = clerk();
         const struct
         {
@@ -134,11 +177,27 @@ protected:
             {"/api/products", {{"id", "PR2"}, {"name", "Shade"}}},
             {"/api/parts", {{"partId", "P2"}, {"name", "Nut"}, {"unit", "pcs"}}},
             {"/api/products", {{"id", "PR3"}, {"name", "Stand"}}},
+            {"/api/machine-groups", {{"id", "MG1"}, {"name", "Presses"}}},
+            {"/api/machines", {{"id", "MC1"}, {"name", "Lathe"}}},
+            {"/api/machine-groups", {{"id", "MG2"}, {"name", "Saws"}}},
+            {"/api/machines", {{"id", "MC2"}, {"name", "Mill"}}},
+            {"/api/parts", {{"partId", "P3"}, {"name", "Washer"}}},
+            {"/api/parts", {{"partId", "P4"}, {"name", "Pin"}}},
+            {"/api/parts", {{"partId", "P5"}, {"name", "Offcut"}}},
+            {"/api/assembly-templates", {{"id", "T1"}, {"name", "Bolt build"}, {"partId", "P1"}}},
+            {"/api/assembly-templates", {{"id", "T2"}, {"name", "Washer build"}, {"partId", "P3"}}},
+            {"/api/assembly-templates", {{"id", "T3"}, {"name", "Old bolt build"}, {"partId", "P1"}}},
+            {"/api/assembly-template-parts",
+             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T1"}, {"partId", "P2"}, {"quantity", "1"}}},
+            {"/api/assembly-template-parts",
+             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T2"}, {"partId", "P2"}, {"quantity", "1"}}},
         };
         for (const auto &owner : owners) {
             const HttpReply made = post(owner.path, clerkToken, owner.body);
             ASSERT_EQ(made.status, 201) << owner.path.constData() << ": " << made.body.constData();
         }
+        // A template from before templates said what they make.
+        run(QStringLiteral("DELETE FROM VL_AssemblyTemplateOutputs WHERE TemplateID = 'T3'"));
     }
 
     HttpReply post(const QByteArray &path, const QByteArray &token, const QJsonObject &body)
@@ -324,6 +383,9 @@ TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
             {QStringLiteral("suppliers"), {QStringLiteral("customers"), QStringLiteral("C1")}},
             {QStringLiteral("parts"), {QStringLiteral("parts"), QStringLiteral("P2")}},
             {QStringLiteral("products"), {QStringLiteral("products"), QStringLiteral("PR3")}},
+            {QStringLiteral("machineGroups"), {QStringLiteral("machineGroups"), QStringLiteral("MG2")}},
+            {QStringLiteral("machines"), {QStringLiteral("machines"), QStringLiteral("MC2")}},
+            {QStringLiteral("assemblyTemplates"), {QStringLiteral("assemblyTemplates"), QStringLiteral("T2")}},
         };
         QJsonObject again =
             bodyOf(type, otherOwner.value(type.ownerTable).first, otherOwner.value(type.ownerTable).second);

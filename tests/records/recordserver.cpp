@@ -1,5 +1,6 @@
 #include "recordserver.h"
 
+#include "server/accounts/sessionstore.h"
 #include "server/accounts/userrecords.h"
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
@@ -20,6 +21,9 @@ void RecordRoutesTest::SetUp()
     if (IsSkipped() || HasFatalFailure())
         return;
     ASSERT_NO_FATAL_FAILURE(startServer());
+    // The suites log in a user per owner collection and per right from this one address,
+    // more often than the limit per address lets a real client.
+    server->api().sessionStore().attemptLimit() = LoginAttemptLimit(1000000, LoginAttemptLimit::defaultWindowMs);
     QString error;
 
     // An administrator first, as the first user made through the routes would be, so the

@@ -23,6 +23,9 @@ struct WriteType
     QString descriptionKey;
     QString dateKey;
     QString idLabel; // how Validate names the ID
+    // Keys every body of the type carries besides (a template names the part it makes,
+    // which the test stores first).
+    QJsonObject more = {};
 };
 
 const WriteType Types[] = {
@@ -40,8 +43,15 @@ const WriteType Types[] = {
     {"/api/manufacturers", "manufacturers", "manufacturer", "id", "name", "description", "dateAdded", "ID"},
     {"/api/customers", "customers", "customer", "id", "name", "description", "dateAdded", "ID"},
     {"/api/suppliers", "suppliers", "supplier", "id", "name", "description", "dateAdded", "ID"},
+    {"/api/machine-groups", "machineGroups", "machine group", "id", "name", "description", "dateAdded", "ID"},
+    {"/api/machines", "machines", "machine", "id", "name", "description", "dateAdded", "ID"},
     {"/api/waste-types", "wasteTypes", "waste type", "id", "name", "description", "dateAdded", "ID"},
     {"/api/products", "products", "product", "id", "name", "description", "dateAdded", "ID"},
+    {"/api/assembly-templates", "assemblyTemplates", "assembly template", "id", "name", "description", "dateAdded",
+     "ID", QJsonObject{{"partId", "P-W"}}},
+    {"/api/jobs", "jobs", "job", "id", "name", "notes", "dateAdded", "ID"},
+    {"/api/assemblies", "assemblies", "assembly", "id", "name", "notes", "dateAdded", "ID",
+     QJsonObject{{"templateId", "T-W"}, {"quantity", "1"}}},
 };
 
 const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
@@ -53,7 +63,10 @@ QByteArray jsonText(const QJsonObject &object)
 
 QJsonObject bodyOf(const WriteType &type, const QString &id, const QString &name)
 {
-    QJsonObject body{{type.nameKey, name}, {type.descriptionKey, "described"}, {type.dateKey, OldDate}};
+    QJsonObject body = type.more;
+    body.insert(type.nameKey, name);
+    body.insert(type.descriptionKey, "described");
+    body.insert(type.dateKey, OldDate);
     if (!id.isNull())
         body.insert(type.idKey, id);
     return body;
@@ -75,6 +88,16 @@ protected:
     HttpReply put(const QByteArray &path, const QByteArray &token, const QJsonObject &body)
     {
         return send("PUT", path, token, jsonText(body));
+    }
+    // What a type's bodies name: the part a template makes, the template of an assembly.
+    void readyFor(const WriteType &type)
+    {
+        if (type.more.isEmpty() || !partColumn(QStringLiteral("Name"), "P-W").isEmpty())
+            return;
+        run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES "
+                           "('P-W', 'Welded frame', '', '', '2024-01-01T00:00:00Z')"));
+        run(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
+                           "('T-W', 'Welding', '', 'P-W', '2024-01-01T00:00:00Z')"));
     }
     // The one entry of the type's list whose ID is id.
     QJsonObject listed(const WriteType &type, const QString &id, const QByteArray &token)
@@ -112,6 +135,7 @@ TEST_P(WriteRoutes, AddAnswersTheStoredRecordWithTheServersDate)
     const QByteArray token = clerk();
     for (const WriteType &type : RegisteredCases(Types, false)) {
         SCOPED_TRACE(type.path.constData());
+        readyFor(type);
         const HttpReply added = post(type.path, token, bodyOf(type, "W-1", "First"));
         ASSERT_EQ(added.status, 201) << added.body.constData();
         const QJsonObject answer = added.json();
@@ -173,12 +197,16 @@ TEST_P(WriteRoutes, UpdateReplacesTheRecordButKeepsItsDate)
     const QByteArray token = clerk();
     for (const WriteType &type : RegisteredCases(Types, false)) {
         SCOPED_TRACE(type.path.constData());
+        readyFor(type);
         const HttpReply added = post(type.path, token, bodyOf(type, "W-1", "First"));
         ASSERT_EQ(added.status, 201) << added.body.constData();
         const QJsonValue dateAdded = added.json().value(type.dateKey);
 
         // No ID in the body: the address names the record. Left-out keys are cleared.
-        const HttpReply changed = put(type.path + "/W-1", token, {{type.nameKey, "Renamed"}, {type.dateKey, OldDate}});
+        QJsonObject renamed = type.more;
+        renamed.insert(type.nameKey, "Renamed");
+        renamed.insert(type.dateKey, OldDate);
+        const HttpReply changed = put(type.path + "/W-1", token, renamed);
         ASSERT_EQ(changed.status, 200) << changed.body.constData();
         const QJsonObject answer = changed.json();
         EXPECT_EQ(answer.value(type.idKey), QJsonValue("W-1"));

@@ -295,6 +295,35 @@ TEST_P(CountSheet, SortsByNameAndPlaceAndHonoursRightsSearchAndLimit)
     EXPECT_EQ(broken.errorMessage(), "The stock could not be read.");
 }
 
+// The product lots' matches are counted once per version of the lots and the texts the sheet
+// shows; a write to any of them is in the next total.
+TEST_P(CountSheet, AWriteBetweenTwoSheetsIsInTheSecondTotal)
+{
+    const struct
+    {
+        const char *write;
+        QByteArray query;
+        int total;
+    } writes[] = {
+        {"UPDATE VL_ProductInventory SET Notes = 'by the lamp' WHERE ID = 'PL-V'", "?search=lamp", 3},
+        {"UPDATE VL_ProductInventory SET Notes = '' WHERE ID = 'PL-V'", "?search=lamp", 2},
+        {"UPDATE VL_Products SET Name = 'Lamp valve' WHERE ID = 'PR-V'", "?search=lamp", 3},
+        {"UPDATE VL_ProductVariants SET Attributes = 'colour=green' WHERE ID = 'V-B'", "?search=blue", 0},
+        {"DELETE FROM VL_ProductInventory WHERE ID = 'PL-R'", "?search=lamp", 2},
+    };
+    for (const QByteArray &query : {QByteArray("?search=lamp"), QByteArray("?search=blue")}) {
+        for (int i = 0; i < 3; ++i)
+            sheet(query);
+    }
+    for (const auto &w : writes) {
+        const CDBQueryResult written = db().Exec(QString::fromLatin1(w.write));
+        ASSERT_TRUE(written.Ok) << w.write << ": " << written.Error.toStdString();
+        // Worked out again, kept, then read as kept.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(sheet(w.query).value("total").toInt(), w.total) << w.write << " " << i;
+    }
+}
+
 TEST_P(StockCountPosting, RefusalsChangeNothing)
 {
     const QString before = state();
@@ -599,4 +628,70 @@ TEST_P(MakeList, RowsSayWhatIsBelowItsLevelAndWhatIsShort)
     const HttpReply broken = call("GET", "/api/make-list");
     EXPECT_EQ(broken.status, 500);
     EXPECT_EQ(broken.errorMessage(), "The stock could not be read.");
+}
+
+// The make list and what making a product takes are kept per version of every table they
+// read: asked again with no write between, they read the versions only; a write to any of
+// those tables is in the next answer, whether it was kept or not.
+TEST_P(MakeList, AWriteBetweenTwoRequestsIsInTheSecond)
+{
+    const auto rowNamed = [&](const QString &name) {
+        const HttpReply reply = call("GET", "/api/make-list");
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        for (const QJsonValue &row : reply.json().value("rows").toArray()) {
+            if (row.toObject().value("name").toString() == name)
+                return row.toObject();
+        }
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return QJsonObject();
+    };
+    const auto needs = [&] {
+        const HttpReply reply = call("GET", "/api/products/PR-A/make-needs");
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        return reply.json();
+    };
+
+    for (const QByteArray &path : {QByteArray("/api/make-list"), QByteArray("/api/products/PR-A/make-needs")}) {
+        const QByteArray first = call("GET", path).body;
+        EXPECT_EQ(call("GET", path).body, first);
+        const qsizetype before = failing->statements.size();
+        const HttpReply kept = call("GET", path);
+        EXPECT_EQ(kept.body, first) << path.constData();
+        EXPECT_EQ(failing->statements.size() - before, 1) << path.constData();
+    }
+
+    const struct
+    {
+        const char *write;
+        const char *row;
+        const char *key;
+        QJsonValue value;
+        int canMake; // of one piece of PR-A
+    } writes[] = {
+        {"UPDATE VL_Parts SET Name = 'Bolt M4' WHERE PartID = 'P-BOLT'", "Lamp", "shortOf",
+         "Bolt M4 (needs 10, 7 free)", 1},
+        {"UPDATE VL_AssemblyTemplateOutputs SET Quantity = '2' WHERE ID = 'O-1'", "Lamp", "beingMade", 4, 1},
+        {"UPDATE VL_PurchaseOrderLines SET Quantity = '3' WHERE ID = 'POL-1'", "Lamp", "onOrder", 3, 1},
+        {"UPDATE VL_PurchaseOrders SET Status = 'Received' WHERE ID = 'PO-1'", "Lamp", "onOrder", 0, 1},
+        {"UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A-1'", "Lamp", "beingMade", 0, 1},
+        {"UPDATE VL_AssemblyTemplates SET Name = 'Lamp works' WHERE ID = 'T-1'", "Lamp", "templateName", "Lamp works",
+         1},
+        {"UPDATE VL_Products SET StockLevel = '12' WHERE ID = 'PR-A'", "Lamp", "level", 12, 1},
+        {"UPDATE VL_ProductInventory SET Reserved = 0 WHERE ID = 'PL-1'", "Lamp", "free", 6, 1},
+        {"UPDATE VL_ProductVariants SET StockLevel = '3' WHERE ID = 'V-R'", "Lamp, Colour=Red", "level", 3, 1},
+        {"UPDATE VL_PartInventory SET Quantity = '11' WHERE InventoryID = 'L-1'", "Lamp", "canMake", 2, 2},
+        {"UPDATE VL_ProductParts SET Quantity = '9' WHERE ID = 'PP-1'", "Lamp", "canMake", 1, 1},
+        {"UPDATE VL_ProductComponents SET Quantity = '20' WHERE ID = 'PC-1'", "Lamp", "canMake", 0, 0},
+    };
+    for (const auto &w : writes) {
+        const CDBQueryResult written = db().Exec(QString::fromLatin1(w.write));
+        ASSERT_TRUE(written.Ok) << w.write << ": " << written.Error.toStdString();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(rowNamed(w.row).value(w.key), w.value) << w.write << " " << i;
+            const QJsonObject made = needs();
+            EXPECT_EQ(made.value("canMake").toInt(), w.canMake) << w.write << " " << i;
+            EXPECT_EQ(made.value("needs").toArray().at(0).toObject().value("partName").toString(), "Bolt M4")
+                << w.write << " " << i;
+        }
+    }
 }

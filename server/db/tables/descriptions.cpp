@@ -413,6 +413,93 @@ QList<CDBFieldSpec> VariantFields()
                             });
 }
 
+// The JSON side of the machine tables.
+QList<CDBFieldSpec> MachineFields()
+{
+    return {
+        IdField(),
+        Named(),
+        Described(),
+        FieldText("manufacturerId", "ManufacturerID").MaxLength("Manufacturer", 200),
+        FieldText("model", "Model").MaxLength("Model", 200),
+        FieldText("serialNumber", "SerialNumber").MaxLength("Serial number", 200),
+        FieldText("location", "Location").MaxLength("Location", 200),
+        FieldText("hourlyRate", "HourlyRate").Amount("Hourly rate"),
+        FieldText("machineGroupId", "GroupID").MaxLength("Machine group", 200),
+        // Only the status change writes it after the insert, which stores the first word.
+        FieldText("status", "Status").MaxLength("Status", 20).Without(DBFieldUse::Update),
+        DateAdded(),
+    };
+}
+
+// A machine's attribute: its group comes from the group table by a join and from JSON by name.
+QList<CDBFieldSpec> MachineAttributeFields()
+{
+    return OwnedFields(FieldText(QStringLiteral("ownerTable"), QString()).ReadsAs(QStringLiteral("machines")),
+                       FieldText("ownerId", "MachineID").InsertOnly().Name("Owner ID", IdLimit),
+                       {
+                           Named().Trimmed(),
+                           FieldText("value", "Value").MaxLength("Value", DescriptionLimit),
+                           Described(),
+                       })
+           + QList<CDBFieldSpec>{
+               FieldText("groupId", "GroupID").Trimmed(),
+               FieldText("group", QString()).MaxLength("Group", NameLimit),
+           };
+}
+
+QList<CDBFieldSpec> MachineGroupAttributeFields()
+{
+    return OwnedByOneFields("machineGroups", "GroupID", "Owner ID", {Named().Trimmed(), Described()});
+}
+
+// What a part or an assembly template asks of the machine that makes it; the type words its
+// own checks.
+QList<CDBFieldSpec> MachineRequirementFields()
+{
+    return OwnedByAnyFields({
+        FieldText("name", "Name").Trimmed(),
+        FieldText("value", "Value").Trimmed(),
+    });
+}
+
+QList<CDBFieldSpec> TemplateMachineFields()
+{
+    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+                            {
+                                // The model stays what it was made with; the hours are checked by the
+                                // type's own rule.
+                                FieldText("machineModel", "MachineModel").TrimmedAlways().InsertOnly(),
+                                FieldText("setupHours", "SetupHours").Trimmed(),
+                                FieldText("runHours", "RunHours").Trimmed(),
+                                FieldText("teardownHours", "TeardownHours").Trimmed(),
+                                Notes(),
+                            });
+}
+
+QList<CDBFieldSpec> TemplateWasteFields()
+{
+    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+                            {
+                                FieldText("wasteTypeId", "WasteTypeID").InsertOnly(),
+                                FieldText("partId", "PartID").InsertOnly(),
+                                FieldText("quantity", "Quantity").Trimmed(),
+                                Notes(),
+                            });
+}
+
+// Both kinds of an assembly's attributes; the kind is a column of the rows that no JSON names,
+// and "from" is filled only when a job's attributes are collated.
+QList<CDBFieldSpec> JobAttributeFields()
+{
+    return OwnedByOneFields("assemblies", "AssemblyID", "Owner ID",
+                            {
+                                FieldText("name", "Name").TrimmedAlways(),
+                                FieldText("value", "Value").TrimmedAlways(),
+                                FieldText("from", QString()).Without(DBFieldUse::JsonIn),
+                            });
+}
+
 // Waste types: both model columns are worked out from the record's list of models whenever
 // it is written (the first model, and all of them one a line), and read back into it.
 QList<CDBFieldSpec> WasteTypeFields()
@@ -488,6 +575,106 @@ CDBTableDescription Listed(CDatabaseTableTemplate (*columns)(), const char *orde
     table.ListOrder = QString::fromLatin1(order);
     table.References = references;
     return table;
+}
+
+// The JSON side of the production tables.
+QList<CDBFieldSpec> AssemblyTemplateFields()
+{
+    // Column order. JSON is read in an order of its own, and the flag of product stock,
+    // which has no column, by the record itself. The part is fixed when the row is made; a
+    // missing one has a sentence of its own, checked before its name rules.
+    return {
+        IdField(),
+        Named(),
+        Described(),
+        FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+        DateAdded(),
+        FieldText("productId", "ProductID"),
+        FieldText("variantId", "VariantID"),
+        FieldText("variant", "Variant"),
+    };
+}
+
+// Jobs and job templates.
+QList<CDBFieldSpec> JobFields()
+{
+    return {IdField(), Named(), Notes(), DateAdded()};
+}
+
+// Assemblies: the data access inserts them planned, without costs, lots or a build date; an
+// update writes the name, the notes and the job only. The rest is the production engine's.
+QList<CDBFieldSpec> AssemblyFields()
+{
+    return {
+        IdField(),
+        Named(),
+        // A missing template has a sentence of its own, checked before its name rules.
+        FieldText("templateId", "TemplateID").InsertOnly().Name("Template", IdLimit),
+        FieldText("partId", "PartID").InsertOnly(),
+        // Checked by the type's own rule.
+        FieldText("quantity", "Quantity").InsertOnly().Trimmed(),
+        FieldText("status", "Status").InsertOnly(),
+        FieldText("totalCost", "TotalCost").InsertOnly(),
+        FieldText("builtLotId", "BuiltLotID").InsertOnly(),
+        Notes(),
+        DateAdded(),
+        FieldText("dateBuilt", "DateBuilt").InsertOnly(),
+        FieldText("jobId", "JobID").MaxLength("Job", IdLimit),
+        FieldText("builtProductLotId", "BuiltProductLotID").InsertOnly().Without(DBFieldUse::JsonIn),
+    };
+}
+
+// The owned rows of a template: made parts, substitutes and part lines.
+QList<CDBFieldSpec> TemplateOutputFields()
+{
+    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+                            {
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                // Checked by the type's own rule.
+                                FieldText("quantity", "Quantity").TrimmedAlways(),
+                                FieldText("material", "Material").TrimmedAlways(),
+                                Notes(),
+                            });
+}
+
+QList<CDBFieldSpec> TemplateSubstituteFields()
+{
+    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+                            {
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                FieldText("substituteId", "SubstituteID").InsertOnly().Name("Substitute", IdLimit),
+                                Notes(),
+                            });
+}
+
+QList<CDBFieldSpec> TemplatePartFields()
+{
+    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+                            {
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                // Checked by the type's own rule, before the notes.
+                                FieldText("quantity", "Quantity").Trimmed(),
+                                Notes(),
+                            });
+}
+
+// The owner of a template's rows, by their TemplateID column.
+CDBOwnerColumns OfTemplate(const char *refusal)
+{
+    return {{QStringLiteral("assemblyTemplates")}, QString(), QStringLiteral("TemplateID"), QString::fromUtf8(refusal)};
+}
+
+// A main production table found by its own texts and by the name of the part it makes,
+// through the parts' own index (see the part lots below).
+CDBTableDescription MakingPart(CDatabaseTableTemplate (*columns)(), const char *table, const QStringList &searched,
+                               const QList<CDBReference> &references, const QList<CDBFieldSpec> &fields)
+{
+    CDBTableDescription made = Searched(columns, "LOWER(Name), Name, ID", searched, references, fields);
+    made.Related = {
+        {QStringLiteral("(SELECT P.Name FROM VL_Parts P WHERE P.PartID = %1.PartID)").arg(QString::fromLatin1(table)),
+         QStringLiteral("PartID"), QStringLiteral("VL_Parts"), QStringLiteral("Name")}};
+    made.IndexKeepsOrder = false;
+    return made;
 }
 
 // The owner of a type that only products own, by its ProductID column.
@@ -647,23 +834,65 @@ QList<CDBTableDescription> MakeDescriptions()
         Plain(SettingsTableTemplate),
         Plain(AuditLogTableTemplate),
 
-        // Production
-        Plain(AssemblyTemplatesTableTemplate),
-        Plain(AssemblyTemplatePartsTableTemplate),
-        Plain(AssemblyTemplateOutputsTableTemplate),
-        Plain(AssemblyTemplateSubstitutesTableTemplate),
+        // Production. Their own rules look up the records the columns name.
+        MakingPart(AssemblyTemplatesTableTemplate, "VL_AssemblyTemplates",
+                   {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"),
+                    QStringLiteral("PartID")},
+                   {{QStringLiteral("PartID"), QStringLiteral("parts"), false},
+                    {QStringLiteral("ProductID"), QStringLiteral("products"), false},
+                    {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}},
+                   AssemblyTemplateFields()),
+        Owned(AssemblyTemplatePartsTableTemplate,
+              "LOWER((SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_AssemblyTemplateParts.PartID)), "
+              "LOWER(PartID), ID",
+              OfTemplate("A list of parts to assemble belongs to an assembly template (ownerTable: "
+                         "\"assemblyTemplates\")."),
+              {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, TemplatePartFields()),
+        // A template's list puts its main part first: the data access orders it with a join.
+        Owned(AssemblyTemplateOutputsTableTemplate, "PartID, ID",
+              OfTemplate("A made part belongs to an assembly template (ownerTable: \"assemblyTemplates\")."),
+              {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, TemplateOutputFields()),
+        // Listed by the data access with the parts' names joined.
+        Owned(AssemblyTemplateSubstitutesTableTemplate, "PartID, SubstituteID, ID",
+              OfTemplate("A substitute belongs to an assembly template (ownerTable: \"assemblyTemplates\")."),
+              {{QStringLiteral("PartID"), QStringLiteral("parts"), false},
+               {QStringLiteral("SubstituteID"), QStringLiteral("parts"), false}},
+              TemplateSubstituteFields()),
         Plain(AssemblyOutputsTableTemplate),
-        Plain(AssembliesTableTemplate),
+        MakingPart(AssembliesTableTemplate, "VL_Assemblies",
+                   {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Notes")},
+                   {{QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates"), false},
+                    {QStringLiteral("PartID"), QStringLiteral("parts"), false},
+                    {QStringLiteral("JobID"), QStringLiteral("jobs"), false}},
+                   AssemblyFields()),
         Plain(AssemblyPartsTableTemplate),
-        Plain(JobsTableTemplate),
+        Searched(JobsTableTemplate, "LOWER(Name), Name, ID",
+                 {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Notes")}, {}, JobFields()),
         Plain(JobTemplatesTableTemplate),
         Plain(JobTemplateLinesTableTemplate),
 
         // Machines, machine time, waste and the schedule
-        Plain(MachinesTableTemplate),
-        Plain(MachineGroupsTableTemplate),
-        Plain(MachineAttributesTableTemplate),
-        Plain(MachineGroupAttributesTableTemplate),
+        Searched(MachinesTableTemplate, "LOWER(Name), Name, ID",
+                 {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("Model"),
+                  QStringLiteral("SerialNumber"), QStringLiteral("Location"), QStringLiteral("Status")},
+                 {{QStringLiteral("ManufacturerID"), QStringLiteral("manufacturers")},
+                  {QStringLiteral("GroupID"), QStringLiteral("machineGroups")}},
+                 MachineFields()),
+        Searched(MachineGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
+        // Read with the name of its group, in an order of the groups' names (by the type's own
+        // statements); the group is the type's own rule to look up or make.
+        Owned(MachineAttributesTableTemplate, "LOWER(Name), Name, ID",
+              {{QStringLiteral("machines")},
+               QString(),
+               QStringLiteral("MachineID"),
+               QStringLiteral("A machine attribute belongs to a machine (ownerTable: \"machines\").")},
+              {{QStringLiteral("GroupID"), QStringLiteral("machineAttributeGroups"), false}}, MachineAttributeFields()),
+        Owned(MachineGroupAttributesTableTemplate, "LOWER(Name), Name, ID",
+              {{QStringLiteral("machineGroups")},
+               QString(),
+               QStringLiteral("GroupID"),
+               QStringLiteral("A group attribute belongs to a machine group (ownerTable: \"machineGroups\").")},
+              {}, MachineGroupAttributeFields()),
         Plain(MachineStatusHistoryTableTemplate),
         // A machine's name (or its ID once it is gone) sorts an owner's list; a waste type's likewise.
         Listed(JobMachinesTableTemplate,
@@ -682,10 +911,35 @@ QList<CDBTableDescription> MakeDescriptions()
                  {QStringLiteral("ID"), QStringLiteral("MachineModel"), QStringLiteral("MachineModels"),
                   QStringLiteral("Name"), QStringLiteral("Unit"), QStringLiteral("Description")},
                  {}, WasteTypeFields()),
-        Plain(JobAttributesTableTemplate),
-        Plain(MachineRequirementsTableTemplate),
-        Plain(TemplateMachinesTableTemplate),
-        Plain(TemplateWasteTableTemplate),
+        Owned(JobAttributesTableTemplate, "LOWER(Name), Name, ID",
+              {{QStringLiteral("assemblies"), QStringLiteral("jobs")},
+               QString(),
+               QStringLiteral("AssemblyID"),
+               QStringLiteral("An attribute filter belongs to an assembly (ownerTable: \"assemblies\").")},
+              {}, JobAttributeFields()),
+        Owned(MachineRequirementsTableTemplate, "LOWER(Name), Name, ID",
+              {{QStringLiteral("parts"), QStringLiteral("assemblyTemplates")},
+               QStringLiteral("OwnerTable"),
+               QStringLiteral("OwnerID"),
+               QStringLiteral("A required machine attribute belongs to a part or an assembly template (ownerTable: "
+                              "\"parts\" or \"assemblyTemplates\").")},
+              {}, MachineRequirementFields()),
+        Owned(TemplateMachinesTableTemplate, "LOWER(MachineModel), MachineModel, ID",
+              {{QStringLiteral("assemblyTemplates")},
+               QString(),
+               QStringLiteral("TemplateID"),
+               QStringLiteral("A machine model is put down for an assembly template (ownerTable: "
+                              "\"assemblyTemplates\").")},
+              {}, TemplateMachineFields()),
+        Owned(TemplateWasteTableTemplate, "DateAdded, ID",
+              {{QStringLiteral("assemblyTemplates")},
+               QString(),
+               QStringLiteral("TemplateID"),
+               QStringLiteral("Expected waste is put down for an assembly template (ownerTable: "
+                              "\"assemblyTemplates\").")},
+              {{QStringLiteral("WasteTypeID"), QStringLiteral("wasteTypes"), false},
+               {QStringLiteral("PartID"), QStringLiteral("parts"), false}},
+              TemplateWasteFields()),
         Plain(ScheduleTableTemplate),
 
         // Sales and purchasing

@@ -1122,6 +1122,282 @@ SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND t
 --
 SET LOCAL client_min_messages = warning
 --
+CREATE INDEX IF NOT EXISTS VL_AssemblyTemplates_Search_ID ON VL_AssemblyTemplates USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_AssemblyTemplates_Search_Name ON VL_AssemblyTemplates USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_AssemblyTemplates_Search_Description ON VL_AssemblyTemplates USING gin (LOWER(Description) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_AssemblyTemplates_Search_PartID ON VL_AssemblyTemplates USING gin (LOWER(PartID) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_AssemblyTemplates_SearchOrder
+--
+CREATE TABLE VL_AssemblyTemplates_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_AssemblyTemplates_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_Search_Insert ON VL_AssemblyTemplates
+--
+DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_AssemblyTemplates_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_AssemblyTemplates_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_AssemblyTemplates_Search_Insert AFTER INSERT ON VL_AssemblyTemplates FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_Search_Update ON VL_AssemblyTemplates
+--
+DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchKeep_Update()
+--
+CREATE FUNCTION VL_AssemblyTemplates_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_AssemblyTemplates_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_AssemblyTemplates_Search_Update AFTER UPDATE OF ID, Name, Description, PartID ON VL_AssemblyTemplates FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_Search_Delete ON VL_AssemblyTemplates
+--
+DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_AssemblyTemplates_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_AssemblyTemplates_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_AssemblyTemplates_Search_Delete AFTER DELETE ON VL_AssemblyTemplates FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchKeep_Delete()
+--
+SELECT COUNT(*) FROM VL_AssemblyTemplates
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_Assemblies_Search_ID ON VL_Assemblies USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Assemblies_Search_Name ON VL_Assemblies USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Assemblies_Search_Status ON VL_Assemblies USING gin (LOWER(Status) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Assemblies_Search_Notes ON VL_Assemblies USING gin (LOWER(Notes) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_Assemblies_SearchOrder
+--
+CREATE TABLE VL_Assemblies_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_Assemblies_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_Search_Insert ON VL_Assemblies
+--
+DROP FUNCTION IF EXISTS VL_Assemblies_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_Assemblies_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Assemblies_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Assemblies_Search_Insert AFTER INSERT ON VL_Assemblies FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_Search_Update ON VL_Assemblies
+--
+DROP FUNCTION IF EXISTS VL_Assemblies_SearchKeep_Update()
+--
+CREATE FUNCTION VL_Assemblies_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Assemblies_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Assemblies_Search_Update AFTER UPDATE OF ID, Name, Status, Notes ON VL_Assemblies FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_Search_Delete ON VL_Assemblies
+--
+DROP FUNCTION IF EXISTS VL_Assemblies_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_Assemblies_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Assemblies_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Assemblies_Search_Delete AFTER DELETE ON VL_Assemblies FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchKeep_Delete()
+--
+SELECT COUNT(*) FROM VL_Assemblies
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_Jobs_Search_ID ON VL_Jobs USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Jobs_Search_Name ON VL_Jobs USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Jobs_Search_Notes ON VL_Jobs USING gin (LOWER(Notes) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_Jobs_SearchText
+--
+DROP TABLE IF EXISTS VL_Jobs_SearchOrder
+--
+DROP TABLE IF EXISTS VL_Jobs_SearchGrams
+--
+CREATE TABLE VL_Jobs_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
+CREATE TABLE VL_Jobs_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Notes)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Jobs WITH NO DATA
+--
+ALTER TABLE VL_Jobs_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_Jobs_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_Jobs_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_Jobs_Search_Insert ON VL_Jobs
+--
+DROP FUNCTION IF EXISTS VL_Jobs_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_Jobs_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Jobs_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_Jobs_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Notes)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Jobs RETURNING RowKey, SearchText) INSERT INTO VL_Jobs_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Jobs_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Jobs_Search_Insert AFTER INSERT ON VL_Jobs REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Jobs_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_Jobs_Search_Update ON VL_Jobs
+--
+DROP FUNCTION IF EXISTS VL_Jobs_SearchKeep_Update()
+--
+CREATE FUNCTION VL_Jobs_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Jobs_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Jobs_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Jobs_SearchGrams SET Rows = VL_Jobs_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Jobs_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_Jobs_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Notes)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Jobs RETURNING RowKey, SearchText) INSERT INTO VL_Jobs_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Jobs_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Jobs_Search_Update AFTER UPDATE ON VL_Jobs REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Jobs_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_Jobs_Search_Delete ON VL_Jobs
+--
+DROP FUNCTION IF EXISTS VL_Jobs_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_Jobs_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Jobs_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Jobs_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Jobs_SearchGrams SET Rows = VL_Jobs_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Jobs_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Jobs_Search_Delete AFTER DELETE ON VL_Jobs REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Jobs_SearchKeep_Delete()
+--
+INSERT INTO VL_Jobs_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Notes)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Jobs
+--
+INSERT INTO VL_Jobs_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_Jobs_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
+--
+CREATE INDEX VL_Jobs_SearchText_Trigrams ON VL_Jobs_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_Jobs_SearchText
+--
+SELECT COUNT(*) FROM VL_Jobs
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_Machines_Search_ID ON VL_Machines USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Machines_Search_Name ON VL_Machines USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Machines_Search_Description ON VL_Machines USING gin (LOWER(Description) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Machines_Search_Model ON VL_Machines USING gin (LOWER(Model) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Machines_Search_SerialNumber ON VL_Machines USING gin (LOWER(SerialNumber) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Machines_Search_Location ON VL_Machines USING gin (LOWER(Location) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_Machines_Search_Status ON VL_Machines USING gin (LOWER(Status) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_Machines_SearchText
+--
+DROP TABLE IF EXISTS VL_Machines_SearchOrder
+--
+DROP TABLE IF EXISTS VL_Machines_SearchGrams
+--
+CREATE TABLE VL_Machines_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
+CREATE TABLE VL_Machines_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Model), LOWER(SerialNumber), LOWER(Location), LOWER(Status)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Machines WITH NO DATA
+--
+ALTER TABLE VL_Machines_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_Machines_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_Machines_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_Machines_Search_Insert ON VL_Machines
+--
+DROP FUNCTION IF EXISTS VL_Machines_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_Machines_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Machines_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_Machines_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Model), LOWER(SerialNumber), LOWER(Location), LOWER(Status)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Machines RETURNING RowKey, SearchText) INSERT INTO VL_Machines_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Machines_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Machines_Search_Insert AFTER INSERT ON VL_Machines REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Machines_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_Machines_Search_Update ON VL_Machines
+--
+DROP FUNCTION IF EXISTS VL_Machines_SearchKeep_Update()
+--
+CREATE FUNCTION VL_Machines_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Machines_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Machines_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Machines_SearchGrams SET Rows = VL_Machines_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Machines_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_Machines_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Model), LOWER(SerialNumber), LOWER(Location), LOWER(Status)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_Machines RETURNING RowKey, SearchText) INSERT INTO VL_Machines_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Machines_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Machines_Search_Update AFTER UPDATE ON VL_Machines REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Machines_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_Machines_Search_Delete ON VL_Machines
+--
+DROP FUNCTION IF EXISTS VL_Machines_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_Machines_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Machines_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_Machines_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_Machines_SearchGrams SET Rows = VL_Machines_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Machines_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Machines_Search_Delete AFTER DELETE ON VL_Machines REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Machines_SearchKeep_Delete()
+--
+INSERT INTO VL_Machines_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description), LOWER(Model), LOWER(SerialNumber), LOWER(Location), LOWER(Status)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_Machines
+--
+INSERT INTO VL_Machines_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_Machines_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
+--
+CREATE INDEX VL_Machines_SearchText_Trigrams ON VL_Machines_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_Machines_SearchText
+--
+SELECT COUNT(*) FROM VL_Machines
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_MachineGroups_Search_ID ON VL_MachineGroups USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_MachineGroups_Search_Name ON VL_MachineGroups USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_MachineGroups_Search_Description ON VL_MachineGroups USING gin (LOWER(Description) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_MachineGroups_SearchText
+--
+DROP TABLE IF EXISTS VL_MachineGroups_SearchOrder
+--
+DROP TABLE IF EXISTS VL_MachineGroups_SearchGrams
+--
+CREATE TABLE VL_MachineGroups_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
+CREATE TABLE VL_MachineGroups_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_MachineGroups WITH NO DATA
+--
+ALTER TABLE VL_MachineGroups_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_MachineGroups_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_MachineGroups_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_MachineGroups_Search_Insert ON VL_MachineGroups
+--
+DROP FUNCTION IF EXISTS VL_MachineGroups_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_MachineGroups_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_MachineGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_MachineGroups RETURNING RowKey, SearchText) INSERT INTO VL_MachineGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_MachineGroups_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_MachineGroups_Search_Insert AFTER INSERT ON VL_MachineGroups REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_MachineGroups_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_MachineGroups_Search_Update ON VL_MachineGroups
+--
+DROP FUNCTION IF EXISTS VL_MachineGroups_SearchKeep_Update()
+--
+CREATE FUNCTION VL_MachineGroups_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_MachineGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_MachineGroups_SearchGrams SET Rows = VL_MachineGroups_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_MachineGroups_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_MachineGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_MachineGroups RETURNING RowKey, SearchText) INSERT INTO VL_MachineGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_MachineGroups_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_MachineGroups_Search_Update AFTER UPDATE ON VL_MachineGroups REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_MachineGroups_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_MachineGroups_Search_Delete ON VL_MachineGroups
+--
+DROP FUNCTION IF EXISTS VL_MachineGroups_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_MachineGroups_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_MachineGroups_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_MachineGroups_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_MachineGroups_SearchGrams SET Rows = VL_MachineGroups_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_MachineGroups_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_MachineGroups_Search_Delete AFTER DELETE ON VL_MachineGroups REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_MachineGroups_SearchKeep_Delete()
+--
+INSERT INTO VL_MachineGroups_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Description)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_MachineGroups
+--
+INSERT INTO VL_MachineGroups_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_MachineGroups_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
+--
+CREATE INDEX VL_MachineGroups_SearchText_Trigrams ON VL_MachineGroups_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_MachineGroups_SearchText
+--
+SELECT COUNT(*) FROM VL_MachineGroups
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
 CREATE INDEX IF NOT EXISTS VL_WasteTypes_Search_ID ON VL_WasteTypes USING gin (LOWER(ID) gin_trgm_ops)
 --
 CREATE INDEX IF NOT EXISTS VL_WasteTypes_Search_MachineModel ON VL_WasteTypes USING gin (LOWER(MachineModel) gin_trgm_ops)
@@ -1183,4 +1459,84 @@ CREATE INDEX VL_WasteTypes_SearchText_Trigrams ON VL_WasteTypes_SearchText USING
 ANALYZE VL_WasteTypes_SearchText
 --
 SELECT COUNT(*) FROM VL_WasteTypes
+--
+SELECT COUNT(*) FROM pg_trigger WHERE tgname = ?
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE TABLE IF NOT EXISTS VL_TableVersions (TableName TEXT PRIMARY KEY, Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+CREATE OR REPLACE FUNCTION VL_TableVersions_Change() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_TableVersions SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE TableName = TG_ARGV[0] AND ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_Parts', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_Parts
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_Parts FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_Parts')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_PartInventory', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_PartInventory
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_PartInventory FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_PartInventory')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_Products', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_Products
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_Products FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_Products')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductVariants', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_ProductVariants
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_ProductVariants FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_ProductVariants')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductInventory', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_ProductInventory
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_ProductInventory FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_ProductInventory')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductParts', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_ProductParts
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_ProductParts FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_ProductParts')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductComponents', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_ProductComponents
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_ProductComponents FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_ProductComponents')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_Assemblies', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_Assemblies
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_Assemblies FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_Assemblies')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_AssemblyTemplates', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_AssemblyTemplates
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_AssemblyTemplates FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_AssemblyTemplates')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_AssemblyTemplateOutputs', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_AssemblyTemplateOutputs
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_AssemblyTemplateOutputs FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_AssemblyTemplateOutputs')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_PurchaseOrders', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_PurchaseOrders
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_PurchaseOrders FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_PurchaseOrders')
+--
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_PurchaseOrderLines', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_Change ON VL_PurchaseOrderLines
+--
+CREATE TRIGGER VL_TableVersions_Change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON VL_PurchaseOrderLines FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_Change('VL_PurchaseOrderLines')
 --

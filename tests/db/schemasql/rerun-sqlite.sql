@@ -300,5 +300,123 @@ SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_PartInventory_SearchOrder') W
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
+SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_AssemblyTemplates_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_AssemblyTemplates_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)
+--
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Assemblies_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_Assemblies_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)
+--
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Jobs_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Jobs_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)
+--
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Machines_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Machines_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)
+--
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_MachineGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_MachineGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)
+--
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_WasteTypes_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_WasteTypes_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)
+--
+CREATE TABLE IF NOT EXISTS VL_TableVersions (TableName TEXT PRIMARY KEY, Version INTEGER NOT NULL)
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_Parts', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_INSERT AFTER INSERT ON VL_Parts BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_UPDATE AFTER UPDATE ON VL_Parts BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_DELETE AFTER DELETE ON VL_Parts BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_PartInventory', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartInventory_INSERT AFTER INSERT ON VL_PartInventory BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PartInventory'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartInventory_UPDATE AFTER UPDATE ON VL_PartInventory BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PartInventory'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartInventory_DELETE AFTER DELETE ON VL_PartInventory BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PartInventory'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_Products', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Products_INSERT AFTER INSERT ON VL_Products BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Products'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Products_UPDATE AFTER UPDATE ON VL_Products BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Products'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Products_DELETE AFTER DELETE ON VL_Products BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Products'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductVariants', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductVariants_INSERT AFTER INSERT ON VL_ProductVariants BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductVariants'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductVariants_UPDATE AFTER UPDATE ON VL_ProductVariants BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductVariants'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductVariants_DELETE AFTER DELETE ON VL_ProductVariants BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductVariants'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductInventory', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductInventory_INSERT AFTER INSERT ON VL_ProductInventory BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductInventory'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductInventory_UPDATE AFTER UPDATE ON VL_ProductInventory BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductInventory'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductInventory_DELETE AFTER DELETE ON VL_ProductInventory BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductInventory'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductParts', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductParts_INSERT AFTER INSERT ON VL_ProductParts BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductParts'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductParts_UPDATE AFTER UPDATE ON VL_ProductParts BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductParts'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductParts_DELETE AFTER DELETE ON VL_ProductParts BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductParts'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_ProductComponents', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductComponents_INSERT AFTER INSERT ON VL_ProductComponents BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductComponents'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductComponents_UPDATE AFTER UPDATE ON VL_ProductComponents BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductComponents'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_ProductComponents_DELETE AFTER DELETE ON VL_ProductComponents BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_ProductComponents'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_Assemblies', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Assemblies_INSERT AFTER INSERT ON VL_Assemblies BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Assemblies'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Assemblies_UPDATE AFTER UPDATE ON VL_Assemblies BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Assemblies'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Assemblies_DELETE AFTER DELETE ON VL_Assemblies BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Assemblies'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_AssemblyTemplates', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_AssemblyTemplates_INSERT AFTER INSERT ON VL_AssemblyTemplates BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_AssemblyTemplates'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_AssemblyTemplates_UPDATE AFTER UPDATE ON VL_AssemblyTemplates BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_AssemblyTemplates'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_AssemblyTemplates_DELETE AFTER DELETE ON VL_AssemblyTemplates BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_AssemblyTemplates'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_AssemblyTemplateOutputs', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_AssemblyTemplateOutputs_INSERT AFTER INSERT ON VL_AssemblyTemplateOutputs BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_AssemblyTemplateOutputs'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_AssemblyTemplateOutputs_UPDATE AFTER UPDATE ON VL_AssemblyTemplateOutputs BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_AssemblyTemplateOutputs'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_AssemblyTemplateOutputs_DELETE AFTER DELETE ON VL_AssemblyTemplateOutputs BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_AssemblyTemplateOutputs'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_PurchaseOrders', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrders_INSERT AFTER INSERT ON VL_PurchaseOrders BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PurchaseOrders'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrders_UPDATE AFTER UPDATE ON VL_PurchaseOrders BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PurchaseOrders'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrders_DELETE AFTER DELETE ON VL_PurchaseOrders BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PurchaseOrders'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_PurchaseOrderLines', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrderLines_INSERT AFTER INSERT ON VL_PurchaseOrderLines BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PurchaseOrderLines'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrderLines_UPDATE AFTER UPDATE ON VL_PurchaseOrderLines BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PurchaseOrderLines'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrderLines_DELETE AFTER DELETE ON VL_PurchaseOrderLines BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PurchaseOrderLines'; END
 --

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class IDatabaseConnection;
+
+// Answers worked out over whole tables (the make list, what making a product takes, the
+// count sheet's totals), kept until one of the tables they read is written.
+//
+// "VL_TableVersions" holds one version for each table of VersionedTables(): a random number
+// that triggers on the table change whenever it is written (SQLite: every row; PostgreSQL:
+// the first statement of each transaction that writes it, so a bulk write changes one row
+// once). Random, not counted: a rolled-back write takes its version back with it, and no
+// later write can come back to a version an answer was kept under. Triggers, not the
+// server's own writes, so no write path (nor another program) can leave a kept answer stale.
+
+// The tables whose versions are kept.
+const QStringList &VersionedTables();
+
+// The schema step: the versions table, a row for each table and the triggers that change it.
+// A table done before keeps its version.
+bool BuildTableVersions(IDatabaseConnection &connection, QString &error);
+
+// One answer kept for the tables it reads: read the versions first (the constructor), take
+// what was kept under them, else work the answer out and keep it. Nothing is kept or taken
+// when the versions cannot be read, or (PostgreSQL) inside a transaction that wrote one of
+// the tables: its version stays until it ends. An answer is kept only when the versions
+// did not change while it was worked out (a write on another connection in between), and
+// only the second time it is worked out at them: one asked for once after every write
+// holds no memory.
+class CKeptAnswer
+{
+public:
+    // key: what the answer is of (a route and its arguments); tables: every table the answer
+    // reads, each one of VersionedTables().
+    CKeptAnswer(IDatabaseConnection &db, const QString &key, const QStringList &tables);
+
+    // The answer kept under the versions read; invalid when there is none.
+    QVariant Kept() const;
+    // Keeps answer (about bytes in memory) under the versions read.
+    void Keep(const QVariant &answer, qsizetype bytes);
+
+private:
+    bool readVersion(qint64 &version) const;
+
+    IDatabaseConnection &db;
+    QString key;
+    QStringList tables;
+    bool keepable = false;
+    qint64 version = 0;
+};

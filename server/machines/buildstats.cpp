@@ -1,0 +1,144 @@
+#include "server/machines/buildstats.h"
+
+#include "server/db/amounts.h"
+#include "server/machines/machinetexts.h"
+
+#include <QJsonArray>
+
+namespace {
+
+QString OrDash(const QString &hours)
+{
+    return hours.isEmpty() ? QStringLiteral("-") : hours;
+}
+
+// Thousandths of a waste quantity; an empty or unreadable text counts 0.
+qint64 Thousandths(const QString &quantity)
+{
+    qint64 value = 0;
+    return ParseFixedDecimal(quantity.trimmed(), 3, value) ? value : 0;
+}
+
+} // namespace
+
+QJsonObject CTimeSuggestion::ToJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("machineModel"), machineModel},
+        {QStringLiteral("builds"), builds},
+        {QStringLiteral("pieces"), pieces},
+        {QStringLiteral("piecesPerBuild"), piecesPerBuild},
+        {QStringLiteral("runPer"), piecesPerBuild < 2 ? QStringLiteral("piece") : QStringLiteral("build")},
+        {QStringLiteral("setupHours"), setupHours},
+        {QStringLiteral("runHours"), runHours},
+        {QStringLiteral("teardownHours"), teardownHours},
+        {QStringLiteral("nowSetupHours"), nowSetupHours},
+        {QStringLiteral("nowRunHours"), nowRunHours},
+        {QStringLiteral("nowTeardownHours"), nowTeardownHours},
+        {QStringLiteral("text"), Text()},
+    };
+}
+
+QString CTimeSuggestion::Text() const
+{
+    // A build that makes one piece is called a piece.
+    const QString sentence =
+        piecesPerBuild >= 2
+            ? QStringLiteral("%1: %2 assemblies (%3) took %4 h to set up, %5 h a build and %6 h to tear down on "
+                             "average; the template says %7 / %8 / %9.")
+            : QStringLiteral("%1: %2 builds (%3) took %4 h to set up, %5 h a piece and %6 h to tear down on "
+                             "average; the template says %7 / %8 / %9.");
+    const QString counted =
+        piecesPerBuild >= 2 ? CountText(pieces, QStringLiteral("build"), QStringLiteral("builds")) : PiecesText(pieces);
+    return sentence.arg(machineModel, QString::number(builds), counted, setupHours, runHours, teardownHours,
+                        OrDash(nowSetupHours), OrDash(nowRunHours), OrDash(nowTeardownHours));
+}
+
+QJsonObject CTemplateBuild::ToJson() const
+{
+    QJsonArray parts;
+    for (const CPartShare &share : perPart)
+        parts.append(share.ToJson());
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("quantity"), quantity},
+        {QStringLiteral("pieces"), pieces},
+        {QStringLiteral("dateBuilt"), dateBuilt},
+        {QStringLiteral("machines"), machines},
+        {QStringLiteral("hours"), hours},
+        {QStringLiteral("machineCost"), machineCost},
+        {QStringLiteral("wasteCost"), wasteCost},
+        {QStringLiteral("totalCost"), totalCost},
+        {QStringLiteral("perPiece"), perPiece},
+        {QStringLiteral("perPart"), parts},
+        {QStringLiteral("plannedHours"), plannedHours},
+        {QStringLiteral("plannedCost"), plannedCost},
+    };
+}
+
+QJsonObject CWasteComparison::ToJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("wasteTypeId"), wasteTypeId},
+        {QStringLiteral("wasteType"), wasteType},
+        {QStringLiteral("unit"), unit},
+        {QStringLiteral("expected"), expected},
+        {QStringLiteral("actual"), actual},
+        {QStringLiteral("difference"), difference},
+        {QStringLiteral("text"), WasteComparisonText(*this)},
+    };
+}
+
+QString CTemplateBuilds::SummaryText() const
+{
+    const qsizetype k = builds.size();
+    if (k == 0)
+        return QStringLiteral("Nothing has been built from this template yet.");
+    const QString counted = CountText(k, QStringLiteral("build"), QStringLiteral("builds"));
+    if (perPiece.isEmpty())
+        return QStringLiteral("%1; what they cost is not known.").arg(counted);
+    QString sentence = QStringLiteral("%1 made %2 at %3 a piece on average").arg(counted, PiecesText(pieces), perPiece);
+    if (!plannedPerPiece.isEmpty())
+        sentence += QStringLiteral("; the plan said %1").arg(plannedPerPiece);
+    return sentence + QLatin1Char('.');
+}
+
+QString QuantityWithUnit(const CWasteComparison &comparison, const QString &quantity)
+{
+    if (comparison.unit.isEmpty())
+        return quantity;
+    return QStringLiteral("%1 %2").arg(quantity, comparison.unit);
+}
+
+QString WasteComparisonText(const CWasteComparison &comparison)
+{
+    const qint64 e = Thousandths(comparison.expected);
+    const qint64 a = Thousandths(comparison.actual);
+    const QString none = QStringLiteral("none");
+    QString sentence = QStringLiteral("%1: %2 expected, %3 put down")
+                           .arg(comparison.wasteType, e != 0 ? QuantityWithUnit(comparison, comparison.expected) : none,
+                                a != 0 ? QuantityWithUnit(comparison, comparison.actual) : none);
+    if (e > 0 && a > 0) {
+        if (e == a)
+            sentence += QStringLiteral(" - as expected");
+        else if (e < a)
+            sentence += QStringLiteral(" (%1 more)").arg(QuantityWithUnit(comparison, FormatFixedDecimal(a - e, 3)));
+        else
+            sentence += QStringLiteral(" (%1 less)").arg(QuantityWithUnit(comparison, FormatFixedDecimal(e - a, 3)));
+    }
+    return sentence;
+}
+
+QString WasteOfBuildsText(const CTemplateBuilds &builds)
+{
+    if (builds.waste.isEmpty() || builds.buildCount <= 0)
+        return QString();
+    const QString counted = builds.buildCount == 1
+                                ? QStringLiteral("one build")
+                                : QStringLiteral("%1 builds").arg(QString::number(builds.buildCount));
+    QStringList texts;
+    for (const CWasteComparison &comparison : builds.waste)
+        texts.append(WasteComparisonText(comparison));
+    return QStringLiteral("Waste of the %1 - %2.").arg(counted, texts.join(QStringLiteral("; ")));
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The kinds of an assembly's attributes, as VL_JobAttributes stores them in Kind.
+namespace JobAttributeKind {
+const QString Required = QStringLiteral("Required");
+const QString Preferred = QStringLiteral("Preferred");
+} // namespace JobAttributeKind
+
+// One required or preferred attribute of an assembly (VL_JobAttributes). From is filled only
+// in the entries collated for a job: the assemblies that ask for it.
+struct CDBRecord_JobAttribute
+{
+    QString ID;
+    QString OwnerTable;
+    QString OwnerID;
+    QString Name;
+    QString Value;
+    QString From;
+    QString DateAdded;
+
+    // Name and value trimmed when read from JSON and when written; "from" is never read.
+    static const CDBFieldTable<CDBRecord_JobAttribute> &Fields();
+    // "assemblies", "jobs": a job's list is its assemblies' attributes, collated.
+    static const QStringList &OwnerTables();
+
+    static bool FromJson(const QJsonObject &json, CDBRecord_JobAttribute &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
+    static CDBRecord_JobAttribute ReadRow(const CDBQueryResult &result, int row)
+    {
+        return Fields().ReadRow(result, row);
+    }
+    bool Validate(QString &error) const;
+    bool ValidateValues(QString &error) const;
+};
+
+// The attributes of one kind: K 1 the required, K 0 the preferred ones.
+// (Not CDBRecordOfLayout: its converter would hide the field From.)
+template <int K>
+struct CDBRecord_JobAttributeOf : CDBRecord_JobAttribute
+{
+    static QString KindText() { return K == 1 ? JobAttributeKind::Required : JobAttributeKind::Preferred; }
+    static CDBRecord_JobAttributeOf Of(const CDBRecord_JobAttribute &row)
+    {
+        CDBRecord_JobAttributeOf record;
+        static_cast<CDBRecord_JobAttribute &>(record) = row;
+        return record;
+    }
+    static bool FromJson(const QJsonObject &json, CDBRecord_JobAttributeOf &out, QString &error)
+    {
+        CDBRecord_JobAttribute read;
+        if (!CDBRecord_JobAttribute::FromJson(json, read, error))
+            return false;
+        out = Of(read);
+        return true;
+    }
+    static CDBRecord_JobAttributeOf ReadRow(const CDBQueryResult &result, int row)
+    {
+        return Of(CDBRecord_JobAttribute::ReadRow(result, row));
+    }
+};
+
+struct CDBTable_JobAttributes : CDBDescribedTable<CDBTable_JobAttributes>
+{
+    using Record = CDBRecord_JobAttribute;
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
+};
+
+// The data access of both kinds, given the kind word (a fixed text of this code). Results 0
+// done or found, 1 not found (a row of the other kind is not found), 2 already there (an ID
+// of either kind), 3 database error (error set).
+class CDBAccess_JobAttributes
+{
+public:
+    using Record = CDBRecord_JobAttribute;
+
+    static CDatabaseTableTemplate TableTemplate();
+    static int Exists(IDatabaseConnection &db, const QString &kind, const QString &id, QString &error);
+    static int Get(IDatabaseConnection &db, const QString &kind, const QString &id, Record &out, QString &error);
+    // The assembly's attribute of that name (trimmed, without regard to case) of either kind,
+    // the first the database returns, with its kind.
+    static int GetByName(IDatabaseConnection &db, const QString &assemblyId, const QString &name, Record &out,
+                         QString &kind, QString &error);
+    static int ListByAssembly(IDatabaseConnection &db, const QString &kind, const QString &assemblyId,
+                              QList<Record> &out, QString &error);
+    static int Insert(IDatabaseConnection &db, const QString &kind, const Record &record, QString &error);
+    // Name and value; never the assembly, the kind or the date added.
+    static int Update(IDatabaseConnection &db, const QString &kind, const Record &record, QString &error);
+    static int Delete(IDatabaseConnection &db, const QString &kind, const QString &id, QString &error);
+    // Both kinds; Done also when there were none.
+    static int DeleteByAssembly(IDatabaseConnection &db, const QString &assemblyId, QString &error);
+};
+
+// The access of one kind, in the shape of the owned record types.
+template <int K>
+class CDBAccess_JobAttributesOf
+{
+public:
+    using Record = CDBRecord_JobAttributeOf<K>;
+    using Described = CDBTable_JobAttributes;
+    using Any = CDBAccess_JobAttributes;
+
+    static CDatabaseTableTemplate TableTemplate() { return Any::TableTemplate(); }
+    static int Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
+    {
+        CDBRecord_JobAttribute read;
+        const int found = Any::Get(db, Record::KindText(), id, read, error);
+        if (found == DBResult::Done)
+            out = Record::Of(read);
+        return found;
+    }
+    // An assembly's rows of the kind; a job (or any other owner table) has none of its own.
+    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                           QList<Record> &out, QString &error)
+    {
+        out.clear();
+        if (ownerTable != QLatin1String("assemblies"))
+            return DBResult::Done;
+        QList<CDBRecord_JobAttribute> rows;
+        const int listed = Any::ListByAssembly(db, Record::KindText(), ownerId, rows, error);
+        for (const CDBRecord_JobAttribute &row : rows)
+            out.append(Record::Of(row));
+        return listed;
+    }
+    static int Insert(IDatabaseConnection &db, const Record &record, QString &error)
+    {
+        return Any::Insert(db, Record::KindText(), record, error);
+    }
+    static int Update(IDatabaseConnection &db, const Record &record, QString &error)
+    {
+        return Any::Update(db, Record::KindText(), record, error);
+    }
+    static int Delete(IDatabaseConnection &db, const QString &id, QString &error)
+    {
+        return Any::Delete(db, Record::KindText(), id, error);
+    }
+};

@@ -1,0 +1,269 @@
+#include "server/machines/machineattribute.h"
+
+#include "server/db/writeunit.h"
+
+#include <QUuid>
+
+namespace {
+
+const QString KeyGroup = QStringLiteral("group");
+const QString MachinesTable = QStringLiteral("machines");
+const QString MachineGroupsTable = QStringLiteral("machineGroups");
+// An owner's attributes are read whole; this bounds what one owner can make the server read.
+constexpr int MaxOwnerRows = 100000;
+
+const QString SelectJoined =
+    QStringLiteral("SELECT A.ID, A.MachineID, A.Name, A.Value, A.Description, A.DateAdded, A.GroupID, G.Name "
+                   "FROM VL_MachineAttributes A LEFT JOIN VL_MachineAttributeGroups G ON G.ID = A.GroupID");
+
+// No group is stored as NULL.
+QVariant BoundGroup(const CDBRecord_MachineAttribute &record)
+{
+    return record.GroupID.isEmpty() ? QVariant() : QVariant(record.GroupID);
+}
+
+QString NewId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A handed-on attribute: the name (and description) without a value or group.
+CDBRecord_MachineAttribute HandedOn(const QString &machineId, const QString &name, const QString &description,
+                                    const QString &dateAdded)
+{
+    CDBRecord_MachineAttribute attribute;
+    attribute.ID = NewId();
+    attribute.OwnerTable = MachinesTable;
+    attribute.OwnerID = machineId;
+    attribute.Name = name;
+    attribute.Description = description;
+    attribute.DateAdded = dateAdded;
+    return attribute;
+}
+
+// Runs the inserts of one hand-on as one unit; count is how many they added, 0 when they
+// failed and added nothing. Done, or Error with the text.
+template <typename Inserts>
+int HandOnAsOneUnit(IDatabaseConnection &db, int &count, QString &error, Inserts inserts)
+{
+    int added = 0;
+    const int result = RunAsOneUnit(db, error, [&] { return inserts(added); });
+    if (result != DBResult::Done)
+        return DBResult::Error;
+    count = added;
+    return DBResult::Done;
+}
+
+} // namespace
+
+const CDBFieldTable<CDBRecord_MachineAttribute> &CDBRecord_MachineAttribute::Fields()
+{
+    using R = CDBRecord_MachineAttribute;
+    static const CDBFieldTable<R> table = [] {
+        CDBMember<R> group = Bind(QStringLiteral("GroupID"), &R::GroupID);
+        group.Computed = &BoundGroup;
+        return CDBFieldTable<R>(DescribedTable(QStringLiteral("VL_MachineAttributes")),
+                                {
+                                    Bind("ID", &R::ID),
+                                    Bind("ownerTable", &R::OwnerTable),
+                                    Bind("MachineID", &R::OwnerID),
+                                    Bind("Name", &R::Name),
+                                    Bind("Value", &R::Value),
+                                    Bind("Description", &R::Description),
+                                    Bind("DateAdded", &R::DateAdded),
+                                    group,
+                                    Bind("group", &R::GroupName),
+                                });
+    }();
+    return table;
+}
+
+const CDBOwnerColumns &CDBRecord_MachineAttribute::Owner()
+{
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
+    return owner;
+}
+
+bool CDBRecord_MachineAttribute::FromJson(const QJsonObject &json, CDBRecord_MachineAttribute &out, QString &error)
+{
+    CDBRecord_MachineAttribute read;
+    if (!Fields().FromJson(json, read, error))
+        return false;
+    read.GroupName = read.GroupName.simplified();
+    read.GroupGiven = json.contains(KeyGroup);
+    out = read;
+    return true;
+}
+
+bool CDBRecord_MachineAttribute::Validate(QString &error) const
+{
+    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
+}
+
+bool CDBRecord_MachineAttribute::ValidateValues(QString &error) const
+{
+    return CheckOwnedValues(Fields(), Owner(), *this, error);
+}
+
+CDBRecord_MachineAttribute CDBRecord_MachineAttribute::ReadRow(const CDBQueryResult &result, int row)
+{
+    CDBRecord_MachineAttribute record = Fields().ReadRow(result, row);
+    record.GroupName = RowText(result, row, Fields().SelectedCount());
+    if (record.GroupName.isEmpty())
+        record.GroupID.clear();
+    return record;
+}
+
+int CDBAccess_MachineAttributes::Get(IDatabaseConnection &db, const QString &id, Record &out, QString &error)
+{
+    return db.Exec(SelectJoined + QStringLiteral(" WHERE A.ID = ?"), {BindText(id)})
+        .ReadFirst(out, &Record::ReadRow, error);
+}
+
+int CDBAccess_MachineAttributes::GetByName(IDatabaseConnection &db, const QString &machineId, const QString &name,
+                                           Record &out, QString &error)
+{
+    return db
+        .Exec(SelectJoined + QStringLiteral(" WHERE A.MachineID = ? AND LOWER(A.Name) = LOWER(?)"),
+              {BindText(machineId), BindText(name.trimmed())})
+        .ReadFirst(out, &Record::ReadRow, error);
+}
+
+int CDBAccess_MachineAttributes::ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                             QList<Record> &out, QString &error)
+{
+    out.clear();
+    if (!Record::OwnerTables().contains(ownerTable))
+        return DBResult::Done;
+    return db
+        .Exec(SelectJoined
+                  + QStringLiteral(" WHERE A.MachineID = ? ORDER BY LOWER(COALESCE(G.Name, '')), LOWER(A.Name), "
+                                   "A.Name, A.ID"),
+              {BindText(ownerId)})
+        .ReadAll(out, MaxOwnerRows, &Record::ReadRow, error);
+}
+
+int CDBAccess_MachineAttributes::Insert(IDatabaseConnection &db, const Record &record, QString &error)
+{
+    const auto &fields = Record::Fields();
+    return DBAccess::InsertWhenAbsent(ExistsById(db, "VL_MachineAttributes", record.ID, error), db, fields.InsertSql,
+                                      fields.InsertValues(record), error);
+}
+
+int CDBAccess_MachineAttributes::Update(IDatabaseConnection &db, const Record &record, QString &error)
+{
+    const auto &fields = Record::Fields();
+    return DBAccess::WriteWhenPresent(ExistsById(db, "VL_MachineAttributes", record.ID, error), db, fields.UpdateSql,
+                                      fields.UpdateValues(record), error);
+}
+
+int CDBAccess_MachineAttributes::Delete(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    return DeleteById(db, "VL_MachineAttributes", id, error);
+}
+
+int CDBAccess_MachineAttributes::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable,
+                                               const QString &ownerId, QString &error)
+{
+    if (!Record::OwnerTables().contains(ownerTable))
+        return DBResult::Done;
+    return ExecStatement(db, QStringLiteral("DELETE FROM VL_MachineAttributes WHERE MachineID = ?"),
+                         {BindText(ownerId)}, error);
+}
+
+int CDBAccess_MachineAttributes::AddGroupAttributes(IDatabaseConnection &db, const QString &machineId,
+                                                    const QString &groupId, const QString &dateAdded, int &count,
+                                                    QString &error)
+{
+    count = 0;
+    if (groupId.isEmpty())
+        return DBResult::Done;
+    return HandOnAsOneUnit(db, count, error, [&](int &added) {
+        QList<CDBRecord_MachineGroupAttribute> names;
+        if (CDBAccess_MachineGroupAttributes::ListByOwner(db, MachineGroupsTable, groupId, names, error)
+            != DBResult::Done)
+            return int(DBResult::Error);
+        for (const CDBRecord_MachineGroupAttribute &name : names) {
+            Record existing;
+            const int found = GetByName(db, machineId, name.Name, existing, error);
+            if (found == DBResult::Done)
+                continue;
+            if (found != DBResult::NotFound)
+                return int(DBResult::Error);
+            if (Insert(db, HandedOn(machineId, name.Name, name.Description, dateAdded), error) != DBResult::Done)
+                return int(DBResult::Error);
+            ++added;
+        }
+        return int(DBResult::Done);
+    });
+}
+
+int CDBAccess_MachineAttributes::AddToGroupMachines(IDatabaseConnection &db, const QString &groupId,
+                                                    const QString &name, const QString &description,
+                                                    const QString &dateAdded, int &count, QString &error)
+{
+    count = 0;
+    const QString trimmed = name.trimmed();
+    if (groupId.isEmpty() || trimmed.isEmpty())
+        return DBResult::Done;
+    return HandOnAsOneUnit(db, count, error, [&](int &added) {
+        const CDBQueryResult lacking =
+            db.Exec(QStringLiteral("SELECT M.ID FROM VL_Machines M WHERE M.GroupID = ? AND NOT EXISTS (SELECT 1 FROM "
+                                   "VL_MachineAttributes A WHERE A.MachineID = M.ID AND LOWER(A.Name) = LOWER(?)) "
+                                   "ORDER BY M.ID"),
+                    {BindText(groupId), BindText(trimmed)});
+        if (!lacking.Ok) {
+            error = lacking.Error;
+            return int(DBResult::Error);
+        }
+        for (int row = 0; row < lacking.Rows.size(); ++row) {
+            if (Insert(db, HandedOn(RowText(lacking, row, 0), trimmed, description, dateAdded), error)
+                != DBResult::Done)
+                return int(DBResult::Error);
+            ++added;
+        }
+        return int(DBResult::Done);
+    });
+}
+
+const CDBFieldTable<CDBRecord_MachineGroupAttribute> &CDBRecord_MachineGroupAttribute::Fields()
+{
+    using R = CDBRecord_MachineGroupAttribute;
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_MachineGroupAttributes")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("ownerTable", &R::OwnerTable),
+                                            Bind("GroupID", &R::OwnerID),
+                                            Bind("Name", &R::Name),
+                                            Bind("Description", &R::Description),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
+    return table;
+}
+
+const CDBOwnerColumns &CDBRecord_MachineGroupAttribute::Owner()
+{
+    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
+    return owner;
+}
+
+bool CDBRecord_MachineGroupAttribute::Validate(QString &error) const
+{
+    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
+}
+
+bool CDBRecord_MachineGroupAttribute::ValidateValues(QString &error) const
+{
+    return CheckOwnedValues(Fields(), Owner(), *this, error);
+}
+
+int CDBAccess_MachineGroupAttributes::GetByName(IDatabaseConnection &db, const QString &groupId, const QString &name,
+                                                Record &out, QString &error)
+{
+    const auto &fields = Record::Fields();
+    return db
+        .Exec(QStringLiteral("SELECT %1 FROM VL_MachineGroupAttributes WHERE GroupID = ? AND LOWER(Name) = LOWER(?)")
+                  .arg(fields.Columns),
+              {BindText(groupId), BindText(name.trimmed())})
+        .ReadFirst(out, &Record::ReadRow, error);
+}

@@ -1,0 +1,149 @@
+#include "server/production/assembly.h"
+
+#include "server/db/amounts.h"
+#include "server/db/sqlhelpers.h"
+#include "server/production/assemblytemplate.h"
+
+namespace {
+
+const QString Planned = QStringLiteral("Planned");
+constexpr int QuantityDigits = 6;
+
+bool CheckOnly(const CDBRecord_Assembly &record, const QStringList &keys, QString &error)
+{
+    return CDBRecord_Assembly::Fields().CheckFields(record, error, &keys);
+}
+
+} // namespace
+
+const CDBFieldTable<CDBRecord_Assembly> &CDBRecord_Assembly::Fields()
+{
+    using R = CDBRecord_Assembly;
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Assemblies")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("Name", &R::Name),
+                                            Bind("TemplateID", &R::TemplateID),
+                                            Bind("PartID", &R::PartID),
+                                            Bind("Quantity", &R::Quantity),
+                                            Bind("Status", &R::Status),
+                                            Bind("TotalCost", &R::TotalCost),
+                                            Bind("BuiltLotID", &R::BuiltLotID),
+                                            Bind("Notes", &R::Notes),
+                                            Bind("DateAdded", &R::DateAdded),
+                                            Bind("DateBuilt", &R::DateBuilt),
+                                            Bind("JobID", &R::JobID),
+                                            Bind("BuiltProductLotID", &R::BuiltProductLotID),
+                                        });
+    return table;
+}
+
+bool CDBRecord_Assembly::Validate(QString &error) const
+{
+    if (!CheckOnly(*this, {QStringLiteral("id"), QStringLiteral("name")}, error))
+        return false;
+    if (TemplateID.isEmpty()) {
+        error = QStringLiteral("Choose the template the assembly is made by.");
+        return false;
+    }
+    int builds = 0;
+    return CheckOnly(*this, {QStringLiteral("templateId")}, error) && CheckBuildQuantity(Quantity, builds, error)
+           && CheckOnly(*this, {QStringLiteral("notes"), QStringLiteral("jobId")}, error);
+}
+
+CDBRecord_Assembly CDBRecord_Assembly::ReadRow(const CDBQueryResult &result, int row)
+{
+    CDBRecord_Assembly record = Fields().ReadRow(result, row);
+    if (record.Status.isEmpty())
+        record.Status = Planned;
+    return record;
+}
+
+QString AssemblyStatusReserved()
+{
+    return QStringLiteral("Reserved");
+}
+
+QString AssemblyStatusBuilt()
+{
+    return QStringLiteral("Built");
+}
+
+QString AssemblyOwnerTable()
+{
+    return QStringLiteral("assemblies");
+}
+
+bool CheckBuildQuantity(const QString &quantity, int &value, QString &error)
+{
+    qint64 parsed = 0;
+    if (IsFixedDecimalText(quantity, QuantityDigits, 0) && ParseFixedDecimal(quantity, 0, parsed) && parsed > 0) {
+        value = static_cast<int>(parsed);
+        return true;
+    }
+    error = QStringLiteral("Quantity - how many to make - must be a whole number, 1 or more (at most %1 digits).")
+                .arg(QuantityDigits);
+    return false;
+}
+
+int CDBAccess_Assemblies::Insert(IDatabaseConnection &db, const Record &record, QString &error)
+{
+    // What the engine sets is never taken from the caller.
+    Record stored = record;
+    stored.Status = Planned;
+    const QString empty = QStringLiteral("");
+    stored.TotalCost = empty;
+    stored.BuiltLotID = empty;
+    stored.DateBuilt = empty;
+    stored.BuiltProductLotID = empty;
+    return CDBRecordAccess::Insert(db, stored, error);
+}
+
+int CDBAccess_Assemblies::ListForJob(IDatabaseConnection &db, const QString &jobId, QList<Record> &out, QString &error)
+{
+    const auto &fields = Record::Fields();
+    return db
+        .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE JobID = ? ORDER BY %3")
+                  .arg(fields.Columns, fields.Table, CDBTable_Assemblies::ListOrder()),
+              {BindText(jobId)})
+        .ReadAll(out, MaxOfJob, &Record::ReadRow, error);
+}
+
+int CDBAccess_Assemblies::DetachFromJob(IDatabaseConnection &db, const QString &jobId, QString &error)
+{
+    return ExecStatement(db, QStringLiteral("UPDATE VL_Assemblies SET JobID = '' WHERE JobID = ?"), {BindText(jobId)},
+                         error);
+}
+
+bool CDBAccess_Assemblies::PlannedOutputs(IDatabaseConnection &db, QHash<QString, qint64> &out, QString &error)
+{
+    out.clear();
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral("SELECT TemplateID, PartID, Quantity FROM VL_Assemblies WHERE Status <> 'Built'"));
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    // Each template's made parts are read once, however many assemblies use it.
+    QHash<QString, QList<CDBMadePart>> madeOf;
+    for (int row = 0; row < rows.Rows.size(); ++row) {
+        qint64 builds = 0;
+        if (!ParseFixedDecimal(RowText(rows, row, 2), 3, builds) || builds <= 0)
+            continue;
+        const QString templateId = RowText(rows, row, 0);
+        auto made = madeOf.find(templateId);
+        if (made == madeOf.end()) {
+            QList<CDBMadePart> list;
+            if (!CDBAccess_AssemblyTemplates::GetMadeParts(db, templateId, list, error))
+                return false;
+            made = madeOf.insert(templateId, list);
+        }
+        if (made->isEmpty()) {
+            out[RowText(rows, row, 1)] += builds;
+            continue;
+        }
+        for (const CDBMadePart &part : *made)
+            out[part.partId] += part.quantity * builds;
+    }
+    return true;
+}

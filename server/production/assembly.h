@@ -1,0 +1,208 @@
+#pragma once
+
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
+#include "server/stock/partlot.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One row of VL_Assemblies: one planned, reserved or built run of a template for a number of
+// builds. Made "Planned"; reserving, releasing and building move it on; "Built" is final.
+struct CDBRecord_Assembly
+{
+    QString ID;
+    QString Name;
+    QString TemplateID;
+    QString PartID;   // what the run makes: the template's main part
+    QString Quantity; // how many builds, 1 to 999999
+    QString Status;   // an AssemblyStatus word; an empty stored one reads "Planned"
+    QString TotalCost;
+    QString BuiltLotID;
+    QString BuiltProductLotID; // never read from JSON
+    QString Notes;
+    QString DateAdded;
+    QString DateBuilt;
+    QString JobID; // empty when it belongs to no job
+
+    // JSON: trims the quantity.
+    static const CDBFieldTable<CDBRecord_Assembly> &Fields();
+
+    // Fills out only when every key was read.
+    static bool FromJson(const QJsonObject &json, CDBRecord_Assembly &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
+    // ID, name, template, quantity, notes, job.
+    bool Validate(QString &error) const;
+    static CDBRecord_Assembly ReadRow(const CDBQueryResult &result, int row);
+};
+
+// The words of an assembly's state ("Planned" is written out where it is used) and the owner
+// word by which other rows name an assembly.
+QString AssemblyStatusReserved();
+QString AssemblyStatusBuilt();
+QString AssemblyOwnerTable();
+
+// The number of builds of an assembly or a job template line: a whole number from 1 to
+// 999999 written as digits alone.
+bool CheckBuildQuantity(const QString &quantity, int &value, QString &error);
+
+// A part that may be put in for a needs line.
+struct CDBSubstituteOption
+{
+    QString partId;
+    QString partName;      // the part's ID when it has no name
+    QString free;          // its free stock over all its lots, 3 decimals
+    bool original = false; // the part the template line names
+};
+
+// One needs line (of an assembly, or a part line of a template) with the data of its part,
+// completed by the cost views and substitution.
+struct CDBAssemblyPartLine
+{
+    QString partId;
+    QString partName; // empty when the part row is missing
+    QString partNumber;
+    QString unit;
+    QString needed; // 3 decimals
+    QString reserved = QStringLiteral("0");
+    QString available = QStringLiteral("0");
+    QString cost;
+    bool estimated = true;
+    QStringList from;
+    QString substitutesFor;
+    QString substitutesForName;
+    QList<CDBSubstituteOption> substitutes;
+    QString storedCost; // the needs row's Cost; empty for template lines
+    bool splitLots = true;
+    bool wholeUnits = true;
+};
+
+// The line as the views show it (not the stored cost nor the part's flags).
+QJsonObject AssemblyNeedsToJson(const CDBAssemblyPartLine &line);
+
+// The stock of one part as reserving and costing use it: its lots in reserve order (oldest
+// first, same age in location order) and its sums.
+struct CDBPartLots
+{
+    QList<CDBRecord_PartInventory> lots;
+    qint64 freeTotal = 0;      // thousandths
+    qint64 costedQuantity = 0; // thousandths, over the lots with a unit cost
+    qint64 costedValue = 0;    // cents, of those lots
+
+    // The automatic pick for one need, lot ID to thousandths: oldest lot first, taking from
+    // several lots only where the part allows it. False with the sentence for people when
+    // the stock does not cover the need.
+    bool PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString, qint64> &pick, QString &message) const;
+};
+
+// One lot offered for choosing by hand, with what the automatic pick would take from it.
+struct CDBLotChoiceLot
+{
+    QString inventoryId;
+    QString location;
+    QString free;
+    QString unitCost;
+    QString dateAdded;
+    QString suggested;
+};
+
+// One needed part of a "Planned" assembly with the lots it can come from.
+struct CDBLotChoice
+{
+    QString partId;
+    QString partName;
+    QString unit;
+    QString needed;
+    bool splitLots = true;
+    bool wholeUnits = true;
+    QList<CDBLotChoiceLot> lots;
+};
+
+QJsonObject LotChoicesToJson(const CDBLotChoice &choice);
+// The amount with its unit for messages; alone for no unit or "each".
+QString AmountWithUnit(const QString &amount, const QString &unit);
+// The condition on VL_Assemblies of the unbuilt assemblies that make or need a part; both
+// placeholders take the part's ID.
+QString UnbuiltAssembliesUsingPartWhere();
+
+// A lot chosen by hand: its ID and the amount to take from it as sent.
+using CDBChosenLot = QPair<QString, QString>;
+
+struct CDBTable_Assemblies : CDBDescribedTable<CDBTable_Assemblies>
+{
+    using Record = CDBRecord_Assembly;
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
+};
+
+// Part ID to the average unit cost of its costed stock, six decimals at most.
+using PartAverageCosts = QHash<QString, QString>;
+
+// The assemblies. An insert stores the row "Planned", without costs, lots or a build date;
+// an update writes the name, the notes and the job. Nothing here opens a transaction.
+class CDBAccess_Assemblies : public CDBRecordAccess<CDBTable_Assemblies>
+{
+public:
+    // The most assemblies one job lists.
+    static constexpr int MaxOfJob = 100000;
+
+    static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
+    static int ListForJob(IDatabaseConnection &db, const QString &jobId, QList<Record> &out, QString &error);
+    // The job's assemblies stay, in no job.
+    static int DetachFromJob(IDatabaseConnection &db, const QString &jobId, QString &error);
+
+    // Rewrites the assembly's needs from its template for quantity builds (substitutions the
+    // template still allows kept) and stores the quantity and the template's main part on it.
+    // With templateMayBeGone a missing template is success and nothing is written. Opens no
+    // transaction: the caller's holds the rewrite together. CheckedWrite codes.
+    static int WriteNeeds(IDatabaseConnection &db, const Record &assembly, int quantity, bool templateMayBeGone,
+                          QString &error);
+    // The needs of the stored assembly for its own quantity, inside the caller's transaction.
+    static int InitNeeds(IDatabaseConnection &db, const QString &id, QString &error);
+    // A new quantity for a "Planned" assembly, its needs rewritten, all in one transaction.
+    static int SetQuantity(IDatabaseConnection &db, const QString &id, const QString &quantity, QString &error);
+    // The lines of one assembly (VL_AssemblyParts by AssemblyID, with their stored cost) or
+    // of one template (VL_AssemblyTemplateParts by TemplateID), by part name.
+    static bool ListPartLines(IDatabaseConnection &db, const char *table, const char *ownerColumn, bool withCost,
+                              const QString &ownerId, QList<CDBAssemblyPartLine> &out, QString &error);
+
+    // The part's lots in reserve order with their sums.
+    static bool GetPartLots(IDatabaseConnection &db, const QString &partId, CDBPartLots &out, QString &error);
+    // A "Planned" assembly's needs with the lots each can come from. CheckedWrite codes.
+    static int ListLotChoices(IDatabaseConnection &db, const QString &id, QList<CDBLotChoice> &out, QString &error);
+
+    // Sets stock aside for a "Planned" assembly: its needs rewritten from its template, each
+    // covered by the chosen lots or oldest lot first, one reservation per lot; then
+    // "Reserved". All or nothing, in a transaction of its own or the caller's (the InTransaction
+    // form opens none). CheckedWrite codes.
+    static int Reserve(IDatabaseConnection &db, const QString &id, const QString &userName, const QString &time,
+                       QString &error, const QList<CDBChosenLot> &chosen = {});
+    static int ReserveInTransaction(IDatabaseConnection &db, const QString &id, const QString &userName,
+                                    const QString &time, QString &error, const QList<CDBChosenLot> &chosen = {});
+    // Gives every reservation of a "Reserved" assembly back; "Planned" again, needs kept.
+    static int Release(IDatabaseConnection &db, const QString &id, QString &error);
+    static int ReleaseInTransaction(IDatabaseConnection &db, const QString &id, QString &error);
+    // For the deletion of an assembly: its reservations given back, what it made and what it
+    // needs deleted. Inside the caller's transaction.
+    static bool DeleteDependants(IDatabaseConnection &db, const QString &id, QString &error);
+    // For the deletion of a part: the unbuilt assemblies that make or need it, the templates
+    // that make it and the rows that name it, and its reservations. Inside the caller's
+    // transaction.
+    static bool DeleteForPart(IDatabaseConnection &db, const QString &partId, QString &error);
+
+    // What the assemblies that are not built yet will make: part ID to thousandths.
+    static bool PlannedOutputs(IDatabaseConnection &db, QHash<QString, qint64> &out, QString &error);
+
+    // The lots' value per unit, weighted by lot quantity, over every lot with a unit cost
+    // and a quantity above 0; a part without such lots is absent. False with the database
+    // error text.
+    static bool AveragePartCosts(IDatabaseConnection &db, PartAverageCosts &costs, QString &error);
+    // The same for the listed parts only (a list answer reads the lots of its own parts).
+    static bool AveragePartCosts(IDatabaseConnection &db, const QStringList &partIds, PartAverageCosts &costs,
+                                 QString &error);
+};

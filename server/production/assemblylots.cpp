@@ -1,0 +1,135 @@
+#include "server/production/assembly.h"
+
+#include "server/db/amounts.h"
+
+#include <QJsonArray>
+
+namespace {
+
+qint64 Thousandths(const QString &text)
+{
+    qint64 value = 0;
+    return ParseFixedDecimal(text, 3, value) ? value : 0;
+}
+
+QString Amount(qint64 thousandths, const QString &unit)
+{
+    return AmountWithUnit(FormatFixedDecimal(thousandths, 3), unit);
+}
+
+} // namespace
+
+QString AmountWithUnit(const QString &amount, const QString &unit)
+{
+    if (unit.isEmpty() || unit == QLatin1String("each"))
+        return amount;
+    return amount + QLatin1Char(' ') + unit;
+}
+
+bool CDBPartLots::PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString, qint64> &pick, QString &message) const
+{
+    pick.clear();
+    const qint64 need = Thousandths(line.needed);
+    const QString needText = AmountWithUnit(line.needed, line.unit);
+    if (freeTotal < need) {
+        message = QStringLiteral("%1 needed, %2 free").arg(needText, Amount(freeTotal, line.unit));
+        return false;
+    }
+    if (line.splitLots) {
+        qint64 rest = need;
+        for (const CDBRecord_PartInventory &lot : lots) {
+            if (rest <= 0)
+                break;
+            const qint64 taken = qMin(rest, Thousandths(lot.FreeQuantity()));
+            if (taken <= 0)
+                continue;
+            pick[lot.InventoryID] += taken;
+            rest -= taken;
+        }
+        return true;
+    }
+    qint64 largest = 0;
+    for (const CDBRecord_PartInventory &lot : lots) {
+        const qint64 free = Thousandths(lot.FreeQuantity());
+        largest = qMax(largest, free);
+        if (free >= need) {
+            pick.insert(lot.InventoryID, need);
+            return true;
+        }
+    }
+    message = QStringLiteral("%1 needed from one lot, and no lot has more than %2 free")
+                  .arg(needText, Amount(largest, line.unit));
+    return false;
+}
+
+bool CDBAccess_Assemblies::GetPartLots(IDatabaseConnection &db, const QString &partId, CDBPartLots &out, QString &error)
+{
+    out = CDBPartLots();
+    if (!CDBAccess_PartInventory::ListByPartOldestFirst(db, partId, out.lots, error))
+        return false;
+    for (const CDBRecord_PartInventory &lot : std::as_const(out.lots)) {
+        out.freeTotal += Thousandths(lot.FreeQuantity());
+        const qint64 quantity = Thousandths(lot.Quantity);
+        qint64 cents = 0;
+        if (!lot.UnitCost.isEmpty() && quantity > 0 && LineValueCents(lot.Quantity, lot.UnitCost, cents)) {
+            out.costedQuantity += quantity;
+            out.costedValue += cents;
+        }
+    }
+    return true;
+}
+
+int CDBAccess_Assemblies::ListLotChoices(IDatabaseConnection &db, const QString &id, QList<CDBLotChoice> &out,
+                                         QString &error)
+{
+    out.clear();
+    Record assembly;
+    const int found = Get(db, id, assembly, error);
+    if (found != DBResult::Done)
+        return found == DBResult::NotFound ? int(CheckedWrite::NotFound) : int(CheckedWrite::Error);
+    if (assembly.Status != QLatin1String("Planned")) {
+        error = assembly.Status == AssemblyStatusBuilt() ? QStringLiteral("The assembly is built already.")
+                                                         : QStringLiteral("The assembly's parts are reserved already.");
+        return CheckedWrite::Refused;
+    }
+    QList<CDBAssemblyPartLine> lines;
+    if (!ListPartLines(db, "VL_AssemblyParts", "AssemblyID", true, id, lines, error))
+        return CheckedWrite::Error;
+    for (const CDBAssemblyPartLine &line : std::as_const(lines)) {
+        CDBPartLots lots;
+        if (!GetPartLots(db, line.partId, lots, error))
+            return CheckedWrite::Error;
+        QHash<QString, qint64> pick;
+        QString ignored;
+        lots.PickOldestFirst(line, pick, ignored);
+        CDBLotChoice choice{line.partId, line.partName, line.unit, line.needed, line.splitLots, line.wholeUnits, {}};
+        for (const CDBRecord_PartInventory &lot : std::as_const(lots.lots)) {
+            if (Thousandths(lot.FreeQuantity()) <= 0)
+                continue;
+            choice.lots.append({lot.InventoryID, lot.LocationText(), lot.FreeQuantity(), lot.UnitCost, lot.DateAdded,
+                                FormatFixedDecimal(pick.value(lot.InventoryID), 3)});
+        }
+        out.append(choice);
+    }
+    return CheckedWrite::Done;
+}
+
+QJsonObject LotChoicesToJson(const CDBLotChoice &choice)
+{
+    QJsonArray lots;
+    for (const CDBLotChoiceLot &lot : choice.lots) {
+        lots.append(QJsonObject{{QStringLiteral("inventoryId"), lot.inventoryId},
+                                {QStringLiteral("location"), lot.location},
+                                {QStringLiteral("free"), lot.free},
+                                {QStringLiteral("unitCost"), lot.unitCost},
+                                {QStringLiteral("dateAdded"), lot.dateAdded},
+                                {QStringLiteral("suggested"), lot.suggested}});
+    }
+    return QJsonObject{{QStringLiteral("partId"), choice.partId},
+                       {QStringLiteral("partName"), choice.partName},
+                       {QStringLiteral("unit"), choice.unit},
+                       {QStringLiteral("needed"), choice.needed},
+                       {QStringLiteral("splitLots"), choice.splitLots},
+                       {QStringLiteral("wholeUnits"), choice.wholeUnits},
+                       {QStringLiteral("lots"), lots}};
+}

@@ -1,0 +1,187 @@
+#include "server/production/assembly.h"
+
+#include "server/db/amounts.h"
+#include "server/db/sqlhelpers.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/engine.h"
+#include "server/production/substitute.h"
+#include "server/production/templatepart.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+#include <QUuid>
+
+#include <limits>
+
+namespace {
+
+const QString TemplateOwner = QStringLiteral("assemblyTemplates");
+constexpr qint64 MostNeeded = 999999999; // 999999.999 in thousandths
+
+qint64 Thousandths(const QString &text)
+{
+    qint64 value = 0;
+    return ParseFixedDecimal(text, 3, value) ? value : 0;
+}
+
+} // namespace
+
+QJsonObject AssemblyNeedsToJson(const CDBAssemblyPartLine &line)
+{
+    QJsonArray substitutes;
+    for (const CDBSubstituteOption &option : line.substitutes) {
+        substitutes.append(QJsonObject{{QStringLiteral("partId"), option.partId},
+                                       {QStringLiteral("partName"), option.partName},
+                                       {QStringLiteral("free"), option.free},
+                                       {QStringLiteral("original"), option.original}});
+    }
+    return QJsonObject{
+        {QStringLiteral("partId"), line.partId},
+        {QStringLiteral("partName"), line.partName},
+        {QStringLiteral("partNumber"), line.partNumber},
+        {QStringLiteral("unit"), line.unit},
+        {QStringLiteral("needed"), line.needed},
+        {QStringLiteral("reserved"), line.reserved},
+        {QStringLiteral("available"), line.available},
+        {QStringLiteral("cost"), line.cost},
+        {QStringLiteral("estimated"), line.estimated},
+        {QStringLiteral("from"), QJsonArray::fromStringList(line.from)},
+        {QStringLiteral("substitutesFor"), line.substitutesFor},
+        {QStringLiteral("substitutesForName"), line.substitutesForName},
+        {QStringLiteral("substitutes"), substitutes},
+    };
+}
+
+int CDBAccess_Assemblies::WriteNeeds(IDatabaseConnection &db, const Record &assembly, int quantity,
+                                     bool templateMayBeGone, QString &error)
+{
+    CDBRecord_AssemblyTemplate tpl;
+    const int found = CDBAccess_AssemblyTemplates::Get(db, assembly.TemplateID, tpl, error);
+    if (found == DBResult::NotFound) {
+        if (templateMayBeGone)
+            return CheckedWrite::Done;
+        error = QStringLiteral("The assembly's template is not there any more.");
+        return CheckedWrite::Refused;
+    }
+    if (found != DBResult::Done)
+        return CheckedWrite::Error;
+    QList<CDBRecord_AssemblyTemplatePart> lines;
+    if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, TemplateOwner, tpl.ID, lines, error) != DBResult::Done)
+        return CheckedWrite::Error;
+
+    // The substitutions the template still allows for one of its own parts go on.
+    const CDBQueryResult substituted =
+        db.Exec(QStringLiteral("SELECT SubstitutesFor, PartID FROM VL_AssemblyParts WHERE AssemblyID = ? AND "
+                               "SubstitutesFor IS NOT NULL AND SubstitutesFor <> ''"),
+                {BindText(assembly.ID)});
+    if (!substituted.Ok) {
+        error = substituted.Error;
+        return CheckedWrite::Error;
+    }
+    QSet<QString> lineParts;
+    for (const CDBRecord_AssemblyTemplatePart &line : lines)
+        lineParts.insert(line.PartID);
+    QHash<QString, QString> substituteFor;
+    for (int row = 0; row < substituted.Rows.size(); ++row) {
+        const QString part = RowText(substituted, row, 0);
+        const QString substitute = RowText(substituted, row, 1);
+        CDBRecord_AssemblySubstitute allowed;
+        const int still = CDBAccess_AssemblySubstitutes::GetByParts(db, tpl.ID, part, substitute, allowed, error);
+        if (still != DBResult::Done && still != DBResult::NotFound)
+            return CheckedWrite::Error;
+        if (still == DBResult::Done && !lineParts.contains(substitute))
+            substituteFor.insert(part, substitute);
+    }
+
+    if (!ExecStep(db, QStringLiteral("DELETE FROM VL_AssemblyParts WHERE AssemblyID = ?"), {BindText(assembly.ID)},
+                  "clearing what the assembly needs", error))
+        return CheckedWrite::Error;
+    for (const CDBRecord_AssemblyTemplatePart &line : lines) {
+        const qint64 perBuild = Thousandths(line.Quantity);
+        if (perBuild > MostNeeded / quantity) {
+            error = QStringLiteral("%1 of them would need more of part %2 than a quantity can say (%3 each).")
+                        .arg(QString::number(quantity), line.PartID, line.Quantity);
+            return CheckedWrite::Refused;
+        }
+        const QString substitute = substituteFor.value(line.PartID);
+        if (!ExecStep(db,
+                      QStringLiteral("INSERT INTO VL_AssemblyParts (ID, AssemblyID, PartID, Quantity, Cost, "
+                                     "SubstitutesFor) VALUES (?, ?, ?, ?, ?, ?)"),
+                      {QUuid::createUuid().toString(QUuid::WithoutBraces), BindText(assembly.ID),
+                       BindText(substitute.isEmpty() ? line.PartID : substitute),
+                       FormatFixedDecimal(perBuild * quantity, 3), QStringLiteral(""),
+                       substitute.isEmpty() ? QStringLiteral("") : line.PartID},
+                      "writing what the assembly needs", error))
+            return CheckedWrite::Error;
+    }
+    if (!ExecStep(db, QStringLiteral("UPDATE VL_Assemblies SET Quantity = ?, PartID = ? WHERE ID = ?"),
+                  {QString::number(quantity), BindText(tpl.PartID), BindText(assembly.ID)},
+                  "storing the assembly's quantity", error))
+        return CheckedWrite::Error;
+    return CheckedWrite::Done;
+}
+
+int CDBAccess_Assemblies::InitNeeds(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    Record assembly;
+    const int found = Get(db, id, assembly, error);
+    if (found != DBResult::Done)
+        return found == DBResult::NotFound ? int(CheckedWrite::NotFound) : int(CheckedWrite::Error);
+    int builds = 0;
+    if (!CheckBuildQuantity(assembly.Quantity.trimmed(), builds, error))
+        return CheckedWrite::Refused;
+    return WriteNeeds(db, assembly, builds, false, error);
+}
+
+int CDBAccess_Assemblies::SetQuantity(IDatabaseConnection &db, const QString &id, const QString &quantity,
+                                      QString &error)
+{
+    int builds = 0;
+    if (!CheckBuildQuantity(quantity.trimmed(), builds, error))
+        return CheckedWrite::Refused;
+    return RunEngineOperation(db, error, [&] {
+        Record assembly;
+        const int found = Get(db, id, assembly, error);
+        if (found != DBResult::Done)
+            return found == DBResult::NotFound ? int(CheckedWrite::NotFound) : int(CheckedWrite::Error);
+        if (assembly.Status != QLatin1String("Planned")) {
+            error = QStringLiteral("The quantity cannot be changed any more: the assembly is %1.")
+                        .arg(assembly.Status.toLower());
+            return int(CheckedWrite::Refused);
+        }
+        return WriteNeeds(db, assembly, builds, false, error);
+    });
+}
+
+bool CDBAccess_Assemblies::ListPartLines(IDatabaseConnection &db, const char *table, const char *ownerColumn,
+                                         bool withCost, const QString &ownerId, QList<CDBAssemblyPartLine> &out,
+                                         QString &error)
+{
+    out.clear();
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral(
+                    "SELECT L.PartID, L.Quantity, %1, P.Name, P.PartNumber, P.Unit, P.SplitLots, P.WholeUnits FROM "
+                    "%2 L LEFT JOIN VL_Parts P ON P.PartID = L.PartID WHERE L.%3 = ? ORDER BY LOWER(P.Name), "
+                    "P.Name, L.PartID")
+                    .arg(withCost ? QStringLiteral("L.Cost") : QStringLiteral("''"), QLatin1String(table),
+                         QLatin1String(ownerColumn)),
+                {BindText(ownerId)});
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row) {
+        CDBAssemblyPartLine line;
+        line.partId = RowText(rows, row, 0);
+        line.needed = RowText(rows, row, 1);
+        line.storedCost = RowText(rows, row, 2);
+        line.partName = RowText(rows, row, 3);
+        line.partNumber = RowText(rows, row, 4);
+        line.unit = RowText(rows, row, 5);
+        line.splitLots = RowFlag(rows, row, 6, true);
+        line.wholeUnits = RowFlag(rows, row, 7, true);
+        out.append(line);
+    }
+    return true;
+}

@@ -1,0 +1,317 @@
+#include "server/db/amounts.h"
+#include "server/db/sqlhelpers.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/costing.h"
+#include "server/production/engine.h"
+#include "server/production/job.h"
+#include "server/stock/stockreservations.h"
+
+#include <QHash>
+
+namespace {
+
+const QString Planned = QStringLiteral("Planned");
+
+qint64 Thousandths(const QString &text)
+{
+    qint64 value = 0;
+    return ParseFixedDecimal(text, 3, value) ? value : 0;
+}
+
+QString NameOf(const CDBAssemblyPartLine &line)
+{
+    return line.partName.isEmpty() ? line.partId : line.partName;
+}
+
+// The refusal of a step on an assembly that is not in the state it needs.
+int RefuseState(QString &error, const QString &message)
+{
+    error = message;
+    return CheckedWrite::Refused;
+}
+
+// A lot of a needed part, with the part and the amount chosen from it so far.
+struct CChosen
+{
+    CDBRecord_PartInventory lot;
+    qint64 amount = 0;
+};
+
+// The lots chosen by hand for the parts of lines, checked against the lots' free stock: lot
+// ID to the chosen amount, by part. Refused with the sentence for people.
+int TakeChosenLots(const QList<CDBChosenLot> &chosen, const QHash<QString, CDBPartLots> &lotsOfPart,
+                   QHash<QString, QList<QString>> &chosenOfPart, QHash<QString, CChosen> &chosenLots, QString &error)
+{
+    QHash<QString, CDBRecord_PartInventory> lotById;
+    for (const CDBPartLots &lots : lotsOfPart) {
+        for (const CDBRecord_PartInventory &lot : lots.lots)
+            lotById.insert(lot.InventoryID, lot);
+    }
+    for (const CDBChosenLot &entry : chosen) {
+        qint64 amount = 0;
+        if (!ParseFixedDecimal(entry.second.trimmed(), 3, amount)) {
+            error = QStringLiteral("\"%1\" is not an amount to take from a lot.").arg(entry.second);
+            return CheckedWrite::Refused;
+        }
+        if (amount == 0)
+            continue;
+        const auto lot = lotById.constFind(entry.first);
+        if (lot == lotById.constEnd()) {
+            error = QStringLiteral("One of the lots chosen is not stock of a part this assembly needs, or is not "
+                                   "there any more.");
+            return CheckedWrite::Refused;
+        }
+        auto taken = chosenLots.find(entry.first);
+        if (taken == chosenLots.end()) {
+            taken = chosenLots.insert(entry.first, CChosen{*lot, 0});
+            chosenOfPart[lot->PartID].append(entry.first);
+        }
+        taken->amount += amount;
+        if (Thousandths(lot->FreeQuantity()) < taken->amount) {
+            const QString location = lot->LocationText();
+            error =
+                QStringLiteral("Only %1 is free in the lot%2; %3 cannot be taken from it.")
+                    .arg(lot->FreeQuantity(), location.isEmpty() ? QString() : QStringLiteral(" at %1").arg(location),
+                         FormatFixedDecimal(taken->amount, 3));
+            return CheckedWrite::Refused;
+        }
+    }
+    return CheckedWrite::Done;
+}
+
+} // namespace
+
+int CDBAccess_Assemblies::ReserveInTransaction(IDatabaseConnection &db, const QString &id, const QString &userName,
+                                               const QString &time, QString &error, const QList<CDBChosenLot> &chosen)
+{
+    if (!chosen.isEmpty()) {
+        CDBAssemblyCosting costing;
+        if (!LoadAssemblyCosting(db, costing, error))
+            return CheckedWrite::Error;
+        if (!costing.chooseLots)
+            return RefuseState(error, QStringLiteral("Choosing the lots by hand is switched off: the parts are picked "
+                                                     "for the assembly, the oldest lot first."));
+    }
+    Record assembly;
+    const int found = Get(db, id, assembly, error);
+    if (found != DBResult::Done)
+        return found == DBResult::NotFound ? int(CheckedWrite::NotFound) : int(CheckedWrite::Error);
+    if (assembly.Status != Planned)
+        return RefuseState(error, assembly.Status == AssemblyStatusBuilt()
+                                      ? QStringLiteral("The assembly is built already.")
+                                      : QStringLiteral("The assembly's parts are reserved already."));
+    int builds = 0;
+    if (!CheckBuildQuantity(assembly.Quantity, builds, error))
+        return CheckedWrite::Refused;
+    const int written = WriteNeeds(db, assembly, builds, true, error);
+    if (written != CheckedWrite::Done)
+        return written;
+    QList<CDBAssemblyPartLine> lines;
+    if (!ListPartLines(db, "VL_AssemblyParts", "AssemblyID", true, id, lines, error))
+        return CheckedWrite::Error;
+    if (lines.isEmpty())
+        return RefuseState(error, QStringLiteral("There is nothing to reserve: the assembly's template has no parts."));
+
+    QHash<QString, CDBPartLots> lotsOfPart;
+    for (const CDBAssemblyPartLine &line : std::as_const(lines)) {
+        if (lotsOfPart.contains(line.partId))
+            continue;
+        CDBPartLots lots;
+        if (!GetPartLots(db, line.partId, lots, error))
+            return CheckedWrite::Error;
+        lotsOfPart.insert(line.partId, lots);
+    }
+    QHash<QString, QList<QString>> chosenOfPart;
+    QHash<QString, CChosen> chosenLots;
+    const int taken = TakeChosenLots(chosen, lotsOfPart, chosenOfPart, chosenLots, error);
+    if (taken != CheckedWrite::Done)
+        return taken;
+
+    QList<QHash<QString, qint64>> picks;
+    QStringList shortages;
+    for (const CDBAssemblyPartLine &line : std::as_const(lines)) {
+        QHash<QString, qint64> pick;
+        const QList<QString> byHand = chosenOfPart.value(line.partId);
+        if (!byHand.isEmpty()) {
+            qint64 sum = 0;
+            for (const QString &lotId : byHand) {
+                const qint64 amount = chosenLots.value(lotId).amount;
+                if (line.wholeUnits && amount % 1000 != 0)
+                    return RefuseState(error, QStringLiteral("%1 is counted in whole units: take a whole number from "
+                                                             "each lot.")
+                                                  .arg(NameOf(line)));
+                sum += amount;
+                pick.insert(lotId, amount);
+            }
+            if (sum != Thousandths(line.needed))
+                return RefuseState(error, QStringLiteral("%1: %2 needed, %3 chosen. Choose exactly what the assembly "
+                                                         "needs.")
+                                              .arg(NameOf(line), AmountWithUnit(line.needed, line.unit),
+                                                   AmountWithUnit(FormatFixedDecimal(sum, 3), line.unit)));
+            if (!line.splitLots && byHand.size() > 1)
+                return RefuseState(error,
+                                   QStringLiteral("%1 is not to be split across lots: take all of it from one lot.")
+                                       .arg(NameOf(line)));
+        } else {
+            QString message;
+            if (!lotsOfPart.value(line.partId).PickOldestFirst(line, pick, message))
+                shortages.append(QStringLiteral("%1: %2").arg(NameOf(line), message));
+        }
+        picks.append(pick);
+    }
+    if (!shortages.isEmpty())
+        return RefuseState(error, QStringLiteral("Not everything is in stock, so nothing was reserved. %1.")
+                                      .arg(shortages.join(QStringLiteral("; "))));
+
+    const QString reason = QStringLiteral("Assembly %1").arg(assembly.Name);
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        const CDBAssemblyPartLine &line = lines.at(at);
+        for (const CDBRecord_PartInventory &lot : lotsOfPart.value(line.partId).lots) {
+            const qint64 amount = picks.at(at).value(lot.InventoryID);
+            if (amount <= 0)
+                continue;
+            QString message;
+            if (CDBAccess_StockReservations::Reserve(db, lot.InventoryID, FormatFixedDecimal(amount, 3),
+                                                     AssemblyOwnerTable(), id, reason, userName.trimmed(), time,
+                                                     message)
+                != CheckedWrite::Done) {
+                error = QStringLiteral("reserving %1: %2").arg(NameOf(line), message);
+                return CheckedWrite::Error;
+            }
+        }
+    }
+    if (!ExecStep(db, QStringLiteral("UPDATE VL_Assemblies SET Status = ? WHERE ID = ?"),
+                  {AssemblyStatusReserved(), BindText(id)}, "marking the assembly reserved", error))
+        return CheckedWrite::Error;
+    return CheckedWrite::Done;
+}
+
+int CDBAccess_Assemblies::Reserve(IDatabaseConnection &db, const QString &id, const QString &userName,
+                                  const QString &time, QString &error, const QList<CDBChosenLot> &chosen)
+{
+    return RunEngineOperation(db, error, [&] { return ReserveInTransaction(db, id, userName, time, error, chosen); });
+}
+
+int CDBAccess_Assemblies::ReleaseInTransaction(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    Record assembly;
+    const int found = Get(db, id, assembly, error);
+    if (found != DBResult::Done)
+        return found == DBResult::NotFound ? int(CheckedWrite::NotFound) : int(CheckedWrite::Error);
+    if (assembly.Status != AssemblyStatusReserved())
+        return RefuseState(error, assembly.Status == AssemblyStatusBuilt()
+                                      ? QStringLiteral("The assembly is built: what it used cannot be given back.")
+                                      : QStringLiteral("The assembly has nothing reserved."));
+    if (!CDBAccess_StockReservations::ReleaseAllOfOwner(db, AssemblyOwnerTable(), id, error))
+        return CheckedWrite::Error;
+    if (!ExecStep(db, QStringLiteral("UPDATE VL_Assemblies SET Status = ? WHERE ID = ?"), {Planned, BindText(id)},
+                  "marking the assembly planned", error))
+        return CheckedWrite::Error;
+    return CheckedWrite::Done;
+}
+
+int CDBAccess_Assemblies::Release(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    return RunEngineOperation(db, error, [&] { return ReleaseInTransaction(db, id, error); });
+}
+
+bool CDBAccess_Assemblies::DeleteDependants(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    return CDBAccess_StockReservations::ReleaseAllOfOwner(db, AssemblyOwnerTable(), id, error)
+           && CDBAccess_AssemblyOutputs::DeleteBuilt(db, id, error)
+           && ExecStep(db, QStringLiteral("DELETE FROM VL_AssemblyParts WHERE AssemblyID = ?"), {BindText(id)},
+                       "deleting what the assembly needs", error);
+}
+
+QString UnbuiltAssembliesUsingPartWhere()
+{
+    return QStringLiteral(
+        "Status <> 'Built' AND (PartID = ? OR ID IN (SELECT AssemblyID FROM VL_AssemblyParts WHERE PartID = ?))");
+}
+
+bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString &partId, QString &error)
+{
+    const QVariantList twice = {BindText(partId), BindText(partId)};
+    const CDBQueryResult assemblies =
+        db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE %1").arg(UnbuiltAssembliesUsingPartWhere()), twice);
+    if (!assemblies.Ok) {
+        error = assemblies.Error;
+        return false;
+    }
+    for (int row = 0; row < assemblies.Rows.size(); ++row) {
+        const QString id = RowText(assemblies, row, 0);
+        if (!DeleteDependants(db, id, error)
+            || !ExecStep(db, QStringLiteral("DELETE FROM VL_Assemblies WHERE ID = ?"), {BindText(id)},
+                         "deleting an assembly in progress", error))
+            return false;
+    }
+    return ExecStep(db,
+                    QStringLiteral("DELETE FROM VL_AssemblyTemplateOutputs WHERE PartID = ? OR TemplateID IN (SELECT "
+                                   "ID FROM VL_AssemblyTemplates WHERE PartID = ?)"),
+                    twice, "deleting what the templates that make it make", error)
+           && ExecStep(db,
+                       QStringLiteral("DELETE FROM VL_AssemblyTemplateParts WHERE TemplateID IN (SELECT ID FROM "
+                                      "VL_AssemblyTemplates WHERE PartID = ?)"),
+                       {BindText(partId)}, "deleting the lists of the templates that make it", error)
+           && ExecStep(db, QStringLiteral("DELETE FROM VL_AssemblyTemplates WHERE PartID = ?"), {BindText(partId)},
+                       "deleting the templates that make it", error)
+           && ExecStep(db, QStringLiteral("DELETE FROM VL_AssemblyTemplateParts WHERE PartID = ?"), {BindText(partId)},
+                       "taking it out of the assembly templates", error)
+           && CDBAccess_StockReservations::DeleteByPart(db, partId, error);
+}
+
+int CDBAccess_Jobs::Reserve(IDatabaseConnection &db, const QString &id, const QString &userName, const QString &time,
+                            QString &error)
+{
+    return RunEngineOperation(db, error, [&] {
+        QList<CDBRecord_Assembly> assemblies;
+        if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
+            return int(CheckedWrite::Error);
+        int reserved = 0;
+        for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
+            if (assembly.Status != Planned)
+                continue;
+            QString message;
+            const int result = CDBAccess_Assemblies::ReserveInTransaction(db, assembly.ID, userName, time, message);
+            if (result == CheckedWrite::Error) {
+                error = message;
+                return int(CheckedWrite::Error);
+            }
+            if (result != CheckedWrite::Done)
+                return RefuseState(
+                    error, QStringLiteral("%1: %2 Nothing was reserved for the job.").arg(assembly.Name, message));
+            ++reserved;
+        }
+        if (reserved == 0)
+            return RefuseState(error,
+                               assemblies.isEmpty()
+                                   ? QStringLiteral("The job has no assemblies. Put assemblies into it first: an "
+                                                    "assembly's Job field says which job it is in.")
+                                   : QStringLiteral("There is nothing to reserve: no assembly of the job is "
+                                                    "planned."));
+        return int(CheckedWrite::Done);
+    });
+}
+
+int CDBAccess_Jobs::Release(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    return RunEngineOperation(db, error, [&] {
+        QList<CDBRecord_Assembly> assemblies;
+        if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
+            return int(CheckedWrite::Error);
+        int released = 0;
+        for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
+            if (assembly.Status != AssemblyStatusReserved())
+                continue;
+            const int result = CDBAccess_Assemblies::ReleaseInTransaction(db, assembly.ID, error);
+            if (result != CheckedWrite::Done)
+                return result == CheckedWrite::Error ? int(CheckedWrite::Error) : int(CheckedWrite::Refused);
+            ++released;
+        }
+        if (released == 0)
+            return RefuseState(error, QStringLiteral(
+                                          "There is nothing to release: no assembly of the job has parts reserved."));
+        return int(CheckedWrite::Done);
+    });
+}

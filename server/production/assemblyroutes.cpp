@@ -1,0 +1,129 @@
+#include "server/production/assemblyroutes.h"
+
+#include "server/api/apilog.h"
+#include "server/api/apiserver.h"
+#include "server/api/guards.h"
+#include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/costing.h"
+#include "server/production/costviews.h"
+
+#include <QJsonArray>
+
+void ApiServer::registerAssemblyRoutes()
+{
+    const auto assembly = [this](HttpResponse (AssemblyRoutes::*handler)(const RouteContext &)) {
+        return GuardedHandler(
+            [this, handler](const RouteContext &context) { return (AssemblyRoutes(*this).*handler)(context); });
+    };
+    addRoute(QStringLiteral("/api/assembly-templates/<arg>/cost"), HttpMethod::Get,
+             RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Read).withDatabase(),
+             assembly(&AssemblyRoutes::getTemplateCost));
+    // The lots are stock: their right too, before the database.
+    addRoute(QStringLiteral("/api/assemblies/<arg>/lots"), HttpMethod::Get,
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read)
+                 .checking([](const ApiCaller &caller) {
+                     return permissionRefusal(caller, QStringLiteral("partInventory"), PermissionVerb::Read);
+                 })
+                 .withDatabase(),
+             assembly(&AssemblyRoutes::getAssemblyLots));
+    const QString costing = QStringLiteral("/api/assembly-costing");
+    addRoute(costing, HttpMethod::Get, RouteAccess::loggedIn().withDatabase(), assembly(&AssemblyRoutes::getCosting));
+    // Who may change it is settled before the body and the database are looked at.
+    addRoute(costing, HttpMethod::Put,
+             RouteAccess::administrators()
+                 .refusingWith(QStringLiteral("Only an administrator may change how assemblies are costed."))
+                 .withBody()
+                 .withDatabase(),
+             assembly(&AssemblyRoutes::putCosting));
+}
+
+HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    CDBRecord_AssemblyTemplate tpl;
+    QString error;
+    const int found = CDBAccess_AssemblyTemplates::Get(db, id, tpl, error);
+    if (found == DBResult::NotFound)
+        return errorResponse(404, QStringLiteral("no assembly template with ID %1").arg(id));
+    if (found != DBResult::Done) {
+        qCWarning(lcApi).noquote() << QStringLiteral("loading assembly template %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The template could not be read."));
+    }
+    CDBCostSummary summary;
+    if (!CDBAccess_AssemblyTemplates::GetCostSummary(db, id, summary, error)) {
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("working out the cost of assembly template %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The cost could not be worked out."));
+    }
+    QJsonObject answer{{QStringLiteral("templateId"), id}, {QStringLiteral("partId"), tpl.PartID}};
+    AddMadePartsToJson(db, answer, tpl.PartID, tpl.ID, 1, QString());
+    CostSummaryToJson(answer, summary);
+    return HttpResponse(answer);
+}
+
+HttpResponse AssemblyRoutes::getAssemblyLots(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QList<CDBLotChoice> choices;
+    QString error;
+    switch (CDBAccess_Assemblies::ListLotChoices(context.database(), id, choices, error)) {
+    case CheckedWrite::Done:
+        break;
+    case CheckedWrite::NotFound:
+        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
+    case CheckedWrite::Refused:
+        return errorResponse(409, error);
+    default:
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the lots for assembly %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The lots could not be read."));
+    }
+    QJsonArray parts;
+    for (const CDBLotChoice &choice : std::as_const(choices))
+        parts.append(LotChoicesToJson(choice));
+    return HttpResponse(QJsonObject{{QStringLiteral("assemblyId"), id}, {QStringLiteral("parts"), parts}});
+}
+
+HttpResponse AssemblyRoutes::getCosting(const RouteContext &context)
+{
+    CDBAssemblyCosting costing;
+    QString error;
+    // An unreadable setting shows the defaults.
+    if (!LoadAssemblyCosting(context.database(), costing, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the assembly costing failed: %1").arg(error);
+        costing = CDBAssemblyCosting();
+    }
+    return HttpResponse(AssemblyCostingToJson(costing));
+}
+
+HttpResponse AssemblyRoutes::putCosting(const RouteContext &context)
+{
+    CDBAssemblyCosting costing;
+    QString error;
+    if (!LoadAssemblyCosting(context.database(), costing, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the assembly costing failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The setting could not be read."));
+    }
+    if (!AssemblyCostingFromJson(context.body, costing, error))
+        return errorResponse(400, error);
+    if (!SaveAssemblyCosting(context.database(), costing, utcNowText(), error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("storing the assembly costing failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The setting could not be stored."));
+    }
+    const QString parts =
+        costing.averagePartCost ? QStringLiteral("average cost") : QStringLiteral("the cost of the lots pulled");
+    const QString madePart = costing.averageIntoPart ? QStringLiteral("averaged into the part")
+                                                     : QStringLiteral("not averaged into the part");
+    const QString lots =
+        costing.chooseLots ? QStringLiteral("may be chosen by hand") : QStringLiteral("are picked by the server");
+    api.writeAudit(context.request, context.caller, QStringLiteral("assembly costing changed"), QString(),
+                   QStringLiteral("Parts at %1; the made part %2; lots %3.").arg(parts, madePart, lots));
+    qCInfo(lcApi).noquote() << QStringLiteral("assembly costing changed by %1: parts at %2, made part %3")
+                                   .arg(context.caller.userName.isEmpty() ? QStringLiteral("the administrator")
+                                                                          : context.caller.userName,
+                                        parts, madePart);
+    return HttpResponse(AssemblyCostingToJson(costing));
+}

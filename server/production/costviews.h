@@ -1,0 +1,36 @@
+#pragma once
+
+#include "server/production/assembly.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+class IDatabaseConnection;
+
+// The parts-and-cost view of an assembly or of one build of a template: money in cents
+// written with two decimals.
+struct CDBCostSummary
+{
+    QList<CDBAssemblyPartLine> lines;
+    QString totalCost;
+    QString wasteCost;
+    QString machineCost;
+    bool complete = true;  // every line has a cost
+    bool estimated = true; // the costs are estimates, not those of reserved or used lots
+
+    // The total of the lines' costs; complete only when every line has one.
+    void SumLines();
+};
+
+// The cost of amount (thousandths) at the average of the costed lots: cents, rounded half up;
+// false when there are no costed lots or the product would overflow.
+bool CostAtAverage(qint64 amount, const CDBPartLots &lots, qint64 &cents);
+
+// The view's keys: "lines", "totalCost", "wasteCost", "machineCost", "complete", "estimated".
+void CostSummaryToJson(QJsonObject &object, const CDBCostSummary &summary);
+// What an assembly or template makes, into object: "partName" and "unit" of the part,
+// "makes" (what a built assembly recorded, else the template's made parts for the builds)
+// and "makesText".
+void AddMadePartsToJson(IDatabaseConnection &db, QJsonObject &object, const QString &partId, const QString &templateId,
+                        int builds, const QString &builtAssemblyId);

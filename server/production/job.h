@@ -1,0 +1,47 @@
+#pragma once
+
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// One row of VL_Jobs: a named group of assemblies that are reserved, released and built
+// together. Job templates have the same four fields, read, written and checked alike.
+struct CDBRecord_Job
+{
+    QString ID;
+    QString Name;
+    QString Notes;
+    QString DateAdded;
+
+    static const CDBFieldTable<CDBRecord_Job> &Fields();
+
+    // Fills out only when every key was read.
+    static bool FromJson(const QJsonObject &json, CDBRecord_Job &out, QString &error)
+    {
+        return Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Fields().ToJson(*this); }
+    // ID, name, notes.
+    bool Validate(QString &error) const { return Fields().CheckFields(*this, error); }
+    static CDBRecord_Job ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
+};
+
+struct CDBTable_Jobs : CDBDescribedTable<CDBTable_Jobs>
+{
+    using Record = CDBRecord_Job;
+    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
+};
+
+// An update writes the name and the notes; the record operations open no transaction.
+class CDBAccess_Jobs : public CDBRecordAccess<CDBTable_Jobs>
+{
+public:
+    // Every "Planned" assembly of the job reserved, oldest lots first, or none: one
+    // transaction. CheckedWrite codes (never NotFound: the route finds the job).
+    static int Reserve(IDatabaseConnection &db, const QString &id, const QString &userName, const QString &time,
+                       QString &error);
+    // Every "Reserved" assembly of the job released, or none.
+    static int Release(IDatabaseConnection &db, const QString &id, QString &error);
+};

@@ -1,0 +1,328 @@
+// Part lots in reserve order, the automatic pick and lots chosen by hand, reserving and
+// releasing assemblies and jobs at the data layer on each backend, and a randomised run that
+// keeps every lot's reserved quantity equal to the sum of its reservations.
+
+#include "server/db/amounts.h"
+#include "server/db/results.h"
+#include "server/db/settingsstore.h"
+#include "server/production/assembly.h"
+#include "server/production/job.h"
+#include "support/backendtest.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Added = QStringLiteral("2024-05-01T08:00:00Z");
+
+CDBAssemblyPartLine Need(const char *needed, bool split, const char *unit = "m")
+{
+    CDBAssemblyPartLine line;
+    line.partId = QStringLiteral("P");
+    line.needed = QLatin1String(needed);
+    line.unit = QLatin1String(unit);
+    line.splitLots = split;
+    return line;
+}
+
+CDBPartLots Lots(std::initializer_list<const char *> free)
+{
+    CDBPartLots lots;
+    int n = 0;
+    for (const char *quantity : free) {
+        CDBRecord_PartInventory lot;
+        lot.InventoryID = QStringLiteral("L%1").arg(++n);
+        lot.Quantity = QLatin1String(quantity);
+        qint64 value = 0;
+        ParseFixedDecimal(lot.Quantity, 3, value);
+        lots.freeTotal += value;
+        lots.lots.append(lot);
+    }
+    return lots;
+}
+
+TEST(LotPick, OldestFirstSplitOrFromOneLot)
+{
+    struct Row
+    {
+        CDBPartLots lots;
+        CDBAssemblyPartLine line;
+        bool picked;
+        QHash<QString, qint64> pick;
+        QString message;
+    };
+    const Row rows[] = {
+        {Lots({"4", "0", "7"}), Need("10", true), true, {{"L1", 4000}, {"L3", 6000}}, {}},
+        {Lots({"3", "6", "9"}), Need("5", false), true, {{"L2", 5000}}, {}},
+        {Lots({"3", "4"}), Need("5", false), false, {}, "5 m needed from one lot, and no lot has more than 4 m free"},
+        {Lots({"3", "4"}), Need("8", true, "each"), false, {}, "8 needed, 7 free"},
+        {Lots({"3", "4"}), Need("0", false), true, {{"L1", 0}}, {}},
+        {Lots({"0.5", "0.25"}), Need("0.75", true, ""), true, {{"L1", 500}, {"L2", 250}}, {}},
+    };
+    for (const Row &row : rows) {
+        QHash<QString, qint64> pick{{"stale", 1}};
+        QString message;
+        EXPECT_EQ(row.lots.PickOldestFirst(row.line, pick, message), row.picked) << row.line.needed.toStdString();
+        EXPECT_EQ(pick, row.pick) << row.line.needed.toStdString();
+        EXPECT_EQ(message, row.message);
+    }
+}
+
+class Reserving : public testsupport::BackendDbTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // A frame is made of 0.5 of tube (split across lots as it comes) and 2 bolts (whole
+        // units, from one lot).
+        run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, WholeUnits, "
+                           "SplitLots) VALUES ('TUBE', 'Tube', '', '', ?, 'm', 0, 1), ('BOLT', 'Bolt', '', '', ?, "
+                           "'', 1, 0)"),
+            {Added, Added});
+        run(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES ('T1', "
+                           "'Frame', '', 'FRAME', ?)"),
+            {Added});
+        run(QStringLiteral("INSERT INTO VL_AssemblyTemplateParts (ID, TemplateID, PartID, Quantity, Notes, DateAdded) "
+                           "VALUES ('L1', 'T1', 'TUBE', '0.5', '', ?), ('L2', 'T1', 'BOLT', '2', '', ?)"),
+            {Added, Added});
+        // Same age for T-b and T-a: their locations decide.
+        lot("T-c", "TUBE", "z", "1", "2024-01-03");
+        lot("T-b", "TUBE", "B shelf", "1", "2024-01-02");
+        lot("T-a", "TUBE", "c shelf", "1", "2024-01-02");
+        lot("B-1", "BOLT", "bin", "3", "2024-01-01");
+        lot("B-2", "BOLT", "bin 2", "10", "2024-01-05");
+        run(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('J1', 'Week', '', ?)"), {Added});
+        assembly("A1", "3", "J1");
+    }
+
+    void lot(const char *id, const char *part, const char *location, const char *quantity, const char *date)
+    {
+        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, '', '', '', ?, "
+                           "'0', '2.50', '', ?)"),
+            {QLatin1String(id), QLatin1String(part), QLatin1String(location), QLatin1String(quantity),
+             QLatin1String(date)});
+    }
+
+    void assembly(const char *id, const char *quantity, const char *job = "")
+    {
+        run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
+                           "BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, 'T1', '', ?, 'Planned', '', "
+                           "'', '', ?, '', ?)"),
+            {QLatin1String(id), QStringLiteral("Frame %1").arg(QLatin1String(id)), QLatin1String(quantity), Added,
+             QLatin1String(job)});
+        QString error;
+        ASSERT_EQ(CDBAccess_Assemblies::InitNeeds(*db, QLatin1String(id), error), CheckedWrite::Done)
+            << error.toStdString();
+    }
+
+    // "lot:quantity" of every reservation of the assembly, by lot.
+    QStringList reservations(const char *assemblyId)
+    {
+        const CDBQueryResult rows = db->Exec(QStringLiteral("SELECT InventoryID, Quantity FROM VL_StockReservations "
+                                                            "WHERE OwnerTable = 'assemblies' AND OwnerID = ? ORDER BY "
+                                                            "InventoryID"),
+                                             {QLatin1String(assemblyId)});
+        QStringList lines;
+        for (const QVariantList &row : rows.Rows)
+            lines.append(row[0].toString() + QLatin1Char(':') + row[1].toString());
+        return lines;
+    }
+
+    QString status(const char *assemblyId)
+    {
+        return value(QStringLiteral("SELECT Status FROM VL_Assemblies WHERE ID = ?"), {QLatin1String(assemblyId)});
+    }
+
+    // Every lot's Reserved equals the sum of its reservations.
+    void expectLotsAgree()
+    {
+        const CDBQueryResult lots = db->Exec(QStringLiteral("SELECT InventoryID, Reserved FROM VL_PartInventory"));
+        for (const QVariantList &lot : lots.Rows) {
+            const CDBQueryResult rows =
+                db->Exec(QStringLiteral("SELECT Quantity FROM VL_StockReservations WHERE InventoryID = ?"), {lot[0]});
+            qint64 sum = 0;
+            for (const QVariantList &row : rows.Rows) {
+                qint64 amount = 0;
+                ParseFixedDecimal(row[0].toString(), 3, amount);
+                sum += amount;
+            }
+            qint64 reserved = 0;
+            ParseFixedDecimal(lot[1].toString().isEmpty() ? QStringLiteral("0") : lot[1].toString(), 3, reserved);
+            EXPECT_EQ(reserved, sum) << lot[0].toString().toStdString();
+        }
+    }
+};
+
+TEST_P(Reserving, OldestLotFirstAndReleaseGivesItAllBack)
+{
+    QString error;
+    CDBPartLots lots;
+    ASSERT_TRUE(CDBAccess_Assemblies::GetPartLots(*db, QStringLiteral("TUBE"), lots, error)) << error.toStdString();
+    QStringList order;
+    for (const CDBRecord_PartInventory &lot : lots.lots)
+        order.append(lot.InventoryID);
+    EXPECT_EQ(order, QStringList({"T-b", "T-a", "T-c"}));
+    EXPECT_EQ(lots.freeTotal, 3000);
+    EXPECT_EQ(lots.costedValue, 750);
+
+    QList<CDBLotChoice> choices;
+    ASSERT_EQ(CDBAccess_Assemblies::ListLotChoices(*db, QStringLiteral("A1"), choices, error), CheckedWrite::Done);
+    ASSERT_EQ(choices.size(), 2);
+    const QJsonObject tube = LotChoicesToJson(choices.at(1));
+    EXPECT_EQ(tube.value("needed").toString(), QStringLiteral("1.5"));
+    QStringList suggested;
+    for (const QJsonValue &lot : tube.value("lots").toArray())
+        suggested.append(lot.toObject().value("inventoryId").toString() + QLatin1Char('=')
+                         + lot.toObject().value("suggested").toString());
+    EXPECT_EQ(suggested, QStringList({"T-b=1", "T-a=0.5", "T-c=0"}));
+
+    // Six bolts from one lot: the second, as the first has only three.
+    ASSERT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("A1"), QStringLiteral(" ann "), Added, error),
+              CheckedWrite::Done)
+        << error.toStdString();
+    EXPECT_EQ(reservations("A1"), QStringList({"B-2:6", "T-a:0.5", "T-b:1"}));
+    EXPECT_EQ(status("A1"), QStringLiteral("Reserved"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Reason || '|' || UserName FROM VL_StockReservations WHERE InventoryID = "
+                                   "'B-2'")),
+              QStringLiteral("Assembly Frame A1|ann"));
+    expectLotsAgree();
+    EXPECT_EQ(CDBAccess_Assemblies::ListLotChoices(*db, QStringLiteral("A1"), choices, error), CheckedWrite::Refused);
+    EXPECT_EQ(error, QStringLiteral("The assembly's parts are reserved already."));
+    EXPECT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("A1"), QString(), Added, error), CheckedWrite::Refused);
+
+    ASSERT_EQ(CDBAccess_Assemblies::Release(*db, QStringLiteral("A1"), error), CheckedWrite::Done)
+        << error.toStdString();
+    EXPECT_EQ(reservations("A1"), QStringList());
+    EXPECT_EQ(status("A1"), QStringLiteral("Planned"));
+    expectLotsAgree();
+    EXPECT_EQ(CDBAccess_Assemblies::Release(*db, QStringLiteral("A1"), error), CheckedWrite::Refused);
+    EXPECT_EQ(error, QStringLiteral("The assembly has nothing reserved."));
+    EXPECT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("none"), QString(), Added, error),
+              CheckedWrite::NotFound);
+}
+
+TEST_P(Reserving, LotsChosenByHandAndTheirRefusals)
+{
+    using Lots = QList<CDBChosenLot>;
+    struct Row
+    {
+        Lots chosen;
+        int result;
+        QString message;
+    };
+    const Row rows[] = {
+        {{{"T-b", "abc"}}, CheckedWrite::Refused, "\"abc\" is not an amount to take from a lot."},
+        {{{"nowhere", "1"}},
+         CheckedWrite::Refused,
+         "One of the lots chosen is not stock of a part this assembly needs, or is not there any more."},
+        {{{"B-1", "2"}, {"B-1", "3"}},
+         CheckedWrite::Refused,
+         "Only 3 is free in the lot at bin; 5 cannot be taken from it."},
+        {{{"B-2", "5.5"}, {"nowhere", "0"}},
+         CheckedWrite::Refused,
+         "Bolt is counted in whole units: take a whole number from each lot."},
+        {{{"B-1", "3"}, {"B-2", "3"}},
+         CheckedWrite::Refused,
+         "Bolt is not to be split across lots: take all of it from one lot."},
+        {{{"B-2", "5"}}, CheckedWrite::Refused, "Bolt: 6 needed, 5 chosen. Choose exactly what the assembly needs."},
+        {{{"T-c", "1"}, {"T-a", " 0.5 "}}, CheckedWrite::Done, {}},
+    };
+    for (const Row &row : rows) {
+        QString error;
+        EXPECT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("A1"), QString(), Added, error, row.chosen),
+                  row.result)
+            << error.toStdString();
+        if (!row.message.isEmpty()) {
+            EXPECT_EQ(error, row.message);
+            EXPECT_EQ(reservations("A1"), QStringList()); // a refusal reserves nothing
+        }
+    }
+    // Parts without a choice are picked oldest first in the same step.
+    EXPECT_EQ(reservations("A1"), QStringList({"B-2:6", "T-a:0.5", "T-c:1"}));
+    expectLotsAgree();
+
+    // With choosing switched off, a choice is refused before the assembly is looked at.
+    QString error;
+    ASSERT_EQ(WriteSetting(*db, QStringLiteral("AssemblyCosting"), QStringLiteral(R"({"chooseLots":false})"), Added,
+                           error),
+              SettingResult::Stored);
+    EXPECT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("none"), QString(), Added, error, {{"T-b", "1"}}),
+              CheckedWrite::Refused);
+    EXPECT_EQ(error, QStringLiteral("Choosing the lots by hand is switched off: the parts are picked for the assembly, "
+                                    "the oldest lot first."));
+}
+
+TEST_P(Reserving, ShortStockReservesNothingAndAJobIsAllOrNothing)
+{
+    assembly("A2", "3", "J1");
+    QString error;
+    // A1 takes 6 bolts and 1.5 m of tube; A2 would need 6 more bolts from one lot and 1.5 m
+    // of tube, of which 1.5 m are left: the bolts are short.
+    EXPECT_EQ(CDBAccess_Jobs::Reserve(*db, QStringLiteral("J1"), QString(), Added, error), CheckedWrite::Refused);
+    EXPECT_EQ(error,
+              QStringLiteral("Frame A2: Not everything is in stock, so nothing was reserved. Bolt: 6 needed from "
+                             "one lot, and no lot has more than 4 free. Nothing was reserved for the job."));
+    EXPECT_EQ(reservations("A1"), QStringList());
+    EXPECT_EQ(status("A1"), QStringLiteral("Planned"));
+    expectLotsAgree();
+
+    lot("B-3", "BOLT", "bin 3", "6", "2024-01-06");
+    lot("T-d", "TUBE", "", "0.5", "2024-01-07");
+    ASSERT_EQ(CDBAccess_Jobs::Reserve(*db, QStringLiteral("J1"), QString(), Added, error), CheckedWrite::Done)
+        << error.toStdString();
+    EXPECT_EQ(status("A2"), QStringLiteral("Reserved"));
+    EXPECT_EQ(reservations("A2"), QStringList({"B-3:6", "T-a:0.5", "T-c:1"}));
+    EXPECT_EQ(CDBAccess_Jobs::Reserve(*db, QStringLiteral("J1"), QString(), Added, error), CheckedWrite::Refused);
+    EXPECT_EQ(error, QStringLiteral("There is nothing to reserve: no assembly of the job is planned."));
+    EXPECT_EQ(CDBAccess_Jobs::Reserve(*db, QStringLiteral("J-empty"), QString(), Added, error), CheckedWrite::Refused);
+    EXPECT_EQ(error, QStringLiteral("The job has no assemblies. Put assemblies into it first: an assembly's Job field "
+                                    "says which job it is in."));
+
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A2'"));
+    ASSERT_EQ(CDBAccess_Jobs::Release(*db, QStringLiteral("J1"), error), CheckedWrite::Done) << error.toStdString();
+    EXPECT_EQ(status("A1"), QStringLiteral("Planned"));
+    EXPECT_EQ(status("A2"), QStringLiteral("Built"));
+    EXPECT_EQ(CDBAccess_Jobs::Release(*db, QStringLiteral("J1"), error), CheckedWrite::Refused);
+    EXPECT_EQ(error, QStringLiteral("There is nothing to release: no assembly of the job has parts reserved."));
+    EXPECT_EQ(CDBAccess_Assemblies::Release(*db, QStringLiteral("A2"), error), CheckedWrite::Refused);
+    EXPECT_EQ(error, QStringLiteral("The assembly is built: what it used cannot be given back."));
+
+    // Deleting the tube takes the unbuilt assemblies that need it, the template and the
+    // reservations of its lots; the built one stays.
+    ASSERT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("A1"), QString(), Added, error), CheckedWrite::Done)
+        << error.toStdString();
+    ASSERT_TRUE(CDBAccess_Assemblies::DeleteForPart(*db, QStringLiteral("TUBE"), error)) << error.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyTemplateParts WHERE PartID = 'TUBE'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Reserved FROM VL_PartInventory WHERE InventoryID = 'B-2'")),
+              QStringLiteral("0"));
+}
+
+TEST_P(Reserving, ARandomRunKeepsEveryLotsReservedEqualToItsReservations)
+{
+    for (const char *id : {"A2", "A3", "A4"})
+        assembly(id, "1");
+    lot("B-4", "BOLT", "bin 4", "7", "2024-01-08");
+    lot("T-e", "TUBE", "", "2.25", "2024-01-09");
+    QRandomGenerator random(45);
+    const QStringList ids = {"A1", "A2", "A3", "A4"};
+    for (int step = 0; step < 60; ++step) {
+        const QString id = ids.at(random.bounded(int(ids.size())));
+        QString error;
+        const int result = random.bounded(2) == 0 ? CDBAccess_Assemblies::Reserve(*db, id, QString(), Added, error)
+                                                  : CDBAccess_Assemblies::Release(*db, id, error);
+        ASSERT_NE(result, CheckedWrite::Error) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectLotsAgree());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Reserving, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+} // namespace

@@ -1,0 +1,552 @@
+// Templates, jobs and the rows a template owns through the real API over HTTPS, on each
+// backend: what the add, change, list and search routes answer, the template's product
+// stock, the structure rules of part lines, made parts and substitutes, and the costing
+// setting with its administrators' change and audit entry.
+
+#include "server/accounts/userrecords.h"
+#include "server/accounts/userstore.h"
+#include "server/api/apiserver.h"
+#include "server/db/results.h"
+#include "support/backendtest.h"
+#include "support/logcapture.h"
+#include "support/storedpasswords.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::HttpReply;
+
+QByteArray jsonText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QStringList valuesOf(const QJsonArray &array, const QString &key)
+{
+    QStringList values;
+    for (const QJsonValue &element : array)
+        values.append(element.toObject().value(key).toString());
+    return values;
+}
+
+class ProductionRoutes : public testsupport::BackendDbTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(startServer());
+        const struct
+        {
+            QByteArray path;
+            QJsonObject body;
+        } records[] = {
+            {"/api/parts", {{"partId", "FRAME"}, {"name", "Bike frame"}}},
+            {"/api/parts", {{"partId", "TUBE"}, {"name", "Steel tube"}, {"wholeUnits", false}}},
+            {"/api/parts", {{"partId", "BOLT"}, {"name", "Bolt"}}},
+            {"/api/parts", {{"partId", "SHAVINGS"}, {"name", "Shavings"}}},
+            {"/api/parts", {{"partId", "ALLOY"}, {"name", "Alloy tube"}}},
+            {"/api/assembly-templates", {{"id", "T1"}, {"name", "Frame welding"}, {"partId", "FRAME"}}},
+        };
+        for (const auto &record : records) {
+            const HttpReply made = post(record.path, record.body);
+            ASSERT_EQ(made.status, 201) << record.path.constData() << ": " << made.body.constData();
+        }
+    }
+
+    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
+                   const QByteArray &token = AdminKey)
+    {
+        return server->send(method, path, token, body);
+    }
+    HttpReply post(const QByteArray &path, const QJsonObject &body) { return send("POST", path, jsonText(body)); }
+    HttpReply put(const QByteArray &path, const QJsonObject &body) { return send("PUT", path, jsonText(body)); }
+    HttpReply get(const QByteArray &path) { return send("GET", path); }
+
+    QJsonObject line(const char *partId, const char *more = nullptr, const char *value = nullptr,
+                     const char *ownerId = "T1")
+    {
+        QJsonObject body{{"ownerTable", "assemblyTemplates"}, {"ownerId", ownerId}, {"partId", partId}};
+        if (more)
+            body.insert(QLatin1String(more), QLatin1String(value));
+        return body;
+    }
+
+    // A user of a group with these rights; the session token.
+    QByteArray userWith(const QString &name, const QList<CDBGroupPermission> &permissions)
+    {
+        CDBRecord_UserGroup group;
+        group.GroupName = name + QStringLiteral(" group");
+        group.Permissions = permissions;
+        QString error;
+        EXPECT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
+        CDBRecord_User user;
+        user.UserName = name;
+        user.DisplayName = name;
+        user.PasswordHash = testsupport::storedPasswordHash(QStringLiteral("production password 1"));
+        user.Groups = QStringList{group.GroupName};
+        EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
+        const HttpReply login =
+            send("POST", "/api/login",
+                 jsonText({{"userName", name}, {"password", QStringLiteral("production password 1")}}), QByteArray());
+        EXPECT_EQ(login.status, 200) << login.body.constData();
+        return login.json().value("token").toString().toLatin1();
+    }
+
+    static CDBGroupPermission all(const char *area, bool add, bool change)
+    {
+        CDBTableRights rights;
+        rights.CanRead = true;
+        rights.CanAdd = add;
+        rights.CanChange = change;
+        return CDBGroupPermission{QLatin1String(area), rights};
+    }
+};
+
+TEST_P(ProductionRoutes, TemplatesAndJobsAreAddedChangedListedAndSearched)
+{
+    // The answer shows what a build makes; the main output line came with the template.
+    const HttpReply added = post("/api/assembly-templates", {{"id", "T2"},
+                                                             {"name", "Alloy frame"},
+                                                             {"partId", "ALLOY"},
+                                                             {"description", "TIG"},
+                                                             {"dateAdded", "1999-01-01T00:00:00Z"}});
+    ASSERT_EQ(added.status, 201) << added.body.constData();
+    EXPECT_EQ(added.json().value("makes").toString(), QStringLiteral("1 Alloy tube"));
+    EXPECT_FALSE(added.json().value("intoProductStock").toBool());
+    EXPECT_NE(added.json().value("dateAdded").toString(), QStringLiteral("1999-01-01T00:00:00Z"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Quantity FROM VL_AssemblyTemplateOutputs WHERE TemplateID = 'T2'")),
+              QStringLiteral("1"));
+
+    struct Refusal
+    {
+        QJsonObject body;
+        int status;
+        QString message;
+    };
+    const Refusal refusals[] = {
+        {{{"id", "T3"}, {"name", "No part"}}, 400, "Choose the part the template makes."},
+        {{{"id", "T3"}, {"name", "Ghost"}, {"partId", "GHOST"}}, 400, "There is no part GHOST."},
+        {{{"id", "T3"}, {"name", "Stocked"}, {"partId", "BOLT"}, {"intoProductStock", true}},
+         409,
+         "Bolt is not a product yet, so what is built cannot go into stock as one. Make it a product first - Make It "
+         "a Product on the part's inventory - or leave the box unticked."},
+        {{{"id", "T3"}, {"name", "Variant"}, {"partId", "BOLT"}, {"variant", "Colour=Red"}},
+         409,
+         "A variant is of what goes into stock as a product: tick that box, or leave the variant empty."},
+        {{{"id", "T1"}, {"name", "Again"}, {"partId", "BOLT"}}, 409, "a assembly template with ID T1 already exists"},
+    };
+    for (const Refusal &refusal : refusals) {
+        const HttpReply reply = post("/api/assembly-templates", refusal.body);
+        EXPECT_EQ(reply.status, refusal.status) << reply.body.constData();
+        EXPECT_EQ(reply.errorMessage(), refusal.message);
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyTemplates")), QStringLiteral("2"));
+
+    // An update keeps the part the template makes, whatever the body says.
+    const HttpReply changed = put("/api/assembly-templates/T2", {{"name", "Alloy frames"}, {"partId", "BOLT"}});
+    ASSERT_EQ(changed.status, 200) << changed.body.constData();
+    EXPECT_EQ(changed.json().value("partId").toString(), QStringLiteral("ALLOY"));
+    EXPECT_EQ(changed.json().value("description").toString(), QString());
+
+    // Found by the name of the part it makes.
+    const HttpReply found = get("/api/assembly-templates?search=tube");
+    ASSERT_EQ(found.status, 200) << found.body.constData();
+    EXPECT_EQ(valuesOf(found.json().value("assemblyTemplates").toArray(), "id"), QStringList{"T2"});
+    EXPECT_EQ(found.json().value("total").toInt(), 1);
+    EXPECT_EQ(valuesOf(get("/api/assembly-templates").json().value("assemblyTemplates").toArray(), "makes"),
+              (QStringList{"1 Alloy tube", "1 Bike frame"}));
+
+    ASSERT_EQ(post("/api/jobs", {{"id", "J1"}, {"name", "Week 12"}, {"notes", "rush"}}).status, 201);
+    ASSERT_EQ(post("/api/jobs", {{"id", "J2"}, {"name", "week 13"}}).status, 201);
+    EXPECT_EQ(put("/api/jobs/J1", {{"name", "Week 12"}, {"notes", "calm"}}).json().value("notes").toString(),
+              QStringLiteral("calm"));
+    EXPECT_EQ(valuesOf(get("/api/jobs?search=calm").json().value("jobs").toArray(), "id"), QStringList{"J1"});
+    EXPECT_EQ(valuesOf(get("/api/jobs").json().value("jobs").toArray(), "name"), (QStringList{"Week 12", "week 13"}));
+    EXPECT_EQ(post("/api/jobs", {{"id", "J3"}}).errorMessage(), QStringLiteral("Name is required."));
+}
+
+TEST_P(ProductionRoutes, BuiltGoodsGoIntoStockAsTheProductOfThePart)
+{
+    // ALLOY becomes the product PR-A with two variants.
+    ASSERT_EQ(post("/api/products", {{"id", "PR-A"}, {"name", "Alloy tube"}}).status, 201);
+    ASSERT_EQ(post("/api/product-parts",
+                   {{"ownerTable", "products"}, {"ownerId", "PR-A"}, {"partId", "ALLOY"}, {"quantity", "1"}})
+                  .status,
+              201);
+    for (const char *colour : {"Colour=Red", "Colour=Blue"})
+        ASSERT_EQ(post("/api/product-variants",
+                       {{"ownerTable", "products"}, {"ownerId", "PR-A"}, {"attributes", colour}})
+                      .status,
+                  201);
+
+    const HttpReply added = post("/api/assembly-templates", {{"id", "T2"},
+                                                             {"name", "Alloy"},
+                                                             {"partId", "ALLOY"},
+                                                             {"intoProductStock", true},
+                                                             {"productId", "ELSEWHERE"},
+                                                             {"variant", " Colour=Red "}});
+    ASSERT_EQ(added.status, 201) << added.body.constData();
+    const QJsonObject stored = added.json();
+    EXPECT_EQ(stored.value("productId").toString(), QStringLiteral("PR-A"));
+    EXPECT_EQ(stored.value("variant").toString(), QStringLiteral("Colour=Red"));
+    EXPECT_FALSE(stored.value("variantId").toString().isEmpty());
+    EXPECT_TRUE(stored.value("intoProductStock").toBool());
+
+    const HttpReply unclear =
+        put("/api/assembly-templates/T2",
+            {{"name", "Alloy"}, {"partId", "ALLOY"}, {"intoProductStock", true}, {"variant", "Colour=Green"}});
+    EXPECT_EQ(unclear.status, 409) << unclear.body.constData();
+
+    // Unticking the box clears the product and the variant.
+    const HttpReply unticked = put("/api/assembly-templates/T2", {{"name", "Alloy"}, {"partId", "ALLOY"}});
+    ASSERT_EQ(unticked.status, 200) << unticked.body.constData();
+    for (const char *key : {"productId", "variantId", "variant"})
+        EXPECT_EQ(unticked.json().value(QLatin1String(key)).toString(), QString()) << key;
+    EXPECT_FALSE(unticked.json().value("intoProductStock").toBool());
+}
+
+TEST_P(ProductionRoutes, TemplateRowsFollowTheStructureRules)
+{
+    struct Step
+    {
+        QByteArray path;
+        QJsonObject body;
+        int status;
+        QString message;
+    };
+    const Step steps[] = {
+        // Part lines.
+        {"/api/assembly-template-parts", line("TUBE", "quantity", "2.5"), 201, {}},
+        {"/api/assembly-template-parts", line("TUBE", "quantity", "1"), 409,
+         "The template already has Steel tube (2.5). Change its quantity instead."},
+        {"/api/assembly-template-parts", line("BOLT", "quantity", "0.5"), 400,
+         "This part is counted in whole units: the quantity must be a whole number."},
+        {"/api/assembly-template-parts", line("FRAME", "quantity", "1"), 400,
+         "A part cannot be made from itself: Bike frame is what this template makes."},
+        {"/api/assembly-template-parts", line("GHOST", "quantity", "1"), 400, "There is no part GHOST."},
+        {"/api/assembly-template-parts", line("BOLT", "quantity", "0"), 400, "Quantity must be more than 0."},
+        {"/api/assembly-template-parts", line("BOLT", "quantity", "4"), 201, {}},
+        // Made parts.
+        {"/api/assembly-template-outputs", line("SHAVINGS", "quantity", "3"), 201, {}},
+        {"/api/assembly-template-outputs", line("SHAVINGS", "quantity", "1"), 409,
+         "This template makes Shavings already (3 per build). Change how many of it one build makes instead."},
+        {"/api/assembly-template-outputs", line("TUBE", "quantity", "1"), 400,
+         "Steel tube is a part this template is made of: it cannot also be what the template makes."},
+        {"/api/assembly-template-outputs", line("ALLOY", "quantity", "100000"), 400,
+         "How many one build makes is a whole number from 1 to 99999."},
+        // Substitutes.
+        {"/api/assembly-template-substitutes", line("TUBE", "substituteId", "ALLOY"), 201, {}},
+        {"/api/assembly-template-substitutes", line("TUBE", "substituteId", "ALLOY"), 409,
+         "Alloy tube is put down as a substitute for Steel tube already."},
+        {"/api/assembly-template-substitutes", line("ALLOY", "substituteId", "TUBE"), 400,
+         "Alloy tube is not a part of this template: a substitute stands in for one of the template's own parts."},
+        {"/api/assembly-template-substitutes", line("TUBE", "substituteId", "BOLT"), 400,
+         "Bolt is a part of this template itself: it cannot also stand in for another."},
+        {"/api/assembly-template-substitutes", line("TUBE", "substituteId", "TUBE"), 400,
+         "A part is no substitute for itself."},
+        {"/api/assembly-template-substitutes", line("BOLT", "substituteId", "FRAME"), 400,
+         "Bike frame cannot be a substitute here: Bike frame would come to be made from itself."},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(jsonText(step.body).toStdString());
+        const HttpReply reply = post(step.path, step.body);
+        EXPECT_EQ(reply.status, step.status) << reply.body.constData();
+        if (!step.message.isEmpty()) {
+            EXPECT_EQ(reply.errorMessage(), step.message);
+        }
+    }
+
+    // A second template that makes the steel tube from the frame would close a loop.
+    ASSERT_EQ(post("/api/assembly-templates", {{"id", "T2"}, {"name", "Tube drawing"}, {"partId", "TUBE"}}).status,
+              201);
+    const HttpReply loop = post("/api/assembly-template-parts", line("FRAME", "quantity", "1", "T2"));
+    EXPECT_EQ(loop.status, 400);
+    EXPECT_EQ(loop.errorMessage(), QStringLiteral("Steel tube would be made from itself: Steel tube > Bike frame > "
+                                                  "Steel tube. A part cannot be made from itself anywhere in what it "
+                                                  "is made of."));
+
+    // The made parts with the template's figures: the main part first, shares by pieces.
+    const QJsonArray made = get("/api/assembly-template-outputs?table=assemblyTemplates&key=T1")
+                                .json()
+                                .value("assemblyTemplateOutputs")
+                                .toArray();
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(valuesOf(made, "partName"), (QStringList{"Bike frame", "Shavings"}));
+    EXPECT_EQ(valuesOf(made, "share"), (QStringList{"25.0%", "75.0%"}));
+    EXPECT_TRUE(made.at(0).toObject().value("main").toBool());
+    EXPECT_EQ(made.at(1).toObject().value("shareBy").toString(), QStringLiteral("pieces"));
+    const QJsonArray subs = get("/api/assembly-template-substitutes?table=assemblyTemplates&key=T1")
+                                .json()
+                                .value("assemblyTemplateSubstitutes")
+                                .toArray();
+    ASSERT_EQ(subs.size(), 1);
+    EXPECT_EQ(subs.at(0).toObject().value("substituteName").toString(), QStringLiteral("Alloy tube"));
+    EXPECT_EQ(get("/api/assembly-templates").json().value("assemblyTemplates").toArray().at(0).toObject().value("makes"),
+              QJsonValue("1 Bike frame, 3 Shavings"));
+
+    // The main part's line stays; a part line goes with its substitutes; a change of a line
+    // keeps its part.
+    const QString mainLine = made.at(0).toObject().value("id").toString();
+    const HttpReply stays = send("DELETE", "/api/assembly-template-outputs/" + mainLine.toUtf8());
+    EXPECT_EQ(stays.status, 409);
+    EXPECT_EQ(stays.errorMessage(), QStringLiteral("Bike frame is the part this template was made for: it stays in "
+                                                   "the list. Change how many of it one build makes instead."));
+    const QJsonArray lines = get("/api/assembly-template-parts?table=assemblyTemplates&key=T1")
+                                 .json()
+                                 .value("assemblyTemplateParts")
+                                 .toArray();
+    ASSERT_EQ(valuesOf(lines, "partName"), (QStringList{"Bolt", "Steel tube"}));
+    const QByteArray tubeLine =
+        "/api/assembly-template-parts/" + lines.at(1).toObject().value("id").toString().toUtf8();
+    const HttpReply kept = put(tubeLine, {{"partId", "BOLT"}, {"quantity", "3.25"}});
+    ASSERT_EQ(kept.status, 200) << kept.body.constData();
+    EXPECT_EQ(kept.json().value("partId").toString(), QStringLiteral("TUBE"));
+    EXPECT_EQ(send("DELETE", tubeLine).status, 200);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyTemplateSubstitutes")), QStringLiteral("0"));
+
+    // The rows are the template's: its viewers may list them, only who may change it adds.
+    const QByteArray viewer = userWith(QStringLiteral("viewer"), {all("assemblyTemplates", false, false)});
+    EXPECT_EQ(send("GET", "/api/assembly-template-parts?table=assemblyTemplates&key=T1", {}, viewer).status, 200);
+    const HttpReply refused =
+        send("POST", "/api/assembly-template-parts", jsonText(line("TUBE", "quantity", "1")), viewer);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.errorMessage(), QStringLiteral("viewer may not change assemblyTemplates."));
+}
+
+TEST_P(ProductionRoutes, CostingIsReadByAnyoneAndChangedByAdministrators)
+{
+    const QByteArray clerk = userWith(QStringLiteral("clerk"), {all("*", true, true)});
+    const QJsonObject defaults{{"averagePartCost", true}, {"averageIntoPart", true}, {"chooseLots", true}};
+    EXPECT_EQ(send("GET", "/api/assembly-costing", {}, clerk).json(), defaults);
+    EXPECT_EQ(send("GET", "/api/assembly-costing", {}, QByteArray()).status, 401);
+
+    // Who may change it is settled first: not the body, not the database.
+    server->api().setDatabase(nullptr);
+    const HttpReply notAdmin = send("PUT", "/api/assembly-costing", "this is no JSON", clerk);
+    EXPECT_EQ(notAdmin.status, 403);
+    EXPECT_EQ(notAdmin.errorMessage(), QStringLiteral("Only an administrator may change how assemblies are costed."));
+    server->api().setDatabase(faulty.get());
+
+    const HttpReply refused = put("/api/assembly-costing", {{"chooseLots", QJsonValue()}});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.errorMessage(), QStringLiteral("\"chooseLots\" must be true or false."));
+
+    testsupport::LogCapture log;
+    const HttpReply changed = put("/api/assembly-costing", {{"averagePartCost", false}, {"chooseLots", false}});
+    ASSERT_EQ(changed.status, 200) << changed.body.constData();
+    const QJsonObject stored{{"averagePartCost", false}, {"averageIntoPart", true}, {"chooseLots", false}};
+    EXPECT_EQ(changed.json(), stored);
+    EXPECT_EQ(send("GET", "/api/assembly-costing", {}, clerk).json(), stored);
+    EXPECT_EQ(put("/api/assembly-costing", {}).json(), stored); // the rest keep theirs
+    EXPECT_EQ(value(QStringLiteral("SELECT Details FROM VL_AuditLog WHERE Action = 'assembly costing changed' ORDER "
+                                   "BY DateAdded DESC, ID")),
+              QStringLiteral("Parts at the cost of the lots pulled; the made part averaged into the part; lots are "
+                             "picked by the server."));
+    EXPECT_TRUE(log.contains(QStringLiteral("assembly costing changed by the administrator: parts at the cost of the "
+                                            "lots pulled, made part averaged into the part")));
+
+    // A setting that cannot be read shows the defaults, and is not overwritten.
+    faulty->failOn(QStringLiteral("VL_Settings"));
+    EXPECT_EQ(send("GET", "/api/assembly-costing", {}, clerk).json(), defaults);
+    const HttpReply unreadable = put("/api/assembly-costing", {{"chooseLots", true}});
+    EXPECT_EQ(unreadable.status, 500);
+    EXPECT_EQ(unreadable.errorMessage(), QStringLiteral("The setting could not be read."));
+}
+
+TEST_P(ProductionRoutes, AnAssemblyHasItsNeedsAtOnceAndItsQuantityChangesWhilePlanned)
+{
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.25")).status, 201);
+    ASSERT_EQ(post("/api/jobs", {{"id", "J1"}, {"name", "Week 12"}}).status, 201);
+    const auto needs = [this](const char *assemblyId) {
+        return value(QStringLiteral("SELECT PartID || ':' || Quantity FROM VL_AssemblyParts WHERE AssemblyID = ?"),
+                     {QLatin1String(assemblyId)});
+    };
+
+    const HttpReply added = post("/api/assemblies", {{"id", "A1"},
+                                                     {"name", "Frames"},
+                                                     {"templateId", "T1"},
+                                                     {"quantity", " 3 "},
+                                                     {"status", "Built"},
+                                                     {"totalCost", "9.99"}});
+    ASSERT_EQ(added.status, 201) << added.body.constData();
+    EXPECT_EQ(needs("A1"), QStringLiteral("TUBE:0.75"));
+    const QJsonObject stored = added.json();
+    EXPECT_EQ(stored.value("status").toString(), QStringLiteral("Planned"));
+    EXPECT_EQ(stored.value("totalCost").toString(), QString());
+    EXPECT_EQ(stored.value("partId").toString(), QStringLiteral("FRAME"));
+    EXPECT_EQ(stored.value("quantity").toString(), QStringLiteral("3"));
+    EXPECT_EQ(stored.value("makes").toString(), QStringLiteral("3 Bike frame"));
+
+    const QJsonObject body{{"name", "Frames"}, {"templateId", "T1"}, {"quantity", "4"}, {"jobId", "J1"}};
+    const HttpReply changed = put("/api/assemblies/A1", body);
+    ASSERT_EQ(changed.status, 200) << changed.body.constData();
+    EXPECT_EQ(needs("A1"), QStringLiteral("TUBE:1"));
+    EXPECT_EQ(changed.json().value("jobId").toString(), QStringLiteral("J1"));
+
+    struct Refusal
+    {
+        QByteArray method;
+        QByteArray path;
+        QJsonObject body;
+        int status;
+        QString message;
+    };
+    const Refusal refusals[] = {
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"templateId", "T9"}, {"quantity", "1"}},
+         400,
+         "There is no assembly template T9."},
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"quantity", "1"}},
+         400,
+         "Choose the template the assembly is made by."},
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"templateId", "T1"}, {"quantity", "1.5"}},
+         400,
+         "Quantity - how many to make - must be a whole number, 1 or more (at most 6 digits)."},
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"templateId", "T1"}, {"quantity", "1"}, {"jobId", "J9"}},
+         400,
+         "There is no job J9."},
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"templateId", "T1"}, {"quantity", "999999"}},
+         201,
+         {}},
+    };
+    for (const Refusal &refusal : refusals) {
+        const HttpReply reply = send(refusal.method, refusal.path, jsonText(refusal.body));
+        EXPECT_EQ(reply.status, refusal.status) << reply.body.constData();
+        if (!refusal.message.isEmpty()) {
+            EXPECT_EQ(reply.errorMessage(), refusal.message);
+        }
+    }
+    EXPECT_EQ(needs("A2"), QStringLiteral("TUBE:249999.75"));
+
+    // A need beyond what a quantity can say: the new assembly is not left behind.
+    ASSERT_EQ(post("/api/assembly-templates", {{"id", "T2"}, {"name", "Big"}, {"partId", "ALLOY"}}).status, 201);
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "1.001", "T2")).status, 201);
+    const HttpReply tooMuch =
+        post("/api/assemblies", {{"id", "A3"}, {"name", "Big"}, {"templateId", "T2"}, {"quantity", "999999"}});
+    EXPECT_EQ(tooMuch.status, 400);
+    EXPECT_EQ(tooMuch.errorMessage(),
+              QStringLiteral("999999 of them would need more of part TUBE than a quantity can say (1.001 each)."));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies WHERE ID = 'A3'")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyParts WHERE AssemblyID = 'A3'")),
+              QStringLiteral("0"));
+
+    // Once reserved the quantity stays; the same quantity and a new name pass.
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Reserved' WHERE ID = 'A1'"));
+    QJsonObject more = body;
+    more.insert("quantity", "5");
+    const HttpReply reserved = put("/api/assemblies/A1", more);
+    EXPECT_EQ(reserved.status, 409);
+    EXPECT_EQ(reserved.errorMessage(),
+              QStringLiteral("The quantity cannot be changed any more: the assembly is reserved."));
+    more.insert("quantity", "4");
+    more.insert("name", "Frames (rush)");
+    EXPECT_EQ(put("/api/assemblies/A1", more).status, 200);
+    EXPECT_EQ(needs("A1"), QStringLiteral("TUBE:1"));
+
+    // A built assembly keeps its job.
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A1'"));
+    more.insert("jobId", "");
+    const HttpReply built = put("/api/assemblies/A1", more);
+    EXPECT_EQ(built.status, 409);
+    EXPECT_EQ(built.errorMessage(),
+              QStringLiteral("The assembly is built: the job it was built in cannot be changed any more."));
+}
+
+TEST_P(ProductionRoutes, TheTemplateCostAndTheLotsOfAPlannedAssembly)
+{
+    // Tube: 10 m worth 25.00 in two lots of different age; bolts without a unit cost.
+    for (const auto &[id, part, quantity, cost, date] : {std::tuple{"T-new", "TUBE", "6", "2.50", "2024-02-01"},
+                                                         {"T-old", "TUBE", "4", "2.50", "2024-01-01"},
+                                                         {"B-1", "BOLT", "20", "", "2024-01-01"}})
+        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, 'Shelf', ?, '', "
+                           "'', ?, '0', ?, '', ?)"),
+            {QLatin1String(id), QLatin1String(part), QLatin1String(id), QLatin1String(quantity), QLatin1String(cost),
+             QLatin1String(date)});
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "4")).status, 201);
+    ASSERT_EQ(post("/api/assembly-template-outputs", line("SHAVINGS", "quantity", "2")).status, 201);
+
+    const HttpReply cost = get("/api/assembly-templates/T1/cost");
+    ASSERT_EQ(cost.status, 200) << cost.body.constData();
+    QJsonObject view = cost.json();
+    EXPECT_EQ(view.value("templateId").toString(), QStringLiteral("T1"));
+    EXPECT_EQ(view.value("partName").toString(), QStringLiteral("Bike frame"));
+    EXPECT_EQ(view.value("makesText").toString(), QStringLiteral("1 Bike frame, 2 Shavings"));
+    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("10.00"));
+    EXPECT_EQ(view.value("wasteCost").toString(), QStringLiteral("0.00"));
+    EXPECT_TRUE(view.value("complete").toBool());
+    EXPECT_TRUE(view.value("estimated").toBool());
+    const QJsonObject tube = view.value("lines").toArray().at(0).toObject();
+    EXPECT_EQ(tube.value("available").toString(), QStringLiteral("10"));
+    EXPECT_EQ(tube.value("cost").toString(), QStringLiteral("10.00"));
+
+    // A part without costed stock leaves its line without a cost and the view not complete.
+    ASSERT_EQ(post("/api/assembly-template-parts", line("BOLT", "quantity", "2")).status, 201);
+    view = get("/api/assembly-templates/T1/cost").json();
+    EXPECT_FALSE(view.value("complete").toBool());
+    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("10.00"));
+    EXPECT_EQ(get("/api/assembly-templates/T9/cost").errorMessage(), QStringLiteral("no assembly template with ID T9"));
+
+    // The lots a planned assembly of 2 builds can take: 8 m of tube, oldest first.
+    ASSERT_EQ(
+        post("/api/assemblies", {{"id", "A1"}, {"name", "Frames"}, {"templateId", "T1"}, {"quantity", "2"}}).status,
+        201);
+    const HttpReply lots = get("/api/assemblies/A1/lots");
+    ASSERT_EQ(lots.status, 200) << lots.body.constData();
+    const QJsonArray parts = lots.json().value("parts").toArray();
+    ASSERT_EQ(valuesOf(parts, "partId"), (QStringList{"BOLT", "TUBE"}));
+    const QJsonArray tubeLots = parts.at(1).toObject().value("lots").toArray();
+    EXPECT_EQ(valuesOf(tubeLots, "inventoryId"), (QStringList{"T-old", "T-new"}));
+    EXPECT_EQ(valuesOf(tubeLots, "suggested"), (QStringList{"4", "4"}));
+    EXPECT_EQ(valuesOf(tubeLots, "location"), (QStringList{"Shelf / T-old", "Shelf / T-new"}));
+    EXPECT_EQ(get("/api/assemblies/A9/lots").status, 404);
+
+    // The lots are stock: a caller who may view assemblies only is refused.
+    const QByteArray planner = userWith(QStringLiteral("planner"), {all("assemblies", false, false)});
+    const HttpReply refused = send("GET", "/api/assemblies/A1/lots", {}, planner);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.errorMessage(), QStringLiteral("planner may not view partInventory."));
+
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A1'"));
+    const HttpReply built = get("/api/assemblies/A1/lots");
+    EXPECT_EQ(built.status, 409);
+    EXPECT_EQ(built.errorMessage(), QStringLiteral("The assembly is built already."));
+}
+
+TEST_P(ProductionRoutes, PicturesOfATemplateNeedTheTemplate)
+{
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    png.append(QByteArray(200, 'x'));
+    QJsonObject picture{{"ownerTable", "assemblyTemplates"},
+                        {"ownerId", "T1"},
+                        {"name", "Jig"},
+                        {"mimeType", "image/png"},
+                        {"data", QString::fromLatin1(png.toBase64())}};
+    const HttpReply added = post("/api/images", picture);
+    EXPECT_EQ(added.status, 201) << added.body.constData();
+    picture.insert("ownerId", "T-none");
+    const HttpReply missing = post("/api/images", picture);
+    EXPECT_EQ(missing.status, 404) << missing.body.constData();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Images WHERE OwnerTable = 'assemblyTemplates'")),
+              QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ProductionRoutes, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+} // namespace
