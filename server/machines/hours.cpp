@@ -18,6 +18,11 @@ bool IsValidHours(const QString &hours)
 
 bool HoursCostCents(const QString &hours, const QString &hourlyRate, qint64 &cents)
 {
+    return HundredthsCostCents(HoursToHundredths(hours), hourlyRate, cents);
+}
+
+bool HundredthsCostCents(qint64 hundredths, const QString &hourlyRate, qint64 &cents)
+{
     const QString rate = hourlyRate.trimmed();
     qint64 rateCents = 0;
     // Money text has no sign, so a negative rate does not parse either.
@@ -25,7 +30,7 @@ bool HoursCostCents(const QString &hours, const QString &hourlyRate, qint64 &cen
         return false;
     qint64 product = 0;
     qint64 rounded = 0;
-    if (__builtin_mul_overflow(rateCents, HoursToHundredths(hours), &product)
+    if (__builtin_mul_overflow(rateCents, hundredths, &product)
         || __builtin_add_overflow(product, qint64(50), &rounded))
         return false;
     cents = rounded / 100;

@@ -21,5 +21,8 @@ bool IsValidHours(const QString &hours);
 // rate may have ten integer digits and the hours text is read whatever its length.
 bool HoursCostCents(const QString &hours, const QString &hourlyRate, qint64 &cents);
 
+// The same for a count of hundredths of an hour (a sum of many rows' hours).
+bool HundredthsCostCents(qint64 hundredths, const QString &hourlyRate, qint64 &cents);
+
 // The three times added up, with at most two decimals and no trailing zeros ("0" for none).
 QString TotalHoursText(const QString &setup, const QString &run, const QString &teardown);

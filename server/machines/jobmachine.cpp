@@ -118,18 +118,6 @@ QString RefuseJobMachines(const QString &ownerTable)
                           "put the machine down there.");
 }
 
-int CDBAccess_JobMachines::FindByOwnerAndMachine(IDatabaseConnection &db, const QString &ownerTable,
-                                                 const QString &ownerId, const QString &machineId,
-                                                 CDBRecord_JobMachine &out, QString &error)
-{
-    const auto &fields = CDBRecord_JobMachine::Fields();
-    return db
-        .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE OwnerTable = ? AND OwnerID = ? AND MachineID = ?")
-                  .arg(fields.Columns, fields.Table),
-              {BindText(ownerTable), BindText(ownerId), BindText(machineId)})
-        .ReadFirst(out, &CDBRecord_JobMachine::ReadRow, error);
-}
-
 int CDBAccess_JobMachines::MachineModelsOf(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                            QStringList &models, QString &error)
 {

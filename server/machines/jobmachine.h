@@ -64,6 +64,20 @@ int ListJobRows(IDatabaseConnection &db, const QString &ownerTable, const QStrin
         .ReadAll(out, MaxJobRowsOfOwner, RowReader<Table>(), error);
 }
 
+// The first row the database returns of the owner whose column holds value (a machine, a
+// waste type: compared exactly).
+template <typename Table>
+int FindJobRow(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, const QString &column,
+               const QString &value, typename Table::Record &out, QString &error)
+{
+    const auto &fields = Table::Fields();
+    return db
+        .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE OwnerTable = ? AND OwnerID = ? AND %3 = ?")
+                  .arg(fields.Columns, fields.Table, column),
+              {BindText(ownerTable), BindText(ownerId), BindText(value)})
+        .ReadFirst(out, RowReader<Table>(), error);
+}
+
 } // namespace DBAccess
 
 // The machines put down for assemblies and jobs. An update writes the notes and the hours
@@ -79,7 +93,11 @@ public:
     }
 
     static int FindByOwnerAndMachine(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                     const QString &machineId, CDBRecord_JobMachine &out, QString &error);
+                                     const QString &machineId, CDBRecord_JobMachine &out, QString &error)
+    {
+        return DBAccess::FindJobRow<CDBTable_JobMachines>(db, ownerTable, ownerId, QStringLiteral("MachineID"),
+                                                          machineId, out, error);
+    }
 
     // The models of the machines put down for the owner and, for an assembly of a job, for
     // that job: trimmed, each once (letter case aside, the first form met), sorted

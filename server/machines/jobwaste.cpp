@@ -70,18 +70,6 @@ QString RefuseJobWaste(const QString &ownerTable)
                           "added up. Open the assembly and put the waste down there.");
 }
 
-int CDBAccess_JobWaste::FindByOwnerAndWasteType(IDatabaseConnection &db, const QString &ownerTable,
-                                                const QString &ownerId, const QString &wasteTypeId,
-                                                CDBRecord_JobWaste &out, QString &error)
-{
-    const auto &fields = CDBRecord_JobWaste::Fields();
-    return db
-        .Exec(QStringLiteral("SELECT %1 FROM %2 WHERE OwnerTable = ? AND OwnerID = ? AND WasteTypeID = ?")
-                  .arg(fields.Columns, fields.Table),
-              {BindText(ownerTable), BindText(ownerId), BindText(wasteTypeId)})
-        .ReadFirst(out, &CDBRecord_JobWaste::ReadRow, error);
-}
-
 int CDBAccess_JobWaste::WriteTakenAndCost(IDatabaseConnection &db, const QString &id, const QString &taken,
                                           const QString &cost, QString &error)
 {

@@ -58,7 +58,11 @@ public:
     }
 
     static int FindByOwnerAndWasteType(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                       const QString &wasteTypeId, CDBRecord_JobWaste &out, QString &error);
+                                       const QString &wasteTypeId, CDBRecord_JobWaste &out, QString &error)
+    {
+        return DBAccess::FindJobRow<CDBTable_JobWaste>(db, ownerTable, ownerId, QStringLiteral("WasteTypeID"),
+                                                       wasteTypeId, out, error);
+    }
 
     // What settling took from stock for the entry and its cost. NotFound writes nothing.
     static int WriteTakenAndCost(IDatabaseConnection &db, const QString &id, const QString &taken, const QString &cost,

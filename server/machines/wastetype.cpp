@@ -160,8 +160,18 @@ CDBRecord_WasteType CDBRecord_WasteType::ReadRow(const CDBQueryResult &result, i
 
 bool CDBRecord_WasteType::IsForMachineModel(const QString &model) const
 {
-    const QStringList models = NormalizeModels(MachineModels);
-    return models.isEmpty() || HoldsModel(models, model.trimmed());
+    // The normal form's entries without making it: reports ask this for every row they read.
+    const QStringView wanted = QStringView(model).trimmed();
+    bool anyMachine = true;
+    for (const QString &listed : MachineModels) {
+        const QStringView entry = QStringView(listed).trimmed();
+        if (entry.isEmpty())
+            continue;
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+        anyMachine = false;
+    }
+    return anyMachine;
 }
 
 QString CDBRecord_WasteType::MachineModelsText() const

@@ -1,0 +1,124 @@
+#include "server/machines/jobmachineload.h"
+
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
+#include "server/machines/hours.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// What one machine adds up to over the year's rows.
+struct MachineYear
+{
+    int rows = 0;
+    qint64 setup = 0;
+    qint64 run = 0;
+    qint64 teardown = 0;
+    QString name;
+    QString model;
+    QString rate;
+};
+
+} // namespace
+
+void AddUnlessTooLarge(qint64 &sum, qint64 value)
+{
+    qint64 added = 0;
+    if (!__builtin_add_overflow(sum, value, &added))
+        sum = added;
+}
+
+void YearBounds(int year, QString &from, QString &to)
+{
+    from = QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'));
+    to = QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0'));
+}
+
+bool MachineLoadOfYear(IDatabaseConnection &db, int year, QList<MachineLoadRow> &rows, qint64 &totalCents,
+                       QString &error)
+{
+    rows.clear();
+    totalCents = 0;
+    QString from;
+    QString to;
+    YearBounds(year, from, to);
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral("SELECT J.MachineID, J.SetupHours, J.RunHours, J.TeardownHours, M.Name, M.Model, "
+                               "M.HourlyRate FROM VL_JobMachines J LEFT JOIN VL_Machines M ON M.ID = J.MachineID "
+                               "WHERE J.DateAdded >= ? AND J.DateAdded < ?"),
+                {from, to});
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    QMap<QString, MachineYear> machines;
+    for (int row = 0; row < result.Rows.size(); ++row) {
+        MachineYear &machine = machines[RowText(result, row, 0)];
+        ++machine.rows;
+        AddUnlessTooLarge(machine.setup, HoursToHundredths(RowText(result, row, 1)));
+        AddUnlessTooLarge(machine.run, HoursToHundredths(RowText(result, row, 2)));
+        AddUnlessTooLarge(machine.teardown, HoursToHundredths(RowText(result, row, 3)));
+        machine.name = RowText(result, row, 4);
+        machine.model = RowText(result, row, 5);
+        machine.rate = RowText(result, row, 6);
+    }
+    QList<qint64> totals;
+    for (auto it = machines.cbegin(); it != machines.cend(); ++it) {
+        const MachineYear &machine = it.value();
+        qint64 total = machine.setup;
+        AddUnlessTooLarge(total, machine.run);
+        AddUnlessTooLarge(total, machine.teardown);
+        MachineLoadRow out;
+        out.machineId = it.key();
+        out.machineName = machine.name;
+        out.model = machine.model;
+        out.jobs = machine.rows;
+        out.setup = FormatFixedDecimal(machine.setup, HoursDecimals);
+        out.run = FormatFixedDecimal(machine.run, HoursDecimals);
+        out.teardown = FormatFixedDecimal(machine.teardown, HoursDecimals);
+        out.total = FormatFixedDecimal(total, HoursDecimals);
+        qint64 cents = 0;
+        if (HundredthsCostCents(total, machine.rate, cents)) {
+            out.cost = FormatCents(cents);
+            AddUnlessTooLarge(totalCents, cents);
+        }
+        rows.append(out);
+        totals.append(total);
+    }
+    // Sorted by index, so that each row keeps its total beside it.
+    QList<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&rows, &totals](int a, int b) {
+        if (totals.at(a) != totals.at(b))
+            return totals.at(a) > totals.at(b);
+        const MachineLoadRow &x = rows.at(a);
+        const MachineLoadRow &y = rows.at(b);
+        return QString::compare(x.machineName.isEmpty() ? x.machineId : x.machineName,
+                                y.machineName.isEmpty() ? y.machineId : y.machineName, Qt::CaseInsensitive)
+               < 0;
+    });
+    QList<MachineLoadRow> sorted;
+    sorted.reserve(rows.size());
+    for (const int at : order)
+        sorted.append(rows.at(at));
+    rows = sorted;
+    return true;
+}
+
+QJsonObject MachineLoadToJson(const MachineLoadRow &row)
+{
+    return {{QStringLiteral("machineId"), row.machineId},
+            {QStringLiteral("machineName"), row.machineName},
+            {QStringLiteral("model"), row.model},
+            {QStringLiteral("jobs"), row.jobs},
+            {QStringLiteral("setup"), row.setup},
+            {QStringLiteral("run"), row.run},
+            {QStringLiteral("teardown"), row.teardown},
+            {QStringLiteral("total"), row.total},
+            {QStringLiteral("cost"), row.cost}};
+}

@@ -1,0 +1,260 @@
+#include "server/machines/jobwastereport.h"
+
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
+#include "server/db/results.h"
+#include "server/machines/jobmachineload.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+const QString Assemblies = QStringLiteral("assemblies");
+constexpr int QuantityDecimals = 3;
+constexpr int Months = 12;
+
+// One row of the report while the year's entries are added up.
+struct WasteSums
+{
+    QString typeId;
+    QString madeOn; // as first met on the machines, before the type's own letter case wins
+    std::array<qint64, Months> quantities{};
+    std::array<qint64, Months> costs{};
+};
+
+QString FirstSameModel(const QStringList &models, const QString &model)
+{
+    for (const QString &candidate : models) {
+        if (QString::compare(candidate, model, Qt::CaseInsensitive) == 0)
+            return candidate;
+    }
+    return QString();
+}
+
+QStringList FormatAll(const std::array<qint64, Months> &values, bool money, qint64 &sum)
+{
+    QStringList texts;
+    sum = 0;
+    for (const qint64 value : values) {
+        texts.append(money ? FormatCents(value) : FormatFixedDecimal(value, QuantityDecimals));
+        AddUnlessTooLarge(sum, value);
+    }
+    return texts;
+}
+
+} // namespace
+
+bool CWasteReportLookups::ReadAssemblyModels(const QString &from, const QString &to, QString &error)
+{
+    // Each model of an assembly once (its rows often name the same machine), driven by the
+    // year's assemblies, so other years' machine time is not read.
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral(
+                    "SELECT DISTINCT J.OwnerID, M.Model FROM (SELECT DISTINCT OwnerID FROM VL_JobWaste WHERE "
+                    "OwnerTable = 'assemblies' AND DateAdded >= ? AND DateAdded < ?) W JOIN VL_JobMachines J ON "
+                    "J.OwnerTable = 'assemblies' AND J.OwnerID = W.OwnerID JOIN VL_Machines M ON M.ID = "
+                    "J.MachineID"),
+                {from, to});
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    QHash<QString, QStringList> read;
+    for (int row = 0; row < result.Rows.size(); ++row)
+        read[RowText(result, row, 0)].append(RowText(result, row, 1).trimmed());
+    for (auto it = read.begin(); it != read.end(); ++it)
+        it.value() = NormalizeModels(it.value());
+    assemblyModels = read;
+    preloaded = true;
+    return true;
+}
+
+const CDBRecord_WasteType *CWasteReportLookups::WasteType(const QString &wasteTypeId)
+{
+    auto found = typeFound.constFind(wasteTypeId);
+    if (found == typeFound.cend()) {
+        CDBRecord_WasteType type;
+        QString error;
+        const bool read = CDBAccess_WasteTypes::Get(db, wasteTypeId, type, error) == DBResult::Done;
+        if (read)
+            types.insert(wasteTypeId, type);
+        found = typeFound.insert(wasteTypeId, read);
+    }
+    return found.value() ? &types[wasteTypeId] : nullptr;
+}
+
+const QStringList &CWasteReportLookups::AssemblyModels(const QString &assemblyId)
+{
+    auto found = assemblyModels.find(assemblyId);
+    if (found != assemblyModels.end())
+        return found.value();
+    QStringList models;
+    // Read all at once, an assembly without machines has none; read alone, a failed read
+    // leaves it with none.
+    if (!preloaded) {
+        const CDBQueryResult result =
+            db.Exec(QStringLiteral("SELECT M.Model FROM VL_JobMachines J JOIN VL_Machines M ON M.ID = J.MachineID "
+                                   "WHERE J.OwnerTable = 'assemblies' AND J.OwnerID = ?"),
+                    {assemblyId});
+        for (int row = 0; result.Ok && row < result.Rows.size(); ++row)
+            models.append(RowText(result, row, 0).trimmed());
+    }
+    return assemblyModels.insert(assemblyId, NormalizeModels(models)).value();
+}
+
+QString CWasteReportLookups::MadeOnModel(const QString &wasteTypeId, const QString &ownerTable, const QString &ownerId)
+{
+    const CDBRecord_WasteType *type = WasteType(wasteTypeId);
+    if (!type || ownerTable != Assemblies)
+        return QString();
+    QString fitting;
+    for (const QString &model : AssemblyModels(ownerId)) {
+        if (!type->IsForMachineModel(model))
+            continue;
+        if (!fitting.isEmpty())
+            return QString();
+        fitting = model;
+    }
+    return fitting;
+}
+
+bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> &rows, QString &totalCost,
+                       QString &error)
+{
+    rows.clear();
+    totalCost = FormatCents(0);
+    QString from;
+    QString to;
+    YearBounds(year, from, to);
+
+    // The year's entries, then once the entries of every job and the jobs of those jobs'
+    // assemblies: an assembly's entry of a type its job has an entry of is superseded by it.
+    const CDBQueryResult entries =
+        db.Exec(QStringLiteral(
+                    "SELECT WasteTypeID, Quantity, Cost, DateAdded, OwnerTable, OwnerID FROM VL_JobWaste WHERE "
+                    "DateAdded >= ? AND DateAdded < ?"),
+                {from, to});
+    if (!entries.Ok) {
+        error = entries.Error;
+        return false;
+    }
+    const CDBQueryResult jobEntries =
+        db.Exec(QStringLiteral("SELECT OwnerID, WasteTypeID FROM VL_JobWaste WHERE OwnerTable = 'jobs'"));
+    if (!jobEntries.Ok) {
+        error = jobEntries.Error;
+        return false;
+    }
+    QHash<QString, QSet<QString>> typesOfJob;
+    for (int row = 0; row < jobEntries.Rows.size(); ++row)
+        typesOfJob[RowText(jobEntries, row, 0)].insert(RowText(jobEntries, row, 1));
+    const CDBQueryResult jobsOfAssemblies =
+        db.Exec(QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT OwnerID FROM VL_JobWaste "
+                               "WHERE OwnerTable = 'jobs')"));
+    if (!jobsOfAssemblies.Ok) {
+        error = jobsOfAssemblies.Error;
+        return false;
+    }
+    QHash<QString, QString> jobOf;
+    for (int row = 0; row < jobsOfAssemblies.Rows.size(); ++row)
+        jobOf.insert(RowText(jobsOfAssemblies, row, 0), RowText(jobsOfAssemblies, row, 1));
+
+    CWasteReportLookups lookups(db);
+    QString modelsError;
+    // Without the models read at once, each assembly's are read when first needed.
+    lookups.ReadAssemblyModels(from, to, modelsError);
+
+    // The rows by waste type, then by the model lower-cased: looked up without a key made
+    // for each entry.
+    QList<WasteSums> sums;
+    QHash<QString, QHash<QString, int>> keys;
+    QHash<QString, QString> lowered;
+    for (int row = 0; row < entries.Rows.size(); ++row) {
+        // The cells as they are: a report reads tens of thousands of them (NULL reads as empty).
+        const QVariantList &cells = entries.Rows.at(row);
+        const QString typeId = cells.at(0).toString();
+        const QString ownerTable = cells.at(4).toString();
+        bool monthRead = false;
+        const int month = QStringView(cells.at(3).toString()).mid(5, 2).toInt(&monthRead);
+        if (!monthRead || month < 1 || month > Months)
+            continue;
+        const QString ownerId = cells.at(5).toString();
+        if (ownerTable == Assemblies) {
+            const auto job = jobOf.constFind(ownerId);
+            const auto types =
+                job == jobOf.cend() || job.value().isEmpty() ? typesOfJob.cend() : typesOfJob.constFind(job.value());
+            if (types != typesOfJob.cend() && types.value().contains(typeId))
+                continue;
+        }
+        const QString made = lookups.MadeOnModel(typeId, ownerTable, ownerId);
+        auto lower = lowered.constFind(made);
+        if (lower == lowered.cend())
+            lower = lowered.insert(made, made.toLower());
+        QHash<QString, int> &ofType = keys[typeId];
+        auto at = ofType.constFind(lower.value());
+        if (at == ofType.cend()) {
+            at = ofType.insert(lower.value(), int(sums.size()));
+            WasteSums added;
+            added.typeId = typeId;
+            added.madeOn = made;
+            sums.append(added);
+        }
+        WasteSums &sum = sums[at.value()];
+        qint64 amount = 0;
+        if (ParseFixedDecimal(cells.at(1).toString(), QuantityDecimals, amount))
+            AddUnlessTooLarge(sum.quantities[month - 1], amount);
+        if (ParseFixedDecimal(cells.at(2).toString(), 2, amount))
+            AddUnlessTooLarge(sum.costs[month - 1], amount);
+    }
+
+    qint64 reportCents = 0;
+    for (const WasteSums &sum : sums) {
+        WasteReportRow out;
+        if (const CDBRecord_WasteType *type = lookups.WasteType(sum.typeId)) {
+            out.machineModels = NormalizeModels(type->MachineModels);
+            out.madeOn = FirstSameModel(out.machineModels, sum.madeOn);
+            if (out.madeOn.isEmpty())
+                out.madeOn = sum.madeOn;
+            out.machineModel = out.madeOn.isEmpty() ? type->MachineModelsText() : out.madeOn;
+            if (!out.madeOn.isEmpty())
+                out.machineModels = QStringList{out.madeOn};
+            out.wasteType = type->Name;
+            out.unit = type->Unit;
+        } else {
+            out.wasteType = sum.typeId;
+        }
+        qint64 quantity = 0;
+        qint64 cents = 0;
+        out.quantities = FormatAll(sum.quantities, false, quantity);
+        out.costs = FormatAll(sum.costs, true, cents);
+        out.total = FormatFixedDecimal(quantity, QuantityDecimals);
+        out.totalCost = FormatCents(cents);
+        AddUnlessTooLarge(reportCents, cents);
+        rows.append(out);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const WasteReportRow &a, const WasteReportRow &b) {
+        const int byModel = QString::compare(a.machineModel, b.machineModel, Qt::CaseInsensitive);
+        if (byModel != 0)
+            return byModel < 0;
+        return QString::compare(a.wasteType, b.wasteType, Qt::CaseInsensitive) < 0;
+    });
+    totalCost = FormatCents(reportCents);
+    return true;
+}
+
+QJsonObject WasteReportToJson(const WasteReportRow &row)
+{
+    return {{QStringLiteral("machineModel"), row.machineModel},
+            {QStringLiteral("machineModels"), QJsonArray::fromStringList(row.machineModels)},
+            {QStringLiteral("madeOn"), row.madeOn},
+            {QStringLiteral("wasteType"), row.wasteType},
+            {QStringLiteral("unit"), row.unit},
+            {QStringLiteral("quantities"), QJsonArray::fromStringList(row.quantities)},
+            {QStringLiteral("total"), row.total},
+            {QStringLiteral("costs"), QJsonArray::fromStringList(row.costs)},
+            {QStringLiteral("totalCost"), row.totalCost}};
+}
