@@ -22,9 +22,12 @@
 #include "server/catalogue/productvariant.h"
 #include "server/config/serverconfig.h"
 #include "server/machines/jobattribute.h"
+#include "server/machines/jobmachine.h"
+#include "server/machines/jobwaste.h"
 #include "server/machines/machine.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/requirement.h"
+#include "server/machines/wastetype.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
@@ -162,6 +165,9 @@ const Check checks[] = {
     &checkRecord<CDBRecord_TemplateWaste>,
     &checkRecord<CDBRecord_JobAttributeOf<1>>,
     &checkRecord<CDBRecord_JobAttributeOf<0>>,
+    &checkRecord<CDBRecord_WasteType>,
+    &checkRecord<CDBRecord_JobMachine>,
+    &checkRecord<CDBRecord_JobWaste>,
     &checkRecord<CDBRecord_AssemblyTemplate>,
     &checkRecord<CDBRecord_Job>,
     &checkRecord<CDBRecord_Assembly>,

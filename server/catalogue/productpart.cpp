@@ -27,13 +27,7 @@ bool CDBRecord_ProductPart::Validate(QString &error) const
            && ValidateValues(error);
 }
 
-bool CDBRecord_ProductPart::ValidateValues(QString &error) const
-{
-    return CheckPartLineQuantity(Quantity, error)
-           && CheckOwnedValues(Fields(), Owner(), *this, error, {CatalogueKeys::PartId});
-}
-
-bool CheckPartLineQuantity(const QString &quantity, QString &error)
+bool CheckLineQuantity(const QString &quantity, QString &error)
 {
     if (!IsFixedDecimalText(quantity, CatalogueLimits::QuantityDigits, CatalogueLimits::QuantityDecimals)) {
         error = QStringLiteral("Quantity must be a number such as 4 or 0.25 (at most %1 digits, and at most %2 "
@@ -48,6 +42,12 @@ bool CheckPartLineQuantity(const QString &quantity, QString &error)
         return false;
     }
     return true;
+}
+
+bool CDBRecord_ProductPart::ValidateValues(QString &error) const
+{
+    return CheckLineQuantity(Quantity, error)
+           && CheckOwnedValues(Fields(), Owner(), *this, error, {CatalogueKeys::PartId});
 }
 
 CDBUsedInRow CDBUsedInRow::ReadRow(const CDBQueryResult &result, int row)

@@ -371,7 +371,7 @@ QString PartNameOf(IDatabaseConnection &db, const QString &partId)
 {
     const CDBQueryResult result =
         db.Exec(QStringLiteral("SELECT Name FROM VL_Parts WHERE PartID = ?"), {BindText(partId)});
-    const QString name = result.Ok ? RowText(result, 0, 0) : QString();
+    const QString name = result.Ok && !result.Rows.isEmpty() ? RowText(result, 0, 0) : QString();
     return name.isEmpty() ? partId : name;
 }
 

@@ -39,7 +39,7 @@ bool CDBRecord_AssemblyTemplatePart::Validate(QString &error) const
 
 bool CDBRecord_AssemblyTemplatePart::ValidateValues(QString &error) const
 {
-    return CheckPartLineQuantity(Quantity, error) && CheckOwnedValues(Fields(), Owner(), *this, error, {KeyPartId});
+    return CheckLineQuantity(Quantity, error) && CheckOwnedValues(Fields(), Owner(), *this, error, {KeyPartId});
 }
 
 bool CheckWholeUnits(const CDBRecord_AssemblyTemplatePart &line, bool wholeUnits, QString &error)

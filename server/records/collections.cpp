@@ -44,11 +44,6 @@ QList<CCollection> makeCollections()
         entry.OwnerTables = table.Owner.Tables;
         collections.append(entry);
     });
-    // The machines' rows name waste types before their record type exists.
-    CCollection wasteTypes;
-    wasteTypes.JsonKey = QStringLiteral("wasteTypes");
-    wasteTypes.Table = QStringLiteral("VL_WasteTypes");
-    collections.append(wasteTypes);
     return collections;
 }
 

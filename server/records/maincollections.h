@@ -68,8 +68,11 @@ inline auto MainCollectionEntries()
         CMainCollectionEntry<CDBRecord_Machine, CDBAccess_Machines>{QStringLiteral("/api/machines"),
                                                                     QStringLiteral("machines"),
                                                                     QStringLiteral("machine")},
-        // The orders and waste types come between machines and the production types, in that
-        // order, as their areas are built; job templates between jobs and assemblies.
+        // The orders come between machines and waste types, as their area is built.
+        CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{QStringLiteral("/api/waste-types"),
+                                                                        QStringLiteral("wasteTypes"),
+                                                                        QStringLiteral("waste type")},
+        // Job templates come between assembly templates and jobs as their area is built.
         CMainCollectionEntry<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{
             QStringLiteral("/api/assembly-templates"), QStringLiteral("assemblyTemplates"),
             QStringLiteral("assembly template")},

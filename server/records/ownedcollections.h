@@ -47,8 +47,7 @@ struct COwnedCollectionEntry
 // tuple lists the collections (COwnedCollectionEntries), its values give their texts: the
 // route registrar, the registry of collections and the typed tests all take them from this
 // one list. Job-template lines join between the product components and the made parts of
-// templates, the other machine, order and job types after the machine attributes, as their
-// areas are built.
+// templates, the order and job types after the machine types, as their areas are built.
 inline auto OwnedCollectionEntries()
 {
     return std::make_tuple(

@@ -108,20 +108,6 @@ COwnedHooks<CDBRecord_MachineGroupAttribute> OwnedHooksFor(const CDBRecord_Machi
     return hooks;
 }
 
-COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAttribute *)
-{
-    COwnedHooks<CDBRecord_MachineAttribute> hooks;
-    // A change finds its group right after the name check; an add only once its date is set.
-    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_MachineAttribute &attribute, bool adding) {
-        CRuleResponse refused = checkMachineAttributeUnique(db, attribute, QStringLiteral("The machine"));
-        if (refused || adding)
-            return refused;
-        return ensureMachineAttributeGroup(db, attribute);
-    };
-    hooks.AddOnly = ensureMachineAttributeGroup;
-    return hooks;
-}
-
 COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutput *)
 {
     COwnedHooks<CDBRecord_AssemblyOutput> hooks;
@@ -144,6 +130,20 @@ COwnedHooks<CDBRecord_AssemblySubstitute> OwnedHooksFor(const CDBRecord_Assembly
     hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblySubstitute &line, const CMayView &) {
         return decorateAssemblySubstitute(db, line);
     };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAttribute *)
+{
+    COwnedHooks<CDBRecord_MachineAttribute> hooks;
+    // A change finds its group right after the name check; an add only once its date is set.
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_MachineAttribute &attribute, bool adding) {
+        CRuleResponse refused = checkMachineAttributeUnique(db, attribute, QStringLiteral("The machine"));
+        if (refused || adding)
+            return refused;
+        return ensureMachineAttributeGroup(db, attribute);
+    };
+    hooks.AddOnly = ensureMachineAttributeGroup;
     return hooks;
 }
 

@@ -8,6 +8,7 @@
 #include "server/catalogue/partsupplier.h"
 #include "server/db/results.h"
 #include "server/machines/machineattribute.h"
+#include "server/machines/wastetype.h"
 #include "server/records/collections.h"
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
@@ -116,4 +117,37 @@ bool CRecordType<CDBRecord_Part>::keepUnsent(IDatabaseConnection &db, const QJso
         return false;
     }
     return true;
+}
+
+QString checkWasteTypeWrite(IDatabaseConnection &db, const CDBRecord_WasteType &type, bool adding, int &status)
+{
+    QString error;
+    if (!adding && type.MachineModels.size() == 1) {
+        // Such an app sends the models' text it was shown as the one model; a failed read
+        // leaves the write to the checks below.
+        CDBRecord_WasteType stored;
+        if (CDBAccess_WasteTypes::Get(db, type.ID, stored, error) == DBResult::Done && stored.MachineModels.size() > 1
+            && QString::compare(type.MachineModels.first(), stored.MachineModelsText(), Qt::CaseInsensitive) == 0) {
+            status = 409;
+            return QStringLiteral("%1 is of several machine models (%2), which this app is too old to change. Update "
+                                  "the app, then change it there.")
+                .arg(stored.Name, stored.MachineModelsText());
+        }
+    }
+    CDBRecord_WasteType found;
+    const int conflict = CDBAccess_WasteTypes::FindConflicting(db, type, found, error);
+    if (conflict == DBResult::NotFound)
+        return QString();
+    if (conflict != DBResult::Done) {
+        qCWarning(lcRecords).noquote() << QStringLiteral("looking for waste type %1 of %2 failed: %3")
+                                              .arg(type.Name, type.MachineModelsText(), error);
+        status = 500;
+        return NotSaved;
+    }
+    status = 409;
+    for (const QString &model : type.MachineModels) {
+        if (found.IsForMachineModel(model))
+            return QStringLiteral("%1 already has a waste type %2.").arg(model, found.Name);
+    }
+    return QStringLiteral("There already is a waste type %1 for any machine.").arg(found.Name);
 }

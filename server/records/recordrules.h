@@ -6,6 +6,7 @@
 
 class IDatabaseConnection;
 struct CDBRecord_Part;
+struct CDBRecord_WasteType;
 
 // The shared and per-type rules that the add and update routes run around a write.
 // A check answers an empty text when the write may go ahead, else the sentence to refuse
@@ -29,3 +30,8 @@ void copyMachineGroupAttributes(IDatabaseConnection &db, const QString &machineI
 QString checkPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool adding, int &status);
 // Puts the part's supplier on its list of suppliers; never refuses.
 QString afterPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool adding, int &status);
+
+// A waste type must not share its name and a machine model with another (nor both name no
+// model), and an app that knows one model only must not flatten a type of several. status
+// is set with every refusal: 409 refused, 500 database.
+QString checkWasteTypeWrite(IDatabaseConnection &db, const CDBRecord_WasteType &type, bool adding, int &status);

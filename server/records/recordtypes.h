@@ -7,6 +7,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/machines/machine.h"
+#include "server/machines/wastetype.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyrules.h"
 #include "server/production/assemblytemplate.h"
@@ -112,6 +113,15 @@ template <>
 struct CRecordType<CDBRecord_Product> : CRecordTypeDefaults<CDBRecord_Product>
 {
     static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateProducts(db, records); }
+};
+
+template <>
+struct CRecordType<CDBRecord_WasteType> : CRecordTypeDefaults<CDBRecord_WasteType>
+{
+    static QString checkWrite(IDatabaseConnection &db, const CDBRecord_WasteType &type, bool adding, int &status)
+    {
+        return checkWasteTypeWrite(db, type, adding, status);
+    }
 };
 
 template <>

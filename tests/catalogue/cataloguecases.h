@@ -7,6 +7,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/machines/machine.h"
+#include "server/machines/wastetype.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
@@ -15,6 +16,7 @@
 #include "recordjson.h"
 #include "support/pgtestdb.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -203,6 +205,93 @@ inline constexpr char SuppliersTable[] = "VL_Suppliers";
 using CustomersCase = CustomerLayoutCase<CDBRecord_Customer, CDBAccess_Customers, CustomersTable>;
 using SuppliersCase = CustomerLayoutCase<CDBRecord_Supplier, CDBAccess_Suppliers, SuppliersTable>;
 
+struct AssemblyTemplatesCase
+{
+    using Record = CDBRecord_AssemblyTemplate;
+    using Access = CDBAccess_AssemblyTemplates;
+    static inline const QString Table = QStringLiteral("VL_AssemblyTemplates");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "T-1"},         {"name", "Lamp build"},     {"description", "Bench work"},
+                {"partId", "P-1"},     {"intoProductStock", true}, {"productId", "PR-1"},
+                {"variantId", "PV-1"}, {"variant", "Colour=Red"},  {"dateAdded", SampleDate}};
+    }
+};
+
+struct JobsCase
+{
+    using Record = CDBRecord_Job;
+    using Access = CDBAccess_Jobs;
+    static inline const QString Table = QStringLiteral("VL_Jobs");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("notes");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "J-1"}, {"name", "Week 12"}, {"notes", "Rush"}, {"dateAdded", SampleDate}};
+    }
+};
+
+// Stored "Planned", without costs, lots or a build date, whatever a record says.
+struct AssembliesCase
+{
+    using Record = CDBRecord_Assembly;
+    using Access = CDBAccess_Assemblies;
+    static inline const QString Table = QStringLiteral("VL_Assemblies");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("notes");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {QStringLiteral("builtProductLotId")};
+    static QJsonObject Sample()
+    {
+        return {{"id", "A-1"},
+                {"name", "Frames"},
+                {"templateId", "T-1"},
+                {"partId", "P-1"},
+                {"quantity", "2"},
+                {"status", "Planned"},
+                {"totalCost", ""},
+                {"builtLotId", ""},
+                {"notes", "Bay 3"},
+                {"dateAdded", SampleDate},
+                {"dateBuilt", ""},
+                {"jobId", "J-1"},
+                {"builtProductLotId", ""}};
+    }
+};
+
+struct WasteTypesCase
+{
+    using Record = CDBRecord_WasteType;
+    using Access = CDBAccess_WasteTypes;
+    static inline const QString Table = QStringLiteral("VL_WasteTypes");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("description");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    // The list of models is no text: its wrong kinds have a sentence of their own, tested
+    // with the type.
+    static inline const QStringList WriteOnlyKeys = {QStringLiteral("machineModels")};
+    static QJsonObject Sample()
+    {
+        return {{"id", "W-1"},
+                {"machineModels", QJsonArray{"Lathe 200", "mill 5"}},
+                {"machineModel", "Lathe 200, mill 5"},
+                {"name", "Offcut"},
+                {"unit", "kg"},
+                {"description", "Pieces too short to use"},
+                {"dateAdded", SampleDate}};
+    }
+};
+
 // The case of a record type for the typed suites: CaseOf<R>::type, declared beside the case.
 // A type without one has no member type.
 template <typename R>
@@ -276,70 +365,11 @@ struct CaseOf<CDBRecord_Machine>
 {
     using type = MachinesCase;
 };
-
-struct AssemblyTemplatesCase
+template <>
+struct CaseOf<CDBRecord_WasteType>
 {
-    using Record = CDBRecord_AssemblyTemplate;
-    using Access = CDBAccess_AssemblyTemplates;
-    static inline const QString Table = QStringLiteral("VL_AssemblyTemplates");
-    static inline const QString IdKey = QStringLiteral("id");
-    static inline const QString NameKey = QStringLiteral("name");
-    static inline const QString DescriptionKey = QStringLiteral("description");
-    static inline const QString DateKey = QStringLiteral("dateAdded");
-    static inline const QStringList WriteOnlyKeys = {};
-    static QJsonObject Sample()
-    {
-        return {{"id", "T-1"},         {"name", "Lamp build"},     {"description", "Bench work"},
-                {"partId", "P-1"},     {"intoProductStock", true}, {"productId", "PR-1"},
-                {"variantId", "PV-1"}, {"variant", "Colour=Red"},  {"dateAdded", SampleDate}};
-    }
+    using type = WasteTypesCase;
 };
-
-struct JobsCase
-{
-    using Record = CDBRecord_Job;
-    using Access = CDBAccess_Jobs;
-    static inline const QString Table = QStringLiteral("VL_Jobs");
-    static inline const QString IdKey = QStringLiteral("id");
-    static inline const QString NameKey = QStringLiteral("name");
-    static inline const QString DescriptionKey = QStringLiteral("notes");
-    static inline const QString DateKey = QStringLiteral("dateAdded");
-    static inline const QStringList WriteOnlyKeys = {};
-    static QJsonObject Sample()
-    {
-        return {{"id", "J-1"}, {"name", "Week 12"}, {"notes", "Rush"}, {"dateAdded", SampleDate}};
-    }
-};
-
-// Stored "Planned", without costs, lots or a build date, whatever a record says.
-struct AssembliesCase
-{
-    using Record = CDBRecord_Assembly;
-    using Access = CDBAccess_Assemblies;
-    static inline const QString Table = QStringLiteral("VL_Assemblies");
-    static inline const QString IdKey = QStringLiteral("id");
-    static inline const QString NameKey = QStringLiteral("name");
-    static inline const QString DescriptionKey = QStringLiteral("notes");
-    static inline const QString DateKey = QStringLiteral("dateAdded");
-    static inline const QStringList WriteOnlyKeys = {QStringLiteral("builtProductLotId")};
-    static QJsonObject Sample()
-    {
-        return {{"id", "A-1"},
-                {"name", "Frames"},
-                {"templateId", "T-1"},
-                {"partId", "P-1"},
-                {"quantity", "2"},
-                {"status", "Planned"},
-                {"totalCost", ""},
-                {"builtLotId", ""},
-                {"notes", "Bay 3"},
-                {"dateAdded", SampleDate},
-                {"dateBuilt", ""},
-                {"jobId", "J-1"},
-                {"builtProductLotId", ""}};
-    }
-};
-
 template <>
 struct CaseOf<CDBRecord_AssemblyTemplate>
 {

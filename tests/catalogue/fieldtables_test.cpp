@@ -7,7 +7,10 @@
 #include "server/catalogue/image.h"
 #include "server/db/tabledescription.h"
 #include "server/machines/jobattribute.h"
+#include "server/machines/jobmachine.h"
+#include "server/machines/jobwaste.h"
 #include "server/machines/requirement.h"
+#include "server/production/assembly.h"
 #include "server/records/collections.h"
 #include "server/records/maincollections.h"
 #include "server/records/ownedcollections.h"
@@ -103,6 +106,9 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_TemplateMachine::Fields());
     check(CDBRecord_TemplateWaste::Fields());
     check(CDBRecord_JobAttribute::Fields());
+    check(CDBRecord_JobMachine::Fields());
+    check(CDBRecord_JobWaste::Fields());
+    check(CDBTable_Assemblies::Fields());
     return seen;
 }
 

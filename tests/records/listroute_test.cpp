@@ -9,6 +9,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/machines/machine.h"
+#include "server/machines/wastetype.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
@@ -59,6 +60,7 @@ const RecordType Types[] = {
     {"/api/suppliers", "suppliers", "id", "name", &store<CDBRecord_Supplier, CDBAccess_Suppliers>},
     {"/api/machine-groups", "machineGroups", "id", "name", &store<CDBRecord_MachineGroup, CDBAccess_MachineGroups>},
     {"/api/machines", "machines", "id", "name", &store<CDBRecord_Machine, CDBAccess_Machines>},
+    {"/api/waste-types", "wasteTypes", "id", "name", &store<CDBRecord_WasteType, CDBAccess_WasteTypes>},
     {"/api/products", "products", "id", "name", &store<CDBRecord_Product, CDBAccess_Products>},
     {"/api/assembly-templates", "assemblyTemplates", "id", "name",
      &store<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>},

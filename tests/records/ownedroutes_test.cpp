@@ -79,6 +79,22 @@ const OwnedType Types[] = {
      {{"componentId", "PR2"}, {"quantity", "1"}},
      "quantity",
      "2"},
+    {"/api/machine-group-attributes",
+     "machineGroupAttributes",
+     "group attribute",
+     "machineGroups",
+     "MG1",
+     {{"name", "Voltage"}},
+     "description",
+     "mains"},
+    {"/api/machine-attributes",
+     "machineAttributes",
+     "machine attribute",
+     "machines",
+     "MC1",
+     {{"name", "Speed"}, {"value", "1200"}},
+     "value",
+     "1500"},
     // T3 has no rows yet: its lists hold only what a test adds.
     {"/api/assembly-template-outputs",
      "assemblyTemplateOutputs",
@@ -104,22 +120,6 @@ const OwnedType Types[] = {
      {{"partId", "P4"}, {"quantity", "2"}},
      "quantity",
      "3"},
-    {"/api/machine-group-attributes",
-     "machineGroupAttributes",
-     "group attribute",
-     "machineGroups",
-     "MG1",
-     {{"name", "Voltage"}},
-     "description",
-     "mains"},
-    {"/api/machine-attributes",
-     "machineAttributes",
-     "machine attribute",
-     "machines",
-     "MC1",
-     {{"name", "Speed"}, {"value", "1200"}},
-     "value",
-     "1500"},
 };
 
 const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
@@ -177,6 +177,10 @@ protected:
             {"/api/products", {{"id", "PR2"}, {"name", "Shade"}}},
             {"/api/parts", {{"partId", "P2"}, {"name", "Nut"}, {"unit", "pcs"}}},
             {"/api/products", {{"id", "PR3"}, {"name", "Stand"}}},
+            {"/api/machine-groups", {{"id", "MG1"}, {"name", "Presses"}}},
+            {"/api/machines", {{"id", "MC1"}, {"name", "Lathe"}}},
+            {"/api/machine-groups", {{"id", "MG2"}, {"name", "Saws"}}},
+            {"/api/machines", {{"id", "MC2"}, {"name", "Mill"}}},
             {"/api/parts", {{"partId", "P3"}, {"name", "Washer"}}},
             {"/api/parts", {{"partId", "P4"}, {"name", "Pin"}}},
             {"/api/parts", {{"partId", "P5"}, {"name", "Offcut"}}},
@@ -187,10 +191,6 @@ protected:
              {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T1"}, {"partId", "P2"}, {"quantity", "1"}}},
             {"/api/assembly-template-parts",
              {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T2"}, {"partId", "P2"}, {"quantity", "1"}}},
-            {"/api/machine-groups", {{"id", "MG1"}, {"name", "Presses"}}},
-            {"/api/machines", {{"id", "MC1"}, {"name", "Lathe"}}},
-            {"/api/machine-groups", {{"id", "MG2"}, {"name", "Saws"}}},
-            {"/api/machines", {{"id", "MC2"}, {"name", "Mill"}}},
         };
         for (const auto &owner : owners) {
             const HttpReply made = post(owner.path, clerkToken, owner.body);
@@ -383,9 +383,9 @@ TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
             {QStringLiteral("suppliers"), {QStringLiteral("customers"), QStringLiteral("C1")}},
             {QStringLiteral("parts"), {QStringLiteral("parts"), QStringLiteral("P2")}},
             {QStringLiteral("products"), {QStringLiteral("products"), QStringLiteral("PR3")}},
-            {QStringLiteral("assemblyTemplates"), {QStringLiteral("assemblyTemplates"), QStringLiteral("T2")}},
             {QStringLiteral("machineGroups"), {QStringLiteral("machineGroups"), QStringLiteral("MG2")}},
             {QStringLiteral("machines"), {QStringLiteral("machines"), QStringLiteral("MC2")}},
+            {QStringLiteral("assemblyTemplates"), {QStringLiteral("assemblyTemplates"), QStringLiteral("T2")}},
         };
         QJsonObject again =
             bodyOf(type, otherOwner.value(type.ownerTable).first, otherOwner.value(type.ownerTable).second);

@@ -45,6 +45,7 @@ const WriteType Types[] = {
     {"/api/suppliers", "suppliers", "supplier", "id", "name", "description", "dateAdded", "ID"},
     {"/api/machine-groups", "machineGroups", "machine group", "id", "name", "description", "dateAdded", "ID"},
     {"/api/machines", "machines", "machine", "id", "name", "description", "dateAdded", "ID"},
+    {"/api/waste-types", "wasteTypes", "waste type", "id", "name", "description", "dateAdded", "ID"},
     {"/api/products", "products", "product", "id", "name", "description", "dateAdded", "ID"},
     {"/api/assembly-templates", "assemblyTemplates", "assembly template", "id", "name", "description", "dateAdded",
      "ID", QJsonObject{{"partId", "P-W"}}},

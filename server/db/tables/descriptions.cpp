@@ -500,6 +500,83 @@ QList<CDBFieldSpec> JobAttributeFields()
                             });
 }
 
+// Waste types: both model columns are worked out from the record's list of models whenever
+// it is written (the first model, and all of them one a line), and read back into it.
+QList<CDBFieldSpec> WasteTypeFields()
+{
+    return {
+        IdField(),
+        FieldText(QString(), QStringLiteral("MachineModel")),
+        Named(),
+        FieldText("unit", "Unit").MaxLength("Unit", 50),
+        Described(),
+        DateAdded(),
+        FieldText(QString(), QStringLiteral("MachineModels")),
+    };
+}
+
+// The machines and the waste put down for an assembly (or, in older data, a job). The
+// owner, machine and waste type never change; a change writes the values only.
+CDBFieldSpec JobOwnerTable()
+{
+    return FieldText("ownerTable", "OwnerTable").InsertOnly();
+}
+
+CDBFieldSpec JobOwnerId()
+{
+    return FieldText("ownerId", "OwnerID").InsertOnly().Name("Owner ID", IdLimit);
+}
+
+// Hours are read trimmed and checked by the type's own rule.
+CDBFieldSpec HoursField(const char *key, const char *column, const char *label)
+{
+    return FieldText(key, column).Trimmed().TestedAbove(QString::fromLatin1(label));
+}
+
+QList<CDBFieldSpec> JobMachineFields()
+{
+    return {
+        IdField(),
+        JobOwnerTable(),
+        JobOwnerId(),
+        FieldText("machineId", "MachineID").InsertOnly().Name("Machine", IdLimit),
+        Notes(),
+        DateAdded(),
+        HoursField("setupHours", "SetupHours", "Setup time"),
+        HoursField("runHours", "RunHours", "Run time"),
+        HoursField("teardownHours", "TeardownHours", "Teardown time"),
+    };
+}
+
+QList<CDBFieldSpec> JobWasteFields()
+{
+    return {
+        IdField(),
+        JobOwnerTable(),
+        JobOwnerId(),
+        FieldText("wasteTypeId", "WasteTypeID").InsertOnly().Name("Waste type", IdLimit),
+        // Checked by the type's own rule, before the notes.
+        FieldText("quantity", "Quantity").Trimmed().TestedAbove("Quantity"),
+        Notes(),
+        DateAdded(),
+        FieldText("partId", "PartID").InsertOnly().MaxLength("Material", IdLimit),
+        // Set when the entry is settled with the material's stock, never by a change.
+        FieldText("cost", "Cost").InsertOnly(),
+        FieldText(QString(), QStringLiteral("Taken")).InsertOnly(),
+    };
+}
+
+// A table whose record type reads it by its fields, in the order of an owner's list. Its
+// owner is declared with the type until the owner collections are registered.
+CDBTableDescription Listed(CDatabaseTableTemplate (*columns)(), const char *order, const QList<CDBFieldSpec> &fields,
+                           const QList<CDBReference> &references = {})
+{
+    CDBTableDescription table = WithFields(columns, fields);
+    table.ListOrder = QString::fromLatin1(order);
+    table.References = references;
+    return table;
+}
+
 // The JSON side of the production tables.
 QList<CDBFieldSpec> AssemblyTemplateFields()
 {
@@ -786,7 +863,7 @@ QList<CDBTableDescription> MakeDescriptions()
                    {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Notes")},
                    {{QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates"), false},
                     {QStringLiteral("PartID"), QStringLiteral("parts"), false},
-                    {QStringLiteral("JobID"), QStringLiteral("jobs"), false, CDBOnDelete::Undecided, true}},
+                    {QStringLiteral("JobID"), QStringLiteral("jobs"), false}},
                    AssemblyFields()),
         Plain(AssemblyPartsTableTemplate),
         Searched(JobsTableTemplate, "LOWER(Name), Name, ID",
@@ -817,9 +894,23 @@ QList<CDBTableDescription> MakeDescriptions()
                QStringLiteral("A group attribute belongs to a machine group (ownerTable: \"machineGroups\").")},
               {}, MachineGroupAttributeFields()),
         Plain(MachineStatusHistoryTableTemplate),
-        Plain(JobMachinesTableTemplate),
-        Plain(JobWasteTableTemplate),
-        Plain(WasteTypesTableTemplate),
+        // A machine's name (or its ID once it is gone) sorts an owner's list; a waste type's likewise.
+        Listed(JobMachinesTableTemplate,
+               "LOWER(COALESCE((SELECT M.Name FROM VL_Machines M WHERE M.ID = VL_JobMachines.MachineID), "
+               "MachineID)), DateAdded, ID",
+               JobMachineFields()),
+        Listed(JobWasteTableTemplate,
+               "LOWER(COALESCE((SELECT T.Name FROM VL_WasteTypes T WHERE T.ID = VL_JobWaste.WasteTypeID), "
+               "WasteTypeID)), DateAdded, ID",
+               JobWasteFields(),
+               // The owned-record rules look them up, with more to say than a missing record.
+               {{QStringLiteral("WasteTypeID"), QStringLiteral("wasteTypes"), false},
+                {QStringLiteral("PartID"), QStringLiteral("parts"), false}}),
+        // Grouped by machine model: types of any machine (no model) come first.
+        Searched(WasteTypesTableTemplate, "LOWER(MachineModel), LOWER(Name), Name, ID",
+                 {QStringLiteral("ID"), QStringLiteral("MachineModel"), QStringLiteral("MachineModels"),
+                  QStringLiteral("Name"), QStringLiteral("Unit"), QStringLiteral("Description")},
+                 {}, WasteTypeFields()),
         Owned(JobAttributesTableTemplate, "LOWER(Name), Name, ID",
               {{QStringLiteral("assemblies"), QStringLiteral("jobs")},
                QString(),

@@ -119,9 +119,14 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
         {"VL_MachineStatusHistory_Machine", "VL_MachineStatusHistory", "MachineID, DateAdded, ID"},
         {"VL_JobMachines_Owner", "VL_JobMachines", OwnerColumns},
         {"VL_JobMachines_Date", "VL_JobMachines", "DateAdded"},
+        // A deleted machine's or waste type's rows go by these.
+        {"VL_JobMachines_Machine", "VL_JobMachines", "MachineID"},
         {"VL_JobWaste_Owner", "VL_JobWaste", OwnerColumns},
         {"VL_JobWaste_Date", "VL_JobWaste", "DateAdded"},
+        {"VL_JobWaste_WasteType", "VL_JobWaste", "WasteTypeID"},
         {"VL_WasteTypes_Name", "VL_WasteTypes", "LOWER(MachineModel), LOWER(Name), Name, ID"},
+        // The types of the same name that a new or changed type may clash with.
+        {"VL_WasteTypes_FoldedName", "VL_WasteTypes", "LOWER(Name)"},
         {"VL_JobAttributes_Assembly", "VL_JobAttributes", "AssemblyID, Kind"},
         {"VL_MachineRequirements_Owner", "VL_MachineRequirements", OwnerColumns},
         {"VL_TemplateMachines_Template", "VL_TemplateMachines", "TemplateID"},

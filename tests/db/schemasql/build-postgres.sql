@@ -1394,6 +1394,72 @@ ANALYZE VL_MachineGroups_SearchText
 --
 SELECT COUNT(*) FROM VL_MachineGroups
 --
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_WasteTypes_Search_ID ON VL_WasteTypes USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_WasteTypes_Search_MachineModel ON VL_WasteTypes USING gin (LOWER(MachineModel) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_WasteTypes_Search_MachineModels ON VL_WasteTypes USING gin (LOWER(MachineModels) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_WasteTypes_Search_Name ON VL_WasteTypes USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_WasteTypes_Search_Unit ON VL_WasteTypes USING gin (LOWER(Unit) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_WasteTypes_Search_Description ON VL_WasteTypes USING gin (LOWER(Description) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_WasteTypes_SearchText
+--
+DROP TABLE IF EXISTS VL_WasteTypes_SearchOrder
+--
+DROP TABLE IF EXISTS VL_WasteTypes_SearchGrams
+--
+CREATE TABLE VL_WasteTypes_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
+CREATE TABLE VL_WasteTypes_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(MachineModel), LOWER(MachineModels), LOWER(Name), LOWER(Unit), LOWER(Description)) AS SearchText, LOWER(MachineModel) AS Sort1, LOWER(Name) AS Sort2, Name AS Sort3, ID AS Sort4 FROM VL_WasteTypes WITH NO DATA
+--
+ALTER TABLE VL_WasteTypes_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_WasteTypes_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_WasteTypes_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_WasteTypes_Search_Insert ON VL_WasteTypes
+--
+DROP FUNCTION IF EXISTS VL_WasteTypes_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_WasteTypes_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_WasteTypes_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_WasteTypes_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(MachineModel), LOWER(MachineModels), LOWER(Name), LOWER(Unit), LOWER(Description)) AS SearchText, LOWER(MachineModel) AS Sort1, LOWER(Name) AS Sort2, Name AS Sort3, ID AS Sort4 FROM SearchNew AS VL_WasteTypes RETURNING RowKey, SearchText) INSERT INTO VL_WasteTypes_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_WasteTypes_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_WasteTypes_Search_Insert AFTER INSERT ON VL_WasteTypes REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_WasteTypes_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_WasteTypes_Search_Update ON VL_WasteTypes
+--
+DROP FUNCTION IF EXISTS VL_WasteTypes_SearchKeep_Update()
+--
+CREATE FUNCTION VL_WasteTypes_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_WasteTypes_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_WasteTypes_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_WasteTypes_SearchGrams SET Rows = VL_WasteTypes_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_WasteTypes_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_WasteTypes_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(MachineModel), LOWER(MachineModels), LOWER(Name), LOWER(Unit), LOWER(Description)) AS SearchText, LOWER(MachineModel) AS Sort1, LOWER(Name) AS Sort2, Name AS Sort3, ID AS Sort4 FROM SearchNew AS VL_WasteTypes RETURNING RowKey, SearchText) INSERT INTO VL_WasteTypes_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_WasteTypes_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_WasteTypes_Search_Update AFTER UPDATE ON VL_WasteTypes REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_WasteTypes_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_WasteTypes_Search_Delete ON VL_WasteTypes
+--
+DROP FUNCTION IF EXISTS VL_WasteTypes_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_WasteTypes_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_WasteTypes_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_WasteTypes_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_WasteTypes_SearchGrams SET Rows = VL_WasteTypes_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_WasteTypes_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_WasteTypes_Search_Delete AFTER DELETE ON VL_WasteTypes REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_WasteTypes_SearchKeep_Delete()
+--
+INSERT INTO VL_WasteTypes_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(MachineModel), LOWER(MachineModels), LOWER(Name), LOWER(Unit), LOWER(Description)) AS SearchText, LOWER(MachineModel) AS Sort1, LOWER(Name) AS Sort2, Name AS Sort3, ID AS Sort4 FROM VL_WasteTypes
+--
+INSERT INTO VL_WasteTypes_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_WasteTypes_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
+--
+CREATE INDEX VL_WasteTypes_SearchText_Trigrams ON VL_WasteTypes_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_WasteTypes_SearchText
+--
+SELECT COUNT(*) FROM VL_WasteTypes
+--
 SELECT COUNT(*) FROM pg_trigger WHERE tgname = ?
 --
 SET LOCAL client_min_messages = warning

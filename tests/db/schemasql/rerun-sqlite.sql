@@ -318,6 +318,10 @@ SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_MachineGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_MachineGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)
 --
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_WasteTypes_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_WasteTypes_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)
+--
 CREATE TABLE IF NOT EXISTS VL_TableVersions (TableName TEXT PRIMARY KEY, Version INTEGER NOT NULL)
 --
 INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_Parts', random())

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "server/db/fieldtable.h"
+#include "server/db/recordaccess.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The owners of machine time and waste: "assemblies", then "jobs" (rows of earlier data).
+// Compared exactly.
+const QStringList &JobOwnerTables();
+
+// The most rows an owner's list of machines or waste reads.
+constexpr int MaxJobRowsOfOwner = 100000;
+
+// One row of VL_JobMachines: a machine put down for an assembly (or, in earlier data, a job)
+// with its setup, run and teardown hours (decimal text, may be empty).
+struct CDBRecord_JobMachine : CDBOwnedRecord<CDBRecord_JobMachine>
+{
+    QString ID;
+    QString OwnerTable;
+    QString OwnerID;
+    QString MachineID;
+    QString SetupHours;
+    QString RunHours;
+    QString TeardownHours;
+    QString Notes;
+    QString DateAdded;
+
+    // JSON: the hours are trimmed, nothing else.
+    static const CDBFieldTable<CDBRecord_JobMachine> &Fields();
+    static const CDBOwnerColumns &Owner();
+    static const QStringList &OwnerTables() { return JobOwnerTables(); }
+
+    // The check of a new row: ID, owner table, machine, owner ID, then ValidateValues.
+    bool Validate(QString &error) const;
+    // The values a change may set: the hours and the notes.
+    bool ValidateValues(QString &error) const;
+    // The three times added up (TotalHoursText).
+    QString TotalHours() const;
+};
+
+// New machine time is put down for each assembly: the refusal for "jobs" (exactly), else an
+// empty text.
+QString RefuseJobMachines(const QString &ownerTable);
+
+struct CDBTable_JobMachines : CDBOwnedTableOf<CDBRecord_JobMachine>
+{ };
+
+namespace DBAccess {
+
+// The owner's rows of an owned table in its list order, at most MaxJobRowsOfOwner of them:
+// the database stops there.
+template <typename Table>
+int ListJobRows(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                QList<typename Table::Record> &out, QString &error)
+{
+    const auto &fields = Table::Fields();
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE OwnerTable = ? AND OwnerID = ? ORDER BY %3")
+                            .arg(fields.Columns, fields.Table, Table::ListOrder());
+    return db.Exec(db.LimitQuery(sql, MaxJobRowsOfOwner), {BindText(ownerTable), BindText(ownerId)})
+        .ReadAll(out, MaxJobRowsOfOwner, RowReader<Table>(), error);
+}
+
+// The assembly's share of its job's cost: the job's cost in the proportion of the assembly's
+// quantity to the sum of the quantities of the job's assemblies, rounded half up; nothing
+// where either is not above 0.
+bool AddJobShare(IDatabaseConnection &db, const QString &jobId, const QString &assemblyId, qint64 jobCents,
+                 qint64 &cents, QString &error);
+
+} // namespace DBAccess
+
+// The machines put down for assemblies and jobs. An update writes the notes and the hours
+// only. None of these opens a transaction: the cascades run inside the deleting one.
+class CDBAccess_JobMachines : public CDBOwnedAccess<CDBTable_JobMachines>
+{
+public:
+    // By the machine's name lower-cased (its ID once the machine is gone), date added, ID.
+    static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                           QList<CDBRecord_JobMachine> &out, QString &error)
+    {
+        return DBAccess::ListJobRows<CDBTable_JobMachines>(db, ownerTable, ownerId, out, error);
+    }
+
+    static int FindByOwnerAndMachine(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                     const QString &machineId, CDBRecord_JobMachine &out, QString &error);
+
+    // The models of the machines put down for the owner and, for an assembly of a job, for
+    // that job: trimmed, each once (letter case aside, the first form met), sorted
+    // case-insensitively. A machine that is gone gives none.
+    static int MachineModelsOf(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                               QStringList &models, QString &error);
+
+    // What the owner's machine time costs at its machines' hourly rates, in cents; a machine
+    // that is gone or has no usable rate adds nothing.
+    static bool OwnerMachineCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                 qint64 &cents, QString &error);
+    // The assembly's own machine cost and its share of its job's, by the assemblies' quantities.
+    static bool AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, QString &error);
+
+    // Takes a deleted machine out of the assemblies and jobs.
+    static int DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
+    {
+        return DeleteWhere(db, QStringLiteral("MachineID"), machineId, error);
+    }
+};
