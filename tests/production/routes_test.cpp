@@ -6,6 +6,7 @@
 #include "server/accounts/userrecords.h"
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
+#include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "support/backendtest.h"
 #include "support/logcapture.h"
@@ -13,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -638,6 +640,67 @@ TEST_P(ProductionRoutes, AnAssemblyIsReservedReleasedAndSubstitutedThroughItsVie
     const HttpReply refused = send("POST", "/api/assemblies/A1/reserve", QByteArray(), planner);
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.errorMessage(), QStringLiteral("planner may not change partInventory."));
+}
+
+TEST_P(ProductionRoutes, ARandomRunOverTheRoutesKeepsLotsAndReservationsInStep)
+{
+    for (const auto &[id, quantity, date] :
+         {std::tuple{"L-1", "2", "2024-01-01"}, {"L-2", "1.5", "2024-01-02"}, {"L-3", "4", "2024-01-03"}})
+        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, 'TUBE', 'Shelf', '', "
+                           "'', '', ?, '0', '1.00', '', ?)"),
+            {QLatin1String(id), QLatin1String(quantity), QLatin1String(date)});
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.75")).status, 201);
+    const QStringList ids = {"A1", "A2", "A3"};
+    for (const QString &id : ids)
+        ASSERT_EQ(post("/api/assemblies", {{"id", id}, {"name", id}, {"templateId", "T1"}, {"quantity", "2"}}).status,
+                  201);
+    QRandomGenerator random(46);
+    for (int step = 0; step < 40; ++step) {
+        const QByteArray id = ids.at(random.bounded(int(ids.size()))).toUtf8();
+        const QByteArray path = "/api/assemblies/" + id + (random.bounded(2) == 0 ? "/reserve" : "/release");
+        const HttpReply reply = send("POST", path, QByteArray());
+        ASSERT_TRUE(reply.status == 200 || reply.status == 409) << path.constData() << ": " << reply.body.constData();
+        const CDBQueryResult lots = db->Exec(QStringLiteral("SELECT InventoryID, Reserved FROM VL_PartInventory"));
+        for (const QVariantList &lot : lots.Rows) {
+            const CDBQueryResult rows =
+                db->Exec(QStringLiteral("SELECT Quantity FROM VL_StockReservations WHERE InventoryID = ?"), {lot[0]});
+            qint64 total = 0;
+            for (const QVariantList &row : rows.Rows) {
+                qint64 amount = 0;
+                ASSERT_TRUE(ParseFixedDecimal(row[0].toString(), 3, amount));
+                total += amount;
+            }
+            qint64 reserved = 0;
+            ASSERT_TRUE(ParseFixedDecimal(lot[1].toString(), 3, reserved)) << lot[1].toString().toStdString();
+            ASSERT_EQ(reserved, total) << lot[0].toString().toStdString();
+        }
+    }
+}
+
+TEST_P(ProductionRoutes, ABuiltAssemblyShowsWhatItsBuildWrote)
+{
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.5")).status, 201);
+    ASSERT_EQ(
+        post("/api/assemblies", {{"id", "A1"}, {"name", "Frames"}, {"templateId", "T1"}, {"quantity", "2"}}).status,
+        201);
+    run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = '3.10' WHERE AssemblyID = 'A1'"));
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A1'"));
+    run(QStringLiteral("INSERT INTO VL_AssemblyOutputs (ID, AssemblyID, PartID, Quantity, Material, LotID, "
+                       "ProductLotID, UnitCost) VALUES ('O1', 'A1', 'FRAME', '2', '', 'LOT-9', '', '1.55')"));
+    const HttpReply view = get("/api/assemblies/A1/parts");
+    ASSERT_EQ(view.status, 200) << view.body.constData();
+    EXPECT_EQ(view.json().value("lines").toArray().at(0).toObject().value("cost").toString(), QStringLiteral("3.10"));
+    EXPECT_EQ(view.json().value("totalCost").toString(), QStringLiteral("3.10"));
+    EXPECT_FALSE(view.json().value("estimated").toBool());
+    EXPECT_TRUE(view.json().value("complete").toBool());
+    const QJsonObject made = view.json().value("makes").toArray().at(0).toObject();
+    EXPECT_EQ(made.value("lotId").toString(), QStringLiteral("LOT-9"));
+    EXPECT_EQ(made.value("quantity").toInt(), 2);
+    EXPECT_EQ(get("/api/assemblies").json().value("assemblies").toArray().at(0).toObject().value("makes").toString(),
+              QStringLiteral("2 Bike frame"));
+    EXPECT_EQ(send("POST", "/api/assemblies/A1/release", QByteArray()).errorMessage(),
+              QStringLiteral("The assembly is built: what it used cannot be given back."));
 }
 
 TEST_P(ProductionRoutes, PicturesOfATemplateNeedTheTemplate)
