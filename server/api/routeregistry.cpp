@@ -166,7 +166,7 @@ GuardAnswer ApiServer::runPrologue(const RouteAccess &access, RouteContext &cont
     }
     if (GuardAnswer refused = refuseUnstorableInputs(context))
         return refused;
-    if (access.readsBody) {
+    if (access.readsBody && !(access.blankBodyIsEmpty && context.request.body().trimmed().isEmpty())) {
         if (GuardAnswer refused = readJsonBody(context.request, context.body, access.bodyLimit))
             return refused;
     }
@@ -205,6 +205,13 @@ RouteAccess RouteAccess::withBody(int limit) const
     RouteAccess access = *this;
     access.readsBody = true;
     access.bodyLimit = limit;
+    return access;
+}
+
+RouteAccess RouteAccess::withBodyUnlessBlank(int limit) const
+{
+    RouteAccess access = withBody(limit);
+    access.blankBodyIsEmpty = true;
     return access;
 }
 

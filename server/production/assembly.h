@@ -202,6 +202,11 @@ public:
     // transaction.
     static bool DeleteForPart(IDatabaseConnection &db, const QString &partId, QString &error);
 
+    // The parts-and-cost view of the assembly: planned lines at the average of their part's
+    // costed lots, reserved ones by what is reserved (at the average, or at the lots' own unit
+    // costs), built ones at what the build wrote; then its waste and machine costs.
+    static bool GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out, QString &error);
+
     // Switches one needs line of a "Planned" assembly to a substitute its template names for
     // the line's template part, or (an empty substitute) back to that part, in one
     // transaction. CheckedWrite codes; Done also when nothing had to change.

@@ -203,6 +203,10 @@ const QHash<QString, QList<QPair<QString, PermissionVerb>>> &furtherRights()
         {QStringLiteral("POST /api/part-promotion"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
         {QStringLiteral("POST /api/parts/<arg>/promote"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
         {QStringLiteral("GET /api/assemblies/<arg>/lots"), {{QStringLiteral("partInventory"), PermissionVerb::Read}}},
+        {QStringLiteral("POST /api/assemblies/<arg>/reserve"),
+         {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
+        {QStringLiteral("POST /api/assemblies/<arg>/release"),
+         {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
     };
     return table;
 }
