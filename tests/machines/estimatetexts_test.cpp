@@ -346,6 +346,34 @@ TEST(BuildTexts, SummaryOfTheBuilds)
     EXPECT_EQ(builds.SummaryText(), "2 builds; what they cost is not known.");
 }
 
+TEST(BuildTexts, JsonOfABuildAndOfAComparison)
+{
+    CTemplateBuild build;
+    build.id = QStringLiteral("A-1");
+    build.quantity = 3;
+    build.pieces = qint64(3) * 1000000;
+    build.perPart = {Share("a", "1.20")};
+    build.plannedCost = QStringLiteral("12.00");
+    const QJsonObject json = build.ToJson();
+    EXPECT_EQ(json.size(), 14);
+    EXPECT_EQ(json["id"], "A-1");
+    EXPECT_EQ(json["quantity"], 3);
+    EXPECT_EQ(json["pieces"].toInteger(), 3000000);
+    EXPECT_EQ(json["perPart"][0]["perPieceLow"], "1.20");
+    EXPECT_EQ(json["plannedCost"], "12.00");
+    EXPECT_EQ(json["plannedHours"], "");
+
+    CWasteComparison comparison;
+    comparison.wasteType = QStringLiteral("Offcuts");
+    comparison.expected = QStringLiteral("3");
+    comparison.actual = QStringLiteral("0");
+    comparison.difference = QStringLiteral("-3");
+    const QJsonObject waste = comparison.ToJson();
+    EXPECT_EQ(waste.size(), 7);
+    EXPECT_EQ(waste["difference"], "-3");
+    EXPECT_EQ(waste["text"], "Offcuts: 3 expected, none put down");
+}
+
 CWasteComparison Waste(const char *type, const char *unit, const char *expected, const char *actual)
 {
     CWasteComparison comparison;
