@@ -10,7 +10,23 @@
 #include "server/production/costing.h"
 #include "server/production/costviews.h"
 
+#include <QDateTime>
 #include <QJsonArray>
+
+namespace {
+
+// A body value as text: missing or not a string reads as empty.
+QString bodyText(const RouteContext &context, const char *key)
+{
+    return context.body.value(QLatin1String(key)).toString();
+}
+
+QString nowWithMilliseconds()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+} // namespace
 
 void ApiServer::registerAssemblyRoutes()
 {
@@ -21,14 +37,26 @@ void ApiServer::registerAssemblyRoutes()
     addRoute(QStringLiteral("/api/assembly-templates/<arg>/cost"), HttpMethod::Get,
              RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Read).withDatabase(),
              assembly(&AssemblyRoutes::getTemplateCost));
+    addRoute(QStringLiteral("/api/assemblies/<arg>/parts"), HttpMethod::Get,
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read).withDatabase(),
+             assembly(&AssemblyRoutes::getAssemblyParts));
     // The lots are stock: their right too, before the database.
     addRoute(QStringLiteral("/api/assemblies/<arg>/lots"), HttpMethod::Get,
              RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read)
-                 .checking([](const ApiCaller &caller) {
-                     return permissionRefusal(caller, QStringLiteral("partInventory"), PermissionVerb::Read);
-                 })
+                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Read)
                  .withDatabase(),
              assembly(&AssemblyRoutes::getAssemblyLots));
+    addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).withBody().withDatabase(),
+             assembly(&AssemblyRoutes::postSubstitute));
+    // The steps set stock aside or give it back.
+    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
+                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post, step.withOptionalBody().withDatabase(),
+             assembly(&AssemblyRoutes::postReserve));
+    // Whatever a release is sent is not read.
+    addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(),
+             assembly(&AssemblyRoutes::postRelease));
     const QString costing = QStringLiteral("/api/assembly-costing");
     addRoute(costing, HttpMethod::Get, RouteAccess::loggedIn().withDatabase(), assembly(&AssemblyRoutes::getCosting));
     // Who may change it is settled before the body and the database are looked at.
@@ -63,6 +91,85 @@ HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
     AddMadePartsToJson(db, answer, tpl.PartID, tpl.ID, 1, QString());
     CostSummaryToJson(answer, summary);
     return HttpResponse(answer);
+}
+
+HttpResponse AssemblyRoutes::assemblyView(IDatabaseConnection &db, const QString &id)
+{
+    CDBRecord_Assembly record;
+    QString error;
+    const int found = CDBAccess_Assemblies::Get(db, id, record, error);
+    if (found == DBResult::NotFound)
+        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
+    if (found != DBResult::Done) {
+        qCWarning(lcApi).noquote() << QStringLiteral("loading assembly %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The assembly could not be read."));
+    }
+    CDBCostSummary summary;
+    if (!CDBAccess_Assemblies::GetCostSummary(db, record, summary, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading what assembly %1 needs failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The assembly's parts could not be read."));
+    }
+    // An unreadable setting shows lots as choosable, as the defaults do.
+    CDBAssemblyCosting costing;
+    if (!LoadAssemblyCosting(db, costing, error))
+        costing = CDBAssemblyCosting();
+    QJsonObject answer = record.ToJson();
+    answer.insert(QStringLiteral("chooseLots"), costing.chooseLots);
+    bool whole = false;
+    const int builds = record.Quantity.toInt(&whole, 10);
+    AddMadePartsToJson(db, answer, record.PartID, record.TemplateID, whole ? builds : 0,
+                       record.Status == QLatin1String("Built") ? record.ID : QString());
+    CostSummaryToJson(answer, summary);
+    return HttpResponse(answer);
+}
+
+HttpResponse AssemblyRoutes::changed(const RouteContext &context, int result, const QString &error,
+                                     const QString &failure)
+{
+    const QString &id = context.argument();
+    switch (result) {
+    case CheckedWrite::Done:
+        return assemblyView(context.database(), id);
+    case CheckedWrite::NotFound:
+        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
+    case CheckedWrite::Refused:
+        return errorResponse(409, error);
+    default:
+        qCWarning(lcApi).noquote() << failure;
+        return errorResponse(500, QStringLiteral("That could not be done; nothing was changed."));
+    }
+}
+
+HttpResponse AssemblyRoutes::getAssemblyParts(const RouteContext &context)
+{
+    return assemblyView(context.database(), context.argument());
+}
+
+HttpResponse AssemblyRoutes::postSubstitute(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QString error;
+    const int result = CDBAccess_Assemblies::Substitute(context.database(), id, bodyText(context, "partId"),
+                                                        bodyText(context, "substituteId"), error);
+    return changed(context, result, error,
+                   QStringLiteral("substituting a part of assembly %1 failed: %2").arg(id, error));
+}
+
+HttpResponse AssemblyRoutes::postReserve(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QString error;
+    const int result = CDBAccess_Assemblies::Reserve(context.database(), id, context.caller.userName,
+                                                     nowWithMilliseconds(), error, ChosenLotsFromJson(context.body));
+    return changed(context, result, error, QStringLiteral("reserve of assembly %1 failed: %2").arg(id, error));
+}
+
+HttpResponse AssemblyRoutes::postRelease(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QString error;
+    const int result = CDBAccess_Assemblies::Release(context.database(), id, error);
+    return changed(context, result, error, QStringLiteral("release of assembly %1 failed: %2").arg(id, error));
 }
 
 HttpResponse AssemblyRoutes::getAssemblyLots(const RouteContext &context)

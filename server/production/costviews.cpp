@@ -4,6 +4,10 @@
 #include "server/db/amounts.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
+#include "server/production/costing.h"
+#include "server/stock/stockreservations.h"
+
+#include <algorithm>
 
 #include <QJsonArray>
 
@@ -54,6 +58,99 @@ bool CDBAccess_AssemblyTemplates::GetCostSummary(IDatabaseConnection &db, const 
     }
     out.SumLines();
     return true;
+}
+
+namespace {
+
+// A reserved line: its reserved total, where it comes from and what it costs.
+void CostReservedLine(CDBAssemblyPartLine &line, const CDBPartLots &lots,
+                      const QList<CDBRecord_StockReservation> &reservations, bool averagePartCost)
+{
+    struct Source
+    {
+        int place;
+        int order;
+        QString text;
+    };
+    QList<Source> sources;
+    qint64 reserved = 0;
+    qint64 lotCents = 0;
+    bool lotsCosted = true;
+    for (int order = 0; order < reservations.size(); ++order) {
+        const CDBRecord_StockReservation &reservation = reservations.at(order);
+        if (reservation.PartID != line.partId)
+            continue;
+        qint64 amount = 0;
+        if (!ParseFixedDecimal(reservation.Quantity, 3, amount) || __builtin_add_overflow(reserved, amount, &reserved))
+            lotsCosted = false;
+        int place = lots.lots.size();
+        for (int i = 0; i < lots.lots.size(); ++i) {
+            if (lots.lots.at(i).InventoryID == reservation.InventoryID) {
+                place = i;
+                break;
+            }
+        }
+        const CDBRecord_PartInventory lot = place < lots.lots.size() ? lots.lots.at(place) : CDBRecord_PartInventory();
+        QString location = lot.LocationText();
+        if (location.isEmpty())
+            location = QStringLiteral("(no location)");
+        sources.append(Source{place, order, QStringLiteral("%1: %2").arg(location, reservation.Quantity)});
+        qint64 cents = 0;
+        if (lot.UnitCost.trimmed().isEmpty() || !LineValueCents(reservation.Quantity, lot.UnitCost, cents)
+            || __builtin_add_overflow(lotCents, cents, &lotCents))
+            lotsCosted = false;
+    }
+    // Reserve order of the lots; texts of one lot newest reservation first.
+    std::sort(sources.begin(), sources.end(), [](const Source &a, const Source &b) {
+        return a.place != b.place ? a.place < b.place : a.order > b.order;
+    });
+    line.from.clear();
+    for (const Source &source : std::as_const(sources))
+        line.from.append(source.text);
+    line.reserved = FormatFixedDecimal(reserved, 3);
+    qint64 cents = 0;
+    if (averagePartCost) {
+        if (CostAtAverage(reserved, lots, cents))
+            line.cost = FormatCents(cents);
+    } else if (lotsCosted && reserved > 0) {
+        line.cost = FormatCents(lotCents);
+    }
+}
+
+} // namespace
+
+bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out,
+                                          QString &error)
+{
+    out = CDBCostSummary();
+    QList<CDBAssemblyPartLine> lines;
+    QList<CDBRecord_StockReservation> reservations;
+    CDBAssemblyCosting costing;
+    if (!ListPartLines(db, "VL_AssemblyParts", "AssemblyID", true, assembly.ID, lines, error)
+        || !CDBAccess_StockReservations::ListByOwner(db, QStringLiteral("assemblies"), assembly.ID, reservations, error)
+        || !LoadAssemblyCosting(db, costing, error))
+        return false;
+    const bool built = assembly.Status == QLatin1String("Built");
+    const bool reserved = assembly.Status == QLatin1String("Reserved");
+    out.estimated = !built && !(reserved && !costing.averagePartCost);
+    for (CDBAssemblyPartLine &line : lines) {
+        line.estimated = out.estimated;
+        CDBPartLots lots;
+        if (!GetPartLots(db, line.partId, lots, error))
+            return false;
+        line.available = FormatFixedDecimal(lots.freeTotal, 3);
+        qint64 cents = 0;
+        qint64 needed = 0;
+        if (built)
+            line.cost = line.storedCost;
+        else if (reserved)
+            CostReservedLine(line, lots, reservations, costing.averagePartCost);
+        else if (ParseFixedDecimal(line.needed, 3, needed) && CostAtAverage(needed, lots, cents))
+            line.cost = FormatCents(cents);
+        out.lines.append(line);
+    }
+    out.SumLines();
+    return AddSubstitutions(db, assembly, out, error);
 }
 
 void CostSummaryToJson(QJsonObject &object, const CDBCostSummary &summary)
