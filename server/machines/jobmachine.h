@@ -105,6 +105,13 @@ public:
     static int MachineModelsOf(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                QStringList &models, QString &error);
 
+    // The cost of the owner's machine hours at their machines' hourly rates, in cents, each row
+    // rounded on its own; a machine that is gone or has no usable rate adds nothing.
+    static bool OwnerMachineCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                 qint64 &cents, QString &error);
+    // The assembly's own machine cost and its share of its job's, by the assemblies' quantities.
+    static bool AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, QString &error);
+
     // Takes a deleted machine out of the assemblies and jobs.
     static int DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
     {

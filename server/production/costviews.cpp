@@ -2,6 +2,8 @@
 
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
+#include "server/machines/jobmachine.h"
+#include "server/machines/jobwaste.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
@@ -150,7 +152,26 @@ bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record 
         out.lines.append(line);
     }
     out.SumLines();
-    return AddSubstitutions(db, assembly, out, error);
+    if (!AddSubstitutions(db, assembly, out, error))
+        return false;
+    qint64 waste = 0;
+    bool wasteComplete = true;
+    qint64 machine = 0;
+    if (!CDBAccess_JobWaste::AssemblyWasteCost(db, assembly.ID, waste, wasteComplete, error)
+        || !CDBAccess_JobMachines::AssemblyMachineCost(db, assembly.ID, machine, error))
+        return false;
+    qint64 parts = 0;
+    qint64 total = 0;
+    ParseFixedDecimal(out.totalCost, 2, parts);
+    out.wasteCost = FormatCents(waste);
+    out.machineCost = FormatCents(machine);
+    // A total that would not fit stays the parts' total, and the view is not complete.
+    if (__builtin_add_overflow(parts, waste, &total) || __builtin_add_overflow(total, machine, &total))
+        out.complete = false;
+    else
+        out.totalCost = FormatCents(total);
+    out.complete = out.complete && wasteComplete;
+    return true;
 }
 
 void CostSummaryToJson(QJsonObject &object, const CDBCostSummary &summary)
