@@ -79,7 +79,7 @@ struct RouteAccess
     // The body must be a JSON object of at most bodyLimit bytes (below 1: [Api] MaxBodyBytes).
     // Without readsBody, bodyLimit above 0 is the largest body the handler reads itself.
     bool readsBody = false;
-    // With readsBody: a body that is empty or blanks is not read; the handler gets {}.
+    // With readsBody: a body of blanks only is taken as an empty object, never parsed.
     bool blankBodyIsEmpty = false;
     int bodyLimit = 0;
     Store store = NoStore;
@@ -91,8 +91,8 @@ struct RouteAccess
     static RouteAccess right(const QString &area, PermissionVerb verb) { return of(Right, area, verb); }
 
     RouteAccess withBody(int limit = 0) const;
-    // The same, but a body of nothing or blanks stands for {} and is not read.
-    RouteAccess withOptionalBody(int limit = 0) const;
+    // The same, but a body of blanks only (or none) is an empty object.
+    RouteAccess withBodyUnlessBlank(int limit = 0) const;
     // The handler reads the body itself as it came (not as JSON), of at most limit bytes.
     RouteAccess withRawBody(int limit) const;
     RouteAccess withDatabase() const;

@@ -214,7 +214,7 @@ RouteAccess RouteAccess::withBody(int limit) const
     return access;
 }
 
-RouteAccess RouteAccess::withOptionalBody(int limit) const
+RouteAccess RouteAccess::withBodyUnlessBlank(int limit) const
 {
     RouteAccess access = withBody(limit);
     access.blankBodyIsEmpty = true;

@@ -1,5 +1,4 @@
 #include "server/db/amounts.h"
-#include "server/db/databaseconnection.h"
 #include "server/db/sqlhelpers.h"
 #include "server/machines/hours.h"
 #include "server/machines/jobmachine.h"
@@ -7,19 +6,35 @@
 
 namespace {
 
-// A Quantity of VL_Assemblies as a count of builds: text that is no whole number counts 0.
-qint64 BuildsOf(const QVariant &value)
+const QString Assemblies = QStringLiteral("assemblies");
+const QString Jobs = QStringLiteral("jobs");
+
+// The assembly's job; empty when it belongs to none or is not there.
+bool JobOf(IDatabaseConnection &db, const QString &assemblyId, QString &jobId, QString &error)
 {
-    bool whole = false;
-    const qint64 builds = value.toString().toLongLong(&whole, 10);
-    return whole ? builds : 0;
+    jobId.clear();
+    const CDBQueryResult row =
+        db.Exec(QStringLiteral("SELECT JobID FROM VL_Assemblies WHERE ID = ?"), {BindText(assemblyId)});
+    if (!row.Ok) {
+        error = row.Error;
+        return false;
+    }
+    if (!row.Rows.isEmpty())
+        jobId = RowText(row, 0, 0);
+    return true;
 }
 
-// Adds the assembly's share of a job's cost: the job cost times its quantity over the sum of
-// the quantities of the job's assemblies, rounded half up. Nothing when either is not above 0
-// or the product would not fit.
-bool AddJobShare(IDatabaseConnection &db, const QString &assemblyId, const QString &jobId, qint64 jobCents,
-                 qint64 &cents, QString &error)
+qint64 WholeOf(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+bool DBAccess::AddJobShare(IDatabaseConnection &db, const QString &jobId, const QString &assemblyId, qint64 jobCents,
+                           qint64 &cents, QString &error)
 {
     if (jobCents == 0)
         return true;
@@ -31,82 +46,18 @@ bool AddJobShare(IDatabaseConnection &db, const QString &assemblyId, const QStri
     }
     qint64 own = 0;
     qint64 sum = 0;
-    for (const QVariantList &row : rows.Rows) {
-        const qint64 builds = BuildsOf(row.value(1));
-        if (row.value(0).toString() == assemblyId)
-            own = builds;
-        if (__builtin_add_overflow(sum, builds, &sum))
+    for (int row = 0; row < rows.Rows.size(); ++row) {
+        const qint64 quantity = WholeOf(RowText(rows, row, 1));
+        if (RowText(rows, row, 0) == assemblyId)
+            own = quantity;
+        if (__builtin_add_overflow(sum, quantity, &sum))
             return true;
     }
     qint64 share = 0;
-    if (own <= 0 || sum <= 0 || __builtin_mul_overflow(jobCents, own, &share)
-        || __builtin_add_overflow(share, sum / 2, &share))
-        return true;
-    qint64 total = 0;
-    if (!__builtin_add_overflow(cents, share / sum, &total))
-        cents = total;
+    if (sum > 0 && own > 0 && !__builtin_mul_overflow(jobCents, own, &share)
+        && !__builtin_add_overflow(share, sum / 2, &share))
+        cents += share / sum;
     return true;
-}
-
-} // namespace
-
-bool CDBAccess_JobWaste::JobOfAssembly(IDatabaseConnection &db, const QString &assemblyId, QString &jobId,
-                                       QString &error)
-{
-    jobId.clear();
-    const CDBQueryResult row =
-        db.Exec(QStringLiteral("SELECT JobID FROM VL_Assemblies WHERE ID = ?"), {BindText(assemblyId)});
-    if (!row.Ok) {
-        error = row.Error;
-        return false;
-    }
-    if (!row.Rows.isEmpty())
-        jobId = row.Value(0, 0).toString();
-    return true;
-}
-
-bool CDBAccess_JobWaste::OwnerWasteCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                        qint64 &cents, bool &complete, QString &error)
-{
-    cents = 0;
-    complete = true;
-    QList<CDBRecord_JobWaste> entries;
-    if (ListByOwner(db, ownerTable, ownerId, entries, error) != DBResult::Done)
-        return false;
-    for (const CDBRecord_JobWaste &entry : std::as_const(entries)) {
-        qint64 cost = 0;
-        if (!entry.Cost.isEmpty() && ParseFixedDecimal(entry.Cost, 2, cost)) {
-            qint64 sum = 0;
-            if (__builtin_add_overflow(cents, cost, &sum))
-                complete = false;
-            else
-                cents = sum;
-            continue;
-        }
-        // Material was taken whose value is missing.
-        qint64 taken = 0;
-        if (ParseFixedDecimal(entry.Taken, 3, taken) && taken > 0)
-            complete = false;
-    }
-    return true;
-}
-
-bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents,
-                                           bool &complete, QString &error)
-{
-    if (!OwnerWasteCost(db, QStringLiteral("assemblies"), assemblyId, cents, complete, error))
-        return false;
-    QString jobId;
-    if (!JobOfAssembly(db, assemblyId, jobId, error))
-        return false;
-    if (jobId.isEmpty())
-        return true;
-    qint64 jobCents = 0;
-    bool jobComplete = true;
-    if (!OwnerWasteCost(db, QStringLiteral("jobs"), jobId, jobCents, jobComplete, error))
-        return false;
-    complete = complete && jobComplete;
-    return AddJobShare(db, assemblyId, jobId, jobCents, cents, error);
 }
 
 bool CDBAccess_JobMachines::OwnerMachineCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
@@ -122,15 +73,11 @@ bool CDBAccess_JobMachines::OwnerMachineCost(IDatabaseConnection &db, const QStr
         error = rows.Error;
         return false;
     }
-    for (const QVariantList &row : rows.Rows) {
-        const qint64 hundredths = HoursToHundredths(row.value(0).toString())
-                                  + HoursToHundredths(row.value(1).toString())
-                                  + HoursToHundredths(row.value(2).toString());
+    for (int row = 0; row < rows.Rows.size(); ++row) {
+        const QString hours = TotalHoursText(RowText(rows, row, 0), RowText(rows, row, 1), RowText(rows, row, 2));
         qint64 cost = 0;
-        qint64 sum = 0;
-        if (HundredthsCostCents(hundredths, row.value(3).toString().trimmed(), cost)
-            && !__builtin_add_overflow(cents, cost, &sum))
-            cents = sum;
+        if (HoursCostCents(hours, RowText(rows, row, 3).trimmed(), cost))
+            cents += cost;
     }
     return true;
 }
@@ -138,15 +85,53 @@ bool CDBAccess_JobMachines::OwnerMachineCost(IDatabaseConnection &db, const QStr
 bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents,
                                                 QString &error)
 {
-    if (!OwnerMachineCost(db, QStringLiteral("assemblies"), assemblyId, cents, error))
+    if (!OwnerMachineCost(db, Assemblies, assemblyId, cents, error))
         return false;
     QString jobId;
-    if (!CDBAccess_JobWaste::JobOfAssembly(db, assemblyId, jobId, error))
+    if (!JobOf(db, assemblyId, jobId, error))
         return false;
     if (jobId.isEmpty())
         return true;
     qint64 jobCents = 0;
-    if (!OwnerMachineCost(db, QStringLiteral("jobs"), jobId, jobCents, error))
+    return OwnerMachineCost(db, Jobs, jobId, jobCents, error)
+           && DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, error);
+}
+
+bool CDBAccess_JobWaste::OwnerWasteCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                        qint64 &cents, bool &complete, QString &error)
+{
+    cents = 0;
+    complete = true;
+    QList<CDBRecord_JobWaste> entries;
+    if (ListByOwner(db, ownerTable, ownerId, entries, error) != DBResult::Done)
         return false;
-    return AddJobShare(db, assemblyId, jobId, jobCents, cents, error);
+    for (const CDBRecord_JobWaste &entry : std::as_const(entries)) {
+        qint64 cost = 0;
+        if (!entry.Cost.isEmpty() && ParseFixedDecimal(entry.Cost, 2, cost)) {
+            cents += cost;
+            continue;
+        }
+        qint64 taken = 0;
+        if (ParseFixedDecimal(entry.Taken, 3, taken) && taken > 0)
+            complete = false;
+    }
+    return true;
+}
+
+bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents,
+                                           bool &complete, QString &error)
+{
+    if (!OwnerWasteCost(db, Assemblies, assemblyId, cents, complete, error))
+        return false;
+    QString jobId;
+    if (!JobOf(db, assemblyId, jobId, error))
+        return false;
+    if (jobId.isEmpty())
+        return true;
+    qint64 jobCents = 0;
+    bool jobComplete = true;
+    if (!OwnerWasteCost(db, Jobs, jobId, jobCents, jobComplete, error))
+        return false;
+    complete = complete && jobComplete;
+    return DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, error);
 }

@@ -77,6 +77,11 @@ int FindJobRow(IDatabaseConnection &db, const QString &ownerTable, const QString
               {BindText(ownerTable), BindText(ownerId), BindText(value)})
         .ReadFirst(out, RowReader<Table>(), error);
 }
+// The assembly's share of its job's cost: the job's cost in the proportion of the assembly's
+// quantity to the sum of the quantities of the job's assemblies, rounded half up; nothing
+// where either is not above 0.
+bool AddJobShare(IDatabaseConnection &db, const QString &jobId, const QString &assemblyId, qint64 jobCents,
+                 qint64 &cents, QString &error);
 
 } // namespace DBAccess
 
@@ -105,8 +110,8 @@ public:
     static int MachineModelsOf(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                QStringList &models, QString &error);
 
-    // The cost of the owner's machine hours at their machines' hourly rates, in cents, each row
-    // rounded on its own; a machine that is gone or has no usable rate adds nothing.
+    // What the owner's machine time costs at its machines' hourly rates, in cents; a machine
+    // that is gone or has no usable rate adds nothing.
     static bool OwnerMachineCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                  qint64 &cents, QString &error);
     // The assembly's own machine cost and its share of its job's, by the assemblies' quantities.

@@ -68,15 +68,13 @@ public:
     static int WriteTakenAndCost(IDatabaseConnection &db, const QString &id, const QString &taken, const QString &cost,
                                  QString &error);
 
-    // The settled cost of the owner's entries, in cents; complete false when an entry took
-    // material whose cost is missing. False with the database error text.
+    // What the owner's waste cost as settled, in cents; complete turns false for an entry that
+    // took material whose cost is not known.
     static bool OwnerWasteCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                qint64 &cents, bool &complete, QString &error);
     // The assembly's own waste cost and its share of its job's, by the assemblies' quantities.
     static bool AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, bool &complete,
                                   QString &error);
-    // The job the assembly is in; empty for none or no such assembly.
-    static bool JobOfAssembly(IDatabaseConnection &db, const QString &assemblyId, QString &jobId, QString &error);
 
     // Deletes what was put down of a deleted waste type; nothing goes back into stock.
     static int DeleteByWasteType(IDatabaseConnection &db, const QString &wasteTypeId, QString &error)

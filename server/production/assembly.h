@@ -202,15 +202,16 @@ public:
     // transaction.
     static bool DeleteForPart(IDatabaseConnection &db, const QString &partId, QString &error);
 
+    // The parts-and-cost view of the assembly: planned lines at the average of their part's
+    // costed lots, reserved ones by what is reserved (at the average, or at the lots' own unit
+    // costs), built ones at what the build wrote; then its waste and machine costs.
+    static bool GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out, QString &error);
+
     // Switches one needs line of a "Planned" assembly to a substitute its template names for
     // the line's template part, or (an empty substitute) back to that part, in one
     // transaction. CheckedWrite codes; Done also when nothing had to change.
     static int Substitute(IDatabaseConnection &db, const QString &id, const QString &partId,
                           const QString &substituteId, QString &error);
-    // The parts-and-cost view of an assembly: planned lines costed at the average of their
-    // part's costed lots (estimated), reserved lines from their reservations (the average, or
-    // the lots' own unit costs when averaging is off), built lines at the costs the build wrote.
-    static bool GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out, QString &error);
     // Which part each substituted line stands in for and, while the assembly is planned, the
     // parts each line may be switched to, with their free stock.
     static bool AddSubstitutions(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &summary,

@@ -13,21 +13,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 
-namespace {
-
-// A body value as text: missing or not a string reads as empty.
-QString bodyText(const RouteContext &context, const char *key)
-{
-    return context.body.value(QLatin1String(key)).toString();
-}
-
-QString nowWithMilliseconds()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
-
-} // namespace
-
 void ApiServer::registerAssemblyRoutes()
 {
     const auto assembly = [this](HttpResponse (AssemblyRoutes::*handler)(const RouteContext &)) {
@@ -49,12 +34,11 @@ void ApiServer::registerAssemblyRoutes()
     addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
              RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).withBody().withDatabase(),
              assembly(&AssemblyRoutes::postSubstitute));
-    // The steps set stock aside or give it back.
+    // Reserving and releasing set stock aside and give it back: its right too.
     const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
                                  .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
-    addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post, step.withOptionalBody().withDatabase(),
-             assembly(&AssemblyRoutes::postReserve));
-    // Whatever a release is sent is not read.
+    addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post,
+             step.withBodyUnlessBlank().withDatabase(), assembly(&AssemblyRoutes::postReserve));
     addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(),
              assembly(&AssemblyRoutes::postRelease));
     const QString costing = QStringLiteral("/api/assembly-costing");
@@ -93,85 +77,6 @@ HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
     return HttpResponse(answer);
 }
 
-HttpResponse AssemblyRoutes::assemblyView(IDatabaseConnection &db, const QString &id)
-{
-    CDBRecord_Assembly record;
-    QString error;
-    const int found = CDBAccess_Assemblies::Get(db, id, record, error);
-    if (found == DBResult::NotFound)
-        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
-    if (found != DBResult::Done) {
-        qCWarning(lcApi).noquote() << QStringLiteral("loading assembly %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The assembly could not be read."));
-    }
-    CDBCostSummary summary;
-    if (!CDBAccess_Assemblies::GetCostSummary(db, record, summary, error)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("reading what assembly %1 needs failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The assembly's parts could not be read."));
-    }
-    // An unreadable setting shows lots as choosable, as the defaults do.
-    CDBAssemblyCosting costing;
-    if (!LoadAssemblyCosting(db, costing, error))
-        costing = CDBAssemblyCosting();
-    QJsonObject answer = record.ToJson();
-    answer.insert(QStringLiteral("chooseLots"), costing.chooseLots);
-    bool whole = false;
-    const int builds = record.Quantity.toInt(&whole, 10);
-    AddMadePartsToJson(db, answer, record.PartID, record.TemplateID, whole ? builds : 0,
-                       record.Status == QLatin1String("Built") ? record.ID : QString());
-    CostSummaryToJson(answer, summary);
-    return HttpResponse(answer);
-}
-
-HttpResponse AssemblyRoutes::changed(const RouteContext &context, int result, const QString &error,
-                                     const QString &failure)
-{
-    const QString &id = context.argument();
-    switch (result) {
-    case CheckedWrite::Done:
-        return assemblyView(context.database(), id);
-    case CheckedWrite::NotFound:
-        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
-    case CheckedWrite::Refused:
-        return errorResponse(409, error);
-    default:
-        qCWarning(lcApi).noquote() << failure;
-        return errorResponse(500, QStringLiteral("That could not be done; nothing was changed."));
-    }
-}
-
-HttpResponse AssemblyRoutes::getAssemblyParts(const RouteContext &context)
-{
-    return assemblyView(context.database(), context.argument());
-}
-
-HttpResponse AssemblyRoutes::postSubstitute(const RouteContext &context)
-{
-    const QString &id = context.argument();
-    QString error;
-    const int result = CDBAccess_Assemblies::Substitute(context.database(), id, bodyText(context, "partId"),
-                                                        bodyText(context, "substituteId"), error);
-    return changed(context, result, error,
-                   QStringLiteral("substituting a part of assembly %1 failed: %2").arg(id, error));
-}
-
-HttpResponse AssemblyRoutes::postReserve(const RouteContext &context)
-{
-    const QString &id = context.argument();
-    QString error;
-    const int result = CDBAccess_Assemblies::Reserve(context.database(), id, context.caller.userName,
-                                                     nowWithMilliseconds(), error, ChosenLotsFromJson(context.body));
-    return changed(context, result, error, QStringLiteral("reserve of assembly %1 failed: %2").arg(id, error));
-}
-
-HttpResponse AssemblyRoutes::postRelease(const RouteContext &context)
-{
-    const QString &id = context.argument();
-    QString error;
-    const int result = CDBAccess_Assemblies::Release(context.database(), id, error);
-    return changed(context, result, error, QStringLiteral("release of assembly %1 failed: %2").arg(id, error));
-}
-
 HttpResponse AssemblyRoutes::getAssemblyLots(const RouteContext &context)
 {
     const QString &id = context.argument();
@@ -192,6 +97,86 @@ HttpResponse AssemblyRoutes::getAssemblyLots(const RouteContext &context)
     for (const CDBLotChoice &choice : std::as_const(choices))
         parts.append(LotChoicesToJson(choice));
     return HttpResponse(QJsonObject{{QStringLiteral("assemblyId"), id}, {QStringLiteral("parts"), parts}});
+}
+
+HttpResponse AssemblyRoutes::assemblyView(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    CDBRecord_Assembly assembly;
+    QString error;
+    const int found = CDBAccess_Assemblies::Get(db, id, assembly, error);
+    if (found == DBResult::NotFound)
+        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
+    if (found != DBResult::Done) {
+        qCWarning(lcApi).noquote() << QStringLiteral("loading assembly %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The assembly could not be read."));
+    }
+    CDBCostSummary summary;
+    if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, summary, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading what assembly %1 needs failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The assembly's parts could not be read."));
+    }
+    CDBAssemblyCosting costing;
+    LoadAssemblyCosting(db, costing, error);
+    QJsonObject answer = assembly.ToJson();
+    answer.insert(QStringLiteral("chooseLots"), costing.chooseLots);
+    bool whole = false;
+    const int builds = assembly.Quantity.toInt(&whole, 10);
+    AddMadePartsToJson(db, answer, assembly.PartID, assembly.TemplateID, whole ? builds : 0,
+                       assembly.Status == AssemblyStatusBuilt() ? assembly.ID : QString());
+    CostSummaryToJson(answer, summary);
+    return HttpResponse(answer);
+}
+
+HttpResponse AssemblyRoutes::stepAnswer(const RouteContext &context, int result, const QString &error,
+                                        const QString &warning)
+{
+    switch (result) {
+    case CheckedWrite::Done:
+        return assemblyView(context);
+    case CheckedWrite::NotFound:
+        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(context.argument()));
+    case CheckedWrite::Refused:
+        return errorResponse(409, error);
+    default:
+        qCWarning(lcApi).noquote() << QStringLiteral("%1: %2").arg(warning, error);
+        return errorResponse(500, QStringLiteral("That could not be done; nothing was changed."));
+    }
+}
+
+HttpResponse AssemblyRoutes::getAssemblyParts(const RouteContext &context)
+{
+    return assemblyView(context);
+}
+
+HttpResponse AssemblyRoutes::postSubstitute(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QString error;
+    const int result =
+        CDBAccess_Assemblies::Substitute(context.database(), id,
+                                         context.body.value(QStringLiteral("partId")).toString(),
+                                         context.body.value(QStringLiteral("substituteId")).toString(), error);
+    return stepAnswer(context, result, error, QStringLiteral("substituting a part of assembly %1 failed").arg(id));
+}
+
+HttpResponse AssemblyRoutes::postReserve(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QString error;
+    const int result = CDBAccess_Assemblies::Reserve(context.database(), id, context.caller.userName,
+                                                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error,
+                                                     ChosenLotsFromJson(context.body));
+    return stepAnswer(context, result, error, QStringLiteral("reserve of assembly %1 failed").arg(id));
+}
+
+HttpResponse AssemblyRoutes::postRelease(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QString error;
+    const int result = CDBAccess_Assemblies::Release(context.database(), id, error);
+    return stepAnswer(context, result, error, QStringLiteral("release of assembly %1 failed").arg(id));
 }
 
 HttpResponse AssemblyRoutes::getCosting(const RouteContext &context)

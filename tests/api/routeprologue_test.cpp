@@ -43,7 +43,8 @@ protected:
                                              {QStringLiteral("anonymous"),
                                               context.caller.userName.isEmpty() && !context.caller.adminKey}});
                          }));
-            api.addRoute(QStringLiteral("/test/optional"), HttpMethod::Post, RouteAccess::anybody().withOptionalBody(),
+            api.addRoute(QStringLiteral("/test/optional"), HttpMethod::Post,
+                         RouteAccess::anybody().withBodyUnlessBlank(),
                          ApiServer::GuardedHandler([](const RouteContext &context) {
                              return HttpResponse(QJsonObject{{QStringLiteral("body"), context.body}});
                          }));

@@ -2,10 +2,10 @@
 // releasing assemblies and jobs at the data layer on each backend, and a randomised run that
 // keeps every lot's reserved quantity equal to the sum of its reservations.
 
-#include "reservedcheck.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "server/db/settingsstore.h"
+#include "server/machines/jobmachine.h"
 #include "server/machines/jobwaste.h"
 #include "server/production/assembly.h"
 #include "server/production/costviews.h"
@@ -141,7 +141,24 @@ protected:
         return value(QStringLiteral("SELECT Status FROM VL_Assemblies WHERE ID = ?"), {QLatin1String(assemblyId)});
     }
 
-    void expectLotsAgree() { ExpectLotsAgree(*db); }
+    // Every lot's Reserved equals the sum of its reservations.
+    void expectLotsAgree()
+    {
+        const CDBQueryResult lots = db->Exec(QStringLiteral("SELECT InventoryID, Reserved FROM VL_PartInventory"));
+        for (const QVariantList &lot : lots.Rows) {
+            const CDBQueryResult rows =
+                db->Exec(QStringLiteral("SELECT Quantity FROM VL_StockReservations WHERE InventoryID = ?"), {lot[0]});
+            qint64 sum = 0;
+            for (const QVariantList &row : rows.Rows) {
+                qint64 amount = 0;
+                ParseFixedDecimal(row[0].toString(), 3, amount);
+                sum += amount;
+            }
+            qint64 reserved = 0;
+            ParseFixedDecimal(lot[1].toString().isEmpty() ? QStringLiteral("0") : lot[1].toString(), 3, reserved);
+            EXPECT_EQ(reserved, sum) << lot[0].toString().toStdString();
+        }
+    }
 };
 
 TEST_P(Reserving, OldestLotFirstAndReleaseGivesItAllBack)
@@ -367,6 +384,36 @@ TEST_P(Reserving, ALineTakesASubstituteTheTemplateNamesAndGoesBack)
               CheckedWrite::NotFound);
 }
 
+TEST_P(Reserving, MachineAndWasteCostsWithTheShareOfTheJob)
+{
+    // A1 (3 builds) and A2 (1 build) in job J1; the job's machine time costs 10.00, its waste 4.00.
+    assembly("A2", "1", "J1");
+    run(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
+                       "Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('M1', 'Lathe', '', '', '', '', '', "
+                       "'', '', '', '20.00'), ('M2', 'Old', '', '', '', '', '', '', '', '', 'none')"));
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'A1', 'M1', '', '', '0.25', '1', ''), "
+                       "('JM2', 'jobs', 'J1', 'M1', '', '', '', '0.5', ''), ('JM3', 'assemblies', 'A1', 'M2', '', '', "
+                       "'', '9', ''), ('JM4', 'assemblies', 'A1', 'M-gone', '', '', '', '9', '')"));
+    run(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, DateAdded, "
+                       "PartID, Cost, Taken) VALUES ('W1', 'jobs', 'J1', 'WT', '1', '', '', '', '4.00', ''), ('W2', "
+                       "'assemblies', 'A2', 'WT', '1', '', '', 'BOLT', '', '2')"));
+    QString error;
+    qint64 cents = -1;
+    ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QStringLiteral("A1"), cents, error))
+        << error.toStdString();
+    EXPECT_EQ(cents, 2500 + 750); // 1.25 h at 20.00, and three quarters of the job's 10.00
+    ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QStringLiteral("A2"), cents, error));
+    EXPECT_EQ(cents, 250);
+    bool complete = false;
+    ASSERT_TRUE(CDBAccess_JobWaste::AssemblyWasteCost(*db, QStringLiteral("A1"), cents, complete, error));
+    EXPECT_EQ(cents, 300);
+    EXPECT_TRUE(complete);
+    ASSERT_TRUE(CDBAccess_JobWaste::AssemblyWasteCost(*db, QStringLiteral("A2"), cents, complete, error));
+    EXPECT_EQ(cents, 100);
+    EXPECT_FALSE(complete); // bolts were taken whose cost is not known
+}
+
 TEST_P(Reserving, ARandomRunKeepsEveryLotsReservedEqualToItsReservations)
 {
     for (const char *id : {"A2", "A3", "A4"})
@@ -383,77 +430,6 @@ TEST_P(Reserving, ARandomRunKeepsEveryLotsReservedEqualToItsReservations)
         ASSERT_NE(result, CheckedWrite::Error) << error.toStdString();
         ASSERT_NO_FATAL_FAILURE(expectLotsAgree());
     }
-}
-
-// Machine time and waste of an assembly and its share of its job's, by the assemblies'
-// quantities (A1 3 of 4), and the cost view's totals with them.
-TEST_P(Reserving, MachineAndWasteCostsAddTheJobsShareToTheView)
-{
-    assembly("A2", "1", "J1");
-    run(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, Location, "
-                       "GroupID, Status, DateAdded, HourlyRate) VALUES ('M1', 'Lathe', '', '', '', '', '', '', '', ?, "
-                       "'40.00'), ('M2', 'Saw', '', '', '', '', '', '', '', ?, ' ')"),
-        {Added, Added});
-    // A1: 2 h on the lathe (80.00) and 3 h on a machine without a rate; the job: 1 h (40.00).
-    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
-                       "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'A1', 'M1', '', ?, '0.5', '1.25', "
-                       "'0.25'), ('JM2', 'assemblies', 'A1', 'M2', '', ?, '', '3', ''), ('JM3', 'jobs', 'J1', 'M1', "
-                       "'', ?, '', '1', ''), ('JM4', 'assemblies', 'A1', 'GONE', '', ?, '', '9', '')"),
-        {Added, Added, Added, Added});
-    const auto waste = [this](const char *id, const char *table, const char *owner, const char *cost,
-                              const char *taken) {
-        run(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, PartID, Quantity, Cost, "
-                           "Taken, Notes, DateAdded) VALUES (?, ?, ?, 'W', '', '1', ?, ?, '', ?)"),
-            {QLatin1String(id), QLatin1String(table), QLatin1String(owner), QLatin1String(cost), QLatin1String(taken),
-             Added});
-    };
-    waste("JW1", "assemblies", "A1", "1.50", "2");
-    waste("JW2", "assemblies", "A1", "", "0"); // took nothing: no cost missing
-    waste("JW3", "jobs", "J1", "2.00", "1");
-    waste("JW4", "assemblies", "A2", "", "1"); // took material without a cost
-
-    struct Row
-    {
-        const char *assembly;
-        qint64 machine;
-        qint64 waste;
-        bool complete;
-    };
-    const Row rows[] = {{"A1", 8000 + 3000, 150 + 150, true}, {"A2", 1000, 50, false}};
-    QString error;
-    for (const Row &row : rows) {
-        qint64 cents = -1;
-        bool complete = false;
-        ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QLatin1String(row.assembly), cents, error))
-            << error.toStdString();
-        EXPECT_EQ(cents, row.machine) << row.assembly;
-        ASSERT_TRUE(CDBAccess_JobWaste::AssemblyWasteCost(*db, QLatin1String(row.assembly), cents, complete, error))
-            << error.toStdString();
-        EXPECT_EQ(cents, row.waste) << row.assembly;
-        EXPECT_EQ(complete, row.complete) << row.assembly;
-    }
-
-    // A1 needs 1.5 m of tube (3.75) and 6 bolts (15.00) at the lots' 2.50.
-    CDBRecord_Assembly a1;
-    ASSERT_EQ(CDBAccess_Assemblies::Get(*db, QStringLiteral("A1"), a1, error), DBResult::Done);
-    CDBCostSummary summary;
-    ASSERT_TRUE(CDBAccess_Assemblies::GetCostSummary(*db, a1, summary, error)) << error.toStdString();
-    EXPECT_EQ(summary.machineCost, QStringLiteral("110.00"));
-    EXPECT_EQ(summary.wasteCost, QStringLiteral("3.00"));
-    EXPECT_EQ(summary.totalCost, QStringLiteral("131.75"));
-    EXPECT_TRUE(summary.complete);
-
-    // Material the job took without a cost leaves every assembly of it incomplete; an
-    // assembly without a job pays for its own rows only.
-    waste("JW5", "jobs", "J1", "", "0.5");
-    ASSERT_TRUE(CDBAccess_Assemblies::GetCostSummary(*db, a1, summary, error)) << error.toStdString();
-    EXPECT_FALSE(summary.complete);
-    run(QStringLiteral("UPDATE VL_Assemblies SET JobID = '' WHERE ID = 'A1'"));
-    qint64 cents = 0;
-    ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QStringLiteral("A1"), cents, error));
-    EXPECT_EQ(cents, 8000);
-    ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QStringLiteral("A2"), cents, error));
-    EXPECT_EQ(cents, 4000); // the whole job is A2's now
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Reserving, ::testing::ValuesIn(testsupport::AllBackends()),

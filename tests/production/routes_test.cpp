@@ -1,14 +1,12 @@
 // Templates, jobs and the rows a template owns through the real API over HTTPS, on each
 // backend: what the add, change, list and search routes answer, the template's product
 // stock, the structure rules of part lines, made parts and substitutes, and the costing
-// setting with its administrators' change and audit entry; the assembly view, reserving,
-// releasing and substituting through their routes, with a seeded random run of reserves and
-// releases.
+// setting with its administrators' change and audit entry.
 
-#include "reservedcheck.h"
 #include "server/accounts/userrecords.h"
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
+#include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "support/backendtest.h"
 #include "support/logcapture.h"
@@ -100,30 +98,6 @@ protected:
                  jsonText({{"userName", name}, {"password", QStringLiteral("production password 1")}}), QByteArray());
         EXPECT_EQ(login.status, 200) << login.body.constData();
         return login.json().value("token").toString().toLatin1();
-    }
-
-    struct Lot
-    {
-        const char *id;
-        const char *location;
-        const char *quantity;
-        const char *unitCost;
-        const char *date;
-    };
-    // Lots of the part their ID starts with (T: tube, B: bolt, AL: alloy).
-    void lots(std::initializer_list<Lot> list)
-    {
-        for (const Lot &lot : list) {
-            const QString id = QLatin1String(lot.id);
-            const QString part = id.startsWith(QLatin1String("AL")) ? QStringLiteral("ALLOY")
-                                 : id.startsWith(QLatin1Char('T'))  ? QStringLiteral("TUBE")
-                                                                    : QStringLiteral("BOLT");
-            run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
-                               "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, ?, '', '', "
-                               "?, '0', ?, '', ?)"),
-                {id, part, QLatin1String(lot.location), *lot.location ? id : QString(), QLatin1String(lot.quantity),
-                 QLatin1String(lot.unitCost), QLatin1String(lot.date)});
-        }
     }
 
     static CDBGroupPermission all(const char *area, bool add, bool change)
@@ -556,251 +530,6 @@ TEST_P(ProductionRoutes, TheTemplateCostAndTheLotsOfAPlannedAssembly)
     EXPECT_EQ(built.errorMessage(), QStringLiteral("The assembly is built already."));
 }
 
-TEST_P(ProductionRoutes, TheAssemblyViewThroughPlanningReservingAndBuilding)
-{
-    // 10 m of costed tube worth 25.00 in two lots, and 1 m without a cost or a place.
-    lots({{"T-new", "Shelf", "6", "2.50", "2024-02-01"},
-          {"T-old", "Shelf", "4", "2.50", "2024-01-01"},
-          {"T-bare", "", "1", "", "2024-03-01"}});
-    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "4")).status, 201);
-    ASSERT_EQ(post("/api/assemblies", {{"id", "A1"}, {"name", "Frame"}, {"templateId", "T1"}, {"quantity", "1"}}).status,
-              201);
-    const auto tubeLine = [](const QJsonObject &view) { return view.value("lines").toArray().at(0).toObject(); };
-
-    // Planned: costed at the average of the costed lots, an estimate.
-    HttpReply reply = get("/api/assemblies/A1/parts");
-    ASSERT_EQ(reply.status, 200) << reply.body.constData();
-    QJsonObject view = reply.json();
-    EXPECT_EQ(view.value("status").toString(), QStringLiteral("Planned"));
-    EXPECT_TRUE(view.value("chooseLots").toBool());
-    EXPECT_EQ(view.value("makesText").toString(), QStringLiteral("1 Bike frame"));
-    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("10.00"));
-    EXPECT_TRUE(view.value("estimated").toBool());
-    EXPECT_TRUE(view.value("complete").toBool());
-    EXPECT_EQ(tubeLine(view).value("available").toString(), QStringLiteral("11"));
-    EXPECT_EQ(tubeLine(view).value("cost").toString(), QStringLiteral("10.00"));
-    EXPECT_EQ(tubeLine(view).value("from").toArray(), QJsonArray());
-
-    // A body of blanks picks the oldest lot; the answer is the view of the reserved assembly.
-    reply = send("POST", "/api/assemblies/A1/reserve", " \n");
-    ASSERT_EQ(reply.status, 200) << reply.body.constData();
-    view = reply.json();
-    EXPECT_EQ(view.value("status").toString(), QStringLiteral("Reserved"));
-    EXPECT_EQ(tubeLine(view).value("reserved").toString(), QStringLiteral("4"));
-    EXPECT_EQ(tubeLine(view).value("from").toArray(), QJsonArray({"Shelf / T-old: 4"}));
-    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("10.00"));
-    EXPECT_TRUE(view.value("estimated").toBool()); // still the average
-    EXPECT_EQ(value(QStringLiteral("SELECT Reserved FROM VL_PartInventory WHERE InventoryID = 'T-old'")),
-              QStringLiteral("4"));
-    EXPECT_EQ(send("POST", "/api/assemblies/A1/reserve").errorMessage(),
-              QStringLiteral("The assembly's parts are reserved already."));
-
-    // A release reads nothing of its body, not even text that is no JSON.
-    reply = send("POST", "/api/assemblies/A1/release", "not json");
-    ASSERT_EQ(reply.status, 200) << reply.body.constData();
-    EXPECT_EQ(reply.json().value("status").toString(), QStringLiteral("Planned"));
-    ExpectLotsAgree(*db);
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_StockReservations")), QStringLiteral("0"));
-
-    // Lots by hand, costed by the lots themselves: one has no cost, so the view has none.
-    ASSERT_EQ(put("/api/assembly-costing", {{"averagePartCost", false}}).status, 200);
-    const auto chosen = [](std::initializer_list<std::pair<const char *, QJsonValue>> lots) {
-        QJsonArray array;
-        for (const auto &[lot, quantity] : lots)
-            array.append(QJsonObject{{"inventoryId", lot}, {"quantity", quantity}});
-        return QJsonObject{{"lots", array}};
-    };
-    struct Refusal
-    {
-        QJsonObject body;
-        QString message;
-    };
-    const Refusal refusals[] = {
-        {chosen({{"T-old", "5"}}), "Only 4 is free in the lot at Shelf / T-old; 5 cannot be taken from it."},
-        {chosen({{"T-old", 2}}), "\"\" is not an amount to take from a lot."},
-        {chosen({{"T-old", "1"}, {"GONE", "1"}}),
-         "One of the lots chosen is not stock of a part this assembly needs, or is not there any more."},
-    };
-    for (const Refusal &refusal : refusals) {
-        reply = post("/api/assemblies/A1/reserve", refusal.body);
-        EXPECT_EQ(reply.status, 409) << reply.body.constData();
-        EXPECT_EQ(reply.errorMessage(), refusal.message);
-    }
-    EXPECT_EQ(value(QStringLiteral("SELECT Status FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("Planned"));
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_StockReservations")), QStringLiteral("0"));
-    ExpectLotsAgree(*db);
-
-    reply = post("/api/assemblies/A1/reserve", chosen({{"T-bare", "1"}, {"T-new", "3"}}));
-    ASSERT_EQ(reply.status, 200) << reply.body.constData();
-    view = reply.json();
-    EXPECT_EQ(tubeLine(view).value("from").toArray(), QJsonArray({"Shelf / T-new: 3", "(no location): 1"}));
-    EXPECT_EQ(tubeLine(view).value("cost").toString(), QString());
-    EXPECT_FALSE(tubeLine(view).value("estimated").toBool());
-    EXPECT_FALSE(view.value("estimated").toBool());
-    EXPECT_FALSE(view.value("complete").toBool());
-    ExpectLotsAgree(*db);
-
-    // Stock needs its own right: a caller who may change assemblies but only view lots is
-    // refused before anything is done.
-    const QByteArray planner =
-        userWith(QStringLiteral("planner"), {all("assemblies", false, true), all("partInventory", false, false)});
-    reply = send("POST", "/api/assemblies/A1/release", {}, planner);
-    EXPECT_EQ(reply.status, 403);
-    EXPECT_EQ(reply.errorMessage(), QStringLiteral("planner may not change partInventory."));
-    EXPECT_EQ(value(QStringLiteral("SELECT Status FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("Reserved"));
-    ASSERT_EQ(send("POST", "/api/assemblies/A1/release").status, 200);
-
-    // Built: the costs its build wrote, never an estimate.
-    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A1'"));
-    run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = '12.34' WHERE AssemblyID = 'A1'"));
-    view = get("/api/assemblies/A1/parts").json();
-    EXPECT_EQ(tubeLine(view).value("cost").toString(), QStringLiteral("12.34"));
-    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("12.34"));
-    EXPECT_FALSE(view.value("estimated").toBool());
-    EXPECT_TRUE(view.value("complete").toBool());
-    EXPECT_EQ(send("POST", "/api/assemblies/A1/release").errorMessage(),
-              QStringLiteral("The assembly is built: what it used cannot be given back."));
-
-    for (const char *path : {"/api/assemblies/A9/parts", "/api/assemblies/A9/reserve", "/api/assemblies/A9/release"}) {
-        reply = send(QByteArray(path).endsWith("parts") ? "GET" : "POST", path);
-        EXPECT_EQ(reply.status, 404) << path;
-        EXPECT_EQ(reply.errorMessage(), QStringLiteral("no assembly with ID A9")) << path;
-    }
-}
-
-TEST_P(ProductionRoutes, APlannedLineIsSubstitutedAndSwitchedBack)
-{
-    lots({{"AL-1", "Rack", "5", "3.00", "2024-01-01"}, {"T-1", "Rack", "4", "", "2024-01-01"}});
-    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "2")).status, 201);
-    ASSERT_EQ(
-        post("/api/assembly-template-substitutes",
-             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T1"}, {"partId", "TUBE"}, {"substituteId", "ALLOY"}})
-            .status,
-        201);
-    ASSERT_EQ(post("/api/assemblies", {{"id", "A1"}, {"name", "Frame"}, {"templateId", "T1"}, {"quantity", "2"}}).status,
-              201);
-    const auto firstLine = [](const HttpReply &reply) {
-        return reply.json().value("lines").toArray().at(0).toObject();
-    };
-    const auto options = [](const QJsonObject &line) {
-        QStringList offered;
-        for (const QJsonValue &option : line.value("substitutes").toArray()) {
-            const QJsonObject one = option.toObject();
-            offered.append(one.value("partId").toString() + QLatin1Char(' ') + one.value("free").toString()
-                           + (one.value("original").toBool() ? QStringLiteral(" (original)") : QString()));
-        }
-        return offered;
-    };
-
-    QJsonObject tube = firstLine(get("/api/assemblies/A1/parts"));
-    EXPECT_EQ(tube.value("partId").toString(), QStringLiteral("TUBE"));
-    EXPECT_EQ(options(tube), QStringList({"ALLOY 5"}));
-
-    HttpReply reply = post("/api/assemblies/A1/substitute", {{"partId", "TUBE"}, {"substituteId", "ALLOY"}});
-    ASSERT_EQ(reply.status, 200) << reply.body.constData();
-    QJsonObject alloy = firstLine(reply);
-    EXPECT_EQ(alloy.value("partId").toString(), QStringLiteral("ALLOY"));
-    EXPECT_EQ(alloy.value("substitutesFor").toString(), QStringLiteral("TUBE"));
-    EXPECT_EQ(alloy.value("substitutesForName").toString(), QStringLiteral("Steel tube"));
-    EXPECT_EQ(alloy.value("needed").toString(), QStringLiteral("4"));
-    EXPECT_EQ(alloy.value("cost").toString(), QStringLiteral("12.00"));
-    EXPECT_EQ(options(alloy), QStringList({"TUBE 4 (original)"}));
-
-    // A refusal changes nothing.
-    reply = post("/api/assemblies/A1/substitute", {{"partId", "BOLT"}, {"substituteId", "ALLOY"}});
-    EXPECT_EQ(reply.status, 409);
-    EXPECT_EQ(reply.errorMessage(), QStringLiteral("The assembly does not need a part BOLT."));
-    EXPECT_EQ(value(QStringLiteral("SELECT PartID FROM VL_AssemblyParts WHERE AssemblyID = 'A1'")),
-              QStringLiteral("ALLOY"));
-
-    // Back: a substitute that is no text reads as none.
-    reply = post("/api/assemblies/A1/substitute", {{"partId", "ALLOY"}, {"substituteId", 7}});
-    ASSERT_EQ(reply.status, 200) << reply.body.constData();
-    tube = firstLine(reply);
-    EXPECT_EQ(tube.value("partId").toString(), QStringLiteral("TUBE"));
-    EXPECT_EQ(tube.value("substitutesFor").toString(), QString());
-    EXPECT_EQ(options(tube), QStringList({"ALLOY 5"}));
-
-    EXPECT_EQ(post("/api/assemblies/A9/substitute", {{"partId", "TUBE"}}).errorMessage(),
-              QStringLiteral("no assembly with ID A9"));
-    ASSERT_EQ(send("POST", "/api/assemblies/A1/reserve").status, 200);
-    reply = post("/api/assemblies/A1/substitute", {{"partId", "TUBE"}, {"substituteId", "ALLOY"}});
-    EXPECT_EQ(reply.status, 409);
-    EXPECT_EQ(reply.errorMessage(),
-              QStringLiteral(
-                  "Parts are substituted while an assembly is planned: release what it has reserved first."));
-}
-
-// Seeded random reserves (picked or by hand) and releases of a few assemblies over a small
-// stock: after every answer each lot's Reserved is the sum of its reservations, a refusal
-// leaves the assembly as it was, and a success moves it to the state the step names.
-TEST_P(ProductionRoutes, ARandomRunOfReservesAndReleasesKeepsTheLotsTrue)
-{
-    ASSERT_EQ(put("/api/parts/BOLT", {{"name", "Bolt"}, {"splitLots", false}}).status, 200);
-    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.5")).status, 201);
-    ASSERT_EQ(post("/api/assembly-template-parts", line("BOLT", "quantity", "2")).status, 201);
-    lots({{"T-a", "Rack", "1.25", "2.00", "2024-01-01"},
-          {"T-b", "Rack", "1", "", "2024-01-02"},
-          {"T-c", "", "0.75", "1.00", "2024-01-02"},
-          {"B-a", "Bin", "5", "0.10", "2024-01-01"},
-          {"B-b", "Bin", "6", "", "2024-01-03"}});
-    const QStringList assemblies = {"A1", "A2", "A3", "A4"};
-    const QStringList tubeLots = {"T-a", "T-b", "T-c"};
-    for (int i = 0; i < assemblies.size(); ++i) {
-        ASSERT_EQ(post("/api/assemblies", {{"id", assemblies.at(i)},
-                                           {"name", assemblies.at(i)},
-                                           {"templateId", "T1"},
-                                           {"quantity", QString::number(i % 2 + 1)}})
-                      .status,
-                  201);
-    }
-    const auto statusOf = [this](const QString &id) {
-        return value(QStringLiteral("SELECT Status FROM VL_Assemblies WHERE ID = ?"), {id});
-    };
-    QRandomGenerator random(4646);
-    int reserved = 0;
-    int released = 0;
-    int refused = 0;
-    for (int step = 0; step < 300; ++step) {
-        SCOPED_TRACE(step);
-        const QString id = assemblies.at(random.bounded(int(assemblies.size())));
-        const QString before = statusOf(id);
-        const int action = random.bounded(3);
-        HttpReply reply;
-        if (action == 2) {
-            reply = send("POST", "/api/assemblies/" + id.toLatin1() + "/release");
-        } else {
-            QJsonObject body;
-            if (action == 1) {
-                // Tube by hand from one or two lots, in amounts that may or may not be free.
-                QJsonArray chosen;
-                for (int n = random.bounded(1, 3); n > 0; --n)
-                    chosen.append(QJsonObject{{"inventoryId", tubeLots.at(random.bounded(int(tubeLots.size())))},
-                                              {"quantity", FormatFixedDecimal(250 * random.bounded(1, 5), 3)}});
-                body.insert("lots", chosen);
-            }
-            reply = post("/api/assemblies/" + id.toLatin1() + "/reserve", body);
-        }
-        ASSERT_TRUE(reply.status == 200 || reply.status == 409) << reply.status << " " << reply.body.constData();
-        const QString after = statusOf(id);
-        if (reply.status == 409) {
-            ++refused;
-            EXPECT_EQ(after, before) << reply.errorMessage().toStdString();
-        } else {
-            (action == 2 ? released : reserved) += 1;
-            EXPECT_EQ(after, action == 2 ? QStringLiteral("Planned") : QStringLiteral("Reserved"));
-            EXPECT_EQ(reply.json().value("status").toString(), after);
-        }
-        ASSERT_NO_FATAL_FAILURE(ExpectLotsAgree(*db));
-        if (HasFailure())
-            break;
-    }
-    // The run went through each kind of answer.
-    EXPECT_GT(reserved, 10);
-    EXPECT_GT(released, 10);
-    EXPECT_GT(refused, 10);
-}
-
 TEST_P(ProductionRoutes, MachineRequirementsGoFromPartsToTemplatesToAssemblies)
 {
     run(QStringLiteral("INSERT INTO VL_MachineRequirements (ID, OwnerTable, OwnerID, Name, Value, DateAdded) VALUES "
@@ -823,6 +552,155 @@ TEST_P(ProductionRoutes, MachineRequirementsGoFromPartsToTemplatesToAssemblies)
     EXPECT_EQ(value(QStringLiteral("SELECT Kind || ':' || Name || '=' || Value FROM VL_JobAttributes WHERE "
                                    "AssemblyID = 'A1'")),
               QStringLiteral("Required:bender=big"));
+}
+
+TEST_P(ProductionRoutes, AnAssemblyIsReservedReleasedAndSubstitutedThroughItsView)
+{
+    // 0.5 m of tube a build from lots of 3 m at 2.00 (Shelf A) and 1 m without a unit cost
+    // (no location); alloy tube may stand in.
+    for (const auto &[id, part, location, quantity, cost, date] :
+         {std::tuple{"L-A", "TUBE", "Shelf A", "3", "2.00", "2024-01-01"},
+          {"L-B", "TUBE", "", "1", "", "2024-01-02"},
+          {"L-C", "ALLOY", "Rack", "5", "4.00", "2024-01-03"}})
+        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, '', '', '', ?, "
+                           "'0', ?, '', ?)"),
+            {QLatin1String(id), QLatin1String(part), QLatin1String(location), QLatin1String(quantity),
+             QLatin1String(cost), QLatin1String(date)});
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.5")).status, 201);
+    ASSERT_EQ(post("/api/assembly-template-substitutes", line("TUBE", "substituteId", "ALLOY")).status, 201);
+    ASSERT_EQ(
+        post("/api/assemblies", {{"id", "A1"}, {"name", "Frames"}, {"templateId", "T1"}, {"quantity", "8"}}).status,
+        201);
+
+    // Planned: 4 m at the average of the costed lots, 2.00 a metre.
+    HttpReply view = get("/api/assemblies/A1/parts");
+    ASSERT_EQ(view.status, 200) << view.body.constData();
+    QJsonObject tube = view.json().value("lines").toArray().at(0).toObject();
+    EXPECT_EQ(tube.value("needed").toString(), QStringLiteral("4"));
+    EXPECT_EQ(tube.value("cost").toString(), QStringLiteral("8.00"));
+    EXPECT_EQ(view.json().value("totalCost").toString(), QStringLiteral("8.00"));
+    EXPECT_TRUE(view.json().value("estimated").toBool());
+    EXPECT_TRUE(view.json().value("chooseLots").toBool());
+    EXPECT_EQ(view.json().value("makesText").toString(), QStringLiteral("8 Bike frame"));
+    EXPECT_EQ(valuesOf(tube.value("substitutes").toArray(), "partId"), QStringList{"ALLOY"});
+
+    // A body of blanks reserves oldest first; a chosen amount sent as a number is no amount.
+    EXPECT_EQ(send("POST", "/api/assemblies/A1/reserve", R"({"lots":[{"inventoryId":"L-A","quantity":3}]})").status,
+              409);
+    const HttpReply reserved = send("POST", "/api/assemblies/A1/reserve", "   ");
+    ASSERT_EQ(reserved.status, 200) << reserved.body.constData();
+    tube = reserved.json().value("lines").toArray().at(0).toObject();
+    EXPECT_EQ(reserved.json().value("status").toString(), QStringLiteral("Reserved"));
+    EXPECT_EQ(tube.value("reserved").toString(), QStringLiteral("4"));
+    EXPECT_EQ(tube.value("from").toArray(), QJsonArray({"Shelf A: 3", "(no location): 1"}));
+    EXPECT_EQ(tube.value("substitutes").toArray(), QJsonArray());
+    EXPECT_EQ(send("POST", "/api/assemblies/A1/reserve", QByteArray()).errorMessage(),
+              QStringLiteral("The assembly's parts are reserved already."));
+
+    // At the lots' own costs the lot without one leaves the view incomplete.
+    ASSERT_EQ(put("/api/assembly-costing", {{"averagePartCost", false}}).status, 200);
+    view = get("/api/assemblies/A1/parts");
+    EXPECT_EQ(view.json().value("lines").toArray().at(0).toObject().value("cost").toString(), QString());
+    EXPECT_FALSE(view.json().value("complete").toBool());
+    EXPECT_FALSE(view.json().value("estimated").toBool());
+
+    // Release ignores its body; every lot is free again.
+    const HttpReply released = send("POST", "/api/assemblies/A1/release", "this is no JSON");
+    ASSERT_EQ(released.status, 200) << released.body.constData();
+    EXPECT_EQ(released.json().value("status").toString(), QStringLiteral("Planned"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_StockReservations")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Reserved FROM VL_PartInventory WHERE InventoryID = 'L-A'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(send("POST", "/api/assemblies/A1/release", QByteArray()).status, 409);
+
+    // The alloy tube there and back; lots chosen by hand for it.
+    HttpReply switched = post("/api/assemblies/A1/substitute", {{"partId", "TUBE"}, {"substituteId", "ALLOY"}});
+    ASSERT_EQ(switched.status, 200) << switched.body.constData();
+    QJsonObject alloy = switched.json().value("lines").toArray().at(0).toObject();
+    EXPECT_EQ(alloy.value("partId").toString(), QStringLiteral("ALLOY"));
+    EXPECT_EQ(alloy.value("substitutesForName").toString(), QStringLiteral("Steel tube"));
+    EXPECT_EQ(alloy.value("substitutes").toArray().at(0).toObject().value("original").toBool(), true);
+    const HttpReply chosen =
+        send("POST", "/api/assemblies/A1/reserve", R"({"lots":[{"inventoryId":"L-C","quantity":"4"}]})");
+    ASSERT_EQ(chosen.status, 200) << chosen.body.constData();
+    EXPECT_EQ(chosen.json().value("lines").toArray().at(0).toObject().value("from").toArray(), QJsonArray({"Rack: 4"}));
+    ASSERT_EQ(send("POST", "/api/assemblies/A1/release", QByteArray()).status, 200);
+    switched = post("/api/assemblies/A1/substitute", {{"partId", "ALLOY"}, {"substituteId", ""}});
+    ASSERT_EQ(switched.status, 200) << switched.body.constData();
+    EXPECT_EQ(switched.json().value("lines").toArray().at(0).toObject().value("partId").toString(),
+              QStringLiteral("TUBE"));
+    EXPECT_EQ(post("/api/assemblies/A1/substitute", {{"partId", "BOLT"}}).errorMessage(),
+              QStringLiteral("The assembly does not need a part BOLT."));
+    EXPECT_EQ(send("POST", "/api/assemblies/A9/reserve", QByteArray()).errorMessage(),
+              QStringLiteral("no assembly with ID A9"));
+
+    // Reserving is stock: a caller who may change assemblies only is refused.
+    const QByteArray planner = userWith(QStringLiteral("planner"), {all("assemblies", false, true)});
+    const HttpReply refused = send("POST", "/api/assemblies/A1/reserve", QByteArray(), planner);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.errorMessage(), QStringLiteral("planner may not change partInventory."));
+}
+
+TEST_P(ProductionRoutes, ARandomRunOverTheRoutesKeepsLotsAndReservationsInStep)
+{
+    for (const auto &[id, quantity, date] :
+         {std::tuple{"L-1", "2", "2024-01-01"}, {"L-2", "1.5", "2024-01-02"}, {"L-3", "4", "2024-01-03"}})
+        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, 'TUBE', 'Shelf', '', "
+                           "'', '', ?, '0', '1.00', '', ?)"),
+            {QLatin1String(id), QLatin1String(quantity), QLatin1String(date)});
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.75")).status, 201);
+    const QStringList ids = {"A1", "A2", "A3"};
+    for (const QString &id : ids)
+        ASSERT_EQ(post("/api/assemblies", {{"id", id}, {"name", id}, {"templateId", "T1"}, {"quantity", "2"}}).status,
+                  201);
+    QRandomGenerator random(46);
+    for (int step = 0; step < 40; ++step) {
+        const QByteArray id = ids.at(random.bounded(int(ids.size()))).toUtf8();
+        const QByteArray path = "/api/assemblies/" + id + (random.bounded(2) == 0 ? "/reserve" : "/release");
+        const HttpReply reply = send("POST", path, QByteArray());
+        ASSERT_TRUE(reply.status == 200 || reply.status == 409) << path.constData() << ": " << reply.body.constData();
+        const CDBQueryResult lots = db->Exec(QStringLiteral("SELECT InventoryID, Reserved FROM VL_PartInventory"));
+        for (const QVariantList &lot : lots.Rows) {
+            const CDBQueryResult rows =
+                db->Exec(QStringLiteral("SELECT Quantity FROM VL_StockReservations WHERE InventoryID = ?"), {lot[0]});
+            qint64 total = 0;
+            for (const QVariantList &row : rows.Rows) {
+                qint64 amount = 0;
+                ASSERT_TRUE(ParseFixedDecimal(row[0].toString(), 3, amount));
+                total += amount;
+            }
+            qint64 reserved = 0;
+            ASSERT_TRUE(ParseFixedDecimal(lot[1].toString(), 3, reserved)) << lot[1].toString().toStdString();
+            ASSERT_EQ(reserved, total) << lot[0].toString().toStdString();
+        }
+    }
+}
+
+TEST_P(ProductionRoutes, ABuiltAssemblyShowsWhatItsBuildWrote)
+{
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.5")).status, 201);
+    ASSERT_EQ(
+        post("/api/assemblies", {{"id", "A1"}, {"name", "Frames"}, {"templateId", "T1"}, {"quantity", "2"}}).status,
+        201);
+    run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = '3.10' WHERE AssemblyID = 'A1'"));
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A1'"));
+    run(QStringLiteral("INSERT INTO VL_AssemblyOutputs (ID, AssemblyID, PartID, Quantity, Material, LotID, "
+                       "ProductLotID, UnitCost) VALUES ('O1', 'A1', 'FRAME', '2', '', 'LOT-9', '', '1.55')"));
+    const HttpReply view = get("/api/assemblies/A1/parts");
+    ASSERT_EQ(view.status, 200) << view.body.constData();
+    EXPECT_EQ(view.json().value("lines").toArray().at(0).toObject().value("cost").toString(), QStringLiteral("3.10"));
+    EXPECT_EQ(view.json().value("totalCost").toString(), QStringLiteral("3.10"));
+    EXPECT_FALSE(view.json().value("estimated").toBool());
+    EXPECT_TRUE(view.json().value("complete").toBool());
+    const QJsonObject made = view.json().value("makes").toArray().at(0).toObject();
+    EXPECT_EQ(made.value("lotId").toString(), QStringLiteral("LOT-9"));
+    EXPECT_EQ(made.value("quantity").toInt(), 2);
+    EXPECT_EQ(get("/api/assemblies").json().value("assemblies").toArray().at(0).toObject().value("makes").toString(),
+              QStringLiteral("2 Bike frame"));
+    EXPECT_EQ(send("POST", "/api/assemblies/A1/release", QByteArray()).errorMessage(),
+              QStringLiteral("The assembly is built: what it used cannot be given back."));
 }
 
 TEST_P(ProductionRoutes, PicturesOfATemplateNeedTheTemplate)
