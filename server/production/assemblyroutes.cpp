@@ -28,19 +28,15 @@ void ApiServer::registerAssemblyRoutes()
     // The lots are stock: their right too, before the database.
     addRoute(QStringLiteral("/api/assemblies/<arg>/lots"), HttpMethod::Get,
              RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read)
-                 .checking([](const ApiCaller &caller) {
-                     return permissionRefusal(caller, QStringLiteral("partInventory"), PermissionVerb::Read);
-                 })
+                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Read)
                  .withDatabase(),
              assembly(&AssemblyRoutes::getAssemblyLots));
     addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
              RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).withBody().withDatabase(),
              assembly(&AssemblyRoutes::postSubstitute));
     // Reserving and releasing set stock aside and give it back: its right too.
-    const RouteAccess step =
-        RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).checking([](const ApiCaller &caller) {
-            return permissionRefusal(caller, QStringLiteral("partInventory"), PermissionVerb::Change);
-        });
+    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
+                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
     addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post,
              step.withBodyUnlessBlank().withDatabase(), assembly(&AssemblyRoutes::postReserve));
     addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(),
