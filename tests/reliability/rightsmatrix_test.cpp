@@ -207,6 +207,8 @@ const QHash<QString, QList<QPair<QString, PermissionVerb>>> &furtherRights()
          {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
         {QStringLiteral("POST /api/assemblies/<arg>/release"),
          {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
+        {QStringLiteral("POST /api/assemblies/<arg>/build"),
+         {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
     };
     return table;
 }
