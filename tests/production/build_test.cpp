@@ -5,6 +5,7 @@
 #include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "server/db/settingsstore.h"
+#include "server/machines/jobmachine.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/build.h"
@@ -474,6 +475,94 @@ TEST_P(Building, AJobIsBuiltWholeOrNotAtAll)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies WHERE Status = 'Built'")), QStringLiteral("2"));
     EXPECT_EQ(buildJob(*db, "J1"), CheckedWrite::Refused);
     EXPECT_EQ(error, QStringLiteral("The job is built already."));
+}
+
+TEST_P(Building, MachineTimeAfterTheBuildRepricesWhatItMade)
+{
+    ASSERT_NO_FATAL_FAILURE(setting(R"({"averagePartCost":false})"));
+    ASSERT_NO_FATAL_FAILURE(reserve("A1"));
+    QString error;
+    ASSERT_EQ(build(*db, "A1", error), CheckedWrite::Done) << error.toStdString();
+    const QString frameLot = value(QStringLiteral("SELECT BuiltLotID FROM VL_Assemblies WHERE ID = 'A1'"));
+    const QString movements = value(QStringLiteral("SELECT COUNT(*) FROM VL_StockMovements"));
+
+    // 3 hours at 3.00: 9.00 more, so 18.00 over 6 frames and 3 offcuts.
+    run(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
+                       "Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('M1', 'Welder', '', '', '', '', '', "
+                       "'', '', ?, '3.00')"),
+        {Added});
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'A1', 'M1', '', ?, '1', '2', '')"),
+        {Added});
+    ASSERT_TRUE(CDBAccess_Assemblies::UpdateBuiltCost(*db, QStringLiteral("A1"), QStringLiteral("eve"), Built, error))
+        << error.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("18.00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory WHERE PartID IN ('FRAME', 'OFFCUT') AND "
+                                   "UnitCost = '2'")),
+              QStringLiteral("2"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyOutputs WHERE AssemblyID = 'A1' AND UnitCost = "
+                                   "'2'")),
+              QStringLiteral("2"));
+    EXPECT_EQ(value(QStringLiteral("SELECT AverageCost FROM VL_Parts WHERE PartID = 'FRAME'")), QStringLiteral("2"));
+    // The quantities stayed: no history row.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_StockMovements")), movements);
+
+    // Again: the unit costs are equal, so no lot is written.
+    testsupport::FailingConnection watched(*db);
+    ASSERT_TRUE(CDBAccess_Assemblies::UpdateBuiltCost(watched, QStringLiteral("A1"), QString(), Built, error));
+    EXPECT_EQ(watched.count(QStringLiteral("UPDATE VL_PartInventory")), 0);
+    EXPECT_EQ(watched.count(QStringLiteral("UPDATE VL_Assemblies")), 1);
+
+    // A change of the machine re-costs the assemblies that used it, through the machine's
+    // own data access: 4.00 an hour is 12.00.
+    run(QStringLiteral("UPDATE VL_Machines SET HourlyRate = '4.00' WHERE ID = 'M1'"));
+    ASSERT_TRUE(CDBAccess_JobMachines::UpdateTotalCostsForMachine(*db, QStringLiteral("M1"), QString(), Built, error))
+        << error.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("21.00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = ?"), {frameLot}),
+              QStringLiteral("2.333333"));
+
+    // A line without cost: the total is written, no lot re-priced.
+    run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = '' WHERE PartID = 'BOLT'"));
+    ASSERT_TRUE(CDBAccess_JobMachines::UpdateOwnerTotalCosts(*db, QStringLiteral("jobs"), QStringLiteral("J1"),
+                                                             QString(), Built, error))
+        << error.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("18.00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = ?"), {frameLot}),
+              QStringLiteral("2.333333"));
+
+    // Not built, or not there: nothing to do.
+    assembly("A2", "1");
+    EXPECT_TRUE(CDBAccess_Assemblies::UpdateBuiltCost(*db, QStringLiteral("A2"), QString(), Built, error));
+    EXPECT_TRUE(CDBAccess_Assemblies::UpdateBuiltCost(*db, QStringLiteral("none"), QString(), Built, error));
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A2'")), QString());
+    // A failing read is a failure.
+    testsupport::FailingConnection faulty(*db);
+    faulty.failOn(QStringLiteral("FROM VL_JobMachines"));
+    EXPECT_FALSE(
+        CDBAccess_JobMachines::UpdateTotalCostsForMachine(faulty, QStringLiteral("M1"), QString(), Built, error));
+    EXPECT_EQ(error, faulty.failError);
+}
+
+TEST_P(Building, AnAssemblyBuiltBeforeOutputsWereRecordedRepricesItsBuiltLot)
+{
+    lot("LEG", "FRAME", "4", "1", "2023-01-01");
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built', Quantity = '4', BuiltLotID = 'LEG' WHERE ID = "
+                       "'A1'"));
+    run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = '6.00' WHERE PartID = 'TUBE'"));
+    run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = '4.00' WHERE PartID = 'BOLT'"));
+    QString error;
+    ASSERT_TRUE(CDBAccess_Assemblies::UpdateBuiltCost(*db, QStringLiteral("A1"), QString(), Built, error))
+        << error.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("10.00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = 'LEG'")),
+              QStringLiteral("2.5"));
+    EXPECT_EQ(value(QStringLiteral("SELECT AverageCost FROM VL_Parts WHERE PartID = 'FRAME'")), QStringLiteral("2.5"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyOutputs")), QStringLiteral("0"));
+
+    // Its lot gone: still done.
+    run(QStringLiteral("DELETE FROM VL_PartInventory WHERE InventoryID = 'LEG'"));
+    EXPECT_TRUE(CDBAccess_Assemblies::UpdateBuiltCost(*db, QStringLiteral("A1"), QString(), Built, error));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Building, ::testing::ValuesIn(testsupport::AllBackends()),

@@ -122,6 +122,38 @@ TEST_P(BuildRoute, AFailurePartWayIsAnsweredAndBuildsNothing)
     EXPECT_EQ(send("POST", "/api/assemblies/A1/build", "{}").status, 200);
 }
 
+TEST_P(BuildRoute, ChangingAMachineRecostsTheBuiltAssembliesThatUsedIt)
+{
+    ASSERT_EQ(send("POST", "/api/assemblies/A1/reserve").status, 200);
+    ASSERT_EQ(send("PUT", "/api/assembly-costing", json({{"averagePartCost", false}})).status, 200);
+    const HttpReply built = send("POST", "/api/assemblies/A1/build", "{}");
+    ASSERT_EQ(built.status, 200) << built.body.constData();
+    const QString lotId = built.json().value("builtLotId").toString();
+    ASSERT_EQ(send("POST", "/api/machines", json({{"id", "M1"}, {"name", "Welder"}, {"hourlyRate", "2.00"}})).status,
+              201);
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'A1', 'M1', '', '2024-02-01', '0.5', "
+                       "'1', '')"));
+
+    // 1.5 hours at 6.00 is 9.00 on top of the 5.00 of tube: 14.00 over three frames.
+    const HttpReply changed = send("PUT", "/api/machines/M1", json({{"name", "Welder"}, {"hourlyRate", "6.00"}}));
+    ASSERT_EQ(changed.status, 200) << changed.body.constData();
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("14.00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = ?"), {lotId}),
+              QStringLiteral("4.666667"));
+    const HttpReply view = send("GET", "/api/assemblies/A1/parts");
+    EXPECT_EQ(view.json().value("machineCost").toString(), QStringLiteral("9.00"));
+    EXPECT_EQ(view.json().value("makes").toArray().at(0).toObject().value("unitCost").toString(),
+              QStringLiteral("4.666667"));
+
+    // A failure there is only logged: the machine is changed all the same.
+    faulty->failOn(QStringLiteral("UPDATE VL_Assemblies SET TotalCost"));
+    EXPECT_EQ(send("PUT", "/api/machines/M1", json({{"name", "Welder"}, {"hourlyRate", "8.00"}})).status, 200);
+    faulty->heal();
+    EXPECT_EQ(value(QStringLiteral("SELECT HourlyRate FROM VL_Machines WHERE ID = 'M1'")), QStringLiteral("8.00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("14.00"));
+}
+
 TEST_P(BuildRoute, BuildingTakesStockSoItsRightToo)
 {
     CDBRecord_UserGroup group;
