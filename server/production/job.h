@@ -44,4 +44,10 @@ public:
                        QString &error);
     // Every "Reserved" assembly of the job released, or none.
     static int Release(IDatabaseConnection &db, const QString &id, QString &error);
+
+    // A job name that no job has yet (letter case aside), for a job made from a job
+    // template: the base name cut to 180 characters with the day of time, then " (2)" up to
+    // " (999)", which is taken unlooked. A failed look-up takes the name it was asking about.
+    // (Made beside the making, in jobtemplate.cpp.)
+    static QString UniqueName(IDatabaseConnection &db, const QString &baseName, const QString &time);
 };

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -181,6 +182,14 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/assembly-template-substitutes/TS1"), R"({"notes":"x"})"}},
         {QStringLiteral("DELETE /api/assembly-template-substitutes/<arg>"),
          {QStringLiteral("/api/assembly-template-substitutes/TS1"), {}}},
+        {QStringLiteral("GET /api/job-template-lines"),
+         {QStringLiteral("/api/job-template-lines?table=jobTemplates&key=JT1"), {}}},
+        {QStringLiteral("POST /api/job-template-lines"),
+         {QStringLiteral("/api/job-template-lines"),
+          R"({"ownerTable":"jobTemplates","ownerId":"JT1","templateId":"T1","quantity":"1"})"}},
+        {QStringLiteral("PUT /api/job-template-lines/<arg>"),
+         {QStringLiteral("/api/job-template-lines/JTL1"), R"({"quantity":"2"})"}},
+        {QStringLiteral("DELETE /api/job-template-lines/<arg>"), {QStringLiteral("/api/job-template-lines/JTL1"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
@@ -203,6 +212,16 @@ const QHash<QString, QList<QPair<QString, PermissionVerb>>> &furtherRights()
         {QStringLiteral("POST /api/part-promotion"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
         {QStringLiteral("POST /api/parts/<arg>/promote"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
         {QStringLiteral("GET /api/assemblies/<arg>/lots"), {{QStringLiteral("partInventory"), PermissionVerb::Read}}},
+        {QStringLiteral("POST /api/parts/<arg>/clone"), {{QStringLiteral("parts"), PermissionVerb::Add}}},
+        {QStringLiteral("POST /api/assembly-templates/<arg>/clone"),
+         {{QStringLiteral("assemblyTemplates"), PermissionVerb::Add}}},
+        {QStringLiteral("POST /api/assemblies/<arg>/clone"), {{QStringLiteral("assemblies"), PermissionVerb::Add}}},
+        {QStringLiteral("POST /api/jobs/<arg>/clone"),
+         {{QStringLiteral("jobs"), PermissionVerb::Add}, {QStringLiteral("assemblies"), PermissionVerb::Add}}},
+        {QStringLiteral("POST /api/job-templates/<arg>/make-job"),
+         {{QStringLiteral("assemblyTemplates"), PermissionVerb::Read},
+          {QStringLiteral("jobs"), PermissionVerb::Add},
+          {QStringLiteral("assemblies"), PermissionVerb::Add}}},
     };
     return table;
 }
@@ -344,6 +363,9 @@ protected:
              R"({"id":"TO1","ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P3","quantity":"1"})"},
             {"/api/assembly-template-substitutes",
              R"({"id":"TS1","ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P2","substituteId":"P4"})"},
+            {"/api/job-templates", R"({"id":"JT1","name":"Weekly"})"},
+            {"/api/job-template-lines",
+             R"({"id":"JTL1","ownerTable":"jobTemplates","ownerId":"JT1","templateId":"T1","quantity":"1"})"},
         };
         for (const auto &[path, body] : records) {
             HttpCall call;
@@ -376,11 +398,15 @@ protected:
                         const QList<QPair<QString, PermissionVerb>> &further = {})
     {
         if (!users.contains(name)) {
-            QList<CDBGroupPermission> permissions;
+            // A further right on an area the route names joins its rights there.
+            QMap<QString, CDBTableRights> byArea;
             for (const QString &area : areas)
-                permissions.append(CDBGroupPermission{area, rights});
+                byArea[area].Merge(rights);
             for (const auto &right : further)
-                permissions.append(CDBGroupPermission{right.first, onlyVerb(right.second)});
+                byArea[right.first].Merge(onlyVerb(right.second));
+            QList<CDBGroupPermission> permissions;
+            for (auto area = byArea.constBegin(); area != byArea.constEnd(); ++area)
+                permissions.append(CDBGroupPermission{area.key(), area.value()});
             addUser(name, permissions);
             users.insert(name);
         }
