@@ -57,8 +57,8 @@ bool NameFor(IDatabaseConnection &db, const char *table, const QString &name, in
 // Stores a copy of each row as the clone's: a new ID, the clone as owner, the time of
 // cloning; every other field as it is. False with "<step>: <database's text>".
 template <typename A, typename R = typename A::Record>
-bool StoreCopies(IDatabaseConnection &db, const QList<R> &rows, const QString &cloneId,
-                 const QString &time, const char *step, QString &error)
+bool StoreCopies(IDatabaseConnection &db, const QList<R> &rows, const QString &cloneId, const QString &time,
+                 const char *step, QString &error)
 {
     for (R row : rows) {
         row.ID = NewId();
@@ -147,6 +147,22 @@ int SourceFound(int found)
     return CheckedWrite::Error;
 }
 
+// The source read and its copy begun: a new key, the time of cloning, a free name over table;
+// the caller sets what else differs, then checks it. Done, NotFound or Error.
+template <typename A, typename R>
+int CopyOfSource(IDatabaseConnection &db, const QString &id, QString R::*key, const char *table, const QString &time,
+                 R &source, R &clone, QString &error)
+{
+    const int found = SourceFound(A::Get(db, id, source, error));
+    if (found != DBResult::Done)
+        return found;
+    clone = source;
+    clone.*key = NewId();
+    clone.DateAdded = time;
+    return NameFor(db, table, source.Name, NameLimit, clone.Name, error) ? int(CheckedWrite::Done)
+                                                                         : int(CheckedWrite::Error);
+}
+
 // The insert of the clone's own row: "<step>: <database's text>" on any failure.
 template <typename A, typename R>
 bool StoreClone(IDatabaseConnection &db, const R &clone, const char *step, QString &error)
@@ -191,21 +207,17 @@ int ClonePart(IDatabaseConnection &db, const QString &partId, const QString &tim
     CDBRecord_Part clone;
     const int done = RunAsOneUnit(db, error, [&]() -> int {
         CDBRecord_Part source;
-        const int found = SourceFound(CDBAccess_Parts::Get(db, partId, source, error));
-        if (found != DBResult::Done)
-            return found;
-        clone = source;
-        clone.PartID = NewId();
+        const int copied =
+            CopyOfSource<CDBAccess_Parts>(db, partId, &CDBRecord_Part::PartID, "VL_Parts", time, source, clone, error);
+        if (copied != CheckedWrite::Done)
+            return copied;
         clone.PartNumber = QStringLiteral("");
         clone.AverageCost = QStringLiteral("");
-        clone.DateAdded = time;
-        if (!NameFor(db, "VL_Parts", source.Name, NameLimit, clone.Name, error))
-            return CheckedWrite::Error;
         if (!clone.Validate(error))
             return CheckedWrite::Refused;
         if (!StoreClone<CDBAccess_Parts>(db, clone, "storing the part", error)
-            || !CopyOwnedRows<CDBAccess_Attributes, CDBRecord_Attribute>(db, PartsOwner, source.PartID, clone.PartID, time,
-                                                    "copying the attributes", error)
+            || !CopyOwnedRows<CDBAccess_Attributes, CDBRecord_Attribute>(db, PartsOwner, source.PartID, clone.PartID,
+                                                                         time, "copying the attributes", error)
             || !CloneRequiredMachineAttributes(db, PartsOwner, source.PartID, clone.PartID, time, error)
             || !CopyOwnedRows<CDBAccess_PartSuppliers>(db, PartsOwner, source.PartID, clone.PartID, time,
                                                        "copying the suppliers", error))
@@ -223,14 +235,11 @@ int CloneAssemblyTemplate(IDatabaseConnection &db, const QString &templateId, co
     CDBRecord_AssemblyTemplate clone;
     const int done = RunAsOneUnit(db, error, [&]() -> int {
         CDBRecord_AssemblyTemplate source;
-        const int found = SourceFound(CDBAccess_AssemblyTemplates::Get(db, templateId, source, error));
-        if (found != DBResult::Done)
-            return found;
-        clone = source;
-        clone.ID = NewId();
-        clone.DateAdded = time;
-        if (!NameFor(db, "VL_AssemblyTemplates", source.Name, NameLimit, clone.Name, error))
-            return CheckedWrite::Error;
+        const int copied =
+            CopyOfSource<CDBAccess_AssemblyTemplates>(db, templateId, &CDBRecord_AssemblyTemplate::ID,
+                                                      "VL_AssemblyTemplates", time, source, clone, error);
+        if (copied != CheckedWrite::Done)
+            return copied;
         if (!clone.Validate(error))
             return CheckedWrite::Refused;
         if (!StoreClone<CDBAccess_AssemblyTemplates>(db, clone, "storing the template", error)
@@ -314,14 +323,10 @@ int CloneJob(IDatabaseConnection &db, const QString &jobId, const QString &time,
     int cloned = 0;
     const int done = RunAsOneUnit(db, error, [&]() -> int {
         CDBRecord_Job source;
-        const int found = SourceFound(CDBAccess_Jobs::Get(db, jobId, source, error));
-        if (found != DBResult::Done)
-            return found;
-        clone = source;
-        clone.ID = NewId();
-        clone.DateAdded = time;
-        if (!NameFor(db, "VL_Jobs", source.Name, NameLimit, clone.Name, error))
-            return CheckedWrite::Error;
+        const int copied =
+            CopyOfSource<CDBAccess_Jobs>(db, jobId, &CDBRecord_Job::ID, "VL_Jobs", time, source, clone, error);
+        if (copied != CheckedWrite::Done)
+            return copied;
         if (!clone.Validate(error))
             return CheckedWrite::Refused;
         if (!StoreClone<CDBAccess_Jobs>(db, clone, "storing the job", error))
