@@ -380,6 +380,9 @@ TEST_P(JobTemplates, ClonesTakeACopyMarkAndTheirChildRowsButNoHistory)
     run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built', TotalCost = '12.00', BuiltLotID = 'L1', DateBuilt "
                        "= '2024-02-02T00:00:00Z' WHERE ID = ?"),
         {assemblyId});
+    run(QStringLiteral("INSERT INTO VL_AssemblyOutputs (ID, AssemblyID, PartID, Quantity, Material, LotID, "
+                       "ProductLotID, UnitCost) VALUES ('O1', ?, 'GEAR', '3', '', 'L1', '', '4.00')"),
+        {assemblyId});
     const HttpReply assembly = send("POST", "/api/assemblies/" + assemblyId.toUtf8() + "/clone");
     ASSERT_EQ(assembly.status, 201) << assembly.body.constData();
     const QJsonObject copy = assembly.json();
@@ -394,6 +397,9 @@ TEST_P(JobTemplates, ClonesTakeACopyMarkAndTheirChildRowsButNoHistory)
               QStringLiteral("ALLOY:6:SHAFT"));
     EXPECT_EQ(value("SELECT COUNT(*) FROM VL_JobAttributes WHERE AssemblyID = ?", {copy.value("id").toString()}),
               QStringLiteral("1"));
+    // What the source made is its history, not the copy's.
+    EXPECT_EQ(value("SELECT COUNT(*) FROM VL_AssemblyOutputs WHERE AssemblyID = ?", {copy.value("id").toString()}),
+              QStringLiteral("0"));
 
     // The job with its assemblies under their own names.
     const HttpReply job = send("POST", "/api/jobs/" + jobId.toUtf8() + "/clone");
