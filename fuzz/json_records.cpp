@@ -33,6 +33,7 @@
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
 #include "server/production/job.h"
+#include "server/production/jobtemplate.h"
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
 
@@ -175,6 +176,8 @@ const Check checks[] = {
     &checkRecord<CDBRecord_AssemblyOutput>,
     &checkRecord<CDBRecord_AssemblySubstitute>,
     &checkCosting,
+    &checkRecord<CDBRecord_JobTemplate>,
+    &checkRecord<CDBRecord_JobTemplateLine>,
 };
 constexpr int checkCount = int(sizeof(checks) / sizeof(checks[0]));
 

@@ -7,5 +7,4 @@ void ApiServer::registerMachineRoutes() { }
 void ApiServer::registerOrderRoutes() { }
 void ApiServer::registerPurchaseRoutes() { }
 void ApiServer::registerScheduleRoutes() { }
-void ApiServer::registerCloneRoutes() { }
 void ApiServer::registerPlanRoutes() { }

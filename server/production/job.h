@@ -49,4 +49,10 @@ public:
     // planned. The arguments are those of an assembly's build.
     static int Build(IDatabaseConnection &db, const QString &id, const QStringList &locations, const QString &userName,
                      const QString &date, QString &error);
+
+    // A job name that no job has yet (letter case aside), for a job made from a job
+    // template: the base name cut to 180 characters with the day of time, then " (2)" up to
+    // " (999)", which is taken unlooked. A failed look-up takes the name it was asking about.
+    // (Made beside the making, in jobtemplate.cpp.)
+    static QString UniqueName(IDatabaseConnection &db, const QString &baseName, const QString &time);
 };

@@ -72,12 +72,14 @@ inline auto MainCollectionEntries()
         CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{QStringLiteral("/api/waste-types"),
                                                                         QStringLiteral("wasteTypes"),
                                                                         QStringLiteral("waste type")},
-        // Job templates come between assembly templates and jobs as their area is built.
         CMainCollectionEntry<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{
             QStringLiteral("/api/assembly-templates"), QStringLiteral("assemblyTemplates"),
             QStringLiteral("assembly template")},
         CMainCollectionEntry<CDBRecord_Job, CDBAccess_Jobs>{QStringLiteral("/api/jobs"), QStringLiteral("jobs"),
                                                             QStringLiteral("job")},
+        CMainCollectionEntry<CDBRecord_JobTemplate, CDBAccess_JobTemplates>{QStringLiteral("/api/job-templates"),
+                                                                            QStringLiteral("jobTemplates"),
+                                                                            QStringLiteral("job template")},
         CMainCollectionEntry<CDBRecord_Assembly, CDBAccess_Assemblies>{QStringLiteral("/api/assemblies"),
                                                                        QStringLiteral("assemblies"),
                                                                        QStringLiteral("assembly")},

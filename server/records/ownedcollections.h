@@ -9,6 +9,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/machines/machineattribute.h"
 #include "server/production/assemblyoutput.h"
+#include "server/production/jobtemplate.h"
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
 
@@ -46,8 +47,7 @@ struct COwnedCollectionEntry
 // Every owned record collection, in the order their routes are registered. The type of the
 // tuple lists the collections (COwnedCollectionEntries), its values give their texts: the
 // route registrar, the registry of collections and the typed tests all take them from this
-// one list. Job-template lines join between the product components and the made parts of
-// templates, the order and job types after the machine types, as their areas are built.
+// one list. The order and job types join after the machine types as their areas are built.
 inline auto OwnedCollectionEntries()
 {
     return std::make_tuple(
@@ -69,6 +69,9 @@ inline auto OwnedCollectionEntries()
         COwnedCollectionEntry<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{
             {QStringLiteral("/api/product-components"), QStringLiteral("productComponents"),
              QStringLiteral("product in a product")}},
+        COwnedCollectionEntry<CDBRecord_JobTemplateLine, CDBAccess_JobTemplateLines>{
+            {QStringLiteral("/api/job-template-lines"), QStringLiteral("jobTemplateLines"),
+             QStringLiteral("assembly of a job template")}},
         COwnedCollectionEntry<CDBRecord_AssemblyOutput, CDBAccess_AssemblyOutputs>{
             {QStringLiteral("/api/assembly-template-outputs"), QStringLiteral("assemblyTemplateOutputs"),
              QStringLiteral("made part")}},

@@ -13,6 +13,8 @@
 #include "server/machines/machineattribute.h"
 #include "server/machines/machinerules.h"
 #include "server/production/assemblyoutput.h"
+#include "server/production/jobtemplate.h"
+#include "server/production/jobtemplaterules.h"
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
 #include "server/production/templaterules.h"
@@ -161,6 +163,18 @@ COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_Assemb
     };
     hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const QString &) {
         return deleteTemplatePartWithSubstitutes(db, line);
+    };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_JobTemplateLine> OwnedHooksFor(const CDBRecord_JobTemplateLine *)
+{
+    COwnedHooks<CDBRecord_JobTemplateLine> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_JobTemplateLine &line, bool adding) {
+        return validateJobTemplateLine(db, line, adding);
+    };
+    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_JobTemplateLine &line, const CMayView &) {
+        return decorateJobTemplateLine(db, line);
     };
     return hooks;
 }

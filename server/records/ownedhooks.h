@@ -20,6 +20,7 @@ struct CDBRecord_MachineAttribute;
 struct CDBRecord_AssemblyOutput;
 struct CDBRecord_AssemblySubstitute;
 struct CDBRecord_AssemblyTemplatePart;
+struct CDBRecord_JobTemplateLine;
 
 // The points at which the owned-record routes hand a record of type R to its own rules. An
 // empty member means the type has no rule there and the route does its plain step.
@@ -61,6 +62,7 @@ COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAtt
 COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutput *);
 COwnedHooks<CDBRecord_AssemblySubstitute> OwnedHooksFor(const CDBRecord_AssemblySubstitute *);
 COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_AssemblyTemplatePart *);
+COwnedHooks<CDBRecord_JobTemplateLine> OwnedHooksFor(const CDBRecord_JobTemplateLine *);
 
 // A type without rules of its own: every step is the plain one.
 template <typename R>

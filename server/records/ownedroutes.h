@@ -20,11 +20,12 @@
 //   /api/product-suppliers    productSuppliers    products
 //   /api/product-variants     productVariants     products
 //   /api/product-components   productComponents   products
-//   /api/machine-group-attributes  machineGroupAttributes  machineGroups
-//   /api/machine-attributes   machineAttributes   machines
+//   /api/job-template-lines   jobTemplateLines    jobTemplates
 //   /api/assembly-template-outputs      assemblyTemplateOutputs      assemblyTemplates
 //   /api/assembly-template-substitutes  assemblyTemplateSubstitutes  assemblyTemplates
 //   /api/assembly-template-parts        assemblyTemplateParts        assemblyTemplates
+//   /api/machine-group-attributes  machineGroupAttributes  machineGroups
+//   /api/machine-attributes   machineAttributes   machines
 // then GET /api/products/<id>/used-in and GET /api/parts/<id>/used-in.
 
 #include "server/api/apiserver.h"

@@ -23,6 +23,7 @@
 //   /api/waste-types                    wasteTypes               waste type
 //   /api/assembly-templates             assemblyTemplates        assembly template
 //   /api/jobs                           jobs                     job
+//   /api/job-templates                  jobTemplates             job template
 //   /api/assemblies                     assemblies               assembly
 //   /api/products                       products                 product
 

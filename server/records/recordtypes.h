@@ -13,6 +13,7 @@
 #include "server/production/assemblyrules.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
+#include "server/production/jobtemplate.h"
 #include "server/production/templaterules.h"
 #include "server/records/decorations.h"
 #include "server/records/recordrules.h"

@@ -11,6 +11,7 @@
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
+#include "server/production/jobtemplate.h"
 #include "server/records/maincollections.h"
 
 #include "recordjson.h"
@@ -239,6 +240,18 @@ struct JobsCase
     }
 };
 
+// Laid out as a job.
+struct JobTemplatesCase : JobsCase
+{
+    using Record = CDBRecord_JobTemplate;
+    using Access = CDBAccess_JobTemplates;
+    static inline const QString Table = QStringLiteral("VL_JobTemplates");
+    static QJsonObject Sample()
+    {
+        return {{"id", "JT-1"}, {"name", "Weekly frames"}, {"notes", "Every Monday"}, {"dateAdded", SampleDate}};
+    }
+};
+
 // Stored "Planned", without costs, lots or a build date, whatever a record says.
 struct AssembliesCase
 {
@@ -379,6 +392,11 @@ template <>
 struct CaseOf<CDBRecord_Job>
 {
     using type = JobsCase;
+};
+template <>
+struct CaseOf<CDBRecord_JobTemplate>
+{
+    using type = JobTemplatesCase;
 };
 template <>
 struct CaseOf<CDBRecord_Assembly>

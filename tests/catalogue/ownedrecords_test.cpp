@@ -19,6 +19,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/machines/machineattribute.h"
 #include "server/production/assemblyoutput.h"
+#include "server/production/jobtemplate.h"
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
 #include "server/records/ownedcollections.h"
@@ -502,8 +503,39 @@ struct TemplateSubstitutesCase : OwnedCase<CDBRecord_AssemblySubstitute, CDBAcce
     }
 };
 
+// Without assembly templates of these IDs, the IDs order the lines, exactly.
+struct JobTemplateLinesCase : OwnedCase<CDBRecord_JobTemplateLine, CDBAccess_JobTemplateLines>
+{
+    static constexpr const char *Name = "JobTemplateLines";
+    static inline const QString Table = QStringLiteral("VL_JobTemplateLines");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("jobTemplates");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("An assembly of a job template belongs to a job template (ownerTable: \"jobTemplates\").");
+    static inline const QString SortKey = QStringLiteral("templateId");
+    static inline const QStringList SortValues = {"a-tpl", "b-tpl", "c-tpl"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "JL-1"},      {"ownerTable", "jobTemplates"},
+                {"ownerId", OwnerA}, {"templateId", "T-1"},
+                {"quantity", "4"},   {"count", "3"},
+                {"notes", ""},       {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "6"}, {"count", "2"}, {"notes", "Left hand"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"templateId", "T-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
 } // namespace
 
+template <>
+struct CaseOf<CDBRecord_JobTemplateLine>
+{
+    using type = JobTemplateLinesCase;
+};
 template <>
 struct CaseOf<CDBRecord_Address>
 {

@@ -13,6 +13,7 @@
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
+#include "server/production/jobtemplate.h"
 #include "support/logcapture.h"
 
 #include <QJsonDocument>
@@ -65,6 +66,7 @@ const RecordType Types[] = {
     {"/api/assembly-templates", "assemblyTemplates", "id", "name",
      &store<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>},
     {"/api/jobs", "jobs", "id", "name", &store<CDBRecord_Job, CDBAccess_Jobs>},
+    {"/api/job-templates", "jobTemplates", "id", "name", &store<CDBRecord_JobTemplate, CDBAccess_JobTemplates>},
     {"/api/assemblies", "assemblies", "id", "name", &store<CDBRecord_Assembly, CDBAccess_Assemblies>},
 };
 

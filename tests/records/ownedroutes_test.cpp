@@ -95,6 +95,14 @@ const OwnedType Types[] = {
      {{"name", "Speed"}, {"value", "1200"}},
      "value",
      "1500"},
+    {"/api/job-template-lines",
+     "jobTemplateLines",
+     "assembly of a job template",
+     "jobTemplates",
+     "JT1",
+     {{"templateId", "T1"}, {"quantity", "2"}, {"count", "3"}},
+     "quantity",
+     "5"},
     // T3 has no rows yet: its lists hold only what a test adds.
     {"/api/assembly-template-outputs",
      "assemblyTemplateOutputs",
@@ -191,6 +199,8 @@ protected:
              {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T1"}, {"partId", "P2"}, {"quantity", "1"}}},
             {"/api/assembly-template-parts",
              {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T2"}, {"partId", "P2"}, {"quantity", "1"}}},
+            {"/api/job-templates", {{"id", "JT1"}, {"name", "Weekly"}}},
+            {"/api/job-templates", {{"id", "JT2"}, {"name", "Monthly"}}},
         };
         for (const auto &owner : owners) {
             const HttpReply made = post(owner.path, clerkToken, owner.body);
@@ -386,6 +396,7 @@ TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
             {QStringLiteral("machineGroups"), {QStringLiteral("machineGroups"), QStringLiteral("MG2")}},
             {QStringLiteral("machines"), {QStringLiteral("machines"), QStringLiteral("MC2")}},
             {QStringLiteral("assemblyTemplates"), {QStringLiteral("assemblyTemplates"), QStringLiteral("T2")}},
+            {QStringLiteral("jobTemplates"), {QStringLiteral("jobTemplates"), QStringLiteral("JT2")}},
         };
         QJsonObject again =
             bodyOf(type, otherOwner.value(type.ownerTable).first, otherOwner.value(type.ownerTable).second);

@@ -50,6 +50,7 @@ const WriteType Types[] = {
     {"/api/assembly-templates", "assemblyTemplates", "assembly template", "id", "name", "description", "dateAdded",
      "ID", QJsonObject{{"partId", "P-W"}}},
     {"/api/jobs", "jobs", "job", "id", "name", "notes", "dateAdded", "ID"},
+    {"/api/job-templates", "jobTemplates", "job template", "id", "name", "notes", "dateAdded", "ID"},
     {"/api/assemblies", "assemblies", "assembly", "id", "name", "notes", "dateAdded", "ID",
      QJsonObject{{"templateId", "T-W"}, {"quantity", "1"}}},
 };

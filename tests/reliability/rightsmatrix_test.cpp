@@ -182,6 +182,14 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/assembly-template-substitutes/TS1"), R"({"notes":"x"})"}},
         {QStringLiteral("DELETE /api/assembly-template-substitutes/<arg>"),
          {QStringLiteral("/api/assembly-template-substitutes/TS1"), {}}},
+        {QStringLiteral("GET /api/job-template-lines"),
+         {QStringLiteral("/api/job-template-lines?table=jobTemplates&key=JT1"), {}}},
+        {QStringLiteral("POST /api/job-template-lines"),
+         {QStringLiteral("/api/job-template-lines"),
+          R"({"ownerTable":"jobTemplates","ownerId":"JT1","templateId":"T1","quantity":"1"})"}},
+        {QStringLiteral("PUT /api/job-template-lines/<arg>"),
+         {QStringLiteral("/api/job-template-lines/JTL1"), R"({"quantity":"2"})"}},
+        {QStringLiteral("DELETE /api/job-template-lines/<arg>"), {QStringLiteral("/api/job-template-lines/JTL1"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
@@ -329,6 +337,9 @@ protected:
              R"({"id":"TO1","ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P3","quantity":"1"})"},
             {"/api/assembly-template-substitutes",
              R"({"id":"TS1","ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P2","substituteId":"P4"})"},
+            {"/api/job-templates", R"({"id":"JT1","name":"Weekly"})"},
+            {"/api/job-template-lines",
+             R"({"id":"JTL1","ownerTable":"jobTemplates","ownerId":"JT1","templateId":"T1","quantity":"1"})"},
         };
         for (const auto &[path, body] : records) {
             HttpCall call;

@@ -601,6 +601,19 @@ QList<CDBFieldSpec> JobFields()
     return {IdField(), Named(), Notes(), DateAdded()};
 }
 
+// The lines of a job template: the assembly template is fixed when the line is added; the
+// quantity and the count have sentences of their own, checked by the type.
+QList<CDBFieldSpec> JobTemplateLineFields()
+{
+    return OwnedByOneFields("jobTemplates", "JobTemplateID", "Owner ID",
+                            {
+                                FieldText("templateId", "TemplateID").InsertOnly().Name("Assembly template", IdLimit),
+                                FieldText("quantity", "Quantity").TrimmedAlways(),
+                                FieldText("count", "AssemblyCount").TrimmedAlways(),
+                                Notes(),
+                            });
+}
+
 // Assemblies: the data access inserts them planned, without costs, lots or a build date; an
 // update writes the name, the notes and the job only. The rest is the production engine's.
 QList<CDBFieldSpec> AssemblyFields()
@@ -868,8 +881,17 @@ QList<CDBTableDescription> MakeDescriptions()
         Plain(AssemblyPartsTableTemplate),
         Searched(JobsTableTemplate, "LOWER(Name), Name, ID",
                  {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Notes")}, {}, JobFields()),
-        Plain(JobTemplatesTableTemplate),
-        Plain(JobTemplateLinesTableTemplate),
+        Searched(JobTemplatesTableTemplate, "LOWER(Name), Name, ID",
+                 {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Notes")}, {}, JobFields()),
+        // A job template's list goes by the names of its assembly templates: the data access
+        // orders it with a join.
+        Owned(JobTemplateLinesTableTemplate, "TemplateID, ID",
+              {{QStringLiteral("jobTemplates")},
+               QString(),
+               QStringLiteral("JobTemplateID"),
+               QStringLiteral(
+                   "An assembly of a job template belongs to a job template (ownerTable: \"jobTemplates\").")},
+              {{QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates"), false}}, JobTemplateLineFields()),
 
         // Machines, machine time, waste and the schedule
         Searched(MachinesTableTemplate, "LOWER(Name), Name, ID",

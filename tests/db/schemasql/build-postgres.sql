@@ -1270,6 +1270,66 @@ SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND t
 --
 SET LOCAL client_min_messages = warning
 --
+CREATE INDEX IF NOT EXISTS VL_JobTemplates_Search_ID ON VL_JobTemplates USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_JobTemplates_Search_Name ON VL_JobTemplates USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_JobTemplates_Search_Notes ON VL_JobTemplates USING gin (LOWER(Notes) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_JobTemplates_SearchText
+--
+DROP TABLE IF EXISTS VL_JobTemplates_SearchOrder
+--
+DROP TABLE IF EXISTS VL_JobTemplates_SearchGrams
+--
+CREATE TABLE VL_JobTemplates_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
+CREATE TABLE VL_JobTemplates_SearchText AS SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Notes)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_JobTemplates WITH NO DATA
+--
+ALTER TABLE VL_JobTemplates_SearchText ADD PRIMARY KEY (RowKey)
+--
+CREATE TABLE VL_JobTemplates_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_JobTemplates_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_JobTemplates_Search_Insert ON VL_JobTemplates
+--
+DROP FUNCTION IF EXISTS VL_JobTemplates_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_JobTemplates_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_JobTemplates_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Added AS (INSERT INTO VL_JobTemplates_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Notes)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_JobTemplates RETURNING RowKey, SearchText) INSERT INTO VL_JobTemplates_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_JobTemplates_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_JobTemplates_Search_Insert AFTER INSERT ON VL_JobTemplates REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_JobTemplates_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_JobTemplates_Search_Update ON VL_JobTemplates
+--
+DROP FUNCTION IF EXISTS VL_JobTemplates_SearchKeep_Update()
+--
+CREATE FUNCTION VL_JobTemplates_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_JobTemplates_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_JobTemplates_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_JobTemplates_SearchGrams SET Rows = VL_JobTemplates_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_JobTemplates_SearchGrams.Gram = C.Gram; WITH Added AS (INSERT INTO VL_JobTemplates_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Notes)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM SearchNew AS VL_JobTemplates RETURNING RowKey, SearchText) INSERT INTO VL_JobTemplates_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Added AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_JobTemplates_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_JobTemplates_Search_Update AFTER UPDATE ON VL_JobTemplates REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_JobTemplates_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_JobTemplates_Search_Delete ON VL_JobTemplates
+--
+DROP FUNCTION IF EXISTS VL_JobTemplates_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_JobTemplates_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_JobTemplates_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); WITH Gone AS (DELETE FROM VL_JobTemplates_SearchText WHERE RowKey IN (SELECT ID FROM SearchOld) RETURNING RowKey, SearchText) UPDATE VL_JobTemplates_SearchGrams SET Rows = VL_JobTemplates_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM Gone AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_JobTemplates_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_JobTemplates_Search_Delete AFTER DELETE ON VL_JobTemplates REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_JobTemplates_SearchKeep_Delete()
+--
+INSERT INTO VL_JobTemplates_SearchText SELECT ID AS RowKey, CONCAT_WS(' ', LOWER(ID), LOWER(Name), LOWER(Notes)) AS SearchText, LOWER(Name) AS Sort1, Name AS Sort2, ID AS Sort3 FROM VL_JobTemplates
+--
+INSERT INTO VL_JobTemplates_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM VL_JobTemplates_SearchText AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
+--
+CREATE INDEX VL_JobTemplates_SearchText_Trigrams ON VL_JobTemplates_SearchText USING gin (SearchText gin_trgm_ops)
+--
+ANALYZE VL_JobTemplates_SearchText
+--
+SELECT COUNT(*) FROM VL_JobTemplates
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
 CREATE INDEX IF NOT EXISTS VL_Machines_Search_ID ON VL_Machines USING gin (LOWER(ID) gin_trgm_ops)
 --
 CREATE INDEX IF NOT EXISTS VL_Machines_Search_Name ON VL_Machines USING gin (LOWER(Name) gin_trgm_ops)

@@ -312,6 +312,10 @@ SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Jobs_SearchOrder') WHERE name
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
+SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_JobTemplates_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_JobTemplates_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)
+--
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Machines_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Machines_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
