@@ -6,6 +6,5 @@
 void ApiServer::registerMachineRoutes() { }
 void ApiServer::registerOrderRoutes() { }
 void ApiServer::registerPurchaseRoutes() { }
-void ApiServer::registerScheduleRoutes() { }
 void ApiServer::registerCloneRoutes() { }
 void ApiServer::registerPlanRoutes() { }
