@@ -181,6 +181,12 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/assembly-template-substitutes/TS1"), R"({"notes":"x"})"}},
         {QStringLiteral("DELETE /api/assembly-template-substitutes/<arg>"),
          {QStringLiteral("/api/assembly-template-substitutes/TS1"), {}}},
+        // The schedule of one assembly names its table in the query or the body.
+        {QStringLiteral("GET /api/schedule/job"), {QStringLiteral("/api/schedule/job?table=assemblies&key=AS1"), {}}},
+        {QStringLiteral("PUT /api/schedule/job"),
+         {QStringLiteral("/api/schedule/job"), R"({"ownerTable":"assemblies","ownerId":"AS1","machineId":"MC1"})"}},
+        {QStringLiteral("DELETE /api/schedule/job"),
+         {QStringLiteral("/api/schedule/job?table=assemblies&key=AS1"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
@@ -203,6 +209,10 @@ const QHash<QString, QList<QPair<QString, PermissionVerb>>> &furtherRights()
         {QStringLiteral("POST /api/part-promotion"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
         {QStringLiteral("POST /api/parts/<arg>/promote"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
         {QStringLiteral("GET /api/assemblies/<arg>/lots"), {{QStringLiteral("partInventory"), PermissionVerb::Read}}},
+        {QStringLiteral("GET /api/schedule"), {{QStringLiteral("assemblies"), PermissionVerb::Read}}},
+        {QStringLiteral("GET /api/schedule/job"), {{QStringLiteral("machines"), PermissionVerb::Read}}},
+        {QStringLiteral("PUT /api/schedule/job"), {{QStringLiteral("machines"), PermissionVerb::Read}}},
+        {QStringLiteral("DELETE /api/schedule/job"), {{QStringLiteral("machines"), PermissionVerb::Read}}},
     };
     return table;
 }
