@@ -6,7 +6,9 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
+#include "server/machines/hours.h"
 #include "server/machines/jobmachine.h"
+#include "server/machines/machineattribute.h"
 #include "server/machines/machinematching.h"
 #include "server/machines/machinestatus.h"
 #include "server/production/assembly.h"
@@ -415,6 +417,151 @@ bool CDBAccess_Schedule::DescribeEntry(IDatabaseConnection &db, CDBRecord_Schedu
     return CheckMachineFit(db, entry.OwnerTable, entry.OwnerID, entry.MachineID, machine, hours, entry.Problem, error);
 }
 
+namespace {
+
+// What describing many entries needs, read in a fixed number of statements whatever their
+// number: the owners, the machines, the machines put down and the attributes that matter.
+struct CScheduleFacts
+{
+    QHash<QString, ScheduleOwnerInfo> assemblies;
+    QHash<QString, ScheduleOwnerInfo> jobs;
+    QHash<QString, ScheduleMachineInfo> machines;
+    QHash<QString, QString> hoursOf; // "owner\nmachine": the first row's total hours
+    QHash<QString, QList<CDBRecord_JobAttribute>> required;
+    CMachineAttributeMaps attributes;
+};
+
+QString PairKey(const QString &ownerId, const QString &machineId)
+{
+    return ownerId + QLatin1Char('\n') + machineId;
+}
+
+bool ReadFacts(IDatabaseConnection &db, const QList<CDBRecord_ScheduleEntry> &entries, CScheduleFacts &facts,
+               QString &error)
+{
+    QSet<QString> assemblySet;
+    QSet<QString> jobSet;
+    QSet<QString> machineSet;
+    for (const CDBRecord_ScheduleEntry &entry : entries) {
+        (entry.OwnerTable == assembliesTable ? assemblySet : jobSet).insert(entry.OwnerID);
+        machineSet.insert(entry.MachineID);
+    }
+    const QStringList assemblyIds(assemblySet.cbegin(), assemblySet.cend());
+    const QStringList jobIds(jobSet.cbegin(), jobSet.cend());
+    const QStringList machineIds(machineSet.cbegin(), machineSet.cend());
+    const auto text = [](const QVariantList &row, int column) { return row.value(column).toString(); };
+    QHash<QString, QStringList> jobStatuses;
+    const bool read =
+        ExecForKeys(
+            db, QStringLiteral("SELECT ID, Name, Status FROM VL_Assemblies WHERE ID IN (%1)"), assemblyIds,
+            [&](const QVariantList &row) {
+                facts.assemblies.insert(text(row, 0), ScheduleOwnerInfo{true, text(row, 1), text(row, 2)});
+                return true;
+            },
+            error)
+        && ExecForKeys(
+            db, QStringLiteral("SELECT ID, Name FROM VL_Jobs WHERE ID IN (%1)"), jobIds,
+            [&](const QVariantList &row) {
+                facts.jobs.insert(text(row, 0), ScheduleOwnerInfo{true, text(row, 1), QString()});
+                return true;
+            },
+            error)
+        && ExecForKeys(
+            db, QStringLiteral("SELECT JobID, Status FROM VL_Assemblies WHERE JobID IN (%1)"), jobIds,
+            [&](const QVariantList &row) {
+                jobStatuses[text(row, 0)].append(text(row, 1));
+                return true;
+            },
+            error)
+        && ExecForKeys(
+            db, QStringLiteral("SELECT ID, Name, Status FROM VL_Machines WHERE ID IN (%1)"), machineIds,
+            [&](const QVariantList &row) {
+                const QString id = text(row, 0);
+                const QString name = text(row, 1);
+                const QString status = text(row, 2);
+                facts.machines.insert(id, ScheduleMachineInfo{true, name.isEmpty() ? id : name,
+                                                              status.isEmpty() ? DefaultMachineStatus() : status});
+                return true;
+            },
+            error)
+        && ExecForKeys(
+            db,
+            QStringLiteral("SELECT OwnerID, MachineID, SetupHours, RunHours, TeardownHours FROM "
+                           "VL_JobMachines WHERE OwnerTable = 'assemblies' AND OwnerID IN (%1)"),
+            assemblyIds,
+            [&](const QVariantList &row) {
+                const QString key = PairKey(text(row, 0), text(row, 1));
+                if (!facts.hoursOf.contains(key))
+                    facts.hoursOf.insert(key, TotalHoursText(text(row, 2), text(row, 3), text(row, 4)));
+                return true;
+            },
+            error)
+        && ExecForKeys(
+            db,
+            QStringLiteral("SELECT AssemblyID, ID, Name, Value FROM VL_JobAttributes WHERE Kind = "
+                           "'Required' AND AssemblyID IN (%1) ORDER BY AssemblyID, LOWER(Name), Name, ID"),
+            assemblyIds,
+            [&](const QVariantList &row) {
+                CDBRecord_JobAttribute attribute;
+                attribute.OwnerTable = assembliesTable;
+                attribute.OwnerID = text(row, 0);
+                attribute.ID = text(row, 1);
+                attribute.Name = text(row, 2);
+                attribute.Value = text(row, 3);
+                facts.required[attribute.OwnerID].append(attribute);
+                return true;
+            },
+            error);
+    if (!read)
+        return false;
+    for (auto job = facts.jobs.begin(); job != facts.jobs.end(); ++job) {
+        const QStringList statuses = jobStatuses.value(job.key());
+        if (statuses.isEmpty())
+            job->Status = QStringLiteral("Empty");
+        else
+            job->Status = statuses.count(AssemblyStatusBuilt()) == statuses.size() ? AssemblyStatusBuilt()
+                                                                                   : QStringLiteral("Not built");
+    }
+    // Only a machine whose required attributes count is looked at.
+    return facts.required.isEmpty() || CDBAccess_MachineAttributes::AllByMachine(db, facts.attributes, error);
+}
+
+// DescribeEntry over facts read beforehand: the same names, status and problem.
+void DescribeFromFacts(const CScheduleFacts &facts, CDBRecord_ScheduleEntry &entry)
+{
+    const bool isJob = entry.OwnerTable != assembliesTable;
+    const ScheduleOwnerInfo owner = (isJob ? facts.jobs : facts.assemblies).value(entry.OwnerID);
+    const ScheduleMachineInfo machine = facts.machines.value(entry.MachineID);
+    entry.JobName = owner.Found ? owner.Name : entry.OwnerID;
+    entry.JobStatus = owner.Found ? owner.Status : QString();
+    entry.MachineName = machine.Found ? machine.Name : entry.MachineID;
+    entry.Problem.clear();
+    if (entry.OwnerTable == jobsTable) {
+        entry.Problem = JobScheduleRefusalText(entry.JobName) + QStringLiteral(" Take this entry off the schedule.");
+        return;
+    }
+    if (!owner.Found || owner.Status == AssemblyStatusBuilt() || !machine.Found)
+        return;
+    const QString kind = ScheduleKindWord(entry.OwnerTable);
+    // Machines are put down for "assemblies" only: an entry of another table has none.
+    const auto hours = isJob ? facts.hoursOf.cend() : facts.hoursOf.constFind(PairKey(entry.OwnerID, entry.MachineID));
+    if (hours == facts.hoursOf.cend())
+        entry.Problem =
+            QStringLiteral("%1 is not put down for this %2: add it to its Machines first, with how long it runs.")
+                .arg(machine.Name, kind);
+    else if (HoursToSeconds(*hours) == 0)
+        entry.Problem = QStringLiteral("Nobody has said how long %1 runs for this %2: put its setup, run and teardown "
+                                       "time down first.")
+                            .arg(machine.Name, kind);
+    else if (machine.Status != onlineStatus)
+        entry.Problem = MachineOfflineText(machine.Name, machine.Status);
+    else
+        entry.Problem = MachineMisfitText(machine.Name, facts.attributes.value(entry.MachineID),
+                                          facts.required.value(entry.OwnerID));
+}
+
+} // namespace
+
 bool CDBAccess_Schedule::ListEntries(IDatabaseConnection &db, const QString &machineId, const QString &from,
                                      QList<CDBRecord_ScheduleEntry> &out, QString &error)
 {
@@ -425,13 +572,17 @@ bool CDBAccess_Schedule::ListEntries(IDatabaseConnection &db, const QString &mac
     if (!listed)
         return false;
     const QDateTime since = ParseScheduleTime(from);
-    for (CDBRecord_ScheduleEntry &entry : entries) {
-        if (since.isValid() && ParseScheduleTime(entry.EndsAt) < since)
-            continue;
-        if (!DescribeEntry(db, entry, error))
-            return false;
-        out.append(entry);
+    for (const CDBRecord_ScheduleEntry &entry : std::as_const(entries)) {
+        if (!since.isValid() || !(ParseScheduleTime(entry.EndsAt) < since))
+            out.append(entry);
     }
+    CScheduleFacts facts;
+    if (!ReadFacts(db, out, facts, error)) {
+        out.clear();
+        return false;
+    }
+    for (CDBRecord_ScheduleEntry &entry : out)
+        DescribeFromFacts(facts, entry);
     std::stable_sort(out.begin(), out.end(), [](const CDBRecord_ScheduleEntry &a, const CDBRecord_ScheduleEntry &b) {
         const int byName = a.MachineName.compare(b.MachineName, Qt::CaseInsensitive);
         if (byName != 0)

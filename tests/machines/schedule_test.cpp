@@ -552,6 +552,27 @@ TEST_P(Schedule, EntriesShowTheirProblemsAndJobsTheirSentence)
     EXPECT_EQ(second.value(QStringLiteral("problem")).toString(),
               JobScheduleRefusalText(QStringLiteral("Order 7")) + QStringLiteral(" Take this entry off the schedule."));
 
+    // The list reads its facts at once; each entry described alone reads the same.
+    entry(QStringLiteral("E3"), QStringLiteral("assemblies"), QStringLiteral("GONE"), QStringLiteral("M1"),
+          QStringLiteral("2024-05-08T08:00:00Z"), QStringLiteral("1"));
+    entry(QStringLiteral("E4"), QStringLiteral("assemblies"), QStringLiteral("A1"), QStringLiteral("NOM"),
+          QStringLiteral("2024-05-08T08:00:00Z"), QStringLiteral("1"));
+    run(QStringLiteral("UPDATE VL_Machines SET Status = '' WHERE ID = 'M1'"));
+    requires(QStringLiteral("A1"), QStringLiteral("Bed"), QStringLiteral("Large"));
+    QList<CDBRecord_ScheduleEntry> listed;
+    QString error;
+    ASSERT_TRUE(CDBAccess_Schedule::ListEntries(*db, QString(), QString(), listed, error)) << error.toStdString();
+    ASSERT_EQ(listed.size(), 4);
+    for (const CDBRecord_ScheduleEntry &one : listed) {
+        CDBRecord_ScheduleEntry alone = one;
+        ASSERT_TRUE(CDBAccess_Schedule::DescribeEntry(*db, alone, error)) << error.toStdString();
+        EXPECT_EQ(one.ToJson(), alone.ToJson()) << one.ID.toStdString();
+    }
+    // By machine name: the missing machine (its ID) first, without a problem.
+    EXPECT_EQ(listed.at(0).ID, QStringLiteral("E4"));
+    EXPECT_TRUE(listed.at(0).Problem.isEmpty());
+    EXPECT_TRUE(listed.at(1).Problem.contains(QStringLiteral("Bed"))) << listed.at(1).Problem.toStdString();
+
     const HttpReply view = send("GET", "/api/schedule/job?table=jobs&key=J1");
     ASSERT_EQ(view.status, 200) << view.body.constData();
     EXPECT_TRUE(view.json().value(QStringLiteral("scheduled")).toBool());
@@ -559,7 +580,6 @@ TEST_P(Schedule, EntriesShowTheirProblemsAndJobsTheirSentence)
               JobScheduleRefusalText(QStringLiteral("Order 7")));
     EXPECT_TRUE(view.json().value(QStringLiteral("machines")).toArray().isEmpty());
     QMap<QString, CDBRecord_ScheduleEntry> ofJob;
-    QString error;
     ASSERT_TRUE(CDBAccess_Schedule::ListForJob(*db, QStringLiteral("J1"), ofJob, error));
     EXPECT_EQ(ofJob.keys(), QStringList{QStringLiteral("A1")});
 }
