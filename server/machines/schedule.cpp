@@ -317,6 +317,19 @@ bool CDBAccess_Schedule::LoadOwnerInfo(IDatabaseConnection &db, const QString &o
     return true;
 }
 
+namespace {
+
+// LoadOwnerInfo as a DBResult code: Done, NotFound or Error.
+int FindOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, ScheduleOwnerInfo &owner,
+              QString &error)
+{
+    if (!CDBAccess_Schedule::LoadOwnerInfo(db, ownerTable, ownerId, owner, error))
+        return DBResult::Error;
+    return owner.Found ? DBResult::Done : DBResult::NotFound;
+}
+
+} // namespace
+
 bool CDBAccess_Schedule::LoadMachineInfo(IDatabaseConnection &db, const QString &machineId, ScheduleMachineInfo &info,
                                          QString &error)
 {
@@ -605,10 +618,8 @@ int CDBAccess_Schedule::LoadForOwner(IDatabaseConnection &db, const QString &own
         return CheckedWrite::Refused;
     }
     ScheduleOwnerInfo owner;
-    if (!LoadOwnerInfo(db, ownerTable, ownerId, owner, error))
-        return DBResult::Error;
-    if (!owner.Found)
-        return DBResult::NotFound;
+    if (const int found = FindOwner(db, ownerTable, ownerId, owner, error); found != DBResult::Done)
+        return found;
     OwnerProblem(ownerTable, owner, problem);
     QList<CDBRecord_ScheduleEntry> own;
     if (!List(db, ownerCondition, {BindText(ownerTable), BindText(ownerId)}, own, error))
@@ -676,10 +687,8 @@ int CDBAccess_Schedule::ScheduleAssembly(IDatabaseConnection &db, const QString 
         return DBResult::Error;
     }
     ScheduleOwnerInfo owner;
-    if (!LoadOwnerInfo(db, ownerTable, ownerId, owner, error))
-        return DBResult::Error;
-    if (!owner.Found)
-        return DBResult::NotFound;
+    if (const int found = FindOwner(db, ownerTable, ownerId, owner, error); found != DBResult::Done)
+        return found;
     OwnerProblem(ownerTable, owner, error);
     if (!error.isEmpty())
         return CheckedWrite::Refused;

@@ -119,6 +119,14 @@ std::optional<HttpResponse> ScheduleRoutes::guardOwner(const RouteContext &conte
     return api.requireDatabase();
 }
 
+std::optional<HttpResponse> ScheduleRoutes::readOwnerQuery(const RouteContext &context, CScheduleOwnerRequest &request)
+{
+    QString error;
+    if (!ReadScheduleOwnerQuery(context.request.query(), request, error))
+        return errorResponse(400, error);
+    return guardOwner(context, request);
+}
+
 HttpResponse ScheduleRoutes::getSchedule(const RouteContext &context)
 {
     const QUrlQuery query(context.request.url());
@@ -140,10 +148,7 @@ HttpResponse ScheduleRoutes::getSchedule(const RouteContext &context)
 HttpResponse ScheduleRoutes::getScheduleJob(const RouteContext &context)
 {
     CScheduleOwnerRequest request;
-    QString error;
-    if (!ReadScheduleOwnerQuery(context.request.query(), request, error))
-        return errorResponse(400, error);
-    if (GuardAnswer refused = guardOwner(context, request))
+    if (GuardAnswer refused = readOwnerQuery(context, request))
         return std::move(*refused);
     return scheduleOwnerResponse(context, request.ownerTable, request.ownerId);
 }
@@ -206,11 +211,9 @@ HttpResponse ScheduleRoutes::putScheduleJob(const RouteContext &context)
 HttpResponse ScheduleRoutes::deleteScheduleJob(const RouteContext &context)
 {
     CScheduleOwnerRequest request;
-    QString error;
-    if (!ReadScheduleOwnerQuery(context.request.query(), request, error))
-        return errorResponse(400, error);
-    if (GuardAnswer refused = guardOwner(context, request))
+    if (GuardAnswer refused = readOwnerQuery(context, request))
         return std::move(*refused);
+    QString error;
     switch (CDBAccess_Schedule::Unschedule(context.database(), request.ownerTable, request.ownerId, error)) {
     case DBResult::Done:
         return scheduleOwnerResponse(context, request.ownerTable, request.ownerId);

@@ -52,6 +52,8 @@ public:
     HttpResponse deleteScheduleJob(const RouteContext &context);
 
 private:
+    // The table and key of the query, then guardOwner.
+    std::optional<HttpResponse> readOwnerQuery(const RouteContext &context, CScheduleOwnerRequest &request);
     // The rights of a /job route on its table and the machines, then the database.
     std::optional<HttpResponse> guardOwner(const RouteContext &context, const CScheduleOwnerRequest &request);
     HttpResponse scheduleOwnerResponse(const RouteContext &context, const QString &ownerTable, const QString &ownerId);
