@@ -10,6 +10,7 @@
 // Prints "listening on <port>" once it accepts connections.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QHttpServer>
@@ -26,6 +27,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 #include <openssl/evp.h>
@@ -569,6 +571,193 @@ QHttpServerResponse makeNeeds(const QString &product)
                                            {QStringLiteral("needs"), needs}});
 }
 
+// The schedule: the rows of one machine's entries with what describes them, each read in one
+// statement for all of them, and the first free start found in one pass.
+const QString kScheduleColumns = QStringLiteral("ID, OwnerTable, OwnerID, MachineID, StartsAt, Hours, UserName, "
+                                                "DateAdded");
+
+qint64 scheduleSeconds(const QString &time)
+{
+    return QDateTime::fromString(time.trimmed(), Qt::ISODate).toSecsSinceEpoch();
+}
+
+QString scheduleText(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+           + QLatin1Char('Z');
+}
+
+qint64 hoursSeconds(const QString &hours)
+{
+    return qint64(hours.toDouble() * 3600);
+}
+
+struct FloorEntry
+{
+    QJsonObject json;
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+bool machineEntries(QSqlQuery &query, const QString &machine, QList<FloorEntry> &entries)
+{
+    if (!run(query,
+             QStringLiteral("SELECT %1 FROM VL_Schedule WHERE MachineID = ? ORDER BY StartsAt, ID")
+                 .arg(kScheduleColumns),
+             {machine}))
+        return false;
+    while (query.next()) {
+        FloorEntry entry;
+        entry.start = scheduleSeconds(query.value(4).toString());
+        entry.end = entry.start + hoursSeconds(query.value(5).toString());
+        entry.json = QJsonObject{{QStringLiteral("id"), query.value(0).toString()},
+                                 {QStringLiteral("ownerTable"), query.value(1).toString()},
+                                 {QStringLiteral("ownerId"), query.value(2).toString()},
+                                 {QStringLiteral("machineId"), query.value(3).toString()},
+                                 {QStringLiteral("startsAt"), scheduleText(entry.start)},
+                                 {QStringLiteral("endsAt"), scheduleText(entry.end)},
+                                 {QStringLiteral("hours"), query.value(5).toString()},
+                                 {QStringLiteral("userName"), query.value(6).toString()},
+                                 {QStringLiteral("dateAdded"), query.value(7).toString()}};
+        entries.append(entry);
+    }
+    return true;
+}
+
+QHttpServerResponse scheduleList(const QHttpServerRequest &request)
+{
+    const QString machine = QUrlQuery(request.url()).queryItemValue(QStringLiteral("machine"), QUrl::FullyDecoded);
+    QSqlQuery query(QSqlDatabase::database());
+    QList<FloorEntry> entries;
+    if (!machineEntries(query, machine, entries))
+        return fail(query.lastError().text());
+    QStringList owners;
+    for (const FloorEntry &entry : std::as_const(entries))
+        owners.append(entry.json.value(QStringLiteral("ownerId")).toString());
+    QHash<QString, QPair<QString, QString>> names;
+    QHash<QString, QString> hours;
+    QHash<QString, QStringList> required;
+    QString machineName;
+    QString status;
+    QSet<QString> machineHas;
+    if (!forKeys(query, QStringLiteral("SELECT ID, Name, Status FROM VL_Assemblies WHERE ID IN (%1)"), owners,
+                 [&](const QSqlQuery &row) {
+                     names.insert(row.value(0).toString(), {row.value(1).toString(), row.value(2).toString()});
+                 })
+        || !forKeys(query,
+                    QStringLiteral("SELECT OwnerID, MachineID, SetupHours, RunHours, TeardownHours FROM "
+                                   "VL_JobMachines WHERE OwnerTable = 'assemblies' AND OwnerID IN (%1)"),
+                    owners,
+                    [&](const QSqlQuery &row) {
+                        if (row.value(1).toString() == machine)
+                            hours.insert(row.value(0).toString(),
+                                         QString::number(row.value(2).toDouble() + row.value(3).toDouble()
+                                                         + row.value(4).toDouble()));
+                    })
+        || !forKeys(query,
+                    QStringLiteral("SELECT AssemblyID, Name, Value FROM VL_JobAttributes WHERE Kind = 'Required' AND "
+                                   "AssemblyID IN (%1)"),
+                    owners,
+                    [&](const QSqlQuery &row) {
+                        required[row.value(0).toString()].append(row.value(1).toString().toLower() + QLatin1Char('=')
+                                                                 + row.value(2).toString());
+                    })
+        || !run(query, QStringLiteral("SELECT Name, Status FROM VL_Machines WHERE ID = ?"), {machine}))
+        return fail(query.lastError().text());
+    if (query.next()) {
+        machineName = query.value(0).toString();
+        status = query.value(1).toString();
+    }
+    if (!run(query, QStringLiteral("SELECT Name, Value FROM VL_MachineAttributes WHERE MachineID = ?"), {machine}))
+        return fail(query.lastError().text());
+    while (query.next())
+        machineHas.insert(query.value(0).toString().toLower() + QLatin1Char('=') + query.value(1).toString());
+    QJsonArray list;
+    for (FloorEntry &entry : entries) {
+        const QString owner = entry.json.value(QStringLiteral("ownerId")).toString();
+        QString problem;
+        if (!hours.contains(owner))
+            problem = QStringLiteral("not put down");
+        else if (status != QLatin1String("Online"))
+            problem = QStringLiteral("offline");
+        for (const QString &attribute : required.value(owner)) {
+            if (problem.isEmpty() && !machineHas.contains(attribute))
+                problem = attribute;
+        }
+        entry.json.insert(QStringLiteral("jobName"), names.value(owner).first);
+        entry.json.insert(QStringLiteral("jobStatus"), names.value(owner).second);
+        entry.json.insert(QStringLiteral("machineName"), machineName);
+        entry.json.insert(QStringLiteral("problem"), problem);
+        list.append(entry.json);
+    }
+    return QHttpServerResponse(
+        QJsonObject{{QStringLiteral("entries"), list},
+                    {QStringLiteral("summary"),
+                     QStringLiteral("%1 assemblies are scheduled on 1 machine.").arg(entries.size())}});
+}
+
+QHttpServerResponse scheduleJob(const QHttpServerRequest &request)
+{
+    const QString key = QUrlQuery(request.url()).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+    QSqlQuery query(QSqlDatabase::database());
+    if (!run(query, QStringLiteral("SELECT Name, Status FROM VL_Assemblies WHERE ID = ?"), {key}))
+        return fail(query.lastError().text());
+    if (!query.next())
+        return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+    const QString name = query.value(0).toString();
+    if (!run(query,
+             QStringLiteral("SELECT %1 FROM VL_Schedule WHERE OwnerTable = 'assemblies' AND OwnerID = ? ORDER BY "
+                            "StartsAt, ID")
+                 .arg(kScheduleColumns),
+             {key}))
+        return fail(query.lastError().text());
+    QString ownId;
+    QJsonObject own;
+    if (query.next()) {
+        ownId = query.value(0).toString();
+        own = QJsonObject{{QStringLiteral("id"), ownId},
+                          {QStringLiteral("startsAt"), query.value(4).toString()},
+                          {QStringLiteral("hours"), query.value(5).toString()},
+                          {QStringLiteral("jobName"), name}};
+    }
+    if (!run(query,
+             QStringLiteral("SELECT J.MachineID, J.SetupHours, J.RunHours, J.TeardownHours, M.Name, M.Status FROM "
+                            "VL_JobMachines J JOIN VL_Machines M ON M.ID = J.MachineID WHERE J.OwnerTable = "
+                            "'assemblies' AND J.OwnerID = ?"),
+             {key}))
+        return fail(query.lastError().text());
+    QList<QJsonObject> options;
+    while (query.next())
+        options.append(
+            QJsonObject{{QStringLiteral("machineId"), query.value(0).toString()},
+                        {QStringLiteral("machineName"), query.value(4).toString()},
+                        {QStringLiteral("status"), query.value(5).toString()},
+                        {QStringLiteral("hours"), QString::number(query.value(1).toDouble() + query.value(2).toDouble()
+                                                                  + query.value(3).toDouble())}});
+    QJsonArray machines;
+    for (QJsonObject &option : options) {
+        QList<FloorEntry> entries;
+        if (!machineEntries(query, option.value(QStringLiteral("machineId")).toString(), entries))
+            return fail(query.lastError().text());
+        const qint64 length = hoursSeconds(option.value(QStringLiteral("hours")).toString());
+        qint64 start = (QDateTime::currentSecsSinceEpoch() + 899) / 900 * 900;
+        for (const FloorEntry &entry : std::as_const(entries)) {
+            if (entry.json.value(QStringLiteral("id")).toString() != ownId && entry.start < start + length
+                && start < entry.end)
+                start = entry.end;
+        }
+        option.insert(QStringLiteral("problem"), QString());
+        option.insert(QStringLiteral("nextFree"), scheduleText(start));
+        machines.append(option);
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("ownerTable"), QStringLiteral("assemblies")},
+                                           {QStringLiteral("jobId"), key},
+                                           {QStringLiteral("scheduled"), !ownId.isEmpty()},
+                                           {QStringLiteral("entry"), own},
+                                           {QStringLiteral("problem"), QString()},
+                                           {QStringLiteral("machines"), machines}});
+}
+
 // The count sheet: the page of the lot search with its total, the names of its parts, and the
 // product lots whose product's name holds every word.
 QHttpServerResponse stockCount(const QHttpServerRequest &request)
@@ -758,6 +947,10 @@ int main(int argc, char *argv[])
     http.route(QStringLiteral("/api/part-promotion/candidates"), QHttpServerRequest::Method::Get,
                [] { return promotionCandidates(); });
     http.route(QStringLiteral("/api/make-list"), QHttpServerRequest::Method::Get, [] { return makeList(); });
+    http.route(QStringLiteral("/api/schedule"), QHttpServerRequest::Method::Get,
+               [](const QHttpServerRequest &request) { return scheduleList(request); });
+    http.route(QStringLiteral("/api/schedule/job"), QHttpServerRequest::Method::Get,
+               [](const QHttpServerRequest &request) { return scheduleJob(request); });
     http.route(QStringLiteral("/api/products/<arg>/make-needs"), QHttpServerRequest::Method::Get,
                [](const QString &product) { return makeNeeds(product); });
     http.route(QStringLiteral("/api/stock-count"), QHttpServerRequest::Method::Get,

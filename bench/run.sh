@@ -187,6 +187,8 @@ cases=(
     "GET /api/make-list|/api/make-list"
     "GET /api/part-promotion/candidates|/api/part-promotion/candidates"
     "GET /api/products/WIDE-1/make-needs|/api/products/WIDE-1/make-needs"
+    "GET /api/schedule?machine= (2000 runs)|/api/schedule?machine=MC-SCHED"
+    "GET /api/schedule/job (2000 runs)|/api/schedule/job?table=assemblies&key=AS-00001"
     "POST /api/login|/api/login"
 )
 # CASES="make-list candidates" measures only the cases whose label holds one of the words.

@@ -19,11 +19,13 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 
 #include <cstdio>
 #include <random>
@@ -306,6 +308,52 @@ bool seedProductStructure(QSqlDatabase &db, int partCount, Random &random)
 // stand-in of the order table's name). A search uses neither: on PostgreSQL it needs every
 // column's index or the text table, so it runs the statement searches ran before there was
 // an index (a count, then the page).
+// One machine holding 2,000 back-to-back runs of an hour around the time of the seed, each of
+// an assembly that requires an attribute the machine has and is put down on it for its run.
+bool seedSchedule(QSqlDatabase &db)
+{
+    const int runs = 2000;
+    QSqlQuery query(db);
+    const QString added = dateText(1);
+    if (!query.exec(
+            QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, "
+                           "SerialNumber, Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('MC-SCHED', "
+                           "'Schedule press', '', '', 'Press', '', '', '', 'Online', '%1', '40')")
+                .arg(added))
+        || !query.exec(QStringLiteral("INSERT INTO VL_MachineAttributes (ID, MachineID, Name, Value, Description, "
+                                      "DateAdded) VALUES ('MA-SCHED', 'MC-SCHED', 'Bed', 'Large', '', '%1')")
+                           .arg(added))) {
+        std::fprintf(stderr, "bench_seed: %s\n", qPrintable(query.lastError().text()));
+        return false;
+    }
+    QSqlQuery assembly(db), machine(db), attribute(db), entry(db);
+    assembly.prepare(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, "
+                                    "TotalCost, BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, '', '', "
+                                    "'1', 'Planned', '', '', '', ?, '', '')"));
+    machine.prepare(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
+                                   "SetupHours, RunHours, TeardownHours) VALUES (?, 'assemblies', ?, 'MC-SCHED', '', "
+                                   "?, '0.25', '0.5', '0.25')"));
+    attribute.prepare(QStringLiteral("INSERT INTO VL_JobAttributes (ID, AssemblyID, Kind, Name, Value, DateAdded) "
+                                     "VALUES (?, ?, 'Required', 'Bed', 'Large', ?)"));
+    entry.prepare(QStringLiteral("INSERT INTO VL_Schedule (ID, OwnerTable, OwnerID, MachineID, StartsAt, Hours, "
+                                 "UserName, DateAdded) VALUES (?, 'assemblies', ?, 'MC-SCHED', ?, '1', 'bench', ?)"));
+    // Half of the runs lie before the seed, half after: the next free start is past them all.
+    const qint64 hour = 3600;
+    const qint64 first = (QDateTime::currentSecsSinceEpoch() / hour - runs / 2) * hour;
+    for (int i = 1; i <= runs; ++i) {
+        const QString id = number("AS-%05d", i);
+        const QString start = QDateTime::fromSecsSinceEpoch(first + (i - 1) * hour, QTimeZone::utc())
+                                  .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                              + QLatin1Char('Z');
+        if (!insert(assembly, {id, QStringLiteral("Run %1").arg(i), added})
+            || !insert(machine, {number("JM-%05d", i), id, added})
+            || !insert(attribute, {number("JA-%05d", i), id, added})
+            || !insert(entry, {number("SE-%05d", i), id, start, added}))
+            return false;
+    }
+    return true;
+}
+
 bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
 {
     const CDatabaseSearchedTable *parts = FindSearchedTable(QStringLiteral("VL_Parts"));
@@ -408,7 +456,7 @@ int main(int argc, char *argv[])
         Random structure(parser.value(seedOption).toUInt() + 2);
         const int partCount = parser.value(partsOption).toInt();
         if (!seedRows(db, partCount, parser.value(seedOption).toUInt()) || !seedProducts(db, products)
-            || !seedProductStructure(db, partCount, structure) || !db.commit())
+            || !seedProductStructure(db, partCount, structure) || !seedSchedule(db) || !db.commit())
             return 1;
         db.close();
     }

@@ -6,5 +6,4 @@
 void ApiServer::registerMachineRoutes() { }
 void ApiServer::registerOrderRoutes() { }
 void ApiServer::registerPurchaseRoutes() { }
-void ApiServer::registerScheduleRoutes() { }
 void ApiServer::registerPlanRoutes() { }

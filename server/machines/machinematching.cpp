@@ -88,11 +88,19 @@ bool MachineMeetsAssemblyRequirements(IDatabaseConnection &db, const QString &ow
     if (!CollatedJobAttributes(db, ownerTable, ownerId, required, preferred, error)
         || !CDBAccess_MachineAttributes::NameValuesOfMachine(db, machineId, machine, error))
         return false;
-    if (const CDBRecord_JobAttribute *unmet = FirstUnmet(machine, required))
-        misfit = QStringLiteral("%1 %2; this assembly requires %3 = %4.")
-                     .arg(NameOfRecord(db, CNamedTable::Machines, machineId),
-                          MachineAttributeStandingText(machine, *unmet), unmet->Name.trimmed(), unmet->Value.trimmed());
+    if (!MachineMeetsAllAttributes(machine, required))
+        misfit = MachineMisfitText(NameOfRecord(db, CNamedTable::Machines, machineId), machine, required);
     return true;
+}
+
+QString MachineMisfitText(const QString &machineName, const CMachineAttributeMap &machine,
+                          const QList<CDBRecord_JobAttribute> &required)
+{
+    const CDBRecord_JobAttribute *unmet = FirstUnmet(machine, required);
+    if (!unmet)
+        return QString();
+    return QStringLiteral("%1 %2; this assembly requires %3 = %4.")
+        .arg(machineName, MachineAttributeStandingText(machine, *unmet), unmet->Name.trimmed(), unmet->Value.trimmed());
 }
 
 bool MachinesFittingAssembly(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, bool &limited,

@@ -28,6 +28,10 @@ enum class CNamedTable { Machines, Assemblies, Jobs, AssemblyTemplates };
 // The record's name, or its ID when it has none, is not there or cannot be read.
 QString NameOfRecord(IDatabaseConnection &db, CNamedTable table, const QString &id);
 
+// The sentence for the first required attribute the machine (named so) does not meet; empty
+// when it meets them all.
+QString MachineMisfitText(const QString &machineName, const CMachineAttributeMap &machine,
+                          const QList<CDBRecord_JobAttribute> &required);
 // Whether the machine meets what the assembly (or the job, collated) requires: misfit names
 // the first attribute it does not meet, and is empty when it fits.
 bool MachineMeetsAssemblyRequirements(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,

@@ -190,6 +190,12 @@ const QHash<QString, Example> &examples()
         {QStringLiteral("PUT /api/job-template-lines/<arg>"),
          {QStringLiteral("/api/job-template-lines/JTL1"), R"({"quantity":"2"})"}},
         {QStringLiteral("DELETE /api/job-template-lines/<arg>"), {QStringLiteral("/api/job-template-lines/JTL1"), {}}},
+        // The schedule of one assembly names its table in the query or the body.
+        {QStringLiteral("GET /api/schedule/job"), {QStringLiteral("/api/schedule/job?table=assemblies&key=AS1"), {}}},
+        {QStringLiteral("PUT /api/schedule/job"),
+         {QStringLiteral("/api/schedule/job"), R"({"ownerTable":"assemblies","ownerId":"AS1","machineId":"MC1"})"}},
+        {QStringLiteral("DELETE /api/schedule/job"),
+         {QStringLiteral("/api/schedule/job?table=assemblies&key=AS1"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),

@@ -966,7 +966,11 @@ QList<CDBTableDescription> MakeDescriptions()
               {{QStringLiteral("WasteTypeID"), QStringLiteral("wasteTypes"), false},
                {QStringLiteral("PartID"), QStringLiteral("parts"), false}},
               TemplateWasteFields()),
-        Plain(ScheduleTableTemplate),
+        // Read in start order by the schedule's own statements.
+        WithFields(ScheduleTableTemplate,
+                   {IdField(), FieldText("ownerTable", "OwnerTable"), FieldText("ownerId", "OwnerID"),
+                    FieldText("machineId", "MachineID"), FieldText("startsAt", "StartsAt"), FieldText("hours", "Hours"),
+                    FieldText("userName", "UserName"), DateAdded()}),
 
         // Sales and purchasing
         Plain(CustomerOrdersTableTemplate),

@@ -1,0 +1,771 @@
+#include "server/machines/schedule.h"
+
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/recordaccess.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/tables.h"
+#include "server/db/transaction.h"
+#include "server/machines/hours.h"
+#include "server/machines/jobmachine.h"
+#include "server/machines/machineattribute.h"
+#include "server/machines/machinematching.h"
+#include "server/machines/machinestatus.h"
+#include "server/production/assembly.h"
+
+#include <QSet>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString assembliesTable = QStringLiteral("assemblies");
+const QString jobsTable = QStringLiteral("jobs");
+const QString onlineStatus = QStringLiteral("Online");
+const QString ownerCondition = QStringLiteral("OwnerTable = ? AND OwnerID = ?");
+const QString machineCondition = QStringLiteral("MachineID = ?");
+constexpr qint64 quarterHour = 900;
+
+bool IsScheduleOwner(const QString &ownerTable)
+{
+    return ownerTable == assembliesTable || ownerTable == jobsTable;
+}
+
+QString OnlyAssembliesText()
+{
+    return QStringLiteral("Only an assembly or a job of assemblies can be scheduled.");
+}
+
+QDateTime EndOf(const QDateTime &start, const QString &hours)
+{
+    return start.addSecs(HoursToSeconds(hours));
+}
+
+} // namespace
+
+QDateTime ParseScheduleTime(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QDateTime();
+    // ISODateWithMs reads fractional seconds too; a time without a zone reads as local time.
+    const QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return QDateTime();
+    return time.toUTC();
+}
+
+QString FormatScheduleTime(const QDateTime &time)
+{
+    if (!time.isValid())
+        return QString();
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+QString ScheduleTimeText(const QDateTime &time)
+{
+    if (!time.isValid())
+        return QString();
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QStringLiteral(" UTC");
+}
+
+qint64 HoursToSeconds(const QString &hours)
+{
+    qint64 hundredths = 0;
+    const QString trimmed = hours.trimmed();
+    if (trimmed.isEmpty() || !ParseFixedDecimal(trimmed, 2, hundredths) || hundredths <= 0)
+        return 0;
+    // Far beyond any run; a product that does not fit is no length either.
+    if (hundredths > std::numeric_limits<qint64>::max() / 36)
+        return 0;
+    return hundredths * 36;
+}
+
+const CDBFieldTable<CDBRecord_ScheduleEntry> &CDBRecord_ScheduleEntry::Fields()
+{
+    using R = CDBRecord_ScheduleEntry;
+    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Schedule")),
+                                        {
+                                            Bind("ID", &R::ID),
+                                            Bind("OwnerTable", &R::OwnerTable),
+                                            Bind("OwnerID", &R::OwnerID),
+                                            Bind("MachineID", &R::MachineID),
+                                            Bind("StartsAt", &R::StartsAt),
+                                            Bind("Hours", &R::Hours),
+                                            Bind("UserName", &R::UserName),
+                                            Bind("DateAdded", &R::DateAdded),
+                                        });
+    return table;
+}
+
+CDBRecord_ScheduleEntry CDBRecord_ScheduleEntry::ReadRow(const CDBQueryResult &result, int row)
+{
+    CDBRecord_ScheduleEntry entry = Fields().ReadRow(result, row);
+    const QDateTime start = ParseScheduleTime(entry.StartsAt);
+    entry.StartsAt = FormatScheduleTime(start);
+    entry.EndsAt = FormatScheduleTime(EndOf(start, entry.Hours));
+    return entry;
+}
+
+QJsonObject CDBRecord_ScheduleEntry::ToJson() const
+{
+    QJsonObject json = Fields().ToJson(*this);
+    json.insert(QStringLiteral("endsAt"), EndsAt);
+    json.insert(QStringLiteral("jobName"), JobName);
+    json.insert(QStringLiteral("jobStatus"), JobStatus);
+    json.insert(QStringLiteral("machineName"), MachineName);
+    json.insert(QStringLiteral("problem"), Problem);
+    return json;
+}
+
+QJsonObject ScheduleMachineOption::ToJson() const
+{
+    return QJsonObject{{QStringLiteral("machineId"), MachineID}, {QStringLiteral("machineName"), MachineName},
+                       {QStringLiteral("status"), Status},       {QStringLiteral("hours"), Hours},
+                       {QStringLiteral("problem"), Problem},     {QStringLiteral("nextFree"), NextFree}};
+}
+
+QString MachineOfflineText(const QString &name, const QString &status)
+{
+    return QStringLiteral("%1 is %2: it takes no work until it is online again.").arg(name, status.toLower());
+}
+
+QString ScheduleKindWord(const QString &ownerTable)
+{
+    return ownerTable == assembliesTable ? QStringLiteral("assembly") : QStringLiteral("job");
+}
+
+QString JobScheduleRefusalText(const QString &name)
+{
+    return QStringLiteral("%1 is a job, and a job is not scheduled as one assembly: its assemblies run on their own "
+                          "machines at their own times. Schedule each assembly.")
+        .arg(name.isEmpty() ? QStringLiteral("This") : name);
+}
+
+QString ScheduleSummaryText(const QList<CDBRecord_ScheduleEntry> &entries)
+{
+    if (entries.isEmpty())
+        return QStringLiteral("Nothing is scheduled.");
+    QSet<QString> machines;
+    qsizetype problems = 0;
+    for (const CDBRecord_ScheduleEntry &entry : entries) {
+        machines.insert(entry.MachineID);
+        if (!entry.Problem.isEmpty())
+            ++problems;
+    }
+    const QString assemblyPart = entries.size() == 1
+                                     ? QStringLiteral("1 assembly is scheduled")
+                                     : QStringLiteral("%1 assemblies are scheduled").arg(entries.size());
+    const QString machinePart =
+        machines.size() == 1 ? QStringLiteral("1 machine") : QStringLiteral("%1 machines").arg(machines.size());
+    const QString joined = QStringLiteral("%1 on %2").arg(assemblyPart, machinePart);
+    if (problems > 0)
+        return QStringLiteral("%1; %2 cannot run as planned.").arg(joined).arg(problems);
+    return joined + QLatin1Char('.');
+}
+
+const CDBRecord_ScheduleEntry *FirstClashingEntry(const QList<CDBRecord_ScheduleEntry> &entries, const QDateTime &start,
+                                                  const QDateTime &end, const QString &ownEntryId)
+{
+    for (const CDBRecord_ScheduleEntry &entry : entries) {
+        if (entry.ID == ownEntryId)
+            continue;
+        const QDateTime entryStart = ParseScheduleTime(entry.StartsAt);
+        const QDateTime entryEnd = ParseScheduleTime(entry.EndsAt);
+        if (entryStart < end && start < entryEnd)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QDateTime NextFreeStart(const QList<CDBRecord_ScheduleEntry> &entries, const QDateTime &from, qint64 seconds,
+                        const QString &ownEntryId)
+{
+    const qint64 s = from.toSecsSinceEpoch();
+    qint64 rounded = s;
+    if (s % quarterHour != 0)
+        rounded = (s / quarterHour) * quarterHour + quarterHour;
+    qint64 start = rounded;
+    // In start order a run that the candidate clashes with moves it to that run's end; runs
+    // listed before it end no later, so one pass finds the start.
+    for (const CDBRecord_ScheduleEntry &entry : entries) {
+        if (entry.ID == ownEntryId)
+            continue;
+        const QDateTime entryStart = ParseScheduleTime(entry.StartsAt);
+        const QDateTime entryEnd = ParseScheduleTime(entry.EndsAt);
+        if (!entryStart.isValid() || !entryEnd.isValid())
+            continue;
+        const qint64 a = entryStart.toSecsSinceEpoch();
+        const qint64 b = entryEnd.toSecsSinceEpoch();
+        if (a < start + seconds && start < b)
+            start = b;
+    }
+    return QDateTime::fromSecsSinceEpoch(start, QTimeZone::utc());
+}
+
+CDatabaseTableTemplate CDBAccess_Schedule::TableTemplate()
+{
+    return ScheduleTableTemplate();
+}
+
+int CDBAccess_Schedule::CountWhere(IDatabaseConnection &db, const QString &condition, const QVariantList &values,
+                                   QString &error)
+{
+    return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_Schedule WHERE ") + condition, values, error);
+}
+
+int CDBAccess_Schedule::CountByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                     QString &error)
+{
+    return CountWhere(db, ownerCondition, {BindText(ownerTable), BindText(ownerId)}, error);
+}
+
+int CDBAccess_Schedule::CountByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
+{
+    return CountWhere(db, machineCondition, {BindText(machineId)}, error);
+}
+
+bool CDBAccess_Schedule::List(IDatabaseConnection &db, const QString &condition, const QVariantList &values,
+                              QList<CDBRecord_ScheduleEntry> &out, QString &error)
+{
+    out.clear();
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
+    const QString sql = QStringLiteral("SELECT %1 FROM VL_Schedule%2 ORDER BY StartsAt, ID")
+                            .arg(CDBRecord_ScheduleEntry::Fields().Columns, where);
+    return db.Exec(db.LimitQuery(sql, MaxScheduleRows), values)
+               .ReadAll(out, MaxScheduleRows, &CDBRecord_ScheduleEntry::ReadRow, error)
+           == DBResult::Done;
+}
+
+bool CDBAccess_Schedule::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                       QString &error)
+{
+    return ExecStatement(db, QStringLiteral("DELETE FROM VL_Schedule WHERE OwnerTable = ? AND OwnerID = ?"),
+                         {BindText(ownerTable), BindText(ownerId)}, error)
+           == DBResult::Done;
+}
+
+bool CDBAccess_Schedule::DeleteByOwnerAndMachine(IDatabaseConnection &db, const QString &ownerTable,
+                                                 const QString &ownerId, const QString &machineId, QString &error)
+{
+    return ExecStatement(db,
+                         QStringLiteral(
+                             "DELETE FROM VL_Schedule WHERE OwnerTable = ? AND OwnerID = ? AND MachineID = ?"),
+                         {BindText(ownerTable), BindText(ownerId), BindText(machineId)}, error)
+           == DBResult::Done;
+}
+
+bool CDBAccess_Schedule::DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
+{
+    return ExecStatement(db, QStringLiteral("DELETE FROM VL_Schedule WHERE MachineID = ?"), {BindText(machineId)},
+                         error)
+           == DBResult::Done;
+}
+
+int CDBAccess_Schedule::Unschedule(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                   QString &error)
+{
+    const int count = CountByOwner(db, ownerTable, ownerId, error);
+    if (count < 0)
+        return DBResult::Error;
+    if (count == 0)
+        return DBResult::NotFound;
+    return DeleteByOwner(db, ownerTable, ownerId, error) ? DBResult::Done : DBResult::Error;
+}
+
+bool CDBAccess_Schedule::LoadOwnerInfo(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                       ScheduleOwnerInfo &info, QString &error)
+{
+    info = ScheduleOwnerInfo();
+    if (ownerTable == assembliesTable) {
+        const CDBQueryResult row =
+            db.Exec(QStringLiteral("SELECT Name, Status FROM VL_Assemblies WHERE ID = ?"), {BindText(ownerId)});
+        if (!row.Ok) {
+            error = row.Error;
+            return false;
+        }
+        if (!row.Rows.isEmpty()) {
+            info.Found = true;
+            info.Name = row.Value(0, 0).toString();
+            info.Status = row.Value(0, 1).toString();
+        }
+        return true;
+    }
+    const CDBQueryResult job = db.Exec(QStringLiteral("SELECT Name FROM VL_Jobs WHERE ID = ?"), {BindText(ownerId)});
+    const CDBQueryResult statuses =
+        db.Exec(db.LimitQuery(QStringLiteral("SELECT Status FROM VL_Assemblies WHERE JobID = ?"), MaxScheduleRows),
+                {BindText(ownerId)});
+    if (!job.Ok || !statuses.Ok) {
+        error = !job.Ok ? job.Error : statuses.Error;
+        return false;
+    }
+    if (job.Rows.isEmpty())
+        return true;
+    info.Found = true;
+    info.Name = job.Value(0, 0).toString();
+    if (statuses.Rows.isEmpty()) {
+        info.Status = QStringLiteral("Empty");
+        return true;
+    }
+    const bool allBuilt = std::all_of(statuses.Rows.cbegin(), statuses.Rows.cend(), [](const QVariantList &row) {
+        return row.value(0).toString() == AssemblyStatusBuilt();
+    });
+    info.Status = allBuilt ? AssemblyStatusBuilt() : QStringLiteral("Not built");
+    return true;
+}
+
+namespace {
+
+// LoadOwnerInfo as a DBResult code: Done, NotFound or Error.
+int FindOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, ScheduleOwnerInfo &owner,
+              QString &error)
+{
+    if (!CDBAccess_Schedule::LoadOwnerInfo(db, ownerTable, ownerId, owner, error))
+        return DBResult::Error;
+    return owner.Found ? DBResult::Done : DBResult::NotFound;
+}
+
+} // namespace
+
+bool CDBAccess_Schedule::LoadMachineInfo(IDatabaseConnection &db, const QString &machineId, ScheduleMachineInfo &info,
+                                         QString &error)
+{
+    info = ScheduleMachineInfo();
+    const CDBQueryResult row =
+        db.Exec(QStringLiteral("SELECT Name, Status FROM VL_Machines WHERE ID = ?"), {BindText(machineId)});
+    if (!row.Ok) {
+        error = row.Error;
+        return false;
+    }
+    if (row.Rows.isEmpty())
+        return true;
+    info.Found = true;
+    info.Name = row.Value(0, 0).toString();
+    info.Status = row.Value(0, 1).toString();
+    if (info.Name.isEmpty())
+        info.Name = machineId;
+    if (info.Status.isEmpty())
+        info.Status = DefaultMachineStatus();
+    return true;
+}
+
+void CDBAccess_Schedule::OwnerProblem(const QString &ownerTable, const ScheduleOwnerInfo &info, QString &problem)
+{
+    problem.clear();
+    if (ownerTable == assembliesTable) {
+        if (info.Status == AssemblyStatusBuilt())
+            problem = QStringLiteral("%1 is built already: there is nothing left to schedule.").arg(info.Name);
+        return;
+    }
+    problem = JobScheduleRefusalText(info.Name);
+}
+
+bool CDBAccess_Schedule::CheckMachineFit(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                         const QString &machineId, const ScheduleMachineInfo &machine, QString &hours,
+                                         QString &problem, QString &error)
+{
+    hours.clear();
+    problem.clear();
+    CDBRecord_JobMachine row;
+    const int found = CDBAccess_JobMachines::FindByOwnerAndMachine(db, ownerTable, ownerId, machineId, row, error);
+    if (found == DBResult::Error)
+        return false;
+    const QString kind = ScheduleKindWord(ownerTable);
+    if (found != DBResult::Done) {
+        problem = QStringLiteral("%1 is not put down for this %2: add it to its Machines first, with how long it runs.")
+                      .arg(machine.Name, kind);
+        return true;
+    }
+    hours = row.TotalHours();
+    if (HoursToSeconds(hours) == 0) {
+        hours.clear();
+        problem = QStringLiteral("Nobody has said how long %1 runs for this %2: put its setup, run and teardown time "
+                                 "down first.")
+                      .arg(machine.Name, kind);
+        return true;
+    }
+    if (machine.Status != onlineStatus) {
+        problem = MachineOfflineText(machine.Name, machine.Status);
+        return true;
+    }
+    return MachineMeetsAssemblyRequirements(db, ownerTable, ownerId, machineId, problem, error);
+}
+
+bool CDBAccess_Schedule::NextFreeOnMachine(IDatabaseConnection &db, const QString &machineId, const QString &hours,
+                                           const QString &start, const QString &ownEntryId, QString &nextFree,
+                                           QString &error)
+{
+    nextFree.clear();
+    QList<CDBRecord_ScheduleEntry> entries;
+    if (!List(db, machineCondition, {BindText(machineId)}, entries, error))
+        return false;
+    QDateTime from = ParseScheduleTime(start);
+    if (!from.isValid())
+        from = QDateTime::currentDateTimeUtc();
+    nextFree = FormatScheduleTime(NextFreeStart(entries, from, HoursToSeconds(hours), ownEntryId));
+    return true;
+}
+
+bool CDBAccess_Schedule::DescribeEntry(IDatabaseConnection &db, CDBRecord_ScheduleEntry &entry, QString &error)
+{
+    ScheduleOwnerInfo owner;
+    ScheduleMachineInfo machine;
+    if (!LoadOwnerInfo(db, entry.OwnerTable, entry.OwnerID, owner, error)
+        || !LoadMachineInfo(db, entry.MachineID, machine, error))
+        return false;
+    entry.JobName = owner.Found ? owner.Name : entry.OwnerID;
+    entry.JobStatus = owner.Found ? owner.Status : QString();
+    entry.MachineName = machine.Found ? machine.Name : entry.MachineID;
+    entry.Problem.clear();
+    if (entry.OwnerTable == jobsTable) {
+        entry.Problem = JobScheduleRefusalText(entry.JobName) + QStringLiteral(" Take this entry off the schedule.");
+        return true;
+    }
+    if (!owner.Found || owner.Status == AssemblyStatusBuilt() || !machine.Found)
+        return true;
+    QString hours;
+    return CheckMachineFit(db, entry.OwnerTable, entry.OwnerID, entry.MachineID, machine, hours, entry.Problem, error);
+}
+
+namespace {
+
+// What describing many entries needs, read in a fixed number of statements whatever their
+// number: the owners, the machines, the machines put down and the attributes that matter.
+struct CScheduleFacts
+{
+    QHash<QString, ScheduleOwnerInfo> assemblies;
+    QHash<QString, ScheduleOwnerInfo> jobs;
+    QHash<QString, ScheduleMachineInfo> machines;
+    QHash<QString, QString> hoursOf; // "owner\nmachine": the first row's total hours
+    QHash<QString, QList<CDBRecord_JobAttribute>> required;
+    CMachineAttributeMaps attributes;
+};
+
+QString PairKey(const QString &ownerId, const QString &machineId)
+{
+    return ownerId + QLatin1Char('\n') + machineId;
+}
+
+bool ReadFacts(IDatabaseConnection &db, const QList<CDBRecord_ScheduleEntry> &entries, CScheduleFacts &facts,
+               QString &error)
+{
+    QSet<QString> assemblySet;
+    QSet<QString> jobSet;
+    QSet<QString> machineSet;
+    for (const CDBRecord_ScheduleEntry &entry : entries) {
+        (entry.OwnerTable == assembliesTable ? assemblySet : jobSet).insert(entry.OwnerID);
+        machineSet.insert(entry.MachineID);
+    }
+    const QStringList assemblyIds(assemblySet.cbegin(), assemblySet.cend());
+    const QStringList jobIds(jobSet.cbegin(), jobSet.cend());
+    const QStringList machineIds(machineSet.cbegin(), machineSet.cend());
+    const auto text = [](const QVariantList &row, int column) { return row.value(column).toString(); };
+    QHash<QString, QStringList> jobStatuses;
+    const bool read =
+        ExecForKeys(
+            db, QStringLiteral("SELECT ID, Name, Status FROM VL_Assemblies WHERE ID IN (%1)"), assemblyIds,
+            [&](const QVariantList &row) {
+                facts.assemblies.insert(text(row, 0), ScheduleOwnerInfo{true, text(row, 1), text(row, 2)});
+                return true;
+            },
+            error)
+        && ExecForKeys(
+            db, QStringLiteral("SELECT ID, Name FROM VL_Jobs WHERE ID IN (%1)"), jobIds,
+            [&](const QVariantList &row) {
+                facts.jobs.insert(text(row, 0), ScheduleOwnerInfo{true, text(row, 1), QString()});
+                return true;
+            },
+            error)
+        && ExecForKeys(
+            db, QStringLiteral("SELECT JobID, Status FROM VL_Assemblies WHERE JobID IN (%1)"), jobIds,
+            [&](const QVariantList &row) {
+                jobStatuses[text(row, 0)].append(text(row, 1));
+                return true;
+            },
+            error)
+        && ExecForKeys(
+            db, QStringLiteral("SELECT ID, Name, Status FROM VL_Machines WHERE ID IN (%1)"), machineIds,
+            [&](const QVariantList &row) {
+                const QString id = text(row, 0);
+                const QString name = text(row, 1);
+                const QString status = text(row, 2);
+                facts.machines.insert(id, ScheduleMachineInfo{true, name.isEmpty() ? id : name,
+                                                              status.isEmpty() ? DefaultMachineStatus() : status});
+                return true;
+            },
+            error)
+        && ExecForKeys(
+            db,
+            QStringLiteral("SELECT OwnerID, MachineID, SetupHours, RunHours, TeardownHours FROM "
+                           "VL_JobMachines WHERE OwnerTable = 'assemblies' AND OwnerID IN (%1)"),
+            assemblyIds,
+            [&](const QVariantList &row) {
+                const QString key = PairKey(text(row, 0), text(row, 1));
+                if (!facts.hoursOf.contains(key))
+                    facts.hoursOf.insert(key, TotalHoursText(text(row, 2), text(row, 3), text(row, 4)));
+                return true;
+            },
+            error)
+        && ExecForKeys(
+            db,
+            QStringLiteral("SELECT AssemblyID, ID, Name, Value FROM VL_JobAttributes WHERE Kind = "
+                           "'Required' AND AssemblyID IN (%1) ORDER BY AssemblyID, LOWER(Name), Name, ID"),
+            assemblyIds,
+            [&](const QVariantList &row) {
+                CDBRecord_JobAttribute attribute;
+                attribute.OwnerTable = assembliesTable;
+                attribute.OwnerID = text(row, 0);
+                attribute.ID = text(row, 1);
+                attribute.Name = text(row, 2);
+                attribute.Value = text(row, 3);
+                facts.required[attribute.OwnerID].append(attribute);
+                return true;
+            },
+            error);
+    if (!read)
+        return false;
+    for (auto job = facts.jobs.begin(); job != facts.jobs.end(); ++job) {
+        const QStringList statuses = jobStatuses.value(job.key());
+        if (statuses.isEmpty())
+            job->Status = QStringLiteral("Empty");
+        else
+            job->Status = statuses.count(AssemblyStatusBuilt()) == statuses.size() ? AssemblyStatusBuilt()
+                                                                                   : QStringLiteral("Not built");
+    }
+    // Only a machine whose required attributes count is looked at.
+    return facts.required.isEmpty() || CDBAccess_MachineAttributes::AllByMachine(db, facts.attributes, error);
+}
+
+// DescribeEntry over facts read beforehand: the same names, status and problem.
+void DescribeFromFacts(const CScheduleFacts &facts, CDBRecord_ScheduleEntry &entry)
+{
+    const bool isJob = entry.OwnerTable != assembliesTable;
+    const ScheduleOwnerInfo owner = (isJob ? facts.jobs : facts.assemblies).value(entry.OwnerID);
+    const ScheduleMachineInfo machine = facts.machines.value(entry.MachineID);
+    entry.JobName = owner.Found ? owner.Name : entry.OwnerID;
+    entry.JobStatus = owner.Found ? owner.Status : QString();
+    entry.MachineName = machine.Found ? machine.Name : entry.MachineID;
+    entry.Problem.clear();
+    if (entry.OwnerTable == jobsTable) {
+        entry.Problem = JobScheduleRefusalText(entry.JobName) + QStringLiteral(" Take this entry off the schedule.");
+        return;
+    }
+    if (!owner.Found || owner.Status == AssemblyStatusBuilt() || !machine.Found)
+        return;
+    const QString kind = ScheduleKindWord(entry.OwnerTable);
+    // Machines are put down for "assemblies" only: an entry of another table has none.
+    const auto hours = isJob ? facts.hoursOf.cend() : facts.hoursOf.constFind(PairKey(entry.OwnerID, entry.MachineID));
+    if (hours == facts.hoursOf.cend())
+        entry.Problem =
+            QStringLiteral("%1 is not put down for this %2: add it to its Machines first, with how long it runs.")
+                .arg(machine.Name, kind);
+    else if (HoursToSeconds(*hours) == 0)
+        entry.Problem = QStringLiteral("Nobody has said how long %1 runs for this %2: put its setup, run and teardown "
+                                       "time down first.")
+                            .arg(machine.Name, kind);
+    else if (machine.Status != onlineStatus)
+        entry.Problem = MachineOfflineText(machine.Name, machine.Status);
+    else
+        entry.Problem = MachineMisfitText(machine.Name, facts.attributes.value(entry.MachineID),
+                                          facts.required.value(entry.OwnerID));
+}
+
+} // namespace
+
+bool CDBAccess_Schedule::ListEntries(IDatabaseConnection &db, const QString &machineId, const QString &from,
+                                     QList<CDBRecord_ScheduleEntry> &out, QString &error)
+{
+    out.clear();
+    QList<CDBRecord_ScheduleEntry> entries;
+    const bool listed = machineId.isEmpty() ? List(db, QString(), {}, entries, error)
+                                            : List(db, machineCondition, {BindText(machineId)}, entries, error);
+    if (!listed)
+        return false;
+    const QDateTime since = ParseScheduleTime(from);
+    for (const CDBRecord_ScheduleEntry &entry : std::as_const(entries)) {
+        if (!since.isValid() || !(ParseScheduleTime(entry.EndsAt) < since))
+            out.append(entry);
+    }
+    CScheduleFacts facts;
+    if (!ReadFacts(db, out, facts, error)) {
+        out.clear();
+        return false;
+    }
+    for (CDBRecord_ScheduleEntry &entry : out)
+        DescribeFromFacts(facts, entry);
+    std::stable_sort(out.begin(), out.end(), [](const CDBRecord_ScheduleEntry &a, const CDBRecord_ScheduleEntry &b) {
+        const int byName = a.MachineName.compare(b.MachineName, Qt::CaseInsensitive);
+        if (byName != 0)
+            return byName < 0;
+        return a.StartsAt < b.StartsAt;
+    });
+    return true;
+}
+
+int CDBAccess_Schedule::LoadForOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                     const QString &from, bool &scheduled, CDBRecord_ScheduleEntry &entry,
+                                     QString &problem, QList<ScheduleMachineOption> &options, QString &error)
+{
+    scheduled = false;
+    entry = CDBRecord_ScheduleEntry();
+    problem.clear();
+    options.clear();
+    if (!IsScheduleOwner(ownerTable)) {
+        error = OnlyAssembliesText();
+        return CheckedWrite::Refused;
+    }
+    ScheduleOwnerInfo owner;
+    if (const int found = FindOwner(db, ownerTable, ownerId, owner, error); found != DBResult::Done)
+        return found;
+    OwnerProblem(ownerTable, owner, problem);
+    QList<CDBRecord_ScheduleEntry> own;
+    if (!List(db, ownerCondition, {BindText(ownerTable), BindText(ownerId)}, own, error))
+        return DBResult::Error;
+    if (!own.isEmpty()) {
+        scheduled = true;
+        entry = own.constFirst();
+        if (!DescribeEntry(db, entry, error))
+            return DBResult::Error;
+    }
+    if (ownerTable == jobsTable)
+        return DBResult::Done;
+    QList<CDBRecord_JobMachine> rows;
+    if (CDBAccess_JobMachines::ListByOwner(db, ownerTable, ownerId, rows, error) != DBResult::Done)
+        return DBResult::Error;
+    for (const CDBRecord_JobMachine &row : std::as_const(rows)) {
+        ScheduleMachineInfo machine;
+        if (!LoadMachineInfo(db, row.MachineID, machine, error))
+            return DBResult::Error;
+        if (!machine.Found)
+            continue;
+        ScheduleMachineOption option;
+        option.MachineID = row.MachineID;
+        option.MachineName = machine.Name;
+        option.Status = machine.Status;
+        if (!CheckMachineFit(db, ownerTable, ownerId, row.MachineID, machine, option.Hours, option.Problem, error))
+            return DBResult::Error;
+        if (option.Problem.isEmpty() && problem.isEmpty()
+            && !NextFreeOnMachine(db, row.MachineID, option.Hours, from, scheduled ? entry.ID : QString(),
+                                  option.NextFree, error))
+            return DBResult::Error;
+        options.append(option);
+    }
+    return DBResult::Done;
+}
+
+bool CDBAccess_Schedule::ListForJob(IDatabaseConnection &db, const QString &jobId,
+                                    QMap<QString, CDBRecord_ScheduleEntry> &out, QString &error)
+{
+    out.clear();
+    QList<CDBRecord_ScheduleEntry> entries;
+    if (!List(db, QStringLiteral("OwnerTable = ? AND OwnerID IN (SELECT ID FROM VL_Assemblies WHERE JobID = ?)"),
+              {assembliesTable, BindText(jobId)}, entries, error))
+        return false;
+    for (CDBRecord_ScheduleEntry &entry : entries) {
+        if (!DescribeEntry(db, entry, error))
+            return false;
+        out.insert(entry.OwnerID, entry);
+    }
+    return true;
+}
+
+int CDBAccess_Schedule::ScheduleAssembly(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                         const QString &machineId, const QString &start, const QString &userName,
+                                         const QString &now, CDBRecord_ScheduleEntry &entry, QString &error)
+{
+    entry = CDBRecord_ScheduleEntry();
+    if (!IsScheduleOwner(ownerTable)) {
+        error = OnlyAssembliesText();
+        return CheckedWrite::Refused;
+    }
+    CDBTransaction transaction(db);
+    if (!transaction.Ok()) {
+        error = QStringLiteral("starting the transaction: %1").arg(transaction.Error());
+        return DBResult::Error;
+    }
+    ScheduleOwnerInfo owner;
+    if (const int found = FindOwner(db, ownerTable, ownerId, owner, error); found != DBResult::Done)
+        return found;
+    OwnerProblem(ownerTable, owner, error);
+    if (!error.isEmpty())
+        return CheckedWrite::Refused;
+    ScheduleMachineInfo machine;
+    if (!LoadMachineInfo(db, machineId, machine, error))
+        return DBResult::Error;
+    if (!machine.Found) {
+        error = machineId.isEmpty() ? QStringLiteral("Say which machine it is to run on.")
+                                    : QStringLiteral("There is no machine %1.").arg(machineId);
+        return CheckedWrite::Refused;
+    }
+    QString hours;
+    QString problem;
+    if (!CheckMachineFit(db, ownerTable, ownerId, machineId, machine, hours, problem, error))
+        return DBResult::Error;
+    if (!problem.isEmpty()) {
+        error = problem;
+        return CheckedWrite::Refused;
+    }
+    QList<CDBRecord_ScheduleEntry> own;
+    QList<CDBRecord_ScheduleEntry> onMachine;
+    if (!List(db, ownerCondition, {BindText(ownerTable), BindText(ownerId)}, own, error)
+        || !List(db, machineCondition, {BindText(machineId)}, onMachine, error))
+        return DBResult::Error;
+    const QString ownEntryId = own.isEmpty() ? QString() : own.constFirst().ID;
+    QString startText = start.trimmed();
+    if (startText.isEmpty()) {
+        QDateTime from = ParseScheduleTime(now);
+        if (!from.isValid())
+            from = QDateTime::currentDateTimeUtc();
+        startText = FormatScheduleTime(NextFreeStart(onMachine, from, HoursToSeconds(hours), ownEntryId));
+    }
+    const QDateTime begin = ParseScheduleTime(startText);
+    if (!begin.isValid()) {
+        error = QStringLiteral("\"%1\" is no date and time to start at.").arg(startText);
+        return CheckedWrite::Refused;
+    }
+    const QDateTime end = EndOf(begin, hours);
+    if (const CDBRecord_ScheduleEntry *clash = FirstClashingEntry(onMachine, begin, end, ownEntryId)) {
+        CDBRecord_ScheduleEntry busy = *clash;
+        if (!DescribeEntry(db, busy, error))
+            return DBResult::Error;
+        error = QStringLiteral("%1 is busy then: %2 runs on it from %3 to %4. Two assemblies cannot run on a machine "
+                               "at once.")
+                    .arg(machine.Name, busy.JobName, ScheduleTimeText(ParseScheduleTime(busy.StartsAt)),
+                         ScheduleTimeText(ParseScheduleTime(busy.EndsAt)));
+        return CheckedWrite::Refused;
+    }
+    if (!DeleteByOwner(db, ownerTable, ownerId, error))
+        return DBResult::Error;
+    CDBRecord_ScheduleEntry made;
+    made.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    made.OwnerTable = ownerTable;
+    made.OwnerID = ownerId;
+    made.MachineID = machineId;
+    made.StartsAt = FormatScheduleTime(begin);
+    made.EndsAt = FormatScheduleTime(end);
+    made.Hours = hours;
+    made.UserName = userName.trimmed();
+    made.DateAdded = now;
+    if (ExecStatement(db,
+                      QStringLiteral("INSERT INTO VL_Schedule (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                          .arg(CDBRecord_ScheduleEntry::Fields().Columns),
+                      {BindText(made.ID), BindText(made.OwnerTable), BindText(made.OwnerID), BindText(made.MachineID),
+                       BindText(made.StartsAt), BindText(made.Hours), BindText(made.UserName),
+                       BindText(made.DateAdded)},
+                      error)
+        != DBResult::Done)
+        return DBResult::Error;
+    // Described before the commit: a failure here writes nothing rather than answering a
+    // failure for an entry that stays.
+    if (!DescribeEntry(db, made, error))
+        return DBResult::Error;
+    if (!transaction.Commit()) {
+        error = QStringLiteral("completing the transaction: %1").arg(transaction.Error());
+        return DBResult::Error;
+    }
+    entry = made;
+    return DBResult::Done;
+}

@@ -1,0 +1,274 @@
+#include "server/machines/scheduleroutes.h"
+
+#include "server/api/apilog.h"
+#include "server/api/apiserver.h"
+#include "server/api/guards.h"
+#include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/validators.h"
+#include "server/db/writeunit.h"
+#include "server/machines/plannedwork.h"
+#include "server/machines/schedule.h"
+#include "server/production/job.h"
+
+#include <QJsonArray>
+
+namespace {
+
+const QString assembliesTable = QStringLiteral("assemblies");
+const QString jobsTable = QStringLiteral("jobs");
+const QString machinesArea = QStringLiteral("machines");
+// Longest value a body member may have: an ID column holds 200 characters, a time 30.
+constexpr int MaxScheduleValue = 200;
+
+bool IsOwnerTable(const QString &table)
+{
+    return table == assembliesTable || table == jobsTable;
+}
+
+QString NotScheduledText()
+{
+    return QStringLiteral("The assembly could not be scheduled.");
+}
+
+QString NotReadText()
+{
+    return QStringLiteral("The schedule could not be read.");
+}
+
+QString NoSuchOwnerText(const QString &ownerTable)
+{
+    return QStringLiteral("There is no such %1.").arg(ScheduleKindWord(ownerTable));
+}
+
+QString BodyText(const QJsonObject &body, const QString &key)
+{
+    const QJsonValue value = body.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+} // namespace
+
+bool ReadScheduleOwnerQuery(const QUrlQuery &query, CScheduleOwnerRequest &request, QString &error)
+{
+    request = CScheduleOwnerRequest();
+    request.ownerTable = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
+    request.ownerId = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+    if (IsOwnerTable(request.ownerTable) && !request.ownerId.isEmpty())
+        return true;
+    error = QStringLiteral("Say which assembly: ?table=assemblies (or jobs) &key=<its ID>.");
+    return false;
+}
+
+bool ReadScheduleOwnerBody(const QJsonObject &body, CScheduleOwnerRequest &request, QString &error)
+{
+    request = CScheduleOwnerRequest();
+    request.ownerTable = BodyText(body, QStringLiteral("ownerTable"));
+    request.ownerId = BodyText(body, QStringLiteral("ownerId"));
+    request.machineId = BodyText(body, QStringLiteral("machineId"));
+    request.startsAt = BodyText(body, QStringLiteral("startsAt"));
+    if (!IsOwnerTable(request.ownerTable) || request.ownerId.isEmpty()) {
+        error = QStringLiteral("Say which assembly: \"ownerTable\" (assemblies or jobs) and \"ownerId\".");
+        return false;
+    }
+    const QList<QPair<QString, const QString *>> values = {{QStringLiteral("\"ownerId\""), &request.ownerId},
+                                                           {QStringLiteral("\"machineId\""), &request.machineId},
+                                                           {QStringLiteral("\"startsAt\""), &request.startsAt}};
+    for (const auto &value : values) {
+        if (!CheckStorableText(*value.second, value.first, error))
+            return false;
+        if (value.second->size() > MaxScheduleValue) {
+            error = QStringLiteral("%1 is longer than %2 characters.").arg(value.first).arg(MaxScheduleValue);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ApiServer::registerScheduleRoutes()
+{
+    const auto schedule = [this](HttpResponse (ScheduleRoutes::*handler)(const RouteContext &)) {
+        return GuardedHandler(
+            [this, handler](const RouteContext &context) { return (ScheduleRoutes(*this).*handler)(context); });
+    };
+    const QString owners = assembliesTable + QLatin1Char('|') + jobsTable;
+    const QString job = QStringLiteral("/api/schedule/job");
+    // The entries name assemblies and jobs: their right after the machines'.
+    addRoute(QStringLiteral("/api/schedule"), HttpMethod::Get,
+             RouteAccess::right(machinesArea, PermissionVerb::Read)
+                 .andRight(assembliesTable, PermissionVerb::Read)
+                 .withDatabase(),
+             schedule(&ScheduleRoutes::getSchedule));
+    addRoute(job, HttpMethod::Get,
+             RouteAccess::right(owners, PermissionVerb::Read).andRight(machinesArea, PermissionVerb::Read),
+             schedule(&ScheduleRoutes::getScheduleJob));
+    addRoute(job, HttpMethod::Put,
+             RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read).withBody(),
+             schedule(&ScheduleRoutes::putScheduleJob));
+    addRoute(job, HttpMethod::Delete,
+             RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read),
+             schedule(&ScheduleRoutes::deleteScheduleJob));
+}
+
+std::optional<HttpResponse> ScheduleRoutes::guardOwner(const RouteContext &context,
+                                                       const CScheduleOwnerRequest &request)
+{
+    if (GuardAnswer refused = context.permit(request.ownerTable))
+        return refused;
+    if (GuardAnswer refused = permissionRefusal(context.caller, machinesArea, PermissionVerb::Read))
+        return refused;
+    return api.requireDatabase();
+}
+
+std::optional<HttpResponse> ScheduleRoutes::readOwnerQuery(const RouteContext &context, CScheduleOwnerRequest &request)
+{
+    QString error;
+    if (!ReadScheduleOwnerQuery(context.request.query(), request, error))
+        return errorResponse(400, error);
+    return guardOwner(context, request);
+}
+
+HttpResponse ScheduleRoutes::getSchedule(const RouteContext &context)
+{
+    const QUrlQuery query(context.request.url());
+    const QString from = query.queryItemValue(QStringLiteral("from"), QUrl::FullyDecoded);
+    const QString machine = query.queryItemValue(QStringLiteral("machine"), QUrl::FullyDecoded);
+    QList<CDBRecord_ScheduleEntry> entries;
+    QString error;
+    if (!CDBAccess_Schedule::ListEntries(context.database(), machine, from, entries, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the schedule failed: %1").arg(error);
+        return errorResponse(500, NotReadText());
+    }
+    QJsonArray list;
+    for (const CDBRecord_ScheduleEntry &entry : std::as_const(entries))
+        list.append(entry.ToJson());
+    return HttpResponse(
+        QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("summary"), ScheduleSummaryText(entries)}});
+}
+
+HttpResponse ScheduleRoutes::getScheduleJob(const RouteContext &context)
+{
+    CScheduleOwnerRequest request;
+    if (GuardAnswer refused = readOwnerQuery(context, request))
+        return std::move(*refused);
+    return scheduleOwnerResponse(context, request.ownerTable, request.ownerId);
+}
+
+HttpResponse ScheduleRoutes::putScheduleJob(const RouteContext &context)
+{
+    CScheduleOwnerRequest request;
+    QString error;
+    if (!ReadScheduleOwnerBody(context.body, request, error))
+        return errorResponse(400, error);
+    if (GuardAnswer refused = guardOwner(context, request))
+        return std::move(*refused);
+    IDatabaseConnection &db = context.database();
+    if (request.ownerTable == jobsTable) {
+        CDBRecord_Job job;
+        const int found = CDBAccess_Jobs::Get(db, request.ownerId, job, error);
+        if (found == DBResult::Done)
+            return errorResponse(409, JobScheduleRefusalText(job.Name));
+        if (found == DBResult::NotFound)
+            return errorResponse(404, QStringLiteral("There is no such job."));
+        qCWarning(lcApi).noquote() << QStringLiteral("loading job %1 failed: %2").arg(request.ownerId, error);
+        return errorResponse(500, NotScheduledText());
+    }
+    // Putting the planned machine down and scheduling are one unit: a refusal or failure of
+    // either leaves neither the machine row (with its cost) nor the entry.
+    enum class Step { PutDown, Schedule };
+    Step failedAt = Step::PutDown;
+    CDBRecord_ScheduleEntry entry;
+    const int result = RunAsOneUnit(db, error, [&]() -> int {
+        bool added = false;
+        const int putDown = PutDownMachineWithPlannedTimes(db, request.ownerTable, request.ownerId, request.machineId,
+                                                           utcNowText(), added, error);
+        if (putDown != CheckedWrite::Done)
+            return putDown;
+        failedAt = Step::Schedule;
+        return CDBAccess_Schedule::ScheduleAssembly(db, request.ownerTable, request.ownerId, request.machineId,
+                                                    request.startsAt, context.caller.userName, utcNowText(), entry,
+                                                    error);
+    });
+    switch (result) {
+    case CheckedWrite::Done:
+        break;
+    case CheckedWrite::NotFound:
+        return errorResponse(404, NoSuchOwnerText(request.ownerTable));
+    case CheckedWrite::Refused:
+        return errorResponse(409, error);
+    default:
+        qCWarning(lcApi).noquote() << (failedAt == Step::PutDown
+                                           ? QStringLiteral("putting the planned machine down for %1 %2 failed: %3")
+                                           : QStringLiteral("scheduling %1 %2 failed: %3"))
+                                          .arg(request.ownerTable, request.ownerId, error);
+        return errorResponse(500, NotScheduledText());
+    }
+    const QString who = context.caller.userName.isEmpty() ? QStringLiteral("somebody") : context.caller.userName;
+    qCInfo(lcApi).noquote() << QStringLiteral("%1 scheduled on %2 from %3 by %4")
+                                   .arg(entry.JobName, entry.MachineName, entry.StartsAt, who);
+    return scheduleOwnerResponse(context, request.ownerTable, request.ownerId);
+}
+
+HttpResponse ScheduleRoutes::deleteScheduleJob(const RouteContext &context)
+{
+    CScheduleOwnerRequest request;
+    if (GuardAnswer refused = readOwnerQuery(context, request))
+        return std::move(*refused);
+    QString error;
+    switch (CDBAccess_Schedule::Unschedule(context.database(), request.ownerTable, request.ownerId, error)) {
+    case DBResult::Done:
+        return scheduleOwnerResponse(context, request.ownerTable, request.ownerId);
+    case DBResult::NotFound:
+        return errorResponse(409, QStringLiteral("It is not scheduled."));
+    default:
+        qCWarning(lcApi).noquote() << QStringLiteral("taking %1 %2 off the schedule failed: %3")
+                                          .arg(request.ownerTable, request.ownerId, error);
+        return errorResponse(500, QStringLiteral("The assembly could not be taken off the schedule."));
+    }
+}
+
+HttpResponse ScheduleRoutes::scheduleOwnerResponse(const RouteContext &context, const QString &ownerTable,
+                                                   const QString &ownerId)
+{
+    IDatabaseConnection &db = context.database();
+    bool scheduled = false;
+    CDBRecord_ScheduleEntry entry;
+    QString problem;
+    QList<ScheduleMachineOption> options;
+    QString error;
+    switch (CDBAccess_Schedule::LoadForOwner(db, ownerTable, ownerId, utcNowText(), scheduled, entry, problem, options,
+                                             error)) {
+    case CheckedWrite::Done:
+        break;
+    case CheckedWrite::NotFound:
+        return errorResponse(404, NoSuchOwnerText(ownerTable));
+    case CheckedWrite::Refused:
+        return errorResponse(400, error);
+    default:
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("reading the schedule of %1 %2 failed: %3").arg(ownerTable, ownerId, error);
+        return errorResponse(500, NotReadText());
+    }
+    QJsonArray machines;
+    for (const ScheduleMachineOption &option : std::as_const(options))
+        machines.append(option.ToJson());
+    if (problem.isEmpty()) {
+        QList<ScheduleMachineOption> planned;
+        if (!PlannedMachinesNotPutDown(db, ownerTable, ownerId, utcNowText(), scheduled ? entry.ID : QString(), planned,
+                                       error))
+            qCWarning(lcApi).noquote() << QStringLiteral("reading the machines the template of %1 %2 plans with "
+                                                         "failed: %3")
+                                              .arg(ownerTable, ownerId, error);
+        for (const ScheduleMachineOption &option : std::as_const(planned)) {
+            QJsonObject json = option.ToJson();
+            json.insert(QStringLiteral("planned"), true);
+            machines.append(json);
+        }
+    }
+    return HttpResponse(QJsonObject{{QStringLiteral("ownerTable"), ownerTable},
+                                    {QStringLiteral("jobId"), ownerId},
+                                    {QStringLiteral("scheduled"), scheduled},
+                                    {QStringLiteral("entry"), scheduled ? entry.ToJson() : QJsonObject()},
+                                    {QStringLiteral("problem"), problem},
+                                    {QStringLiteral("machines"), machines}});
+}
