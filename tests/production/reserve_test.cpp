@@ -2,6 +2,7 @@
 // releasing assemblies and jobs at the data layer on each backend, and a randomised run that
 // keeps every lot's reserved quantity equal to the sum of its reservations.
 
+#include "reservedcheck.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "server/db/settingsstore.h"
@@ -142,23 +143,7 @@ protected:
     }
 
     // Every lot's Reserved equals the sum of its reservations.
-    void expectLotsAgree()
-    {
-        const CDBQueryResult lots = db->Exec(QStringLiteral("SELECT InventoryID, Reserved FROM VL_PartInventory"));
-        for (const QVariantList &lot : lots.Rows) {
-            const CDBQueryResult rows =
-                db->Exec(QStringLiteral("SELECT Quantity FROM VL_StockReservations WHERE InventoryID = ?"), {lot[0]});
-            qint64 sum = 0;
-            for (const QVariantList &row : rows.Rows) {
-                qint64 amount = 0;
-                ParseFixedDecimal(row[0].toString(), 3, amount);
-                sum += amount;
-            }
-            qint64 reserved = 0;
-            ParseFixedDecimal(lot[1].toString().isEmpty() ? QStringLiteral("0") : lot[1].toString(), 3, reserved);
-            EXPECT_EQ(reserved, sum) << lot[0].toString().toStdString();
-        }
-    }
+    void expectLotsAgree() { ExpectLotsAgree(*db); }
 };
 
 TEST_P(Reserving, OldestLotFirstAndReleaseGivesItAllBack)

@@ -3,6 +3,7 @@
 // stock, the structure rules of part lines, made parts and substitutes, and the costing
 // setting with its administrators' change and audit entry.
 
+#include "reservedcheck.h"
 #include "server/accounts/userrecords.h"
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
@@ -98,6 +99,30 @@ protected:
                  jsonText({{"userName", name}, {"password", QStringLiteral("production password 1")}}), QByteArray());
         EXPECT_EQ(login.status, 200) << login.body.constData();
         return login.json().value("token").toString().toLatin1();
+    }
+
+    struct Lot
+    {
+        const char *id;
+        const char *location;
+        const char *quantity;
+        const char *unitCost;
+        const char *date;
+    };
+    // Lots of the part their ID starts with (T: tube, B: bolt, AL: alloy).
+    void lots(std::initializer_list<Lot> list)
+    {
+        for (const Lot &lot : list) {
+            const QString id = QLatin1String(lot.id);
+            const QString part = id.startsWith(QLatin1String("AL")) ? QStringLiteral("ALLOY")
+                                 : id.startsWith(QLatin1Char('T'))  ? QStringLiteral("TUBE")
+                                                                    : QStringLiteral("BOLT");
+            run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                               "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, ?, '', '', "
+                               "?, '0', ?, '', ?)"),
+                {id, part, QLatin1String(lot.location), *lot.location ? id : QString(), QLatin1String(lot.quantity),
+                 QLatin1String(lot.unitCost), QLatin1String(lot.date)});
+        }
     }
 
     static CDBGroupPermission all(const char *area, bool add, bool change)
@@ -642,40 +667,74 @@ TEST_P(ProductionRoutes, AnAssemblyIsReservedReleasedAndSubstitutedThroughItsVie
     EXPECT_EQ(refused.errorMessage(), QStringLiteral("planner may not change partInventory."));
 }
 
-TEST_P(ProductionRoutes, ARandomRunOverTheRoutesKeepsLotsAndReservationsInStep)
+// Seeded random reserves (picked or by hand) and releases of a few assemblies over a small
+// stock: after every answer each lot's Reserved is the sum of its reservations, a refusal
+// leaves the assembly as it was, and a success moves it to the state the step names.
+TEST_P(ProductionRoutes, ARandomRunOfReservesAndReleasesKeepsTheLotsTrue)
 {
-    for (const auto &[id, quantity, date] :
-         {std::tuple{"L-1", "2", "2024-01-01"}, {"L-2", "1.5", "2024-01-02"}, {"L-3", "4", "2024-01-03"}})
-        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
-                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, 'TUBE', 'Shelf', '', "
-                           "'', '', ?, '0', '1.00', '', ?)"),
-            {QLatin1String(id), QLatin1String(quantity), QLatin1String(date)});
-    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.75")).status, 201);
-    const QStringList ids = {"A1", "A2", "A3"};
-    for (const QString &id : ids)
-        ASSERT_EQ(post("/api/assemblies", {{"id", id}, {"name", id}, {"templateId", "T1"}, {"quantity", "2"}}).status,
+    ASSERT_EQ(put("/api/parts/BOLT", {{"name", "Bolt"}, {"splitLots", false}}).status, 200);
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.5")).status, 201);
+    ASSERT_EQ(post("/api/assembly-template-parts", line("BOLT", "quantity", "2")).status, 201);
+    lots({{"T-a", "Rack", "1.25", "2.00", "2024-01-01"},
+          {"T-b", "Rack", "1", "", "2024-01-02"},
+          {"T-c", "", "0.75", "1.00", "2024-01-02"},
+          {"B-a", "Bin", "5", "0.10", "2024-01-01"},
+          {"B-b", "Bin", "6", "", "2024-01-03"}});
+    const QStringList assemblies = {"A1", "A2", "A3", "A4"};
+    const QStringList tubeLots = {"T-a", "T-b", "T-c"};
+    for (int i = 0; i < assemblies.size(); ++i) {
+        ASSERT_EQ(post("/api/assemblies", {{"id", assemblies.at(i)},
+                                           {"name", assemblies.at(i)},
+                                           {"templateId", "T1"},
+                                           {"quantity", QString::number(i % 2 + 1)}})
+                      .status,
                   201);
-    QRandomGenerator random(46);
-    for (int step = 0; step < 40; ++step) {
-        const QByteArray id = ids.at(random.bounded(int(ids.size()))).toUtf8();
-        const QByteArray path = "/api/assemblies/" + id + (random.bounded(2) == 0 ? "/reserve" : "/release");
-        const HttpReply reply = send("POST", path, QByteArray());
-        ASSERT_TRUE(reply.status == 200 || reply.status == 409) << path.constData() << ": " << reply.body.constData();
-        const CDBQueryResult lots = db->Exec(QStringLiteral("SELECT InventoryID, Reserved FROM VL_PartInventory"));
-        for (const QVariantList &lot : lots.Rows) {
-            const CDBQueryResult rows =
-                db->Exec(QStringLiteral("SELECT Quantity FROM VL_StockReservations WHERE InventoryID = ?"), {lot[0]});
-            qint64 total = 0;
-            for (const QVariantList &row : rows.Rows) {
-                qint64 amount = 0;
-                ASSERT_TRUE(ParseFixedDecimal(row[0].toString(), 3, amount));
-                total += amount;
-            }
-            qint64 reserved = 0;
-            ASSERT_TRUE(ParseFixedDecimal(lot[1].toString(), 3, reserved)) << lot[1].toString().toStdString();
-            ASSERT_EQ(reserved, total) << lot[0].toString().toStdString();
-        }
     }
+    const auto statusOf = [this](const QString &id) {
+        return value(QStringLiteral("SELECT Status FROM VL_Assemblies WHERE ID = ?"), {id});
+    };
+    QRandomGenerator random(4646);
+    int reserved = 0;
+    int released = 0;
+    int refused = 0;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const QString id = assemblies.at(random.bounded(int(assemblies.size())));
+        const QString before = statusOf(id);
+        const int action = random.bounded(3);
+        HttpReply reply;
+        if (action == 2) {
+            reply = send("POST", "/api/assemblies/" + id.toLatin1() + "/release");
+        } else {
+            QJsonObject body;
+            if (action == 1) {
+                // Tube by hand from one or two lots, in amounts that may or may not be free.
+                QJsonArray chosen;
+                for (int n = random.bounded(1, 3); n > 0; --n)
+                    chosen.append(QJsonObject{{"inventoryId", tubeLots.at(random.bounded(int(tubeLots.size())))},
+                                              {"quantity", FormatFixedDecimal(250 * random.bounded(1, 5), 3)}});
+                body.insert("lots", chosen);
+            }
+            reply = post("/api/assemblies/" + id.toLatin1() + "/reserve", body);
+        }
+        ASSERT_TRUE(reply.status == 200 || reply.status == 409) << reply.status << " " << reply.body.constData();
+        const QString after = statusOf(id);
+        if (reply.status == 409) {
+            ++refused;
+            EXPECT_EQ(after, before) << reply.errorMessage().toStdString();
+        } else {
+            (action == 2 ? released : reserved) += 1;
+            EXPECT_EQ(after, action == 2 ? QStringLiteral("Planned") : QStringLiteral("Reserved"));
+            EXPECT_EQ(reply.json().value("status").toString(), after);
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectLotsAgree(*db));
+        if (HasFailure())
+            break;
+    }
+    // The run went through each kind of answer.
+    EXPECT_GT(reserved, 10);
+    EXPECT_GT(released, 10);
+    EXPECT_GT(refused, 10);
 }
 
 TEST_P(ProductionRoutes, ABuiltAssemblyShowsWhatItsBuildWrote)
