@@ -160,7 +160,9 @@ GuardAnswer ApiServer::runPrologue(const RouteAccess &access, RouteContext &cont
         if (GuardAnswer refused = permissionRefusal(context.caller, access.area, access.verb))
             return refused;
     }
-    if (access.kind == RouteAccess::Right) {
+    // A route whose area comes from the request asks its further rights with that area, in
+    // its handler (RouteContext::permit), after reading what names it.
+    if (access.kind == RouteAccess::Right && !access.areaFromRequest()) {
         for (const RouteAccess::AreaRight &right : access.furtherRights) {
             if (GuardAnswer refused = permissionRefusal(context.caller, right.area, right.verb))
                 return refused;
@@ -189,7 +191,15 @@ GuardAnswer ApiServer::runPrologue(const RouteAccess &access, RouteContext &cont
 
 GuardAnswer RouteContext::permit(const QString &area) const
 {
-    return permissionRefusal(caller, area, access.verb);
+    if (GuardAnswer refused = permissionRefusal(caller, area, access.verb))
+        return refused;
+    if (access.areaFromRequest()) {
+        for (const RouteAccess::AreaRight &right : access.furtherRights) {
+            if (GuardAnswer refused = permissionRefusal(caller, right.area, right.verb))
+                return refused;
+        }
+    }
+    return std::nullopt;
 }
 
 IDatabaseConnection &RouteContext::database() const

@@ -113,9 +113,8 @@ void ApiServer::registerScheduleRoutes()
 std::optional<HttpResponse> ScheduleRoutes::guardOwner(const RouteContext &context,
                                                        const CScheduleOwnerRequest &request)
 {
+    // The owner's right, then the machines' (declared with the route).
     if (GuardAnswer refused = context.permit(request.ownerTable))
-        return refused;
-    if (GuardAnswer refused = permissionRefusal(context.caller, machinesArea, PermissionVerb::Read))
         return refused;
     return api.requireDatabase();
 }

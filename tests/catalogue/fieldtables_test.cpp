@@ -11,6 +11,7 @@
 #include "server/machines/jobwaste.h"
 #include "server/machines/machinestatus.h"
 #include "server/machines/requirement.h"
+#include "server/machines/schedule.h"
 #include "server/production/assembly.h"
 #include "server/records/collections.h"
 #include "server/records/maincollections.h"
@@ -111,6 +112,7 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_JobMachine::Fields());
     check(CDBRecord_JobWaste::Fields());
     check(CDBTable_Assemblies::Fields());
+    check(CDBRecord_ScheduleEntry::Fields());
     return seen;
 }
 
