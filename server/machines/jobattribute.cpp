@@ -89,23 +89,13 @@ QList<CDBRecord_JobAttribute> EmitCollatedAttributes(const CAttributeCollation &
 const CDBFieldTable<CDBRecord_JobAttribute> &CDBRecord_JobAttribute::Fields()
 {
     using R = CDBRecord_JobAttribute;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_JobAttributes")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("AssemblyID", &R::OwnerID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Value", &R::Value),
-                                            Bind("from", &R::From),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_JobAttributes"), {
+                                                                   Bind("Name", &R::Name),
+                                                                   Bind("Value", &R::Value),
+                                                                   Bind("from", &R::From),
+                                                               });
     return table;
-}
-
-const QStringList &CDBRecord_JobAttribute::OwnerTables()
-{
-    static const QStringList &tables = DescribedTable(Fields().Table).Owner.Tables;
-    return tables;
 }
 
 bool CDBRecord_JobAttribute::Validate(QString &error) const
@@ -118,7 +108,7 @@ bool CDBRecord_JobAttribute::Validate(QString &error) const
         return false;
     }
     if (OwnerTable != AssembliesTable) {
-        error = DescribedTable(Fields().Table).Owner.Refusal;
+        error = Owner().Refusal;
         return false;
     }
     return CheckNameText(OwnerID, QStringLiteral("Owner ID"), 200, error) && ValidateValues(error);

@@ -16,7 +16,7 @@ const QString Preferred = QStringLiteral("Preferred");
 
 // One required or preferred attribute of an assembly (VL_JobAttributes). From is filled only
 // in the entries collated for a job: the assemblies that ask for it.
-struct CDBRecord_JobAttribute
+struct CDBRecord_JobAttribute : CDBOwnedRecord<CDBRecord_JobAttribute>
 {
     QString ID;
     QString OwnerTable;
@@ -28,18 +28,8 @@ struct CDBRecord_JobAttribute
 
     // Name and value trimmed when read from JSON and when written; "from" is never read.
     static const CDBFieldTable<CDBRecord_JobAttribute> &Fields();
-    // "assemblies", "jobs": a job's list is its assemblies' attributes, collated.
-    static const QStringList &OwnerTables();
-
-    static bool FromJson(const QJsonObject &json, CDBRecord_JobAttribute &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
-    static CDBRecord_JobAttribute ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
+    // Owned by "assemblies" and "jobs" (a job's list is its assemblies' attributes,
+    // collated), but only an assembly's own are written.
     bool Validate(QString &error) const;
     bool ValidateValues(QString &error) const;
 };

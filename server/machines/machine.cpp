@@ -20,20 +20,16 @@ const CDBFieldTable<CDBRecord_Machine> &CDBRecord_Machine::Fields()
     // A new machine starts in the first status, whatever the client sent.
     CDBMember<R> status = Bind(QStringLiteral("Status"), &R::Status);
     status.Computed = &FirstStatus;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Machines")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Description", &R::Description),
-                                            Bind("ManufacturerID", &R::ManufacturerID),
-                                            Bind("Model", &R::Model),
-                                            Bind("SerialNumber", &R::SerialNumber),
-                                            Bind("Location", &R::Location),
-                                            Bind("HourlyRate", &R::HourlyRate),
-                                            Bind("GroupID", &R::GroupID),
-                                            status,
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_Machines"), &R::ID,
+                                                             {
+                                                                 Bind("ManufacturerID", &R::ManufacturerID),
+                                                                 Bind("Model", &R::Model),
+                                                                 Bind("SerialNumber", &R::SerialNumber),
+                                                                 Bind("Location", &R::Location),
+                                                                 Bind("HourlyRate", &R::HourlyRate),
+                                                                 Bind("GroupID", &R::GroupID),
+                                                                 status,
+                                                             });
     return table;
 }
 

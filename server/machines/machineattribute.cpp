@@ -108,26 +108,15 @@ const CDBFieldTable<CDBRecord_MachineAttribute> &CDBRecord_MachineAttribute::Fie
     static const CDBFieldTable<R> table = [] {
         CDBMember<R> group = Bind(QStringLiteral("GroupID"), &R::GroupID);
         group.Computed = &BoundGroup;
-        return CDBFieldTable<R>(DescribedTable(QStringLiteral("VL_MachineAttributes")),
-                                {
-                                    Bind("ID", &R::ID),
-                                    Bind("ownerTable", &R::OwnerTable),
-                                    Bind("MachineID", &R::OwnerID),
-                                    Bind("Name", &R::Name),
-                                    Bind("Value", &R::Value),
-                                    Bind("Description", &R::Description),
-                                    Bind("DateAdded", &R::DateAdded),
-                                    group,
-                                    Bind("group", &R::GroupName),
-                                });
+        return OwnedFieldTable<R>(QStringLiteral("VL_MachineAttributes"), {
+                                                                              Bind("Name", &R::Name),
+                                                                              Bind("Value", &R::Value),
+                                                                              Bind("Description", &R::Description),
+                                                                              group,
+                                                                              Bind("group", &R::GroupName),
+                                                                          });
     }();
     return table;
-}
-
-const CDBOwnerColumns &CDBRecord_MachineAttribute::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
 }
 
 bool CDBRecord_MachineAttribute::FromJson(const QJsonObject &json, CDBRecord_MachineAttribute &out, QString &error)
@@ -139,11 +128,6 @@ bool CDBRecord_MachineAttribute::FromJson(const QJsonObject &json, CDBRecord_Mac
     read.GroupGiven = json.contains(KeyGroup);
     out = read;
     return true;
-}
-
-bool CDBRecord_MachineAttribute::Validate(QString &error) const
-{
-    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
 }
 
 bool CDBRecord_MachineAttribute::ValidateValues(QString &error) const
@@ -275,27 +259,12 @@ int CDBAccess_MachineAttributes::AddToGroupMachines(IDatabaseConnection &db, con
 const CDBFieldTable<CDBRecord_MachineGroupAttribute> &CDBRecord_MachineGroupAttribute::Fields()
 {
     using R = CDBRecord_MachineGroupAttribute;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_MachineGroupAttributes")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("GroupID", &R::OwnerID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Description", &R::Description),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_MachineGroupAttributes"), {
+                                                                            Bind("Name", &R::Name),
+                                                                            Bind("Description", &R::Description),
+                                                                        });
     return table;
-}
-
-const CDBOwnerColumns &CDBRecord_MachineGroupAttribute::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
-bool CDBRecord_MachineGroupAttribute::Validate(QString &error) const
-{
-    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
 }
 
 bool CDBRecord_MachineGroupAttribute::ValidateValues(QString &error) const

@@ -24,7 +24,7 @@ bool MachineMeetsAttribute(const CMachineAttributeMap *machine, const QString &n
 // attribute group or under none (GroupID NULL). GroupName is the group's name as read with
 // the row, or the group the client named by name; GroupGiven says whether the JSON had the
 // key "group" at all, which decides how the rules find the group.
-struct CDBRecord_MachineAttribute
+struct CDBRecord_MachineAttribute : CDBOwnedRecord<CDBRecord_MachineAttribute>
 {
     QString GroupID;
     QString GroupName;
@@ -38,16 +38,10 @@ struct CDBRecord_MachineAttribute
     QString DateAdded;
 
     static const CDBFieldTable<CDBRecord_MachineAttribute> &Fields();
-    // "machines", compared exactly.
-    static const CDBOwnerColumns &Owner();
-    static const QStringList &OwnerTables() { return Owner().Tables; }
 
     // The name and the group ID trimmed, the group's name simplified. Fills out only when
     // every key was read.
     static bool FromJson(const QJsonObject &json, CDBRecord_MachineAttribute &out, QString &error);
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
-    // A new attribute: ID, owner table and owner, then ValidateValues.
-    bool Validate(QString &error) const;
     // What a change may set; the group ID is the rules' to check.
     bool ValidateValues(QString &error) const;
     // A row of the attributes joined with their group's name: with no group when the group
@@ -113,10 +107,7 @@ struct CDBRecord_MachineGroupAttribute : CDBOwnedRecord<CDBRecord_MachineGroupAt
 
     // The name is trimmed when read from JSON.
     static const CDBFieldTable<CDBRecord_MachineGroupAttribute> &Fields();
-    // "machineGroups", compared exactly.
-    static const CDBOwnerColumns &Owner();
 
-    bool Validate(QString &error) const;
     bool ValidateValues(QString &error) const;
 };
 

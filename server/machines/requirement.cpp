@@ -71,27 +71,12 @@ QString RequirementText(const CDBRecord_MachineRequirement &requirement)
 const CDBFieldTable<CDBRecord_MachineRequirement> &CDBRecord_MachineRequirement::Fields()
 {
     using R = CDBRecord_MachineRequirement;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_MachineRequirements")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("OwnerTable", &R::OwnerTable),
-                                            Bind("OwnerID", &R::OwnerID),
-                                            Bind("Name", &R::Name),
-                                            Bind("Value", &R::Value),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_MachineRequirements"), {
+                                                                         Bind("Name", &R::Name),
+                                                                         Bind("Value", &R::Value),
+                                                                     });
     return table;
-}
-
-const CDBOwnerColumns &CDBRecord_MachineRequirement::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
-}
-
-bool CDBRecord_MachineRequirement::Validate(QString &error) const
-{
-    return CheckOwnedIdentity(Fields(), Owner(), *this, error) && ValidateValues(error);
 }
 
 bool CDBRecord_MachineRequirement::ValidateValues(QString &error) const
@@ -107,25 +92,15 @@ bool CDBRecord_MachineRequirement::ValidateValues(QString &error) const
 const CDBFieldTable<CDBRecord_TemplateMachine> &CDBRecord_TemplateMachine::Fields()
 {
     using R = CDBRecord_TemplateMachine;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_TemplateMachines")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("TemplateID", &R::OwnerID),
-                                            Bind("MachineModel", &R::MachineModel),
-                                            Bind("SetupHours", &R::SetupHours),
-                                            Bind("RunHours", &R::RunHours),
-                                            Bind("TeardownHours", &R::TeardownHours),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_TemplateMachines"), {
+                                                                      Bind("MachineModel", &R::MachineModel),
+                                                                      Bind("SetupHours", &R::SetupHours),
+                                                                      Bind("RunHours", &R::RunHours),
+                                                                      Bind("TeardownHours", &R::TeardownHours),
+                                                                      Bind("Notes", &R::Notes),
+                                                                  });
     return table;
-}
-
-const CDBOwnerColumns &CDBRecord_TemplateMachine::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
 }
 
 bool CDBRecord_TemplateMachine::Validate(QString &error) const
@@ -151,24 +126,14 @@ bool CDBRecord_TemplateMachine::ValidateValues(QString &error) const
 const CDBFieldTable<CDBRecord_TemplateWaste> &CDBRecord_TemplateWaste::Fields()
 {
     using R = CDBRecord_TemplateWaste;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_TemplateWaste")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("TemplateID", &R::OwnerID),
-                                            Bind("WasteTypeID", &R::WasteTypeID),
-                                            Bind("PartID", &R::PartID),
-                                            Bind("Quantity", &R::Quantity),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_TemplateWaste"), {
+                                                                   Bind("WasteTypeID", &R::WasteTypeID),
+                                                                   Bind("PartID", &R::PartID),
+                                                                   Bind("Quantity", &R::Quantity),
+                                                                   Bind("Notes", &R::Notes),
+                                                               });
     return table;
-}
-
-const CDBOwnerColumns &CDBRecord_TemplateWaste::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
 }
 
 bool CDBRecord_TemplateWaste::Validate(QString &error) const

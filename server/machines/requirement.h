@@ -25,10 +25,7 @@ struct CDBRecord_MachineRequirement : CDBOwnedRecord<CDBRecord_MachineRequiremen
 
     // Name and value are trimmed when read from JSON.
     static const CDBFieldTable<CDBRecord_MachineRequirement> &Fields();
-    // "parts", "assemblyTemplates"; compared exactly.
-    static const CDBOwnerColumns &Owner();
 
-    bool Validate(QString &error) const;
     bool ValidateValues(QString &error) const;
 };
 
@@ -53,7 +50,6 @@ struct CDBRecord_TemplateMachine : CDBOwnedRecord<CDBRecord_TemplateMachine>
     QString DateAdded;
 
     static const CDBFieldTable<CDBRecord_TemplateMachine> &Fields();
-    static const CDBOwnerColumns &Owner();
 
     bool Validate(QString &error) const;
     bool ValidateValues(QString &error) const;
@@ -76,7 +72,6 @@ struct CDBRecord_TemplateWaste : CDBOwnedRecord<CDBRecord_TemplateWaste>
     QString DateAdded;
 
     static const CDBFieldTable<CDBRecord_TemplateWaste> &Fields();
-    static const CDBOwnerColumns &Owner();
 
     bool Validate(QString &error) const;
     bool ValidateValues(QString &error) const;

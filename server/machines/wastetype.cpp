@@ -75,16 +75,12 @@ QStringList ModelsFromLines(const QString &lines)
 const CDBFieldTable<CDBRecord_WasteType> &CDBRecord_WasteType::Fields()
 {
     using R = CDBRecord_WasteType;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_WasteTypes")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("MachineModel", &FirstModel),
-                                            Bind("Name", &R::Name),
-                                            Bind("Unit", &R::Unit),
-                                            Bind("Description", &R::Description),
-                                            Bind("DateAdded", &R::DateAdded),
-                                            Bind("MachineModels", &ModelLines),
-                                        });
+    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_WasteTypes"), &R::ID,
+                                                             {
+                                                                 Bind("MachineModel", &FirstModel),
+                                                                 Bind("Unit", &R::Unit),
+                                                                 Bind("MachineModels", &ModelLines),
+                                                             });
     return table;
 }
 

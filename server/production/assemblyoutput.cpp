@@ -28,24 +28,14 @@ QString NewRowId()
 const CDBFieldTable<CDBRecord_AssemblyOutput> &CDBRecord_AssemblyOutput::Fields()
 {
     using R = CDBRecord_AssemblyOutput;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_AssemblyTemplateOutputs")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("TemplateID", &R::OwnerID),
-                                            Bind("PartID", &R::PartID),
-                                            Bind("Quantity", &R::Quantity),
-                                            Bind("Material", &R::Material),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_AssemblyTemplateOutputs"), {
+                                                                             Bind("PartID", &R::PartID),
+                                                                             Bind("Quantity", &R::Quantity),
+                                                                             Bind("Material", &R::Material),
+                                                                             Bind("Notes", &R::Notes),
+                                                                         });
     return table;
-}
-
-const CDBOwnerColumns &CDBRecord_AssemblyOutput::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
 }
 
 bool CDBRecord_AssemblyOutput::Validate(QString &error) const

@@ -26,7 +26,6 @@ struct CDBRecord_AssemblyOutput : CDBOwnedRecord<CDBRecord_AssemblyOutput>
 
     // JSON: trims the quantity and the material, which are also bound trimmed.
     static const CDBFieldTable<CDBRecord_AssemblyOutput> &Fields();
-    static const CDBOwnerColumns &Owner();
 
     // A new line: ID, owner, part, then ValidateValues.
     bool Validate(QString &error) const;

@@ -21,17 +21,13 @@ const CDBFieldTable<CDBRecord_AssemblyTemplate> &CDBRecord_AssemblyTemplate::Fie
 {
     using R = CDBRecord_AssemblyTemplate;
     static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> fields(DescribedTable(QStringLiteral("VL_AssemblyTemplates")),
-                                {
-                                    Bind("ID", &R::ID),
-                                    Bind("Name", &R::Name),
-                                    Bind("Description", &R::Description),
-                                    Bind("PartID", &R::PartID),
-                                    Bind("DateAdded", &R::DateAdded),
-                                    Bind("ProductID", &R::ProductID),
-                                    Bind("VariantID", &R::VariantID),
-                                    Bind("Variant", &R::Variant),
-                                });
+        CDBFieldTable<R> fields = NamedFieldTable<R>(QStringLiteral("VL_AssemblyTemplates"), &R::ID,
+                                                     {
+                                                         Bind("PartID", &R::PartID),
+                                                         Bind("ProductID", &R::ProductID),
+                                                         Bind("VariantID", &R::VariantID),
+                                                         Bind("Variant", &R::Variant),
+                                                     });
         fields.ReadInOrder({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("description"), KeyPartId,
                             QStringLiteral("productId"), QStringLiteral("variantId"), QStringLiteral("variant"),
                             QStringLiteral("dateAdded")});

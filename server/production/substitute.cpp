@@ -12,23 +12,13 @@ const QString KeyPartId = QStringLiteral("partId");
 const CDBFieldTable<CDBRecord_AssemblySubstitute> &CDBRecord_AssemblySubstitute::Fields()
 {
     using R = CDBRecord_AssemblySubstitute;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_AssemblyTemplateSubstitutes")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("TemplateID", &R::OwnerID),
-                                            Bind("PartID", &R::PartID),
-                                            Bind("SubstituteID", &R::SubstituteID),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_AssemblyTemplateSubstitutes"), {
+                                                                                 Bind("PartID", &R::PartID),
+                                                                                 Bind("SubstituteID", &R::SubstituteID),
+                                                                                 Bind("Notes", &R::Notes),
+                                                                             });
     return table;
-}
-
-const CDBOwnerColumns &CDBRecord_AssemblySubstitute::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
 }
 
 bool CDBRecord_AssemblySubstitute::Validate(QString &error) const

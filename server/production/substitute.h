@@ -24,7 +24,6 @@ struct CDBRecord_AssemblySubstitute : CDBOwnedRecord<CDBRecord_AssemblySubstitut
 
     // JSON: nothing trimmed.
     static const CDBFieldTable<CDBRecord_AssemblySubstitute> &Fields();
-    static const CDBOwnerColumns &Owner();
 
     // A new row: ID, owner, substitute, part, the two differ, then the IDs and the notes.
     bool Validate(QString &error) const;

@@ -12,23 +12,13 @@ const QString KeyPartId = QStringLiteral("partId");
 const CDBFieldTable<CDBRecord_AssemblyTemplatePart> &CDBRecord_AssemblyTemplatePart::Fields()
 {
     using R = CDBRecord_AssemblyTemplatePart;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_AssemblyTemplateParts")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("ownerTable", &R::OwnerTable),
-                                            Bind("TemplateID", &R::OwnerID),
-                                            Bind("PartID", &R::PartID),
-                                            Bind("Quantity", &R::Quantity),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        OwnedFieldTable<R>(QStringLiteral("VL_AssemblyTemplateParts"), {
+                                                                           Bind("PartID", &R::PartID),
+                                                                           Bind("Quantity", &R::Quantity),
+                                                                           Bind("Notes", &R::Notes),
+                                                                       });
     return table;
-}
-
-const CDBOwnerColumns &CDBRecord_AssemblyTemplatePart::Owner()
-{
-    static const CDBOwnerColumns &owner = DescribedTable(Fields().Table).Owner;
-    return owner;
 }
 
 bool CDBRecord_AssemblyTemplatePart::Validate(QString &error) const

@@ -22,7 +22,6 @@ struct CDBRecord_AssemblyTemplatePart : CDBOwnedRecord<CDBRecord_AssemblyTemplat
 
     // JSON: trims the quantity.
     static const CDBFieldTable<CDBRecord_AssemblyTemplatePart> &Fields();
-    static const CDBOwnerColumns &Owner();
 
     // A new line: ID, owner, part, then ValidateValues.
     bool Validate(QString &error) const;
