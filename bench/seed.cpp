@@ -123,7 +123,16 @@ bool seedRows(QSqlDatabase &db, int partCount, quint32 seed)
     }
     int lotNumber = 0;
     int lineNumber = 0;
+    // PostgreSQL keeps the parts' piece counts in rows that every insert updates; in one
+    // transaction their old versions pile up and each update walks them all (the seed of
+    // 100,000 parts took over half an hour). Committed every 200 parts, they are
+    // cleared away as it goes.
+    const bool postgres = db.driverName() == QLatin1String("QPSQL");
     for (int i = 1; i <= partCount; ++i) {
+        if (postgres && i % 200 == 0 && (!db.commit() || !db.transaction())) {
+            std::fprintf(stderr, "bench_seed: %s\n", qPrintable(db.lastError().text()));
+            return false;
+        }
         const QString partId = number("P-%06d", i);
         const QString noun = QLatin1String(random.pick(kNouns));
         const QString adjective = QLatin1String(random.pick(kAdjectives));

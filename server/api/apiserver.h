@@ -57,6 +57,12 @@ struct RouteAccess
         Accounts  // ApiServer::requireAccounts
     };
     using CallerCheck = std::function<GuardAnswer(const ApiCaller &)>;
+    // One right a caller must hold: verb on area.
+    struct AreaRight
+    {
+        QString area;
+        PermissionVerb verb = PermissionVerb::Read;
+    };
 
     Kind kind = Right;
     // Right only. A route whose area the request names (an owner table) lists the areas it
@@ -64,6 +70,8 @@ struct RouteAccess
     // RouteContext::permit for the area the request names.
     QString area;
     PermissionVerb verb = PermissionVerb::Read;
+    // Right only: the rights asked after the first one, in order; the first refused answers.
+    QList<AreaRight> furtherRights;
     // Admin only: the 403 message; empty means "Only an administrator may do that.".
     QString adminRefusal;
     // The route's own check once the caller is known; nothing means go on.
@@ -71,6 +79,8 @@ struct RouteAccess
     // The body must be a JSON object of at most bodyLimit bytes (below 1: [Api] MaxBodyBytes).
     // Without readsBody, bodyLimit above 0 is the largest body the handler reads itself.
     bool readsBody = false;
+    // With readsBody: a body of blanks only is taken as an empty object, never parsed.
+    bool blankBodyIsEmpty = false;
     int bodyLimit = 0;
     Store store = NoStore;
     bool handlerAsksRight = false;
@@ -81,12 +91,19 @@ struct RouteAccess
     static RouteAccess right(const QString &area, PermissionVerb verb) { return of(Right, area, verb); }
 
     RouteAccess withBody(int limit = 0) const;
+    // The same, but a body of blanks only (or none) is an empty object.
+    RouteAccess withBodyUnlessBlank(int limit = 0) const;
     // The handler reads the body itself as it came (not as JSON), of at most limit bytes.
     RouteAccess withRawBody(int limit) const;
     RouteAccess withDatabase() const;
     RouteAccess withAccounts() const;
     RouteAccess refusingWith(const QString &message) const;
     RouteAccess checking(CallerCheck check) const;
+    // The caller also needs verb on area, asked after the rights before it and before the
+    // route's own check.
+    RouteAccess andRight(const QString &area, PermissionVerb verb) const;
+    // Every right the route asks, the first one (area and verb) first.
+    QList<AreaRight> rights() const;
     // The handler asks the right itself (RouteContext::permit), also on a single area: for a
     // route that must read its body or a stored record before the right counts.
     RouteAccess rightAskedByHandler() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/api/httpresponse.h"
+#include "server/api/routefamily.h"
 
 class ApiServer;
 class RouteContext;
@@ -12,15 +13,12 @@ class RouteContext;
 //   POST /api/backup    a backup made now; 201        (needs the database)
 // They sit in the api layer because the backup manager below them (server/db) may not know
 // the API.
-class BackupRoutes
+class BackupRoutes : public ApiRouteFamily
 {
 public:
-    explicit BackupRoutes(ApiServer &api) : api(api) { }
+    using ApiRouteFamily::ApiRouteFamily;
 
     HttpResponse getBackup(const RouteContext &context);
     HttpResponse putBackup(const RouteContext &context);
     HttpResponse postBackup(const RouteContext &context);
-
-private:
-    ApiServer &api;
 };

@@ -160,13 +160,19 @@ GuardAnswer ApiServer::runPrologue(const RouteAccess &access, RouteContext &cont
         if (GuardAnswer refused = permissionRefusal(context.caller, access.area, access.verb))
             return refused;
     }
+    if (access.kind == RouteAccess::Right) {
+        for (const RouteAccess::AreaRight &right : access.furtherRights) {
+            if (GuardAnswer refused = permissionRefusal(context.caller, right.area, right.verb))
+                return refused;
+        }
+    }
     if (access.callerCheck) {
         if (GuardAnswer refused = access.callerCheck(context.caller))
             return refused;
     }
     if (GuardAnswer refused = refuseUnstorableInputs(context))
         return refused;
-    if (access.readsBody) {
+    if (access.readsBody && !(access.blankBodyIsEmpty && context.request.body().trimmed().isEmpty())) {
         if (GuardAnswer refused = readJsonBody(context.request, context.body, access.bodyLimit))
             return refused;
     }
@@ -208,6 +214,13 @@ RouteAccess RouteAccess::withBody(int limit) const
     return access;
 }
 
+RouteAccess RouteAccess::withBodyUnlessBlank(int limit) const
+{
+    RouteAccess access = withBody(limit);
+    access.blankBodyIsEmpty = true;
+    return access;
+}
+
 RouteAccess RouteAccess::withRawBody(int limit) const
 {
     RouteAccess access = *this;
@@ -242,6 +255,22 @@ RouteAccess RouteAccess::refusingWith(const QString &message) const
     RouteAccess access = *this;
     access.adminRefusal = message;
     return access;
+}
+
+RouteAccess RouteAccess::andRight(const QString &area, PermissionVerb verb) const
+{
+    RouteAccess access = *this;
+    access.furtherRights.append(AreaRight{area, verb});
+    return access;
+}
+
+QList<RouteAccess::AreaRight> RouteAccess::rights() const
+{
+    if (kind != Right)
+        return {};
+    QList<AreaRight> all{AreaRight{area, verb}};
+    all.append(furtherRights);
+    return all;
 }
 
 RouteAccess RouteAccess::checking(CallerCheck check) const

@@ -1,9 +1,17 @@
 #include "server/machines/buildstats.h"
 
 #include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/machines/hours.h"
+#include "server/machines/jobmachine.h"
+#include "server/machines/machine.h"
 #include "server/machines/machinetexts.h"
+#include "server/machines/requirement.h"
+#include "server/production/assembly.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
 namespace {
 
@@ -17,6 +25,24 @@ qint64 Thousandths(const QString &quantity)
 {
     qint64 value = 0;
     return ParseFixedDecimal(quantity.trimmed(), 3, value) ? value : 0;
+}
+
+// The time put down on one machine model over the built assemblies, in hundredths.
+struct CModelTimes
+{
+    qint64 setup = 0;
+    qint64 run = 0;
+    qint64 teardown = 0;
+    int builds = 0;    // assemblies with time on the model
+    qint64 pieces = 0; // the sum of their quantities
+    bool fits = true;  // no sum passed 64 bits
+};
+
+void AddTimes(CModelTimes &sums, const CDBRecord_JobMachine &row)
+{
+    sums.fits = sums.fits && !__builtin_add_overflow(sums.setup, HoursToHundredths(row.SetupHours), &sums.setup)
+                && !__builtin_add_overflow(sums.run, HoursToHundredths(row.RunHours), &sums.run)
+                && !__builtin_add_overflow(sums.teardown, HoursToHundredths(row.TeardownHours), &sums.teardown);
 }
 
 } // namespace
@@ -141,4 +167,84 @@ QString WasteOfBuildsText(const CTemplateBuilds &builds)
     for (const CWasteComparison &comparison : builds.waste)
         texts.append(WasteComparisonText(comparison));
     return QStringLiteral("Waste of the %1 - %2.").arg(counted, texts.join(QStringLiteral("; ")));
+}
+
+bool BuildTimeSuggestions(IDatabaseConnection &db, const QString &templateId, QList<CTimeSuggestion> &suggestions,
+                          QString &error)
+{
+    suggestions.clear();
+    QList<CDBRecord_TemplateMachine> rows;
+    if (CDBAccess_TemplateMachines::ListByOwner(db, QStringLiteral("assemblyTemplates"), templateId, rows, error)
+        != DBResult::Done)
+        return false;
+    if (rows.isEmpty())
+        return true;
+    const CDBQueryResult built =
+        db.Exec(QStringLiteral("SELECT ID, Quantity FROM VL_Assemblies WHERE TemplateID = ? AND Status = ?"),
+                {templateId, AssemblyStatusBuilt()});
+    if (!built.Ok) {
+        error = built.Error;
+        return false;
+    }
+    if (built.Rows.size() < kMinBuildsForSuggestion)
+        return true;
+    QList<CMachineRate> machines;
+    if (!CDBAccess_Machines::ListWithRates(db, machines, error))
+        return false;
+    QHash<QString, QString> modelOf; // machine ID to model, trimmed and lower-cased
+    modelOf.reserve(machines.size());
+    for (const CMachineRate &machine : machines)
+        modelOf.insert(machine.id, machine.model.trimmed().toLower());
+    const int piecesPerBuild = PiecesPerBuild(db, templateId);
+
+    QHash<QString, CModelTimes> times; // by model, trimmed and lower-cased
+    for (const QVariantList &assembly : built.Rows) {
+        QList<CDBRecord_JobMachine> put;
+        if (CDBAccess_JobMachines::ListByOwner(db, AssemblyOwnerTable(), assembly.value(0).toString(), put, error)
+            != DBResult::Done)
+            return false;
+        const int q = ParsePositiveCount(assembly.value(1).toString());
+        QSet<QString> counted; // models this assembly counts towards already
+        for (const CDBRecord_JobMachine &row : put) {
+            const QString model = modelOf.value(row.MachineID);
+            if (model.isEmpty() || HoursToHundredths(row.TotalHours()) == 0)
+                continue;
+            CModelTimes &sums = times[model];
+            AddTimes(sums, row);
+            if (!counted.contains(model)) {
+                counted.insert(model);
+                ++sums.builds;
+                sums.pieces += q;
+            }
+        }
+    }
+
+    for (const CDBRecord_TemplateMachine &row : rows) {
+        const auto found = times.constFind(row.MachineModel.trimmed().toLower());
+        if (found == times.cend() || !found->fits || found->builds < kMinBuildsForSuggestion || found->pieces == 0)
+            continue;
+        // Setup and teardown once per assembly, run time once per build; half up.
+        qint64 setup = 0;
+        qint64 run = 0;
+        qint64 teardown = 0;
+        if (!DivideHalfUp(found->setup, found->builds, setup) || !DivideHalfUp(found->run, found->pieces, run)
+            || !DivideHalfUp(found->teardown, found->builds, teardown))
+            continue;
+        if (setup == HoursToHundredths(row.SetupHours) && run == HoursToHundredths(row.RunHours)
+            && teardown == HoursToHundredths(row.TeardownHours))
+            continue;
+        CTimeSuggestion suggestion;
+        suggestion.machineModel = row.MachineModel.trimmed();
+        suggestion.builds = found->builds;
+        suggestion.pieces = found->pieces;
+        suggestion.piecesPerBuild = piecesPerBuild;
+        suggestion.setupHours = FormatFixedDecimal(setup, 2);
+        suggestion.runHours = FormatFixedDecimal(run, 2);
+        suggestion.teardownHours = FormatFixedDecimal(teardown, 2);
+        suggestion.nowSetupHours = row.SetupHours.trimmed();
+        suggestion.nowRunHours = row.RunHours.trimmed();
+        suggestion.nowTeardownHours = row.TeardownHours.trimmed();
+        suggestions.append(suggestion);
+    }
+    return true;
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class IDatabaseConnection;
+
 // What the builds of an assembly template took against what the template says: the times they
 // suggest for each machine model, and the texts of the builds view.
 
@@ -77,6 +79,12 @@ struct CTemplateBuilds
 
 // Built assemblies with time on a model that a suggestion needs at least.
 constexpr int kMinBuildsForSuggestion = 3;
+
+// The times the built assemblies of the template suggest for each of its machine models, in
+// the template's model order; none for a model with time from fewer than 3 of them, or whose
+// averages the template says already. False only when a read failed (error set).
+bool BuildTimeSuggestions(IDatabaseConnection &db, const QString &templateId, QList<CTimeSuggestion> &suggestions,
+                          QString &error);
 
 // The quantity alone when the comparison has no unit, else "<quantity> <unit>".
 QString QuantityWithUnit(const CWasteComparison &comparison, const QString &quantity);

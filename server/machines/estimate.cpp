@@ -2,6 +2,8 @@
 
 #include "server/db/amounts.h"
 #include "server/machines/machinetexts.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/assemblytemplate.h"
 
 #include <QJsonArray>
 
@@ -168,4 +170,60 @@ void SortMachineOptions(QList<CMachineOption> &options)
             return aCents < bCents;
         return a.machineModel.compare(b.machineModel, Qt::CaseInsensitive) < 0;
     });
+}
+
+int PiecesOfMadeParts(const QList<CDBMadePart> &made)
+{
+    qint64 sum = 0;
+    for (const CDBMadePart &part : made) {
+        sum += qMax(part.quantity, 1);
+        if (sum >= kMaxPiecesPerBuild)
+            return kMaxPiecesPerBuild;
+    }
+    return sum < 2 ? 1 : int(sum);
+}
+
+int PiecesPerBuild(IDatabaseConnection &db, const QString &templateId)
+{
+    QList<CDBMadePart> made;
+    QString error;
+    if (!CDBAccess_AssemblyTemplates::GetMadeParts(db, templateId, made, error))
+        return 1;
+    return PiecesOfMadeParts(made);
+}
+
+QList<CPartShare> SharePerMadePart(const QList<CDBMadePart> &madeParts, int n, qint64 totalLow, qint64 totalHigh)
+{
+    bool byMaterial = false;
+    const QList<qint64> weights = MadePartCostWeights(madeParts, byMaterial);
+    qint64 sum = 0;
+    bool sumFits = true;
+    for (const qint64 weight : weights)
+        sumFits = sumFits && !__builtin_add_overflow(sum, weight, &sum);
+    QList<CPartShare> shares;
+    shares.reserve(madeParts.size());
+    for (qsizetype i = 0; i < madeParts.size(); ++i) {
+        const CDBMadePart &part = madeParts.at(i);
+        CPartShare share;
+        share.partId = part.partId;
+        share.partName = part.partName.isEmpty() ? part.partId : part.partName;
+        const qint64 g = qint64(n) * part.quantity;
+        share.pieces = int(qBound<qint64>(0, g, kMaxSharePieces));
+        const qint64 weight = weights.value(i);
+        qint64 h = 0;
+        qint64 lowPart = 0;
+        qint64 highPart = 0;
+        qint64 lowEach = 0;
+        qint64 highEach = 0;
+        // Both or neither: a figure that would pass 64 bits leaves the part without them.
+        if (sumFits && sum > 0 && g > 0 && weight >= 0 && totalLow >= 0 && totalHigh >= 0
+            && !__builtin_mul_overflow(g, sum, &h) && !__builtin_mul_overflow(totalLow, weight, &lowPart)
+            && !__builtin_mul_overflow(totalHigh, weight, &highPart) && DivideHalfUp(lowPart, h, lowEach)
+            && DivideHalfUp(highPart, h, highEach)) {
+            share.perPieceLow = FormatCents(lowEach);
+            share.perPieceHigh = FormatCents(highEach);
+        }
+        shares.append(share);
+    }
+    return shares;
 }

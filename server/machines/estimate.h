@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+class IDatabaseConnection;
+struct CDBMadePart;
+
 // What N builds of an assembly template would cost on each machine model the template puts
 // down. Money is cents, hours hundredths and quantities thousandths, all in 64-bit integers;
 // a figure that would not fit is shown as not known, never wrapped.
@@ -83,6 +86,28 @@ struct CMachineOptions
 
 // The most builds one estimate is worked out for.
 constexpr int kMaxEstimateBuilds = 9999;
+// The most pieces one build is counted to make.
+constexpr int kMaxPiecesPerBuild = 1000000;
+// The most pieces of one part a share counts.
+constexpr qint64 kMaxSharePieces = 2000000000;
+// The most waste types one estimate reads.
+constexpr int kMaxWasteTypesRead = 100000;
+
+// What n builds of the template would cost on each of its machine models, best first.
+// 0 done; 1 no such template; 2 n outside 1 to 9999 (error for people, nothing read); 3 a read
+// failed (error set, options not to be used).
+int MachineOptionsOfTemplate(IDatabaseConnection &db, const QString &templateId, int n, CMachineOptions &options,
+                             QString &error);
+
+// Pieces one build of the template makes, 1 to 1000000; 1 when it cannot be read.
+int PiecesPerBuild(IDatabaseConnection &db, const QString &templateId);
+// The same from what one build makes.
+int PiecesOfMadeParts(const QList<CDBMadePart> &made);
+
+// Each made part's cost per piece of n builds costing totalLow and totalHigh cents, shared by
+// the parts' cost weights; both texts empty where it cannot be worked out (a negative total
+// stands for one that is not known).
+QList<CPartShare> SharePerMadePart(const QList<CDBMadePart> &madeParts, int n, qint64 totalLow, qint64 totalHigh);
 
 // "a 1.20 and b 0.40": each share's part name with its low cost per piece ("not known" when
 // there is none), the last joined with "and".

@@ -77,6 +77,11 @@ int FindJobRow(IDatabaseConnection &db, const QString &ownerTable, const QString
               {BindText(ownerTable), BindText(ownerId), BindText(value)})
         .ReadFirst(out, RowReader<Table>(), error);
 }
+// The assembly's share of its job's cost: the job's cost in the proportion of the assembly's
+// quantity to the sum of the quantities of the job's assemblies, rounded half up; nothing
+// where either is not above 0.
+bool AddJobShare(IDatabaseConnection &db, const QString &jobId, const QString &assemblyId, qint64 jobCents,
+                 qint64 &cents, QString &error);
 
 } // namespace DBAccess
 
@@ -104,6 +109,21 @@ public:
     // case-insensitively. A machine that is gone gives none.
     static int MachineModelsOf(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                QStringList &models, QString &error);
+
+    // What the owner's machine time costs at its machines' hourly rates, in cents; a machine
+    // that is gone or has no usable rate adds nothing.
+    static bool OwnerMachineCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                 qint64 &cents, QString &error);
+    // The assembly's own machine cost and its share of its job's, by the assemblies' quantities.
+    static bool AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, QString &error);
+    // Brings the costs of the owner's built assemblies up to date (an assembly, or every
+    // assembly of a job), stopping at the first that fails; the user and date go into the
+    // stock changes. What was updated before a failure stays unless the caller rolls back.
+    static bool UpdateOwnerTotalCosts(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                      const QString &userName, const QString &date, QString &error);
+    // The same for every owner the machine's time is put down for, once per row.
+    static bool UpdateTotalCostsForMachine(IDatabaseConnection &db, const QString &machineId, const QString &userName,
+                                           const QString &date, QString &error);
 
     // Takes a deleted machine out of the assemblies and jobs.
     static int DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)

@@ -68,6 +68,14 @@ public:
     static int WriteTakenAndCost(IDatabaseConnection &db, const QString &id, const QString &taken, const QString &cost,
                                  QString &error);
 
+    // What the owner's waste cost as settled, in cents; complete turns false for an entry that
+    // took material whose cost is not known.
+    static bool OwnerWasteCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                               qint64 &cents, bool &complete, QString &error);
+    // The assembly's own waste cost and its share of its job's, by the assemblies' quantities.
+    static bool AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, bool &complete,
+                                  QString &error);
+
     // Deletes what was put down of a deleted waste type; nothing goes back into stock.
     static int DeleteByWasteType(IDatabaseConnection &db, const QString &wasteTypeId, QString &error)
     {

@@ -9,7 +9,9 @@
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
 #include "server/production/costviews.h"
+#include "server/stock/lotfields.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 void ApiServer::registerAssemblyRoutes()
@@ -21,14 +23,27 @@ void ApiServer::registerAssemblyRoutes()
     addRoute(QStringLiteral("/api/assembly-templates/<arg>/cost"), HttpMethod::Get,
              RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Read).withDatabase(),
              assembly(&AssemblyRoutes::getTemplateCost));
+    addRoute(QStringLiteral("/api/assemblies/<arg>/parts"), HttpMethod::Get,
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read).withDatabase(),
+             assembly(&AssemblyRoutes::getAssemblyParts));
     // The lots are stock: their right too, before the database.
     addRoute(QStringLiteral("/api/assemblies/<arg>/lots"), HttpMethod::Get,
              RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read)
-                 .checking([](const ApiCaller &caller) {
-                     return permissionRefusal(caller, QStringLiteral("partInventory"), PermissionVerb::Read);
-                 })
+                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Read)
                  .withDatabase(),
              assembly(&AssemblyRoutes::getAssemblyLots));
+    addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).withBody().withDatabase(),
+             assembly(&AssemblyRoutes::postSubstitute));
+    // Reserving and releasing set stock aside and give it back: its right too.
+    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
+                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post,
+             step.withBodyUnlessBlank().withDatabase(), assembly(&AssemblyRoutes::postReserve));
+    addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(),
+             assembly(&AssemblyRoutes::postRelease));
+    addRoute(QStringLiteral("/api/assemblies/<arg>/build"), HttpMethod::Post, step.withBody().withDatabase(),
+             assembly(&AssemblyRoutes::postBuild));
     const QString costing = QStringLiteral("/api/assembly-costing");
     addRoute(costing, HttpMethod::Get, RouteAccess::loggedIn().withDatabase(), assembly(&AssemblyRoutes::getCosting));
     // Who may change it is settled before the body and the database are looked at.
@@ -85,6 +100,98 @@ HttpResponse AssemblyRoutes::getAssemblyLots(const RouteContext &context)
     for (const CDBLotChoice &choice : std::as_const(choices))
         parts.append(LotChoicesToJson(choice));
     return HttpResponse(QJsonObject{{QStringLiteral("assemblyId"), id}, {QStringLiteral("parts"), parts}});
+}
+
+HttpResponse AssemblyRoutes::assemblyView(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    CDBRecord_Assembly assembly;
+    QString error;
+    const int found = CDBAccess_Assemblies::Get(db, id, assembly, error);
+    if (found == DBResult::NotFound)
+        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
+    if (found != DBResult::Done) {
+        qCWarning(lcApi).noquote() << QStringLiteral("loading assembly %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The assembly could not be read."));
+    }
+    CDBCostSummary summary;
+    if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, summary, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading what assembly %1 needs failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The assembly's parts could not be read."));
+    }
+    CDBAssemblyCosting costing;
+    LoadAssemblyCosting(db, costing, error);
+    QJsonObject answer = assembly.ToJson();
+    answer.insert(QStringLiteral("chooseLots"), costing.chooseLots);
+    bool whole = false;
+    const int builds = assembly.Quantity.toInt(&whole, 10);
+    AddMadePartsToJson(db, answer, assembly.PartID, assembly.TemplateID, whole ? builds : 0,
+                       assembly.Status == AssemblyStatusBuilt() ? assembly.ID : QString());
+    CostSummaryToJson(answer, summary);
+    return HttpResponse(answer);
+}
+
+HttpResponse AssemblyRoutes::stepAnswer(const RouteContext &context, int result, const QString &error,
+                                        const QString &warning)
+{
+    switch (result) {
+    case CheckedWrite::Done:
+        return assemblyView(context);
+    case CheckedWrite::NotFound:
+        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(context.argument()));
+    case CheckedWrite::Refused:
+        return errorResponse(409, error);
+    default:
+        qCWarning(lcApi).noquote() << QStringLiteral("%1: %2").arg(warning, error);
+        return errorResponse(500, QStringLiteral("That could not be done; nothing was changed."));
+    }
+}
+
+HttpResponse AssemblyRoutes::getAssemblyParts(const RouteContext &context)
+{
+    return assemblyView(context);
+}
+
+HttpResponse AssemblyRoutes::postSubstitute(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QString error;
+    const int result =
+        CDBAccess_Assemblies::Substitute(context.database(), id,
+                                         context.body.value(QStringLiteral("partId")).toString(),
+                                         context.body.value(QStringLiteral("substituteId")).toString(), error);
+    return stepAnswer(context, result, error, QStringLiteral("substituting a part of assembly %1 failed").arg(id));
+}
+
+HttpResponse AssemblyRoutes::postReserve(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QString error;
+    const int result = CDBAccess_Assemblies::Reserve(context.database(), id, context.caller.userName,
+                                                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error,
+                                                     ChosenLotsFromJson(context.body));
+    return stepAnswer(context, result, error, QStringLiteral("reserve of assembly %1 failed").arg(id));
+}
+
+HttpResponse AssemblyRoutes::postRelease(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QString error;
+    const int result = CDBAccess_Assemblies::Release(context.database(), id, error);
+    return stepAnswer(context, result, error, QStringLiteral("release of assembly %1 failed").arg(id));
+}
+
+HttpResponse AssemblyRoutes::postBuild(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QStringList locations;
+    for (int at = 0; at < 4; ++at)
+        locations.append(context.body.value(LocationKey(at)).toString());
+    QString error;
+    const int result = CDBAccess_Assemblies::Build(context.database(), id, locations, context.caller.userName,
+                                                   QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error);
+    return stepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));
 }
 
 HttpResponse AssemblyRoutes::getCosting(const RouteContext &context)

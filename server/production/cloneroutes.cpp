@@ -2,7 +2,6 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
-#include "server/api/guards.h"
 #include "server/catalogue/part.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
@@ -18,19 +17,13 @@ namespace {
 
 using Right = QPair<QString, PermissionVerb>;
 
-// The route's first right is its declared one; the registry asks the rest in order once the
-// caller is known.
+// The route's rights, asked in order by the registry before anything else is looked at.
 RouteAccess rightsInOrder(const QList<Right> &rights)
 {
-    const QList<Right> further = rights.mid(1);
-    return RouteAccess::right(rights.first().first, rights.first().second)
-        .checking([further](const ApiCaller &caller) -> GuardAnswer {
-            for (const Right &right : further) {
-                if (GuardAnswer refused = permissionRefusal(caller, right.first, right.second))
-                    return refused;
-            }
-            return std::nullopt;
-        });
+    RouteAccess access = RouteAccess::right(rights.first().first, rights.first().second);
+    for (const Right &right : rights.mid(1))
+        access = access.andRight(right.first, right.second);
+    return access;
 }
 
 // Read, then add, on one area.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/api/httpresponse.h"
+#include "server/api/routefamily.h"
 
 class ApiServer;
 class RouteContext;
@@ -17,15 +18,12 @@ class RouteContext;
 //                                         those below it first (view products and partInventory)
 // The first is registered by ApiServer::registerInventoryRoutes, the last by
 // ApiServer::registerProductStockRoutes.
-class CountRoutes
+class CountRoutes : public ApiRouteFamily
 {
 public:
-    explicit CountRoutes(ApiServer &api) : api(api) { }
+    using ApiRouteFamily::ApiRouteFamily;
 
     HttpResponse getSheet(const RouteContext &context);
     HttpResponse postCount(const RouteContext &context);
     HttpResponse getMakeList(const RouteContext &context);
-
-private:
-    ApiServer &api;
 };

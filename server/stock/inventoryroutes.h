@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/api/httpresponse.h"
+#include "server/api/routefamily.h"
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -22,10 +23,10 @@ class RouteContext;
 //   GET    /api/location-names                  the names of the four location fields             (logged in)
 //   GET    /api/stock-places                    the places used in each location field            (view)
 //   PUT    /api/location-names                  {"names": [four texts]} renames them              (administrators)
-class InventoryRoutes
+class InventoryRoutes : public ApiRouteFamily
 {
 public:
-    explicit InventoryRoutes(ApiServer &api) : api(api) { }
+    using ApiRouteFamily::ApiRouteFamily;
 
     HttpResponse listLots(const RouteContext &context);
     HttpResponse addLot(const RouteContext &context);
@@ -42,9 +43,6 @@ public:
     static QString area() { return QStringLiteral("partInventory"); }
     // The most keys one delete-several takes.
     static constexpr int MaxDeleteKeys = 500;
-
-private:
-    ApiServer &api;
 };
 
 // The "keys" array of a delete body as texts in order, empty ones skipped, each once.

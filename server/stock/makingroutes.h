@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/api/httpresponse.h"
+#include "server/api/routefamily.h"
 
 class ApiServer;
 class RouteContext;
@@ -21,10 +22,10 @@ class RouteContext;
 //                                                  with moveStock also change part stock and products)
 //   POST /api/parts/<id>/promote                   {"moveStock", "variant"} makes a product of
 //                                                  one part               (as the one before)
-class MakingRoutes
+class MakingRoutes : public ApiRouteFamily
 {
 public:
-    explicit MakingRoutes(ApiServer &api) : api(api) { }
+    using ApiRouteFamily::ApiRouteFamily;
 
     static void Register(ApiServer &api);
 
@@ -34,7 +35,4 @@ public:
     HttpResponse getPromotionCandidates(const RouteContext &context);
     HttpResponse postPromotion(const RouteContext &context);
     HttpResponse postPromotePart(const RouteContext &context);
-
-private:
-    ApiServer &api;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/api/httpresponse.h"
+#include "server/api/routefamily.h"
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -24,10 +25,10 @@ struct CDBRecord_ProductInventory;
 //   GET    /api/make-list                               the products and variants below their
 //                                                       stock level (countroutes.h)
 // Adding, changing and deleting lots need the change right, not the add or delete right.
-class ProductStockRoutes
+class ProductStockRoutes : public ApiRouteFamily
 {
 public:
-    explicit ProductStockRoutes(ApiServer &api) : api(api) { }
+    using ApiRouteFamily::ApiRouteFamily;
 
     HttpResponse getStockPage(const RouteContext &context);
     HttpResponse postLot(const RouteContext &context);
@@ -36,9 +37,6 @@ public:
     HttpResponse getMovements(const RouteContext &context);
     HttpResponse postVariants(const RouteContext &context);
     HttpResponse postVariantsSetSeveral(const RouteContext &context);
-
-private:
-    ApiServer &api;
 };
 
 // Fills lot from the body of a request that adds a lot (every field) or changes one (only

@@ -18,10 +18,11 @@ namespace {
 using testsupport::HttpReply;
 
 // A server that kept the bodies sent here would pass several hundred MB. Under the
-// sanitizers the program's own footprint is larger (shadow memory, freed blocks held back),
-// so the ceiling leaves it room there.
+// sanitizers the program's own footprint is larger (shadow memory, freed blocks held back,
+// and it grows with every table the schema builds), so the ceiling leaves it room there;
+// the plain build holds the product's own bound.
 #ifdef VELLART_SANITIZED
-constexpr qint64 kMemoryCeiling = 160 * 1024 * 1024;
+constexpr qint64 kMemoryCeiling = 224 * 1024 * 1024;
 #else
 constexpr qint64 kMemoryCeiling = 100 * 1024 * 1024;
 #endif

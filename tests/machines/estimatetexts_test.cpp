@@ -2,6 +2,7 @@
 #include "server/machines/buildstats.h"
 #include "server/machines/estimate.h"
 #include "server/machines/machinetexts.h"
+#include "server/production/assemblyoutput.h"
 
 #include <QJsonArray>
 
@@ -88,6 +89,55 @@ TEST(EstimateFigures, HalfUpDivisionRefusesToWrap)
     EXPECT_EQ(result, 501);
     ASSERT_TRUE(DivideHalfUp(1, 2, result));
     EXPECT_EQ(result, 1);
+}
+
+CDBMadePart Made(const char *id, const char *name, int quantity, const char *material)
+{
+    CDBMadePart made;
+    made.partId = QString::fromUtf8(id);
+    made.partName = QString::fromUtf8(name);
+    made.quantity = quantity;
+    made.material = QString::fromUtf8(material);
+    return made;
+}
+
+TEST(EstimateFigures, SharePerMadePartWeighsByMaterialWhenEveryPartStatesOne)
+{
+    const qint64 max = std::numeric_limits<qint64>::max();
+    const struct
+    {
+        const char *name;
+        QList<CDBMadePart> made;
+        int n;
+        qint64 low, high;
+        const char *shares; // partName:pieces:low:high per part
+    } cases[] = {
+        {"by material",
+         {Made("A", "a", 2, "0.5"), Made("B", "", 1, "2")},
+         2,
+         23994,
+         24000,
+         "a:4:20.00:20.00;B:2:79.98:80.00"},
+        {"by quantity when one lacks material",
+         {Made("A", "a", 2, "0.5"), Made("B", "b", 1, "")},
+         2,
+         720,
+         720,
+         "a:4:1.20:1.20;b:2:1.20:1.20"},
+        {"half up", {Made("A", "a", 1, "")}, 3, 1000, 1001, "a:3:3.33:3.34"},
+        {"a total not known", {Made("A", "a", 1, "")}, 1, 1000, -1, "a:1::"},
+        {"products past 64 bits", {Made("A", "a", 2, "0.5"), Made("B", "b", 1, "2")}, 1, max / 100, 10, "a:2::;b:1::"},
+        {"pieces clamped", {Made("A", "a", 300000, "")}, 9999, 0, 0, "a:2000000000:0.00:0.00"},
+        {"nothing made", {}, 2, 100, 100, ""},
+    };
+    for (const auto &c : cases) {
+        QStringList shares;
+        for (const CPartShare &share : SharePerMadePart(c.made, c.n, c.low, c.high))
+            shares.append(
+                QStringList{share.partName, QString::number(share.pieces), share.perPieceLow, share.perPieceHigh}.join(
+                    ':'));
+        EXPECT_EQ(shares.join(';'), QString::fromUtf8(c.shares)) << c.name;
+    }
 }
 
 CPartShare Share(const char *name, const char *low)
@@ -294,6 +344,34 @@ TEST(BuildTexts, SummaryOfTheBuilds)
     EXPECT_EQ(builds.SummaryText(), "2 builds made 5 pieces at 12.50 a piece on average; the plan said 11.00.");
     builds.perPiece.clear();
     EXPECT_EQ(builds.SummaryText(), "2 builds; what they cost is not known.");
+}
+
+TEST(BuildTexts, JsonOfABuildAndOfAComparison)
+{
+    CTemplateBuild build;
+    build.id = QStringLiteral("A-1");
+    build.quantity = 3;
+    build.pieces = qint64(3) * 1000000;
+    build.perPart = {Share("a", "1.20")};
+    build.plannedCost = QStringLiteral("12.00");
+    const QJsonObject json = build.ToJson();
+    EXPECT_EQ(json.size(), 14);
+    EXPECT_EQ(json["id"], "A-1");
+    EXPECT_EQ(json["quantity"], 3);
+    EXPECT_EQ(json["pieces"].toInteger(), 3000000);
+    EXPECT_EQ(json["perPart"][0]["perPieceLow"], "1.20");
+    EXPECT_EQ(json["plannedCost"], "12.00");
+    EXPECT_EQ(json["plannedHours"], "");
+
+    CWasteComparison comparison;
+    comparison.wasteType = QStringLiteral("Offcuts");
+    comparison.expected = QStringLiteral("3");
+    comparison.actual = QStringLiteral("0");
+    comparison.difference = QStringLiteral("-3");
+    const QJsonObject waste = comparison.ToJson();
+    EXPECT_EQ(waste.size(), 7);
+    EXPECT_EQ(waste["difference"], "-3");
+    EXPECT_EQ(waste["text"], "Offcuts: 3 expected, none put down");
 }
 
 CWasteComparison Waste(const char *type, const char *unit, const char *expected, const char *actual)

@@ -5,6 +5,8 @@
 #include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "server/db/settingsstore.h"
+#include "server/machines/jobmachine.h"
+#include "server/machines/jobwaste.h"
 #include "server/production/assembly.h"
 #include "server/production/costviews.h"
 #include "server/production/job.h"
@@ -380,6 +382,36 @@ TEST_P(Reserving, ALineTakesASubstituteTheTemplateNamesAndGoesBack)
                          "Parts are substituted while an assembly is planned: release what it has reserved first."));
     EXPECT_EQ(CDBAccess_Assemblies::Substitute(*db, QStringLiteral("none"), QStringLiteral("TUBE"), QString(), error),
               CheckedWrite::NotFound);
+}
+
+TEST_P(Reserving, MachineAndWasteCostsWithTheShareOfTheJob)
+{
+    // A1 (3 builds) and A2 (1 build) in job J1; the job's machine time costs 10.00, its waste 4.00.
+    assembly("A2", "1", "J1");
+    run(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
+                       "Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('M1', 'Lathe', '', '', '', '', '', "
+                       "'', '', '', '20.00'), ('M2', 'Old', '', '', '', '', '', '', '', '', 'none')"));
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'A1', 'M1', '', '', '0.25', '1', ''), "
+                       "('JM2', 'jobs', 'J1', 'M1', '', '', '', '0.5', ''), ('JM3', 'assemblies', 'A1', 'M2', '', '', "
+                       "'', '9', ''), ('JM4', 'assemblies', 'A1', 'M-gone', '', '', '', '9', '')"));
+    run(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, DateAdded, "
+                       "PartID, Cost, Taken) VALUES ('W1', 'jobs', 'J1', 'WT', '1', '', '', '', '4.00', ''), ('W2', "
+                       "'assemblies', 'A2', 'WT', '1', '', '', 'BOLT', '', '2')"));
+    QString error;
+    qint64 cents = -1;
+    ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QStringLiteral("A1"), cents, error))
+        << error.toStdString();
+    EXPECT_EQ(cents, 2500 + 750); // 1.25 h at 20.00, and three quarters of the job's 10.00
+    ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QStringLiteral("A2"), cents, error));
+    EXPECT_EQ(cents, 250);
+    bool complete = false;
+    ASSERT_TRUE(CDBAccess_JobWaste::AssemblyWasteCost(*db, QStringLiteral("A1"), cents, complete, error));
+    EXPECT_EQ(cents, 300);
+    EXPECT_TRUE(complete);
+    ASSERT_TRUE(CDBAccess_JobWaste::AssemblyWasteCost(*db, QStringLiteral("A2"), cents, complete, error));
+    EXPECT_EQ(cents, 100);
+    EXPECT_FALSE(complete); // bolts were taken whose cost is not known
 }
 
 TEST_P(Reserving, ARandomRunKeepsEveryLotsReservedEqualToItsReservations)

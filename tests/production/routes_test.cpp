@@ -6,6 +6,7 @@
 #include "server/accounts/userrecords.h"
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
+#include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "support/backendtest.h"
 #include "support/logcapture.h"
@@ -13,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -550,6 +552,155 @@ TEST_P(ProductionRoutes, MachineRequirementsGoFromPartsToTemplatesToAssemblies)
     EXPECT_EQ(value(QStringLiteral("SELECT Kind || ':' || Name || '=' || Value FROM VL_JobAttributes WHERE "
                                    "AssemblyID = 'A1'")),
               QStringLiteral("Required:bender=big"));
+}
+
+TEST_P(ProductionRoutes, AnAssemblyIsReservedReleasedAndSubstitutedThroughItsView)
+{
+    // 0.5 m of tube a build from lots of 3 m at 2.00 (Shelf A) and 1 m without a unit cost
+    // (no location); alloy tube may stand in.
+    for (const auto &[id, part, location, quantity, cost, date] :
+         {std::tuple{"L-A", "TUBE", "Shelf A", "3", "2.00", "2024-01-01"},
+          {"L-B", "TUBE", "", "1", "", "2024-01-02"},
+          {"L-C", "ALLOY", "Rack", "5", "4.00", "2024-01-03"}})
+        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, '', '', '', ?, "
+                           "'0', ?, '', ?)"),
+            {QLatin1String(id), QLatin1String(part), QLatin1String(location), QLatin1String(quantity),
+             QLatin1String(cost), QLatin1String(date)});
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.5")).status, 201);
+    ASSERT_EQ(post("/api/assembly-template-substitutes", line("TUBE", "substituteId", "ALLOY")).status, 201);
+    ASSERT_EQ(
+        post("/api/assemblies", {{"id", "A1"}, {"name", "Frames"}, {"templateId", "T1"}, {"quantity", "8"}}).status,
+        201);
+
+    // Planned: 4 m at the average of the costed lots, 2.00 a metre.
+    HttpReply view = get("/api/assemblies/A1/parts");
+    ASSERT_EQ(view.status, 200) << view.body.constData();
+    QJsonObject tube = view.json().value("lines").toArray().at(0).toObject();
+    EXPECT_EQ(tube.value("needed").toString(), QStringLiteral("4"));
+    EXPECT_EQ(tube.value("cost").toString(), QStringLiteral("8.00"));
+    EXPECT_EQ(view.json().value("totalCost").toString(), QStringLiteral("8.00"));
+    EXPECT_TRUE(view.json().value("estimated").toBool());
+    EXPECT_TRUE(view.json().value("chooseLots").toBool());
+    EXPECT_EQ(view.json().value("makesText").toString(), QStringLiteral("8 Bike frame"));
+    EXPECT_EQ(valuesOf(tube.value("substitutes").toArray(), "partId"), QStringList{"ALLOY"});
+
+    // A body of blanks reserves oldest first; a chosen amount sent as a number is no amount.
+    EXPECT_EQ(send("POST", "/api/assemblies/A1/reserve", R"({"lots":[{"inventoryId":"L-A","quantity":3}]})").status,
+              409);
+    const HttpReply reserved = send("POST", "/api/assemblies/A1/reserve", "   ");
+    ASSERT_EQ(reserved.status, 200) << reserved.body.constData();
+    tube = reserved.json().value("lines").toArray().at(0).toObject();
+    EXPECT_EQ(reserved.json().value("status").toString(), QStringLiteral("Reserved"));
+    EXPECT_EQ(tube.value("reserved").toString(), QStringLiteral("4"));
+    EXPECT_EQ(tube.value("from").toArray(), QJsonArray({"Shelf A: 3", "(no location): 1"}));
+    EXPECT_EQ(tube.value("substitutes").toArray(), QJsonArray());
+    EXPECT_EQ(send("POST", "/api/assemblies/A1/reserve", QByteArray()).errorMessage(),
+              QStringLiteral("The assembly's parts are reserved already."));
+
+    // At the lots' own costs the lot without one leaves the view incomplete.
+    ASSERT_EQ(put("/api/assembly-costing", {{"averagePartCost", false}}).status, 200);
+    view = get("/api/assemblies/A1/parts");
+    EXPECT_EQ(view.json().value("lines").toArray().at(0).toObject().value("cost").toString(), QString());
+    EXPECT_FALSE(view.json().value("complete").toBool());
+    EXPECT_FALSE(view.json().value("estimated").toBool());
+
+    // Release ignores its body; every lot is free again.
+    const HttpReply released = send("POST", "/api/assemblies/A1/release", "this is no JSON");
+    ASSERT_EQ(released.status, 200) << released.body.constData();
+    EXPECT_EQ(released.json().value("status").toString(), QStringLiteral("Planned"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_StockReservations")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Reserved FROM VL_PartInventory WHERE InventoryID = 'L-A'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(send("POST", "/api/assemblies/A1/release", QByteArray()).status, 409);
+
+    // The alloy tube there and back; lots chosen by hand for it.
+    HttpReply switched = post("/api/assemblies/A1/substitute", {{"partId", "TUBE"}, {"substituteId", "ALLOY"}});
+    ASSERT_EQ(switched.status, 200) << switched.body.constData();
+    QJsonObject alloy = switched.json().value("lines").toArray().at(0).toObject();
+    EXPECT_EQ(alloy.value("partId").toString(), QStringLiteral("ALLOY"));
+    EXPECT_EQ(alloy.value("substitutesForName").toString(), QStringLiteral("Steel tube"));
+    EXPECT_EQ(alloy.value("substitutes").toArray().at(0).toObject().value("original").toBool(), true);
+    const HttpReply chosen =
+        send("POST", "/api/assemblies/A1/reserve", R"({"lots":[{"inventoryId":"L-C","quantity":"4"}]})");
+    ASSERT_EQ(chosen.status, 200) << chosen.body.constData();
+    EXPECT_EQ(chosen.json().value("lines").toArray().at(0).toObject().value("from").toArray(), QJsonArray({"Rack: 4"}));
+    ASSERT_EQ(send("POST", "/api/assemblies/A1/release", QByteArray()).status, 200);
+    switched = post("/api/assemblies/A1/substitute", {{"partId", "ALLOY"}, {"substituteId", ""}});
+    ASSERT_EQ(switched.status, 200) << switched.body.constData();
+    EXPECT_EQ(switched.json().value("lines").toArray().at(0).toObject().value("partId").toString(),
+              QStringLiteral("TUBE"));
+    EXPECT_EQ(post("/api/assemblies/A1/substitute", {{"partId", "BOLT"}}).errorMessage(),
+              QStringLiteral("The assembly does not need a part BOLT."));
+    EXPECT_EQ(send("POST", "/api/assemblies/A9/reserve", QByteArray()).errorMessage(),
+              QStringLiteral("no assembly with ID A9"));
+
+    // Reserving is stock: a caller who may change assemblies only is refused.
+    const QByteArray planner = userWith(QStringLiteral("planner"), {all("assemblies", false, true)});
+    const HttpReply refused = send("POST", "/api/assemblies/A1/reserve", QByteArray(), planner);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.errorMessage(), QStringLiteral("planner may not change partInventory."));
+}
+
+TEST_P(ProductionRoutes, ARandomRunOverTheRoutesKeepsLotsAndReservationsInStep)
+{
+    for (const auto &[id, quantity, date] :
+         {std::tuple{"L-1", "2", "2024-01-01"}, {"L-2", "1.5", "2024-01-02"}, {"L-3", "4", "2024-01-03"}})
+        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, 'TUBE', 'Shelf', '', "
+                           "'', '', ?, '0', '1.00', '', ?)"),
+            {QLatin1String(id), QLatin1String(quantity), QLatin1String(date)});
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.75")).status, 201);
+    const QStringList ids = {"A1", "A2", "A3"};
+    for (const QString &id : ids)
+        ASSERT_EQ(post("/api/assemblies", {{"id", id}, {"name", id}, {"templateId", "T1"}, {"quantity", "2"}}).status,
+                  201);
+    QRandomGenerator random(46);
+    for (int step = 0; step < 40; ++step) {
+        const QByteArray id = ids.at(random.bounded(int(ids.size()))).toUtf8();
+        const QByteArray path = "/api/assemblies/" + id + (random.bounded(2) == 0 ? "/reserve" : "/release");
+        const HttpReply reply = send("POST", path, QByteArray());
+        ASSERT_TRUE(reply.status == 200 || reply.status == 409) << path.constData() << ": " << reply.body.constData();
+        const CDBQueryResult lots = db->Exec(QStringLiteral("SELECT InventoryID, Reserved FROM VL_PartInventory"));
+        for (const QVariantList &lot : lots.Rows) {
+            const CDBQueryResult rows =
+                db->Exec(QStringLiteral("SELECT Quantity FROM VL_StockReservations WHERE InventoryID = ?"), {lot[0]});
+            qint64 total = 0;
+            for (const QVariantList &row : rows.Rows) {
+                qint64 amount = 0;
+                ASSERT_TRUE(ParseFixedDecimal(row[0].toString(), 3, amount));
+                total += amount;
+            }
+            qint64 reserved = 0;
+            ASSERT_TRUE(ParseFixedDecimal(lot[1].toString(), 3, reserved)) << lot[1].toString().toStdString();
+            ASSERT_EQ(reserved, total) << lot[0].toString().toStdString();
+        }
+    }
+}
+
+TEST_P(ProductionRoutes, ABuiltAssemblyShowsWhatItsBuildWrote)
+{
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.5")).status, 201);
+    ASSERT_EQ(
+        post("/api/assemblies", {{"id", "A1"}, {"name", "Frames"}, {"templateId", "T1"}, {"quantity", "2"}}).status,
+        201);
+    run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = '3.10' WHERE AssemblyID = 'A1'"));
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A1'"));
+    run(QStringLiteral("INSERT INTO VL_AssemblyOutputs (ID, AssemblyID, PartID, Quantity, Material, LotID, "
+                       "ProductLotID, UnitCost) VALUES ('O1', 'A1', 'FRAME', '2', '', 'LOT-9', '', '1.55')"));
+    const HttpReply view = get("/api/assemblies/A1/parts");
+    ASSERT_EQ(view.status, 200) << view.body.constData();
+    EXPECT_EQ(view.json().value("lines").toArray().at(0).toObject().value("cost").toString(), QStringLiteral("3.10"));
+    EXPECT_EQ(view.json().value("totalCost").toString(), QStringLiteral("3.10"));
+    EXPECT_FALSE(view.json().value("estimated").toBool());
+    EXPECT_TRUE(view.json().value("complete").toBool());
+    const QJsonObject made = view.json().value("makes").toArray().at(0).toObject();
+    EXPECT_EQ(made.value("lotId").toString(), QStringLiteral("LOT-9"));
+    EXPECT_EQ(made.value("quantity").toInt(), 2);
+    EXPECT_EQ(get("/api/assemblies").json().value("assemblies").toArray().at(0).toObject().value("makes").toString(),
+              QStringLiteral("2 Bike frame"));
+    EXPECT_EQ(send("POST", "/api/assemblies/A1/release", QByteArray()).errorMessage(),
+              QStringLiteral("The assembly is built: what it used cannot be given back."));
 }
 
 TEST_P(ProductionRoutes, PicturesOfATemplateNeedTheTemplate)
