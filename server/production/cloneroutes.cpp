@@ -2,7 +2,6 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
-#include "server/api/guards.h"
 #include "server/catalogue/part.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
@@ -18,7 +17,7 @@ namespace {
 
 using Right = QPair<QString, PermissionVerb>;
 
-// The route's rights, asked by the registry in this order.
+// The route's rights, asked in order by the registry before anything else is looked at.
 RouteAccess rightsInOrder(const QList<Right> &rights)
 {
     RouteAccess access = RouteAccess::right(rights.first().first, rights.first().second);

@@ -1,6 +1,6 @@
-// Real clients against the real program: curl's large upload with Expect: 100-continue, ab's
-// HTTP/1.0 load, Python's http.client, openssl s_client's session resumption, and the TLS 1.2
-// suites sslscan finds.
+// Real clients against the real program: curl's large upload with Expect: 100-continue and its
+// form post to make-job without a token, ab's HTTP/1.0 load, Python's http.client, openssl
+// s_client's session resumption, and the TLS 1.2 suites sslscan finds.
 #include "frontdoor/frontdoorfixture.h"
 
 #include <QElapsedTimer>
@@ -67,6 +67,22 @@ TEST_F(FrontDoorClients, CurlUploadsTwoMegabytesWithoutWaitingForContinue)
     const QJsonObject echoed = QJsonDocument::fromJson(answer.readAll()).object();
     EXPECT_EQ(echoed.value(QStringLiteral("received")).toObject().value(QStringLiteral("text")).toString().size(),
               text.size());
+}
+
+// Making a job settles who calls before it looks at what they send: curl's form post, which
+// is no JSON, without a token is answered 401, not 415.
+TEST_F(FrontDoorClients, CurlWithoutATokenCannotHaveAMakeJobBodyRead)
+{
+    REQUIRE_TOOL(curl);
+    const ProcessResult result =
+        runClient(curlPath,
+                  {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20"),
+                   QStringLiteral("--cacert"), rootCaPath(), QStringLiteral("--data"), QStringLiteral("name=Rush"),
+                   QStringLiteral("-o"), server().filePath(QStringLiteral("made.json")), QStringLiteral("-w"),
+                   QStringLiteral("%{http_code}"), url("/api/job-templates/JT1/make-job")},
+                  30000);
+    ASSERT_TRUE(result.finished && result.exitCode == 0) << describe(result);
+    EXPECT_EQ(result.out.trimmed(), "401") << describe(result);
 }
 
 TEST_F(FrontDoorClients, ApacheBenchFinishesAThousandHttp10Requests)
