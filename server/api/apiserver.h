@@ -57,6 +57,12 @@ struct RouteAccess
         Accounts  // ApiServer::requireAccounts
     };
     using CallerCheck = std::function<GuardAnswer(const ApiCaller &)>;
+    // One right a caller must hold: verb on area.
+    struct AreaRight
+    {
+        QString area;
+        PermissionVerb verb = PermissionVerb::Read;
+    };
 
     Kind kind = Right;
     // Right only. A route whose area the request names (an owner table) lists the areas it
@@ -64,6 +70,8 @@ struct RouteAccess
     // RouteContext::permit for the area the request names.
     QString area;
     PermissionVerb verb = PermissionVerb::Read;
+    // Right only: the rights asked after the first one, in order; the first refused answers.
+    QList<AreaRight> furtherRights;
     // Admin only: the 403 message; empty means "Only an administrator may do that.".
     QString adminRefusal;
     // The route's own check once the caller is known; nothing means go on.
@@ -91,6 +99,11 @@ struct RouteAccess
     RouteAccess withAccounts() const;
     RouteAccess refusingWith(const QString &message) const;
     RouteAccess checking(CallerCheck check) const;
+    // The caller also needs verb on area, asked after the rights before it and before the
+    // route's own check.
+    RouteAccess andRight(const QString &area, PermissionVerb verb) const;
+    // Every right the route asks, the first one (area and verb) first.
+    QList<AreaRight> rights() const;
     // The handler asks the right itself (RouteContext::permit), also on a single area: for a
     // route that must read its body or a stored record before the right counts.
     RouteAccess rightAskedByHandler() const;

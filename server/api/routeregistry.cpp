@@ -160,6 +160,12 @@ GuardAnswer ApiServer::runPrologue(const RouteAccess &access, RouteContext &cont
         if (GuardAnswer refused = permissionRefusal(context.caller, access.area, access.verb))
             return refused;
     }
+    if (access.kind == RouteAccess::Right) {
+        for (const RouteAccess::AreaRight &right : access.furtherRights) {
+            if (GuardAnswer refused = permissionRefusal(context.caller, right.area, right.verb))
+                return refused;
+        }
+    }
     if (access.callerCheck) {
         if (GuardAnswer refused = access.callerCheck(context.caller))
             return refused;
@@ -249,6 +255,22 @@ RouteAccess RouteAccess::refusingWith(const QString &message) const
     RouteAccess access = *this;
     access.adminRefusal = message;
     return access;
+}
+
+RouteAccess RouteAccess::andRight(const QString &area, PermissionVerb verb) const
+{
+    RouteAccess access = *this;
+    access.furtherRights.append(AreaRight{area, verb});
+    return access;
+}
+
+QList<RouteAccess::AreaRight> RouteAccess::rights() const
+{
+    if (kind != Right)
+        return {};
+    QList<AreaRight> all{AreaRight{area, verb}};
+    all.append(furtherRights);
+    return all;
 }
 
 RouteAccess RouteAccess::checking(CallerCheck check) const

@@ -3,6 +3,7 @@
 #include "server/machines/hours.h"
 #include "server/machines/jobmachine.h"
 #include "server/machines/jobwaste.h"
+#include "server/production/assembly.h"
 
 namespace {
 
@@ -119,4 +120,40 @@ bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QStrin
         return false;
     complete = complete && jobComplete;
     return DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, error);
+}
+
+bool CDBAccess_JobMachines::UpdateOwnerTotalCosts(IDatabaseConnection &db, const QString &ownerTable,
+                                                  const QString &ownerId, const QString &userName, const QString &date,
+                                                  QString &error)
+{
+    if (ownerTable == Assemblies)
+        return CDBAccess_Assemblies::UpdateBuiltCost(db, ownerId, userName, date, error);
+    const CDBQueryResult assemblies =
+        db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"), {BindText(ownerId)});
+    if (!assemblies.Ok) {
+        error = assemblies.Error;
+        return false;
+    }
+    for (int row = 0; row < assemblies.Rows.size(); ++row) {
+        if (!CDBAccess_Assemblies::UpdateBuiltCost(db, RowText(assemblies, row, 0), userName, date, error))
+            return false;
+    }
+    return true;
+}
+
+bool CDBAccess_JobMachines::UpdateTotalCostsForMachine(IDatabaseConnection &db, const QString &machineId,
+                                                       const QString &userName, const QString &date, QString &error)
+{
+    const CDBQueryResult owners =
+        db.Exec(QStringLiteral("SELECT OwnerTable, OwnerID FROM VL_JobMachines WHERE MachineID = ?"),
+                {BindText(machineId)});
+    if (!owners.Ok) {
+        error = owners.Error;
+        return false;
+    }
+    for (int row = 0; row < owners.Rows.size(); ++row) {
+        if (!UpdateOwnerTotalCosts(db, RowText(owners, row, 0), RowText(owners, row, 1), userName, date, error))
+            return false;
+    }
+    return true;
 }

@@ -116,6 +116,14 @@ public:
                                  qint64 &cents, QString &error);
     // The assembly's own machine cost and its share of its job's, by the assemblies' quantities.
     static bool AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, QString &error);
+    // Brings the costs of the owner's built assemblies up to date (an assembly, or every
+    // assembly of a job), stopping at the first that fails; the user and date go into the
+    // stock changes. What was updated before a failure stays unless the caller rolls back.
+    static bool UpdateOwnerTotalCosts(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                                      const QString &userName, const QString &date, QString &error);
+    // The same for every owner the machine's time is put down for, once per row.
+    static bool UpdateTotalCostsForMachine(IDatabaseConnection &db, const QString &machineId, const QString &userName,
+                                           const QString &date, QString &error);
 
     // Takes a deleted machine out of the assemblies and jobs.
     static int DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)

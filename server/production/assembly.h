@@ -230,4 +230,23 @@ public:
     // The same for the listed parts only (a list answer reads the lots of its own parts).
     static bool AveragePartCosts(IDatabaseConnection &db, const QStringList &partIds, PartAverageCosts &costs,
                                  QString &error);
+    // Writes the average unit cost of the part's costed lots into the part; a part without
+    // costed stock keeps its own.
+    static bool UpdatePartAverageCost(IDatabaseConnection &db, const QString &partId, QString &error);
+
+    // Builds a "Reserved" assembly: the lots set aside for it are taken, its parts costed,
+    // what its template makes put into new part lots (or its main part into a product lot
+    // when the template names a product), the cost split over them, and the assembly
+    // "Built". All of it or nothing, in a transaction of its own or the caller's (the
+    // InTransaction form opens none). locations are the new lots' four location texts.
+    // CheckedWrite codes.
+    static int Build(IDatabaseConnection &db, const QString &id, const QStringList &locations, const QString &userName,
+                     const QString &date, QString &error);
+    static int BuildInTransaction(IDatabaseConnection &db, const QString &id, const QStringList &locations,
+                                  const QString &userName, const QString &date, QString &error);
+    // Brings a built assembly's cost up to date after its machine time or waste changed: its
+    // total, the unit costs of the lots it made and what it recorded as made. True when done
+    // or when there is nothing to do (no such assembly, not built, a part without cost).
+    static bool UpdateBuiltCost(IDatabaseConnection &db, const QString &id, const QString &userName,
+                                const QString &date, QString &error);
 };

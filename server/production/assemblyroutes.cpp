@@ -9,6 +9,7 @@
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
 #include "server/production/costviews.h"
+#include "server/stock/lotfields.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -28,23 +29,21 @@ void ApiServer::registerAssemblyRoutes()
     // The lots are stock: their right too, before the database.
     addRoute(QStringLiteral("/api/assemblies/<arg>/lots"), HttpMethod::Get,
              RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read)
-                 .checking([](const ApiCaller &caller) {
-                     return permissionRefusal(caller, QStringLiteral("partInventory"), PermissionVerb::Read);
-                 })
+                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Read)
                  .withDatabase(),
              assembly(&AssemblyRoutes::getAssemblyLots));
     addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
              RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).withBody().withDatabase(),
              assembly(&AssemblyRoutes::postSubstitute));
     // Reserving and releasing set stock aside and give it back: its right too.
-    const RouteAccess step =
-        RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).checking([](const ApiCaller &caller) {
-            return permissionRefusal(caller, QStringLiteral("partInventory"), PermissionVerb::Change);
-        });
+    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
+                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
     addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post,
              step.withBodyUnlessBlank().withDatabase(), assembly(&AssemblyRoutes::postReserve));
     addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(),
              assembly(&AssemblyRoutes::postRelease));
+    addRoute(QStringLiteral("/api/assemblies/<arg>/build"), HttpMethod::Post, step.withBody().withDatabase(),
+             assembly(&AssemblyRoutes::postBuild));
     const QString costing = QStringLiteral("/api/assembly-costing");
     addRoute(costing, HttpMethod::Get, RouteAccess::loggedIn().withDatabase(), assembly(&AssemblyRoutes::getCosting));
     // Who may change it is settled before the body and the database are looked at.
@@ -181,6 +180,18 @@ HttpResponse AssemblyRoutes::postRelease(const RouteContext &context)
     QString error;
     const int result = CDBAccess_Assemblies::Release(context.database(), id, error);
     return stepAnswer(context, result, error, QStringLiteral("release of assembly %1 failed").arg(id));
+}
+
+HttpResponse AssemblyRoutes::postBuild(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    QStringList locations;
+    for (int at = 0; at < 4; ++at)
+        locations.append(context.body.value(LocationKey(at)).toString());
+    QString error;
+    const int result = CDBAccess_Assemblies::Build(context.database(), id, locations, context.caller.userName,
+                                                   QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error);
+    return stepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));
 }
 
 HttpResponse AssemblyRoutes::getCosting(const RouteContext &context)

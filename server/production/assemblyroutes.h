@@ -18,7 +18,8 @@ class RouteContext;
 //                                          substitute or back (change assemblies)
 //   POST /api/assemblies/<id>/reserve      optional {"lots": [{"inventoryId", "quantity"}]}
 //   POST /api/assemblies/<id>/release      (change assemblies and partInventory); each answers
-//                                          the assembly view
+//   POST /api/assemblies/<id>/build        the assembly view; a build takes {"location1" ..
+//                                          "location4"} for the lots it makes
 //   GET /api/assembly-costing              how assemblies are costed: {"averagePartCost",
 //                                          "averageIntoPart", "chooseLots"} (logged in)
 //   PUT /api/assembly-costing              any of those flags; the others keep theirs
@@ -34,6 +35,7 @@ public:
     HttpResponse postSubstitute(const RouteContext &context);
     HttpResponse postReserve(const RouteContext &context);
     HttpResponse postRelease(const RouteContext &context);
+    HttpResponse postBuild(const RouteContext &context);
     HttpResponse getCosting(const RouteContext &context);
     HttpResponse putCosting(const RouteContext &context);
 

@@ -2,6 +2,8 @@
 
 #include "server/db/amounts.h"
 #include "server/db/recordaccess.h"
+#include "server/db/sqlhelpers.h"
+#include "server/production/engine.h"
 
 #include <limits>
 
@@ -44,18 +46,27 @@ bool AddLots(const CDBQueryResult &lots, QHash<QString, CostedStock> &stock, QSt
     return true;
 }
 
-void AveragesOf(const QHash<QString, CostedStock> &stock, PartAverageCosts &costs)
+// The unit cost of stock worth cents in thousandths of pieces, six decimals; false when
+// there is none or it would overflow.
+bool AverageOf(qint64 cents, qint64 thousandths, QString &average)
 {
     constexpr qint64 Scale = 10000000; // cents per thousandth to millionths per unit
     constexpr qint64 Max = std::numeric_limits<qint64>::max();
+    if (thousandths <= 0 || cents < 0 || cents > Max / Scale)
+        return false;
+    const qint64 scaled = cents * Scale;
+    if (scaled > Max - thousandths / 2)
+        return false;
+    average = FormatFixedDecimal((scaled + thousandths / 2) / thousandths, 6);
+    return true;
+}
+
+void AveragesOf(const QHash<QString, CostedStock> &stock, PartAverageCosts &costs)
+{
     for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
-        const CostedStock &sums = it.value();
-        if (sums.overflowed || sums.thousandths <= 0 || sums.cents < 0 || sums.cents > Max / Scale)
-            continue;
-        const qint64 scaled = sums.cents * Scale;
-        if (scaled > Max - sums.thousandths / 2)
-            continue;
-        costs.insert(it.key(), FormatFixedDecimal((scaled + sums.thousandths / 2) / sums.thousandths, 6));
+        QString average;
+        if (!it.value().overflowed && AverageOf(it.value().cents, it.value().thousandths, average))
+            costs.insert(it.key(), average);
     }
 }
 
@@ -87,4 +98,16 @@ bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, const QStri
         return false;
     AveragesOf(stock, costs);
     return true;
+}
+
+bool CDBAccess_Assemblies::UpdatePartAverageCost(IDatabaseConnection &db, const QString &partId, QString &error)
+{
+    CDBPartLots lots;
+    if (!GetPartLots(db, partId, lots, error))
+        return false;
+    QString average;
+    if (!AverageOf(lots.costedValue, lots.costedQuantity, average))
+        return true;
+    return ExecStep(db, QStringLiteral("UPDATE VL_Parts SET AverageCost = ? WHERE PartID = ?"),
+                    {average, BindText(partId)}, "writing the part's average cost", error);
 }

@@ -34,3 +34,12 @@ void CostSummaryToJson(QJsonObject &object, const CDBCostSummary &summary);
 // and "makesText".
 void AddMadePartsToJson(IDatabaseConnection &db, QJsonObject &object, const QString &partId, const QString &templateId,
                         int builds, const QString &builtAssemblyId);
+
+// The view of a job: how many of its assemblies are in each state. Every assembly counts in
+// one of them; planned are those neither "Reserved" nor "Built".
+struct CDBJobCostSummary
+{
+    int planned = 0;
+    int reserved = 0;
+    int built = 0;
+};

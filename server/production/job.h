@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // One row of VL_Jobs: a named group of assemblies that are reserved, released and built
 // together. Job templates have the same four fields, read, written and checked alike.
@@ -44,4 +45,8 @@ public:
                        QString &error);
     // Every "Reserved" assembly of the job released, or none.
     static int Release(IDatabaseConnection &db, const QString &id, QString &error);
+    // Every "Reserved" assembly of the job built, or none; refused while one is only
+    // planned. The arguments are those of an assembly's build.
+    static int Build(IDatabaseConnection &db, const QString &id, const QStringList &locations, const QString &userName,
+                     const QString &date, QString &error);
 };

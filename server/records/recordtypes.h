@@ -7,6 +7,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/machines/machine.h"
+#include "server/machines/machinerules.h"
 #include "server/machines/wastetype.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyrules.h"
@@ -98,7 +99,8 @@ struct CRecordType<CDBRecord_Category> : CRecordTypeDefaults<CDBRecord_Category>
     static QString &dateAddedOf(CDBRecord_Category &record) { return record.CategoryDateAdded; }
 };
 
-// A machine is given the attributes of its machine group.
+// A machine is given the attributes of its machine group; a change of it re-costs the built
+// assemblies that used it.
 template <>
 struct CRecordType<CDBRecord_Machine> : CRecordTypeDefaults<CDBRecord_Machine>
 {
@@ -106,6 +108,10 @@ struct CRecordType<CDBRecord_Machine> : CRecordTypeDefaults<CDBRecord_Machine>
     static void copyAttributes(IDatabaseConnection &db, const QString &, const QString &id, const QString &groupId)
     {
         copyMachineGroupAttributes(db, id, groupId);
+    }
+    static QString afterWrite(IDatabaseConnection &db, const CDBRecord_Machine &machine, bool adding, int &status)
+    {
+        return afterMachineWrite(db, machine, adding, status);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tableversions.h"
 #include "server/stock/countroutes.h"
 #include "server/stock/locations.h"
 #include "server/stock/partlot.h"
@@ -19,6 +20,8 @@
 #include <QJsonArray>
 #include <QUrlQuery>
 #include <QUuid>
+
+#include <optional>
 
 namespace {
 
@@ -160,10 +163,19 @@ HttpResponse InventoryRoutes::listLots(const RouteContext &context)
     int total = 0;
     bool paged = false;
     int listed = DBResult::Done;
+    // The whole list (its first thousand lots) is kept per version of the lots: several people
+    // looking at the stock between two changes read it once.
+    std::optional<CKeptAnswer> kept;
     if (!part.isEmpty()) {
         listed = CDBAccess_PartInventory::ListByPart(db, part, found, error);
     } else {
         paged = readListQuery(context.request, search, limit);
+        if (!paged) {
+            kept.emplace(db, QStringLiteral("part-inventory"), QStringList{QStringLiteral("VL_PartInventory")});
+            const QVariant known = kept->Kept();
+            if (known.isValid())
+                return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
+        }
         listed = paged ? CDBAccess_PartInventory::Search(db, search, limit, found, total, error)
                        : CDBAccess_PartInventory::ListAll(db, found, error, MaxUnpagedLots);
     }
@@ -192,7 +204,10 @@ HttpResponse InventoryRoutes::listLots(const RouteContext &context)
             json.integer(total);
         }
         json.endObject();
-        return HttpResponse(QByteArrayLiteral("application/json"), json.take());
+        const QByteArray body = json.take();
+        if (kept)
+            kept->Keep(body, body.size());
+        return HttpResponse(QByteArrayLiteral("application/json"), body);
     }
 
     QList<CDBRecord_StockReservation> reservations;

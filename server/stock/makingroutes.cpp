@@ -48,11 +48,6 @@ GuardAnswer failed(int result, const QString &error, const QString &doing)
                              .onErrorText(Outcome::Refused, 409));
 }
 
-RouteAccess::CallerCheck alsoNeeds(const QString &area, PermissionVerb verb)
-{
-    return [area, verb](const ApiCaller &caller) { return permissionRefusal(caller, area, verb); };
-}
-
 // Moving stock changes part lots and product lots besides adding products.
 GuardAnswer moveStockRights(const RouteContext &context, bool moveStock)
 {
@@ -143,22 +138,20 @@ void MakingRoutes::Register(ApiServer &api)
     };
     // Making and taking apart change part stock as well as product stock.
     const RouteAccess changeBoth = RouteAccess::right(ProductsArea, PermissionVerb::Change)
-                                       .checking(alsoNeeds(PartInventoryArea, PermissionVerb::Change))
+                                       .andRight(PartInventoryArea, PermissionVerb::Change)
                                        .withBody();
-    const RouteAccess promote = RouteAccess::right(ProductsArea, PermissionVerb::Add)
-                                    .checking(alsoNeeds(PartsArea, PermissionVerb::Read))
-                                    .withBody();
+    const RouteAccess promote =
+        RouteAccess::right(ProductsArea, PermissionVerb::Add).andRight(PartsArea, PermissionVerb::Read).withBody();
     api.addRoute(QStringLiteral("/api/products/<arg>/make-needs"), Method::Get,
                  RouteAccess::right(ProductsArea, PermissionVerb::Read).withDatabase(),
                  making(&MakingRoutes::getMakeNeeds));
     api.addRoute(QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth, making(&MakingRoutes::postMake));
     api.addRoute(QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post, changeBoth,
                  making(&MakingRoutes::postTakeApart));
-    api.addRoute(QStringLiteral("/api/part-promotion/candidates"), Method::Get,
-                 RouteAccess::right(PartsArea, PermissionVerb::Read)
-                     .checking(alsoNeeds(ProductsArea, PermissionVerb::Read))
-                     .withDatabase(),
-                 making(&MakingRoutes::getPromotionCandidates));
+    api.addRoute(
+        QStringLiteral("/api/part-promotion/candidates"), Method::Get,
+        RouteAccess::right(PartsArea, PermissionVerb::Read).andRight(ProductsArea, PermissionVerb::Read).withDatabase(),
+        making(&MakingRoutes::getPromotionCandidates));
     api.addRoute(QStringLiteral("/api/part-promotion"), Method::Post, promote, making(&MakingRoutes::postPromotion));
     api.addRoute(QStringLiteral("/api/parts/<arg>/promote"), Method::Post, promote,
                  making(&MakingRoutes::postPromotePart));

@@ -43,6 +43,11 @@ protected:
                                              {QStringLiteral("anonymous"),
                                               context.caller.userName.isEmpty() && !context.caller.adminKey}});
                          }));
+            api.addRoute(QStringLiteral("/test/optional"), HttpMethod::Post,
+                         RouteAccess::anybody().withBodyUnlessBlank(),
+                         ApiServer::GuardedHandler([](const RouteContext &context) {
+                             return HttpResponse(QJsonObject{{QStringLiteral("body"), context.body}});
+                         }));
         });
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
@@ -109,4 +114,38 @@ TEST_F(RoutePrologue, TheHandlerGetsThePathArgumentsAndTheBody)
     // The route's own limit, not [Api] MaxBodyBytes.
     call.json(R"({"a":"a longer text"})");
     EXPECT_EQ(server.send(call).status, 413);
+}
+
+TEST_F(RoutePrologue, AnOptionalBodyOfBlanksIsNotRead)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray contentType;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"nothing", QByteArray(), QByteArray(), 200},
+        {"blanks without a content type", "text/plain", " \r\n\t ", 200},
+        {"an object", "application/json", R"({"a":1})", 200},
+        {"a body that is not JSON", "application/json", "{", 400},
+        {"JSON without its content type", "text/plain", "{}", 415},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpCall call;
+        call.method = "POST";
+        call.path = "/test/optional";
+        if (!c.contentType.isEmpty())
+            call.header("Content-Type", c.contentType);
+        call.body = c.body;
+        const HttpReply reply = server.send(call);
+        ASSERT_EQ(reply.status, c.status) << reply.body.toStdString();
+        if (c.status == 200) {
+            const QJsonObject expected =
+                c.body.trimmed().isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("a"), 1}};
+            EXPECT_EQ(reply.json().value(QStringLiteral("body")).toObject(), expected);
+        }
+    }
 }

@@ -42,7 +42,10 @@ QString whoMayCall(const RouteAccess &access)
         const QString areas = access.area.split(QLatin1Char('|')).join(QStringLiteral(", "));
         return QStringLiteral("users who may %1 the area the request names (%2)").arg(verb, areas);
     }
-    return QStringLiteral("users who may %1 %2").arg(verb, access.area);
+    QStringList rights;
+    for (const RouteAccess::AreaRight &right : access.rights())
+        rights.append(QStringLiteral("%1 %2").arg(permissionVerbWord(right.verb), right.area));
+    return QStringLiteral("users who may %1").arg(rights.join(QStringLiteral(" and ")));
 }
 
 template <typename R>

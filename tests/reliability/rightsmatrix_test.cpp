@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -191,26 +192,6 @@ const QHash<QString, Example> &examples()
     return table;
 }
 
-// Rights some routes ask for besides the declared one before they reach the database: the
-// caller who has the route's right needs these as well to get past the guards.
-const QHash<QString, QList<QPair<QString, PermissionVerb>>> &furtherRights()
-{
-    static const QHash<QString, QList<QPair<QString, PermissionVerb>>> table = {
-        {QStringLiteral("POST /api/products/<arg>/make"), {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
-        {QStringLiteral("POST /api/product-inventory/<arg>/take-apart"),
-         {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
-        {QStringLiteral("GET /api/part-promotion/candidates"), {{QStringLiteral("products"), PermissionVerb::Read}}},
-        {QStringLiteral("POST /api/part-promotion"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
-        {QStringLiteral("POST /api/parts/<arg>/promote"), {{QStringLiteral("parts"), PermissionVerb::Read}}},
-        {QStringLiteral("GET /api/assemblies/<arg>/lots"), {{QStringLiteral("partInventory"), PermissionVerb::Read}}},
-        {QStringLiteral("POST /api/assemblies/<arg>/reserve"),
-         {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
-        {QStringLiteral("POST /api/assemblies/<arg>/release"),
-         {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
-    };
-    return table;
-}
-
 HttpCall callFor(const RegisteredRoute &route)
 {
     Example example = examples().value(routeName(route));
@@ -377,14 +358,23 @@ protected:
     // A user whose groups give the rights on each of the areas, made on first use; a fresh
     // session each time, since some routes end the caller's session.
     QByteArray tokenFor(const QString &name, const QStringList &areas, const CDBTableRights &rights,
-                        const QList<QPair<QString, PermissionVerb>> &further = {})
+                        const QList<RouteAccess::AreaRight> &further = {})
     {
         if (!users.contains(name)) {
-            QList<CDBGroupPermission> permissions;
+            QMap<QString, CDBTableRights> byArea;
             for (const QString &area : areas)
-                permissions.append(CDBGroupPermission{area, rights});
-            for (const auto &right : further)
-                permissions.append(CDBGroupPermission{right.first, onlyVerb(right.second)});
+                byArea.insert(area, rights);
+            // A further right on an area already given adds its verb to that area's rights.
+            for (const RouteAccess::AreaRight &right : further) {
+                CDBTableRights &held = byArea[right.area];
+                held.CanRead = held.CanRead || right.verb == PermissionVerb::Read;
+                held.CanAdd = held.CanAdd || right.verb == PermissionVerb::Add;
+                held.CanChange = held.CanChange || right.verb == PermissionVerb::Change;
+                held.CanDelete = held.CanDelete || right.verb == PermissionVerb::Delete;
+            }
+            QList<CDBGroupPermission> permissions;
+            for (auto it = byArea.cbegin(); it != byArea.cend(); ++it)
+                permissions.append(CDBGroupPermission{it.key(), it.value()});
             addUser(name, permissions);
             users.insert(name);
         }
@@ -474,13 +464,23 @@ TEST_F(RightsMatrix, ACallerWithoutTheRouteRightGets403AndOneWithItDoesNot)
             allowed = AdminKey;
             break;
         case RouteAccess::Right: {
-            // Every other action on the area, but not this one; then this one alone (with the
-            // further rights the route asks for).
+            // Every other action on the area, but not this one; then this one alone with the
+            // further rights the route asks for.
             refused = tokenFor(userName(QStringLiteral("lacks"), access), areasOf(access), allButVerb(access.verb));
-            const auto further = furtherRights().value(name);
-            const QString prefix =
-                further.isEmpty() ? QStringLiteral("only") : QStringLiteral("also%1").arg(qHash(name), 0, 16);
-            allowed = tokenFor(userName(prefix, access), areasOf(access), onlyVerb(access.verb), further);
+            const QString prefix = access.furtherRights.isEmpty() ? QStringLiteral("only")
+                                                                  : QStringLiteral("also%1").arg(qHash(name), 0, 16);
+            allowed = tokenFor(userName(prefix, access), areasOf(access), onlyVerb(access.verb), access.furtherRights);
+            // Each further right is asked too: a caller with all the others but that one is refused.
+            for (int missing = 0; missing < access.furtherRights.size(); ++missing) {
+                QList<RouteAccess::AreaRight> others = access.furtherRights;
+                const RouteAccess::AreaRight lacked = others.takeAt(missing);
+                const QString lacker =
+                    userName(QStringLiteral("lacks%1-%2").arg(qHash(name), 0, 16).arg(missing), access);
+                const HttpReply reply =
+                    send(callFor(route), tokenFor(lacker, areasOf(access), onlyVerb(access.verb), others));
+                EXPECT_EQ(reply.status, 403) << name.toStdString() << " without " << lacked.area.toStdString() << ": "
+                                             << reply.body.toStdString();
+            }
             break;
         }
         }

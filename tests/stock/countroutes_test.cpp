@@ -734,3 +734,38 @@ TEST_P(MakeList, PromotionCandidatesSeeAWriteBetweenTwoRequests)
             EXPECT_EQ(candidates(), w.expected) << w.write << " " << i;
     }
 }
+
+// The whole lot list is kept per version of the lots: a lot added, changed or taken away is in
+// the next list.
+TEST_P(CountSheet, TheLotListSeesAWriteBetweenTwoRequests)
+{
+    const auto lots = [&] {
+        const HttpReply reply = call("GET", "/api/part-inventory");
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        QStringList found;
+        for (const QJsonValue &lot : reply.json().value("partInventory").toArray())
+            found.append(lot.toObject().value("id").toString() + QLatin1Char('=')
+                         + lot.toObject().value("quantity").toString());
+        return found.join(QLatin1Char(' '));
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lots(), "L-A=3.5 L-B=2 L-G=1") << i;
+    const struct
+    {
+        const char *write;
+        const char *expected;
+    } writes[] = {
+        {"UPDATE VL_PartInventory SET Quantity = '7' WHERE InventoryID = 'L-B'", "L-A=3.5 L-B=7 L-G=1"},
+        {"INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, UnitCost, Notes, "
+         "DateAdded) "
+         "VALUES ('L-C', 'P-1', 'c', '9', '0', '', '', '2026-01-04T00:00:00Z')",
+         "L-A=3.5 L-B=7 L-C=9 L-G=1"},
+        {"DELETE FROM VL_PartInventory WHERE InventoryID = 'L-A'", "L-B=7 L-C=9 L-G=1"},
+    };
+    for (const auto &w : writes) {
+        const CDBQueryResult written = db().Exec(QString::fromLatin1(w.write));
+        ASSERT_TRUE(written.Ok) << w.write << ": " << written.Error.toStdString();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(lots(), w.expected) << w.write << " " << i;
+    }
+}

@@ -1,0 +1,322 @@
+#include "server/production/build.h"
+
+#include "server/catalogue/product.h"
+#include "server/catalogue/productvariant.h"
+#include "server/db/amounts.h"
+#include "server/db/sqlhelpers.h"
+#include "server/machines/jobmachine.h"
+#include "server/machines/jobwaste.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/costing.h"
+#include "server/production/costviews.h"
+#include "server/production/engine.h"
+#include "server/production/job.h"
+#include "server/stock/stockmovements.h"
+#include "server/stock/stockreservations.h"
+#include "server/stock/stocktotals.h"
+
+#include <QHash>
+#include <QUuid>
+
+namespace {
+
+const QString Planned = QStringLiteral("Planned");
+// What a new lot's notes and a history row's note keep of the texts that name the assembly.
+constexpr int MaxLotNotes = 2048;
+constexpr int MaxStockNote = 500;
+
+int Refuse(QString &error, const QString &message)
+{
+    error = message;
+    return CheckedWrite::Refused;
+}
+
+qint64 Thousandths(const QString &text)
+{
+    qint64 value = 0;
+    return ParseFixedDecimal(text.trimmed(), 3, value) ? value : 0;
+}
+
+// The lot that builds of the assembly make of one made part, before it is costed.
+CDBRecord_PartInventory NewLotOf(const CDBMadePart &made, qint64 builds, const QStringList &locations,
+                                 const QString &assemblyName, const QString &date)
+{
+    CDBRecord_PartInventory lot;
+    lot.InventoryID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    lot.PartID = made.partId;
+    QString *fields[] = {&lot.Location1, &lot.Location2, &lot.Location3, &lot.Location4};
+    for (int at = 0; at < 4; ++at)
+        *fields[at] = locations.value(at).trimmed();
+    lot.Quantity = QString::number(made.quantity * builds);
+    lot.Notes = QStringLiteral("Built by assembly %1").arg(assemblyName).left(MaxLotNotes);
+    lot.DateAdded = date;
+    return lot;
+}
+
+// What the assembly's used parts cost, part by part in the order they were first met.
+struct CPartCosts
+{
+    QStringList order;
+    QHash<QString, qint64> cents;
+    QSet<QString> uncosted;
+
+    void Set(const QString &partId, qint64 value, bool add)
+    {
+        if (!cents.contains(partId))
+            order.append(partId);
+        cents[partId] = add ? cents.value(partId) + value : value;
+    }
+};
+
+// The average cost of what the reservations take of each part, over the part's costed lots
+// as they are before anything is taken; a part without costed stock has none.
+bool AveragesOfReserved(IDatabaseConnection &db, const QList<CDBRecord_StockReservation> &reservations,
+                        QHash<QString, qint64> &averages, QString &error)
+{
+    QStringList parts;
+    QHash<QString, qint64> reserved;
+    for (const CDBRecord_StockReservation &reservation : reservations) {
+        if (!reserved.contains(reservation.PartID))
+            parts.append(reservation.PartID);
+        reserved[reservation.PartID] += Thousandths(reservation.Quantity);
+    }
+    for (const QString &partId : std::as_const(parts)) {
+        CDBPartLots lots;
+        if (!CDBAccess_Assemblies::GetPartLots(db, partId, lots, error))
+            return false;
+        qint64 cents = 0;
+        if (CostAtAverage(reserved.value(partId), lots, cents))
+            averages.insert(partId, cents);
+    }
+    return true;
+}
+
+// Where the main part of a build goes: the product (and variant) of the template, or part
+// stock (an empty product) when the template, its product or its variant is not there. A
+// failing read fails the build: goods must not land in the wrong stock.
+bool ProductOfTemplate(IDatabaseConnection &db, const QString &templateId, QString &productId, QString &variantId,
+                       QString &error)
+{
+    productId.clear();
+    variantId.clear();
+    CDBRecord_AssemblyTemplate tpl;
+    int found = CDBAccess_AssemblyTemplates::Get(db, templateId, tpl, error);
+    if (found == DBResult::NotFound || (found == DBResult::Done && tpl.ProductID.isEmpty()))
+        return true;
+    if (found != DBResult::Done)
+        return false;
+    CDBRecord_Product product;
+    found = CDBAccess_Products::Get(db, tpl.ProductID, product, error);
+    if (found == DBResult::NotFound)
+        return true;
+    if (found != DBResult::Done)
+        return false;
+    productId = tpl.ProductID;
+    if (tpl.VariantID.isEmpty())
+        return true;
+    CDBRecord_ProductVariant variant;
+    found = CDBAccess_ProductVariants::Get(db, tpl.VariantID, variant, error);
+    if (found == DBResult::Done && variant.ownerId == productId)
+        variantId = tpl.VariantID;
+    return found == DBResult::Done || found == DBResult::NotFound;
+}
+
+} // namespace
+
+int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QString &id, const QStringList &locations,
+                                             const QString &userName, const QString &date, QString &error)
+{
+    Record assembly;
+    const int found = Get(db, id, assembly, error);
+    if (found != DBResult::Done)
+        return found == DBResult::NotFound ? int(CheckedWrite::NotFound) : int(CheckedWrite::Error);
+    if (assembly.Status == AssemblyStatusBuilt())
+        return Refuse(error, QStringLiteral("The assembly is built already."));
+    if (assembly.Status != AssemblyStatusReserved())
+        return Refuse(error, QStringLiteral("Reserve the assembly's parts first: it can only be built from what is "
+                                            "set aside for it."));
+    const qint64 builds = Thousandths(assembly.Quantity) / 1000;
+
+    QList<CDBMadePart> made;
+    if (!CDBAccess_AssemblyTemplates::GetMadeParts(db, assembly.TemplateID, made, error))
+        return CheckedWrite::Error;
+    if (made.isEmpty()) {
+        CDBMadePart own;
+        own.partId = assembly.PartID;
+        own.main = true;
+        made.append(own);
+    }
+    QList<CDBRecord_PartInventory> newLots;
+    for (const CDBMadePart &part : std::as_const(made)) {
+        newLots.append(NewLotOf(part, builds, locations, assembly.Name, date));
+        if (!newLots.constLast().Validate(error))
+            return CheckedWrite::Refused;
+    }
+
+    QList<CDBRecord_StockReservation> reservations;
+    if (!CDBAccess_StockReservations::ListByOwner(db, AssemblyOwnerTable(), id, reservations, error))
+        return CheckedWrite::Error;
+    CDBAssemblyCosting costing;
+    if (!LoadAssemblyCosting(db, costing, error))
+        return CheckedWrite::Error;
+    QHash<QString, qint64> averages;
+    if (costing.averagePartCost && !AveragesOfReserved(db, reservations, averages, error))
+        return CheckedWrite::Error;
+
+    // The parts go: each reservation is given back and its amount taken from its lot.
+    const QString note = QStringLiteral("Assembly %1").arg(assembly.Name).left(MaxStockNote);
+    CPartCosts costs;
+    for (const CDBRecord_StockReservation &reservation : std::as_const(reservations)) {
+        if (!CDBAccess_StockReservations::Remove(db, reservation, error))
+            return CheckedWrite::Error;
+        // Read after the reservation went, so that the lot is written back with what it
+        // still has reserved for others.
+        CDBRecord_PartInventory lot;
+        QString reason;
+        if (CDBAccess_PartInventory::Get(db, reservation.InventoryID, lot, reason) != DBResult::Done) {
+            error = QStringLiteral("reading a reserved lot of part %1: %2")
+                        .arg(reservation.PartID, reason.isEmpty() ? QStringLiteral("it is gone") : reason);
+            return CheckedWrite::Error;
+        }
+        qint64 cents = 0;
+        if (costing.averagePartCost) {
+            if (averages.contains(reservation.PartID))
+                costs.Set(reservation.PartID, averages.value(reservation.PartID), false);
+            else
+                costs.uncosted.insert(reservation.PartID);
+        } else if (!lot.UnitCost.trimmed().isEmpty()
+                   && LineValueCents(reservation.Quantity.trimmed(), lot.UnitCost.trimmed(), cents)) {
+            costs.Set(reservation.PartID, cents, true);
+        } else {
+            costs.uncosted.insert(reservation.PartID);
+        }
+        QString left;
+        if (!SubtractFixedDecimal(lot.Quantity.trimmed(), reservation.Quantity.trimmed(), 3, left)) {
+            error =
+                QStringLiteral("a reserved lot of part %1 holds less than was reserved of it").arg(reservation.PartID);
+            return CheckedWrite::Error;
+        }
+        lot.Quantity = left;
+        if (CDBAccess_PartInventory::ChangeStock(db, lot, StockMovementKind::Used, userName, note, date, error)
+            != StockWrite::Done)
+            return CheckedWrite::Error;
+    }
+
+    qint64 total = 0;
+    for (const QString &partId : std::as_const(costs.order)) {
+        if (costs.uncosted.contains(partId))
+            continue;
+        const qint64 cents = costs.cents.value(partId);
+        if (!ExecStep(db, QStringLiteral("UPDATE VL_AssemblyParts SET Cost = ? WHERE AssemblyID = ? AND PartID = ?"),
+                      {FormatCents(cents), BindText(id), BindText(partId)}, "writing what the parts cost", error))
+            return CheckedWrite::Error;
+        total += cents;
+    }
+    qint64 waste = 0;
+    bool wasteComplete = true;
+    qint64 machine = 0;
+    if (!CDBAccess_JobWaste::AssemblyWasteCost(db, id, waste, wasteComplete, error)
+        || !CDBAccess_JobMachines::AssemblyMachineCost(db, id, machine, error))
+        return CheckedWrite::Error;
+    total += waste + machine;
+    if (costs.uncosted.isEmpty())
+        SplitBuildCost(total, builds, made, newLots);
+
+    QString productId;
+    QString variantId;
+    if (!ProductOfTemplate(db, assembly.TemplateID, productId, variantId, error))
+        return CheckedWrite::Error;
+    QString builtLotId;
+    QString builtProductLotId;
+    for (qsizetype at = 0; at < made.size(); ++at) {
+        CDBMadePart &part = made[at];
+        const CDBRecord_PartInventory &lot = newLots.at(at);
+        part.unitCost = lot.UnitCost;
+        if (part.main && !productId.isEmpty()) {
+            CDBRecord_ProductInventory productLot;
+            productLot.ProductID = productId;
+            productLot.VariantID = variantId;
+            productLot.Location1 = lot.Location1;
+            productLot.Location2 = lot.Location2;
+            productLot.Location3 = lot.Location3;
+            productLot.Location4 = lot.Location4;
+            productLot.Quantity = int(part.quantity * builds);
+            productLot.UnitCost = lot.UnitCost;
+            productLot.Notes = lot.Notes;
+            productLot.DateAdded = date;
+            const int inserted = CDBAccess_ProductInventory::InsertLot(db, productLot, ProductMovementKind::Built,
+                                                                       userName, note, date, error);
+            if (inserted != CheckedWrite::Done)
+                return inserted == CheckedWrite::Refused ? int(CheckedWrite::Refused) : int(CheckedWrite::Error);
+            part.productLotId = productLot.ID;
+            builtProductLotId = productLot.ID;
+        } else {
+            const int inserted = CDBAccess_PartInventory::InsertWithMovement(db, lot, userName, note, date, error);
+            if (inserted != StockWrite::Done)
+                return inserted == StockWrite::Refused ? int(CheckedWrite::Refused) : int(CheckedWrite::Error);
+            part.lotId = lot.InventoryID;
+            if (part.main)
+                builtLotId = lot.InventoryID;
+            if (costing.averageIntoPart && !UpdatePartAverageCost(db, part.partId, error))
+                return CheckedWrite::Error;
+        }
+        part.quantity *= builds;
+    }
+
+    if (!ExecStep(db,
+                  QStringLiteral("UPDATE VL_Assemblies SET Status = ?, TotalCost = ?, BuiltLotID = ?, "
+                                 "BuiltProductLotID = ?, DateBuilt = ? WHERE ID = ?"),
+                  {AssemblyStatusBuilt(), FormatCents(total), BindText(builtLotId), BindText(builtProductLotId),
+                   BindText(date), BindText(id)},
+                  "marking the assembly built", error)
+        || !CDBAccess_AssemblyOutputs::WriteBuilt(db, id, made, error))
+        return CheckedWrite::Error;
+    return CheckedWrite::Done;
+}
+
+int CDBAccess_Assemblies::Build(IDatabaseConnection &db, const QString &id, const QStringList &locations,
+                                const QString &userName, const QString &date, QString &error)
+{
+    return RunEngineOperation(db, error, [&] { return BuildInTransaction(db, id, locations, userName, date, error); });
+}
+
+int CDBAccess_Jobs::Build(IDatabaseConnection &db, const QString &id, const QStringList &locations,
+                          const QString &userName, const QString &date, QString &error)
+{
+    return RunEngineOperation(db, error, [&] {
+        QList<CDBRecord_Assembly> assemblies;
+        if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
+            return int(CheckedWrite::Error);
+        QStringList planned;
+        int reserved = 0;
+        for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
+            if (assembly.Status == Planned)
+                planned.append(assembly.Name);
+            else if (assembly.Status == AssemblyStatusReserved())
+                ++reserved;
+        }
+        if (!planned.isEmpty())
+            return Refuse(error, QStringLiteral("Reserve the parts first: %1 %2 only planned. A job is built from "
+                                                "what is set aside for it.")
+                                     .arg(planned.join(QStringLiteral(", ")),
+                                          planned.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+        if (reserved == 0)
+            return Refuse(error, assemblies.isEmpty() ? QStringLiteral("The job has no assemblies.")
+                                                      : QStringLiteral("The job is built already."));
+        for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
+            if (assembly.Status != AssemblyStatusReserved())
+                continue;
+            QString message;
+            const int result =
+                CDBAccess_Assemblies::BuildInTransaction(db, assembly.ID, locations, userName, date, message);
+            if (result == CheckedWrite::Error) {
+                error = message;
+                return int(CheckedWrite::Error);
+            }
+            if (result != CheckedWrite::Done)
+                return Refuse(error, QStringLiteral("%1: %2 Nothing was built.").arg(assembly.Name, message));
+        }
+        return int(CheckedWrite::Done);
+    });
+}
