@@ -5,6 +5,7 @@
 #include "server/db/transaction.h"
 #include "server/machines/jobwaste.h"
 #include "server/machines/wastetype.h"
+#include "server/production/assembly.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -33,9 +34,13 @@ QString PartLabel(const CDBRecord_Part &part)
 }
 
 // Brings the total cost of each built assembly up to date after its waste changed.
-// Assemblies keep their cost until building them is in place: nothing to update yet.
-bool UpdateCostsOf(IDatabaseConnection &, const QStringList &, const QString &, const QString &, QString &)
+bool UpdateCostsOf(IDatabaseConnection &db, const QStringList &ids, const QString &user, const QString &stamp,
+                   QString &error)
 {
+    for (const QString &id : ids) {
+        if (!CDBAccess_Assemblies::UpdateBuiltCost(db, id, user, stamp, error))
+            return false;
+    }
     return true;
 }
 

@@ -42,12 +42,13 @@ protected:
             "Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, '', '', '', '', ?, '0', ?, '', ?)",
             {id, partId, quantity, unitCost, date});
     }
-    void assembly(const QString &id, const QString &job, const QString &quantity = QStringLiteral("1"))
+    void assembly(const QString &id, const QString &job, const QString &quantity = QStringLiteral("1"),
+                  const QString &status = QStringLiteral("Reserved"))
     {
         run("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, BuiltLotID, Notes, "
-            "DateAdded, DateBuilt, JobID) VALUES (?, 'Frames', 'TA', '', ?, 'Reserved', '', '', '', "
+            "DateAdded, DateBuilt, JobID) VALUES (?, 'Frames', 'TA', '', ?, ?, '', '', '', "
             "'2020-01-01T00:00:00Z', '', ?)",
-            {id, quantity, job});
+            {id, quantity, status, job});
     }
     CDBRecord_JobWaste entry(const QString &id, const QString &ownerTable, const QString &owner, const QString &type,
                              const QString &partId, const QString &quantity)
@@ -298,6 +299,28 @@ TEST_P(WasteEntries, SumsOverAssembliesAndCostsWithTheJobShare)
     EXPECT_TRUE(CDBAccess_JobWaste::ClearPart(*db, QStringLiteral("P1"), error));
     EXPECT_EQ(value("SELECT COUNT(*) FROM VL_JobWaste WHERE PartID = 'P1'"), QStringLiteral("0"));
     EXPECT_EQ(taken("W3"), QStringLiteral("3/3.00"));
+}
+
+TEST_P(WasteEntries, ABuiltAssemblysCostFollowsItsWasteAndItsJobs)
+{
+    part("P1", "Steel", false);
+    lot("L1", "P1", "10", "1.50", "2020-01-01T00:00:00Z");
+    assembly("A1", "J1", "1", QStringLiteral("Built"));
+    assembly("A2", "J1", "3", QStringLiteral("Built"));
+    const auto costs = [this] {
+        return value("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'") + QLatin1Char(' ')
+               + value("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A2'");
+    };
+    ASSERT_EQ(add(entry("W1", "assemblies", "A1", "T1", "P1", "2")), WasteEntry::Done) << error.toStdString();
+    EXPECT_EQ(costs(), QStringLiteral("3.00 "));
+    // A job's entry is shared 1 : 3 and supersedes A1's own.
+    ASSERT_EQ(add(entry("WJ", "jobs", "J1", "T1", "P1", "4")), WasteEntry::Done) << error.toStdString();
+    EXPECT_EQ(costs(), QStringLiteral("1.50 4.50"));
+    ASSERT_EQ(CDBAccess_JobWaste::RemoveEntry(*db, entry("WJ", "", "", "", "", ""), QString(), Stamp, error),
+              WasteEntry::Done)
+        << error.toStdString();
+    EXPECT_EQ(costs(), QStringLiteral("3.00 0.00"));
+    EXPECT_EQ(lots("P1"), QStringLiteral("L1:8"));
 }
 
 // The assembly update route settles its waste with its job as one unit.
