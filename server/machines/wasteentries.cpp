@@ -33,6 +33,20 @@ QString PartLabel(const CDBRecord_Part &part)
     return part.Name.isEmpty() ? part.PartID : part.Name;
 }
 
+// The first column of what a statement with one key finds in the assemblies.
+bool AssemblyColumn(IDatabaseConnection &db, const QString &sql, const QString &key, QStringList &texts, QString &error)
+{
+    texts.clear();
+    const CDBQueryResult rows = db.Exec(sql, {BindText(key)});
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row)
+        texts.append(RowText(rows, row, 0));
+    return true;
+}
+
 // Brings the total cost of each built assembly up to date after its waste changed.
 bool UpdateCostsOf(IDatabaseConnection &db, const QStringList &ids, const QString &user, const QString &stamp,
                    QString &error)
@@ -82,31 +96,18 @@ QString WasteStockNote(IDatabaseConnection &db, const CDBRecord_JobWaste &entry,
 bool CDBAccess_JobWaste::JobOfAssembly(IDatabaseConnection &db, const QString &assemblyId, QString &jobId,
                                        QString &error)
 {
-    jobId.clear();
-    const CDBQueryResult row =
-        db.Exec(QStringLiteral("SELECT JobID FROM VL_Assemblies WHERE ID = ?"), {BindText(assemblyId)});
-    if (!row.Ok) {
-        error = row.Error;
-        return false;
-    }
-    if (!row.Rows.isEmpty())
-        jobId = RowText(row, 0, 0);
-    return true;
+    QStringList jobs;
+    const bool read =
+        AssemblyColumn(db, QStringLiteral("SELECT JobID FROM VL_Assemblies WHERE ID = ?"), assemblyId, jobs, error);
+    jobId = jobs.value(0);
+    return read;
 }
 
 bool CDBAccess_JobWaste::AssemblyIdsOfJob(IDatabaseConnection &db, const QString &jobId, QStringList &ids,
                                           QString &error)
 {
-    ids.clear();
-    const CDBQueryResult rows =
-        db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ? ORDER BY ID"), {BindText(jobId)});
-    if (!rows.Ok) {
-        error = rows.Error;
-        return false;
-    }
-    for (int row = 0; row < rows.Rows.size(); ++row)
-        ids.append(RowText(rows, row, 0));
-    return true;
+    return AssemblyColumn(db, QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ? ORDER BY ID"), jobId, ids,
+                          error);
 }
 
 bool CDBAccess_JobWaste::IsSupersededByJob(IDatabaseConnection &db, const CDBRecord_JobWaste &entry, bool &superseded,
