@@ -10,21 +10,6 @@ namespace {
 const QString Assemblies = QStringLiteral("assemblies");
 const QString Jobs = QStringLiteral("jobs");
 
-// The assembly's job; empty when it belongs to none or is not there.
-bool JobOf(IDatabaseConnection &db, const QString &assemblyId, QString &jobId, QString &error)
-{
-    jobId.clear();
-    const CDBQueryResult row =
-        db.Exec(QStringLiteral("SELECT JobID FROM VL_Assemblies WHERE ID = ?"), {BindText(assemblyId)});
-    if (!row.Ok) {
-        error = row.Error;
-        return false;
-    }
-    if (!row.Rows.isEmpty())
-        jobId = RowText(row, 0, 0);
-    return true;
-}
-
 qint64 WholeOf(const QString &text)
 {
     bool ok = false;
@@ -89,7 +74,7 @@ bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const Q
     if (!OwnerMachineCost(db, Assemblies, assemblyId, cents, error))
         return false;
     QString jobId;
-    if (!JobOf(db, assemblyId, jobId, error))
+    if (!CDBAccess_JobWaste::JobOfAssembly(db, assemblyId, jobId, error))
         return false;
     if (jobId.isEmpty())
         return true;
@@ -125,7 +110,7 @@ bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QStrin
     if (!OwnerWasteCost(db, Assemblies, assemblyId, cents, complete, error))
         return false;
     QString jobId;
-    if (!JobOf(db, assemblyId, jobId, error))
+    if (!CDBAccess_JobWaste::JobOfAssembly(db, assemblyId, jobId, error))
         return false;
     if (jobId.isEmpty())
         return true;

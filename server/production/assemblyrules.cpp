@@ -2,6 +2,8 @@
 
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/writeunit.h"
+#include "server/machines/jobwaste.h"
 #include "server/machines/requirement.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
@@ -64,6 +66,22 @@ QString checkAssemblyWrite(IDatabaseConnection &db, const CDBRecord_Assembly &re
 QString afterAssemblyWrite(IDatabaseConnection &db, const CDBRecord_Assembly &record, bool adding, int &status)
 {
     QString error;
+    if (!adding) {
+        // All of the assembly's waste or none of it follows its job: a refused entry puts
+        // back what the ones before it took.
+        const int settled = RunAsOneUnit(db, error, [&] {
+            return CDBAccess_JobWaste::SettleAssembly(db, record.ID, QString(), QString(), error);
+        });
+        if (settled == WasteEntry::Refused) {
+            status = 409;
+            return QStringLiteral("The assembly was saved, but its waste could not be brought in line with its job: %1")
+                .arg(error);
+        }
+        if (settled != WasteEntry::Done)
+            qCWarning(lcAssemblyRules).noquote()
+                << QStringLiteral("bringing the waste of assembly %1 in line with its job failed: %2")
+                       .arg(record.ID, error);
+    }
     CDBRecord_Assembly stored;
     if (CDBAccess_Assemblies::Get(db, record.ID, stored, error) != DBResult::Done
         || stored.Status != QLatin1String("Planned"))

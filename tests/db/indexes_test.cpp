@@ -237,6 +237,7 @@ TEST_F(Indexes, LookupsSearchTheIndexOfTheirColumns)
          "VL_ProductParts_Product (ProductID=? AND PartID=?)"},
         {"SELECT * FROM VL_JobWaste WHERE DateAdded >= ? AND DateAdded < ?",
          "VL_JobWaste_Date (DateAdded>? AND DateAdded<?)"},
+        {"UPDATE VL_JobWaste SET PartID = '' WHERE PartID = ?", "VL_JobWaste_Part (PartID=?)"},
     };
     for (const auto &lookup : lookups) {
         const QString sql = QLatin1String(lookup.sql);

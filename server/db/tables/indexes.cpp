@@ -124,6 +124,8 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
         {"VL_JobWaste_Owner", "VL_JobWaste", OwnerColumns},
         {"VL_JobWaste_Date", "VL_JobWaste", "DateAdded"},
         {"VL_JobWaste_WasteType", "VL_JobWaste", "WasteTypeID"},
+        // A deleted part is cleared out of the waste that named it.
+        {"VL_JobWaste_Part", "VL_JobWaste", "PartID"},
         {"VL_WasteTypes_Name", "VL_WasteTypes", "LOWER(MachineModel), LOWER(Name), Name, ID"},
         // The types of the same name that a new or changed type may clash with.
         {"VL_WasteTypes_FoldedName", "VL_WasteTypes", "LOWER(Name)"},
