@@ -63,6 +63,13 @@ protected:
 
     IDatabaseConnection &db() { return *server.database(); }
 
+    // A write straight to the tables, as any route or another program makes it.
+    void write(const char *sql)
+    {
+        const CDBQueryResult written = db().Exec(QString::fromLatin1(sql));
+        ASSERT_TRUE(written.Ok) << sql << ": " << written.Error.toStdString();
+    }
+
     void row(const CDatabaseTableTemplate &table, const QHash<QString, QVariant> &values)
     {
         QString error;
@@ -318,8 +325,7 @@ TEST_P(CountSheet, AWriteBetweenTwoSheetsIsInTheSecondTotal)
             sheet(query);
     }
     for (const auto &w : writes) {
-        const CDBQueryResult written = db().Exec(QString::fromLatin1(w.write));
-        ASSERT_TRUE(written.Ok) << w.write << ": " << written.Error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(write(w.write));
         // Worked out again, kept, then read as kept.
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(sheet(w.query).value("total").toInt(), w.total) << w.write << " " << i;
@@ -686,8 +692,7 @@ TEST_P(MakeList, AWriteBetweenTwoRequestsIsInTheSecond)
         {"UPDATE VL_ProductComponents SET Quantity = '20' WHERE ID = 'PC-1'", "Lamp", "canMake", 0, 0},
     };
     for (const auto &w : writes) {
-        const CDBQueryResult written = db().Exec(QString::fromLatin1(w.write));
-        ASSERT_TRUE(written.Ok) << w.write << ": " << written.Error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(write(w.write));
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(rowNamed(w.row).value(w.key), w.value) << w.write << " " << i;
             const QJsonObject made = needs();
@@ -728,8 +733,7 @@ TEST_P(MakeList, PromotionCandidatesSeeAWriteBetweenTwoRequests)
          "P-AXLE=0 P-BOLT=7 / 2"},
     };
     for (const auto &w : writes) {
-        const CDBQueryResult written = db().Exec(QString::fromLatin1(w.write));
-        ASSERT_TRUE(written.Ok) << w.write << ": " << written.Error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(write(w.write));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(candidates(), w.expected) << w.write << " " << i;
     }
@@ -763,8 +767,7 @@ TEST_P(CountSheet, TheLotListSeesAWriteBetweenTwoRequests)
         {"DELETE FROM VL_PartInventory WHERE InventoryID = 'L-A'", "L-B=7 L-C=9 L-G=1"},
     };
     for (const auto &w : writes) {
-        const CDBQueryResult written = db().Exec(QString::fromLatin1(w.write));
-        ASSERT_TRUE(written.Ok) << w.write << ": " << written.Error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(write(w.write));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(lots(), w.expected) << w.write << " " << i;
     }
