@@ -48,8 +48,7 @@ int AddModelsOf(IDatabaseConnection &db, const QString &ownerTable, const QStrin
 
 const QStringList &JobOwnerTables()
 {
-    static const QStringList tables = {QStringLiteral("assemblies"), QStringLiteral("jobs")};
-    return tables;
+    return CDBRecord_JobMachine::Owner().Tables;
 }
 
 const CDBFieldTable<CDBRecord_JobMachine> &CDBRecord_JobMachine::Fields()
@@ -82,14 +81,6 @@ const CDBFieldTable<CDBRecord_JobMachine> &CDBRecord_JobMachine::Fields()
         return fields;
     }();
     return table;
-}
-
-const CDBOwnerColumns &CDBRecord_JobMachine::Owner()
-{
-    static const CDBOwnerColumns owner{
-        JobOwnerTables(), QStringLiteral("OwnerTable"), QStringLiteral("OwnerID"),
-        QStringLiteral("A machine is put down for an assembly or a job (ownerTable: \"assemblies\" or \"jobs\").")};
-    return owner;
 }
 
 bool CDBRecord_JobMachine::Validate(QString &error) const

@@ -31,7 +31,6 @@ struct CDBRecord_JobMachine : CDBOwnedRecord<CDBRecord_JobMachine>
 
     // JSON: the hours are trimmed, nothing else.
     static const CDBFieldTable<CDBRecord_JobMachine> &Fields();
-    static const CDBOwnerColumns &Owner();
     static const QStringList &OwnerTables() { return JobOwnerTables(); }
 
     // The check of a new row: ID, owner table, machine, owner ID, then ValidateValues.

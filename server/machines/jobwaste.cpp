@@ -41,14 +41,6 @@ const CDBFieldTable<CDBRecord_JobWaste> &CDBRecord_JobWaste::Fields()
     return table;
 }
 
-const CDBOwnerColumns &CDBRecord_JobWaste::Owner()
-{
-    static const CDBOwnerColumns owner{
-        JobOwnerTables(), QStringLiteral("OwnerTable"), QStringLiteral("OwnerID"),
-        QStringLiteral("Waste is put down for an assembly or a job (ownerTable: \"assemblies\" or \"jobs\").")};
-    return owner;
-}
-
 bool CDBRecord_JobWaste::Validate(QString &error) const
 {
     static const QStringList material = {QStringLiteral("partId")};

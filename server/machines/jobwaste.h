@@ -28,7 +28,6 @@ struct CDBRecord_JobWaste : CDBOwnedRecord<CDBRecord_JobWaste>
 
     // JSON: the quantity is trimmed, nothing else.
     static const CDBFieldTable<CDBRecord_JobWaste> &Fields();
-    static const CDBOwnerColumns &Owner();
     static const QStringList &OwnerTables() { return JobOwnerTables(); }
 
     // The check of a new row: ID, owner table, waste type, owner ID, material, then

@@ -566,17 +566,6 @@ QList<CDBFieldSpec> JobWasteFields()
     };
 }
 
-// A table whose record type reads it by its fields, in the order of an owner's list. Its
-// owner is declared with the type until the owner collections are registered.
-CDBTableDescription Listed(CDatabaseTableTemplate (*columns)(), const char *order, const QList<CDBFieldSpec> &fields,
-                           const QList<CDBReference> &references = {})
-{
-    CDBTableDescription table = WithFields(columns, fields);
-    table.ListOrder = QString::fromLatin1(order);
-    table.References = references;
-    return table;
-}
-
 // The JSON side of the production tables.
 QList<CDBFieldSpec> AssemblyTemplateFields()
 {
@@ -706,6 +695,9 @@ QList<CDBTableDescription> MakeDescriptions()
                                      QStringLiteral("OwnerTable"),
                                      QStringLiteral("OwnerID"),
                                      QString()};
+
+    // The owners of machine time and waste, in this order.
+    const QStringList jobOwners = {QStringLiteral("assemblies"), QStringLiteral("jobs")};
 
     QList<CDBTableDescription> tables = {
         // Catalogue. The searched tables stand in the order their search indexes are built.
@@ -921,17 +913,25 @@ QList<CDBTableDescription> MakeDescriptions()
                     FieldText("status", "Status"), FieldText("previousStatus", "PreviousStatus"),
                     FieldText("reason", "Reason"), FieldText("userName", "UserName"), DateAdded()}),
         // A machine's name (or its ID once it is gone) sorts an owner's list; a waste type's likewise.
-        Listed(JobMachinesTableTemplate,
-               "LOWER(COALESCE((SELECT M.Name FROM VL_Machines M WHERE M.ID = VL_JobMachines.MachineID), "
-               "MachineID)), DateAdded, ID",
-               JobMachineFields()),
-        Listed(JobWasteTableTemplate,
-               "LOWER(COALESCE((SELECT T.Name FROM VL_WasteTypes T WHERE T.ID = VL_JobWaste.WasteTypeID), "
-               "WasteTypeID)), DateAdded, ID",
-               JobWasteFields(),
-               // The owned-record rules look them up, with more to say than a missing record.
-               {{QStringLiteral("WasteTypeID"), QStringLiteral("wasteTypes"), false},
-                {QStringLiteral("PartID"), QStringLiteral("parts"), false}}),
+        // New rows are put down for assemblies; those of jobs are earlier data. The owned-record
+        // rules look the machine, waste type and material up, with more to say than a missing
+        // record.
+        Owned(JobMachinesTableTemplate,
+              "LOWER(COALESCE((SELECT M.Name FROM VL_Machines M WHERE M.ID = VL_JobMachines.MachineID), "
+              "MachineID)), DateAdded, ID",
+              {jobOwners, QStringLiteral("OwnerTable"), QStringLiteral("OwnerID"),
+               QStringLiteral("A machine is put down for an assembly or a job (ownerTable: \"assemblies\" or "
+                              "\"jobs\").")},
+              {{QStringLiteral("MachineID"), QStringLiteral("machines"), false}}, JobMachineFields()),
+        Owned(JobWasteTableTemplate,
+              "LOWER(COALESCE((SELECT T.Name FROM VL_WasteTypes T WHERE T.ID = VL_JobWaste.WasteTypeID), "
+              "WasteTypeID)), DateAdded, ID",
+              {jobOwners, QStringLiteral("OwnerTable"), QStringLiteral("OwnerID"),
+               QStringLiteral("Waste is put down for an assembly or a job (ownerTable: \"assemblies\" or "
+                              "\"jobs\").")},
+              {{QStringLiteral("WasteTypeID"), QStringLiteral("wasteTypes"), false},
+               {QStringLiteral("PartID"), QStringLiteral("parts"), false}},
+              JobWasteFields()),
         // Grouped by machine model: types of any machine (no model) come first.
         Searched(WasteTypesTableTemplate, "LOWER(MachineModel), LOWER(Name), Name, ID",
                  {QStringLiteral("ID"), QStringLiteral("MachineModel"), QStringLiteral("MachineModels"),
