@@ -181,6 +181,9 @@ int PutDownMachineWithPlannedTimes(IDatabaseConnection &db, const QString &owner
                 error = QStringLiteral("the machine row %1 is there already").arg(row.ID);
             return DBResult::Error;
         }
+        // The owner's built cost takes the new time at once, in the same unit as the row.
+        if (!CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, ownerTable, ownerId, QString(), dateAdded, error))
+            return DBResult::Error;
         written = true;
         return CheckedWrite::Done;
     });

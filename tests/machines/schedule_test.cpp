@@ -354,6 +354,23 @@ TEST_P(Schedule, APlannedMachineIsPutDownOnlyWhenItFitsAndHasTime)
     EXPECT_EQ(count(QStringLiteral("VL_JobMachines")), 1);
 }
 
+TEST_P(Schedule, AMachinePutDownForABuiltAssemblyCostsItAtOnce)
+{
+    machine(QStringLiteral("M1"), QStringLiteral("Press 1"), QStringLiteral("Press"));
+    templateModel(QStringLiteral("T1"), QStringLiteral("Press"), QStringLiteral("0.5"), QString(), QString());
+    assembly(QStringLiteral("A1"), QStringLiteral("Run 1"), QStringLiteral("T1"), QStringLiteral("1"),
+             QStringLiteral("Built"));
+    bool added = false;
+    QString error;
+    ASSERT_EQ(PutDownMachineWithPlannedTimes(*db, QStringLiteral("assemblies"), QStringLiteral("A1"),
+                                             QStringLiteral("M1"), Added, added, error),
+              CheckedWrite::Done)
+        << error.toStdString();
+    EXPECT_TRUE(added);
+    // Half an hour at 10 an hour.
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("5.00"));
+}
+
 TEST_P(Schedule, AnAssemblyIsScheduledAtTheFirstFreeQuarterOrItsStart)
 {
     machine(QStringLiteral("M1"), QStringLiteral("Press"));
