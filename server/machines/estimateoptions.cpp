@@ -33,24 +33,6 @@ struct CEstimateReads
     qint64 partsCents = 0;
 };
 
-// The cost of a material amount at the average of the part's costed lots: known false when
-// the part has no costed stock or the cost would not fit. False only when the lots cannot be read.
-bool MaterialCostCents(IDatabaseConnection &db, const QString &partId, const QString &quantity, qint64 &cents,
-                       bool &known, QString &error)
-{
-    cents = 0;
-    known = false;
-    CDBPartLots lots;
-    if (!CDBAccess_Assemblies::GetPartLots(db, partId, lots, error))
-        return false;
-    qint64 amount = 0;
-    ParseFixedDecimal(quantity.trimmed(), 3, amount);
-    known = CostAtAverage(amount, lots, cents);
-    if (!known)
-        cents = 0;
-    return true;
-}
-
 bool MeetsAll(const CEstimateReads &reads, const CMachineRate &machine)
 {
     const auto found = reads.attributes.constFind(machine.id);
@@ -140,7 +122,7 @@ int PriceWaste(IDatabaseConnection &db, const CEstimateReads &reads, int n, CMac
             item.material = PartNameOf(db, row.PartID);
             qint64 cents = 0;
             bool costKnown = false;
-            if (!MaterialCostCents(db, row.PartID, row.Quantity, cents, costKnown, error))
+            if (!CDBAccess_Assemblies::EstimatePartCost(db, row.PartID, row.Quantity, cents, costKnown, error))
                 return CheckedWrite::Error;
             // The cost of n builds past 64 bits is not known either.
             if (costKnown && !__builtin_mul_overflow(cents, qint64(n), &cents)) {

@@ -230,6 +230,11 @@ public:
     // The same for the listed parts only (a list answer reads the lots of its own parts).
     static bool AveragePartCosts(IDatabaseConnection &db, const QStringList &partIds, PartAverageCosts &costs,
                                  QString &error);
+    // What quantity (3 decimals; unreadable reads 0) of the part costs at the average of its
+    // costed lots: known false with 0 cents when it has no costed stock or the cost would not
+    // fit. False only when the lots cannot be read.
+    static bool EstimatePartCost(IDatabaseConnection &db, const QString &partId, const QString &quantity, qint64 &cents,
+                                 bool &known, QString &error);
     // Writes the average unit cost of the part's costed lots into the part; a part without
     // costed stock keeps its own.
     static bool UpdatePartAverageCost(IDatabaseConnection &db, const QString &partId, QString &error);

@@ -7,10 +7,12 @@
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
+#include "server/production/job.h"
 #include "server/stock/stockreservations.h"
 
 #include <algorithm>
 
+#include <QHash>
 #include <QJsonArray>
 
 void CDBCostSummary::SumLines()
@@ -36,6 +38,23 @@ bool CostAtAverage(qint64 amount, const CDBPartLots &lots, qint64 &cents)
         || __builtin_add_overflow(product, lots.costedQuantity / 2, &product))
         return false;
     cents = product / lots.costedQuantity;
+    return true;
+}
+
+bool CDBAccess_Assemblies::EstimatePartCost(IDatabaseConnection &db, const QString &partId, const QString &quantity,
+                                            qint64 &cents, bool &known, QString &error)
+{
+    cents = 0;
+    known = false;
+    CDBPartLots lots;
+    if (!GetPartLots(db, partId, lots, error))
+        return false;
+    qint64 amount = 0;
+    if (!ParseFixedDecimal(quantity.trimmed(), 3, amount))
+        amount = 0;
+    known = CostAtAverage(amount, lots, cents);
+    if (!known)
+        cents = 0;
     return true;
 }
 
@@ -223,5 +242,129 @@ bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record 
     out.machineCost = FormatCents(machine);
     out.totalCost = FormatCents(parts + waste + machine);
     out.complete = out.complete && wasteComplete;
+    return true;
+}
+
+QJsonObject JobAssembliesToJson(const CDBJobAssemblyLine &line)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), line.id);
+    object.insert(QStringLiteral("name"), line.name);
+    object.insert(QStringLiteral("partId"), line.partId);
+    object.insert(QStringLiteral("partName"), line.partName);
+    object.insert(QStringLiteral("quantity"), line.quantity);
+    object.insert(QStringLiteral("status"), line.status);
+    object.insert(QStringLiteral("cost"), line.cost);
+    object.insert(QStringLiteral("complete"), line.complete);
+    object.insert(QStringLiteral("estimated"), line.estimated);
+    return object;
+}
+
+namespace {
+
+// Thousandths added to a 3-decimal text; an unreadable addend counts 0 and a sum past 64 bits
+// leaves the text as it was.
+QString AddQuantityText(const QString &sum, const QString &add)
+{
+    qint64 a = 0;
+    qint64 b = 0;
+    if (!ParseFixedDecimal(sum, 3, a))
+        a = 0;
+    if (!ParseFixedDecimal(add, 3, b))
+        b = 0;
+    qint64 total = 0;
+    return __builtin_add_overflow(a, b, &total) ? sum : FormatFixedDecimal(total, 3);
+}
+
+// A part's cost over the assemblies of a job: known while every one of its lines has a cost
+// and the sum fits.
+struct CPartCostSum
+{
+    qint64 cents = 0;
+    bool known = true;
+};
+
+} // namespace
+
+bool CDBAccess_Jobs::GetCostSummary(IDatabaseConnection &db, const QString &id, CDBJobCostSummary &out, QString &error)
+{
+    out = CDBJobCostSummary();
+    QList<CDBRecord_Assembly> assemblies;
+    if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
+        return false;
+    qint64 total = 0;
+    QHash<QString, qsizetype> lineOfPart; // part ID to its place in out.lines
+    QList<CPartCostSum> partCosts;        // beside out.lines
+    for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
+        CDBCostSummary view;
+        if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, view, error))
+            return false;
+        CDBJobAssemblyLine line;
+        line.id = assembly.ID;
+        line.name = assembly.Name;
+        line.partId = assembly.PartID;
+        line.partName = PartNameById(db, assembly.PartID);
+        line.quantity = assembly.Quantity;
+        line.status = assembly.Status;
+        line.cost = view.totalCost;
+        line.complete = view.complete;
+        line.estimated = view.estimated;
+        out.assemblies.append(line);
+
+        if (assembly.Status == AssemblyStatusBuilt())
+            ++out.built;
+        else if (assembly.Status == AssemblyStatusReserved())
+            ++out.reserved;
+        else
+            ++out.planned;
+
+        qint64 cents = 0;
+        qint64 sum = 0;
+        if (ParseFixedDecimal(view.totalCost, 2, cents)) {
+            if (__builtin_add_overflow(total, cents, &sum))
+                out.complete = false; // a sum past 64 bits is no sum
+            else
+                total = sum;
+        }
+        out.complete = out.complete && view.complete;
+        out.estimated = out.estimated || view.estimated;
+
+        for (const CDBAssemblyPartLine &part : std::as_const(view.lines)) {
+            auto found = lineOfPart.constFind(part.partId);
+            if (found == lineOfPart.cend()) {
+                CDBAssemblyPartLine merged = part;
+                merged.needed = QStringLiteral("0");
+                merged.reserved = QStringLiteral("0");
+                merged.cost.clear();
+                merged.estimated = false;
+                merged.from.clear();
+                found = lineOfPart.insert(part.partId, out.lines.size());
+                out.lines.append(merged);
+                partCosts.append(CPartCostSum());
+            }
+            CDBAssemblyPartLine &merged = out.lines[found.value()];
+            merged.needed = AddQuantityText(merged.needed, part.needed);
+            merged.reserved = AddQuantityText(merged.reserved, part.reserved);
+            merged.available = part.available;
+            merged.estimated = merged.estimated || part.estimated;
+            merged.from += part.from;
+            CPartCostSum &sum = partCosts[found.value()];
+            qint64 lineCents = 0;
+            if (!sum.known || part.cost.isEmpty() || !ParseFixedDecimal(part.cost, 2, lineCents)
+                || __builtin_add_overflow(sum.cents, lineCents, &sum.cents))
+                sum.known = false;
+        }
+    }
+    for (qsizetype at = 0; at < out.lines.size(); ++at) {
+        if (partCosts.at(at).known)
+            out.lines[at].cost = FormatCents(partCosts.at(at).cents);
+    }
+    std::stable_sort(out.lines.begin(), out.lines.end(),
+                     [](const CDBAssemblyPartLine &a, const CDBAssemblyPartLine &b) {
+                         return a.partName.toLower() < b.partName.toLower();
+                     });
+    if (assemblies.isEmpty())
+        out.estimated = false;
+    out.totalCost = FormatCents(total);
     return true;
 }

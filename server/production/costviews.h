@@ -35,11 +35,36 @@ void CostSummaryToJson(QJsonObject &object, const CDBCostSummary &summary);
 void AddMadePartsToJson(IDatabaseConnection &db, QJsonObject &object, const QString &partId, const QString &templateId,
                         int builds, const QString &builtAssemblyId);
 
-// The view of a job: how many of its assemblies are in each state. Every assembly counts in
-// one of them; planned are those neither "Reserved" nor "Built".
+// One assembly of a job as the job's view shows it: texts of the assembly, its part's name
+// (empty when the part is gone), its view's total cost and flags.
+struct CDBJobAssemblyLine
+{
+    QString id;
+    QString name;
+    QString partId;
+    QString partName;
+    QString quantity;
+    QString status;
+    QString cost;
+    bool complete = true;
+    bool estimated = true;
+};
+
+// The view of a job: its assemblies in job order, the needs of all of them merged by part
+// (by part name), the sum of their total costs and how many of them are in each state. Every
+// assembly counts in one state; planned are those neither "Reserved" nor "Built".
 struct CDBJobCostSummary
 {
+    QList<CDBJobAssemblyLine> assemblies;
+    QList<CDBAssemblyPartLine> lines;
+    QString totalCost;
+    bool complete = true;   // every assembly's view is complete
+    bool estimated = false; // some assembly's view is estimated
     int planned = 0;
     int reserved = 0;
     int built = 0;
 };
+
+// The keys "id", "name", "partId", "partName", "quantity", "status", "cost", "complete",
+// "estimated".
+QJsonObject JobAssembliesToJson(const CDBJobAssemblyLine &line);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+struct CDBJobCostSummary;
+
 // One row of VL_Jobs: a named group of assemblies that are reserved, released and built
 // together. Job templates have the same four fields, read, written and checked alike.
 struct CDBRecord_Job
@@ -49,6 +51,10 @@ public:
     // planned. The arguments are those of an assembly's build.
     static int Build(IDatabaseConnection &db, const QString &id, const QStringList &locations, const QString &userName,
                      const QString &date, QString &error);
+
+    // The parts-and-cost view of the job: each assembly's own view, their needs merged by
+    // part and their states counted. False with the database error text.
+    static bool GetCostSummary(IDatabaseConnection &db, const QString &id, CDBJobCostSummary &out, QString &error);
 
     // A job name that no job has yet (letter case aside), for a job made from a job
     // template: the base name cut to 180 characters with the day of time, then " (2)" up to

@@ -9,6 +9,7 @@
 #include "server/machines/jobmachine.h"
 #include "server/machines/jobwaste.h"
 #include "server/production/assembly.h"
+#include "server/production/build.h"
 #include "server/production/costviews.h"
 #include "server/production/job.h"
 #include "support/backendtest.h"
@@ -397,6 +398,135 @@ TEST_P(Reserving, MachineAndWasteCostsWithTheShareOfTheJob)
     ASSERT_TRUE(CDBAccess_JobWaste::AssemblyWasteCost(*db, QStringLiteral("A2"), cents, complete, error));
     EXPECT_EQ(cents, 100);
     EXPECT_FALSE(complete); // bolts were taken whose cost is not known
+}
+
+TEST_P(Reserving, AJobsViewMergesItsAssembliesByPartAndCountsTheirStates)
+{
+    // J1: A1 planned (3 builds), A2 reserved (1 build), A3 built (2 builds) with the costs its
+    // build wrote. J2: one built assembly whose bolts were never costed. J-empty has none.
+    assembly("A2", "1", "J1");
+    assembly("A3", "2", "J1");
+    assembly("A5", "1", "J2");
+    run(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('J2', 'Spare', '', ?), ('J-empty', "
+                       "'Nothing', '', ?)"),
+        {Added, Added});
+    QString error;
+    ASSERT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("A2"), QString(), Added, error), CheckedWrite::Done)
+        << error.toStdString();
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID IN ('A3', 'A5')"));
+    run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = CASE WHEN PartID = 'TUBE' THEN '2.40' ELSE '9.60' END "
+                       "WHERE AssemblyID = 'A3'"));
+    run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = CASE WHEN PartID = 'TUBE' THEN '1.00' ELSE '' END WHERE "
+                       "AssemblyID = 'A5'"));
+
+    struct Row
+    {
+        const char *job;
+        QStringList assemblies; // id|status|cost|complete|estimated
+        QStringList lines;      // part|needed|reserved|available|cost|estimated|from
+        const char *total;
+        bool complete;
+        bool estimated;
+        int planned, reserved, built;
+        const char *state;
+    };
+    const Row rows[] = {
+        // Planned at the average (2.50 a unit): 3.75 + 15.00; reserved: 1.25 + 5.00; built:
+        // 2.40 + 9.60 as stored.
+        {"J1",
+         {"A1|Planned|18.75|1|1", "A2|Reserved|6.25|1|1", "A3|Built|12.00|1|0"},
+         {"BOLT|12|2|11|29.60|1|bin: 2", "TUBE|3|0.5|2.5|7.40|1|B shelf: 0.5"},
+         "37.00",
+         true,
+         true,
+         1,
+         1,
+         1,
+         "Partly built"},
+        {"J2",
+         {"A5|Built|1.00|0|0"},
+         {"BOLT|2|0|11||0|", "TUBE|0.5|0|2.5|1.00|0|"},
+         "1.00",
+         false,
+         false,
+         0,
+         0,
+         1,
+         "Built"},
+        {"J-empty", {}, {}, "0.00", true, false, 0, 0, 0, "Empty"},
+    };
+    for (const Row &row : rows) {
+        CDBJobCostSummary summary;
+        summary.planned = 9; // a stale summary is reset
+        ASSERT_TRUE(CDBAccess_Jobs::GetCostSummary(*db, QLatin1String(row.job), summary, error)) << error.toStdString();
+        QStringList assemblies;
+        for (const CDBJobAssemblyLine &line : std::as_const(summary.assemblies)) {
+            assemblies.append(QStringList({line.id, line.status, line.cost, QString::number(line.complete),
+                                           QString::number(line.estimated)})
+                                  .join(QLatin1Char('|')));
+            EXPECT_EQ(line.name, QStringLiteral("Frame ") + line.id);
+            EXPECT_EQ(line.partName, QString()); // the frame part is not in the catalogue
+        }
+        QStringList lines;
+        for (const CDBAssemblyPartLine &line : std::as_const(summary.lines))
+            lines.append(QStringList({line.partId, line.needed, line.reserved, line.available, line.cost,
+                                      QString::number(line.estimated), line.from.join(QLatin1Char(','))})
+                             .join(QLatin1Char('|')));
+        EXPECT_EQ(assemblies, row.assemblies) << row.job;
+        EXPECT_EQ(lines, row.lines) << row.job;
+        EXPECT_EQ(summary.totalCost, QLatin1String(row.total)) << row.job;
+        EXPECT_EQ(summary.complete, row.complete) << row.job;
+        EXPECT_EQ(summary.estimated, row.estimated) << row.job;
+        EXPECT_EQ(summary.planned, row.planned) << row.job;
+        EXPECT_EQ(summary.reserved, row.reserved) << row.job;
+        EXPECT_EQ(summary.built, row.built) << row.job;
+        EXPECT_EQ(JobStateOf(summary), QLatin1String(row.state)) << row.job;
+    }
+
+    CDBJobCostSummary summary;
+    ASSERT_TRUE(CDBAccess_Jobs::GetCostSummary(*db, QStringLiteral("J1"), summary, error));
+    const QJsonObject json = JobAssembliesToJson(summary.assemblies.at(1));
+    EXPECT_EQ(json.value("id").toString(), QStringLiteral("A2"));
+    EXPECT_EQ(json.value("name").toString(), QStringLiteral("Frame A2"));
+    EXPECT_EQ(json.value("quantity").toString(), QStringLiteral("1"));
+    EXPECT_EQ(json.value("status").toString(), QStringLiteral("Reserved"));
+    EXPECT_EQ(json.value("cost").toString(), QStringLiteral("6.25"));
+    EXPECT_TRUE(json.value("partName").isString());
+    EXPECT_TRUE(json.value("complete").toBool());
+    EXPECT_TRUE(json.value("estimated").toBool());
+}
+
+TEST_P(Reserving, EstimatePartCostIsAtTheAverageOfTheCostedLots)
+{
+    // An uncosted lot counts for nothing: the tube stays at 2.50 a metre.
+    run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                       "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES ('T-x', 'TUBE', '', '', '', "
+                       "'', '5', '0', '', '', ?)"),
+        {Added});
+    run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('BARE', "
+                       "'Bare', '', '', ?)"),
+        {Added});
+    struct Row
+    {
+        const char *part;
+        const char *quantity;
+        bool known;
+        qint64 cents;
+    };
+    const Row rows[] = {
+        {"TUBE", "1.5", true, 375}, {"TUBE", " 0.001 ", true, 0}, {"TUBE", "junk", true, 0},
+        {"BARE", "2", false, 0},    {"GONE", "2", false, 0},
+    };
+    for (const Row &row : rows) {
+        QString error;
+        qint64 cents = -1;
+        bool known = !row.known;
+        ASSERT_TRUE(CDBAccess_Assemblies::EstimatePartCost(*db, QLatin1String(row.part), QLatin1String(row.quantity),
+                                                           cents, known, error))
+            << error.toStdString();
+        EXPECT_EQ(known, row.known) << row.part << " " << row.quantity;
+        EXPECT_EQ(cents, row.cents) << row.part << " " << row.quantity;
+    }
 }
 
 TEST_P(Reserving, ARandomRunKeepsEveryLotsReservedEqualToItsReservations)
