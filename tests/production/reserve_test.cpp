@@ -13,6 +13,7 @@
 #include "server/production/costviews.h"
 #include "server/production/job.h"
 #include "support/backendtest.h"
+#include "support/failingconnection.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -410,6 +411,9 @@ TEST_P(Reserving, AJobsViewMergesItsAssembliesByPartAndCountsTheirStates)
     run(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('J2', 'Spare', '', ?), ('J-empty', "
                        "'Nothing', '', ?)"),
         {Added, Added});
+    run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('FRAME', "
+                       "'Frame', '', '', ?)"),
+        {Added});
     QString error;
     ASSERT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("A2"), QString(), Added, error), CheckedWrite::Done)
         << error.toStdString();
@@ -465,7 +469,10 @@ TEST_P(Reserving, AJobsViewMergesItsAssembliesByPartAndCountsTheirStates)
                                            QString::number(line.estimated)})
                                   .join(QLatin1Char('|')));
             EXPECT_EQ(line.name, QStringLiteral("Frame ") + line.id);
-            EXPECT_EQ(line.partName, QString()); // the frame part is not in the catalogue
+            EXPECT_EQ(line.partId, QStringLiteral("FRAME"));
+            EXPECT_EQ(line.partName, QStringLiteral("Frame"));
+            const QHash<QString, QString> builds{{"A1", "3"}, {"A2", "1"}, {"A3", "2"}, {"A5", "1"}};
+            EXPECT_EQ(line.quantity, builds.value(line.id));
         }
         QStringList lines;
         for (const CDBAssemblyPartLine &line : std::as_const(summary.lines))
@@ -491,9 +498,19 @@ TEST_P(Reserving, AJobsViewMergesItsAssembliesByPartAndCountsTheirStates)
     EXPECT_EQ(json.value("quantity").toString(), QStringLiteral("1"));
     EXPECT_EQ(json.value("status").toString(), QStringLiteral("Reserved"));
     EXPECT_EQ(json.value("cost").toString(), QStringLiteral("6.25"));
-    EXPECT_TRUE(json.value("partName").isString());
+    EXPECT_EQ(json.value("partId").toString(), QStringLiteral("FRAME"));
+    EXPECT_EQ(json.value("partName").toString(), QStringLiteral("Frame"));
     EXPECT_TRUE(json.value("complete").toBool());
     EXPECT_TRUE(json.value("estimated").toBool());
+
+    // A failed read of the assemblies, of a part's lots or of the waste fails the view.
+    for (const char *table : {"VL_Assemblies", "VL_PartInventory", "VL_JobWaste"}) {
+        testsupport::FailingConnection broken(*db);
+        broken.failOn(QLatin1String(table));
+        error.clear();
+        EXPECT_FALSE(CDBAccess_Jobs::GetCostSummary(broken, QStringLiteral("J1"), summary, error)) << table;
+        EXPECT_EQ(error, testsupport::FailingConnection::injectedError()) << table;
+    }
 }
 
 TEST_P(Reserving, EstimatePartCostIsAtTheAverageOfTheCostedLots)
