@@ -248,6 +248,48 @@ TEST_P(TemplateBuildsData, PlannedCostPerPieceNeedsAPlanForEveryCostedBuild)
     EXPECT_EQ(BuildsOfTemplate(*db, "T-MISSING", out, error), DBResult::NotFound);
 }
 
+TEST_P(TemplateBuildsData, EachNumberOfBuildsIsEstimatedOnceAndAFailedReadFailsTheWhole)
+{
+    for (const char *id : {"B-1", "B-2", "B-3"}) {
+        builtAssembly(id, QLatin1String(id) == QLatin1String("B-3") ? "3" : "2", "4.00", "2026-04-01T00:00:00Z");
+        machineTime("assemblies", id, "M-ALPHA", "1", "1");
+    }
+    waste("assemblies", "B-1", "WT-CHIP", "1");
+    // The template is read once for the builds and once by each estimate: of 2 and of 3 builds.
+    const QString templateRead = QStringLiteral("SELECT Name, PartID FROM VL_AssemblyTemplates");
+    testsupport::FailingConnection counted(*db);
+    CTemplateBuilds out;
+    QString error;
+    ASSERT_EQ(BuildsOfTemplate(counted, "T-1", out, error), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(counted.count(templateRead), 3);
+    EXPECT_EQ(out.builds.size(), 3);
+
+    struct Case
+    {
+        QString failing;
+        int skip;
+    };
+    const Case cases[] = {
+        {"FROM VL_Assemblies WHERE TemplateID", 0},
+        {"FROM VL_Machines ORDER BY", 0},
+        {"FROM VL_TemplateMachines", 0},
+        {"FROM VL_AssemblyOutputs O", 1},
+        {"FROM VL_JobMachines", 2},
+        {templateRead, 1},
+        {"FROM VL_TemplateWaste", 0},
+        {"FROM VL_JobWaste W", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failing.toStdString());
+        testsupport::FailingConnection faulty(*db);
+        faulty.failOn(c.failing, 1, c.skip);
+        error.clear();
+        EXPECT_EQ(BuildsOfTemplate(faulty, "T-1", out, error), DBResult::Error);
+        EXPECT_TRUE(error.contains(testsupport::FailingConnection::injectedError())) << error.toStdString();
+        EXPECT_EQ(faulty.failureCount(), 1);
+    }
+}
+
 class ApplyBuildTimesData : public TemplateBuildsData
 {
 protected:
