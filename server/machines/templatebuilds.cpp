@@ -353,15 +353,21 @@ bool CompareWasteOfBuilds(IDatabaseConnection &db, const QString &templateId, CT
     return true;
 }
 
+// DBResult: Done when the template exists, NotFound, Error.
+int FindTemplate(IDatabaseConnection &db, const QString &templateId, QString &error)
+{
+    QString name;
+    QString partId;
+    QStringList partIds;
+    return TemplateNameAndParts(db, templateId, name, partId, partIds, error);
+}
+
 } // namespace
 
 int BuildsOfTemplate(IDatabaseConnection &db, const QString &templateId, CTemplateBuilds &out, QString &error)
 {
     out = CTemplateBuilds();
-    QString name;
-    QString partId;
-    QStringList partIds;
-    const int found = TemplateNameAndParts(db, templateId, name, partId, partIds, error);
+    const int found = FindTemplate(db, templateId, error);
     if (found != DBResult::Done)
         return found;
     const CDBQueryResult built =
@@ -397,10 +403,7 @@ int CDBAccess_TemplateMachines::ApplyBuildTimes(IDatabaseConnection &db, const Q
                                                 const QString &machineModel, CTimeSuggestion &out, QString &error)
 {
     out = CTimeSuggestion();
-    QString name;
-    QString partId;
-    QStringList partIds;
-    const int found = TemplateNameAndParts(db, templateId, name, partId, partIds, error);
+    const int found = FindTemplate(db, templateId, error);
     if (found != DBResult::Done)
         return found;
     QList<CTimeSuggestion> suggestions;
