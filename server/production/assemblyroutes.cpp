@@ -5,6 +5,7 @@
 #include "server/api/guards.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/production/additionroutes.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
@@ -53,6 +54,7 @@ void ApiServer::registerAssemblyRoutes()
                  .withBody()
                  .withDatabase(),
              assembly(&AssemblyRoutes::putCosting));
+    AdditionRoutes::Register(*this);
 }
 
 HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
