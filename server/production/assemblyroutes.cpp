@@ -9,6 +9,7 @@
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
 #include "server/production/costviews.h"
+#include "server/production/jobroutes.h"
 #include "server/stock/lotfields.h"
 
 #include <QDateTime>
@@ -53,6 +54,7 @@ void ApiServer::registerAssemblyRoutes()
                  .withBody()
                  .withDatabase(),
              assembly(&AssemblyRoutes::putCosting));
+    JobRoutes::registerOn(*this);
 }
 
 HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
