@@ -10,6 +10,7 @@
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
 #include "server/production/costviews.h"
+#include "server/production/jobroutes.h"
 #include "server/stock/lotfields.h"
 
 #include <QDateTime>
@@ -55,6 +56,7 @@ void ApiServer::registerAssemblyRoutes()
                  .withDatabase(),
              assembly(&AssemblyRoutes::putCosting));
     AdditionRoutes::Register(*this);
+    JobRoutes::registerOn(*this);
 }
 
 HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
