@@ -6,4 +6,3 @@
 void ApiServer::registerMachineRoutes() { }
 void ApiServer::registerOrderRoutes() { }
 void ApiServer::registerPurchaseRoutes() { }
-void ApiServer::registerPlanRoutes() { }
