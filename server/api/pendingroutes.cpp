@@ -5,4 +5,3 @@
 
 void ApiServer::registerOrderRoutes() { }
 void ApiServer::registerPurchaseRoutes() { }
-void ApiServer::registerPlanRoutes() { }

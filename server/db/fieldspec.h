@@ -19,6 +19,7 @@ constexpr unsigned FixedOnRow = 1u << 9;  // no column: ReadRow sets the field's
 constexpr unsigned OnRequest = 1u << 10;  // left out of the usual reads: only a read of the whole row has it
 constexpr unsigned Loose = 1u << 11;      // read from JSON whatever it holds: another type reads as '' (or false)
 constexpr unsigned Distinct = 1u << 12;   // a list keeps each text once and drops empty ones
+constexpr unsigned NumberText = 1u << 13; // a JSON number reads as its text; another non-text as ''
 constexpr unsigned Json = JsonIn | JsonOut;
 constexpr unsigned Stored = Select | Insert | Update;
 } // namespace DBFieldUse
@@ -93,6 +94,9 @@ struct CDBFieldModifiers
     // A list of texts that keeps each once, in the order given, and drops the empty ones (the
     // keys of records a command names).
     Self Distinct() const { return With(DBFieldUse::Distinct, 0); }
+    // A command's text that may come as a JSON number too (a count typed either way): 3 reads
+    // "3"; any other value that is no text reads as the empty text.
+    Self TakingNumbers() const { return With(DBFieldUse::NumberText, 0); }
     // Read from JSON as well (a whole number that a body brings).
     Self ReadFromJson() const { return With(DBFieldUse::JsonIn, 0); }
     // A value of the wrong kind is refused with this sentence. A text field then refuses any

@@ -558,7 +558,10 @@ private:
         const bool loose = field.Has(DBFieldUse::Loose);
         if (field.Text) {
             QString &text = out.*field.Text;
-            if (loose) {
+            if (field.Has(DBFieldUse::NumberText)) {
+                const QJsonValue value = json.value(field.Key);
+                text = value.isDouble() ? value.toVariant().toString() : value.toString();
+            } else if (loose) {
                 text = json.value(field.Key).toString();
             } else if (!field.KindRefusal.isEmpty()) {
                 const QJsonValue value = json.value(field.Key);

@@ -202,6 +202,13 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/machines/MC1/status"), R"({"status":"Offline"})"}},
         {QStringLiteral("GET /api/machines/<arg>/status-history"),
          {QStringLiteral("/api/machines/MC1/status-history?limit=5"), {}}},
+        // The planning routes on a template that is there, so that an allowed caller is answered.
+        {QStringLiteral("POST /api/assembly-templates/<arg>/reload-machine-attributes"),
+         {QStringLiteral("/api/assembly-templates/T1/reload-machine-attributes"), {}}},
+        {QStringLiteral("GET /api/assembly-templates/<arg>/machine-options"),
+         {QStringLiteral("/api/assembly-templates/T1/machine-options?quantity=2"), {}}},
+        {QStringLiteral("POST /api/assembly-templates/<arg>/plan-assembly"),
+         {QStringLiteral("/api/assembly-templates/T1/plan-assembly"), R"({"name":"Matrix run","quantity":1})"}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),

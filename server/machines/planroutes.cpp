@@ -1,0 +1,165 @@
+#include "server/machines/planroutes.h"
+
+#include "server/api/apilog.h"
+#include "server/api/apiserver.h"
+#include "server/db/fieldtable.h"
+#include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
+#include "server/machines/estimate.h"
+#include "server/machines/machinechoice.h"
+#include "server/machines/requirement.h"
+
+#include <QJsonArray>
+#include <QUrlQuery>
+
+namespace {
+
+const QString TemplatesArea = QStringLiteral("assemblyTemplates");
+
+const CDBFieldTable<CPlanAssemblyBody> &PlanAssemblyFields()
+{
+    static const CDBFieldTable<CPlanAssemblyBody> table({
+        BodyText(QStringLiteral("name"), &CPlanAssemblyBody::Name).Loosely().Trimmed(),
+        BodyText(QStringLiteral("quantity"), &CPlanAssemblyBody::Quantity).TakingNumbers().Trimmed(),
+        BodyText(QStringLiteral("machineModel"), &CPlanAssemblyBody::MachineModel).Loosely().Trimmed(),
+    });
+    return table;
+}
+
+HttpResponse NoTemplate(const QString &id)
+{
+    return errorResponse(404, QStringLiteral("no assembly template with ID %1").arg(id));
+}
+
+// How many requirements a reload added, as the message begins.
+QString AddedText(int added)
+{
+    if (added == 0)
+        return QStringLiteral("The template already has everything its parts require.");
+    if (added == 1)
+        return QStringLiteral("1 attribute was added from the parts.");
+    return QStringLiteral("%1 attributes were added from the parts.").arg(added);
+}
+
+} // namespace
+
+bool ReadPlanAssemblyBody(const QJsonObject &json, CPlanAssemblyBody &body, QString &error)
+{
+    return PlanAssemblyFields().ReadChecked(json, body, error);
+}
+
+void ApiServer::registerPlanRoutes()
+{
+    const auto plan = [this](HttpResponse (PlanRoutes::*handler)(const RouteContext &)) {
+        return GuardedHandler(
+            [this, handler](const RouteContext &context) { return (PlanRoutes(*this).*handler)(context); });
+    };
+    const QString base = QStringLiteral("/api/assembly-templates/<arg>/");
+    addRoute(base + QStringLiteral("reload-machine-attributes"), HttpMethod::Post,
+             RouteAccess::right(TemplatesArea, PermissionVerb::Change).withDatabase(),
+             plan(&PlanRoutes::postReloadMachineAttributes));
+    addRoute(base + QStringLiteral("machine-options"), HttpMethod::Get,
+             RouteAccess::right(TemplatesArea, PermissionVerb::Read).withDatabase(),
+             plan(&PlanRoutes::getMachineOptions));
+    addRoute(base + QStringLiteral("plan-assembly"), HttpMethod::Post,
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Add)
+                 .andRight(TemplatesArea, PermissionVerb::Read)
+                 .withBody()
+                 .withDatabase(),
+             plan(&PlanRoutes::postPlanAssembly));
+}
+
+HttpResponse PlanRoutes::postReloadMachineAttributes(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    int added = 0;
+    QStringList conflicts;
+    QString error;
+    const int result = CDBAccess_MachineRequirements::ReloadFromParts(db, id, utcNowText(), added, conflicts, error);
+    if (result == DBResult::NotFound)
+        return NoTemplate(id);
+    if (result != DBResult::Done) {
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("reloading the machine attributes of template %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The attributes could not be reloaded from the parts."));
+    }
+    QString message = AddedText(added);
+    if (!conflicts.isEmpty())
+        message += QStringLiteral(" Left as it is: %1").arg(conflicts.join(QLatin1Char(' ')));
+    // What no part asks for is a hint beside the reload: without it the answer still stands.
+    QStringList notAsked;
+    if (!CDBAccess_MachineRequirements::ListNotAskedByParts(db, id, notAsked, error)) {
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("reading what the parts of template %1 ask failed: %2").arg(id, error);
+        notAsked.clear();
+    }
+    if (!notAsked.isEmpty()) {
+        message += QStringLiteral(" No part asks for %1: %2 there only if the template itself needs it.")
+                       .arg(notAsked.join(QStringLiteral(", ")),
+                            notAsked.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+    }
+    return HttpResponse(QJsonObject{
+        {QStringLiteral("added"), added},
+        {QStringLiteral("notes"), QJsonArray::fromStringList(conflicts)},
+        {QStringLiteral("notAsked"), QJsonArray::fromStringList(notAsked)},
+        {QStringLiteral("message"), message},
+    });
+}
+
+HttpResponse PlanRoutes::getMachineOptions(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    const QUrlQuery query = context.request.query();
+    int n = 1;
+    if (query.hasQueryItem(QStringLiteral("quantity"))) {
+        bool ok = false;
+        n = query.queryItemValue(QStringLiteral("quantity"), QUrl::FullyDecoded).trimmed().toInt(&ok, 10);
+        if (!ok)
+            n = 0;
+    }
+    CMachineOptions options;
+    QString error;
+    switch (MachineOptionsOfTemplate(context.database(), id, n, options, error)) {
+    case CheckedWrite::Done:
+        return HttpResponse(options.ToJson());
+    case CheckedWrite::NotFound:
+        return NoTemplate(id);
+    case CheckedWrite::Refused: // the number of builds, in a sentence for people
+        return errorResponse(400, error);
+    default:
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("working out the machine options of template %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The machine options could not be worked out."));
+    }
+}
+
+HttpResponse PlanRoutes::postPlanAssembly(const RouteContext &context)
+{
+    CPlanAssemblyBody body;
+    QString error;
+    if (!ReadPlanAssemblyBody(context.body, body, error))
+        return errorResponse(400, error);
+    CAssemblyPlanRequest request;
+    request.templateId = context.argument();
+    request.name = body.Name;
+    request.quantity = body.Quantity;
+    request.machineModel = body.MachineModel;
+    CAssemblyPlan plan;
+    switch (PlanAssemblyFromTemplate(context.database(), request, utcNowText(), plan, error)) {
+    case CheckedWrite::Done:
+        break;
+    case CheckedWrite::NotFound:
+        return NoTemplate(request.templateId);
+    case CheckedWrite::Refused:
+        return errorResponse(400, error);
+    default:
+        qCWarning(lcApi).noquote() << error;
+        return errorResponse(500, QStringLiteral("The assembly could not be planned."));
+    }
+    QJsonObject answer = plan.assembly.ToJson();
+    answer.insert(QStringLiteral("machineId"), plan.machineId);
+    answer.insert(QStringLiteral("machineName"), plan.machineName);
+    answer.insert(QStringLiteral("message"), plan.message);
+    return HttpResponse(answer, HttpResponse::StatusCode::Created);
+}
