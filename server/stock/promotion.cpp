@@ -190,24 +190,31 @@ bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &
                || pieces.Matches(candidate.ID.toCaseFolded());
     };
     const QString candidates = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts WHERE ");
-    qint64 matching = 0;
-    int otherRows = 0;
-    if (!db.ExecEach(
-            candidates + other, {},
+    // One pass over the parts: the count of the plain rows that fit and the keys of the others.
+    const CDBQueryResult pass =
+        db.Exec(QStringLiteral("SELECT COUNT(*) FILTER (WHERE %2 AND NOT %1), %3 FILTER (WHERE %1) FROM VL_Parts")
+                    .arg(other, ascii,
+                         postgres ? QStringLiteral("json_agg(PartID)") : QStringLiteral("json_group_array(PartID)")),
+                binds);
+    if (!pass.Ok || pass.Rows.isEmpty()) {
+        error = pass.Ok ? QStringLiteral("no count of the parts") : pass.Error;
+        return false;
+    }
+    qint64 matching = pass.Value(0, 0).toLongLong();
+    QStringList otherKeys;
+    for (const QJsonValue key : QJsonDocument::fromJson(pass.Value(0, 1).toString().toUtf8()).array())
+        otherKeys.append(key.toString());
+    const qsizetype otherRows = otherKeys.size();
+    if (!ExecForKeys(
+            db, candidates + QStringLiteral("PartID IN (%1)"), otherKeys,
             [&](const QVariantList &row) {
                 const PromotionCandidate candidate = CandidateOf(row);
-                ++otherRows;
                 matching += !products.contains(candidate.ID) && fits(candidate) ? 1 : 0;
                 return true;
             },
             error))
         return false;
-    const int counted =
-        QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts WHERE NOT %1 AND %2").arg(other, ascii), binds,
-                 error);
-    if (counted < 0)
-        return false;
-    matching += counted;
+    otherKeys.clear();
     if (!ExecForKeys(
             db, candidates + QStringLiteral("PartID IN (%1) AND NOT ") + other, products.values(),
             [&](const QVariantList &row) {
@@ -220,7 +227,7 @@ bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &
     if (matching > 0) {
         const QString page =
             db.LimitQuery(candidates + QStringLiteral("%1 OR %2 ORDER BY LOWER(Name), Name, PartID").arg(ascii, other),
-                          PromotionLimits::MaxCandidates + int(products.size()) + otherRows);
+                          PromotionLimits::MaxCandidates + int(products.size() + otherRows));
         const auto visit = [&](const QVariantList &row) {
             PromotionCandidate candidate = CandidateOf(row);
             if (!products.contains(candidate.ID) && fits(candidate))
