@@ -70,21 +70,24 @@ const QString SearchPositionsTable = QStringLiteral("VL_SearchPositions");
 // The distinct pieces of one and two characters of texts (SQL expressions), a UNION of one
 // select per text and size. With a key (an expression naming the row) and a source (a FROM
 // list, with its condition in where), one row (PieceRow, Gram) per piece of each row of the
-// source, so that a row's piece comes once. Triggers take no WITH clause, so positions come
-// from a table, not a recursion.
+// source, so that a row's piece comes once; the source's rows are the outer loop (CROSS JOIN),
+// or the planner may walk every position and look the rows up for each. Triggers take no WITH
+// clause, so positions come from a table, not a recursion.
 QString PiecesSelect(const QStringList &texts, const QString &key = QString(), const QString &source = QString(),
                      const QString &where = QString())
 {
+    const QString positions =
+        source.isEmpty() ? QStringLiteral("%1 A, %1 B").arg(SearchPositionsTable)
+                         : QStringLiteral("%1 CROSS JOIN %2 A CROSS JOIN %2 B").arg(source, SearchPositionsTable);
     QStringList selects;
     for (const QString &text : texts) {
         for (int size = 1; size <= 2; ++size)
-            selects.append(QStringLiteral("SELECT %1substr(%2, A.N * 65536 + B.N + 1, %3) AS Gram FROM %4%5 A, %5 B "
-                                          "WHERE %6A.N <= (length(%2) - %3) / 65536 AND B.N <= length(%2) - %3 - "
+            selects.append(QStringLiteral("SELECT %1substr(%2, A.N * 65536 + B.N + 1, %3) AS Gram FROM %4 "
+                                          "WHERE %5A.N <= (length(%2) - %3) / 65536 AND B.N <= length(%2) - %3 - "
                                           "A.N * 65536")
                                .arg(key.isEmpty() ? QString() : key + QStringLiteral(" AS PieceRow, "), text)
                                .arg(size)
-                               .arg(source.isEmpty() ? QString() : source + QStringLiteral(", "), SearchPositionsTable,
-                                    where.isEmpty() ? QString() : where + QStringLiteral(" AND ")));
+                               .arg(positions, where.isEmpty() ? QString() : where + QStringLiteral(" AND ")));
     }
     return selects.join(QStringLiteral(" UNION "));
 }

@@ -144,6 +144,82 @@ bool AddFreeStock(IDatabaseConnection &db, QList<PromotionCandidate> &rows, QStr
     return true;
 }
 
+// The matches of a filter that no index bounds (a piece shorter than three characters, or any
+// filter on PostgreSQL), counted and listed by the database: a row whose columns are all of
+// printable ASCII folds as LOWER does, so the pieces' LIKE conditions decide it there exactly;
+// the few rows with any other character are read and matched here, and the products among the
+// matches taken off. The page then walks the list order and stops after as many rows as the
+// answer holds and those that may still not fit (the other rows read and the products).
+bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &pieces, const QSet<QString> &products,
+                               QList<PromotionCandidate> &rows, unsigned int &total, QString &error)
+{
+    const QStringList columns{QStringLiteral("Name"), QStringLiteral("PartNumber"), QStringLiteral("PartID")};
+    const bool postgres = db.DriverName() == QLatin1String("QPSQL");
+    QStringList others;
+    for (const QString &column : columns)
+        others.append((postgres ? QStringLiteral("%1 ~ '[^ -~]'") : QStringLiteral("%1 GLOB '*[^ -~]*'")).arg(column));
+    const QString other = QLatin1Char('(') + others.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    QVariantList binds;
+    const QString ascii = QLatin1Char('(') + pieces.AsciiNarrowing(columns, binds) + QLatin1Char(')');
+    const auto fits = [&pieces](const PromotionCandidate &candidate) {
+        return pieces.Matches(candidate.Name.toCaseFolded()) || pieces.Matches(candidate.PartNumber.toCaseFolded())
+               || pieces.Matches(candidate.ID.toCaseFolded());
+    };
+    const QString candidates = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts WHERE ");
+    // One pass over the parts: the count of the plain rows that fit and the keys of the others.
+    const CDBQueryResult pass =
+        db.Exec(QStringLiteral("SELECT COUNT(*) FILTER (WHERE %2 AND NOT %1), %3 FILTER (WHERE %1) FROM VL_Parts")
+                    .arg(other, ascii,
+                         postgres ? QStringLiteral("json_agg(PartID)") : QStringLiteral("json_group_array(PartID)")),
+                binds);
+    if (!pass.Ok || pass.Rows.isEmpty()) {
+        error = pass.Ok ? QStringLiteral("no count of the parts") : pass.Error;
+        return false;
+    }
+    qint64 matching = pass.Value(0, 0).toLongLong();
+    QStringList otherKeys;
+    for (const QJsonValue key : QJsonDocument::fromJson(pass.Value(0, 1).toString().toUtf8()).array())
+        otherKeys.append(key.toString());
+    const qsizetype otherRows = otherKeys.size();
+    if (!ExecForKeys(
+            db, candidates + QStringLiteral("PartID IN (%1)"), otherKeys,
+            [&](const QVariantList &row) {
+                const PromotionCandidate candidate = CandidateOf(row);
+                matching += !products.contains(candidate.ID) && fits(candidate) ? 1 : 0;
+                return true;
+            },
+            error))
+        return false;
+    otherKeys.clear();
+    if (!ExecForKeys(
+            db, candidates + QStringLiteral("PartID IN (%1) AND NOT ") + other, products.values(),
+            [&](const QVariantList &row) {
+                matching -= fits(CandidateOf(row)) ? 1 : 0;
+                return true;
+            },
+            error))
+        return false;
+    QList<PromotionCandidate> kept;
+    if (matching > 0) {
+        const QString page =
+            db.LimitQuery(candidates + QStringLiteral("%1 OR %2 ORDER BY LOWER(Name), Name, PartID").arg(ascii, other),
+                          PromotionLimits::MaxCandidates + int(products.size() + otherRows));
+        const auto visit = [&](const QVariantList &row) {
+            PromotionCandidate candidate = CandidateOf(row);
+            if (!products.contains(candidate.ID) && fits(candidate))
+                kept.append(candidate);
+            return kept.size() < PromotionLimits::MaxCandidates;
+        };
+        if (!db.ExecEach(page, binds, visit, error))
+            return false;
+    }
+    if (!AddFreeStock(db, kept, error))
+        return false;
+    rows = kept;
+    total = unsigned(qMax<qint64>(matching, 0));
+    return true;
+}
+
 // SQLite: the matches of a filter in one pass in the table's own order, which reads each page
 // once (a walk in name order reads a page again for each row), the database passing over the
 // rows no piece can fit; the first rows in list order are kept as they come, by the list's
@@ -237,18 +313,7 @@ bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &p
         if (!db.ExecEach(candidates + QStringLiteral(" ORDER BY F.rowid"), {any}, keep, error))
             return false;
     } else {
-        QVariantList binds;
-        const QString scan =
-            QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name) FROM VL_Parts WHERE ")
-            + pieces.SqliteNarrowing({QStringLiteral("Name"), QStringLiteral("PartNumber"), QStringLiteral("PartID")},
-                                     binds);
-        const auto visit = [&](const QVariantList &row) {
-            if (fits(CandidateOf(row)) && !products.contains(BindText(row.value(0).toString())))
-                ++matching;
-            return keep(row);
-        };
-        if (!db.ExecEach(scan, binds, visit, error))
-            return false;
+        return CountedFilteredCandidates(db, pieces, products, rows, total, error);
     }
     std::sort_heap(first.begin(), first.end());
     QList<PromotionCandidate> kept;
@@ -294,10 +359,18 @@ bool CPromotionFilter::Matches(const QString &folded) const
 
 QString CPromotionFilter::SqliteNarrowing(const QStringList &columns, QVariantList &binds) const
 {
+    QStringList conditions = {AsciiNarrowing(columns, binds)};
+    for (const QString &column : columns)
+        conditions.append(QStringLiteral("%1 GLOB '*[^ -~]*'").arg(column));
+    return conditions.join(QStringLiteral(" OR "));
+}
+
+QString CPromotionFilter::AsciiNarrowing(const QStringList &columns, QVariantList &binds) const
+{
     QStringList conditions;
     for (const QString &column : columns) {
-        // A folded piece with a character beyond ASCII fits no column of ASCII alone, and such
-        // a column is kept by the last condition, so the piece needs no LIKE.
+        // A folded piece with a character beyond ASCII fits no column of ASCII alone, so the
+        // piece needs no LIKE.
         for (const Piece &piece : pieces) {
             bool ascii = true;
             QString like;
@@ -317,9 +390,8 @@ QString CPromotionFilter::SqliteNarrowing(const QStringList &columns, QVariantLi
             conditions.append(QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'").arg(column));
             binds.append(piece.pattern ? like : QLatin1Char('%') + like + QLatin1Char('%'));
         }
-        conditions.append(QStringLiteral("%1 GLOB '*[^ -~]*'").arg(column));
     }
-    return conditions.join(QStringLiteral(" OR "));
+    return conditions.isEmpty() ? QStringLiteral("0 = 1") : conditions.join(QStringLiteral(" OR "));
 }
 
 bool CPromotionFilter::TrigramQueries(const QStringList &columns, QString &plain, QString &others,
@@ -555,85 +627,42 @@ bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, co
     if (!PartsThatAreProducts(db, products, error))
         return false;
     const CPromotionFilter pieces(filter);
-    const auto fits = [&pieces](const QString &id, const QString &name, const QString &number) {
-        return pieces.Matches(name.toCaseFolded()) || pieces.Matches(number.toCaseFolded())
-               || pieces.Matches(id.toCaseFolded());
-    };
-    // The rows are read in list order and only those the answer holds are kept; a part's free
-    // stock is read for those rows alone.
-    const QString columns = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts");
-    const QString order = QStringLiteral(" ORDER BY LOWER(Name), Name, PartID");
-    QString parts = columns + order;
-    QVariantList binds;
-    unsigned int matching = 0;
-    if (pieces.IsEmpty()) {
-        // Every part but the products matches: counted in the database, and the first rows in
-        // order are the only ones read.
-        const int all = QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts"), {}, error);
-        if (all < 0)
-            return false;
-        qint64 productParts = 0;
-        if (!ExecForKeys(
-                db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts WHERE PartID IN (%1)"), products.values(),
-                [&productParts](const QVariantList &row) {
-                    productParts += row.value(0).toLongLong();
-                    return true;
-                },
-                error))
-            return false;
-        matching = unsigned(qMax<qint64>(all - productParts, 0));
-        parts = db.LimitQuery(parts, PromotionLimits::MaxCandidates + int(products.size()));
-    } else {
+    if (!pieces.IsEmpty()) {
         if (db.DriverName() == QLatin1String("QSQLITE"))
             return SqliteFilteredCandidates(db, pieces, products, rows, total, error);
-        // The matches are counted in the table's own order, which reads each of its pages once
-        // (a walk in name order reads a page again for each row), and their keys kept while
-        // they are few: then the database puts just those in order. Many matches come soon in
-        // a walk in name order, which stops at the last row the answer holds.
-        QStringList found;
-        bool few = true;
-        const auto count = [&](const QVariantList &row) {
-            const QString id = BindText(row.value(0).toString());
-            if (products.contains(id)
-                || !fits(id, BindText(row.value(1).toString()), BindText(row.value(2).toString())))
-                return true;
-            ++matching;
-            if (few && found.size() < PromotionLimits::MaxMatchesOrderedByKey)
-                found.append(id);
-            else
-                few = false;
-            return true;
-        };
-        if (!db.ExecEach(QStringLiteral("SELECT PartID, Name, PartNumber FROM VL_Parts"), {}, count, error))
-            return false;
-        if (found.isEmpty()) {
-            total = 0;
-            return true;
-        }
-        // Other databases walk (they have no such list of keys).
-        if (few && db.DriverName() == QLatin1String("QPSQL")) {
-            parts = db.LimitQuery(
-                columns + QStringLiteral(" WHERE PartID IN (SELECT json_array_elements_text(CAST(? AS json)))") + order,
-                PromotionLimits::MaxCandidates);
-            binds = {
-                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact))};
-        }
+        return CountedFilteredCandidates(db, pieces, products, rows, total, error);
     }
+    // Every part but the products matches: counted in the database, and the first rows in
+    // list order are the only ones read; a part's free stock is read for the rows answered.
+    const int all = QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts"), {}, error);
+    if (all < 0)
+        return false;
+    qint64 productParts = 0;
+    if (!ExecForKeys(
+            db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts WHERE PartID IN (%1)"), products.values(),
+            [&productParts](const QVariantList &row) {
+                productParts += row.value(0).toLongLong();
+                return true;
+            },
+            error))
+        return false;
+    const QString parts =
+        db.LimitQuery(QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts ORDER BY "
+                                     "LOWER(Name), Name, PartID"),
+                      PromotionLimits::MaxCandidates + int(products.size()));
     QList<PromotionCandidate> kept;
     const auto visit = [&](const QVariantList &row) {
         PromotionCandidate candidate = CandidateOf(row);
-        if (products.contains(candidate.ID)
-            || (!pieces.IsEmpty() && !fits(candidate.ID, candidate.Name, candidate.PartNumber)))
-            return true;
-        kept.append(candidate);
+        if (!products.contains(candidate.ID))
+            kept.append(candidate);
         return kept.size() < PromotionLimits::MaxCandidates;
     };
-    if (!db.ExecEach(parts, binds, visit, error))
+    if (!db.ExecEach(parts, {}, visit, error))
         return false;
     if (!AddFreeStock(db, kept, error))
         return false;
     rows = kept;
-    total = matching;
+    total = unsigned(qMax<qint64>(all - productParts, 0));
     return true;
 }
 

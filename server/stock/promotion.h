@@ -53,9 +53,6 @@ constexpr int MaxCandidates = 500;
 // against every part stays a bounded amount of work.
 constexpr int MaxFilterCharacters = 200;
 constexpr int MaxFilterPieces = 20;
-// Up to this many matches of a filter are put in order by their keys; past it the parts are
-// walked in list order until the rows are full.
-constexpr int MaxMatchesOrderedByKey = 5000;
 } // namespace PromotionLimits
 
 // A candidates filter read once: split at ";" or ",", each piece trimmed and folded to one case,
@@ -77,6 +74,10 @@ public:
     // ASCII, whose folding is SQLite's LOWER; always for one with any other character, which
     // Matches must then decide.
     QString SqliteNarrowing(const QStringList &columns, QVariantList &binds) const;
+    // A condition on the columns (each NOT NULL) that holds, for a row whose columns are all of
+    // printable ASCII (whose folding is LOWER), exactly where one of them fits; with its bound
+    // values. Rows with any other character it says nothing of.
+    QString AsciiNarrowing(const QStringList &columns, QVariantList &binds) const;
     // SQLite: queries of a trigram index that holds LOWER() of columns (listed as the index
     // names them), for the rows one of whose columns may fit. plain finds the rows where a
     // piece without "*" or "?" (or "*run*") is in LOWER() of a column, or one begins with the

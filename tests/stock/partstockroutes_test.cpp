@@ -311,6 +311,58 @@ TEST_P(PartStockRoutes, ListingLotsAndHistory)
     run({{"GET", "/api/stock-movements", "{}", 403, "pia may not view partInventory."}}, kPlain);
 }
 
+// A word of one or two characters finds a lot by its own texts or its part's name, and its
+// total is read from counts the database keeps: after each write to the lots or to their
+// parts (a rename, a key moved, a part added for lots that named it, a part deleted) the
+// answer is that of the words themselves.
+TEST_P(PartStockRoutes, ShortWordsFollowEveryWriteOfLotsAndTheirParts)
+{
+    for (const char *id : {"L-1", "L-2", "L-3", "L-4"}) {
+        QString error;
+        const QString partId = QLatin1String(id) < QLatin1String("L-3") ? QStringLiteral("P-1") : QStringLiteral("P-W");
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), lotOf(QLatin1String(id), partId, "2"), "", "",
+                                                              QStringLiteral("2026-01-01T00:00:00.000Z"), error),
+                  StockWrite::Done)
+            << error.toStdString();
+    }
+    const struct
+    {
+        const char *write; // empty: none
+        const char *added; // the name of a part P-1 added after the write; empty: none
+        QStringList dg;    // the lots "dg" finds, in list order
+        int t;             // how many "T" finds
+    } steps[] = {
+        {"", "", {"L-3", "L-4"}, 4},
+        {"UPDATE VL_Parts SET Name = 'Gadget' WHERE PartID = 'P-1'", "", {"L-1", "L-2", "L-3", "L-4"}, 4},
+        {"UPDATE VL_Parts SET Name = 'Nut' WHERE PartID = 'P-W'", "", {"L-1", "L-2"}, 4},
+        {"UPDATE VL_PartInventory SET PartID = 'P-W' WHERE InventoryID = 'L-1'", "", {"L-2"}, 4},
+        {"UPDATE VL_PartInventory SET Location2 = 'Edge' WHERE InventoryID = 'L-3'", "", {"L-2", "L-3"}, 4},
+        {"UPDATE VL_Parts SET PartID = 'P-X' WHERE PartID = 'P-1'", "", {"L-3"}, 3},
+        {"", "Hedge", {"L-2", "L-3"}, 3},
+        {"DELETE FROM VL_Parts WHERE PartID = 'P-W'", "", {"L-2", "L-3"}, 0},
+        {"DELETE FROM VL_PartInventory WHERE InventoryID = 'L-3'", "", {"L-2"}, 0},
+    };
+    for (const auto &step : steps) {
+        if (*step.write) {
+            const CDBQueryResult written = db().Exec(QString::fromLatin1(step.write));
+            ASSERT_TRUE(written.Ok) << step.write << " " << written.Error.toStdString();
+        }
+        if (*step.added) {
+            ASSERT_NO_FATAL_FAILURE(addPart(db(), QStringLiteral("P-1"), false, QLatin1String(step.added)));
+        }
+        // Twice: the second answer may come from what the first one kept.
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject dg = getJson("/api/part-inventory?search=dg&limit=3", kViewer);
+            QStringList ids;
+            for (const QJsonValue &lot : dg.value("partInventory").toArray())
+                ids.append(lot.toObject().value("id").toString());
+            EXPECT_EQ(ids, step.dg.mid(0, 3)) << step.write;
+            EXPECT_EQ(dg.value("total").toInt(), step.dg.size()) << step.write;
+            EXPECT_EQ(getJson("/api/part-inventory?search=T", kViewer).value("total").toInt(), step.t) << step.write;
+        }
+    }
+}
+
 TEST_P(PartStockRoutes, DeletingSeveralLots)
 {
     for (const char *id : {"L-1", "L-2", "L-R"}) {
