@@ -57,14 +57,15 @@ protected:
             return;
         ASSERT_NO_FATAL_FAILURE(startServer());
         const char *parts[][2] = {{"FRAME", "Bike frame"}, {"TUBE", "Steel tube"}, {"BOLT", "Bolt"},
-                                  {"WHEEL", "Wheel"},      {"NONAME", ""},         {"GONE-SOON", "Gone soon"}};
+                                  {"WHEEL", "Wheel"},      {"NONAME", ""},         {"SHAVINGS", "Shavings"},
+                                  {"RIM", "Rim"}};
         for (const auto &part : parts)
             run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES (?, ?, "
                                "'', '', '2026-01-01T00:00:00Z')"),
                 {QLatin1String(part[0]), QLatin1String(part[1])});
-        // T1 makes frames; T2 makes steel tube from frames, so a frame's template may not
-        // take tube.
-        for (const char *tpl : {"T1|Frame welding|FRAME", "T2|Tube drawing|TUBE"}) {
+        // T1 makes frames, and shavings beside them; T2 makes steel tube from frames and T3
+        // rims from shavings, so T1 may take neither tube nor rims.
+        for (const char *tpl : {"T1|Frame welding|FRAME", "T2|Tube drawing|TUBE", "T3|Rim rolling|RIM"}) {
             const QStringList fields = QString::fromLatin1(tpl).split(QLatin1Char('|'));
             const HttpReply made =
                 send("POST", "/api/assembly-templates",
@@ -73,7 +74,10 @@ protected:
             ASSERT_EQ(made.status, 201) << made.body.constData();
         }
         run(QStringLiteral("INSERT INTO VL_AssemblyTemplateParts (ID, TemplateID, PartID, Quantity, Notes, DateAdded) "
-                           "VALUES ('T2-FRAME', 'T2', 'FRAME', '1', '', '')"));
+                           "VALUES ('T2-FRAME', 'T2', 'FRAME', '1', '', ''), ('T3-SHAVINGS', 'T3', 'SHAVINGS', "
+                           "'1', '', '')"));
+        run(QStringLiteral("INSERT INTO VL_AssemblyTemplateOutputs (ID, TemplateID, PartID, Quantity, Material, Notes, "
+                           "DateAdded) VALUES ('T1-SHAVINGS', 'T1', 'SHAVINGS', '1', '', '', '')"));
         run(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('J1', 'Week 12', '', ''), "
                            "('J2', 'Week 13', '', ''), ('j1', 'Lower', '', '')"));
     }
@@ -165,6 +169,13 @@ TEST_P(Additions, PartsAreAddedToATemplateAllOrNothing)
          chosen("parts", {"BOLT", "TUBE"}),
          409,
          "Bike frame would be made from itself: Bike frame > Steel tube > Bike frame. Nothing was added.",
+         {},
+         {},
+         "0"},
+        {"a loop through what the template makes beside its part",
+         chosen("parts", {"BOLT", "RIM"}),
+         409,
+         "Shavings would be made from itself: Shavings > Rim > Shavings. Nothing was added.",
          {},
          {},
          "0"},
