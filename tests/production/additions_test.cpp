@@ -4,10 +4,14 @@
 
 #include "server/db/results.h"
 #include "support/backendtest.h"
+#include "support/testcerts.h"
+#include "support/testsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -457,6 +461,42 @@ TEST_P(Additions, CandidatesAreTheFreeAssembliesThatPassTheFilter)
     const HttpReply missing = send("GET", "/api/jobs/NOPE/candidates");
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.errorMessage(), QStringLiteral("no job with ID NOPE"));
+}
+
+// curl, trusting the test root, finds candidates with a filter it encodes itself and puts
+// them into the job.
+TEST_P(Additions, CurlFindsCandidatesAndPutsThemIntoTheJob)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    assembly("C1", "Hex Bolt 8", "BOLT");
+    assembly("C2", "Screw M8", "BOLT");
+    assembly("C3", "Washer", "BOLT");
+    const QString base = QStringLiteral("https://127.0.0.1:%1/api/jobs/J1/").arg(server->httpsPort());
+    const auto runCurl = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(curl,
+                      QStringList{"-sS", "--max-time", "20", "--cacert", testsupport::testCerts().rootCa, "-H",
+                                  "Authorization: Bearer " + QString::fromLatin1(AdminKey), "-w", "\n%{http_code}"}
+                          + arguments);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 25000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        const QByteArray out = process.readAllStandardOutput();
+        return std::make_pair(out.mid(out.lastIndexOf('\n') + 1).toInt(),
+                              QJsonDocument::fromJson(out.left(out.lastIndexOf('\n'))).object());
+    };
+    const auto [found, candidates] = runCurl({"--get", "--data-urlencode", "filter=*bolt*;m8", base + "candidates"});
+    ASSERT_EQ(found, 200);
+    EXPECT_EQ(candidates.value("filter").toString(), QStringLiteral("*bolt*;m8"));
+    const QStringList ids = valuesOf(candidates.value("candidates"), "id");
+    EXPECT_EQ(ids, (QStringList{"C1", "C2"}));
+    const auto [status, added] = runCurl({"-H", "Content-Type: application/json", "--data",
+                                          QString::fromUtf8(chosen("assemblies", ids)), base + "add-assemblies"});
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(added.value("message").toString(),
+              QStringLiteral("2 assemblies were added to the job: Hex Bolt 8, Screw M8."));
+    EXPECT_EQ(QStringList({jobOf("C1"), jobOf("C2"), jobOf("C3")}), (QStringList{"J1", "J1", ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Additions, ::testing::ValuesIn(testsupport::AllBackends()),
