@@ -3,6 +3,7 @@
 // IDs as the operations count them, the limit, the sentences and lists, and the filter terms.
 
 #include "server/db/results.h"
+#include "server/production/additions.h"
 #include "support/backendtest.h"
 #include "support/testcerts.h"
 #include "support/testsupport.h"
@@ -49,6 +50,39 @@ QStringList manyIds(const QString &first, int count)
     for (int i = 1; i < count; ++i)
         ids.append(QStringLiteral("NONE-%1").arg(i));
     return ids;
+}
+
+TEST(AdditionMessages, SentencesNameWhatWasAddedAndWhatWasThere)
+{
+    const struct
+    {
+        QStringList added;
+        QStringList existed;
+        const char *sentence;
+    } templates[] = {
+        {{"Bolt"}, {}, "1 part was added to the template: Bolt."},
+        {{"Bolt", "P-7"}, {}, "2 parts were added to the template, one of each: Bolt, P-7."},
+        {{"Bolt", "Nut"},
+         {"Wheel"},
+         "2 parts were added to the template, one of each: Bolt, Nut. It had Wheel already."},
+        {{"Bolt"}, {"Wheel", "Rim"}, "1 part was added to the template: Bolt. It had Wheel, Rim already."},
+        {{}, {"Wheel"}, "The template has Wheel already. Nothing was added."},
+        {{}, {"Wheel", "Rim"}, "The template has all of those parts already. Nothing was added."},
+        {{}, {}, "The template has all of those parts already. Nothing was added."},
+    };
+    for (const auto &c : templates)
+        EXPECT_EQ(AddedToTemplateMessage({c.added, c.existed}), QLatin1String(c.sentence)) << c.sentence;
+    const struct
+    {
+        QStringList names;
+        const char *sentence;
+    } jobs[] = {
+        {{}, "No assembly was added to the job."},
+        {{"Alpha"}, "1 assembly was added to the job: Alpha."},
+        {{"Alpha", "Beta", "Gamma"}, "3 assemblies were added to the job: Alpha, Beta, Gamma."},
+    };
+    for (const auto &c : jobs)
+        EXPECT_EQ(AddedToJobMessage(c.names), QLatin1String(c.sentence)) << c.sentence;
 }
 
 class Additions : public testsupport::BackendDbTest
