@@ -99,9 +99,10 @@ bool MatchesFilterTerms(const QString &filter, const QString &text)
 CFilterTerms::CFilterTerms(const QString &filter)
 {
     for (const QString &term : SplitIdList(filter)) {
-        QString folded = term.toCaseFolded();
-        if (std::find(terms.cbegin(), terms.cend(), folded) == terms.cend())
-            terms.push_back(std::move(folded));
+        const QString folded = term.toCaseFolded();
+        const auto same = [&folded](const Term &kept) { return kept.folded == folded; };
+        if (std::none_of(terms.cbegin(), terms.cend(), same))
+            terms.push_back({folded, HasWildcard(folded)});
     }
 }
 
@@ -110,8 +111,8 @@ bool CFilterTerms::Matches(const QString &text) const
     if (terms.empty())
         return true;
     const QString folded = text.toCaseFolded();
-    for (const QString &term : terms) {
-        if (FoldedTermFits(term, folded))
+    for (const Term &term : terms) {
+        if (term.glob ? FitsGlob(term.folded, folded) : folded.contains(term.folded))
             return true;
     }
     return false;

@@ -41,5 +41,10 @@ public:
     bool Matches(const QString &text) const;
 
 private:
-    std::vector<QString> terms; // folded
+    struct Term
+    {
+        QString folded;
+        bool glob = false;
+    };
+    std::vector<Term> terms;
 };

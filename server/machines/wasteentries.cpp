@@ -303,8 +303,14 @@ int CDBAccess_JobWaste::SettleAssembly(IDatabaseConnection &db, const QString &a
     QString jobId;
     if (!JobOfAssembly(db, assemblyId, jobId, error))
         return WasteEntry::Failed;
+    // Only a built assembly stores a cost: the job's others are not read one by one, which
+    // made putting many assemblies into a job take time by the square of their number.
     QStringList ids;
-    if (!jobId.isEmpty() && !AssemblyIdsOfJob(db, jobId, ids, error))
+    if (!jobId.isEmpty()
+        && !AssemblyColumn(db,
+                           QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ? AND Status = 'Built' ORDER "
+                                          "BY ID"),
+                           jobId, ids, error))
         return WasteEntry::Failed;
     if (!ids.contains(assemblyId))
         ids.append(assemblyId);

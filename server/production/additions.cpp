@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <optional>
+
 namespace {
 
 const QString NothingAdded = QStringLiteral("Nothing was added.");
@@ -38,14 +40,29 @@ QStringList NormalisedIds(const QStringList &ids)
     return kept;
 }
 
-// The refusal of a choice of none or of too many; empty when the count is taken.
-QString ChoiceRefusal(qsizetype count, const QString &none, const QString &tooMany)
+// The chosen IDs as the operations count them, refused when there are none or more than
+// MaxChosen (before anything is read); then add for each of them in one unit of work, the
+// first refusal or failure ending it and undoing the ones before.
+template <typename Add>
+int AddEachChosen(IDatabaseConnection &db, const QStringList &chosen, const QString &none, const QString &tooMany,
+                  QString &message, Add add)
 {
-    if (count == 0)
-        return none;
-    if (count > AdditionLimits::MaxChosen)
-        return tooMany.arg(count).arg(AdditionLimits::MaxChosen);
-    return QString();
+    const QStringList ids = NormalisedIds(chosen);
+    if (ids.isEmpty() || ids.size() > AdditionLimits::MaxChosen) {
+        message = ids.isEmpty() ? none : tooMany.arg(ids.size()).arg(AdditionLimits::MaxChosen);
+        return CheckedWrite::Refused;
+    }
+    const int written = RunAsOneUnit(db, message, [&]() -> int {
+        for (const QString &id : ids) {
+            const int one = add(id);
+            if (one != CheckedWrite::Done)
+                return one;
+        }
+        return CheckedWrite::Done;
+    });
+    if (written == CheckedWrite::Done)
+        message.clear();
+    return written;
 }
 
 // The refusal of a part that would come to be made from itself: the made part's display
@@ -183,27 +200,21 @@ int AddPartsToTemplate(IDatabaseConnection &db, const QString &templateId, const
     }
     if (found != DBResult::Done)
         return CheckedWrite::Error;
-    const QStringList ids = NormalisedIds(partIds);
-    message = ChoiceRefusal(ids.size(), QStringLiteral("No part was chosen. ") + NothingAdded,
-                            QStringLiteral("%1 parts are more than a template takes at once (%2). ") + NothingAdded);
-    if (!message.isEmpty())
-        return CheckedWrite::Refused;
-
     CDBAddPartsResult done;
-    const int written = RunAsOneUnit(db, message, [&]() -> int {
-        QList<CDBMadePart> made;
-        if (!CDBAccess_AssemblyTemplates::GetMadeParts(db, tpl.ID, made, message))
-            return CheckedWrite::Error;
-        for (const QString &partId : ids) {
-            const int added = AddPartLine(db, tpl, made, partId, time, done, message);
-            if (added != CheckedWrite::Done)
-                return added;
-        }
-        return CheckedWrite::Done;
-    });
+    std::optional<QList<CDBMadePart>> made;
+    const int written =
+        AddEachChosen(db, partIds, QStringLiteral("No part was chosen. ") + NothingAdded,
+                      QStringLiteral("%1 parts are more than a template takes at once (%2). ") + NothingAdded, message,
+                      [&](const QString &partId) -> int {
+                          if (!made) {
+                              made.emplace();
+                              if (!CDBAccess_AssemblyTemplates::GetMadeParts(db, tpl.ID, *made, message))
+                                  return CheckedWrite::Error;
+                          }
+                          return AddPartLine(db, tpl, *made, partId, time, done, message);
+                      });
     if (written != CheckedWrite::Done)
         return written;
-    message.clear();
     result = done;
     return CheckedWrite::Done;
 }
@@ -232,24 +243,15 @@ int AddAssembliesToJob(IDatabaseConnection &db, const QString &jobId, const QStr
     const int exists = CheckJobExists(db, jobId, message);
     if (exists != CheckedWrite::Done)
         return exists;
-    const QStringList ids = NormalisedIds(assemblyIds);
-    message = ChoiceRefusal(ids.size(), QStringLiteral("No assembly was chosen. ") + NothingAdded,
-                            QStringLiteral("%1 assemblies are more than one import takes (%2). ") + NothingAdded);
-    if (!message.isEmpty())
-        return CheckedWrite::Refused;
-
     QStringList added;
-    const int written = RunAsOneUnit(db, message, [&]() -> int {
-        for (const QString &assemblyId : ids) {
-            const int put = PutAssemblyIntoJob(db, jobId, assemblyId, userName, time, added, message);
-            if (put != CheckedWrite::Done)
-                return put;
-        }
-        return CheckedWrite::Done;
-    });
+    const int written =
+        AddEachChosen(db, assemblyIds, QStringLiteral("No assembly was chosen. ") + NothingAdded,
+                      QStringLiteral("%1 assemblies are more than one import takes (%2). ") + NothingAdded, message,
+                      [&](const QString &assemblyId) {
+                          return PutAssemblyIntoJob(db, jobId, assemblyId, userName, time, added, message);
+                      });
     if (written != CheckedWrite::Done)
         return written;
-    message.clear();
     names = added;
     return CheckedWrite::Done;
 }

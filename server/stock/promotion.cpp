@@ -332,14 +332,9 @@ bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &p
 CPromotionFilter::CPromotionFilter(const QString &filter)
 {
     QSet<QString> seen;
-    qsizetype start = 0;
-    while (start <= filter.size()) {
-        qsizetype end = start;
-        while (end < filter.size() && filter.at(end) != QLatin1Char(';') && filter.at(end) != QLatin1Char(','))
-            ++end;
-        const QString piece = QStringView(filter).mid(start, end - start).trimmed().toString().toCaseFolded();
-        start = end + 1;
-        if (piece.isEmpty() || seen.contains(piece))
+    for (const QString &term : SplitIdList(filter)) {
+        const QString piece = term.toCaseFolded();
+        if (seen.contains(piece))
             continue;
         seen.insert(piece);
         pieces.push_back({piece, piece.contains(QLatin1Char('*')) || piece.contains(QLatin1Char('?'))});
@@ -351,7 +346,7 @@ bool CPromotionFilter::Matches(const QString &folded) const
     if (pieces.empty())
         return true;
     for (const Piece &piece : pieces) {
-        if (FoldedTermFits(piece.text, folded))
+        if (piece.pattern ? FitsGlob(piece.text, folded) : folded.contains(piece.text))
             return true;
     }
     return false;

@@ -3,11 +3,16 @@
 // IDs as the operations count them, the limit, the sentences and lists, and the filter terms.
 
 #include "server/db/results.h"
+#include "server/production/additions.h"
 #include "support/backendtest.h"
+#include "support/testcerts.h"
+#include "support/testsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -47,6 +52,39 @@ QStringList manyIds(const QString &first, int count)
     return ids;
 }
 
+TEST(AdditionMessages, SentencesNameWhatWasAddedAndWhatWasThere)
+{
+    const struct
+    {
+        QStringList added;
+        QStringList existed;
+        const char *sentence;
+    } templates[] = {
+        {{"Bolt"}, {}, "1 part was added to the template: Bolt."},
+        {{"Bolt", "P-7"}, {}, "2 parts were added to the template, one of each: Bolt, P-7."},
+        {{"Bolt", "Nut"},
+         {"Wheel"},
+         "2 parts were added to the template, one of each: Bolt, Nut. It had Wheel already."},
+        {{"Bolt"}, {"Wheel", "Rim"}, "1 part was added to the template: Bolt. It had Wheel, Rim already."},
+        {{}, {"Wheel"}, "The template has Wheel already. Nothing was added."},
+        {{}, {"Wheel", "Rim"}, "The template has all of those parts already. Nothing was added."},
+        {{}, {}, "The template has all of those parts already. Nothing was added."},
+    };
+    for (const auto &c : templates)
+        EXPECT_EQ(AddedToTemplateMessage({c.added, c.existed}), QLatin1String(c.sentence)) << c.sentence;
+    const struct
+    {
+        QStringList names;
+        const char *sentence;
+    } jobs[] = {
+        {{}, "No assembly was added to the job."},
+        {{"Alpha"}, "1 assembly was added to the job: Alpha."},
+        {{"Alpha", "Beta", "Gamma"}, "3 assemblies were added to the job: Alpha, Beta, Gamma."},
+    };
+    for (const auto &c : jobs)
+        EXPECT_EQ(AddedToJobMessage(c.names), QLatin1String(c.sentence)) << c.sentence;
+}
+
 class Additions : public testsupport::BackendDbTest
 {
 protected:
@@ -57,14 +95,15 @@ protected:
             return;
         ASSERT_NO_FATAL_FAILURE(startServer());
         const char *parts[][2] = {{"FRAME", "Bike frame"}, {"TUBE", "Steel tube"}, {"BOLT", "Bolt"},
-                                  {"WHEEL", "Wheel"},      {"NONAME", ""},         {"GONE-SOON", "Gone soon"}};
+                                  {"WHEEL", "Wheel"},      {"NONAME", ""},         {"SHAVINGS", "Shavings"},
+                                  {"RIM", "Rim"}};
         for (const auto &part : parts)
             run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES (?, ?, "
                                "'', '', '2026-01-01T00:00:00Z')"),
                 {QLatin1String(part[0]), QLatin1String(part[1])});
-        // T1 makes frames; T2 makes steel tube from frames, so a frame's template may not
-        // take tube.
-        for (const char *tpl : {"T1|Frame welding|FRAME", "T2|Tube drawing|TUBE"}) {
+        // T1 makes frames, and shavings beside them; T2 makes steel tube from frames and T3
+        // rims from shavings, so T1 may take neither tube nor rims.
+        for (const char *tpl : {"T1|Frame welding|FRAME", "T2|Tube drawing|TUBE", "T3|Rim rolling|RIM"}) {
             const QStringList fields = QString::fromLatin1(tpl).split(QLatin1Char('|'));
             const HttpReply made =
                 send("POST", "/api/assembly-templates",
@@ -73,7 +112,10 @@ protected:
             ASSERT_EQ(made.status, 201) << made.body.constData();
         }
         run(QStringLiteral("INSERT INTO VL_AssemblyTemplateParts (ID, TemplateID, PartID, Quantity, Notes, DateAdded) "
-                           "VALUES ('T2-FRAME', 'T2', 'FRAME', '1', '', '')"));
+                           "VALUES ('T2-FRAME', 'T2', 'FRAME', '1', '', ''), ('T3-SHAVINGS', 'T3', 'SHAVINGS', "
+                           "'1', '', '')"));
+        run(QStringLiteral("INSERT INTO VL_AssemblyTemplateOutputs (ID, TemplateID, PartID, Quantity, Material, Notes, "
+                           "DateAdded) VALUES ('T1-SHAVINGS', 'T1', 'SHAVINGS', '1', '', '', '')"));
         run(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('J1', 'Week 12', '', ''), "
                            "('J2', 'Week 13', '', ''), ('j1', 'Lower', '', '')"));
     }
@@ -165,6 +207,13 @@ TEST_P(Additions, PartsAreAddedToATemplateAllOrNothing)
          chosen("parts", {"BOLT", "TUBE"}),
          409,
          "Bike frame would be made from itself: Bike frame > Steel tube > Bike frame. Nothing was added.",
+         {},
+         {},
+         "0"},
+        {"a loop through what the template makes beside its part",
+         chosen("parts", {"BOLT", "RIM"}),
+         409,
+         "Shavings would be made from itself: Shavings > Rim > Shavings. Nothing was added.",
          {},
          {},
          "0"},
@@ -446,6 +495,42 @@ TEST_P(Additions, CandidatesAreTheFreeAssembliesThatPassTheFilter)
     const HttpReply missing = send("GET", "/api/jobs/NOPE/candidates");
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.errorMessage(), QStringLiteral("no job with ID NOPE"));
+}
+
+// curl, trusting the test root, finds candidates with a filter it encodes itself and puts
+// them into the job.
+TEST_P(Additions, CurlFindsCandidatesAndPutsThemIntoTheJob)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    assembly("C1", "Hex Bolt 8", "BOLT");
+    assembly("C2", "Screw M8", "BOLT");
+    assembly("C3", "Washer", "BOLT");
+    const QString base = QStringLiteral("https://127.0.0.1:%1/api/jobs/J1/").arg(server->httpsPort());
+    const auto runCurl = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(curl,
+                      QStringList{"-sS", "--max-time", "20", "--cacert", testsupport::testCerts().rootCa, "-H",
+                                  "Authorization: Bearer " + QString::fromLatin1(AdminKey), "-w", "\n%{http_code}"}
+                          + arguments);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 25000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        const QByteArray out = process.readAllStandardOutput();
+        return std::make_pair(out.mid(out.lastIndexOf('\n') + 1).toInt(),
+                              QJsonDocument::fromJson(out.left(out.lastIndexOf('\n'))).object());
+    };
+    const auto [found, candidates] = runCurl({"--get", "--data-urlencode", "filter=*bolt*;m8", base + "candidates"});
+    ASSERT_EQ(found, 200);
+    EXPECT_EQ(candidates.value("filter").toString(), QStringLiteral("*bolt*;m8"));
+    const QStringList ids = valuesOf(candidates.value("candidates"), "id");
+    EXPECT_EQ(ids, (QStringList{"C1", "C2"}));
+    const auto [status, added] = runCurl({"-H", "Content-Type: application/json", "--data",
+                                          QString::fromUtf8(chosen("assemblies", ids)), base + "add-assemblies"});
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(added.value("message").toString(),
+              QStringLiteral("2 assemblies were added to the job: Hex Bolt 8, Screw M8."));
+    EXPECT_EQ(QStringList({jobOf("C1"), jobOf("C2"), jobOf("C3")}), (QStringList{"J1", "J1", ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Additions, ::testing::ValuesIn(testsupport::AllBackends()),
