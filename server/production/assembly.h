@@ -132,6 +132,8 @@ QString AmountWithUnit(const QString &amount, const QString &unit);
 QString UnbuiltAssembliesUsingPartWhere();
 
 struct CDBCostSummary;
+struct CDBJobCostShares;
+struct CDBJobBuild;
 
 // A lot chosen by hand: its ID and the amount to take from it as sent.
 using CDBChosenLot = QPair<QString, QString>;
@@ -204,8 +206,10 @@ public:
 
     // The parts-and-cost view of the assembly: planned lines at the average of their part's
     // costed lots, reserved ones by what is reserved (at the average, or at the lots' own unit
-    // costs), built ones at what the build wrote; then its waste and machine costs.
-    static bool GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out, QString &error);
+    // costs), built ones at what the build wrote; then its waste and machine costs. job, when
+    // given, describes the assembly's job (read once for a job's assemblies).
+    static bool GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out, QString &error,
+                               const CDBJobCostShares *job = nullptr);
 
     // Switches one needs line of a "Planned" assembly to a substitute its template names for
     // the line's template part, or (an empty substitute) back to that part, in one
@@ -247,8 +251,10 @@ public:
     // CheckedWrite codes.
     static int Build(IDatabaseConnection &db, const QString &id, const QStringList &locations, const QString &userName,
                      const QString &date, QString &error);
+    // job, when given, is what the builds of one job's assemblies share (build.h).
     static int BuildInTransaction(IDatabaseConnection &db, const QString &id, const QStringList &locations,
-                                  const QString &userName, const QString &date, QString &error);
+                                  const QString &userName, const QString &date, QString &error,
+                                  CDBJobBuild *job = nullptr);
     // Brings a built assembly's cost up to date after its machine time or waste changed: its
     // total, the unit costs of the lots it made and what it recorded as made. True when done
     // or when there is nothing to do (no such assembly, not built, a part without cost).

@@ -136,7 +136,13 @@ TEST_P(JobRoute, TheViewShowsTheStateCountsMergedLinesCostsAndSchedule)
 {
     run(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
                        "Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('M1', 'Press', '', '', '', '', '', "
-                       "'', '', '', '')"));
+                       "'', '', '', '10.00')"));
+    // The job's own hour on the press and 2.00 of waste, shared by the assemblies' quantities
+    // 2 : 1 : 1.
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ('JM1', 'jobs', 'J1', 'M1', '', '', '', '1', '')"));
+    run(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, DateAdded, "
+                       "PartID, Cost, Taken) VALUES ('W1', 'jobs', 'J1', 'WT', '1', '', '', '', '2.00', '')"));
     // A2 is on the press, and so (wrongly: a job is scheduled by its assemblies) is the job.
     run(QStringLiteral("INSERT INTO VL_Schedule (ID, OwnerTable, OwnerID, MachineID, StartsAt, Hours, UserName, "
                        "DateAdded) VALUES ('S1', 'assemblies', 'A2', 'M1', '2030-01-07T08:00:00Z', '2', '', ''), "
@@ -150,18 +156,19 @@ TEST_P(JobRoute, TheViewShowsTheStateCountsMergedLinesCostsAndSchedule)
     EXPECT_EQ(view.value("status").toString(), QStringLiteral("Planned"));
     EXPECT_EQ(view.value("planned").toInt(), 3);
     EXPECT_EQ(view.value("reserved").toInt() + view.value("built").toInt(), 0);
-    // Estimated at the averages: 2 m of tube at 2.50 and 8 bolts at 0.50.
+    // Estimated at the averages: 2 m of tube at 2.50 and 8 bolts at 0.50, 9.00; then the
+    // job's 12.00 of machine time and waste.
     const QString notOn = QStringLiteral("0||||");
     EXPECT_EQ(rowsOf(view.value("assemblies").toArray(), AssemblyKeys),
-              (QStringList{"A1|Planned|4.50|1|" + notOn,
-                           "A2|Planned|2.25|1|1|Press|2030-01-07T08:00:00Z|2030-01-07T10:00:00Z|Press is not put down "
+              (QStringList{"A1|Planned|10.50|1|" + notOn,
+                           "A2|Planned|5.25|1|1|Press|2030-01-07T08:00:00Z|2030-01-07T10:00:00Z|Press is not put down "
                            "for this assembly: add it to its Machines first, with how long it runs.",
-                           "A3|Planned|2.25|1|" + notOn}));
+                           "A3|Planned|5.25|1|" + notOn}));
     EXPECT_EQ(view.value("assemblies").toArray().at(0).toObject().value("machineId").toString(), QString());
     EXPECT_EQ(view.value("assemblies").toArray().at(1).toObject().value("machineId").toString(), QStringLiteral("M1"));
     EXPECT_EQ(rowsOf(view.value("lines").toArray(), LineKeys),
               (QStringList{"BOLT|8|0|10|4.00|1", "TUBE|2|0|4|5.00|1"}));
-    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("9.00"));
+    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("21.00"));
     EXPECT_TRUE(view.value("complete").toBool());
     EXPECT_TRUE(view.value("estimated").toBool());
     EXPECT_EQ(view.value("scheduledAssemblies").toInt(), 1);
@@ -210,7 +217,7 @@ TEST_P(JobRoute, TheViewShowsTheStateCountsMergedLinesCostsAndSchedule)
         EXPECT_EQ(rowsOf(blind.value("assemblies").toArray(), {"scheduled", "machineId", "startsAt"}),
                   (QStringList{"0||", "0||", "0||"}));
         EXPECT_EQ(blind.value("ownSchedule").toObject(), QJsonObject());
-        EXPECT_EQ(blind.value("totalCost").toString(), QStringLiteral("9.00"));
+        EXPECT_EQ(blind.value("totalCost").toString(), QStringLiteral("21.00"));
     }
 }
 
@@ -271,6 +278,9 @@ TEST_P(JobRoute, TheStepsReserveReleaseAndBuildTheWholeJob)
               QStringLiteral("4|Bay 2||3"));
     EXPECT_EQ(value(QStringLiteral("SELECT Quantity FROM VL_PartInventory WHERE InventoryID = 'L-1'")),
               QStringLiteral("0"));
+    // The frames' average over their three new lots: 2 at 2.25 and 2 at 2.00.
+    EXPECT_EQ(value(QStringLiteral("SELECT AverageCost FROM VL_Parts WHERE PartID = 'FRAME'")),
+              QStringLiteral("2.125"));
 
     // A job nobody has is answered before any engine runs; a build's body must be JSON.
     for (const char *word : {"reserve", "release", "build"}) {
