@@ -177,6 +177,17 @@ bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QStrin
     return true;
 }
 
+bool DBAccess::AssemblyWasteAndMachineCost(IDatabaseConnection &db, const QString &assemblyId,
+                                           const CDBJobCostShares *job, qint64 &waste, bool &complete, qint64 &machine,
+                                           QString &error)
+{
+    if (job)
+        return CDBAccess_JobWaste::AssemblyWasteCost(db, assemblyId, *job, waste, complete, error)
+               && CDBAccess_JobMachines::AssemblyMachineCost(db, assemblyId, *job, machine, error);
+    return CDBAccess_JobWaste::AssemblyWasteCost(db, assemblyId, waste, complete, error)
+           && CDBAccess_JobMachines::AssemblyMachineCost(db, assemblyId, machine, error);
+}
+
 bool CDBAccess_JobMachines::UpdateOwnerTotalCosts(IDatabaseConnection &db, const QString &ownerTable,
                                                   const QString &ownerId, const QString &userName, const QString &date,
                                                   QString &error)
@@ -189,8 +200,12 @@ bool CDBAccess_JobMachines::UpdateOwnerTotalCosts(IDatabaseConnection &db, const
         error = assemblies.Error;
         return false;
     }
+    // The job's costs and quantities are read once for all its assemblies' shares.
+    CDBJobCostShares shares;
+    if (!assemblies.Rows.isEmpty() && !DBAccess::LoadJobCostShares(db, ownerId, shares, error))
+        return false;
     for (int row = 0; row < assemblies.Rows.size(); ++row) {
-        if (!CDBAccess_Assemblies::UpdateBuiltCost(db, RowText(assemblies, row, 0), userName, date, error))
+        if (!CDBAccess_Assemblies::UpdateBuiltCost(db, RowText(assemblies, row, 0), userName, date, error, &shares))
             return false;
     }
     return true;

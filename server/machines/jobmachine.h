@@ -107,6 +107,12 @@ namespace DBAccess {
 // The job's costs and its assemblies' quantities; nothing read for an empty job ID.
 bool LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, CDBJobCostShares &out, QString &error);
 
+// The assembly's waste cost (complete false where material of unknown cost was taken) and its
+// machine cost, each its own and its share of its job's: of the job that job describes when
+// given, else of the job the assembly is in.
+bool AssemblyWasteAndMachineCost(IDatabaseConnection &db, const QString &assemblyId, const CDBJobCostShares *job,
+                                 qint64 &waste, bool &complete, qint64 &machine, QString &error);
+
 } // namespace DBAccess
 
 // The machines put down for assemblies and jobs. An update writes the notes and the hours

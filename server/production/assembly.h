@@ -257,7 +257,8 @@ public:
                                   CDBJobBuild *job = nullptr);
     // Brings a built assembly's cost up to date after its machine time or waste changed: its
     // total, the unit costs of the lots it made and what it recorded as made. True when done
-    // or when there is nothing to do (no such assembly, not built, a part without cost).
+    // or when there is nothing to do (no such assembly, not built, a part without cost). job,
+    // when given, describes the assembly's job.
     static bool UpdateBuiltCost(IDatabaseConnection &db, const QString &id, const QString &userName,
-                                const QString &date, QString &error);
+                                const QString &date, QString &error, const CDBJobCostShares *job = nullptr);
 };

@@ -240,11 +240,8 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
     qint64 waste = 0;
     bool wasteComplete = true;
     qint64 machine = 0;
-    const bool costed = job ? CDBAccess_JobWaste::AssemblyWasteCost(db, id, job->shares, waste, wasteComplete, error)
-                                  && CDBAccess_JobMachines::AssemblyMachineCost(db, id, job->shares, machine, error)
-                            : CDBAccess_JobWaste::AssemblyWasteCost(db, id, waste, wasteComplete, error)
-                                  && CDBAccess_JobMachines::AssemblyMachineCost(db, id, machine, error);
-    if (!costed)
+    if (!DBAccess::AssemblyWasteAndMachineCost(db, id, job ? &job->shares : nullptr, waste, wasteComplete, machine,
+                                               error))
         return CheckedWrite::Error;
     total += waste + machine;
     if (costs.uncosted.isEmpty())

@@ -233,11 +233,7 @@ bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record 
     qint64 waste = 0;
     qint64 machine = 0;
     bool wasteComplete = true;
-    const bool costed = job ? CDBAccess_JobWaste::AssemblyWasteCost(db, assembly.ID, *job, waste, wasteComplete, error)
-                                  && CDBAccess_JobMachines::AssemblyMachineCost(db, assembly.ID, *job, machine, error)
-                            : CDBAccess_JobWaste::AssemblyWasteCost(db, assembly.ID, waste, wasteComplete, error)
-                                  && CDBAccess_JobMachines::AssemblyMachineCost(db, assembly.ID, machine, error);
-    if (!costed)
+    if (!DBAccess::AssemblyWasteAndMachineCost(db, assembly.ID, job, waste, wasteComplete, machine, error))
         return false;
     qint64 parts = 0;
     ParseFixedDecimal(out.totalCost, 2, parts);
