@@ -99,6 +99,10 @@ struct CDBPartLots
     // several lots only where the part allows it. False with the sentence for people when
     // the stock does not cover the need.
     bool PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString, qint64> &pick, QString &message) const;
+    // The sums worked out again from the lots.
+    void Sum();
+    // Records thousandths more reserved in the lot, as reserving writes it, and sums again.
+    void AddReserved(const QString &inventoryId, qint64 amount);
 };
 
 // One lot offered for choosing by hand, with what the automatic pick would take from it.
@@ -191,8 +195,11 @@ public:
     // form opens none). CheckedWrite codes.
     static int Reserve(IDatabaseConnection &db, const QString &id, const QString &userName, const QString &time,
                        QString &error, const QList<CDBChosenLot> &chosen = {});
+    // keptLots, when given, holds the lots of the parts that the reserves of one job have read
+    // so far, kept in step with what they reserve: each part's lots are read once per job.
     static int ReserveInTransaction(IDatabaseConnection &db, const QString &id, const QString &userName,
-                                    const QString &time, QString &error, const QList<CDBChosenLot> &chosen = {});
+                                    const QString &time, QString &error, const QList<CDBChosenLot> &chosen = {},
+                                    QHash<QString, CDBPartLots> *keptLots = nullptr);
     // Gives every reservation of a "Reserved" assembly back; "Planned" again, needs kept.
     static int Release(IDatabaseConnection &db, const QString &id, QString &error);
     static int ReleaseInTransaction(IDatabaseConnection &db, const QString &id, QString &error);

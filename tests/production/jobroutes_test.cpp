@@ -9,9 +9,13 @@
 #include "support/backendtest.h"
 #include "support/logcapture.h"
 #include "support/storedpasswords.h"
+#include "support/testcerts.h"
+#include "support/testsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -351,6 +355,33 @@ TEST_P(JobRoute, TheStepsTakeTheRightToChangeAssembliesAndStock)
         }
     }
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_StockReservations")), QStringLiteral("0"));
+}
+
+// curl, a client of its own, reserves the job without a body, builds it and reads its view.
+TEST_P(JobRoute, CurlReservesAndBuildsTheJob)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    const QString base = QStringLiteral("https://127.0.0.1:%1/api/jobs/J1/").arg(server->httpsPort());
+    const auto run = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(curl, QStringList{"-sS", "--max-time", "20", "--cacert", testsupport::testCerts().rootCa, "-H",
+                                        "Authorization: Bearer " + QString::fromLatin1(AdminKey)}
+                                + arguments);
+        // The server answers in this thread: the event loop runs while curl waits for it.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    };
+    EXPECT_EQ(run({"-X", "POST", base + "reserve"}).value("status").toString(), QStringLiteral("Reserved"));
+    EXPECT_EQ(run({"--json", R"({"location1":"Bay 3"})", base + "build"}).value("built").toInt(), 3);
+    const QJsonObject view = run({base + "assemblies"});
+    EXPECT_EQ(view.value("status").toString(), QStringLiteral("Built"));
+    EXPECT_EQ(view.value("assemblies").toArray().size(), 3);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory WHERE PartID = 'FRAME' AND Location1 = "
+                                   "'Bay 3'")),
+              QStringLiteral("3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, JobRoute, ::testing::ValuesIn(testsupport::AllBackends()),
