@@ -327,33 +327,41 @@ long_filter_answer="$(curl -sk -o /dev/null -H "Authorization: Bearer $token" \
 echo "a 60 KB promotion filter (server): $long_filter_answer"
 
 # A job's steps on jobs of 125 and 500 assemblies (JOB-125, JOB-500 of the seed), each timed
-# once: reserve, the job view, build, then the ratio 500/125 of each (4 when it grows linearly).
-# They use the stock up, so they run after everything else; CASES measures them when it holds
-# "jobs".
+# once: reserve, the job view, build, then the ratio 500/125 of each (4 when it grows linearly):
+# the time to the answer's first byte and the server's CPU time for it, which a busy machine
+# disturbs less. They use the stock up, so they run after everything else; CASES measures them
+# when it holds "jobs".
 if [ -z "${CASES:-}" ] || [[ " $CASES " == *" jobs "* ]]; then
+    # Prints "ms cpu-ms" of one request, or its status when it is not 200.
     job_step() {
-        local method="$1" path="$2" out body=()
+        local method="$1" path="$2" out body=() before after
         [ "$method" = POST ] && body=(-H 'Content-Type: application/json' -d '{}')
+        before="$(cpu_ticks "$server_pid")"
         out="$(curl -sk -X "$method" -H "Authorization: Bearer $token" "${body[@]}" -o /dev/null \
             -w '%{http_code} %{time_starttransfer} %{time_pretransfer}' --max-time 600 \
             "https://127.0.0.1:$server_port$path")"
-        echo "$out" | awk '{ if ($1 != 200) printf "status-%s", $1; else printf "%.1f", ($2 - $3) * 1000 }'
+        after="$(cpu_ticks "$server_pid")"
+        echo "$out" | awk -v t="$((after - before))" -v hz="$ticks_per_second" '{
+            if ($1 != 200) printf "status-%s -", $1; else printf "%.1f %.0f", ($2 - $3) * 1000, t * 1000 / hz }'
     }
-    declare -A job_ms
+    ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", b / a; else print "-" }'; }
+    declare -A job_ms job_cpu
     for count in 125 500; do
-        job_ms[reserve$count]="$(job_step POST "/api/jobs/JOB-$count/reserve")"
-        job_ms[view$count]="$(job_step GET "/api/jobs/JOB-$count/assemblies")"
-        job_ms[build$count]="$(job_step POST "/api/jobs/JOB-$count/build")"
+        for step in reserve view build; do
+            method=POST
+            path="/api/jobs/JOB-$count/$step"
+            [ "$step" = view ] && method=GET && path="/api/jobs/JOB-$count/assemblies"
+            read -r "job_ms[$step$count]" "job_cpu[$step$count]" <<<"$(job_step "$method" "$path")"
+        done
     done
-    echo "a job's steps, one request each (server, ms): 125 and 500 assemblies, 4 parts of 200 lots each"
-    printf '  %-28s %10s %10s %10s\n' "step" "125" "500" "500/125"
+    echo "a job's steps, one request each (server): 125 and 500 assemblies, 4 parts of 200 lots each"
+    printf '  %-30s %9s %9s %7s | %9s %9s %7s\n' "step" "ms 125" "ms 500" "ratio" "cpu 125" "cpu 500" "ratio"
     for step in reserve view build; do
         label="POST /api/jobs/<id>/$step"
         [ "$step" = view ] && label="GET /api/jobs/<id>/assemblies"
-        small="${job_ms[$step"125"]}"
-        large="${job_ms[$step"500"]}"
-        ratio="$(awk -v a="$small" -v b="$large" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", b / a; else print "-" }')"
-        printf '  %-28s %10s %10s %10s\n' "$label" "$small" "$large" "$ratio"
+        printf '  %-30s %9s %9s %7s | %9s %9s %7s\n' "$label" "${job_ms[$step"125"]}" "${job_ms[$step"500"]}" \
+            "$(ratio_of "${job_ms[$step"125"]}" "${job_ms[$step"500"]}")" "${job_cpu[$step"125"]}" \
+            "${job_cpu[$step"500"]}" "$(ratio_of "${job_cpu[$step"125"]}" "${job_cpu[$step"500"]}")"
     done
 fi
 

@@ -19,31 +19,65 @@ qint64 WholeOf(const QString &text)
 
 } // namespace
 
-bool DBAccess::AddJobShare(IDatabaseConnection &db, const QString &jobId, const QString &assemblyId, qint64 jobCents,
-                           qint64 &cents, QString &error)
+namespace {
+
+// The whole quantities of the job's assemblies by ID, and their sum unless it overflows.
+bool ReadJobQuantities(IDatabaseConnection &db, const QString &jobId, CDBJobCostShares &out, QString &error)
 {
-    if (jobCents == 0)
-        return true;
     const CDBQueryResult rows =
         db.Exec(QStringLiteral("SELECT ID, Quantity FROM VL_Assemblies WHERE JobID = ?"), {BindText(jobId)});
     if (!rows.Ok) {
         error = rows.Error;
         return false;
     }
-    qint64 own = 0;
-    qint64 sum = 0;
+    out.quantities.clear();
+    out.quantitySum = 0;
+    out.sumOverflows = false;
     for (int row = 0; row < rows.Rows.size(); ++row) {
         const qint64 quantity = WholeOf(RowText(rows, row, 1));
-        if (RowText(rows, row, 0) == assemblyId)
-            own = quantity;
-        if (__builtin_add_overflow(sum, quantity, &sum))
-            return true;
+        out.quantities.insert(RowText(rows, row, 0), quantity);
+        if (!out.sumOverflows && __builtin_add_overflow(out.quantitySum, quantity, &out.quantitySum))
+            out.sumOverflows = true;
     }
+    return true;
+}
+
+} // namespace
+
+void CDBJobCostShares::AddShare(const QString &assemblyId, qint64 jobCents, qint64 &cents) const
+{
+    if (jobId.isEmpty() || jobCents == 0 || sumOverflows)
+        return;
+    const qint64 own = quantities.value(assemblyId);
+    const qint64 sum = quantitySum;
     qint64 share = 0;
     if (sum > 0 && own > 0 && !__builtin_mul_overflow(jobCents, own, &share)
         && !__builtin_add_overflow(share, sum / 2, &share))
         cents += share / sum;
+}
+
+bool DBAccess::AddJobShare(IDatabaseConnection &db, const QString &jobId, const QString &assemblyId, qint64 jobCents,
+                           qint64 &cents, QString &error)
+{
+    if (jobCents == 0)
+        return true;
+    CDBJobCostShares job;
+    job.jobId = jobId;
+    if (!ReadJobQuantities(db, jobId, job, error))
+        return false;
+    job.AddShare(assemblyId, jobCents, cents);
     return true;
+}
+
+bool DBAccess::LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, CDBJobCostShares &out, QString &error)
+{
+    out = CDBJobCostShares();
+    out.jobId = jobId;
+    if (jobId.isEmpty())
+        return true;
+    return CDBAccess_JobMachines::OwnerMachineCost(db, Jobs, jobId, out.machineCents, error)
+           && CDBAccess_JobWaste::OwnerWasteCost(db, Jobs, jobId, out.wasteCents, out.wasteComplete, error)
+           && ReadJobQuantities(db, jobId, out, error);
 }
 
 bool CDBAccess_JobMachines::OwnerMachineCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
@@ -81,6 +115,15 @@ bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const Q
     qint64 jobCents = 0;
     return OwnerMachineCost(db, Jobs, jobId, jobCents, error)
            && DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, error);
+}
+
+bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId,
+                                                const CDBJobCostShares &job, qint64 &cents, QString &error)
+{
+    if (!OwnerMachineCost(db, Assemblies, assemblyId, cents, error))
+        return false;
+    job.AddShare(assemblyId, job.machineCents, cents);
+    return true;
 }
 
 bool CDBAccess_JobWaste::OwnerWasteCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
@@ -122,6 +165,29 @@ bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QStrin
     return DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, error);
 }
 
+bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId,
+                                           const CDBJobCostShares &job, qint64 &cents, bool &complete, QString &error)
+{
+    if (!OwnerWasteCost(db, Assemblies, assemblyId, cents, complete, error))
+        return false;
+    if (job.jobId.isEmpty())
+        return true;
+    complete = complete && job.wasteComplete;
+    job.AddShare(assemblyId, job.wasteCents, cents);
+    return true;
+}
+
+bool DBAccess::AssemblyWasteAndMachineCost(IDatabaseConnection &db, const QString &assemblyId,
+                                           const CDBJobCostShares *job, qint64 &waste, bool &complete, qint64 &machine,
+                                           QString &error)
+{
+    if (job)
+        return CDBAccess_JobWaste::AssemblyWasteCost(db, assemblyId, *job, waste, complete, error)
+               && CDBAccess_JobMachines::AssemblyMachineCost(db, assemblyId, *job, machine, error);
+    return CDBAccess_JobWaste::AssemblyWasteCost(db, assemblyId, waste, complete, error)
+           && CDBAccess_JobMachines::AssemblyMachineCost(db, assemblyId, machine, error);
+}
+
 bool CDBAccess_JobMachines::UpdateOwnerTotalCosts(IDatabaseConnection &db, const QString &ownerTable,
                                                   const QString &ownerId, const QString &userName, const QString &date,
                                                   QString &error)
@@ -134,8 +200,12 @@ bool CDBAccess_JobMachines::UpdateOwnerTotalCosts(IDatabaseConnection &db, const
         error = assemblies.Error;
         return false;
     }
+    // The job's costs and quantities are read once for all its assemblies' shares.
+    CDBJobCostShares shares;
+    if (!assemblies.Rows.isEmpty() && !DBAccess::LoadJobCostShares(db, ownerId, shares, error))
+        return false;
     for (int row = 0; row < assemblies.Rows.size(); ++row) {
-        if (!CDBAccess_Assemblies::UpdateBuiltCost(db, RowText(assemblies, row, 0), userName, date, error))
+        if (!CDBAccess_Assemblies::UpdateBuiltCost(db, RowText(assemblies, row, 0), userName, date, error, &shares))
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -84,6 +85,36 @@ bool AddJobShare(IDatabaseConnection &db, const QString &jobId, const QString &a
 
 } // namespace DBAccess
 
+// What the assemblies of a job share of its own machine time and waste, read once for all of
+// them: a job's view or build works out every assembly's share from it instead of reading the
+// whole job again for each. An empty job ID (an assembly in no job) shares nothing.
+struct CDBJobCostShares
+{
+    QString jobId;
+    qint64 machineCents = 0;
+    qint64 wasteCents = 0;
+    bool wasteComplete = true;
+    QHash<QString, qint64> quantities; // assembly ID to its whole quantity (0 when not one)
+    qint64 quantitySum = 0;
+    bool sumOverflows = false; // then no assembly gets a share
+
+    // Adds the assembly's share of jobCents to cents, as AddJobShare works it out.
+    void AddShare(const QString &assemblyId, qint64 jobCents, qint64 &cents) const;
+};
+
+namespace DBAccess {
+
+// The job's costs and its assemblies' quantities; nothing read for an empty job ID.
+bool LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, CDBJobCostShares &out, QString &error);
+
+// The assembly's waste cost (complete false where material of unknown cost was taken) and its
+// machine cost, each its own and its share of its job's: of the job that job describes when
+// given, else of the job the assembly is in.
+bool AssemblyWasteAndMachineCost(IDatabaseConnection &db, const QString &assemblyId, const CDBJobCostShares *job,
+                                 qint64 &waste, bool &complete, qint64 &machine, QString &error);
+
+} // namespace DBAccess
+
 // The machines put down for assemblies and jobs. An update writes the notes and the hours
 // only. None of these opens a transaction: the cascades run inside the deleting one.
 class CDBAccess_JobMachines : public CDBOwnedAccess<CDBTable_JobMachines>
@@ -115,6 +146,9 @@ public:
                                  qint64 &cents, QString &error);
     // The assembly's own machine cost and its share of its job's, by the assemblies' quantities.
     static bool AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, QString &error);
+    // The same for an assembly of the job that job describes.
+    static bool AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, const CDBJobCostShares &job,
+                                    qint64 &cents, QString &error);
     // Brings the costs of the owner's built assemblies up to date (an assembly, or every
     // assembly of a job), stopping at the first that fails; the user and date go into the
     // stock changes. What was updated before a failure stays unless the caller rolls back.

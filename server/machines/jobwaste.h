@@ -95,6 +95,9 @@ public:
     // The assembly's own waste cost and its share of its job's, by the assemblies' quantities.
     static bool AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, bool &complete,
                                   QString &error);
+    // The same for an assembly of the job that job describes.
+    static bool AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId, const CDBJobCostShares &job,
+                                  qint64 &cents, bool &complete, QString &error);
 
     // The entry operations. Each keeps the entry's stock in line with its quantity through
     // the part-lot writers (a history row for every lot it changes) and brings the costs of

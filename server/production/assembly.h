@@ -99,6 +99,10 @@ struct CDBPartLots
     // several lots only where the part allows it. False with the sentence for people when
     // the stock does not cover the need.
     bool PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString, qint64> &pick, QString &message) const;
+    // The sums worked out again from the lots.
+    void Sum();
+    // Records thousandths more reserved in the lot, as reserving writes it, and sums again.
+    void AddReserved(const QString &inventoryId, qint64 amount);
 };
 
 // One lot offered for choosing by hand, with what the automatic pick would take from it.
@@ -133,6 +137,8 @@ QString UnbuiltAssembliesUsingPartWhere();
 
 struct CDBCostSummary;
 struct CDBJobCandidate;
+struct CDBJobCostShares;
+struct CDBJobBuild;
 
 // A lot chosen by hand: its ID and the amount to take from it as sent.
 using CDBChosenLot = QPair<QString, QString>;
@@ -195,8 +201,11 @@ public:
     // form opens none). CheckedWrite codes.
     static int Reserve(IDatabaseConnection &db, const QString &id, const QString &userName, const QString &time,
                        QString &error, const QList<CDBChosenLot> &chosen = {});
+    // keptLots, when given, holds the lots of the parts that the reserves of one job have read
+    // so far, kept in step with what they reserve: each part's lots are read once per job.
     static int ReserveInTransaction(IDatabaseConnection &db, const QString &id, const QString &userName,
-                                    const QString &time, QString &error, const QList<CDBChosenLot> &chosen = {});
+                                    const QString &time, QString &error, const QList<CDBChosenLot> &chosen = {},
+                                    QHash<QString, CDBPartLots> *keptLots = nullptr);
     // Gives every reservation of a "Reserved" assembly back; "Planned" again, needs kept.
     static int Release(IDatabaseConnection &db, const QString &id, QString &error);
     static int ReleaseInTransaction(IDatabaseConnection &db, const QString &id, QString &error);
@@ -210,8 +219,10 @@ public:
 
     // The parts-and-cost view of the assembly: planned lines at the average of their part's
     // costed lots, reserved ones by what is reserved (at the average, or at the lots' own unit
-    // costs), built ones at what the build wrote; then its waste and machine costs.
-    static bool GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out, QString &error);
+    // costs), built ones at what the build wrote; then its waste and machine costs. job, when
+    // given, describes the assembly's job (read once for a job's assemblies).
+    static bool GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out, QString &error,
+                               const CDBJobCostShares *job = nullptr);
 
     // Switches one needs line of a "Planned" assembly to a substitute its template names for
     // the line's template part, or (an empty substitute) back to that part, in one
@@ -253,11 +264,14 @@ public:
     // CheckedWrite codes.
     static int Build(IDatabaseConnection &db, const QString &id, const QStringList &locations, const QString &userName,
                      const QString &date, QString &error);
+    // job, when given, is what the builds of one job's assemblies share (build.h).
     static int BuildInTransaction(IDatabaseConnection &db, const QString &id, const QStringList &locations,
-                                  const QString &userName, const QString &date, QString &error);
+                                  const QString &userName, const QString &date, QString &error,
+                                  CDBJobBuild *job = nullptr);
     // Brings a built assembly's cost up to date after its machine time or waste changed: its
     // total, the unit costs of the lots it made and what it recorded as made. True when done
-    // or when there is nothing to do (no such assembly, not built, a part without cost).
+    // or when there is nothing to do (no such assembly, not built, a part without cost). job,
+    // when given, describes the assembly's job.
     static bool UpdateBuiltCost(IDatabaseConnection &db, const QString &id, const QString &userName,
-                                const QString &date, QString &error);
+                                const QString &date, QString &error, const CDBJobCostShares *job = nullptr);
 };

@@ -62,20 +62,37 @@ bool CDBPartLots::PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString
     return false;
 }
 
+void CDBPartLots::Sum()
+{
+    freeTotal = 0;
+    costedQuantity = 0;
+    costedValue = 0;
+    for (const CDBRecord_PartInventory &lot : std::as_const(lots)) {
+        freeTotal += Thousandths(lot.FreeQuantity());
+        const qint64 quantity = Thousandths(lot.Quantity);
+        qint64 cents = 0;
+        if (!lot.UnitCost.isEmpty() && quantity > 0 && LineValueCents(lot.Quantity, lot.UnitCost, cents)) {
+            costedQuantity += quantity;
+            costedValue += cents;
+        }
+    }
+}
+
+void CDBPartLots::AddReserved(const QString &inventoryId, qint64 amount)
+{
+    for (CDBRecord_PartInventory &lot : lots) {
+        if (lot.InventoryID == inventoryId)
+            lot.Reserved = FormatFixedDecimal(QuantityThousandths(lot.ReservedQuantity()) + amount, 3);
+    }
+    Sum();
+}
+
 bool CDBAccess_Assemblies::GetPartLots(IDatabaseConnection &db, const QString &partId, CDBPartLots &out, QString &error)
 {
     out = CDBPartLots();
     if (!CDBAccess_PartInventory::ListByPartOldestFirst(db, partId, out.lots, error))
         return false;
-    for (const CDBRecord_PartInventory &lot : std::as_const(out.lots)) {
-        out.freeTotal += Thousandths(lot.FreeQuantity());
-        const qint64 quantity = Thousandths(lot.Quantity);
-        qint64 cents = 0;
-        if (!lot.UnitCost.isEmpty() && quantity > 0 && LineValueCents(lot.Quantity, lot.UnitCost, cents)) {
-            out.costedQuantity += quantity;
-            out.costedValue += cents;
-        }
-    }
+    out.Sum();
     return true;
 }
 

@@ -83,7 +83,8 @@ int TakeChosenLots(const QList<CDBChosenLot> &chosen, const QHash<QString, CDBPa
 } // namespace
 
 int CDBAccess_Assemblies::ReserveInTransaction(IDatabaseConnection &db, const QString &id, const QString &userName,
-                                               const QString &time, QString &error, const QList<CDBChosenLot> &chosen)
+                                               const QString &time, QString &error, const QList<CDBChosenLot> &chosen,
+                                               QHash<QString, CDBPartLots> *keptLots)
 {
     if (!chosen.isEmpty()) {
         CDBAssemblyCosting costing;
@@ -118,7 +119,9 @@ int CDBAccess_Assemblies::ReserveInTransaction(IDatabaseConnection &db, const QS
         if (lotsOfPart.contains(line.partId))
             continue;
         CDBPartLots lots;
-        if (!GetPartLots(db, line.partId, lots, error))
+        if (keptLots && keptLots->contains(line.partId))
+            lots = keptLots->value(line.partId);
+        else if (!GetPartLots(db, line.partId, lots, error))
             return CheckedWrite::Error;
         lotsOfPart.insert(line.partId, lots);
     }
@@ -184,6 +187,17 @@ int CDBAccess_Assemblies::ReserveInTransaction(IDatabaseConnection &db, const QS
     if (!ExecStep(db, QStringLiteral("UPDATE VL_Assemblies SET Status = ? WHERE ID = ?"),
                   {AssemblyStatusReserved(), BindText(id)}, "marking the assembly reserved", error))
         return CheckedWrite::Error;
+    if (keptLots) {
+        for (qsizetype at = 0; at < lines.size(); ++at) {
+            CDBPartLots &lots = lotsOfPart[lines.at(at).partId];
+            for (auto pick = picks.at(at).cbegin(); pick != picks.at(at).cend(); ++pick) {
+                if (pick.value() > 0)
+                    lots.AddReserved(pick.key(), pick.value());
+            }
+        }
+        for (auto part = lotsOfPart.cbegin(); part != lotsOfPart.cend(); ++part)
+            keptLots->insert(part.key(), part.value());
+    }
     return CheckedWrite::Done;
 }
 
@@ -269,11 +283,15 @@ int CDBAccess_Jobs::Reserve(IDatabaseConnection &db, const QString &id, const QS
         if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
             return int(CheckedWrite::Error);
         int reserved = 0;
+        // Nothing but these reserves changes the lots until the job is done: each part's are
+        // read once.
+        QHash<QString, CDBPartLots> keptLots;
         for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
             if (assembly.Status != Planned)
                 continue;
             QString message;
-            const int result = CDBAccess_Assemblies::ReserveInTransaction(db, assembly.ID, userName, time, message);
+            const int result =
+                CDBAccess_Assemblies::ReserveInTransaction(db, assembly.ID, userName, time, message, {}, &keptLots);
             if (result == CheckedWrite::Error) {
                 error = message;
                 return int(CheckedWrite::Error);

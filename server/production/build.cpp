@@ -124,8 +124,24 @@ bool ProductOfTemplate(IDatabaseConnection &db, const QString &templateId, QStri
 
 } // namespace
 
+bool CDBJobBuild::WriteAverages(IDatabaseConnection &db, const QSet<QString> *parts, QString &error)
+{
+    QStringList still;
+    for (const QString &partId : std::as_const(averagesDue)) {
+        if (parts && !parts->contains(partId)) {
+            still.append(partId);
+            continue;
+        }
+        if (!CDBAccess_Assemblies::UpdatePartAverageCost(db, partId, error))
+            return false;
+    }
+    averagesDue = still;
+    return true;
+}
+
 int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QString &id, const QStringList &locations,
-                                             const QString &userName, const QString &date, QString &error)
+                                             const QString &userName, const QString &date, QString &error,
+                                             CDBJobBuild *job)
 {
     Record assembly;
     const int found = Get(db, id, assembly, error);
@@ -160,6 +176,14 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
     CDBAssemblyCosting costing;
     if (!LoadAssemblyCosting(db, costing, error))
         return CheckedWrite::Error;
+    // An average still due of a part this build takes from is written before its lots change.
+    if (job && !job->averagesDue.isEmpty()) {
+        QSet<QString> taken;
+        for (const CDBRecord_StockReservation &reservation : std::as_const(reservations))
+            taken.insert(reservation.PartID);
+        if (!job->WriteAverages(db, &taken, error))
+            return CheckedWrite::Error;
+    }
     QHash<QString, qint64> averages;
     if (costing.averagePartCost && !AveragesOfReserved(db, reservations, averages, error))
         return CheckedWrite::Error;
@@ -216,8 +240,8 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
     qint64 waste = 0;
     bool wasteComplete = true;
     qint64 machine = 0;
-    if (!CDBAccess_JobWaste::AssemblyWasteCost(db, id, waste, wasteComplete, error)
-        || !CDBAccess_JobMachines::AssemblyMachineCost(db, id, machine, error))
+    if (!DBAccess::AssemblyWasteAndMachineCost(db, id, job ? &job->shares : nullptr, waste, wasteComplete, machine,
+                                               error))
         return CheckedWrite::Error;
     total += waste + machine;
     if (costs.uncosted.isEmpty())
@@ -258,8 +282,12 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
             part.lotId = lot.InventoryID;
             if (part.main)
                 builtLotId = lot.InventoryID;
-            if (costing.averageIntoPart && !UpdatePartAverageCost(db, part.partId, error))
+            if (costing.averageIntoPart && job) {
+                if (!job->averagesDue.contains(part.partId))
+                    job->averagesDue.append(part.partId);
+            } else if (costing.averageIntoPart && !UpdatePartAverageCost(db, part.partId, error)) {
                 return CheckedWrite::Error;
+            }
         }
         part.quantity *= builds;
     }
@@ -304,12 +332,15 @@ int CDBAccess_Jobs::Build(IDatabaseConnection &db, const QString &id, const QStr
         if (reserved == 0)
             return Refuse(error, assemblies.isEmpty() ? QStringLiteral("The job has no assemblies.")
                                                       : QStringLiteral("The job is built already."));
+        CDBJobBuild job;
+        if (!DBAccess::LoadJobCostShares(db, id, job.shares, error))
+            return int(CheckedWrite::Error);
         for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
             if (assembly.Status != AssemblyStatusReserved())
                 continue;
             QString message;
             const int result =
-                CDBAccess_Assemblies::BuildInTransaction(db, assembly.ID, locations, userName, date, message);
+                CDBAccess_Assemblies::BuildInTransaction(db, assembly.ID, locations, userName, date, message, &job);
             if (result == CheckedWrite::Error) {
                 error = message;
                 return int(CheckedWrite::Error);
@@ -317,6 +348,6 @@ int CDBAccess_Jobs::Build(IDatabaseConnection &db, const QString &id, const QStr
             if (result != CheckedWrite::Done)
                 return Refuse(error, QStringLiteral("%1: %2 Nothing was built.").arg(assembly.Name, message));
         }
-        return int(CheckedWrite::Done);
+        return job.WriteAverages(db, nullptr, error) ? int(CheckedWrite::Done) : int(CheckedWrite::Error);
     });
 }

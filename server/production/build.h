@@ -1,10 +1,13 @@
 #pragma once
 
+#include "server/machines/jobmachine.h"
 #include "server/production/assemblyoutput.h"
 #include "server/stock/partlot.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 struct CDBJobCostSummary;
 
@@ -12,6 +15,20 @@ struct CDBJobCostSummary;
 namespace ProductMovementKind {
 inline const QString Built = QStringLiteral("built");
 } // namespace ProductMovementKind
+
+// What the builds of one job's assemblies share: the job's own costs, for each assembly's
+// share of them, and the made parts whose average cost is still to be written. An assembly's
+// build alone writes it after every lot it makes, reading all the part's lots each time; the
+// builds of a job write it once per part, before a later build takes from the part and at
+// the end, which leaves the same averages.
+struct CDBJobBuild
+{
+    CDBJobCostShares shares;
+    QStringList averagesDue; // in the order first made
+
+    // Writes the averages due of the parts named (all of them when parts is null).
+    bool WriteAverages(IDatabaseConnection &db, const QSet<QString> *parts, QString &error);
+};
 
 // Splits a build's cost (cents) over what builds of it made, weighted as MadePartCostWeights
 // says: each made part's share of the total, rounded half up to a cent, divided by its pieces

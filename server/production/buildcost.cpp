@@ -68,7 +68,7 @@ bool RepricePartLot(IDatabaseConnection &db, const QString &lotId, const QString
 } // namespace
 
 bool CDBAccess_Assemblies::UpdateBuiltCost(IDatabaseConnection &db, const QString &id, const QString &userName,
-                                           const QString &date, QString &error)
+                                           const QString &date, QString &error, const CDBJobCostShares *job)
 {
     Record assembly;
     const int found = Get(db, id, assembly, error);
@@ -84,8 +84,7 @@ bool CDBAccess_Assemblies::UpdateBuiltCost(IDatabaseConnection &db, const QStrin
     bool wasteComplete = true;
     qint64 machine = 0;
     if (!PartsCost(db, id, parts, complete, error)
-        || !CDBAccess_JobWaste::AssemblyWasteCost(db, id, waste, wasteComplete, error)
-        || !CDBAccess_JobMachines::AssemblyMachineCost(db, id, machine, error))
+        || !DBAccess::AssemblyWasteAndMachineCost(db, id, job, waste, wasteComplete, machine, error))
         return false;
     const qint64 total = parts + waste + machine;
     if (!ExecStep(db, QStringLiteral("UPDATE VL_Assemblies SET TotalCost = ? WHERE ID = ?"),

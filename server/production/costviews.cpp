@@ -180,7 +180,7 @@ bool CostOfLots(const QList<CDBRecord_StockReservation> &reservations, const CDB
 } // namespace
 
 bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out,
-                                          QString &error)
+                                          QString &error, const CDBJobCostShares *job)
 {
     out = CDBCostSummary();
     QList<CDBAssemblyPartLine> lines;
@@ -233,8 +233,7 @@ bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record 
     qint64 waste = 0;
     qint64 machine = 0;
     bool wasteComplete = true;
-    if (!CDBAccess_JobWaste::AssemblyWasteCost(db, assembly.ID, waste, wasteComplete, error)
-        || !CDBAccess_JobMachines::AssemblyMachineCost(db, assembly.ID, machine, error))
+    if (!DBAccess::AssemblyWasteAndMachineCost(db, assembly.ID, job, waste, wasteComplete, machine, error))
         return false;
     qint64 parts = 0;
     ParseFixedDecimal(out.totalCost, 2, parts);
@@ -292,12 +291,16 @@ bool CDBAccess_Jobs::GetCostSummary(IDatabaseConnection &db, const QString &id, 
     QList<CDBRecord_Assembly> assemblies;
     if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
         return false;
+    // The job's own costs and its assemblies' quantities, for every assembly's share.
+    CDBJobCostShares shares;
+    if (!assemblies.isEmpty() && !DBAccess::LoadJobCostShares(db, id, shares, error))
+        return false;
     qint64 total = 0;
     QHash<QString, qsizetype> lineOfPart; // part ID to its place in out.lines
     QList<CPartCostSum> partCosts;        // beside out.lines
     for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
         CDBCostSummary view;
-        if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, view, error))
+        if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, view, error, &shares))
             return false;
         CDBJobAssemblyLine line;
         line.id = assembly.ID;

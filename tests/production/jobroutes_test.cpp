@@ -9,9 +9,13 @@
 #include "support/backendtest.h"
 #include "support/logcapture.h"
 #include "support/storedpasswords.h"
+#include "support/testcerts.h"
+#include "support/testsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,7 +140,13 @@ TEST_P(JobRoute, TheViewShowsTheStateCountsMergedLinesCostsAndSchedule)
 {
     run(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
                        "Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('M1', 'Press', '', '', '', '', '', "
-                       "'', '', '', '')"));
+                       "'', '', '', '10.00')"));
+    // The job's own hour on the press and 2.00 of waste, shared by the assemblies' quantities
+    // 2 : 1 : 1.
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ('JM1', 'jobs', 'J1', 'M1', '', '', '', '1', '')"));
+    run(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, DateAdded, "
+                       "PartID, Cost, Taken) VALUES ('W1', 'jobs', 'J1', 'WT', '1', '', '', '', '2.00', '')"));
     // A2 is on the press, and so (wrongly: a job is scheduled by its assemblies) is the job.
     run(QStringLiteral("INSERT INTO VL_Schedule (ID, OwnerTable, OwnerID, MachineID, StartsAt, Hours, UserName, "
                        "DateAdded) VALUES ('S1', 'assemblies', 'A2', 'M1', '2030-01-07T08:00:00Z', '2', '', ''), "
@@ -150,18 +160,19 @@ TEST_P(JobRoute, TheViewShowsTheStateCountsMergedLinesCostsAndSchedule)
     EXPECT_EQ(view.value("status").toString(), QStringLiteral("Planned"));
     EXPECT_EQ(view.value("planned").toInt(), 3);
     EXPECT_EQ(view.value("reserved").toInt() + view.value("built").toInt(), 0);
-    // Estimated at the averages: 2 m of tube at 2.50 and 8 bolts at 0.50.
+    // Estimated at the averages: 2 m of tube at 2.50 and 8 bolts at 0.50, 9.00; then the
+    // job's 12.00 of machine time and waste.
     const QString notOn = QStringLiteral("0||||");
     EXPECT_EQ(rowsOf(view.value("assemblies").toArray(), AssemblyKeys),
-              (QStringList{"A1|Planned|4.50|1|" + notOn,
-                           "A2|Planned|2.25|1|1|Press|2030-01-07T08:00:00Z|2030-01-07T10:00:00Z|Press is not put down "
+              (QStringList{"A1|Planned|10.50|1|" + notOn,
+                           "A2|Planned|5.25|1|1|Press|2030-01-07T08:00:00Z|2030-01-07T10:00:00Z|Press is not put down "
                            "for this assembly: add it to its Machines first, with how long it runs.",
-                           "A3|Planned|2.25|1|" + notOn}));
+                           "A3|Planned|5.25|1|" + notOn}));
     EXPECT_EQ(view.value("assemblies").toArray().at(0).toObject().value("machineId").toString(), QString());
     EXPECT_EQ(view.value("assemblies").toArray().at(1).toObject().value("machineId").toString(), QStringLiteral("M1"));
     EXPECT_EQ(rowsOf(view.value("lines").toArray(), LineKeys),
               (QStringList{"BOLT|8|0|10|4.00|1", "TUBE|2|0|4|5.00|1"}));
-    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("9.00"));
+    EXPECT_EQ(view.value("totalCost").toString(), QStringLiteral("21.00"));
     EXPECT_TRUE(view.value("complete").toBool());
     EXPECT_TRUE(view.value("estimated").toBool());
     EXPECT_EQ(view.value("scheduledAssemblies").toInt(), 1);
@@ -210,7 +221,7 @@ TEST_P(JobRoute, TheViewShowsTheStateCountsMergedLinesCostsAndSchedule)
         EXPECT_EQ(rowsOf(blind.value("assemblies").toArray(), {"scheduled", "machineId", "startsAt"}),
                   (QStringList{"0||", "0||", "0||"}));
         EXPECT_EQ(blind.value("ownSchedule").toObject(), QJsonObject());
-        EXPECT_EQ(blind.value("totalCost").toString(), QStringLiteral("9.00"));
+        EXPECT_EQ(blind.value("totalCost").toString(), QStringLiteral("21.00"));
     }
 }
 
@@ -271,6 +282,9 @@ TEST_P(JobRoute, TheStepsReserveReleaseAndBuildTheWholeJob)
               QStringLiteral("4|Bay 2||3"));
     EXPECT_EQ(value(QStringLiteral("SELECT Quantity FROM VL_PartInventory WHERE InventoryID = 'L-1'")),
               QStringLiteral("0"));
+    // The frames' average over their three new lots: 2 at 2.25 and 2 at 2.00.
+    EXPECT_EQ(value(QStringLiteral("SELECT AverageCost FROM VL_Parts WHERE PartID = 'FRAME'")),
+              QStringLiteral("2.125"));
 
     // A job nobody has is answered before any engine runs; a build's body must be JSON.
     for (const char *word : {"reserve", "release", "build"}) {
@@ -341,6 +355,33 @@ TEST_P(JobRoute, TheStepsTakeTheRightToChangeAssembliesAndStock)
         }
     }
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_StockReservations")), QStringLiteral("0"));
+}
+
+// curl, a client of its own, reserves the job without a body, builds it and reads its view.
+TEST_P(JobRoute, CurlReservesAndBuildsTheJob)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    const QString base = QStringLiteral("https://127.0.0.1:%1/api/jobs/J1/").arg(server->httpsPort());
+    const auto run = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(curl, QStringList{"-sS", "--max-time", "20", "--cacert", testsupport::testCerts().rootCa, "-H",
+                                        "Authorization: Bearer " + QString::fromLatin1(AdminKey)}
+                                + arguments);
+        // The server answers in this thread: the event loop runs while curl waits for it.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    };
+    EXPECT_EQ(run({"-X", "POST", base + "reserve"}).value("status").toString(), QStringLiteral("Reserved"));
+    EXPECT_EQ(run({"--json", R"({"location1":"Bay 3"})", base + "build"}).value("built").toInt(), 3);
+    const QJsonObject view = run({base + "assemblies"});
+    EXPECT_EQ(view.value("status").toString(), QStringLiteral("Built"));
+    EXPECT_EQ(view.value("assemblies").toArray().size(), 3);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory WHERE PartID = 'FRAME' AND Location1 = "
+                                   "'Bay 3'")),
+              QStringLiteral("3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, JobRoute, ::testing::ValuesIn(testsupport::AllBackends()),
