@@ -11,8 +11,9 @@
 # KEEP=1 keeps the work folder, DB (sqlite or postgres: both servers on a PostgreSQL
 # database of a server that scripts/with-postgres.sh starts for the run), PLAIN_SEARCH=1
 # (the parts' search index dropped after the seed: searches run the plain statement), CASES
-# (words: only the cases whose label holds one), JOBS (4: build jobs), SEEDED (SQLite: a file
-# seeded once and copied for each run; made when missing, for the same PARTS and SEED).
+# (words: only the cases whose label holds one; "jobs" times a job's steps), JOBS (4: build
+# jobs), SEEDED (SQLite: a file seeded once and copied for each run; made when missing, for the
+# same PARTS and SEED).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -324,6 +325,37 @@ long_filter_answer="$(curl -sk -o /dev/null -H "Authorization: Bearer $token" \
     "https://127.0.0.1:$server_port/api/part-promotion/candidates?filter=$long_filter" |
     awk '{ printf "status %s in %.1f ms", $1, ($2 - $3) * 1000 }')"
 echo "a 60 KB promotion filter (server): $long_filter_answer"
+
+# A job's steps on jobs of 125 and 500 assemblies (JOB-125, JOB-500 of the seed), each timed
+# once: reserve, the job view, build, then the ratio 500/125 of each (4 when it grows linearly).
+# They use the stock up, so they run after everything else; CASES measures them when it holds
+# "jobs".
+if [ -z "${CASES:-}" ] || [[ " $CASES " == *" jobs "* ]]; then
+    job_step() {
+        local method="$1" path="$2" out body=()
+        [ "$method" = POST ] && body=(-H 'Content-Type: application/json' -d '{}')
+        out="$(curl -sk -X "$method" -H "Authorization: Bearer $token" "${body[@]}" -o /dev/null \
+            -w '%{http_code} %{time_starttransfer} %{time_pretransfer}' --max-time 600 \
+            "https://127.0.0.1:$server_port$path")"
+        echo "$out" | awk '{ if ($1 != 200) printf "status-%s", $1; else printf "%.1f", ($2 - $3) * 1000 }'
+    }
+    declare -A job_ms
+    for count in 125 500; do
+        job_ms[reserve$count]="$(job_step POST "/api/jobs/JOB-$count/reserve")"
+        job_ms[view$count]="$(job_step GET "/api/jobs/JOB-$count/assemblies")"
+        job_ms[build$count]="$(job_step POST "/api/jobs/JOB-$count/build")"
+    done
+    echo "a job's steps, one request each (server, ms): 125 and 500 assemblies, 4 parts of 200 lots each"
+    printf '  %-28s %10s %10s %10s\n' "step" "125" "500" "500/125"
+    for step in reserve view build; do
+        label="POST /api/jobs/<id>/$step"
+        [ "$step" = view ] && label="GET /api/jobs/<id>/assemblies"
+        small="${job_ms[$step"125"]}"
+        large="${job_ms[$step"500"]}"
+        ratio="$(awk -v a="$small" -v b="$large" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", b / a; else print "-" }')"
+        printf '  %-28s %10s %10s %10s\n' "$label" "$small" "$large" "$ratio"
+    done
+fi
 
 peak() { awk '/^VmHWM:/ {printf "%.1f MB", $2 / 1024}' "/proc/$1/status"; }
 echo "peak memory: server $(peak "$server_pid"), floor $(peak "$floor_pid"); server RSS after the bench $(rss "$server_pid") MB"

@@ -1,7 +1,8 @@
 // Fills a new database for the side-by-side benchmark: the server's own schema build, then
 // parts with categories, manufacturers, suppliers, supplier lines and a few lots each, and
-// products with variants, lots and their history, stock levels and the parts they are made of, written directly through
-// SQL from a fixed seed in one transaction, so every run measures the same rows.
+// products with variants, lots and their history, stock levels and the parts they are made of,
+// a machine's schedule and two jobs of planned assemblies, written directly through SQL from a
+// fixed seed in one transaction, so every run measures the same rows.
 //
 //   bench_seed FILE [--parts N] [--seed S] [--plain-search]
 //   bench_seed DATABASE --driver postgres --host H --port P --user U [...]
@@ -354,6 +355,86 @@ bool seedSchedule(QSqlDatabase &db)
     return true;
 }
 
+// Two jobs of planned assemblies of one template that takes one each of four parts, for timing
+// a job's reserve, view and build: JOB-125 and JOB-500, by their number of assemblies. Each
+// part has 200 lots of 10 (enough for both jobs, oldest first). Each job has machine time and
+// a costed waste entry of its own, so every assembly's view and build works out its share.
+bool seedJobs(QSqlDatabase &db)
+{
+    const int lotsPerPart = 200;
+    const QString added = dateText(1);
+    QSqlQuery query(db);
+    const QStringList fixed = {
+        QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, WholeUnits, "
+                       "SplitLots) VALUES ('JP-MADE', 'Job frame', '', '', '%1', 'pcs', 1, 1)"),
+        QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
+                       "('JT-1', 'Job frame build', '', 'JP-MADE', '%1')"),
+        QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
+                       "Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('MC-JOBS', 'Job welder', '', '', "
+                       "'Welder', '', '', '', 'Online', '%1', '35.50')"),
+        QStringLiteral("INSERT INTO VL_WasteTypes (ID, MachineModel, Name, Unit, Description, DateAdded, "
+                       "MachineModels) VALUES ('WT-JOBS', '', 'Offcut', 'kg', '', '%1', '')"),
+    };
+    for (const QString &statement : fixed) {
+        if (!query.exec(statement.arg(added))) {
+            std::fprintf(stderr, "bench_seed: %s\n", qPrintable(query.lastError().text()));
+            return false;
+        }
+    }
+    QSqlQuery part(db), line(db), lot(db), job(db), assembly(db), need(db), machine(db), waste(db);
+    part.prepare(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, "
+                                "WholeUnits, SplitLots) VALUES (?, ?, '', '', ?, 'pcs', 1, 1)"));
+    line.prepare(QStringLiteral("INSERT INTO VL_AssemblyTemplateParts (ID, TemplateID, PartID, Quantity, Notes, "
+                                "DateAdded) VALUES (?, 'JT-1', ?, '1', '', ?)"));
+    lot.prepare(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                               "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, 'Job store', "
+                               "?, '', '', '10', '0', ?, '', ?)"));
+    job.prepare(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES (?, ?, '', ?)"));
+    assembly.prepare(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, "
+                                    "TotalCost, BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, 'JT-1', "
+                                    "'JP-MADE', '1', 'Planned', '', '', '', ?, '', ?)"));
+    need.prepare(QStringLiteral("INSERT INTO VL_AssemblyParts (ID, AssemblyID, PartID, Quantity, Cost, "
+                                "SubstitutesFor) VALUES (?, ?, ?, '1', '', '')"));
+    machine.prepare(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
+                                   "SetupHours, RunHours, TeardownHours) VALUES (?, 'jobs', ?, 'MC-JOBS', '', ?, "
+                                   "'1.5', ?, '0.5')"));
+    waste.prepare(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, "
+                                 "DateAdded, PartID, Cost, Taken) VALUES (?, 'jobs', ?, 'WT-JOBS', ?, '', ?, '', ?, "
+                                 "'')"));
+    const QStringList parts = {QStringLiteral("JP-1"), QStringLiteral("JP-2"), QStringLiteral("JP-3"),
+                               QStringLiteral("JP-4")};
+    int lotNumber = 0;
+    for (int p = 0; p < parts.size(); ++p) {
+        if (!insert(part, {parts.at(p), QStringLiteral("Job part %1").arg(p + 1), added})
+            || !insert(line, {number("JTP-%d", p + 1), parts.at(p), added}))
+            return false;
+        for (int l = 0; l < lotsPerPart; ++l) {
+            ++lotNumber;
+            if (!insert(lot, {number("JL-%05d", lotNumber), parts.at(p), number("Bin %d", 1 + l % 40),
+                              money(25 + (lotNumber * 37) % 400), dateText(l)}))
+                return false;
+        }
+    }
+    for (const int count : {125, 500}) {
+        const QString jobId = number("JOB-%d", count);
+        if (!insert(job, {jobId, QStringLiteral("Job of %1").arg(count), added})
+            || !insert(machine, {number("JJM-%d", count), jobId, added, QString::number(count / 25)})
+            || !insert(waste, {number("JJW-%d", count), jobId, QString::number(count / 5), added, money(count * 113)}))
+            return false;
+        for (int a = 1; a <= count; ++a) {
+            const QString id = QStringLiteral("%1-A%2").arg(jobId).arg(a, 3, 10, QLatin1Char('0'));
+            if (!insert(assembly,
+                        {id, QStringLiteral("%1 frame %2").arg(jobId).arg(a, 3, 10, QLatin1Char('0')), added, jobId}))
+                return false;
+            for (int p = 0; p < parts.size(); ++p) {
+                if (!insert(need, {QStringLiteral("%1-N%2").arg(id).arg(p + 1), id, parts.at(p)}))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
 {
     const CDatabaseSearchedTable *parts = FindSearchedTable(QStringLiteral("VL_Parts"));
@@ -456,7 +537,7 @@ int main(int argc, char *argv[])
         Random structure(parser.value(seedOption).toUInt() + 2);
         const int partCount = parser.value(partsOption).toInt();
         if (!seedRows(db, partCount, parser.value(seedOption).toUInt()) || !seedProducts(db, products)
-            || !seedProductStructure(db, partCount, structure) || !seedSchedule(db) || !db.commit())
+            || !seedProductStructure(db, partCount, structure) || !seedSchedule(db) || !seedJobs(db) || !db.commit())
             return 1;
         db.close();
     }

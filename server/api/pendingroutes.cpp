@@ -3,6 +3,5 @@
 // Route families whose areas are not built yet register nothing. Each area deletes its
 // line here when it brings its own registrar.
 
-void ApiServer::registerMachineRoutes() { }
 void ApiServer::registerOrderRoutes() { }
 void ApiServer::registerPurchaseRoutes() { }

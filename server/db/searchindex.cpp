@@ -5,8 +5,11 @@
 #include "server/db/transaction.h"
 
 #include <QHash>
-
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -64,22 +67,36 @@ QString GramsTableName(const QString &table)
 // The positions 0 to 65535; two of them make every position of a text SQLite can hold.
 const QString SearchPositionsTable = QStringLiteral("VL_SearchPositions");
 
-// The distinct pieces of one and two characters of a text row's searched columns (row: "new"
-// or "old"). Triggers take no WITH clause, so positions come from a table, not a recursion.
-QString RowGramsSelect(const CDatabaseSearchedTable &searched, const QString &row)
+// The distinct pieces of one and two characters of texts (SQL expressions), a UNION of one
+// select per text and size. With a key (an expression naming the row) and a source (a FROM
+// list, with its condition in where), one row (PieceRow, Gram) per piece of each row of the
+// source, so that a row's piece comes once. Triggers take no WITH clause, so positions come
+// from a table, not a recursion.
+QString PiecesSelect(const QStringList &texts, const QString &key = QString(), const QString &source = QString(),
+                     const QString &where = QString())
 {
     QStringList selects;
-    for (const QString &column : searched.Columns) {
-        const QString text = row + QLatin1Char('.') + column;
+    for (const QString &text : texts) {
         for (int size = 1; size <= 2; ++size)
-            selects.append(QStringLiteral("SELECT substr(%1, A.N * 65536 + B.N + 1, %2) AS Gram FROM %3 A, %3 B "
-                                          "WHERE A.N <= (length(%1) - %2) / 65536 AND B.N <= length(%1) - %2 - "
+            selects.append(QStringLiteral("SELECT %1substr(%2, A.N * 65536 + B.N + 1, %3) AS Gram FROM %4%5 A, %5 B "
+                                          "WHERE %6A.N <= (length(%2) - %3) / 65536 AND B.N <= length(%2) - %3 - "
                                           "A.N * 65536")
-                               .arg(text)
+                               .arg(key.isEmpty() ? QString() : key + QStringLiteral(" AS PieceRow, "), text)
                                .arg(size)
-                               .arg(SearchPositionsTable));
+                               .arg(source.isEmpty() ? QString() : source + QStringLiteral(", "), SearchPositionsTable,
+                                    where.isEmpty() ? QString() : where + QStringLiteral(" AND ")));
     }
     return selects.join(QStringLiteral(" UNION "));
+}
+
+// The distinct pieces of one and two characters of a text row's searched columns (row: "new"
+// or "old").
+QString RowGramsSelect(const CDatabaseSearchedTable &searched, const QString &row)
+{
+    QStringList texts;
+    for (const QString &column : searched.Columns)
+        texts.append(row + QLatin1Char('.') + column);
+    return PiecesSelect(texts);
 }
 
 // The text table's triggers that keep the piece counts.
@@ -103,6 +120,178 @@ QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched)
             .arg(grams, searched.Columns.join(QStringLiteral(", ")), text, remove, add),
         QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(grams, text, remove),
     };
+}
+
+// Whether a table's piece counts take in its related columns too (a lot is found by its part's
+// name): each related table is a searched one, and no two relations name the same table.
+bool CountsRelatedPieces(const CDatabaseSearchedTable &searched)
+{
+    if (searched.Related.isEmpty())
+        return false;
+    QStringList tables;
+    for (const CDatabaseRelatedSearchColumn &relation : searched.Related) {
+        if (tables.contains(relation.Table) || !FindSearchedTable(relation.Table))
+            return false;
+        tables.append(relation.Table);
+    }
+    return true;
+}
+
+// The triggers that keep such a table's piece counts: on the table itself (Row*) and on each
+// related table (Related<n>*).
+QStringList RelatedGramTriggers(const CDatabaseSearchedTable &searched)
+{
+    const QString grams = GramsTableName(searched.Table);
+    QStringList names;
+    for (const char *event : {"Insert", "Update", "Delete"}) {
+        names.append(grams + QStringLiteral("_Row") + QLatin1String(event));
+        for (qsizetype i = 0; i < searched.Related.size(); ++i)
+            names.append(grams + QStringLiteral("_Related%1").arg(i + 1) + QLatin1String(event));
+    }
+    return names;
+}
+
+// The folded texts one row (named row) is counted by: its searched columns, then each related
+// row's column, looked up by the row's key as the search does, unless given (by the index of
+// the relation) as the value it had before a change.
+QStringList RelatedRowTexts(const CDatabaseSearchedTable &searched, const QString &row,
+                            const QHash<qsizetype, QString> &given = {})
+{
+    QStringList texts;
+    for (const QString &column : searched.Columns)
+        texts.append(QStringLiteral("%1(%2.%3)").arg(SqliteCaseFoldFunction, row, column));
+    for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+        const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+        const CDatabaseSearchedTable *other = FindSearchedTable(relation.Table);
+        texts.append(given.contains(i) ? given.value(i)
+                                       : QStringLiteral("%1((SELECT R.%2 FROM %3 R WHERE R.%4 = %5.%6))")
+                                             .arg(SqliteCaseFoldFunction, relation.Column, relation.Table,
+                                                  other->KeyColumn, row, relation.KeyColumn));
+    }
+    return texts;
+}
+
+// The statements that add the pieces of rows to the counts, and that take them off; rows: a
+// PiecesSelect with a key, so that each row counts a piece once.
+QString AddPiecesSql(const QString &grams, const QString &rows)
+{
+    return QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT Gram, COUNT(*) FROM (%2) WHERE Gram <> '' GROUP BY Gram "
+                          "ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + excluded.Rows; ")
+        .arg(grams, rows);
+}
+
+QString RemovePiecesSql(const QString &grams, const QString &rows)
+{
+    return QStringLiteral("UPDATE %1 SET Rows = Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (%2) GROUP BY Gram) "
+                          "AS C WHERE %1.Gram = C.Gram; ")
+        .arg(grams, rows);
+}
+
+// SQLite, a table that counts its related columns' pieces: the counts, kept by triggers on the
+// table (a row's pieces with its related row's as that is now) and on each related table: a
+// related row added, changed or removed moves the counts of the rows that name it from the
+// pieces they had to the ones they have now. Filled by FillRelatedGrams.
+QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString grams = GramsTableName(table);
+    const QString key = searched.KeyColumn;
+    const auto row = [&](const QString &name) {
+        return PiecesSelect(RelatedRowTexts(searched, name), name + QLatin1Char('.') + key);
+    };
+    QStringList updated = QStringList{key} + searched.Columns;
+    for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
+        updated.append(relation.KeyColumn);
+    updated.removeDuplicates();
+    QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (N INTEGER PRIMARY KEY)").arg(SearchPositionsTable),
+        QStringLiteral("INSERT OR IGNORE INTO %1 (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P "
+                       "WHERE N < 65535) SELECT N FROM P")
+            .arg(SearchPositionsTable),
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID").arg(grams),
+        QStringLiteral("CREATE TRIGGER %1_RowInsert AFTER INSERT ON %2 BEGIN %3END")
+            .arg(grams, table, AddPiecesSql(grams, row(QStringLiteral("new")))),
+        QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
+            .arg(grams, updated.join(QStringLiteral(", ")), table, RemovePiecesSql(grams, row(QStringLiteral("old"))),
+                 AddPiecesSql(grams, row(QStringLiteral("new")))),
+        QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 BEGIN %3END")
+            .arg(grams, table, RemovePiecesSql(grams, row(QStringLiteral("old")))),
+    };
+    for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+        const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+        const QString relatedKey = FindSearchedTable(relation.Table)->KeyColumn;
+        const QString name = grams + QStringLiteral("_Related%1").arg(i + 1);
+        // The rows naming the related row of key, with the related value they had (given) or
+        // the one they have now.
+        const auto naming = [&](const QString &relatedRow, const QString &also, const QString &given) {
+            const QString where =
+                QStringLiteral("L.%1 = %2.%3%4").arg(relation.KeyColumn, relatedRow, relatedKey, also);
+            const QString source = table + QStringLiteral(" L");
+            const QString rowKey = QStringLiteral("L.") + key;
+            const QString before =
+                PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L"), {{i, given}}), rowKey, source, where);
+            const QString after = PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L")), rowKey, source, where);
+            return RemovePiecesSql(grams, before) + AddPiecesSql(grams, after);
+        };
+        const QString oldValue = QStringLiteral("%1(old.%2)").arg(SqliteCaseFoldFunction, relation.Column);
+        const QString newValue = QStringLiteral("%1(new.%2)").arg(SqliteCaseFoldFunction, relation.Column);
+        const QString keyMoved = QStringLiteral("old.%1 IS NOT new.%1").arg(relatedKey);
+        statements += {
+            // A key is unique: before the related row came, the rows naming it had none.
+            QStringLiteral("CREATE TRIGGER %1Insert AFTER INSERT ON %2 BEGIN %3END")
+                .arg(name, relation.Table, naming(QStringLiteral("new"), QString(), QStringLiteral("NULL"))),
+            QStringLiteral("CREATE TRIGGER %1Update AFTER UPDATE OF %2, %3 ON %4 WHEN %5 OR %6 IS NOT %7 BEGIN %8%9END")
+                .arg(name, relatedKey, relation.Column, relation.Table, keyMoved, oldValue, newValue,
+                     naming(QStringLiteral("old"), QString(), oldValue),
+                     naming(QStringLiteral("new"), QStringLiteral(" AND ") + keyMoved, QStringLiteral("NULL"))),
+            QStringLiteral("CREATE TRIGGER %1Delete AFTER DELETE ON %2 BEGIN %3END")
+                .arg(name, relation.Table, naming(QStringLiteral("old"), QString(), oldValue)),
+        };
+    }
+    return statements;
+}
+
+// SQLite: fills the piece counts of a table that counts its related columns' pieces from the
+// rows there are, counted here (one pass; a statement would sort a row for every piece).
+bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error)
+{
+    QHash<QString, qint64> counts;
+    QSet<QString> pieces;
+    const auto count = [&](const QVariantList &row) {
+        pieces.clear();
+        for (const QVariant &value : row) {
+            // As the database's length() sees it: up to a NUL.
+            QString text = value.toString();
+            const qsizetype nul = text.indexOf(QChar(0));
+            if (nul >= 0)
+                text.truncate(nul);
+            const QList<uint> characters = text.toUcs4();
+            for (qsizetype at = 0; at < characters.size(); ++at) {
+                pieces.insert(QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + at), 1));
+                if (at + 1 < characters.size())
+                    pieces.insert(
+                        QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + at), 2));
+            }
+        }
+        for (const QString &piece : std::as_const(pieces))
+            ++counts[piece];
+        return true;
+    };
+    const QString rows =
+        QStringLiteral("SELECT %1 FROM %2 L")
+            .arg(RelatedRowTexts(searched, QStringLiteral("L")).join(QStringLiteral(", ")), searched.Table);
+    if (!connection.ExecEach(rows, {}, count, error))
+        return false;
+    QJsonObject all;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        all.insert(it.key(), it.value());
+    const CDBQueryResult filled =
+        connection.Exec(QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT key, value FROM json_each(?)")
+                            .arg(GramsTableName(searched.Table)),
+                        {QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact))});
+    if (!filled.Ok)
+        error = filled.Error;
+    return filled.Ok;
 }
 
 // SQLite: the text rows' RowIDs follow the list order, with gaps, so the index gives its
@@ -362,8 +551,10 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
             .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
     };
-    // Before the text rows are written, so that their triggers count the rows there are.
-    const QStringList grams = SqliteGramStatements(searched);
+    // Before the text rows are written, so that their triggers count the rows there are (a
+    // table that counts its related columns is filled by FillRelatedGrams).
+    const QStringList grams =
+        CountsRelatedPieces(searched) ? SqliteRelatedGramStatements(searched) : SqliteGramStatements(searched);
     for (qsizetype i = 0; i < grams.size(); ++i)
         statements.insert(1 + i, grams.at(i));
     if (!searched.OrderBy.isEmpty())
@@ -375,7 +566,7 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
 QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
 {
     const QString index = IndexName(searched.Table);
-    return {
+    QStringList statements = {
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Insert").arg(index),
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Update").arg(index),
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Delete").arg(index),
@@ -385,6 +576,9 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(OrderTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(GramsTableName(searched.Table)),
     };
+    for (const QString &trigger : RelatedGramTriggers(searched))
+        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+    return statements;
 }
 
 // PostgreSQL: each row's searched columns folded into one text, the LOWER() of each joined by
@@ -668,10 +862,16 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                                "sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND "
                                // An index with triggers has its table of letter counts too.
                                "((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR "
-                               "(SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1)")
+                               "(SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND "
+                               // One that counts its related columns' pieces has all their triggers.
+                               "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value "
+                               "FROM json_each(?))) = ?")
                     .arg(order, searched.OrderBy.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")),
                 {QString(index + QStringLiteral("_Insert")), QString(SqliteCaseFoldFunction + QLatin1Char('(')),
-                 QString(index + QStringLiteral("_Insert")), GramsTableName(searched.Table)});
+                 QString(index + QStringLiteral("_Insert")), GramsTableName(searched.Table),
+                 QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(RelatedGramTriggers(searched)))
+                                       .toJson(QJsonDocument::Compact)),
+                 CountsRelatedPieces(searched) ? RelatedGramTriggers(searched).size() : 0});
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
@@ -702,6 +902,10 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                 error = QStringLiteral("making the search index of %1: %2").arg(searched.Table, result.Error);
                 return false;
             }
+        }
+        if (!postgres && CountsRelatedPieces(searched) && !FillRelatedGrams(connection, searched, error)) {
+            error = QStringLiteral("making the search index of %1: %2").arg(searched.Table, error);
+            return false;
         }
         const CDBQueryResult count = connection.Exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(searched.Table));
         if (!count.Ok || !transaction.Commit()) {
@@ -936,8 +1140,22 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
             // The count depends on the related rows as well: their version is part of its own.
             out.Version = qint64(quint64(out.Version) * 1000003u ^ quint64(relatedIndex.Value(0, 1).toLongLong()));
         }
-        if (!query.isEmpty())
+        if (!query.isEmpty()) {
             RelatedNarrowing(*searched, columns, related, words, out);
+        } else if (words.size() == 1 && words.constFirst().toUcs4().size() <= 2 && CountsRelatedPieces(*searched)) {
+            // One word of one or two characters in every own and related column: its piece count
+            // holds the rows that have it in either.
+            QStringList named = columns;
+            named.removeDuplicates();
+            bool every = named.size() == searched->Columns.size() + searched->Related.size();
+            for (const CDatabaseRelatedSearchColumn &relation : searched->Related)
+                every = every && named.contains(relation.Expression);
+            if (every && !words.constFirst().isEmpty()) {
+                out.ExactCount = QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)")
+                                     .arg(GramsTableName(table));
+                out.Binds = {words.constFirst()};
+            }
+        }
         return true;
     }
     // No word long enough: nothing to narrow by, but the count is kept all the same. One word of

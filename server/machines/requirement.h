@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+struct CTimeSuggestion;
+
 // True when both texts, trimmed and lower-cased, are equal.
 bool SameText(const QString &a, const QString &b);
 
@@ -141,6 +143,12 @@ public:
     static bool ListModels(IDatabaseConnection &db, const QString &templateId, QStringList &models, QString &error);
     // A template's deletion: its requirements, machine models and expected waste go.
     static bool OnTemplateDeleted(IDatabaseConnection &db, const QString &templateId, QString &error);
+    // Writes the times the builds suggest for the model into the template's row of it, and
+    // gives them in out. CheckedWrite: NotFound no such template; Refused when the builds
+    // suggest nothing for the model or the times do not fit the row (nothing written).
+    // (server/machines/templatebuilds.cpp)
+    static int ApplyBuildTimes(IDatabaseConnection &db, const QString &templateId, const QString &machineModel,
+                               CTimeSuggestion &out, QString &error);
 };
 
 // The expected waste of templates.

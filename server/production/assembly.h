@@ -132,6 +132,7 @@ QString AmountWithUnit(const QString &amount, const QString &unit);
 QString UnbuiltAssembliesUsingPartWhere();
 
 struct CDBCostSummary;
+struct CDBJobCandidate;
 
 // A lot chosen by hand: its ID and the amount to take from it as sent.
 using CDBChosenLot = QPair<QString, QString>;
@@ -162,6 +163,11 @@ public:
     static int ListForJob(IDatabaseConnection &db, const QString &jobId, QList<Record> &out, QString &error);
     // The job's assemblies stay, in no job.
     static int DetachFromJob(IDatabaseConnection &db, const QString &jobId, QString &error);
+    // The assemblies that may join the job (neither built nor in any job) whose name or ID
+    // passes the filter terms, in list order, at most MaxOfJob (additions.cpp).
+    // NotFound with "There is no job %1.".
+    static int ListJobCandidates(IDatabaseConnection &db, const QString &jobId, const QString &filter,
+                                 QList<CDBJobCandidate> &out, QString &error);
 
     // Rewrites the assembly's needs from its template for quantity builds (substitutions the
     // template still allows kept) and stores the quantity and the template's main part on it.

@@ -5,10 +5,12 @@
 #include "server/api/guards.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/production/additionroutes.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
 #include "server/production/costviews.h"
+#include "server/production/jobroutes.h"
 #include "server/stock/lotfields.h"
 
 #include <QDateTime>
@@ -53,6 +55,8 @@ void ApiServer::registerAssemblyRoutes()
                  .withBody()
                  .withDatabase(),
              assembly(&AssemblyRoutes::putCosting));
+    AdditionRoutes::Register(*this);
+    JobRoutes::registerOn(*this);
 }
 
 HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)

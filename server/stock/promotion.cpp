@@ -49,30 +49,6 @@ bool IsExactlyOne(const QString &quantity)
     return ParseFixedDecimal(quantity, 3, value) && value == OnePiece;
 }
 
-// "*" any run, "?" one character, over the whole text; both already folded to one case.
-bool FitsPattern(const QString &pattern, const QString &text)
-{
-    int p = 0, t = 0, star = -1, resume = 0;
-    while (t < text.size()) {
-        // A star in the pattern stands for a run even where the text has a star too.
-        if (p < pattern.size() && pattern.at(p) == QLatin1Char('*')) {
-            star = p++;
-            resume = t;
-        } else if (p < pattern.size() && (pattern.at(p) == QLatin1Char('?') || pattern.at(p) == text.at(t))) {
-            ++p;
-            ++t;
-        } else if (star >= 0) {
-            p = star + 1;
-            t = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern.at(p) == QLatin1Char('*'))
-        ++p;
-    return p == pattern.size();
-}
-
 // The texts a trigram index may hold where folded text has c: c itself and every other
 // character folding to c, as SQLite's LOWER leaves it (it lowers ASCII letters only: the
 // Kelvin sign stays itself but folds to "k") and as VL_CaseFold lowers it (into two
@@ -310,7 +286,7 @@ bool CPromotionFilter::Matches(const QString &folded) const
     if (pieces.empty())
         return true;
     for (const Piece &piece : pieces) {
-        if (piece.pattern ? FitsPattern(piece.text, folded) : folded.contains(piece.text))
+        if (FoldedTermFits(piece.text, folded))
             return true;
     }
     return false;
@@ -447,11 +423,6 @@ QString PromotionFilterRefusal(const QString &filter)
             .arg(PromotionLimits::MaxFilterCharacters)
             .arg(PromotionLimits::MaxFilterPieces);
     return QString();
-}
-
-bool MatchesFilterTerms(const QString &filter, const QString &text)
-{
-    return CPromotionFilter(filter).Matches(text.toCaseFolded());
 }
 
 QJsonObject PromotionCandidate::ToJson() const

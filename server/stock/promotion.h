@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/stock/stocktotals.h"
+#include "shared/filterterms.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -97,8 +98,3 @@ private:
 
 // The sentence refusing a candidates filter beyond PromotionLimits; empty when it is within them.
 QString PromotionFilterRefusal(const QString &filter);
-
-// Whether text fits the filter: pieces split at ";" or ",", trimmed, empty ones dropped; no
-// piece fits everything. A piece without "*" or "?" fits when text contains it; one with them
-// must fit the whole text, "*" any run of characters and "?" one. Case is ignored.
-bool MatchesFilterTerms(const QString &filter, const QString &text);

@@ -196,6 +196,12 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/schedule/job"), R"({"ownerTable":"assemblies","ownerId":"AS1","machineId":"MC1"})"}},
         {QStringLiteral("DELETE /api/schedule/job"),
          {QStringLiteral("/api/schedule/job?table=assemblies&key=AS1"), {}}},
+        // A machine that exists, and a status body that the status rules refuse.
+        {QStringLiteral("GET /api/machine-time"), {QStringLiteral("/api/machine-time?year=2026"), {}}},
+        {QStringLiteral("PUT /api/machines/<arg>/status"),
+         {QStringLiteral("/api/machines/MC1/status"), R"({"status":"Offline"})"}},
+        {QStringLiteral("GET /api/machines/<arg>/status-history"),
+         {QStringLiteral("/api/machines/MC1/status-history?limit=5"), {}}},
         // The planning routes on a template that is there, so that an allowed caller is answered.
         {QStringLiteral("POST /api/assembly-templates/<arg>/reload-machine-attributes"),
          {QStringLiteral("/api/assembly-templates/T1/reload-machine-attributes"), {}}},

@@ -1,0 +1,181 @@
+#include "server/machines/machineroutes.h"
+
+#include "server/api/apiserver.h"
+#include "server/api/outcome.h"
+#include "server/catalogue/attributegroup.h"
+#include "server/db/amounts.h"
+#include "server/db/results.h"
+#include "server/machines/hours.h"
+#include "server/machines/jobmachineload.h"
+#include "server/machines/machine.h"
+#include "server/machines/machinematching.h"
+#include "server/machines/machinerules.h"
+#include "server/machines/machinestatus.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QUrlQuery>
+
+namespace {
+
+const QString machinesArea = QStringLiteral("machines");
+// The pick lists name no more attribute groups than this.
+constexpr int MaxAttributeGroups = 1000;
+// A history asked for without a readable limit.
+constexpr int DefaultHistoryLimit = 100;
+constexpr int MaxHistoryLimit = 1000;
+// The years the machine time is kept for; 9999 has no next year to end it.
+constexpr int FirstYear = 1900;
+constexpr int LastYear = 9998;
+
+QString queryItem(const RouteContext &context, const QString &key)
+{
+    return QUrlQuery(context.request.url()).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QString noMachineText(const QString &id)
+{
+    return QStringLiteral("no machine with ID %1").arg(id);
+}
+
+QString historyNotReadText()
+{
+    return QStringLiteral("The history could not be read.");
+}
+
+} // namespace
+
+const CDBFieldTable<CMachineStatusBody> &MachineStatusBodyFields()
+{
+    static const CDBFieldTable<CMachineStatusBody> table({
+        BodyText(QStringLiteral("status"), &CMachineStatusBody::Status).Loosely(),
+        BodyText(QStringLiteral("reason"), &CMachineStatusBody::Reason).Loosely(),
+    });
+    return table;
+}
+
+void ApiServer::registerMachineRoutes()
+{
+    using Handler = HttpResponse (MachineRoutes::*)(const RouteContext &);
+    const auto machines = [](Handler handler) {
+        return GuardedHandler([handler](const RouteContext &context) { return (MachineRoutes().*handler)(context); });
+    };
+    const RouteAccess view = RouteAccess::right(machinesArea, PermissionVerb::Read);
+    addRoute(QStringLiteral("/api/machine-attribute-choices"), HttpMethod::Get, view.withDatabase(),
+             machines(&MachineRoutes::getMachineAttributeChoices));
+    // The time is put down for assemblies: their right after the machines'.
+    addRoute(QStringLiteral("/api/machine-time"), HttpMethod::Get,
+             view.andRight(QStringLiteral("assemblies"), PermissionVerb::Read).withDatabase(),
+             machines(&MachineRoutes::getMachineTime));
+    addRoute(QStringLiteral("/api/machines/<arg>/status"), HttpMethod::Put,
+             RouteAccess::right(machinesArea, PermissionVerb::Change).withBody().withDatabase(),
+             machines(&MachineRoutes::putMachineStatus));
+    addRoute(QStringLiteral("/api/machines/<arg>/status-history"), HttpMethod::Get, view.withDatabase(),
+             machines(&MachineRoutes::getMachineStatusHistory));
+}
+
+HttpResponse MachineRoutes::getMachineAttributeChoices(const RouteContext &context)
+{
+    IDatabaseConnection &db = context.database();
+    QList<CMachineAttributeChoice> choices;
+    QString error;
+    if (!MachineAttributeChoices(db, choices, error)) {
+        qCWarning(lcMachines).noquote() << QStringLiteral("reading the machines' attribute names failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The machines' attributes could not be read."));
+    }
+    QJsonArray names;
+    for (const CMachineAttributeChoice &choice : std::as_const(choices))
+        names.append(choice.ToJson());
+    // The groups only add to the pick lists: without them the names still serve.
+    QList<CDBRecord_MachineAttributeGroup> groups;
+    if (CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>::List(db, groups, error, MaxAttributeGroups)
+        != DBResult::Done)
+        qCWarning(lcMachines).noquote() << QStringLiteral("reading the machine attribute groups failed: %1").arg(error);
+    QJsonArray groupNames;
+    for (const CDBRecord_MachineAttributeGroup &group : std::as_const(groups))
+        groupNames.append(group.Name);
+    return HttpResponse(QJsonObject{{QStringLiteral("names"), names}, {QStringLiteral("groups"), groupNames}});
+}
+
+HttpResponse MachineRoutes::getMachineTime(const RouteContext &context)
+{
+    bool ok = false;
+    const int year = queryItem(context, QStringLiteral("year")).toInt(&ok, 10);
+    if (!ok || year < FirstYear || year > LastYear)
+        return errorResponse(400, QStringLiteral("Say which year: ?year=2026."));
+    QList<MachineLoadRow> rows;
+    qint64 totalCents = 0;
+    QString error;
+    if (!MachineLoadOfYear(context.database(), year, rows, totalCents, error)) {
+        qCWarning(lcMachines).noquote() << QStringLiteral("the machine time of %1 failed: %2").arg(year).arg(error);
+        return errorResponse(500, QStringLiteral("The machine time could not be read."));
+    }
+    QJsonArray array;
+    QString totalHours = QStringLiteral("0");
+    for (const MachineLoadRow &row : std::as_const(rows)) {
+        array.append(MachineLoadToJson(row));
+        totalHours = TotalHoursText(totalHours, row.total, QString());
+    }
+    return HttpResponse(QJsonObject{{QStringLiteral("year"), year},
+                                    {QStringLiteral("rows"), array},
+                                    {QStringLiteral("totalHours"), totalHours},
+                                    {QStringLiteral("totalCost"), FormatCents(totalCents)}});
+}
+
+HttpResponse MachineRoutes::putMachineStatus(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    CMachineStatusBody body;
+    QString error;
+    // Loose texts: nothing in a JSON object is refused here.
+    MachineStatusBodyFields().ReadChecked(context.body, body, error);
+    IDatabaseConnection &db = context.database();
+    const Outcome changed = checkedWriteOutcome(
+        CDBAccess_Machines::SetStatus(db, id, body.Status, body.Reason, context.caller.userName, now, error));
+    if (GuardAnswer refused =
+            answerOutcome(changed, error,
+                          OutcomeAnswers(lcMachines, QStringLiteral("changing the status of machine %1").arg(id),
+                                         QStringLiteral("The status could not be changed."))
+                              .on(Outcome::NotFound, 404, noMachineText(id))
+                              .onErrorText(Outcome::Refused, 400)))
+        return std::move(*refused);
+    CDBRecord_Machine machine;
+    if (CDBAccess_Machines::Get(db, id, machine, error) != DBResult::Done) {
+        qCWarning(lcMachines).noquote()
+            << QStringLiteral("reading machine %1 after its status change failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The status was changed, but the machine could not be read back."));
+    }
+    return HttpResponse(machine.ToJson());
+}
+
+HttpResponse MachineRoutes::getMachineStatusHistory(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    CDBRecord_Machine machine;
+    QString error;
+    const Outcome found = dbOutcome(CDBAccess_Machines::Get(db, id, machine, error));
+    if (GuardAnswer refused = answerOutcome(found, error,
+                                            OutcomeAnswers(lcMachines, QStringLiteral("looking up machine %1").arg(id),
+                                                           historyNotReadText())
+                                                .on(Outcome::NotFound, 404, noMachineText(id))))
+        return std::move(*refused);
+    bool ok = false;
+    const qint64 asked = queryItem(context, QStringLiteral("limit")).toLongLong(&ok, 10);
+    const int limit = ok ? int(qBound(qint64(1), asked, qint64(MaxHistoryLimit))) : DefaultHistoryLimit;
+    QList<CDBRecord_MachineStatusChange> changes;
+    int total = 0;
+    if (!CDBAccess_MachineStatusHistory::ListByMachine(db, id, limit, changes, total, error)) {
+        qCWarning(lcMachines).noquote()
+            << QStringLiteral("reading the status history of machine %1 failed: %2").arg(id, error);
+        return errorResponse(500, historyNotReadText());
+    }
+    QJsonArray history;
+    for (const CDBRecord_MachineStatusChange &change : std::as_const(changes))
+        history.append(change.ToJson());
+    return HttpResponse(QJsonObject{{QStringLiteral("machineId"), id},
+                                    {QStringLiteral("status"), machine.Status},
+                                    {QStringLiteral("history"), history},
+                                    {QStringLiteral("total"), total}});
+}

@@ -1,0 +1,203 @@
+#include "server/production/jobroutes.h"
+
+#include "server/api/apilog.h"
+#include "server/api/apiserver.h"
+#include "server/db/fieldtable.h"
+#include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
+#include "server/machines/schedule.h"
+#include "server/production/build.h"
+#include "server/production/costviews.h"
+#include "server/production/job.h"
+#include "server/stock/lotfields.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace {
+
+// Where a job's builds put the lots they make: texts whatever the body holds.
+struct JobBuildBody
+{
+    QString Location1;
+    QString Location2;
+    QString Location3;
+    QString Location4;
+
+    QStringList Locations() const { return {Location1, Location2, Location3, Location4}; }
+};
+
+const CDBFieldTable<JobBuildBody> &JobBuildFields()
+{
+    static const CDBFieldTable<JobBuildBody> table({
+        BodyText(LocationKey(0), &JobBuildBody::Location1).Loosely(),
+        BodyText(LocationKey(1), &JobBuildBody::Location2).Loosely(),
+        BodyText(LocationKey(2), &JobBuildBody::Location3).Loosely(),
+        BodyText(LocationKey(3), &JobBuildBody::Location4).Loosely(),
+    });
+    return table;
+}
+
+// Steps carry milliseconds into what they write, so changes within one second keep their order.
+QString nowWithMilliseconds()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QString noJobText(const QString &id)
+{
+    return QStringLiteral("no job with ID %1").arg(id);
+}
+
+// One assembly of the view with its place on the schedule; the texts are empty when it has none.
+QJsonObject AssemblyWithSchedule(const CDBJobAssemblyLine &line, const CDBRecord_ScheduleEntry *entry)
+{
+    const CDBRecord_ScheduleEntry none;
+    const CDBRecord_ScheduleEntry &on = entry ? *entry : none;
+    QJsonObject object = JobAssembliesToJson(line);
+    object.insert(QStringLiteral("scheduled"), entry != nullptr);
+    object.insert(QStringLiteral("machineId"), on.MachineID);
+    object.insert(QStringLiteral("machineName"), on.MachineName);
+    object.insert(QStringLiteral("startsAt"), on.StartsAt);
+    object.insert(QStringLiteral("endsAt"), on.EndsAt);
+    object.insert(QStringLiteral("scheduleProblem"), on.Problem);
+    return object;
+}
+
+// The job view of the path's job, or the answer when it cannot be made.
+HttpResponse JobView(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    CDBRecord_Job job;
+    QString error;
+    const int found = CDBAccess_Jobs::Get(db, id, job, error);
+    if (found == DBResult::NotFound)
+        return errorResponse(404, noJobText(id));
+    if (found != DBResult::Done) {
+        qCWarning(lcApi).noquote() << QStringLiteral("loading job %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The job could not be read."));
+    }
+    CDBJobCostSummary summary;
+    if (!CDBAccess_Jobs::GetCostSummary(db, id, summary, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the assemblies of job %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The job's assemblies could not be read."));
+    }
+    // An unreadable schedule leaves the assemblies unscheduled: the rest of the view stands.
+    QMap<QString, CDBRecord_ScheduleEntry> schedule;
+    if (!CDBAccess_Schedule::ListForJob(db, id, schedule, error)) {
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("reading the schedule of the assemblies of job %1 failed: %2").arg(id, error);
+        schedule.clear();
+    }
+    QJsonArray assemblies;
+    int scheduled = 0;
+    for (const CDBJobAssemblyLine &line : std::as_const(summary.assemblies)) {
+        const auto entry = schedule.constFind(line.id);
+        const bool onSchedule = entry != schedule.cend();
+        assemblies.append(AssemblyWithSchedule(line, onSchedule ? &entry.value() : nullptr));
+        scheduled += onSchedule ? 1 : 0;
+    }
+    QJsonArray lines;
+    for (const CDBAssemblyPartLine &line : std::as_const(summary.lines))
+        lines.append(AssemblyNeedsToJson(line));
+
+    QJsonObject answer = job.ToJson();
+    answer.insert(QStringLiteral("status"), JobStateOf(summary));
+    answer.insert(QStringLiteral("planned"), summary.planned);
+    answer.insert(QStringLiteral("reserved"), summary.reserved);
+    answer.insert(QStringLiteral("built"), summary.built);
+    answer.insert(QStringLiteral("assemblies"), assemblies);
+    answer.insert(QStringLiteral("lines"), lines);
+    answer.insert(QStringLiteral("totalCost"), summary.totalCost);
+    answer.insert(QStringLiteral("complete"), summary.complete);
+    answer.insert(QStringLiteral("estimated"), summary.estimated);
+    answer.insert(QStringLiteral("scheduledAssemblies"), scheduled);
+
+    bool hasEntry = false;
+    CDBRecord_ScheduleEntry own;
+    QString problem;
+    QList<ScheduleMachineOption> options;
+    if (CDBAccess_Schedule::LoadForOwner(db, QStringLiteral("jobs"), id, utcNowText(), hasEntry, own, problem, options,
+                                         error)
+        == DBResult::Error)
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the schedule of job %1 failed: %2").arg(id, error);
+    answer.insert(QStringLiteral("ownSchedule"), hasEntry ? own.ToJson() : QJsonObject());
+    return HttpResponse(answer);
+}
+
+} // namespace
+
+void JobRoutes::registerOn(ApiServer &api)
+{
+    using Method = HttpMethod;
+    const QString jobs = QStringLiteral("/api/jobs/<arg>/");
+    api.addRoute(jobs + QStringLiteral("assemblies"), Method::Get,
+                 RouteAccess::right(QStringLiteral("jobs"), PermissionVerb::Read)
+                     .andRight(QStringLiteral("assemblies"), PermissionVerb::Read)
+                     .withDatabase(),
+                 &JobRoutes::getJobAssemblies);
+    // The steps set stock aside, give it back or use it up: its right too. A job's right
+    // beyond reading is not asked: the steps change its assemblies, not the job.
+    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
+                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
+    api.addRoute(jobs + QStringLiteral("reserve"), Method::Post, step.withDatabase(), &JobRoutes::postJobReserve);
+    api.addRoute(jobs + QStringLiteral("release"), Method::Post, step.withDatabase(), &JobRoutes::postJobRelease);
+    api.addRoute(jobs + QStringLiteral("build"), Method::Post, step.withBody().withDatabase(),
+                 &JobRoutes::postJobBuild);
+}
+
+HttpResponse JobRoutes::getJobAssemblies(const RouteContext &context)
+{
+    return JobView(context);
+}
+
+bool JobRoutes::jobIsMissing(const RouteContext &context)
+{
+    CDBRecord_Job job;
+    QString error;
+    return CDBAccess_Jobs::Get(context.database(), context.argument(), job, error) == DBResult::NotFound;
+}
+
+HttpResponse JobRoutes::stepAnswer(const RouteContext &context, const QString &word, int result, const QString &error)
+{
+    if (result == CheckedWrite::Done)
+        return JobView(context);
+    // The engine names no missing job (the look-up before it did): both of its refusals are one.
+    if (result == CheckedWrite::NotFound || result == CheckedWrite::Refused)
+        return errorResponse(409, error);
+    qCWarning(lcApi).noquote() << QStringLiteral("%1 of job %2 failed: %3").arg(word, context.argument(), error);
+    return errorResponse(500, QStringLiteral("That could not be done; nothing was changed."));
+}
+
+HttpResponse JobRoutes::postJobReserve(const RouteContext &context)
+{
+    if (jobIsMissing(context))
+        return errorResponse(404, noJobText(context.argument()));
+    QString error;
+    const int result = CDBAccess_Jobs::Reserve(context.database(), context.argument(), context.caller.userName,
+                                               nowWithMilliseconds(), error);
+    return stepAnswer(context, QStringLiteral("reserve"), result, error);
+}
+
+HttpResponse JobRoutes::postJobRelease(const RouteContext &context)
+{
+    if (jobIsMissing(context))
+        return errorResponse(404, noJobText(context.argument()));
+    QString error;
+    const int result = CDBAccess_Jobs::Release(context.database(), context.argument(), error);
+    return stepAnswer(context, QStringLiteral("release"), result, error);
+}
+
+HttpResponse JobRoutes::postJobBuild(const RouteContext &context)
+{
+    if (jobIsMissing(context))
+        return errorResponse(404, noJobText(context.argument()));
+    JobBuildBody body;
+    QString error;
+    // Loose texts: nothing in a JSON object is refused.
+    JobBuildFields().ReadChecked(context.body, body, error);
+    const int result = CDBAccess_Jobs::Build(context.database(), context.argument(), body.Locations(),
+                                             context.caller.userName, nowWithMilliseconds(), error);
+    return stepAnswer(context, QStringLiteral("build"), result, error);
+}
