@@ -1,6 +1,7 @@
-// The body of a plan-assembly request as its reader takes it: "name" and "machineModel" as
-// texts, "quantity" as a text or a JSON number, anything else as empty, all trimmed; a body
-// is never refused. The JSON object is the input.
+// The bodies of the planning routes as their readers take them. Plan-assembly: "name" and
+// "machineModel" as texts, "quantity" as a text or a JSON number, anything else as empty, all
+// trimmed; apply-times: "machineModel" as it came when a text, else empty. Neither is ever
+// refused. The JSON object is the input.
 #include "fuzz/fuzzsupport.h"
 
 #include "server/machines/planroutes.h"
@@ -32,5 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(body.Name == expected(json, "name", false), "the name is the text sent, trimmed");
     FUZZ_CHECK(body.MachineModel == expected(json, "machineModel", false), "the model is the text sent, trimmed");
     FUZZ_CHECK(body.Quantity == expected(json, "quantity", true), "the quantity is the text or number sent");
+
+    CApplyTimesBody times;
+    FUZZ_CHECK(ReadApplyTimesBody(json, times, error), "an apply-times body is never refused: " + error);
+    const QJsonValue model = json.value(QStringLiteral("machineModel"));
+    FUZZ_CHECK(times.MachineModel == (model.isString() ? model.toString() : QString()),
+               "the model is the text sent, as it came");
     return 0;
 }
