@@ -183,13 +183,14 @@ TEST_P(PlanRoutes, ARefusedPlanLeavesNothingStored)
          {{"name", "Run"}, {"quantity", 999999}, {"machineModel", "Lathe"}},
          400,
          "999999 of them would need more of part STEEL than a quantity can say (2 each)."},
+        {"T-1", {{"name", "  "}, {"quantity", 1}}, 400, "Name is required."},
         {"T-9", {{"name", "Run"}, {"quantity", 1}}, 404, "no assembly template with ID T-9"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         const HttpReply reply = post("/api/assembly-templates/" + c.templateId + "/plan-assembly", c.body);
         EXPECT_EQ(reply.status, c.status) << reply.body.constData();
-        EXPECT_EQ(reply.errorMessage(), QLatin1String(c.message));
+        EXPECT_EQ(reply.errorMessage(), QLatin1String(c.message)) << reply.body.constData();
         EXPECT_EQ(stored(), NothingStored);
     }
 }
