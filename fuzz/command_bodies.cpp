@@ -1,7 +1,7 @@
 // A command's body read through a field table of every kind a body brings: texts loose and
-// strict, a whole number, a loose true/false, lists of texts loose, distinct and strict, and
-// an object of texts; read whole with its checks, and as a change of a stored record. The
-// JSON object is the input.
+// strict, a text that may come as a number, a whole number, a loose true/false, lists of
+// texts loose, distinct and strict, and an object of texts; read whole with its checks, and
+// as a change of a stored record. The JSON object is the input.
 #include "fuzz/fuzzsupport.h"
 
 #include "server/db/fieldtable.h"
@@ -16,6 +16,7 @@ struct Body
     QString Loose;
     QString Strict;
     QString Refused;
+    QString Amount;
     int Count = 0;
     bool Flag = false;
     QStringList Keys;
@@ -37,6 +38,7 @@ const CDBFieldTable<Body> &Fields()
         BodyText(QStringLiteral("loose"), &Body::Loose).Loosely().Trimmed(),
         BodyText(QStringLiteral("strict"), &Body::Strict).MaxLength(QStringLiteral("Strict"), 20),
         BodyText(QStringLiteral("refused"), &Body::Refused).Refusing(QStringLiteral("refused must be text.")),
+        BodyText(QStringLiteral("amount"), &Body::Amount).TakingNumbers().Trimmed(),
         BodyNumber(QStringLiteral("count"), &Body::Count).Refusing(QStringLiteral("A whole count.")),
         BodyFlag(QStringLiteral("flag"), &Body::Flag).Loosely(),
         BodyTexts(QStringLiteral("keys"), &Body::Keys).Loosely().Distinct(),
@@ -66,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(name == name.trimmed(), "names are trimmed");
         FUZZ_CHECK(body.Loose == body.Loose.trimmed(), "the loose text is trimmed");
         FUZZ_CHECK(body.Strict.size() <= 20, "the strict text's limit held");
+        const QJsonValue amount = json.value(QStringLiteral("amount"));
+        FUZZ_CHECK(body.Amount
+                       == (amount.isDouble()   ? amount.toVariant().toString().trimmed()
+                           : amount.isString() ? amount.toString().trimmed()
+                                               : QString()),
+                   "an amount is its text or its number's, anything else none");
     } else {
         FUZZ_CHECK(!error.isEmpty(), "a refused body says why");
         FUZZ_CHECK(body.Count == -7, "a refused body leaves out as it was");

@@ -82,9 +82,6 @@ QString CTimeSuggestion::Text() const
 
 QJsonObject CTemplateBuild::ToJson() const
 {
-    QJsonArray parts;
-    for (const CPartShare &share : perPart)
-        parts.append(share.ToJson());
     return QJsonObject{
         {QStringLiteral("id"), id},
         {QStringLiteral("name"), name},
@@ -97,7 +94,7 @@ QJsonObject CTemplateBuild::ToJson() const
         {QStringLiteral("wasteCost"), wasteCost},
         {QStringLiteral("totalCost"), totalCost},
         {QStringLiteral("perPiece"), perPiece},
-        {QStringLiteral("perPart"), parts},
+        {QStringLiteral("perPart"), JsonArrayOf(perPart)},
         {QStringLiteral("plannedHours"), plannedHours},
         {QStringLiteral("plannedCost"), plannedCost},
     };

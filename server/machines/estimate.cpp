@@ -11,15 +11,6 @@
 
 namespace {
 
-template <typename T>
-QJsonArray ArrayOf(const QList<T> &items)
-{
-    QJsonArray array;
-    for (const T &item : items)
-        array.append(item.ToJson());
-    return array;
-}
-
 // The per-piece text of the summary: the option's low cost per piece, or each made part's
 // when a build makes more than one part.
 QString PerPieceText(const CMachineOption &option)
@@ -69,12 +60,12 @@ QJsonObject CMachineOption::ToJson() const
         {QStringLiteral("totalHigh"), totalHigh},
         {QStringLiteral("perPieceLow"), perPieceLow},
         {QStringLiteral("perPieceHigh"), perPieceHigh},
-        {QStringLiteral("perPart"), ArrayOf(perPart)},
+        {QStringLiteral("perPart"), JsonArrayOf(perPart)},
         {QStringLiteral("machineId"), machineId},
         {QStringLiteral("machineName"), machineName},
         {QStringLiteral("complete"), complete},
         {QStringLiteral("note"), note},
-        {QStringLiteral("waste"), ArrayOf(waste)},
+        {QStringLiteral("waste"), JsonArrayOf(waste)},
     };
 }
 
@@ -98,7 +89,7 @@ QJsonObject CMachineOptions::ToJson() const
         {QStringLiteral("partsComplete"), partsComplete},
         {QStringLiteral("requires"), QJsonArray::fromStringList(requirements)},
         {QStringLiteral("summary"), SummaryText()},
-        {QStringLiteral("options"), ArrayOf(options)},
+        {QStringLiteral("options"), JsonArrayOf(options)},
     };
 }
 

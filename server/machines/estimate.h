@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -11,6 +12,16 @@ struct CDBMadePart;
 // What N builds of an assembly template would cost on each machine model the template puts
 // down. Money is cents, hours hundredths and quantities thousandths, all in 64-bit integers;
 // a figure that would not fit is shown as not known, never wrapped.
+
+// Each item's ToJson, in order.
+template <typename T>
+QJsonArray JsonArrayOf(const QList<T> &items)
+{
+    QJsonArray array;
+    for (const T &item : items)
+        array.append(item.ToJson());
+    return array;
+}
 
 // One made part's share of a cost, per piece.
 struct CPartShare

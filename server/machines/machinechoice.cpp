@@ -9,6 +9,7 @@
 #include "server/machines/requirement.h"
 #include "server/production/assemblytemplate.h"
 
+#include <QSet>
 #include <QUuid>
 
 #include <optional>
@@ -25,11 +26,12 @@ bool ChooseMachineForAssembly(IDatabaseConnection &db, const QString &assemblyId
     if (!MachinesFittingAssembly(db, AssemblyOwnerTable(), assemblyId, limited, fitting, preferred, error)
         || !CDBAccess_Machines::ListWithRates(db, machines, error))
         return false;
+    const QSet<QString> fits(fitting.cbegin(), fitting.cend());
     // The lowest known rate so far; none while only a machine without one is taken.
     std::optional<qint64> lowest;
     for (const CMachineRate &machine : std::as_const(machines)) {
         if (machine.model.isEmpty() || !SameText(machine.model, machineModel)
-            || (limited && !fitting.contains(machine.id)))
+            || (limited && !fits.contains(machine.id)))
             continue;
         qint64 cents = 0;
         const bool known = !machine.hourlyRate.isEmpty() && ParseFixedDecimal(machine.hourlyRate, 2, cents);

@@ -5,9 +5,11 @@
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/machines/buildstats.h"
 #include "server/machines/estimate.h"
 #include "server/machines/machinechoice.h"
 #include "server/machines/requirement.h"
+#include "server/machines/templatebuilds.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -22,6 +24,14 @@ const CDBFieldTable<CPlanAssemblyBody> &PlanAssemblyFields()
         BodyText(QStringLiteral("name"), &CPlanAssemblyBody::Name).Loosely().Trimmed(),
         BodyText(QStringLiteral("quantity"), &CPlanAssemblyBody::Quantity).TakingNumbers().Trimmed(),
         BodyText(QStringLiteral("machineModel"), &CPlanAssemblyBody::MachineModel).Loosely().Trimmed(),
+    });
+    return table;
+}
+
+const CDBFieldTable<CApplyTimesBody> &ApplyTimesFields()
+{
+    static const CDBFieldTable<CApplyTimesBody> table({
+        BodyText(QStringLiteral("machineModel"), &CApplyTimesBody::MachineModel).Loosely(),
     });
     return table;
 }
@@ -48,6 +58,11 @@ bool ReadPlanAssemblyBody(const QJsonObject &json, CPlanAssemblyBody &body, QStr
     return PlanAssemblyFields().ReadChecked(json, body, error);
 }
 
+bool ReadApplyTimesBody(const QJsonObject &json, CApplyTimesBody &body, QString &error)
+{
+    return ApplyTimesFields().ReadChecked(json, body, error);
+}
+
 void ApiServer::registerPlanRoutes()
 {
     const auto plan = [this](HttpResponse (PlanRoutes::*handler)(const RouteContext &)) {
@@ -67,6 +82,12 @@ void ApiServer::registerPlanRoutes()
                  .withBody()
                  .withDatabase(),
              plan(&PlanRoutes::postPlanAssembly));
+    addRoute(base + QStringLiteral("apply-times"), HttpMethod::Post,
+             RouteAccess::right(TemplatesArea, PermissionVerb::Change).withBody().withDatabase(),
+             plan(&PlanRoutes::postApplyTimes));
+    addRoute(base + QStringLiteral("builds"), HttpMethod::Get,
+             RouteAccess::right(TemplatesArea, PermissionVerb::Read).withDatabase(),
+             plan(&PlanRoutes::getTemplateBuilds));
 }
 
 HttpResponse PlanRoutes::postReloadMachineAttributes(const RouteContext &context)
@@ -162,4 +183,64 @@ HttpResponse PlanRoutes::postPlanAssembly(const RouteContext &context)
     answer.insert(QStringLiteral("machineName"), plan.machineName);
     answer.insert(QStringLiteral("message"), plan.message);
     return HttpResponse(answer, HttpResponse::StatusCode::Created);
+}
+
+HttpResponse PlanRoutes::postApplyTimes(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    CApplyTimesBody body;
+    QString error;
+    if (!ReadApplyTimesBody(context.body, body, error))
+        return errorResponse(400, error);
+    CTimeSuggestion applied;
+    switch (CDBAccess_TemplateMachines::ApplyBuildTimes(context.database(), id, body.MachineModel, applied, error)) {
+    case CheckedWrite::Done:
+        break;
+    case CheckedWrite::NotFound:
+        return NoTemplate(id);
+    case CheckedWrite::Refused:
+        return errorResponse(409, error);
+    default:
+        qCWarning(lcApi).noquote() << QStringLiteral("updating the times of template %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("The template's times could not be updated."));
+    }
+    const QString message =
+        QStringLiteral("The template now says %1 h to set up, %2 h a %5 and %3 h to tear down for %4.")
+            .arg(applied.setupHours, applied.runHours, applied.teardownHours, applied.machineModel,
+                 applied.piecesPerBuild <= 1 ? QStringLiteral("piece") : QStringLiteral("build"));
+    return HttpResponse(
+        QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("suggestion"), applied.ToJson()}});
+}
+
+HttpResponse PlanRoutes::getTemplateBuilds(const RouteContext &context)
+{
+    const QString &id = context.argument();
+    IDatabaseConnection &db = context.database();
+    CTemplateBuilds builds;
+    QString error;
+    const int result = BuildsOfTemplate(db, id, builds, error);
+    if (result == DBResult::NotFound)
+        return NoTemplate(id);
+    if (result != DBResult::Done) {
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("reading what was built from template %1 failed: %2").arg(id, error);
+        return errorResponse(500, QStringLiteral("What was built from the template could not be read."));
+    }
+    // The suggestions are a hint beside the builds: without them the view still stands.
+    QList<CTimeSuggestion> suggestions;
+    if (!BuildTimeSuggestions(db, id, suggestions, error)) {
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("working out what the builds of template %1 suggest failed: %2").arg(id, error);
+        suggestions.clear();
+    }
+    return HttpResponse(QJsonObject{
+        {QStringLiteral("builds"), JsonArrayOf(builds.builds)},
+        {QStringLiteral("pieces"), builds.pieces},
+        {QStringLiteral("perPiece"), builds.perPiece},
+        {QStringLiteral("plannedPerPiece"), builds.plannedPerPiece},
+        {QStringLiteral("suggestions"), JsonArrayOf(suggestions)},
+        {QStringLiteral("waste"), JsonArrayOf(builds.waste)},
+        {QStringLiteral("wasteSummary"), WasteOfBuildsText(builds)},
+        {QStringLiteral("summary"), builds.SummaryText()},
+    });
 }

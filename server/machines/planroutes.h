@@ -20,6 +20,12 @@ class RouteContext;
 //        cheapest fitting machine of the model put down at the template's times; 201 with the
 //        assembly, "machineId", "machineName" and "message" (add assemblies, then view
 //        assemblyTemplates)
+//   POST /api/assembly-templates/<id>/apply-times  {"machineModel"}: the times the builds
+//        suggest for the model written into the template: {"message", "suggestion"} (change
+//        assemblyTemplates)
+//   GET  /api/assembly-templates/<id>/builds  what the template's builds took against the
+//        plan: {"builds", "pieces", "perPiece", "plannedPerPiece", "suggestions", "waste",
+//        "wasteSummary", "summary"} (view assemblyTemplates)
 // The caller and its rights are settled before a body is read: nobody has the server parse
 // what they send before that.
 
@@ -35,6 +41,15 @@ struct CPlanAssemblyBody
 // Reads the body; false with the 400 sentence when it cannot be taken.
 bool ReadPlanAssemblyBody(const QJsonObject &json, CPlanAssemblyBody &body, QString &error);
 
+// What an apply-times body asks for: the model as text (a missing one or one of another kind
+// reads as empty).
+struct CApplyTimesBody
+{
+    QString MachineModel;
+};
+
+bool ReadApplyTimesBody(const QJsonObject &json, CApplyTimesBody &body, QString &error);
+
 class PlanRoutes : public ApiRouteFamily
 {
 public:
@@ -43,4 +58,6 @@ public:
     HttpResponse postReloadMachineAttributes(const RouteContext &context);
     HttpResponse getMachineOptions(const RouteContext &context);
     HttpResponse postPlanAssembly(const RouteContext &context);
+    HttpResponse postApplyTimes(const RouteContext &context);
+    HttpResponse getTemplateBuilds(const RouteContext &context);
 };

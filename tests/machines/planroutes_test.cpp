@@ -183,13 +183,14 @@ TEST_P(PlanRoutes, ARefusedPlanLeavesNothingStored)
          {{"name", "Run"}, {"quantity", 999999}, {"machineModel", "Lathe"}},
          400,
          "999999 of them would need more of part STEEL than a quantity can say (2 each)."},
+        {"T-1", {{"name", "  "}, {"quantity", 1}}, 400, "Name is required."},
         {"T-9", {{"name", "Run"}, {"quantity", 1}}, 404, "no assembly template with ID T-9"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         const HttpReply reply = post("/api/assembly-templates/" + c.templateId + "/plan-assembly", c.body);
         EXPECT_EQ(reply.status, c.status) << reply.body.constData();
-        EXPECT_EQ(reply.errorMessage(), QLatin1String(c.message));
+        EXPECT_EQ(reply.errorMessage(), QLatin1String(c.message)) << reply.body.constData();
         EXPECT_EQ(stored(), NothingStored);
     }
 }
@@ -228,7 +229,6 @@ TEST_P(PlanRoutes, APlanThatFailsAtAnyStepIsLoggedAndLeavesNoAssembly)
 
 TEST_P(PlanRoutes, TheCallerIsKnownBeforeTheBodyIsRead)
 {
-    const QByteArray path = "/api/assembly-templates/T-1/plan-assembly";
     const struct
     {
         const char *what;
@@ -243,16 +243,18 @@ TEST_P(PlanRoutes, TheCallerIsKnownBeforeTheBodyIsRead)
         {"known, no JSON", AdminKey, "application/json", "{not json", 400},
         {"known, another type", AdminKey, "text/plain", "{}", 415},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        HttpCall call;
-        call.method = "POST";
-        call.path = path;
-        call.header("Content-Type", c.contentType);
-        call.body = c.body;
-        if (!c.token.isEmpty())
-            call.bearer(c.token);
-        EXPECT_EQ(server->send(call).status, c.status);
+    for (const char *route : {"plan-assembly", "apply-times"}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(route) + ": " + c.what);
+            HttpCall call;
+            call.method = "POST";
+            call.path = QByteArray("/api/assembly-templates/T-1/") + route;
+            call.header("Content-Type", c.contentType);
+            call.body = c.body;
+            if (!c.token.isEmpty())
+                call.bearer(c.token);
+            EXPECT_EQ(server->send(call).status, c.status);
+        }
     }
     EXPECT_EQ(stored(), NothingStored);
 }
@@ -386,4 +388,184 @@ TEST_P(PlanRoutes, MachineOptionsForNBuilds)
         EXPECT_TRUE(answer.value("summary").toString().contains(best.value("machineModel").toString()))
             << answer.value("summary").toString().toStdString();
     }
+}
+
+namespace {
+
+// Three Lathe builds of T-5 (one piece a build) and of T-6 (two pieces a build), and two on the
+// Mill of T-5: 1 h to set up, 9 h of running over 4 builds and 0.5 h to tear down, on average.
+class TemplateBuildRoutes : public PlanRoutes
+{
+protected:
+    void SetUp() override
+    {
+        PlanRoutes::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char *id : {"T-5", "T-6"}) {
+            const QString t = QLatin1String(id);
+            templateOf(t, t == QLatin1String("T-5") ? QStringLiteral("Panel") : QStringLiteral("Pair"), "FRAME");
+            templateMachine(t, "Lathe", "0.75", "", "0.5");
+            templateMachine(t, "Mill", "1", "1", "1");
+            built(t + "-A1", t, "1", "30.00", "2026-03-01T10:00:00Z");
+            built(t + "-A2", t, " 1 ", "20.00", "2026-03-02T10:00:00Z");
+            built(t + "-A3", t, "2", "40.00", "2026-03-03T10:00:00Z");
+            jobMachine(t + "-A1", "M-ALPHA", "0.5", "1.5", "0.25");
+            jobMachine(t + "-A1", "M-BETA", "0.5", "1.5", "0.25");
+            jobMachine(t + "-A2", "M-ALPHA", "1.00", "3.00", "0.50");
+            jobMachine(t + "-A3", "M-GAMMA", "1", "3", "0.5");
+            jobMachine(t + "-A1", "M-DELTA", "2", "2", "2");
+            jobMachine(t + "-A2", "M-DELTA", "2", "2", "2");
+        }
+        output("T-6", "FRAME", "2", "");
+    }
+
+    void built(const QString &id, const QString &templateId, const QString &quantity, const QString &totalCost,
+               const QString &dateBuilt)
+    {
+        put(AssembliesTableTemplate(), {{"ID", id},
+                                        {"Name", "Run " + id},
+                                        {"TemplateID", templateId},
+                                        {"PartID", "FRAME"},
+                                        {"Quantity", quantity},
+                                        {"Status", "Built"},
+                                        {"TotalCost", totalCost},
+                                        {"DateBuilt", dateBuilt}});
+    }
+    HttpReply builds(const QByteArray &templateId)
+    {
+        return server->send("GET", "/api/assembly-templates/" + templateId + "/builds", AdminKey);
+    }
+    HttpReply apply(const QByteArray &templateId, const QJsonObject &body)
+    {
+        return post("/api/assembly-templates/" + templateId + "/apply-times", body);
+    }
+    QString lathe(const char *templateId)
+    {
+        const QString where =
+            QStringLiteral(" FROM VL_TemplateMachines WHERE TemplateID = ? AND MachineModel = 'Lathe'");
+        const QString id = QLatin1String(templateId);
+        return QStringList({value("SELECT SetupHours" + where, {id}), value("SELECT RunHours" + where, {id}),
+                            value("SELECT TeardownHours" + where, {id})})
+            .join(QLatin1Char('/'));
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, TemplateBuildRoutes, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_P(TemplateBuildRoutes, TheBuildsOfATemplateWithWhatTheySuggest)
+{
+    HttpReply reply = builds("T-5");
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    QJsonObject answer = reply.json();
+    QStringList ids;
+    for (const QJsonValue &build : answer.value("builds").toArray())
+        ids.append(build.toObject().value("id").toString());
+    EXPECT_EQ(ids, QStringList({"T-5-A3", "T-5-A2", "T-5-A1"}));
+    EXPECT_EQ(answer.value("pieces").toInt(), 4);
+    EXPECT_EQ(answer.value("perPiece").toString(), QStringLiteral("22.50"));
+    EXPECT_TRUE(answer.value("waste").toArray().isEmpty());
+    EXPECT_FALSE(answer.value("summary").toString().isEmpty());
+    const QJsonArray suggestions = answer.value("suggestions").toArray();
+    ASSERT_EQ(suggestions.size(), 1) << reply.body.constData();
+    const QJsonObject suggestion = suggestions.first().toObject();
+    EXPECT_EQ(suggestion.value("machineModel").toString(), QStringLiteral("Lathe"));
+    EXPECT_EQ(suggestion.value("runHours").toString(), QStringLiteral("2.25"));
+
+    // Never built: an empty view with its sentence.
+    reply = builds("T-1");
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    answer = reply.json();
+    EXPECT_TRUE(answer.value("builds").toArray().isEmpty());
+    EXPECT_TRUE(answer.value("suggestions").toArray().isEmpty());
+    EXPECT_EQ(answer.value("pieces").toInt(), 0);
+    EXPECT_EQ(answer.value("perPiece").toString(), QString());
+    EXPECT_EQ(answer.value("plannedPerPiece").toString(), QString());
+    EXPECT_EQ(answer.value("summary").toString(), QStringLiteral("Nothing has been built from this template yet."));
+    EXPECT_EQ(answer.value("wasteSummary").toString(), QString());
+
+    reply = builds("T-9");
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(reply.errorMessage(), QStringLiteral("no assembly template with ID T-9"));
+}
+
+TEST_P(TemplateBuildRoutes, ABuildsViewWithoutSuggestionsStandsAndAFailedReadDoesNot)
+{
+    testsupport::LogCapture log;
+    faulty->failOn(QStringLiteral("SELECT ID, Quantity FROM VL_Assemblies WHERE TemplateID"));
+    HttpReply reply = builds("T-5");
+    faulty->heal();
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    EXPECT_EQ(reply.json().value("builds").toArray().size(), 3);
+    EXPECT_TRUE(reply.json().value("suggestions").toArray().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("working out what the builds of template T-5 suggest failed:")));
+
+    faulty->failOn(QStringLiteral("FROM VL_JobMachines"));
+    reply = builds("T-5");
+    faulty->heal();
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.errorMessage(), QStringLiteral("What was built from the template could not be read."));
+    EXPECT_TRUE(log.contains(QStringLiteral("reading what was built from template T-5 failed:")));
+}
+
+TEST_P(TemplateBuildRoutes, SuggestedTimesAreAppliedOnceAndOnlyFromThreeBuilds)
+{
+    const QString noOther = QStringLiteral("The builds suggest no other times for %1: there are fewer than 3 of them "
+                                           "on that model, or the template says the same already.");
+    const struct
+    {
+        QByteArray templateId;
+        QJsonObject body;
+        int status;
+        QString message;
+        const char *lathe; // the T-5 or T-6 Lathe row after it
+    } cases[] = {
+        {"T-5",
+         {{"machineModel", " lathe "}},
+         200,
+         "The template now says 1 h to set up, 2.25 h a piece and 0.5 h to tear down for Lathe.",
+         "1/2.25/0.5"},
+        // Said already now.
+        {"T-5", {{"machineModel", " lathe "}}, 409, noOther.arg("lathe"), "1/2.25/0.5"},
+        // Two builds only.
+        {"T-5", {{"machineModel", "Mill"}}, 409, noOther.arg("Mill"), "1/2.25/0.5"},
+        {"T-5", {{"machineModel", 7}}, 409, noOther.arg("that model"), "1/2.25/0.5"},
+        // Two pieces a build: the run time is said a build.
+        {"T-6",
+         {{"machineModel", "Lathe"}},
+         200,
+         "The template now says 1 h to set up, 2.25 h a build and 0.5 h to tear down for Lathe.",
+         "1/2.25/0.5"},
+        {"T-9", {{"machineModel", "Lathe"}}, 404, "no assembly template with ID T-9", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const HttpReply reply = apply(c.templateId, c.body);
+        ASSERT_EQ(reply.status, c.status) << reply.body.constData();
+        if (c.status == 200) {
+            EXPECT_EQ(reply.json().value("message").toString(), c.message) << reply.body.constData();
+            EXPECT_EQ(reply.json().value("suggestion").toObject().value("machineModel").toString(),
+                      QStringLiteral("Lathe"));
+        } else {
+            EXPECT_EQ(reply.errorMessage(), c.message);
+        }
+        if (c.lathe) {
+            EXPECT_EQ(lathe(c.templateId.constData()), QLatin1String(c.lathe));
+        }
+    }
+    EXPECT_EQ(lathe("T-5"), QStringLiteral("1/2.25/0.5"));
+
+    // A failed write is logged and leaves the row as it was.
+    testsupport::LogCapture log;
+    run(QStringLiteral("UPDATE VL_TemplateMachines SET SetupHours = '0.75' WHERE TemplateID = 'T-5'"));
+    faulty->failOn(QStringLiteral("UPDATE VL_TemplateMachines"));
+    const HttpReply failed = apply("T-5", {{"machineModel", "Lathe"}});
+    faulty->heal();
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(failed.errorMessage(), QStringLiteral("The template's times could not be updated."));
+    EXPECT_TRUE(log.contains(QStringLiteral("updating the times of template T-5 failed:")));
+    EXPECT_EQ(lathe("T-5"), QStringLiteral("0.75/2.25/0.5"));
 }

@@ -209,6 +209,10 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/assembly-templates/T1/machine-options?quantity=2"), {}}},
         {QStringLiteral("POST /api/assembly-templates/<arg>/plan-assembly"),
          {QStringLiteral("/api/assembly-templates/T1/plan-assembly"), R"({"name":"Matrix run","quantity":1})"}},
+        {QStringLiteral("POST /api/assembly-templates/<arg>/apply-times"),
+         {QStringLiteral("/api/assembly-templates/T1/apply-times"), R"({"machineModel":"Lathe"})"}},
+        {QStringLiteral("GET /api/assembly-templates/<arg>/builds"),
+         {QStringLiteral("/api/assembly-templates/T1/builds"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
