@@ -3,6 +3,7 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/guards.h"
+#include "server/api/outcome.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
@@ -13,6 +14,23 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+
+namespace {
+
+// The record of the path's ID, read through Access, or the answer: 404 naming its kind, or
+// unreadable after a warning.
+template <typename Access>
+GuardAnswer readPathRecord(IDatabaseConnection &db, const QString &id, const QString &kind, const QString &unreadable,
+                           typename Access::Record &record)
+{
+    QString error;
+    const int found = Access::Get(db, id, record, error);
+    return answerOutcome(dbOutcome(found), error,
+                         OutcomeAnswers(lcApi, QStringLiteral("loading %1 %2").arg(kind, id), unreadable)
+                             .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(kind, id)));
+}
+
+} // namespace
 
 void ApiServer::registerAssemblyRoutes()
 {
@@ -61,13 +79,10 @@ HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
     IDatabaseConnection &db = context.database();
     CDBRecord_AssemblyTemplate tpl;
     QString error;
-    const int found = CDBAccess_AssemblyTemplates::Get(db, id, tpl, error);
-    if (found == DBResult::NotFound)
-        return errorResponse(404, QStringLiteral("no assembly template with ID %1").arg(id));
-    if (found != DBResult::Done) {
-        qCWarning(lcApi).noquote() << QStringLiteral("loading assembly template %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The template could not be read."));
-    }
+    if (GuardAnswer failed =
+            readPathRecord<CDBAccess_AssemblyTemplates>(db, id, QStringLiteral("assembly template"),
+                                                        QStringLiteral("The template could not be read."), tpl))
+        return std::move(*failed);
     CDBCostSummary summary;
     if (!CDBAccess_AssemblyTemplates::GetCostSummary(db, id, summary, error)) {
         qCWarning(lcApi).noquote()
@@ -85,17 +100,13 @@ HttpResponse AssemblyRoutes::getAssemblyLots(const RouteContext &context)
     const QString &id = context.argument();
     QList<CDBLotChoice> choices;
     QString error;
-    switch (CDBAccess_Assemblies::ListLotChoices(context.database(), id, choices, error)) {
-    case CheckedWrite::Done:
-        break;
-    case CheckedWrite::NotFound:
-        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
-    case CheckedWrite::Refused:
-        return errorResponse(409, error);
-    default:
-        qCWarning(lcApi).noquote() << QStringLiteral("reading the lots for assembly %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The lots could not be read."));
-    }
+    if (GuardAnswer failed = answerOutcome(
+            checkedWriteOutcome(CDBAccess_Assemblies::ListLotChoices(context.database(), id, choices, error)), error,
+            OutcomeAnswers(lcApi, QStringLiteral("reading the lots for assembly %1").arg(id),
+                           QStringLiteral("The lots could not be read."))
+                .on(Outcome::NotFound, 404, QStringLiteral("no assembly with ID %1").arg(id))
+                .onErrorText(Outcome::Refused, 409)))
+        return std::move(*failed);
     QJsonArray parts;
     for (const CDBLotChoice &choice : std::as_const(choices))
         parts.append(LotChoicesToJson(choice));
@@ -108,13 +119,10 @@ HttpResponse AssemblyRoutes::assemblyView(const RouteContext &context)
     IDatabaseConnection &db = context.database();
     CDBRecord_Assembly assembly;
     QString error;
-    const int found = CDBAccess_Assemblies::Get(db, id, assembly, error);
-    if (found == DBResult::NotFound)
-        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
-    if (found != DBResult::Done) {
-        qCWarning(lcApi).noquote() << QStringLiteral("loading assembly %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The assembly could not be read."));
-    }
+    if (GuardAnswer failed =
+            readPathRecord<CDBAccess_Assemblies>(db, id, QStringLiteral("assembly"),
+                                                 QStringLiteral("The assembly could not be read."), assembly))
+        return std::move(*failed);
     CDBCostSummary summary;
     if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, summary, error)) {
         qCWarning(lcApi).noquote() << QStringLiteral("reading what assembly %1 needs failed: %2").arg(id, error);

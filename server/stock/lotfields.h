@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/db/fieldtable.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,3 +15,18 @@ QString LocationText(const QStringList &fields);
 // Empty, or a decimal of at most 7 integer digits and 6 decimals; else false with the
 // sentence for people.
 bool CheckUnitCostText(const QString &text, QString &error);
+// The same as a field's test (the unit cost's of both lot tables).
+bool UnitCostFieldTest(const QString &text, const QString &label, int limit, QString &error);
+
+// The members part lots and product lots bind alike: the four location fields, the quantity
+// and what is reserved of it, the unit cost and the notes.
+template <typename R>
+QList<CDBMember<R>> LotMembers()
+{
+    return {
+        Bind(QStringLiteral("Location1"), &R::Location1), Bind(QStringLiteral("Location2"), &R::Location2),
+        Bind(QStringLiteral("Location3"), &R::Location3), Bind(QStringLiteral("Location4"), &R::Location4),
+        Bind(QStringLiteral("Quantity"), &R::Quantity),   Bind(QStringLiteral("Reserved"), &R::Reserved),
+        Bind(QStringLiteral("UnitCost"), &R::UnitCost),   Bind(QStringLiteral("Notes"), &R::Notes),
+    };
+}

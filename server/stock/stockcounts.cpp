@@ -462,15 +462,41 @@ QJsonObject StockCountResult::ToJson() const
     };
 }
 
+namespace {
+
+// A posted count's body: its lines, each read whatever its values hold (a value that is no
+// text is no count, which the post refuses with the lot named).
+struct StockCountBody
+{
+    QList<StockCountEntry> Lots;
+};
+
+const CDBFieldTable<StockCountEntry> &StockCountEntryFields()
+{
+    static const CDBFieldTable<StockCountEntry> table({
+        BodyText("inventoryId", &StockCountEntry::InventoryID).Loosely(),
+        BodyText("counted", &StockCountEntry::Counted).Loosely(),
+    });
+    return table;
+}
+
+const CDBFieldTable<StockCountBody> &StockCountBodyFields()
+{
+    static const CDBFieldTable<StockCountBody> table({
+        BodyEntries("lots", &StockCountBody::Lots, &StockCountEntryFields),
+    });
+    return table;
+}
+
+} // namespace
+
 QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body)
 {
-    QList<StockCountEntry> entries;
-    for (const QJsonValue &element : body.value(QStringLiteral("lots")).toArray()) {
-        const QJsonObject lot = element.toObject();
-        entries.append(
-            {lot.value(QStringLiteral("inventoryId")).toString(), lot.value(QStringLiteral("counted")).toString()});
-    }
-    return entries;
+    StockCountBody read;
+    QString error;
+    // Every key is read loosely: nothing in a body is refused here.
+    StockCountBodyFields().ReadChecked(body, read, error);
+    return read.Lots;
 }
 
 const QStringList &StockCountSheetTables()
