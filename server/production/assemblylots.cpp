@@ -134,14 +134,38 @@ QJsonObject LotChoicesToJson(const CDBLotChoice &choice)
                        {QStringLiteral("lots"), lots}};
 }
 
+namespace {
+
+// A reserve's body: the lots chosen by hand, each value read whatever it holds.
+struct ChosenLotsBody
+{
+    QList<CDBChosenLot> Lots;
+};
+
+const CDBFieldTable<CDBChosenLot> &ChosenLotFields()
+{
+    static const CDBFieldTable<CDBChosenLot> table({
+        BodyText("inventoryId", &CDBChosenLot::first).Loosely(),
+        BodyText("quantity", &CDBChosenLot::second).Loosely(),
+    });
+    return table;
+}
+
+const CDBFieldTable<ChosenLotsBody> &ChosenLotsFields()
+{
+    static const CDBFieldTable<ChosenLotsBody> table({
+        BodyEntries("lots", &ChosenLotsBody::Lots, &ChosenLotFields),
+    });
+    return table;
+}
+
+} // namespace
+
 QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body)
 {
-    QList<CDBChosenLot> chosen;
-    const QJsonArray lots = body.value(QStringLiteral("lots")).toArray();
-    for (const QJsonValue &lot : lots) {
-        const QJsonObject entry = lot.toObject();
-        chosen.append({entry.value(QStringLiteral("inventoryId")).toString(),
-                       entry.value(QStringLiteral("quantity")).toString()});
-    }
-    return chosen;
+    ChosenLotsBody read;
+    QString error;
+    // Every key is read loosely: nothing in a body is refused here.
+    ChosenLotsFields().ReadChecked(body, read, error);
+    return read.Lots;
 }
