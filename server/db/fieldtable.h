@@ -207,6 +207,24 @@ CDBField<R> BodyEntries(const QString &key, QList<E> R::*member, const CDBFieldT
     return field;
 }
 
+// Reads the entries of a body that is nothing but its list under key (see BodyEntries);
+// false, with out untouched, when an entry was refused.
+template <typename E>
+bool ReadBodyEntries(const QJsonObject &body, const QString &key, const CDBFieldTable<E> &(*entryFields)(),
+                     QList<E> &out, QString &error)
+{
+    struct Entries
+    {
+        QList<E> List;
+    };
+    const CDBFieldTable<Entries> table({BodyEntries(key, &Entries::List, entryFields)});
+    Entries read;
+    if (!table.ReadJson(body, read, error))
+        return false;
+    out = read.List;
+    return true;
+}
+
 // A true/false field, stored as 1 or 0; whenNull is what a NULL cell reads as.
 template <typename R>
 CDBField<R> FlagField(const QString &key, const QString &column, bool R::*member, bool whenNull)

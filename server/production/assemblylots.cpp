@@ -136,12 +136,7 @@ QJsonObject LotChoicesToJson(const CDBLotChoice &choice)
 
 namespace {
 
-// A reserve's body: the lots chosen by hand, each value read whatever it holds.
-struct ChosenLotsBody
-{
-    QList<CDBChosenLot> Lots;
-};
-
+// A lot chosen by hand, each value read whatever it holds.
 const CDBFieldTable<CDBChosenLot> &ChosenLotFields()
 {
     static const CDBFieldTable<CDBChosenLot> table({
@@ -151,21 +146,13 @@ const CDBFieldTable<CDBChosenLot> &ChosenLotFields()
     return table;
 }
 
-const CDBFieldTable<ChosenLotsBody> &ChosenLotsFields()
-{
-    static const CDBFieldTable<ChosenLotsBody> table({
-        BodyEntries("lots", &ChosenLotsBody::Lots, &ChosenLotFields),
-    });
-    return table;
-}
-
 } // namespace
 
 QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body)
 {
-    ChosenLotsBody read;
+    QList<CDBChosenLot> chosen;
     QString error;
-    // Every key is read loosely: nothing in a body is refused here.
-    ChosenLotsFields().ReadChecked(body, read, error);
-    return read.Lots;
+    // Every value is read loosely: no choice is refused here.
+    ReadBodyEntries(body, QStringLiteral("lots"), &ChosenLotFields, chosen, error);
+    return chosen;
 }

@@ -464,13 +464,8 @@ QJsonObject StockCountResult::ToJson() const
 
 namespace {
 
-// A posted count's body: its lines, each read whatever its values hold (a value that is no
-// text is no count, which the post refuses with the lot named).
-struct StockCountBody
-{
-    QList<StockCountEntry> Lots;
-};
-
+// A posted count's line, each value read whatever it holds (a value that is no text is no
+// count, which the post refuses with the lot named).
 const CDBFieldTable<StockCountEntry> &StockCountEntryFields()
 {
     static const CDBFieldTable<StockCountEntry> table({
@@ -480,23 +475,15 @@ const CDBFieldTable<StockCountEntry> &StockCountEntryFields()
     return table;
 }
 
-const CDBFieldTable<StockCountBody> &StockCountBodyFields()
-{
-    static const CDBFieldTable<StockCountBody> table({
-        BodyEntries("lots", &StockCountBody::Lots, &StockCountEntryFields),
-    });
-    return table;
-}
-
 } // namespace
 
 QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body)
 {
-    StockCountBody read;
+    QList<StockCountEntry> entries;
     QString error;
-    // Every key is read loosely: nothing in a body is refused here.
-    StockCountBodyFields().ReadChecked(body, read, error);
-    return read.Lots;
+    // Every value is read loosely: no line is refused here.
+    ReadBodyEntries(body, QStringLiteral("lots"), &StockCountEntryFields, entries, error);
+    return entries;
 }
 
 const QStringList &StockCountSheetTables()
