@@ -60,7 +60,7 @@ const CDBFieldTable<Body> &Fields()
         BodyTexts(QStringLiteral("keys"), &Body::Keys).Loosely().Distinct(),
         BodyTexts(QStringLiteral("names"), &Body::Names).Trimmed().TestedBy(&NotTooMany),
         BodyTextMap(QStringLiteral("set"), &Body::Set).Refusing(QStringLiteral("Set \"%1\" as text.")),
-        BodyEntries(QStringLiteral("entries"), &Body::Entries, &EntryFields),
+        BodyEntries(QStringLiteral("entries"), &Body::Entries, EntryFields()),
     });
     return table;
 }

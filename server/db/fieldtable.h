@@ -188,7 +188,7 @@ CDBField<R> BodyTextMap(const QString &key, QMap<QString, QString> R::*member)
 // body is (ReadJson, no checks: the command checks its entries as a whole). Anything but a
 // list reads as no entries, an element that is no object as the empty object.
 template <typename R, typename E>
-CDBField<R> BodyEntries(const QString &key, QList<E> R::*member, const CDBFieldTable<E> &(*entryFields)())
+CDBField<R> BodyEntries(const QString &key, QList<E> R::*member, const CDBFieldTable<E> &entryFields)
 {
     CDBField<R> field;
     field.Key = key;
@@ -197,7 +197,7 @@ CDBField<R> BodyEntries(const QString &key, QList<E> R::*member, const CDBFieldT
         QList<E> entries;
         for (const QJsonValue &element : value.toArray()) {
             E entry;
-            if (!entryFields().ReadJson(element.toObject(), entry, error))
+            if (!entryFields.ReadJson(element.toObject(), entry, error))
                 return false;
             entries.append(entry);
         }
@@ -210,8 +210,8 @@ CDBField<R> BodyEntries(const QString &key, QList<E> R::*member, const CDBFieldT
 // Reads the entries of a body that is nothing but its list under key (see BodyEntries);
 // false, with out untouched, when an entry was refused.
 template <typename E>
-bool ReadBodyEntries(const QJsonObject &body, const QString &key, const CDBFieldTable<E> &(*entryFields)(),
-                     QList<E> &out, QString &error)
+bool ReadBodyEntries(const QJsonObject &body, const QString &key, const CDBFieldTable<E> &entryFields, QList<E> &out,
+                     QString &error)
 {
     struct Entries
     {

@@ -1,6 +1,7 @@
 #include "server/production/assembly.h"
 
 #include "server/db/amounts.h"
+#include "server/stock/lotfields.h"
 
 #include <QJsonArray>
 
@@ -134,25 +135,7 @@ QJsonObject LotChoicesToJson(const CDBLotChoice &choice)
                        {QStringLiteral("lots"), lots}};
 }
 
-namespace {
-
-// A lot chosen by hand, each value read whatever it holds.
-const CDBFieldTable<CDBChosenLot> &ChosenLotFields()
-{
-    static const CDBFieldTable<CDBChosenLot> table({
-        BodyText("inventoryId", &CDBChosenLot::first).Loosely(),
-        BodyText("quantity", &CDBChosenLot::second).Loosely(),
-    });
-    return table;
-}
-
-} // namespace
-
 QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body)
 {
-    QList<CDBChosenLot> chosen;
-    QString error;
-    // Every value is read loosely: no choice is refused here.
-    ReadBodyEntries(body, QStringLiteral("lots"), &ChosenLotFields, chosen, error);
-    return chosen;
+    return ReadLotLines(body, &CDBChosenLot::first, &CDBChosenLot::second, QStringLiteral("quantity"));
 }

@@ -2,6 +2,7 @@
 
 #include "server/db/fieldtable.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,4 +30,20 @@ QList<CDBMember<R>> LotMembers()
         Bind(QStringLiteral("Quantity"), &R::Quantity),   Bind(QStringLiteral("Reserved"), &R::Reserved),
         Bind(QStringLiteral("UnitCost"), &R::UnitCost),   Bind(QStringLiteral("Notes"), &R::Notes),
     };
+}
+
+// The lines of a body's "lots" that each name a lot by its "inventoryId" and give an amount
+// under amountKey, in order. Both are read whatever they hold: a value that is no text, or
+// an element that is no object, reads as empty, and anything but a list gives no lines.
+template <typename E>
+QList<E> ReadLotLines(const QJsonObject &body, QString E::*lot, QString E::*amount, const QString &amountKey)
+{
+    const CDBFieldTable<E> line({
+        BodyText(QStringLiteral("inventoryId"), lot).Loosely(),
+        BodyText(amountKey, amount).Loosely(),
+    });
+    QList<E> lines;
+    QString error;
+    ReadBodyEntries(body, QStringLiteral("lots"), line, lines, error);
+    return lines;
 }

@@ -462,28 +462,10 @@ QJsonObject StockCountResult::ToJson() const
     };
 }
 
-namespace {
-
-// A posted count's line, each value read whatever it holds (a value that is no text is no
-// count, which the post refuses with the lot named).
-const CDBFieldTable<StockCountEntry> &StockCountEntryFields()
-{
-    static const CDBFieldTable<StockCountEntry> table({
-        BodyText("inventoryId", &StockCountEntry::InventoryID).Loosely(),
-        BodyText("counted", &StockCountEntry::Counted).Loosely(),
-    });
-    return table;
-}
-
-} // namespace
-
 QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body)
 {
-    QList<StockCountEntry> entries;
-    QString error;
-    // Every value is read loosely: no line is refused here.
-    ReadBodyEntries(body, QStringLiteral("lots"), &StockCountEntryFields, entries, error);
-    return entries;
+    // A count that is no text is no count, which the post refuses with the lot named.
+    return ReadLotLines(body, &StockCountEntry::InventoryID, &StockCountEntry::Counted, QStringLiteral("counted"));
 }
 
 const QStringList &StockCountSheetTables()
