@@ -30,6 +30,31 @@ GuardAnswer readPathRecord(IDatabaseConnection &db, const QString &id, const QSt
                              .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(kind, id)));
 }
 
+// What the answers of readCostedPathRecord say: the record's kind and the sentence when it
+// cannot be read, what working out its cost is called in the log and the sentence when that
+// fails.
+struct CostedRecordTexts
+{
+    QString kind;
+    QString unreadable;
+    QString costing;
+    QString uncosted;
+};
+
+// The record of the path's ID and then its cost summary, as cost(record, summary, error)
+// works it out, or the answer of the step that failed.
+template <typename Access, typename Cost>
+GuardAnswer readCostedPathRecord(IDatabaseConnection &db, const QString &id, const CostedRecordTexts &texts,
+                                 typename Access::Record &record, CDBCostSummary &summary, Cost cost)
+{
+    if (GuardAnswer failed = readPathRecord<Access>(db, id, texts.kind, texts.unreadable, record))
+        return failed;
+    QString error;
+    const bool costed = cost(record, summary, error);
+    return answerOutcome(costed ? Outcome::Done : Outcome::Failed, error,
+                         OutcomeAnswers(lcApi, texts.costing, texts.uncosted));
+}
+
 } // namespace
 
 void ApiServer::registerAssemblyRoutes()
@@ -78,17 +103,17 @@ HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
     CDBRecord_AssemblyTemplate tpl;
-    QString error;
-    if (GuardAnswer failed =
-            readPathRecord<CDBAccess_AssemblyTemplates>(db, id, QStringLiteral("assembly template"),
-                                                        QStringLiteral("The template could not be read."), tpl))
-        return std::move(*failed);
     CDBCostSummary summary;
-    if (!CDBAccess_AssemblyTemplates::GetCostSummary(db, id, summary, error)) {
-        qCWarning(lcApi).noquote()
-            << QStringLiteral("working out the cost of assembly template %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The cost could not be worked out."));
-    }
+    const CostedRecordTexts texts{QStringLiteral("assembly template"),
+                                  QStringLiteral("The template could not be read."),
+                                  QStringLiteral("working out the cost of assembly template %1").arg(id),
+                                  QStringLiteral("The cost could not be worked out.")};
+    if (GuardAnswer failed = readCostedPathRecord<CDBAccess_AssemblyTemplates>(
+            db, id, texts, tpl, summary,
+            [&db, &id](const CDBRecord_AssemblyTemplate &, CDBCostSummary &out, QString &error) {
+                return CDBAccess_AssemblyTemplates::GetCostSummary(db, id, out, error);
+            }))
+        return std::move(*failed);
     QJsonObject answer{{QStringLiteral("templateId"), id}, {QStringLiteral("partId"), tpl.PartID}};
     AddMadePartsToJson(db, answer, tpl.PartID, tpl.ID, 1, QString());
     CostSummaryToJson(answer, summary);
@@ -118,16 +143,17 @@ HttpResponse AssemblyRoutes::assemblyView(const RouteContext &context)
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
     CDBRecord_Assembly assembly;
-    QString error;
-    if (GuardAnswer failed =
-            readPathRecord<CDBAccess_Assemblies>(db, id, QStringLiteral("assembly"),
-                                                 QStringLiteral("The assembly could not be read."), assembly))
-        return std::move(*failed);
     CDBCostSummary summary;
-    if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, summary, error)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("reading what assembly %1 needs failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The assembly's parts could not be read."));
-    }
+    const CostedRecordTexts texts{QStringLiteral("assembly"), QStringLiteral("The assembly could not be read."),
+                                  QStringLiteral("reading what assembly %1 needs").arg(id),
+                                  QStringLiteral("The assembly's parts could not be read.")};
+    if (GuardAnswer failed = readCostedPathRecord<CDBAccess_Assemblies>(
+            db, id, texts, assembly, summary,
+            [&db](const CDBRecord_Assembly &read, CDBCostSummary &out, QString &error) {
+                return CDBAccess_Assemblies::GetCostSummary(db, read, out, error);
+            }))
+        return std::move(*failed);
+    QString error;
     CDBAssemblyCosting costing;
     LoadAssemblyCosting(db, costing, error);
     QJsonObject answer = assembly.ToJson();
