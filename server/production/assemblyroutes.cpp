@@ -4,6 +4,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/guards.h"
 #include "server/api/outcome.h"
+#include "server/db/fieldtable.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
@@ -53,6 +54,43 @@ GuardAnswer readCostedPathRecord(IDatabaseConnection &db, const QString &id, con
     const bool costed = cost(record, summary, error);
     return answerOutcome(costed ? Outcome::Done : Outcome::Failed, error,
                          OutcomeAnswers(lcApi, texts.costing, texts.uncosted));
+}
+
+// The body of a substitution: the template's part and the part that stands in for it (or the
+// part itself, to go back), each read whatever it holds.
+struct SubstituteBody
+{
+    QString PartId;
+    QString SubstituteId;
+};
+
+const CDBFieldTable<SubstituteBody> &SubstituteFields()
+{
+    static const CDBFieldTable<SubstituteBody> table({
+        BodyText("partId", &SubstituteBody::PartId).Loosely(),
+        BodyText("substituteId", &SubstituteBody::SubstituteId).Loosely(),
+    });
+    return table;
+}
+
+// The body of a build: the location fields of the lots it makes, each read whatever it holds.
+struct BuildBody
+{
+    QString Location1;
+    QString Location2;
+    QString Location3;
+    QString Location4;
+};
+
+const CDBFieldTable<BuildBody> &BuildFields()
+{
+    static const CDBFieldTable<BuildBody> table({
+        BodyText(LocationKey(0), &BuildBody::Location1).Loosely(),
+        BodyText(LocationKey(1), &BuildBody::Location2).Loosely(),
+        BodyText(LocationKey(2), &BuildBody::Location3).Loosely(),
+        BodyText(LocationKey(3), &BuildBody::Location4).Loosely(),
+    });
+    return table;
 }
 
 } // namespace
@@ -190,11 +228,10 @@ HttpResponse AssemblyRoutes::getAssemblyParts(const RouteContext &context)
 HttpResponse AssemblyRoutes::postSubstitute(const RouteContext &context)
 {
     const QString &id = context.argument();
+    SubstituteBody body;
     QString error;
-    const int result =
-        CDBAccess_Assemblies::Substitute(context.database(), id,
-                                         context.body.value(QStringLiteral("partId")).toString(),
-                                         context.body.value(QStringLiteral("substituteId")).toString(), error);
+    SubstituteFields().ReadChecked(context.body, body, error); // loose: refuses nothing
+    const int result = CDBAccess_Assemblies::Substitute(context.database(), id, body.PartId, body.SubstituteId, error);
     return stepAnswer(context, result, error, QStringLiteral("substituting a part of assembly %1 failed").arg(id));
 }
 
@@ -219,10 +256,10 @@ HttpResponse AssemblyRoutes::postRelease(const RouteContext &context)
 HttpResponse AssemblyRoutes::postBuild(const RouteContext &context)
 {
     const QString &id = context.argument();
-    QStringList locations;
-    for (int at = 0; at < 4; ++at)
-        locations.append(context.body.value(LocationKey(at)).toString());
+    BuildBody body;
     QString error;
+    BuildFields().ReadChecked(context.body, body, error); // loose: refuses nothing
+    const QStringList locations = {body.Location1, body.Location2, body.Location3, body.Location4};
     const int result = CDBAccess_Assemblies::Build(context.database(), id, locations, context.caller.userName,
                                                    QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error);
     return stepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));
