@@ -1,15 +1,33 @@
 // A command's body read through a field table of every kind a body brings: texts loose and
 // strict, a text that may come as a number, a whole number, a loose true/false, lists of
-// texts loose, distinct and strict, and an object of texts; read whole with its checks, and
-// as a change of a stored record. The JSON object is the input.
+// texts loose, distinct and strict, an object of texts and a list of entries of their own
+// table; read whole with its checks, and as a change of a stored record. The JSON object is
+// the input.
 #include "fuzz/fuzzsupport.h"
 
 #include "server/db/fieldtable.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 
 namespace {
+
+// One entry of the body's list, each value read whatever it holds.
+struct Entry
+{
+    QString Id;
+    QString Amount;
+};
+
+const CDBFieldTable<Entry> &EntryFields()
+{
+    static const CDBFieldTable<Entry> table({
+        BodyText(QStringLiteral("id"), &Entry::Id).Loosely(),
+        BodyText(QStringLiteral("amount"), &Entry::Amount).Loosely(),
+    });
+    return table;
+}
 
 struct Body
 {
@@ -22,6 +40,7 @@ struct Body
     QStringList Keys;
     QStringList Names;
     QMap<QString, QString> Set;
+    QList<Entry> Entries;
 };
 
 bool NotTooMany(const QStringList &names, QString &error)
@@ -44,6 +63,7 @@ const CDBFieldTable<Body> &Fields()
         BodyTexts(QStringLiteral("keys"), &Body::Keys).Loosely().Distinct(),
         BodyTexts(QStringLiteral("names"), &Body::Names).Trimmed().TestedBy(&NotTooMany),
         BodyTextMap(QStringLiteral("set"), &Body::Set).Refusing(QStringLiteral("Set \"%1\" as text.")),
+        BodyEntries(QStringLiteral("entries"), &Body::Entries, EntryFields()),
     });
     return table;
 }
@@ -74,6 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            : amount.isString() ? amount.toString().trimmed()
                                                : QString()),
                    "an amount is its text or its number's, anything else none");
+        const QJsonValue entries = json.value(QStringLiteral("entries"));
+        FUZZ_CHECK(body.Entries.size() == (entries.isArray() ? entries.toArray().size() : 0),
+                   "one entry per element of a list");
+        for (qsizetype at = 0; at < body.Entries.size(); ++at) {
+            const QJsonValue id = entries.toArray().at(at).toObject().value(QStringLiteral("id"));
+            FUZZ_CHECK(body.Entries.at(at).Id == (id.isString() ? id.toString() : QString()),
+                       "an entry's text reads as itself, anything else as empty");
+        }
     } else {
         FUZZ_CHECK(!error.isEmpty(), "a refused body says why");
         FUZZ_CHECK(body.Count == -7, "a refused body leaves out as it was");

@@ -112,13 +112,11 @@ QString AttributeGroupKeyFor(const QString &ownerTable)
 
 std::optional<CDBAttributeTables> CDBAccess_Attributes::TablesFor(const QString &ownerTable)
 {
-    if (ownerTable == PartsTable)
-        return CDBAttributeTables{QStringLiteral("VL_PartAttributes"), QStringLiteral("PartID"),
-                                  QStringLiteral("VL_PartAttributeGroups")};
-    if (ownerTable == ProductsTable)
-        return CDBAttributeTables{QStringLiteral("VL_ProductAttributes"), QStringLiteral("ProductID"),
-                                  QStringLiteral("VL_ProductAttributeGroups")};
-    return std::nullopt;
+    const CDBTableDescription *table = DescribedUnion(QStringLiteral("attributes")).TableOf(ownerTable);
+    if (!table)
+        return std::nullopt;
+    const CDBReference *group = table->FindReference(QStringLiteral("GroupID"));
+    return CDBAttributeTables{table->Name(), table->Owner.IdColumn, group ? group->Table : QString()};
 }
 
 int CDBAccess_Attributes::NoAttributesError(const QString &ownerTable, QString &error)

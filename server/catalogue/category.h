@@ -9,7 +9,7 @@
 // One row of VL_Categories, which group parts. Its columns and JSON keys all carry the
 // word "Category" in front. The table's CategoryValue column is written empty on insert and
 // not read here.
-struct CDBRecord_Category
+struct CDBRecord_Category : CDBTableRecord<CDBRecord_Category>
 {
     QString CategoryID;
     QString CategoryName;
@@ -17,21 +17,10 @@ struct CDBRecord_Category
     QString CategoryDateAdded;
 
     static const CDBFieldTable<CDBRecord_Category> &Fields();
-
-    static bool FromJson(const QJsonObject &json, CDBRecord_Category &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
-    bool Validate(QString &error) const { return Fields().CheckFields(*this, error); }
-    static CDBRecord_Category ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
-struct CDBTable_Categories : CDBDescribedTable<CDBTable_Categories>
-{
-    using Record = CDBRecord_Category;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-};
+struct CDBTable_Categories : CDBTableOf<CDBRecord_Category>
+{ };
 
 class CDBAccess_Categories : public CDBRecordAccess<CDBTable_Categories>
 { };

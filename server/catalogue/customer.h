@@ -10,7 +10,7 @@
 
 // The seven texts of a customer, which a supplier shares: the same keys, checks and row
 // reader. Columns "ID, Name, Description, Phone, Email, URL, DateAdded".
-struct CDBCustomerLayout
+struct CDBCustomerLayout : CDBTableRecord<CDBCustomerLayout>
 {
     QString ID;
     QString Name;
@@ -23,13 +23,7 @@ struct CDBCustomerLayout
     // Over VL_Customers; ForTable gives VL_Suppliers.
     static const CDBFieldTable<CDBCustomerLayout> &Fields();
 
-    static bool FromJson(const QJsonObject &json, CDBCustomerLayout &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     bool Validate(QString &error) const;
-    static CDBCustomerLayout ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
 // One row of VL_Customers: a person or firm that customer orders are made out for.

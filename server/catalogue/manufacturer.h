@@ -8,7 +8,7 @@
 
 // One row of VL_Manufacturers: the maker of a part or a machine. The table keeps DateAdded
 // before URL; the JSON keys are "url" and "dateAdded" whatever the column order.
-struct CDBRecord_Manufacturer
+struct CDBRecord_Manufacturer : CDBTableRecord<CDBRecord_Manufacturer>
 {
     QString ID;
     QString Name;
@@ -16,26 +16,12 @@ struct CDBRecord_Manufacturer
     QString URL;
     QString DateAdded;
 
+    // The form of the web address is not checked (Validate), only its length.
     static const CDBFieldTable<CDBRecord_Manufacturer> &Fields();
-
-    static bool FromJson(const QJsonObject &json, CDBRecord_Manufacturer &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
-    // The form of the web address is not checked, only its length.
-    bool Validate(QString &error) const { return Fields().CheckFields(*this, error); }
-    static CDBRecord_Manufacturer ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
 };
 
-struct CDBTable_Manufacturers : CDBDescribedTable<CDBTable_Manufacturers>
-{
-    using Record = CDBRecord_Manufacturer;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-};
+struct CDBTable_Manufacturers : CDBTableOf<CDBRecord_Manufacturer>
+{ };
 
 class CDBAccess_Manufacturers : public CDBRecordAccess<CDBTable_Manufacturers>
 { };

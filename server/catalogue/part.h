@@ -46,11 +46,8 @@ bool CheckPackQuantity(const QString &packQuantity, QString &error);
 bool CheckWholePacks(const QString &packQuantity, bool wholeUnits, QString &error);
 
 // VL_Parts for the shared record access.
-struct CDBTable_Parts : CDBDescribedTable<CDBTable_Parts>
-{
-    using Record = CDBRecord_Part;
-    static const CDBFieldTable<CDBRecord_Part> &Fields() { return CDBRecord_Part::Fields(); }
-};
+struct CDBTable_Parts : CDBTableOf<CDBRecord_Part>
+{ };
 
 // Get, List, Search, Insert, Update, Delete of parts, and the two detaching statements of
 // the deletion cascade.

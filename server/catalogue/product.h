@@ -7,7 +7,7 @@
 #include <QString>
 
 // One row of VL_Products: what the business makes and sells.
-struct CDBRecord_Product
+struct CDBRecord_Product : CDBTableRecord<CDBRecord_Product>
 {
     QString ID;
     QString Name;
@@ -22,20 +22,11 @@ struct CDBRecord_Product
     // Fills out only when every key was read; trims the stock level.
     static const CDBFieldTable<CDBRecord_Product> &Fields();
 
-    static bool FromJson(const QJsonObject &json, CDBRecord_Product &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     bool Validate(QString &error) const;
-    static CDBRecord_Product ReadRow(const CDBQueryResult &result, int row) { return Fields().ReadRow(result, row); }
 };
 
-struct CDBTable_Products : CDBDescribedTable<CDBTable_Products>
-{
-    using Record = CDBRecord_Product;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-};
+struct CDBTable_Products : CDBTableOf<CDBRecord_Product>
+{ };
 
 class CDBAccess_Products : public CDBRecordAccess<CDBTable_Products>
 { };

@@ -17,7 +17,12 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <initializer_list>
+#include <utility>
+
+template <typename R>
+class CDBFieldTable;
 
 // Cell readers for ReadRow. A NULL cell reads as the empty text (never a null QString,
 // which would be written back as NULL).
@@ -41,6 +46,8 @@ struct CDBField : CDBFieldData, CDBFieldModifiers<CDBField<R>>
     QStringList R::*Texts = nullptr;              // a list of texts (a command's body only)
     QMap<QString, QString> R::*TextMap = nullptr; // an object of texts (a command's body only)
     QVariant (*Computed)(const R &) = nullptr;    // the bound value, worked out from the record
+    // A list of entries, each read by its own field table (a command's body only).
+    std::function<bool(const QJsonValue &value, R &out, QString &error)> Entries;
 
     // Bound as compute(record) whatever the field holds (a size kept beside its content).
     CDBField BoundAs(QVariant (*compute)(const R &)) const
@@ -65,30 +72,32 @@ struct CDBMember
     QVariant (*Computed)(const R &) = nullptr;
 };
 
-template <typename R>
-CDBMember<R> Bind(const QString &name, QString R::*member)
+// The member bound to name, held in the slot of its kind.
+template <typename R, typename M>
+CDBMember<R> BindMember(const QString &name, M R::*CDBMember<R>::*slot, M R::*member)
 {
     CDBMember<R> bound;
     bound.Name = name;
-    bound.Text = member;
+    bound.*slot = member;
     return bound;
+}
+
+template <typename R>
+CDBMember<R> Bind(const QString &name, QString R::*member)
+{
+    return BindMember(name, &CDBMember<R>::Text, member);
 }
 
 template <typename R>
 CDBMember<R> Bind(const QString &name, bool R::*member)
 {
-    CDBMember<R> bound;
-    bound.Name = name;
-    bound.Flag = member;
-    return bound;
+    return BindMember(name, &CDBMember<R>::Flag, member);
 }
 
 template <typename R>
 CDBMember<R> Bind(const QString &name, int R::*member, QVariant (*compute)(const R &) = nullptr)
 {
-    CDBMember<R> bound;
-    bound.Name = name;
-    bound.Number = member;
+    CDBMember<R> bound = BindMember(name, &CDBMember<R>::Number, member);
     bound.Computed = compute;
     return bound;
 }
@@ -96,10 +105,7 @@ CDBMember<R> Bind(const QString &name, int R::*member, QVariant (*compute)(const
 template <typename R>
 CDBMember<R> Bind(const QString &name, QByteArray R::*member)
 {
-    CDBMember<R> bound;
-    bound.Name = name;
-    bound.Bytes = member;
-    return bound;
+    return BindMember(name, &CDBMember<R>::Bytes, member);
 }
 
 template <typename R>
@@ -111,16 +117,24 @@ CDBMember<R> Bind(const QString &name, QVariant (*compute)(const R &))
     return bound;
 }
 
-// A text field; an empty column makes it JSON only, an empty key column only.
-template <typename R>
-CDBField<R> TextField(const QString &key, const QString &column, QString R::*member)
+// A field of key and column held by member in the field's slot of its kind, taking part in
+// use for its key and in what a column takes part in for its column (either may be empty).
+template <typename R, typename M>
+CDBField<R> MemberField(const QString &key, const QString &column, M R::*CDBField<R>::*slot, M R::*member, unsigned use)
 {
     CDBField<R> field;
     field.Key = key;
     field.Column = column;
-    field.Text = member;
-    field.Use = (key.isEmpty() ? 0 : DBFieldUse::Json) | (column.isEmpty() ? 0 : DBFieldUse::Stored);
+    field.*slot = member;
+    field.Use = (key.isEmpty() ? 0 : use) | (column.isEmpty() ? 0 : DBFieldUse::Stored);
     return field;
+}
+
+// A text field; an empty column makes it JSON only, an empty key column only.
+template <typename R>
+CDBField<R> TextField(const QString &key, const QString &column, QString R::*member)
+{
+    return MemberField(key, column, &CDBField<R>::Text, member, DBFieldUse::Json);
 }
 
 // A text key of a command's body (no column).
@@ -134,11 +148,7 @@ CDBField<R> BodyText(const QString &key, QString R::*member)
 template <typename R, typename M>
 CDBField<R> BodyKey(const QString &key, M R::*CDBField<R>::*slot, M R::*member)
 {
-    CDBField<R> field;
-    field.Key = key;
-    field.*slot = member;
-    field.Use = DBFieldUse::Json;
-    return field;
+    return MemberField(key, QString(), slot, member, DBFieldUse::Json);
 }
 
 // A true/false key of a command's body; as its routes read it, Loosely() makes anything but
@@ -174,16 +184,53 @@ CDBField<R> BodyTextMap(const QString &key, QMap<QString, QString> R::*member)
     return BodyKey(key, &CDBField<R>::TextMap, member);
 }
 
+// A list of entries of a command's body, each element read by the entries' field table as a
+// body is (ReadJson, no checks: the command checks its entries as a whole). Anything but a
+// list reads as no entries, an element that is no object as the empty object.
+template <typename R, typename E>
+CDBField<R> BodyEntries(const QString &key, QList<E> R::*member, const CDBFieldTable<E> &entryFields)
+{
+    CDBField<R> field;
+    field.Key = key;
+    field.Use = DBFieldUse::Json;
+    field.Entries = [member, entryFields](const QJsonValue &value, R &out, QString &error) {
+        QList<E> entries;
+        for (const QJsonValue &element : value.toArray()) {
+            E entry;
+            if (!entryFields.ReadJson(element.toObject(), entry, error))
+                return false;
+            entries.append(entry);
+        }
+        out.*member = entries;
+        return true;
+    };
+    return field;
+}
+
+// Reads the entries of a body that is nothing but its list under key (see BodyEntries);
+// false, with out untouched, when an entry was refused.
+template <typename E>
+bool ReadBodyEntries(const QJsonObject &body, const QString &key, const CDBFieldTable<E> &entryFields, QList<E> &out,
+                     QString &error)
+{
+    struct Entries
+    {
+        QList<E> List;
+    };
+    const CDBFieldTable<Entries> table({BodyEntries(key, &Entries::List, entryFields)});
+    Entries read;
+    if (!table.ReadJson(body, read, error))
+        return false;
+    out = read.List;
+    return true;
+}
+
 // A true/false field, stored as 1 or 0; whenNull is what a NULL cell reads as.
 template <typename R>
 CDBField<R> FlagField(const QString &key, const QString &column, bool R::*member, bool whenNull)
 {
-    CDBField<R> field;
-    field.Key = key;
-    field.Column = column;
-    field.Flag = member;
+    CDBField<R> field = MemberField(key, column, &CDBField<R>::Flag, member, DBFieldUse::Json);
     field.FlagWhenNull = whenNull;
-    field.Use = (key.isEmpty() ? 0 : DBFieldUse::Json) | (column.isEmpty() ? 0 : DBFieldUse::Stored);
     return field;
 }
 
@@ -192,12 +239,7 @@ CDBField<R> FlagField(const QString &key, const QString &column, bool R::*member
 template <typename R>
 CDBField<R> NumberField(const QString &key, const QString &column, int R::*member)
 {
-    CDBField<R> field;
-    field.Key = key;
-    field.Column = column;
-    field.Number = member;
-    field.Use = (key.isEmpty() ? 0 : DBFieldUse::JsonOut) | (column.isEmpty() ? 0 : DBFieldUse::Stored);
-    return field;
+    return MemberField(key, column, &CDBField<R>::Number, member, DBFieldUse::JsonOut);
 }
 
 // A column of bytes, bound as bytes; never in JSON (bytes travel as base64, which the record
@@ -205,11 +247,7 @@ CDBField<R> NumberField(const QString &key, const QString &column, int R::*membe
 template <typename R>
 CDBField<R> BytesField(const QString &column, QByteArray R::*member)
 {
-    CDBField<R> field;
-    field.Column = column;
-    field.Bytes = member;
-    field.Use = DBFieldUse::Stored;
-    return field;
+    return MemberField(QString(), column, &CDBField<R>::Bytes, member, 0);
 }
 
 // A column whose value is worked out from the other fields whenever the row is written (a
@@ -590,6 +628,8 @@ private:
             return ReadTexts(json.value(field.Key), field, out.*field.Texts, error);
         } else if (field.TextMap) {
             return ReadTextMap(json.value(field.Key), field, out.*field.TextMap, error);
+        } else if (field.Entries) {
+            return field.Entries(json.value(field.Key), out, error);
         }
         return true;
     }
@@ -724,3 +764,37 @@ private:
         return record.*field.Number;
     }
 };
+
+// What a record type has from its field table (Fields()): its JSON form, its row reader and
+// the check of its declared fields. A type with rules of its own for one of them declares its
+// own, which hides this one.
+template <typename Self>
+struct CDBTableRecord
+{
+    // Fills out only when every key was read.
+    static bool FromJson(const QJsonObject &json, Self &out, QString &error)
+    {
+        return Self::Fields().FromJson(json, out, error);
+    }
+    QJsonObject ToJson() const { return Self::Fields().ToJson(static_cast<const Self &>(*this)); }
+    static Self ReadRow(const CDBQueryResult &result, int row) { return Self::Fields().ReadRow(result, row); }
+    bool Validate(QString &error) const { return Self::Fields().CheckFields(static_cast<const Self &>(*this), error); }
+};
+
+// The field table of a record type over its table's description: the key member (bound to
+// the key column) and DateAdded, then the type's own.
+template <typename R>
+CDBFieldTable<R> KeyedFieldTable(const QString &table, QString R::*key, QList<CDBMember<R>> own)
+{
+    const CDBTableDescription &description = DescribedTable(table);
+    own.prepend(Bind(QStringLiteral("DateAdded"), &R::DateAdded));
+    own.prepend(Bind(description.KeyColumn(), key));
+    return CDBFieldTable<R>(description, own);
+}
+
+// The same with the key in the member ID.
+template <typename R>
+CDBFieldTable<R> KeyedFieldTable(const QString &table, QList<CDBMember<R>> own)
+{
+    return KeyedFieldTable<R>(table, &R::ID, std::move(own));
+}

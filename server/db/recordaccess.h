@@ -24,7 +24,7 @@
 template <typename Self, typename Base>
 struct CDBRecordOfLayout : Base
 {
-    static Self From(const Base &base)
+    static Self Of(const Base &base)
     {
         Self record;
         static_cast<Base &>(record) = base;
@@ -35,10 +35,10 @@ struct CDBRecordOfLayout : Base
         Base read;
         if (!Base::FromJson(json, read, error))
             return false;
-        out = From(read);
+        out = Of(read);
         return true;
     }
-    static Self ReadRow(const CDBQueryResult &result, int row) { return From(Base::ReadRow(result, row)); }
+    static Self ReadRow(const CDBQueryResult &result, int row) { return Of(Base::ReadRow(result, row)); }
 };
 
 // The steps that the data access of every record with a caller-chosen ID shares.
@@ -245,6 +245,15 @@ struct CDBDescribedTable
     }
 };
 
+// A record table whose record type declares its fields (Fields()); the rest comes from the
+// table's description.
+template <typename R>
+struct CDBTableOf : CDBDescribedTable<CDBTableOf<R>>
+{
+    using Record = R;
+    static const CDBFieldTable<R> &Fields() { return R::Fields(); }
+};
+
 // The data access of one main record table, described by Table: the record type, its field
 // table (Fields()), the list order and the searched columns (ListOrder(), SearchColumns()).
 template <typename Table>
@@ -358,10 +367,10 @@ bool CheckOwnedValues(const CDBFieldTable<R> &fields, const CDBOwnerColumns &own
 }
 
 // What an owned record type has from its field table (Fields()): its owner as its table's
-// description declares it, its collections, its JSON form and its row reader. A type with
-// rules of its own for one of them declares its own, which hides this one.
+// description declares it, its collections, its JSON form, its row reader and its check. A
+// type with rules of its own for one of them declares its own, which hides this one.
 template <typename Self>
-struct CDBOwnedRecord
+struct CDBOwnedRecord : CDBTableRecord<Self>
 {
     // Looked up once, on first use (the field table names the table).
     static const CDBOwnerColumns &Owner()
@@ -378,32 +387,21 @@ struct CDBOwnedRecord
         const Self &self = static_cast<const Self &>(*this);
         return CheckOwnedIdentity(Self::Fields(), Self::Owner(), self, error) && self.ValidateValues(error);
     }
-    // Fills out only when every key was read.
-    static bool FromJson(const QJsonObject &json, Self &out, QString &error)
-    {
-        return Self::Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Self::Fields().ToJson(static_cast<const Self &>(*this)); }
-    static Self ReadRow(const CDBQueryResult &result, int row) { return Self::Fields().ReadRow(result, row); }
 };
 
-// The field table of an owned record type over its table's description: the key member
-// (bound to the key column), OwnerTable, OwnerID and DateAdded bound as the description's
-// owner names them (the owner collection by its column, or by its JSON key for a single
-// collection), then the type's own.
+// The field table of an owned record type over its table's description: the key member,
+// OwnerTable and OwnerID bound as the description's owner names them (the owner collection
+// by its column, or by its JSON key for a single collection), DateAdded, then the type's own.
 template <typename R>
 CDBFieldTable<R> OwnedFieldTable(const QString &table, QString R::*key, std::initializer_list<CDBMember<R>> own)
 {
-    const CDBTableDescription &description = DescribedTable(table);
-    const CDBOwnerColumns &owner = description.Owner;
-    QList<CDBMember<R>> members = {
-        Bind(description.KeyColumn(), key),
-        Bind(owner.Single() ? QStringLiteral("ownerTable") : owner.TableColumn, &R::OwnerTable),
-        Bind(owner.IdColumn, &R::OwnerID),
-        Bind(QStringLiteral("DateAdded"), &R::DateAdded),
-    };
-    members.append(QList<CDBMember<R>>(own));
-    return CDBFieldTable<R>(description, members);
+    const CDBOwnerColumns &owner = DescribedTable(table).Owner;
+    return KeyedFieldTable<R>(table, key,
+                              QList<CDBMember<R>>{
+                                  Bind(owner.Single() ? QStringLiteral("ownerTable") : owner.TableColumn,
+                                       &R::OwnerTable),
+                                  Bind(owner.IdColumn, &R::OwnerID),
+                              } + QList<CDBMember<R>>(own));
 }
 
 // The same with the key in the member ID.
@@ -413,29 +411,23 @@ CDBFieldTable<R> OwnedFieldTable(const QString &table, std::initializer_list<CDB
     return OwnedFieldTable<R>(table, &R::ID, own);
 }
 
-// The field table of a named main record type over its table's description: the key member
-// (bound to the key column), Name, Description and DateAdded, then the type's own.
+// The field table of a named main record type over its table's description: the key
+// member, Name, Description and DateAdded, then the type's own.
 template <typename R>
 CDBFieldTable<R> NamedFieldTable(const QString &table, QString R::*key, std::initializer_list<CDBMember<R>> own)
 {
-    const CDBTableDescription &description = DescribedTable(table);
-    QList<CDBMember<R>> members = {
-        Bind(description.KeyColumn(), key),
-        Bind(QStringLiteral("Name"), &R::Name),
-        Bind(QStringLiteral("Description"), &R::Description),
-        Bind(QStringLiteral("DateAdded"), &R::DateAdded),
-    };
-    members.append(QList<CDBMember<R>>(own));
-    return CDBFieldTable<R>(description, members);
+    return KeyedFieldTable<R>(table, key,
+                              QList<CDBMember<R>>{
+                                  Bind(QStringLiteral("Name"), &R::Name),
+                                  Bind(QStringLiteral("Description"), &R::Description),
+                              } + QList<CDBMember<R>>(own));
 }
 
 // An owned record table whose record type declares its fields and owner; the order of an
 // owner's list (ListOrder()) comes from the table's description.
 template <typename R>
-struct CDBOwnedTableOf : CDBDescribedTable<CDBOwnedTableOf<R>>
+struct CDBOwnedTableOf : CDBTableOf<R>
 {
-    using Record = R;
-    static const CDBFieldTable<R> &Fields() { return R::Fields(); }
     static const CDBOwnerColumns &Owner() { return R::Owner(); }
 };
 

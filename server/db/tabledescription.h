@@ -26,6 +26,9 @@ struct CDBReference
     // A row may let go of the record it names: the column then holds '' (no record). Whether a
     // deletion of the record does so is OnDelete's to say.
     bool Detachable = false;
+    // The table the collection's records are kept in, where code below the collections
+    // registry reads the record the column names; empty elsewhere.
+    QString Table = {};
 };
 
 // The owner of an owned record type: the collections (JSON keys) it may belong to and how the

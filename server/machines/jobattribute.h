@@ -35,36 +35,14 @@ struct CDBRecord_JobAttribute : CDBOwnedRecord<CDBRecord_JobAttribute>
 };
 
 // The attributes of one kind: K 1 the required, K 0 the preferred ones.
-// (Not CDBRecordOfLayout: its converter would hide the field From.)
 template <int K>
-struct CDBRecord_JobAttributeOf : CDBRecord_JobAttribute
+struct CDBRecord_JobAttributeOf : CDBRecordOfLayout<CDBRecord_JobAttributeOf<K>, CDBRecord_JobAttribute>
 {
     static QString KindText() { return K == 1 ? JobAttributeKind::Required : JobAttributeKind::Preferred; }
-    static CDBRecord_JobAttributeOf Of(const CDBRecord_JobAttribute &row)
-    {
-        CDBRecord_JobAttributeOf record;
-        static_cast<CDBRecord_JobAttribute &>(record) = row;
-        return record;
-    }
-    static bool FromJson(const QJsonObject &json, CDBRecord_JobAttributeOf &out, QString &error)
-    {
-        CDBRecord_JobAttribute read;
-        if (!CDBRecord_JobAttribute::FromJson(json, read, error))
-            return false;
-        out = Of(read);
-        return true;
-    }
-    static CDBRecord_JobAttributeOf ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Of(CDBRecord_JobAttribute::ReadRow(result, row));
-    }
 };
 
-struct CDBTable_JobAttributes : CDBDescribedTable<CDBTable_JobAttributes>
-{
-    using Record = CDBRecord_JobAttribute;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-};
+struct CDBTable_JobAttributes : CDBTableOf<CDBRecord_JobAttribute>
+{ };
 
 // The data access of both kinds, given the kind word (a fixed text of this code). Results 0
 // done or found, 1 not found (a row of the other kind is not found), 2 already there (an ID

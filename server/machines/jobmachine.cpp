@@ -55,18 +55,14 @@ const CDBFieldTable<CDBRecord_JobMachine> &CDBRecord_JobMachine::Fields()
 {
     using R = CDBRecord_JobMachine;
     static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> fields(DescribedTable(QStringLiteral("VL_JobMachines")),
-                                {
-                                    Bind("ID", &R::ID),
-                                    Bind("OwnerTable", &R::OwnerTable),
-                                    Bind("OwnerID", &R::OwnerID),
-                                    Bind("MachineID", &R::MachineID),
-                                    Bind("Notes", &R::Notes),
-                                    Bind("DateAdded", &R::DateAdded),
-                                    Bind("SetupHours", &R::SetupHours),
-                                    Bind("RunHours", &R::RunHours),
-                                    Bind("TeardownHours", &R::TeardownHours),
-                                });
+        CDBFieldTable<R> fields =
+            OwnedFieldTable<R>(QStringLiteral("VL_JobMachines"), {
+                                                                     Bind("MachineID", &R::MachineID),
+                                                                     Bind("Notes", &R::Notes),
+                                                                     Bind("SetupHours", &R::SetupHours),
+                                                                     Bind("RunHours", &R::RunHours),
+                                                                     Bind("TeardownHours", &R::TeardownHours),
+                                                                 });
         // The body names its first wrong key, and a change its first refusal, in the order
         // people fill them in, not the columns'. Literal keys: the table may be built before
         // this file's statics.

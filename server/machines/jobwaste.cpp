@@ -17,18 +17,15 @@ const CDBFieldTable<CDBRecord_JobWaste> &CDBRecord_JobWaste::Fields()
 {
     using R = CDBRecord_JobWaste;
     static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> fields(DescribedTable(QStringLiteral("VL_JobWaste")), {
-                                                                                   Bind("ID", &R::ID),
-                                                                                   Bind("OwnerTable", &R::OwnerTable),
-                                                                                   Bind("OwnerID", &R::OwnerID),
-                                                                                   Bind("WasteTypeID", &R::WasteTypeID),
-                                                                                   Bind("Quantity", &R::Quantity),
-                                                                                   Bind("Notes", &R::Notes),
-                                                                                   Bind("DateAdded", &R::DateAdded),
-                                                                                   Bind("PartID", &R::PartID),
-                                                                                   Bind("Cost", &R::Cost),
-                                                                                   Bind("Taken", &R::Taken),
-                                                                               });
+        CDBFieldTable<R> fields =
+            OwnedFieldTable<R>(QStringLiteral("VL_JobWaste"), {
+                                                                  Bind("WasteTypeID", &R::WasteTypeID),
+                                                                  Bind("Quantity", &R::Quantity),
+                                                                  Bind("Notes", &R::Notes),
+                                                                  Bind("PartID", &R::PartID),
+                                                                  Bind("Cost", &R::Cost),
+                                                                  Bind("Taken", &R::Taken),
+                                                              });
         // The body names its first wrong key in this order, not the columns'. Literal keys:
         // the table may be built before this file's statics.
         fields

@@ -10,7 +10,7 @@
 // One row of VL_Machines: a machine of the workshop, its maker (a manufacturer), its group
 // and what an hour on it costs. The status read from a row is always one of the status
 // words; one read from JSON is whatever the client sent, and is never stored from there.
-struct CDBRecord_Machine
+struct CDBRecord_Machine : CDBTableRecord<CDBRecord_Machine>
 {
     QString ID;
     QString Name;
@@ -24,23 +24,13 @@ struct CDBRecord_Machine
     QString Status;
     QString DateAdded;
 
+    // The status is checked for its length only (Validate): it is not stored from here.
     static const CDBFieldTable<CDBRecord_Machine> &Fields();
-
-    static bool FromJson(const QJsonObject &json, CDBRecord_Machine &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
-    // The status is checked for its length only: it is not stored from here.
-    bool Validate(QString &error) const { return Fields().CheckFields(*this, error); }
     static CDBRecord_Machine ReadRow(const CDBQueryResult &result, int row);
 };
 
-struct CDBTable_Machines : CDBDescribedTable<CDBTable_Machines>
-{
-    using Record = CDBRecord_Machine;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-};
+struct CDBTable_Machines : CDBTableOf<CDBRecord_Machine>
+{ };
 
 // The machines. An insert stores the first status word whatever the record holds, and an
 // update never writes the status nor the date added.

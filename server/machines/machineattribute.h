@@ -49,12 +49,8 @@ struct CDBRecord_MachineAttribute : CDBOwnedRecord<CDBRecord_MachineAttribute>
     static CDBRecord_MachineAttribute ReadRow(const CDBQueryResult &result, int row);
 };
 
-struct CDBTable_MachineAttributes : CDBDescribedTable<CDBTable_MachineAttributes>
-{
-    using Record = CDBRecord_MachineAttribute;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-    static const CDBOwnerColumns &Owner() { return Record::Owner(); }
-};
+struct CDBTable_MachineAttributes : CDBOwnedTableOf<CDBRecord_MachineAttribute>
+{ };
 
 // The attributes of the machines. Names are compared trimmed and without regard to case.
 // Results 0 done or found, 1 not found, 2 already there, 3 database error (error set).

@@ -29,16 +29,14 @@ QString DefaultMachineStatus()
 const CDBFieldTable<CDBRecord_MachineStatusChange> &CDBRecord_MachineStatusChange::Fields()
 {
     using R = CDBRecord_MachineStatusChange;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_MachineStatusHistory")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("MachineID", &R::MachineID),
-                                            Bind("Status", &R::Status),
-                                            Bind("PreviousStatus", &R::PreviousStatus),
-                                            Bind("Reason", &R::Reason),
-                                            Bind("UserName", &R::UserName),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        KeyedFieldTable<R>(QStringLiteral("VL_MachineStatusHistory"), {
+                                                                          Bind("MachineID", &R::MachineID),
+                                                                          Bind("Status", &R::Status),
+                                                                          Bind("PreviousStatus", &R::PreviousStatus),
+                                                                          Bind("Reason", &R::Reason),
+                                                                          Bind("UserName", &R::UserName),
+                                                                      });
     return table;
 }
 

@@ -19,7 +19,7 @@ QString DefaultMachineStatus();
 
 // One change of a machine's status (VL_MachineStatusHistory): the new and the previous word,
 // why, by whom and when. Written only by the status change; never read from JSON.
-struct CDBRecord_MachineStatusChange
+struct CDBRecord_MachineStatusChange : CDBTableRecord<CDBRecord_MachineStatusChange>
 {
     QString ID;
     QString MachineID;
@@ -30,11 +30,6 @@ struct CDBRecord_MachineStatusChange
     QString DateAdded;
 
     static const CDBFieldTable<CDBRecord_MachineStatusChange> &Fields();
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
-    static CDBRecord_MachineStatusChange ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
 };
 
 // The status history of the machines.

@@ -87,17 +87,15 @@ qint64 HoursToSeconds(const QString &hours)
 const CDBFieldTable<CDBRecord_ScheduleEntry> &CDBRecord_ScheduleEntry::Fields()
 {
     using R = CDBRecord_ScheduleEntry;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Schedule")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("OwnerTable", &R::OwnerTable),
-                                            Bind("OwnerID", &R::OwnerID),
-                                            Bind("MachineID", &R::MachineID),
-                                            Bind("StartsAt", &R::StartsAt),
-                                            Bind("Hours", &R::Hours),
-                                            Bind("UserName", &R::UserName),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        KeyedFieldTable<R>(QStringLiteral("VL_Schedule"), {
+                                                              Bind("OwnerTable", &R::OwnerTable),
+                                                              Bind("OwnerID", &R::OwnerID),
+                                                              Bind("MachineID", &R::MachineID),
+                                                              Bind("StartsAt", &R::StartsAt),
+                                                              Bind("Hours", &R::Hours),
+                                                              Bind("UserName", &R::UserName),
+                                                          });
     return table;
 }
 

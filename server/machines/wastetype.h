@@ -49,11 +49,8 @@ struct CDBRecord_WasteType
     bool SharesModelsWith(const CDBRecord_WasteType &other) const;
 };
 
-struct CDBTable_WasteTypes : CDBDescribedTable<CDBTable_WasteTypes>
-{
-    using Record = CDBRecord_WasteType;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-};
+struct CDBTable_WasteTypes : CDBTableOf<CDBRecord_WasteType>
+{ };
 
 // Get, List, Search, Insert, Update and Delete as every main type; an update never changes
 // the date added.

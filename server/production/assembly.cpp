@@ -19,22 +19,20 @@ bool CheckOnly(const CDBRecord_Assembly &record, const QStringList &keys, QStrin
 const CDBFieldTable<CDBRecord_Assembly> &CDBRecord_Assembly::Fields()
 {
     using R = CDBRecord_Assembly;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Assemblies")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("Name", &R::Name),
-                                            Bind("TemplateID", &R::TemplateID),
-                                            Bind("PartID", &R::PartID),
-                                            Bind("Quantity", &R::Quantity),
-                                            Bind("Status", &R::Status),
-                                            Bind("TotalCost", &R::TotalCost),
-                                            Bind("BuiltLotID", &R::BuiltLotID),
-                                            Bind("Notes", &R::Notes),
-                                            Bind("DateAdded", &R::DateAdded),
-                                            Bind("DateBuilt", &R::DateBuilt),
-                                            Bind("JobID", &R::JobID),
-                                            Bind("BuiltProductLotID", &R::BuiltProductLotID),
-                                        });
+    static const CDBFieldTable<R> table =
+        KeyedFieldTable<R>(QStringLiteral("VL_Assemblies"), {
+                                                                Bind("Name", &R::Name),
+                                                                Bind("TemplateID", &R::TemplateID),
+                                                                Bind("PartID", &R::PartID),
+                                                                Bind("Quantity", &R::Quantity),
+                                                                Bind("Status", &R::Status),
+                                                                Bind("TotalCost", &R::TotalCost),
+                                                                Bind("BuiltLotID", &R::BuiltLotID),
+                                                                Bind("Notes", &R::Notes),
+                                                                Bind("DateBuilt", &R::DateBuilt),
+                                                                Bind("JobID", &R::JobID),
+                                                                Bind("BuiltProductLotID", &R::BuiltProductLotID),
+                                                            });
     return table;
 }
 

@@ -12,7 +12,7 @@
 
 // One row of VL_Assemblies: one planned, reserved or built run of a template for a number of
 // builds. Made "Planned"; reserving, releasing and building move it on; "Built" is final.
-struct CDBRecord_Assembly
+struct CDBRecord_Assembly : CDBTableRecord<CDBRecord_Assembly>
 {
     QString ID;
     QString Name;
@@ -31,12 +31,6 @@ struct CDBRecord_Assembly
     // JSON: trims the quantity.
     static const CDBFieldTable<CDBRecord_Assembly> &Fields();
 
-    // Fills out only when every key was read.
-    static bool FromJson(const QJsonObject &json, CDBRecord_Assembly &out, QString &error)
-    {
-        return Fields().FromJson(json, out, error);
-    }
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
     // ID, name, template, quantity, notes, job.
     bool Validate(QString &error) const;
     static CDBRecord_Assembly ReadRow(const CDBQueryResult &result, int row);
@@ -148,11 +142,8 @@ using CDBChosenLot = QPair<QString, QString>;
 // text; an element that is no object gives two empty texts). No "lots" array: none chosen.
 QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body);
 
-struct CDBTable_Assemblies : CDBDescribedTable<CDBTable_Assemblies>
-{
-    using Record = CDBRecord_Assembly;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-};
+struct CDBTable_Assemblies : CDBTableOf<CDBRecord_Assembly>
+{ };
 
 // Part ID to the average unit cost of its costed stock, six decimals at most.
 using PartAverageCosts = QHash<QString, QString>;

@@ -1,6 +1,7 @@
 #include "server/production/assembly.h"
 
 #include "server/db/amounts.h"
+#include "server/stock/lotfields.h"
 
 #include <QJsonArray>
 
@@ -153,12 +154,5 @@ QJsonObject LotChoicesToJson(const CDBLotChoice &choice)
 
 QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body)
 {
-    QList<CDBChosenLot> chosen;
-    const QJsonArray lots = body.value(QStringLiteral("lots")).toArray();
-    for (const QJsonValue &lot : lots) {
-        const QJsonObject entry = lot.toObject();
-        chosen.append({entry.value(QStringLiteral("inventoryId")).toString(),
-                       entry.value(QStringLiteral("quantity")).toString()});
-    }
-    return chosen;
+    return ReadLotLines(body, &CDBChosenLot::first, &CDBChosenLot::second, QStringLiteral("quantity"));
 }

@@ -3,6 +3,8 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/guards.h"
+#include "server/api/outcome.h"
+#include "server/db/fieldtable.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/additionroutes.h"
@@ -15,6 +17,85 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+
+namespace {
+
+// The record of the path's ID, read through Access, or the answer: 404 naming its kind, or
+// unreadable after a warning.
+template <typename Access>
+GuardAnswer readPathRecord(IDatabaseConnection &db, const QString &id, const QString &kind, const QString &unreadable,
+                           typename Access::Record &record)
+{
+    QString error;
+    const int found = Access::Get(db, id, record, error);
+    return answerOutcome(dbOutcome(found), error,
+                         OutcomeAnswers(lcApi, QStringLiteral("loading %1 %2").arg(kind, id), unreadable)
+                             .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(kind, id)));
+}
+
+// What the answers of readCostedPathRecord say: the record's kind and the sentence when it
+// cannot be read, what working out its cost is called in the log and the sentence when that
+// fails.
+struct CostedRecordTexts
+{
+    QString kind;
+    QString unreadable;
+    QString costing;
+    QString uncosted;
+};
+
+// The record of the path's ID and then its cost summary, as cost(record, summary, error)
+// works it out, or the answer of the step that failed.
+template <typename Access, typename Cost>
+GuardAnswer readCostedPathRecord(IDatabaseConnection &db, const QString &id, const CostedRecordTexts &texts,
+                                 typename Access::Record &record, CDBCostSummary &summary, Cost cost)
+{
+    if (GuardAnswer failed = readPathRecord<Access>(db, id, texts.kind, texts.unreadable, record))
+        return failed;
+    QString error;
+    const bool costed = cost(record, summary, error);
+    return answerOutcome(costed ? Outcome::Done : Outcome::Failed, error,
+                         OutcomeAnswers(lcApi, texts.costing, texts.uncosted));
+}
+
+// The body of a substitution: the template's part and the part that stands in for it (or the
+// part itself, to go back), each read whatever it holds.
+struct SubstituteBody
+{
+    QString PartId;
+    QString SubstituteId;
+};
+
+const CDBFieldTable<SubstituteBody> &SubstituteFields()
+{
+    static const CDBFieldTable<SubstituteBody> table({
+        BodyText("partId", &SubstituteBody::PartId).Loosely(),
+        BodyText("substituteId", &SubstituteBody::SubstituteId).Loosely(),
+    });
+    return table;
+}
+
+// The body of a build: the location fields of the lots it makes, each read whatever it holds.
+struct BuildBody
+{
+    QString Location1;
+    QString Location2;
+    QString Location3;
+    QString Location4;
+};
+
+const CDBFieldTable<BuildBody> &BuildFields()
+{
+    static const CDBFieldTable<BuildBody> table({
+        BodyText(LocationKey(0), &BuildBody::Location1).Loosely(),
+        BodyText(LocationKey(1), &BuildBody::Location2).Loosely(),
+        BodyText(LocationKey(2), &BuildBody::Location3).Loosely(),
+        BodyText(LocationKey(3), &BuildBody::Location4).Loosely(),
+    });
+    return table;
+}
+
+} // namespace
 
 void ApiServer::registerAssemblyRoutes()
 {
@@ -64,20 +145,17 @@ HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
     CDBRecord_AssemblyTemplate tpl;
-    QString error;
-    const int found = CDBAccess_AssemblyTemplates::Get(db, id, tpl, error);
-    if (found == DBResult::NotFound)
-        return errorResponse(404, QStringLiteral("no assembly template with ID %1").arg(id));
-    if (found != DBResult::Done) {
-        qCWarning(lcApi).noquote() << QStringLiteral("loading assembly template %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The template could not be read."));
-    }
     CDBCostSummary summary;
-    if (!CDBAccess_AssemblyTemplates::GetCostSummary(db, id, summary, error)) {
-        qCWarning(lcApi).noquote()
-            << QStringLiteral("working out the cost of assembly template %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The cost could not be worked out."));
-    }
+    const CostedRecordTexts texts{QStringLiteral("assembly template"),
+                                  QStringLiteral("The template could not be read."),
+                                  QStringLiteral("working out the cost of assembly template %1").arg(id),
+                                  QStringLiteral("The cost could not be worked out.")};
+    if (GuardAnswer failed = readCostedPathRecord<CDBAccess_AssemblyTemplates>(
+            db, id, texts, tpl, summary,
+            [&db, &id](const CDBRecord_AssemblyTemplate &, CDBCostSummary &out, QString &error) {
+                return CDBAccess_AssemblyTemplates::GetCostSummary(db, id, out, error);
+            }))
+        return std::move(*failed);
     QJsonObject answer{{QStringLiteral("templateId"), id}, {QStringLiteral("partId"), tpl.PartID}};
     AddMadePartsToJson(db, answer, tpl.PartID, tpl.ID, 1, QString());
     CostSummaryToJson(answer, summary);
@@ -89,17 +167,13 @@ HttpResponse AssemblyRoutes::getAssemblyLots(const RouteContext &context)
     const QString &id = context.argument();
     QList<CDBLotChoice> choices;
     QString error;
-    switch (CDBAccess_Assemblies::ListLotChoices(context.database(), id, choices, error)) {
-    case CheckedWrite::Done:
-        break;
-    case CheckedWrite::NotFound:
-        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
-    case CheckedWrite::Refused:
-        return errorResponse(409, error);
-    default:
-        qCWarning(lcApi).noquote() << QStringLiteral("reading the lots for assembly %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The lots could not be read."));
-    }
+    if (GuardAnswer failed = answerOutcome(
+            checkedWriteOutcome(CDBAccess_Assemblies::ListLotChoices(context.database(), id, choices, error)), error,
+            OutcomeAnswers(lcApi, QStringLiteral("reading the lots for assembly %1").arg(id),
+                           QStringLiteral("The lots could not be read."))
+                .on(Outcome::NotFound, 404, QStringLiteral("no assembly with ID %1").arg(id))
+                .onErrorText(Outcome::Refused, 409)))
+        return std::move(*failed);
     QJsonArray parts;
     for (const CDBLotChoice &choice : std::as_const(choices))
         parts.append(LotChoicesToJson(choice));
@@ -111,19 +185,17 @@ HttpResponse AssemblyRoutes::assemblyView(const RouteContext &context)
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
     CDBRecord_Assembly assembly;
-    QString error;
-    const int found = CDBAccess_Assemblies::Get(db, id, assembly, error);
-    if (found == DBResult::NotFound)
-        return errorResponse(404, QStringLiteral("no assembly with ID %1").arg(id));
-    if (found != DBResult::Done) {
-        qCWarning(lcApi).noquote() << QStringLiteral("loading assembly %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The assembly could not be read."));
-    }
     CDBCostSummary summary;
-    if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, summary, error)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("reading what assembly %1 needs failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The assembly's parts could not be read."));
-    }
+    const CostedRecordTexts texts{QStringLiteral("assembly"), QStringLiteral("The assembly could not be read."),
+                                  QStringLiteral("reading what assembly %1 needs").arg(id),
+                                  QStringLiteral("The assembly's parts could not be read.")};
+    if (GuardAnswer failed = readCostedPathRecord<CDBAccess_Assemblies>(
+            db, id, texts, assembly, summary,
+            [&db](const CDBRecord_Assembly &read, CDBCostSummary &out, QString &error) {
+                return CDBAccess_Assemblies::GetCostSummary(db, read, out, error);
+            }))
+        return std::move(*failed);
+    QString error;
     CDBAssemblyCosting costing;
     LoadAssemblyCosting(db, costing, error);
     QJsonObject answer = assembly.ToJson();
@@ -160,11 +232,10 @@ HttpResponse AssemblyRoutes::getAssemblyParts(const RouteContext &context)
 HttpResponse AssemblyRoutes::postSubstitute(const RouteContext &context)
 {
     const QString &id = context.argument();
+    SubstituteBody body;
     QString error;
-    const int result =
-        CDBAccess_Assemblies::Substitute(context.database(), id,
-                                         context.body.value(QStringLiteral("partId")).toString(),
-                                         context.body.value(QStringLiteral("substituteId")).toString(), error);
+    SubstituteFields().ReadChecked(context.body, body, error); // loose: refuses nothing
+    const int result = CDBAccess_Assemblies::Substitute(context.database(), id, body.PartId, body.SubstituteId, error);
     return stepAnswer(context, result, error, QStringLiteral("substituting a part of assembly %1 failed").arg(id));
 }
 
@@ -189,10 +260,10 @@ HttpResponse AssemblyRoutes::postRelease(const RouteContext &context)
 HttpResponse AssemblyRoutes::postBuild(const RouteContext &context)
 {
     const QString &id = context.argument();
-    QStringList locations;
-    for (int at = 0; at < 4; ++at)
-        locations.append(context.body.value(LocationKey(at)).toString());
+    BuildBody body;
     QString error;
+    BuildFields().ReadChecked(context.body, body, error); // loose: refuses nothing
+    const QStringList locations = {body.Location1, body.Location2, body.Location3, body.Location4};
     const int result = CDBAccess_Assemblies::Build(context.database(), id, locations, context.caller.userName,
                                                    QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error);
     return stepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));

@@ -40,11 +40,8 @@ struct CDBRecord_AssemblyTemplate
     static CDBRecord_AssemblyTemplate ReadRow(const CDBQueryResult &result, int row);
 };
 
-struct CDBTable_AssemblyTemplates : CDBDescribedTable<CDBTable_AssemblyTemplates>
-{
-    using Record = CDBRecord_AssemblyTemplate;
-    static const CDBFieldTable<Record> &Fields() { return Record::Fields(); }
-};
+struct CDBTable_AssemblyTemplates : CDBTableOf<CDBRecord_AssemblyTemplate>
+{ };
 
 // What CheckNoCycle answers.
 namespace TemplateCycle {

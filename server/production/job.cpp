@@ -3,11 +3,9 @@
 const CDBFieldTable<CDBRecord_Job> &CDBRecord_Job::Fields()
 {
     using R = CDBRecord_Job;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Jobs")), {
-                                                                                       Bind("ID", &R::ID),
-                                                                                       Bind("Name", &R::Name),
-                                                                                       Bind("Notes", &R::Notes),
-                                                                                       Bind("DateAdded", &R::DateAdded),
-                                                                                   });
+    static const CDBFieldTable<R> table = KeyedFieldTable<R>(QStringLiteral("VL_Jobs"), {
+                                                                                            Bind("Name", &R::Name),
+                                                                                            Bind("Notes", &R::Notes),
+                                                                                        });
     return table;
 }

@@ -19,6 +19,25 @@
 #include "server/production/templatepart.h"
 #include "server/production/templaterules.h"
 
+namespace {
+
+// A row's decoration that shows nothing of other areas: what the caller may view does not
+// matter to it.
+template <typename R>
+auto WhateverMayBeViewed(QJsonObject (*decorate)(IDatabaseConnection &, const R &))
+{
+    return [decorate](IDatabaseConnection &db, const R &record, const CMayView &) { return decorate(db, record); };
+}
+
+// A delete of its own that does not note who deleted.
+template <typename R>
+auto WhoeverDeletes(CRuleResponse (*remove)(IDatabaseConnection &, const R &))
+{
+    return [remove](IDatabaseConnection &db, const R &stored, const QString &) { return remove(db, stored); };
+}
+
+} // namespace
+
 // Addresses and contacts have no rules beyond their own checks.
 COwnedHooks<CDBRecord_Address> OwnedHooksFor(const CDBRecord_Address *)
 {
@@ -33,38 +52,28 @@ COwnedHooks<CDBRecord_Contact> OwnedHooksFor(const CDBRecord_Contact *)
 COwnedHooks<CDBRecord_ProductPart> OwnedHooksFor(const CDBRecord_ProductPart *)
 {
     COwnedHooks<CDBRecord_ProductPart> hooks;
-    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_ProductPart &line, bool adding) {
-        return validateProductPart(db, line, adding);
-    };
-    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_ProductPart &line, const CMayView &) {
-        return decoratePartLine(db, line);
-    };
+    hooks.Validate = validateProductPart;
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_ProductPart>(decoratePartLine);
     return hooks;
 }
 
 COwnedHooks<CDBRecord_PartSupplier> OwnedHooksFor(const CDBRecord_PartSupplier *)
 {
     COwnedHooks<CDBRecord_PartSupplier> hooks;
-    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_PartSupplier &line, bool adding) {
-        return validatePartSupplier(db, line, adding);
-    };
+    hooks.Validate = validatePartSupplier;
     hooks.ChangeWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &stored,
                            const CDBRecord_PartSupplier &changed,
                            const CMayView &mayView) { return changePartSupplier(db, stored, changed, mayView); };
     hooks.SideEffect = choosePreferredSupplier;
     hooks.DecorateRow = decoratePartSupplier;
-    hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &stored, const QString &) {
-        return deletePartSupplier(db, stored);
-    };
+    hooks.DeleteWrite = WhoeverDeletes<CDBRecord_PartSupplier>(deletePartSupplier);
     return hooks;
 }
 
 COwnedHooks<CDBRecord_ProductSupplier> OwnedHooksFor(const CDBRecord_ProductSupplier *)
 {
     COwnedHooks<CDBRecord_ProductSupplier> hooks;
-    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_ProductSupplier &line, bool adding) {
-        return validateProductSupplier(db, line, adding);
-    };
+    hooks.Validate = validateProductSupplier;
     hooks.DecorateRow = decorateProductSupplier;
     return hooks;
 }
@@ -72,29 +81,19 @@ COwnedHooks<CDBRecord_ProductSupplier> OwnedHooksFor(const CDBRecord_ProductSupp
 COwnedHooks<CDBRecord_ProductVariant> OwnedHooksFor(const CDBRecord_ProductVariant *)
 {
     COwnedHooks<CDBRecord_ProductVariant> hooks;
-    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_ProductVariant &variant, bool adding) {
-        return validateProductVariant(db, variant, adding);
-    };
-    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_ProductVariant &variant, const CMayView &) {
-        return decorateProductVariant(db, variant);
-    };
+    hooks.Validate = validateProductVariant;
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_ProductVariant>(decorateProductVariant);
     hooks.DeleteCheck = checkVariantUnused;
-    hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_ProductVariant &stored, const QString &) {
-        return deleteProductVariant(db, stored);
-    };
+    hooks.DeleteWrite = WhoeverDeletes<CDBRecord_ProductVariant>(deleteProductVariant);
     return hooks;
 }
 
 COwnedHooks<CDBRecord_ProductComponent> OwnedHooksFor(const CDBRecord_ProductComponent *)
 {
     COwnedHooks<CDBRecord_ProductComponent> hooks;
-    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_ProductComponent &line, bool adding) {
-        return validateProductComponent(db, line, adding);
-    };
+    hooks.Validate = validateProductComponent;
     hooks.AddOnly = resolveComponentVariant;
-    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_ProductComponent &line, const CMayView &) {
-        return decorateProductComponent(db, line);
-    };
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_ProductComponent>(decorateProductComponent);
     return hooks;
 }
 
@@ -113,12 +112,8 @@ COwnedHooks<CDBRecord_MachineGroupAttribute> OwnedHooksFor(const CDBRecord_Machi
 COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutput *)
 {
     COwnedHooks<CDBRecord_AssemblyOutput> hooks;
-    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_AssemblyOutput &line, bool adding) {
-        return validateAssemblyOutput(db, line, adding);
-    };
-    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblyOutput &line, const CMayView &) {
-        return decorateAssemblyOutput(db, line);
-    };
+    hooks.Validate = validateAssemblyOutput;
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_AssemblyOutput>(decorateAssemblyOutput);
     hooks.DeleteCheck = checkMadePartStays;
     return hooks;
 }
@@ -126,12 +121,8 @@ COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutp
 COwnedHooks<CDBRecord_AssemblySubstitute> OwnedHooksFor(const CDBRecord_AssemblySubstitute *)
 {
     COwnedHooks<CDBRecord_AssemblySubstitute> hooks;
-    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_AssemblySubstitute &line, bool adding) {
-        return validateAssemblySubstitute(db, line, adding);
-    };
-    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblySubstitute &line, const CMayView &) {
-        return decorateAssemblySubstitute(db, line);
-    };
+    hooks.Validate = validateAssemblySubstitute;
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_AssemblySubstitute>(decorateAssemblySubstitute);
     return hooks;
 }
 
@@ -152,29 +143,19 @@ COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAtt
 COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_AssemblyTemplatePart *)
 {
     COwnedHooks<CDBRecord_AssemblyTemplatePart> hooks;
-    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_AssemblyTemplatePart &line, bool adding) {
-        return validateAssemblyTemplatePart(db, line, adding);
-    };
-    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const CMayView &) {
-        return decorateTemplatePart(db, line);
-    };
+    hooks.Validate = validateAssemblyTemplatePart;
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_AssemblyTemplatePart>(decorateTemplatePart);
     hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, bool) {
         handPartMachineAttributesToTemplate(db, line);
     };
-    hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, const QString &) {
-        return deleteTemplatePartWithSubstitutes(db, line);
-    };
+    hooks.DeleteWrite = WhoeverDeletes<CDBRecord_AssemblyTemplatePart>(deleteTemplatePartWithSubstitutes);
     return hooks;
 }
 
 COwnedHooks<CDBRecord_JobTemplateLine> OwnedHooksFor(const CDBRecord_JobTemplateLine *)
 {
     COwnedHooks<CDBRecord_JobTemplateLine> hooks;
-    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_JobTemplateLine &line, bool adding) {
-        return validateJobTemplateLine(db, line, adding);
-    };
-    hooks.DecorateRow = [](IDatabaseConnection &db, const CDBRecord_JobTemplateLine &line, const CMayView &) {
-        return decorateJobTemplateLine(db, line);
-    };
+    hooks.Validate = validateJobTemplateLine;
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_JobTemplateLine>(decorateJobTemplateLine);
     return hooks;
 }

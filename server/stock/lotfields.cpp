@@ -33,3 +33,8 @@ bool CheckUnitCostText(const QString &text, QString &error)
                 .arg(UnitCostDecimals);
     return false;
 }
+
+bool UnitCostFieldTest(const QString &text, const QString &, int, QString &error)
+{
+    return CheckUnitCostText(text, error);
+}

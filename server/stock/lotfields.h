@@ -1,5 +1,9 @@
 #pragma once
 
+#include "server/db/fieldtable.h"
+
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,3 +16,34 @@ QString LocationText(const QStringList &fields);
 // Empty, or a decimal of at most 7 integer digits and 6 decimals; else false with the
 // sentence for people.
 bool CheckUnitCostText(const QString &text, QString &error);
+// The same as a field's test (the unit cost's of both lot tables).
+bool UnitCostFieldTest(const QString &text, const QString &label, int limit, QString &error);
+
+// The members part lots and product lots bind alike: the four location fields, the quantity
+// and what is reserved of it, the unit cost and the notes.
+template <typename R>
+QList<CDBMember<R>> LotMembers()
+{
+    return {
+        Bind(QStringLiteral("Location1"), &R::Location1), Bind(QStringLiteral("Location2"), &R::Location2),
+        Bind(QStringLiteral("Location3"), &R::Location3), Bind(QStringLiteral("Location4"), &R::Location4),
+        Bind(QStringLiteral("Quantity"), &R::Quantity),   Bind(QStringLiteral("Reserved"), &R::Reserved),
+        Bind(QStringLiteral("UnitCost"), &R::UnitCost),   Bind(QStringLiteral("Notes"), &R::Notes),
+    };
+}
+
+// The lines of a body's "lots" that each name a lot by its "inventoryId" and give an amount
+// under amountKey, in order. Both are read whatever they hold: a value that is no text, or
+// an element that is no object, reads as empty, and anything but a list gives no lines.
+template <typename E>
+QList<E> ReadLotLines(const QJsonObject &body, QString E::*lot, QString E::*amount, const QString &amountKey)
+{
+    const CDBFieldTable<E> line({
+        BodyText(QStringLiteral("inventoryId"), lot).Loosely(),
+        BodyText(amountKey, amount).Loosely(),
+    });
+    QList<E> lines;
+    QString error;
+    ReadBodyEntries(body, QStringLiteral("lots"), line, lines, error);
+    return lines;
+}

@@ -4,6 +4,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/validators.h"
+#include "server/stock/lotfields.h"
 #include "server/stock/stocklog.h"
 
 #include <algorithm>
@@ -35,31 +36,14 @@ bool QuantityTest(const QString &value, const QString &, int, QString &error)
     return CheckQuantityText(value, error);
 }
 
-bool UnitCostTest(const QString &value, const QString &, int, QString &error)
-{
-    return CheckUnitCostText(value, error);
-}
-
 } // namespace
 
 const CDBFieldTable<CDBRecord_PartInventory> &CDBRecord_PartInventory::Fields()
 {
     using R = CDBRecord_PartInventory;
     static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> fields(DescribedTable(QStringLiteral("VL_PartInventory")),
-                                {
-                                    Bind("InventoryID", &R::InventoryID),
-                                    Bind("PartID", &R::PartID),
-                                    Bind("Location1", &R::Location1),
-                                    Bind("Location2", &R::Location2),
-                                    Bind("Location3", &R::Location3),
-                                    Bind("Location4", &R::Location4),
-                                    Bind("Quantity", &R::Quantity),
-                                    Bind("UnitCost", &R::UnitCost),
-                                    Bind("Notes", &R::Notes),
-                                    Bind("DateAdded", &R::DateAdded),
-                                    Bind("Reserved", &R::Reserved),
-                                });
+        CDBFieldTable<R> fields = KeyedFieldTable<R>(QStringLiteral("VL_PartInventory"), &R::InventoryID,
+                                                     QList<CDBMember<R>>{Bind("PartID", &R::PartID)} + LotMembers<R>());
         // A lot's body names its first wrong key and its first refusal in this order, which
         // is not the columns'. Literal keys: the table may be built before this file's statics.
         fields
@@ -67,7 +51,7 @@ const CDBFieldTable<CDBRecord_PartInventory> &CDBRecord_PartInventory::Fields()
                           QStringLiteral("unitCost"), QStringLiteral("notes"), QStringLiteral("dateAdded")})
             .CheckInOrder({LocationKey(0), LocationKey(1), LocationKey(2), LocationKey(3)})
             .Testing(QStringLiteral("quantity"), &QuantityTest)
-            .Testing(QStringLiteral("unitCost"), &UnitCostTest);
+            .Testing(QStringLiteral("unitCost"), &UnitCostFieldTest);
         return fields;
     }();
     return table;

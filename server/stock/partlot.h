@@ -13,7 +13,7 @@
 
 // One part lot: a quantity of one part lying in one place (VL_PartInventory). Every text is
 // stored as written; quantities are decimal text computed on in thousandths.
-struct CDBRecord_PartInventory
+struct CDBRecord_PartInventory : CDBTableRecord<CDBRecord_PartInventory>
 {
     QString InventoryID;
     QString PartID;
@@ -46,10 +46,6 @@ struct CDBRecord_PartInventory
     QString LocationText() const;
     QStringList Locations() const { return {Location1, Location2, Location3, Location4}; }
     bool CheckWholeUnits(bool wholeUnits, QString &error) const;
-    static CDBRecord_PartInventory ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
 };
 
 // The quantity of stock: at most 6 integer digits and 3 decimals.

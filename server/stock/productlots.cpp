@@ -34,33 +34,17 @@ bool NotesTest(const QString &value, const QString &, int, QString &error)
     return false;
 }
 
-bool UnitCostTest(const QString &value, const QString &, int, QString &error)
-{
-    return CheckUnitCostText(value, error);
-}
-
 } // namespace
 
 const CDBFieldTable<CDBRecord_ProductInventory> &CDBRecord_ProductInventory::Fields()
 {
     using R = CDBRecord_ProductInventory;
     static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> fields(DescribedTable(QStringLiteral("VL_ProductInventory")),
-                                {
-                                    Bind("ID", &R::ID),
-                                    Bind("ProductID", &R::ProductID),
-                                    Bind("Location1", &R::Location1),
-                                    Bind("Location2", &R::Location2),
-                                    Bind("Location3", &R::Location3),
-                                    Bind("Location4", &R::Location4),
-                                    Bind("Quantity", &R::Quantity),
-                                    Bind("Reserved", &R::Reserved),
-                                    Bind("UnitCost", &R::UnitCost),
-                                    Bind("Notes", &R::Notes),
-                                    Bind("DateAdded", &R::DateAdded),
-                                    Bind("VariantID", &R::VariantID),
-                                    Bind("variant", &R::Variant),
-                                });
+        CDBFieldTable<R> fields =
+            KeyedFieldTable<R>(QStringLiteral("VL_ProductInventory"),
+                               QList<CDBMember<R>>{Bind("ProductID", &R::ProductID), Bind("VariantID", &R::VariantID),
+                                                   Bind("variant", &R::Variant)}
+                                   + LotMembers<R>());
         // Notes are refused before the unit cost, against the columns' order.
         fields.CheckInOrder({LocationKey(0), LocationKey(1), LocationKey(2), LocationKey(3), QStringLiteral("quantity"),
                              QStringLiteral("notes")});
@@ -68,7 +52,7 @@ const CDBFieldTable<CDBRecord_ProductInventory> &CDBRecord_ProductInventory::Fie
             fields.Testing(LocationKey(index), &LocationTest);
         fields.Testing(QStringLiteral("quantity"), &QuantityTest)
             .Testing(QStringLiteral("notes"), &NotesTest)
-            .Testing(QStringLiteral("unitCost"), &UnitCostTest);
+            .Testing(QStringLiteral("unitCost"), &UnitCostFieldTest);
         return fields;
     }();
     return table;

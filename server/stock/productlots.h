@@ -17,7 +17,7 @@ constexpr int Note = 500;
 
 // One row of VL_ProductInventory: pieces of one product, or of one variant of it, at up to
 // four location fields.
-struct CDBRecord_ProductInventory
+struct CDBRecord_ProductInventory : CDBTableRecord<CDBRecord_ProductInventory>
 {
     QString ID;
     QString ProductID;
@@ -42,10 +42,6 @@ struct CDBRecord_ProductInventory
     QJsonObject ToJson() const;
     QString LocationText() const;
     QStringList Locations() const;
-    static CDBRecord_ProductInventory ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
 };
 
 // One row of VL_ProductStockMovements: one change of a lot's quantity.

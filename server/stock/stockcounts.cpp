@@ -464,13 +464,8 @@ QJsonObject StockCountResult::ToJson() const
 
 QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body)
 {
-    QList<StockCountEntry> entries;
-    for (const QJsonValue &element : body.value(QStringLiteral("lots")).toArray()) {
-        const QJsonObject lot = element.toObject();
-        entries.append(
-            {lot.value(QStringLiteral("inventoryId")).toString(), lot.value(QStringLiteral("counted")).toString()});
-    }
-    return entries;
+    // A count that is no text is no count, which the post refuses with the lot named.
+    return ReadLotLines(body, &StockCountEntry::InventoryID, &StockCountEntry::Counted, QStringLiteral("counted"));
 }
 
 const QStringList &StockCountSheetTables()

@@ -18,7 +18,7 @@ inline const QString Removed = QStringLiteral("removed");
 
 // One row of stock history (VL_StockMovements): a change of one lot's quantity. Rows are
 // written only by the stock writer and never changed.
-struct CDBRecord_StockMovement
+struct CDBRecord_StockMovement : CDBTableRecord<CDBRecord_StockMovement>
 {
     QString ID;
     QString PartID;
@@ -34,11 +34,6 @@ struct CDBRecord_StockMovement
     QString DateAdded;
 
     static const CDBFieldTable<CDBRecord_StockMovement> &Fields();
-    QJsonObject ToJson() const { return Fields().ToJson(*this); }
-    static CDBRecord_StockMovement ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
 };
 
 class IDatabaseConnection;

@@ -8,18 +8,16 @@
 const CDBFieldTable<CDBRecord_StockReservation> &CDBRecord_StockReservation::Fields()
 {
     using R = CDBRecord_StockReservation;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_StockReservations")),
-                                        {
-                                            Bind("ID", &R::ID),
-                                            Bind("InventoryID", &R::InventoryID),
-                                            Bind("PartID", &R::PartID),
-                                            Bind("Quantity", &R::Quantity),
-                                            Bind("OwnerTable", &R::OwnerTable),
-                                            Bind("OwnerID", &R::OwnerID),
-                                            Bind("Reason", &R::Reason),
-                                            Bind("UserName", &R::UserName),
-                                            Bind("DateAdded", &R::DateAdded),
-                                        });
+    static const CDBFieldTable<R> table =
+        KeyedFieldTable<R>(QStringLiteral("VL_StockReservations"), {
+                                                                       Bind("InventoryID", &R::InventoryID),
+                                                                       Bind("PartID", &R::PartID),
+                                                                       Bind("Quantity", &R::Quantity),
+                                                                       Bind("OwnerTable", &R::OwnerTable),
+                                                                       Bind("OwnerID", &R::OwnerID),
+                                                                       Bind("Reason", &R::Reason),
+                                                                       Bind("UserName", &R::UserName),
+                                                                   });
     return table;
 }
 

@@ -8,7 +8,7 @@
 
 // One reservation (VL_StockReservations): part of one lot set aside for an owner record
 // ("assemblies" or "customerOrders"). The lot's Reserved is the sum of its reservations.
-struct CDBRecord_StockReservation
+struct CDBRecord_StockReservation : CDBTableRecord<CDBRecord_StockReservation>
 {
     QString ID;
     QString InventoryID;
@@ -21,10 +21,6 @@ struct CDBRecord_StockReservation
     QString DateAdded;
 
     static const CDBFieldTable<CDBRecord_StockReservation> &Fields();
-    static CDBRecord_StockReservation ReadRow(const CDBQueryResult &result, int row)
-    {
-        return Fields().ReadRow(result, row);
-    }
 };
 
 class IDatabaseConnection;

@@ -169,8 +169,14 @@ TEST(TableDescriptions, ReferencesAndOwnersNameRegisteredCollections)
 {
     for (const CDBTableDescription &table : TableDescriptions()) {
         SCOPED_TRACE(table.Name().toStdString());
-        for (const CDBReference &reference : table.References)
-            EXPECT_NE(FindCollection(reference.Collection), nullptr) << reference.Collection.toStdString();
+        for (const CDBReference &reference : table.References) {
+            const CCollection *collection = FindCollection(reference.Collection);
+            ASSERT_NE(collection, nullptr) << reference.Collection.toStdString();
+            // A reference that names its collection's table names the registry's.
+            if (!reference.Table.isEmpty()) {
+                EXPECT_EQ(reference.Table, collection->Table) << reference.Column.toStdString();
+            }
+        }
         for (const QString &owner : table.Owner.Tables)
             EXPECT_NE(FindCollection(owner), nullptr) << owner.toStdString();
     }
@@ -227,6 +233,29 @@ TEST(TableDescriptions, IconsDetachingAndTheAttributesUnion)
     EXPECT_EQ(attributes.TableOf(QStringLiteral("Parts")), nullptr);
     EXPECT_EQ(AttributeGroupKeyFor(QStringLiteral("products")), QStringLiteral("productAttributeGroups"));
     EXPECT_EQ(AttributeGroupKeyFor(QStringLiteral("suppliers")), QString());
+
+    // Where each owner's attributes and their groups are kept.
+    const struct
+    {
+        const char *owner;
+        const char *attributes; // empty: the owner has none
+        const char *ownerColumn;
+        const char *groups;
+    } kept[] = {
+        {"parts", "VL_PartAttributes", "PartID", "VL_PartAttributeGroups"},
+        {"products", "VL_ProductAttributes", "ProductID", "VL_ProductAttributeGroups"},
+        {"Parts", "", "", ""},
+        {"machines", "", "", ""},
+    };
+    for (const auto &c : kept) {
+        const std::optional<CDBAttributeTables> tables = CDBAccess_Attributes::TablesFor(QString::fromLatin1(c.owner));
+        ASSERT_EQ(tables.has_value(), *c.attributes != 0) << c.owner;
+        if (!tables)
+            continue;
+        EXPECT_EQ(tables->AttributeTable, QString::fromLatin1(c.attributes)) << c.owner;
+        EXPECT_EQ(tables->OwnerColumn, QString::fromLatin1(c.ownerColumn)) << c.owner;
+        EXPECT_EQ(tables->GroupTable, QString::fromLatin1(c.groups)) << c.owner;
+    }
 }
 
 } // namespace

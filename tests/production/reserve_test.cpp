@@ -15,6 +15,7 @@
 #include "support/backendtest.h"
 #include "support/failingconnection.h"
 
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -46,6 +47,27 @@ CDBPartLots Lots(std::initializer_list<const char *> free)
         lots.lots.append(lot);
     }
     return lots;
+}
+
+// A reserve's body: each element of "lots" in order, a value that is no text (or an element
+// that is no object) read as empty, anything but a list choosing nothing.
+TEST(LotPick, TheReserveBodyReadsEachChoiceAsTexts)
+{
+    const struct
+    {
+        const char *body;
+        QList<CDBChosenLot> chosen;
+    } cases[] = {
+        {R"({})", {}},
+        {R"({"lots": {"inventoryId": "B-1", "quantity": "2"}})", {}},
+        {R"({"lots": "B-1"})", {}},
+        {R"({"lots": [{"inventoryId": "B-1", "quantity": " 2 "}, {"inventoryId": "T-a"}]})",
+         {{"B-1", " 2 "}, {"T-a", ""}}},
+        {R"({"lots": [7, null, {"inventoryId": 5, "quantity": 2}, {"inventoryId": ["B-1"], "quantity": "1"}]})",
+         {{"", ""}, {"", ""}, {"", ""}, {"", "1"}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ChosenLotsFromJson(QJsonDocument::fromJson(c.body).object()), c.chosen) << c.body;
 }
 
 TEST(LotPick, OldestFirstSplitOrFromOneLot)

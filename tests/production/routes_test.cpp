@@ -555,6 +555,78 @@ TEST_P(ProductionRoutes, TheTemplateCostAndTheLotsOfAPlannedAssembly)
     EXPECT_EQ(built.errorMessage(), QStringLiteral("The assembly is built already."));
 }
 
+// A read that fails answers 500 with the route's sentence and logs what failed, whichever
+// step of the route it was.
+TEST_P(ProductionRoutes, TheCostLotsAndViewAnswerAFailedReadWithTheirSentence)
+{
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "4")).status, 201);
+    ASSERT_EQ(
+        post("/api/assemblies", {{"id", "A1"}, {"name", "Frames"}, {"templateId", "T1"}, {"quantity", "2"}}).status,
+        201);
+    const struct
+    {
+        const char *failing; // a text of the statement that fails
+        QByteArray path;
+        const char *message;
+        const char *logged;
+    } cases[] = {
+        {"FROM VL_AssemblyTemplates WHERE", "/api/assembly-templates/T1/cost", "The template could not be read.",
+         "loading assembly template T1 failed"},
+        {"VL_AssemblyTemplateParts", "/api/assembly-templates/T1/cost", "The cost could not be worked out.",
+         "working out the cost of assembly template T1 failed"},
+        {"FROM VL_Assemblies WHERE", "/api/assemblies/A1/parts", "The assembly could not be read.",
+         "loading assembly A1 failed"},
+        {"VL_AssemblyParts", "/api/assemblies/A1/parts", "The assembly's parts could not be read.",
+         "reading what assembly A1 needs failed"},
+        {"VL_PartInventory", "/api/assemblies/A1/lots", "The lots could not be read.",
+         "reading the lots for assembly A1 failed"},
+    };
+    for (const auto &c : cases) {
+        testsupport::LogCapture log;
+        faulty->failOn(QString::fromLatin1(c.failing));
+        const HttpReply reply = get(c.path);
+        faulty->heal();
+        EXPECT_EQ(reply.status, 500) << c.failing << ": " << reply.body.constData();
+        EXPECT_EQ(reply.errorMessage(), QString::fromLatin1(c.message)) << c.failing;
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << c.failing;
+    }
+}
+
+// A substitution's or build's body whose values are no texts reads them as empty: it gets
+// the answer the same body with empty texts gets, and changes nothing.
+TEST_P(ProductionRoutes, SubstituteAndBuildBodiesReadValuesThatAreNoTextsAsEmpty)
+{
+    ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.5")).status, 201);
+    ASSERT_EQ(post("/api/assembly-template-substitutes", line("TUBE", "substituteId", "ALLOY")).status, 201);
+    ASSERT_EQ(
+        post("/api/assemblies", {{"id", "A1"}, {"name", "Frames"}, {"templateId", "T1"}, {"quantity", "1"}}).status,
+        201);
+    const QByteArray before = get("/api/assemblies/A1/parts").body;
+    const struct
+    {
+        QByteArray path;
+        QByteArray body;
+        QByteArray asTexts; // the same body with its values read as texts
+        int status;         // a refusal, or the unchanged view (a part that stands for itself)
+    } cases[] = {
+        {"/api/assemblies/A1/substitute", R"({"partId": 5, "substituteId": ["ALLOY"]})",
+         R"({"partId": "", "substituteId": ""})", 409},
+        {"/api/assemblies/A1/substitute", R"({"partId": "TUBE", "substituteId": {"id": "ALLOY"}})",
+         R"({"partId": "TUBE", "substituteId": ""})", 200},
+        {"/api/assemblies/A1/substitute", R"({"partId": null})", R"({})", 409},
+        {"/api/assemblies/A1/build", R"({"location1": 7, "location2": true})", R"({"location1": "", "location2": ""})",
+         409},
+    };
+    for (const auto &c : cases) {
+        const HttpReply read = send("POST", c.path, c.body);
+        const HttpReply texts = send("POST", c.path, c.asTexts);
+        EXPECT_EQ(read.status, c.status) << c.body.constData() << ": " << read.body.constData();
+        EXPECT_EQ(read.status, texts.status) << c.body.constData();
+        EXPECT_EQ(read.errorMessage(), texts.errorMessage()) << c.body.constData();
+        EXPECT_EQ(get("/api/assemblies/A1/parts").body, before) << c.body.constData();
+    }
+}
+
 TEST_P(ProductionRoutes, MachineRequirementsGoFromPartsToTemplatesToAssemblies)
 {
     run(QStringLiteral("INSERT INTO VL_MachineRequirements (ID, OwnerTable, OwnerID, Name, Value, DateAdded) VALUES "

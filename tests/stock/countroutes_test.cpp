@@ -413,6 +413,48 @@ TEST_P(StockCountPosting, RefusalsChangeNothing)
     EXPECT_EQ(state(), before);
 }
 
+// Bodies that are not what the sheet sends: a lots value that is no list counts nothing, an
+// element that is no object or an ID that is no text names no lot, a count that is no text is
+// no amount; each is refused and writes nothing.
+TEST_P(StockCountPosting, BadBodiesAreRefusedAndWriteNothing)
+{
+    const QString before = state();
+    QString emptyAmount;
+    CheckQuantityText(QString(), emptyAmount);
+    const QString nothing = QStringLiteral("Nothing was counted: fill in what is there for at least one lot.");
+    const QString gone =
+        QStringLiteral("A lot that was counted is not there any more. Load the list again and count again.");
+    const QString noAmount = QStringLiteral("Bolt M3 at Store / Shelf 2: \"\" is no amount. ") + emptyAmount;
+    const struct
+    {
+        const char *body;
+        QString message;
+    } cases[] = {
+        {R"({})", nothing},
+        {R"({"lots": null, "note": 5})", nothing},
+        {R"({"lots": "L-1"})", nothing},
+        {R"({"lots": {"inventoryId": "L-1", "counted": "9"}})", nothing},
+        {R"({"lots": [7]})", gone},
+        {R"({"lots": [{"inventoryId": "L-1", "counted": "9"}, "L-W"]})", gone},
+        {R"({"lots": [{"inventoryId": 5, "counted": "9"}]})", gone},
+        {R"({"lots": [{"inventoryId": ["L-1"], "counted": "9"}]})", gone},
+        {R"({"lots": [{"inventoryId": "L-1"}]})", noAmount},
+        {R"({"lots": [{"inventoryId": "L-1", "counted": null}]})", noAmount},
+        {R"({"lots": [{"inventoryId": "L-1", "counted": {"n": "9"}}]})", noAmount},
+    };
+    for (const auto &c : cases) {
+        HttpCall request;
+        request.method = "POST";
+        request.path = "/api/stock-count";
+        request.bearer(kAll);
+        request.json(c.body);
+        const HttpReply reply = server.send(request);
+        EXPECT_EQ(reply.status, 409) << c.body << ": " << reply.body.toStdString();
+        EXPECT_EQ(reply.errorMessage(), c.message) << c.body;
+        EXPECT_EQ(state(), before) << c.body;
+    }
+}
+
 TEST_P(StockCountPosting, DifferingLotsArePutRightWithTheirHistory)
 {
     const HttpReply posted =

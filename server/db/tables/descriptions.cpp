@@ -39,11 +39,14 @@ CDBTableDescription Owned(CDatabaseTableTemplate (*columns)(), const char *order
     return table;
 }
 
-// A reference whose rows may let go of the record (the column then holds '').
-CDBReference Detachable(const char *column, const char *collection, bool checkedOnWrite = true)
+// A reference whose rows may let go of the record (the column then holds ''); table, when
+// given, is where the collection's records are kept.
+CDBReference Detachable(const char *column, const char *collection, bool checkedOnWrite = true,
+                        const char *table = nullptr)
 {
     CDBReference reference{QString::fromLatin1(column), QString::fromLatin1(collection), checkedOnWrite};
     reference.Detachable = true;
+    reference.Table = QString::fromLatin1(table);
     return reference;
 }
 
@@ -732,13 +735,15 @@ QList<CDBTableDescription> MakeDescriptions()
                QString(),
                QStringLiteral("PartID"),
                QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
-              {Detachable("GroupID", "partAttributeGroups", false)}, AttributeFields("parts", "PartID")),
+              {Detachable("GroupID", "partAttributeGroups", false, "VL_PartAttributeGroups")},
+              AttributeFields("parts", "PartID")),
         Owned(ProductAttributesTableTemplate, "LOWER(Name), Name, ID",
               {{QStringLiteral("products")},
                QString(),
                QStringLiteral("ProductID"),
                QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
-              {Detachable("GroupID", "productAttributeGroups", false)}, AttributeFields("products", "ProductID")),
+              {Detachable("GroupID", "productAttributeGroups", false, "VL_ProductAttributeGroups")},
+              AttributeFields("products", "ProductID")),
         Owned(AddressesTableTemplate, "LOWER(Label), LOWER(FacilityName), LOWER(City), LOWER(Line1), ID",
               {ofPartners.Tables, ofPartners.TableColumn, ofPartners.IdColumn,
                QStringLiteral("An address belongs to a manufacturer, a customer or a supplier (ownerTable: "
