@@ -7,9 +7,13 @@
 
 #include "server/db/amounts.h"
 #include "support/logcapture.h"
+#include "support/testcerts.h"
+#include "support/testsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +159,30 @@ TEST_P(PlanRoutes, APlannedAssemblyHasItsNeedsRequirementsAndTheCheapestFittingM
         }
     }
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies")), QStringLiteral("5"));
+}
+
+// curl, a client of its own, plans with the number of builds as a JSON number.
+TEST_P(PlanRoutes, CurlPlansAnAssemblyWithItsMachine)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    QProcess process;
+    process.start(
+        curl,
+        {"-sS", "--max-time", "20", "--cacert", testsupport::testCerts().rootCa, "-H",
+         "Authorization: Bearer " + QString::fromLatin1(AdminKey), "--json",
+         R"({"name": "Rush", "quantity": 3, "machineModel": "lathe"})",
+         QStringLiteral("https://127.0.0.1:%1/api/assembly-templates/T-1/plan-assembly").arg(server->httpsPort())});
+    // The server answers in this thread: the event loop runs while curl waits for it.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QJsonObject answer = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    EXPECT_EQ(answer.value("quantity").toString(), QStringLiteral("3"));
+    EXPECT_EQ(answer.value("machineName").toString(), QStringLiteral("beta"));
+    EXPECT_EQ(answer.value("message").toString(),
+              QStringLiteral("Rush is planned, with beta put down for it at the template's times."));
+    EXPECT_EQ(stored(), QStringLiteral("1 assemblies, 1 needs, 2 attributes, 1 machines"));
 }
 
 TEST_P(PlanRoutes, ARefusedPlanLeavesNothingStored)
