@@ -145,9 +145,9 @@ bool AddFreeStock(IDatabaseConnection &db, QList<PromotionCandidate> &rows, QStr
 }
 
 // The matches of a filter that no index bounds (a piece shorter than three characters, or any
-// filter on PostgreSQL), counted and listed by the database: a row whose columns are all of
-// printable ASCII folds as LOWER does, so the pieces' LIKE conditions decide it there exactly;
-// the few rows with any other character are read and matched here, and the products among the
+// filter on PostgreSQL), counted and listed by the database: a row whose columns are all ASCII
+// folds as LOWER does, so the pieces' LIKE conditions decide it there exactly; the few rows
+// with any other character (or a NUL) are read and matched here, and the products among the
 // matches taken off. The page then walks the list order and stops after as many rows as the
 // answer holds and those that may still not fit (the other rows read and the products).
 bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &pieces, const QSet<QString> &products,
@@ -155,12 +155,16 @@ bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &
 {
     const QStringList columns{QStringLiteral("Name"), QStringLiteral("PartNumber"), QStringLiteral("PartID")};
     const bool postgres = db.DriverName() == QLatin1String("QPSQL");
+    // A text with a character beyond ASCII has more bytes than characters (SQLite's length()
+    // also ends at a NUL), which is cheaper to see than a pattern of every such character.
     QStringList others;
     for (const QString &column : columns)
-        others.append((postgres ? QStringLiteral("%1 ~ '[^ -~]'") : QStringLiteral("%1 GLOB '*[^ -~]*'")).arg(column));
+        others.append((postgres ? QStringLiteral("octet_length(%1) <> char_length(%1)")
+                                : QStringLiteral("length(CAST(%1 AS BLOB)) <> length(%1)"))
+                          .arg(column));
     const QString other = QLatin1Char('(') + others.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     QVariantList binds;
-    const QString ascii = QLatin1Char('(') + pieces.AsciiNarrowing(columns, binds) + QLatin1Char(')');
+    const QString ascii = QLatin1Char('(') + pieces.AsciiNarrowing(columns, !postgres, binds) + QLatin1Char(')');
     const auto fits = [&pieces](const PromotionCandidate &candidate) {
         return pieces.Matches(candidate.Name.toCaseFolded()) || pieces.Matches(candidate.PartNumber.toCaseFolded())
                || pieces.Matches(candidate.ID.toCaseFolded());
@@ -352,15 +356,7 @@ bool CPromotionFilter::Matches(const QString &folded) const
     return false;
 }
 
-QString CPromotionFilter::SqliteNarrowing(const QStringList &columns, QVariantList &binds) const
-{
-    QStringList conditions = {AsciiNarrowing(columns, binds)};
-    for (const QString &column : columns)
-        conditions.append(QStringLiteral("%1 GLOB '*[^ -~]*'").arg(column));
-    return conditions.join(QStringLiteral(" OR "));
-}
-
-QString CPromotionFilter::AsciiNarrowing(const QStringList &columns, QVariantList &binds) const
+QString CPromotionFilter::AsciiNarrowing(const QStringList &columns, bool caseBlindLike, QVariantList &binds) const
 {
     QStringList conditions;
     for (const QString &column : columns) {
@@ -382,7 +378,9 @@ QString CPromotionFilter::AsciiNarrowing(const QStringList &columns, QVariantLis
             }
             if (!ascii)
                 continue;
-            conditions.append(QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'").arg(column));
+            conditions.append(
+                (caseBlindLike ? QStringLiteral("%1 LIKE ? ESCAPE '!'") : QStringLiteral("LOWER(%1) LIKE ? ESCAPE '!'"))
+                    .arg(column));
             binds.append(piece.pattern ? like : QLatin1Char('%') + like + QLatin1Char('%'));
         }
     }

@@ -69,15 +69,11 @@ public:
     // without "*" or "?" fits when text contains it; one with them must fit the whole text,
     // "*" any run of characters and "?" one.
     bool Matches(const QString &folded) const;
-    // SQLite: a condition on the columns (each NOT NULL) that holds for every row one of whose
-    // columns fits, with its bound values: exactly where a column fits for a column of printable
-    // ASCII, whose folding is SQLite's LOWER; always for one with any other character, which
-    // Matches must then decide.
-    QString SqliteNarrowing(const QStringList &columns, QVariantList &binds) const;
-    // A condition on the columns (each NOT NULL) that holds, for a row whose columns are all of
-    // printable ASCII (whose folding is LOWER), exactly where one of them fits; with its bound
-    // values. Rows with any other character it says nothing of.
-    QString AsciiNarrowing(const QStringList &columns, QVariantList &binds) const;
+    // A condition on the columns (each NOT NULL) that holds, for a row whose columns are all
+    // ASCII (whose folding is LOWER), exactly where one of them fits; with its bound values.
+    // Rows with any other character it says nothing of. caseBlindLike: the database's LIKE
+    // ignores the case of ASCII letters (SQLite's), so the columns are compared as they are.
+    QString AsciiNarrowing(const QStringList &columns, bool caseBlindLike, QVariantList &binds) const;
     // SQLite: queries of a trigram index that holds LOWER() of columns (listed as the index
     // names them), for the rows one of whose columns may fit. plain finds the rows where a
     // piece without "*" or "?" (or "*run*") is in LOWER() of a column, or one begins with the

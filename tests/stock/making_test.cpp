@@ -821,8 +821,8 @@ TEST_P(MakingApi, MakingAndPromotionJoinTheCallersTransaction)
 }
 
 // The candidates of random filters (pieces of the parts' own texts in another case, patterns,
-// pieces of one or two characters, characters whose folding is not LOWER's) are those of
-// matching every part in list order, the first 500 and the count.
+// pieces of one or two characters, characters whose folding is not LOWER's, control
+// characters) are those of matching every part in list order, the first 500 and the count.
 TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
 {
     const QStringList words{"washer",
@@ -844,7 +844,9 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
                             "x*y",
                             "q?r",
                             QString::fromUtf8("\u0130stanbul"),
-                            "Hex Nut"};
+                            "Hex Nut",
+                            "Tab\tStop",
+                            "Bell\x07Ring"};
     QRandomGenerator random(41);
     const auto pick = [&random](const QStringList &from) { return from.at(int(random.bounded(from.size()))); };
     const auto text = [&] {
