@@ -149,9 +149,20 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
         error = jobEntries.Error;
         return false;
     }
-    QHash<QString, QSet<QString>> typesOfJob;
+    // Types by index, so what an entry is checked against is looked up by number.
+    QHash<QString, int> typeIndexes;
+    QStringList typeIds;
+    const auto indexOfType = [&typeIndexes, &typeIds](const QString &typeId) {
+        auto found = typeIndexes.constFind(typeId);
+        if (found == typeIndexes.cend()) {
+            found = typeIndexes.insert(typeId, int(typeIds.size()));
+            typeIds.append(typeId);
+        }
+        return found.value();
+    };
+    QHash<QString, QSet<int>> typesOfJob;
     for (int row = 0; row < jobEntries.Rows.size(); ++row)
-        typesOfJob[RowText(jobEntries, row, 0)].insert(RowText(jobEntries, row, 1));
+        typesOfJob[RowText(jobEntries, row, 0)].insert(indexOfType(RowText(jobEntries, row, 1)));
     const CDBQueryResult jobsOfAssemblies =
         db.Exec(QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT OwnerID FROM VL_JobWaste "
                                "WHERE OwnerTable = 'jobs')"));
@@ -168,40 +179,74 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
     // Without the models read at once, each assembly's are read when first needed.
     lookups.ReadAssemblyModels(from, to, modelsError);
 
-    // The rows by waste type, then by the model lower-cased: looked up without a key made
-    // for each entry.
+    // Each assembly once: the types its job's entries supersede, and its models as the index
+    // of their list among those met. Assemblies of the same models make each waste type on
+    // the same model, so that is worked out once per type and list.
+    struct OwnerFacts
+    {
+        const QSet<int> *supersededTypes = nullptr;
+        int modelSet = 0;
+    };
+    QHash<QString, OwnerFacts> assemblies;
+    QHash<QStringList, int> modelSets;
+    QStringList modelSetOwners{QString()}; // an assembly of each list; the first stands for a job's entry
+    const auto factsOf = [&](const QString &assemblyId) -> const OwnerFacts & {
+        auto found = assemblies.constFind(assemblyId);
+        if (found != assemblies.cend())
+            return found.value();
+        OwnerFacts facts;
+        const auto job = jobOf.constFind(assemblyId);
+        if (job != jobOf.cend() && !job.value().isEmpty()) {
+            const auto types = typesOfJob.constFind(job.value());
+            if (types != typesOfJob.cend())
+                facts.supersededTypes = &types.value();
+        }
+        const QStringList &models = lookups.AssemblyModels(assemblyId);
+        auto set = modelSets.constFind(models);
+        if (set == modelSets.cend()) {
+            set = modelSets.insert(models, int(modelSetOwners.size()));
+            modelSetOwners.append(assemblyId);
+        }
+        facts.modelSet = set.value();
+        return assemblies.insert(assemblyId, facts).value();
+    };
+
+    // The rows by waste type, then by the model lower-cased; each type and list of models
+    // points at its row once known.
     QList<WasteSums> sums;
-    QHash<QString, QHash<QString, int>> keys;
-    QHash<QString, QString> lowered;
+    QHash<int, QHash<QString, int>> keys;
+    QHash<qint64, int> rowOf;
     for (int row = 0; row < entries.Rows.size(); ++row) {
         // The cells as they are: a report reads tens of thousands of them (NULL reads as empty).
         const QVariantList &cells = entries.Rows.at(row);
-        const QString typeId = cells.at(0).toString();
-        const QString ownerTable = cells.at(4).toString();
         bool monthRead = false;
         const int month = QStringView(cells.at(3).toString()).mid(5, 2).toInt(&monthRead);
         if (!monthRead || month < 1 || month > Months)
             continue;
-        const QString ownerId = cells.at(5).toString();
-        if (ownerTable == Assemblies) {
-            const auto job = jobOf.constFind(ownerId);
-            const auto types =
-                job == jobOf.cend() || job.value().isEmpty() ? typesOfJob.cend() : typesOfJob.constFind(job.value());
-            if (types != typesOfJob.cend() && types.value().contains(typeId))
+        const int type = indexOfType(cells.at(0).toString());
+        int modelSet = 0;
+        if (cells.at(4).toString() == Assemblies) {
+            const OwnerFacts &facts = factsOf(cells.at(5).toString());
+            if (facts.supersededTypes && facts.supersededTypes->contains(type))
                 continue;
+            modelSet = facts.modelSet;
         }
-        const QString made = lookups.MadeOnModel(typeId, ownerTable, ownerId);
-        auto lower = lowered.constFind(made);
-        if (lower == lowered.cend())
-            lower = lowered.insert(made, made.toLower());
-        QHash<QString, int> &ofType = keys[typeId];
-        auto at = ofType.constFind(lower.value());
-        if (at == ofType.cend()) {
-            at = ofType.insert(lower.value(), int(sums.size()));
-            WasteSums added;
-            added.typeId = typeId;
-            added.madeOn = made;
-            sums.append(added);
+        const qint64 pair = (qint64(type) << 32) | modelSet;
+        auto at = rowOf.constFind(pair);
+        if (at == rowOf.cend()) {
+            const QString &typeId = typeIds.at(type);
+            const QString made =
+                modelSet == 0 ? QString() : lookups.MadeOnModel(typeId, Assemblies, modelSetOwners.at(modelSet));
+            QHash<QString, int> &ofType = keys[type];
+            auto known = ofType.constFind(made.toLower());
+            if (known == ofType.cend()) {
+                known = ofType.insert(made.toLower(), int(sums.size()));
+                WasteSums added;
+                added.typeId = typeId;
+                added.madeOn = made;
+                sums.append(added);
+            }
+            at = rowOf.insert(pair, known.value());
         }
         WasteSums &sum = sums[at.value()];
         qint64 amount = 0;
