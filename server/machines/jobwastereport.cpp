@@ -51,15 +51,16 @@ QStringList FormatAll(const std::array<qint64, Months> &values, bool money, qint
 
 bool CWasteReportLookups::ReadAssemblyModels(const QString &from, const QString &to, QString &error)
 {
-    // Each model of an assembly once (its rows often name the same machine), driven by the
-    // year's assemblies, so other years' machine time is not read.
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral(
-                    "SELECT DISTINCT J.OwnerID, M.Model FROM (SELECT DISTINCT OwnerID FROM VL_JobWaste WHERE "
-                    "OwnerTable = 'assemblies' AND DateAdded >= ? AND DateAdded < ?) W JOIN VL_JobMachines J ON "
-                    "J.OwnerTable = 'assemblies' AND J.OwnerID = W.OwnerID JOIN VL_Machines M ON M.ID = "
-                    "J.MachineID"),
-                {from, to});
+    // Each machine of an assembly once (its rows often name the same one), driven by the year's
+    // assemblies, so other years' machine time is not read; a model that two of its machines
+    // share comes twice and is folded below.
+    const CDBQueryResult result = db.Exec(
+        QStringLiteral(
+            "SELECT D.OwnerID, M.Model FROM (SELECT DISTINCT J.OwnerID, J.MachineID FROM VL_JobMachines J WHERE "
+            "J.OwnerTable = 'assemblies' AND J.OwnerID IN (SELECT DISTINCT OwnerID FROM VL_JobWaste WHERE "
+            "OwnerTable = 'assemblies' AND DateAdded >= ? AND DateAdded < ?)) D JOIN VL_Machines M ON M.ID = "
+            "D.MachineID"),
+        {from, to});
     if (!result.Ok) {
         error = result.Error;
         return false;
@@ -170,14 +171,6 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
         error = jobsOfAssemblies.Error;
         return false;
     }
-    QHash<QString, QString> jobOf;
-    for (int row = 0; row < jobsOfAssemblies.Rows.size(); ++row)
-        jobOf.insert(RowText(jobsOfAssemblies, row, 0), RowText(jobsOfAssemblies, row, 1));
-
-    CWasteReportLookups lookups(db);
-    QString modelsError;
-    // Without the models read at once, each assembly's are read when first needed.
-    lookups.ReadAssemblyModels(from, to, modelsError);
 
     // Each assembly once: the types its job's entries supersede, and its models as the index
     // of their list among those met. Assemblies of the same models make each waste type on
@@ -185,30 +178,37 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
     struct OwnerFacts
     {
         const QSet<int> *supersededTypes = nullptr;
-        int modelSet = 0;
+        int modelSet = -1; // -1 until its models are looked up
     };
     QHash<QString, OwnerFacts> assemblies;
+    for (int row = 0; row < jobsOfAssemblies.Rows.size(); ++row) {
+        const QString job = RowText(jobsOfAssemblies, row, 1);
+        const auto types = job.isEmpty() ? typesOfJob.cend() : typesOfJob.constFind(job);
+        if (types != typesOfJob.cend())
+            assemblies[RowText(jobsOfAssemblies, row, 0)].supersededTypes = &types.value();
+    }
+
+    CWasteReportLookups lookups(db);
+    QString modelsError;
+    // Without the models read at once, each assembly's are read when first needed.
+    lookups.ReadAssemblyModels(from, to, modelsError);
+
     QHash<QStringList, int> modelSets;
     QStringList modelSetOwners{QString()}; // an assembly of each list; the first stands for a job's entry
     const auto factsOf = [&](const QString &assemblyId) -> const OwnerFacts & {
-        auto found = assemblies.constFind(assemblyId);
-        if (found != assemblies.cend())
-            return found.value();
-        OwnerFacts facts;
-        const auto job = jobOf.constFind(assemblyId);
-        if (job != jobOf.cend() && !job.value().isEmpty()) {
-            const auto types = typesOfJob.constFind(job.value());
-            if (types != typesOfJob.cend())
-                facts.supersededTypes = &types.value();
+        auto found = assemblies.find(assemblyId);
+        if (found == assemblies.end())
+            found = assemblies.insert(assemblyId, OwnerFacts());
+        if (found.value().modelSet < 0) {
+            const QStringList &models = lookups.AssemblyModels(assemblyId);
+            auto set = modelSets.constFind(models);
+            if (set == modelSets.cend()) {
+                set = modelSets.insert(models, int(modelSetOwners.size()));
+                modelSetOwners.append(assemblyId);
+            }
+            found.value().modelSet = set.value();
         }
-        const QStringList &models = lookups.AssemblyModels(assemblyId);
-        auto set = modelSets.constFind(models);
-        if (set == modelSets.cend()) {
-            set = modelSets.insert(models, int(modelSetOwners.size()));
-            modelSetOwners.append(assemblyId);
-        }
-        facts.modelSet = set.value();
-        return assemblies.insert(assemblyId, facts).value();
+        return found.value();
     };
 
     // The rows by waste type, then by the model lower-cased; each type and list of models
