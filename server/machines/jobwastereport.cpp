@@ -66,6 +66,7 @@ bool CWasteReportLookups::ReadAssemblyModels(const QString &from, const QString 
         return false;
     }
     QHash<QString, QStringList> read;
+    read.reserve(result.Rows.size());
     for (int row = 0; row < result.Rows.size(); ++row)
         read[RowText(result, row, 0)].append(RowText(result, row, 1).trimmed());
     for (auto it = read.begin(); it != read.end(); ++it)
@@ -181,6 +182,7 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
         int modelSet = -1; // -1 until its models are looked up
     };
     QHash<QString, OwnerFacts> assemblies;
+    assemblies.reserve(jobsOfAssemblies.Rows.size());
     for (int row = 0; row < jobsOfAssemblies.Rows.size(); ++row) {
         const QString job = RowText(jobsOfAssemblies, row, 1);
         const auto types = job.isEmpty() ? typesOfJob.cend() : typesOfJob.constFind(job);
