@@ -55,6 +55,14 @@ QString ReportText(const WasteReportRow &row)
         .join('|');
 }
 
+QStringList ReportTexts(const QList<WasteReportRow> &rows)
+{
+    QStringList texts;
+    for (const WasteReportRow &row : rows)
+        texts.append(ReportText(row));
+    return texts;
+}
+
 class YearReports : public BackendDbTest
 {
 protected:
@@ -196,9 +204,7 @@ TEST_P(YearReports, WasteReportNamesTheModelEachWasteWasMadeOn)
     QString total;
     QString error;
     ASSERT_TRUE(WasteReportOfYear(*db, 2025, rows, total, error)) << error.toStdString();
-    QStringList texts;
-    for (const WasteReportRow &row : rows)
-        texts.append(ReportText(row));
+    const QStringList texts = ReportTexts(rows);
     EXPECT_EQ(texts.join('\n').toStdString(), ExpectedWaste.join('\n').toStdString());
     EXPECT_EQ(total, QStringLiteral("4.75"));
 
@@ -259,9 +265,7 @@ TEST_P(YearReports, WasteReportGroupsAssembliesByTheModelTheirWasteWasMadeOn)
         QString total;
         QString error;
         ASSERT_TRUE(WasteReportOfYear(*connection, 2025, rows, total, error)) << error.toStdString();
-        QStringList texts;
-        for (const WasteReportRow &row : rows)
-            texts.append(ReportText(row));
+        const QStringList texts = ReportTexts(rows);
         EXPECT_EQ(texts, QStringList({
                              "|||Dust|kg|2:4/1.00|4|1.00",
                              "Press|Press|Press|Chips|kg|3:24/2.00 4:32/1.00|56|3.00",
@@ -280,9 +284,7 @@ TEST_P(YearReports, WasteReportReadsEachAssemblyAloneWhenTheirModelsCannotBeRead
     QString total;
     QString error;
     ASSERT_TRUE(WasteReportOfYear(faulty, 2025, rows, total, error)) << error.toStdString();
-    QStringList texts;
-    for (const WasteReportRow &row : rows)
-        texts.append(ReportText(row));
+    const QStringList texts = ReportTexts(rows);
     EXPECT_EQ(texts.join('\n').toStdString(), ExpectedWaste.join('\n').toStdString());
 
     // The year's entries or the jobs' entries unread: the report fails with the text.
