@@ -51,20 +51,22 @@ QStringList FormatAll(const std::array<qint64, Months> &values, bool money, qint
 
 bool CWasteReportLookups::ReadAssemblyModels(const QString &from, const QString &to, QString &error)
 {
-    // Each model of an assembly once (its rows often name the same machine), driven by the
-    // year's assemblies, so other years' machine time is not read.
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral(
-                    "SELECT DISTINCT J.OwnerID, M.Model FROM (SELECT DISTINCT OwnerID FROM VL_JobWaste WHERE "
-                    "OwnerTable = 'assemblies' AND DateAdded >= ? AND DateAdded < ?) W JOIN VL_JobMachines J ON "
-                    "J.OwnerTable = 'assemblies' AND J.OwnerID = W.OwnerID JOIN VL_Machines M ON M.ID = "
-                    "J.MachineID"),
-                {from, to});
+    // Each machine of an assembly once (its rows often name the same one), driven by the year's
+    // assemblies, so other years' machine time is not read; a model that two of its machines
+    // share comes twice and is folded below.
+    const CDBQueryResult result = db.Exec(
+        QStringLiteral(
+            "SELECT D.OwnerID, M.Model FROM (SELECT DISTINCT J.OwnerID, J.MachineID FROM VL_JobMachines J WHERE "
+            "J.OwnerTable = 'assemblies' AND J.OwnerID IN (SELECT DISTINCT OwnerID FROM VL_JobWaste WHERE "
+            "OwnerTable = 'assemblies' AND DateAdded >= ? AND DateAdded < ?)) D JOIN VL_Machines M ON M.ID = "
+            "D.MachineID"),
+        {from, to});
     if (!result.Ok) {
         error = result.Error;
         return false;
     }
     QHash<QString, QStringList> read;
+    read.reserve(result.Rows.size());
     for (int row = 0; row < result.Rows.size(); ++row)
         read[RowText(result, row, 0)].append(RowText(result, row, 1).trimmed());
     for (auto it = read.begin(); it != read.end(); ++it)
@@ -149,9 +151,20 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
         error = jobEntries.Error;
         return false;
     }
-    QHash<QString, QSet<QString>> typesOfJob;
+    // Types by index, so what an entry is checked against is looked up by number.
+    QHash<QString, int> typeIndexes;
+    QStringList typeIds;
+    const auto indexOfType = [&typeIndexes, &typeIds](const QString &typeId) {
+        auto found = typeIndexes.constFind(typeId);
+        if (found == typeIndexes.cend()) {
+            found = typeIndexes.insert(typeId, int(typeIds.size()));
+            typeIds.append(typeId);
+        }
+        return found.value();
+    };
+    QHash<QString, QSet<int>> typesOfJob;
     for (int row = 0; row < jobEntries.Rows.size(); ++row)
-        typesOfJob[RowText(jobEntries, row, 0)].insert(RowText(jobEntries, row, 1));
+        typesOfJob[RowText(jobEntries, row, 0)].insert(indexOfType(RowText(jobEntries, row, 1)));
     const CDBQueryResult jobsOfAssemblies =
         db.Exec(QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT OwnerID FROM VL_JobWaste "
                                "WHERE OwnerTable = 'jobs')"));
@@ -159,49 +172,83 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
         error = jobsOfAssemblies.Error;
         return false;
     }
-    QHash<QString, QString> jobOf;
-    for (int row = 0; row < jobsOfAssemblies.Rows.size(); ++row)
-        jobOf.insert(RowText(jobsOfAssemblies, row, 0), RowText(jobsOfAssemblies, row, 1));
+
+    // Each assembly once: the types its job's entries supersede, and its models as the index
+    // of their list among those met. Assemblies of the same models make each waste type on
+    // the same model, so that is worked out once per type and list.
+    struct OwnerFacts
+    {
+        const QSet<int> *supersededTypes = nullptr;
+        int modelSet = -1; // -1 until its models are looked up
+    };
+    QHash<QString, OwnerFacts> assemblies;
+    assemblies.reserve(jobsOfAssemblies.Rows.size());
+    for (int row = 0; row < jobsOfAssemblies.Rows.size(); ++row) {
+        const QString job = RowText(jobsOfAssemblies, row, 1);
+        const auto types = job.isEmpty() ? typesOfJob.cend() : typesOfJob.constFind(job);
+        if (types != typesOfJob.cend())
+            assemblies[RowText(jobsOfAssemblies, row, 0)].supersededTypes = &types.value();
+    }
 
     CWasteReportLookups lookups(db);
     QString modelsError;
     // Without the models read at once, each assembly's are read when first needed.
     lookups.ReadAssemblyModels(from, to, modelsError);
 
-    // The rows by waste type, then by the model lower-cased: looked up without a key made
-    // for each entry.
+    QHash<QStringList, int> modelSets;
+    QStringList modelSetOwners{QString()}; // an assembly of each list; the first stands for a job's entry
+    const auto factsOf = [&](const QString &assemblyId) -> const OwnerFacts & {
+        auto found = assemblies.find(assemblyId);
+        if (found == assemblies.end())
+            found = assemblies.insert(assemblyId, OwnerFacts());
+        if (found.value().modelSet < 0) {
+            const QStringList &models = lookups.AssemblyModels(assemblyId);
+            auto set = modelSets.constFind(models);
+            if (set == modelSets.cend()) {
+                set = modelSets.insert(models, int(modelSetOwners.size()));
+                modelSetOwners.append(assemblyId);
+            }
+            found.value().modelSet = set.value();
+        }
+        return found.value();
+    };
+
+    // The rows by waste type, then by the model lower-cased; each type and list of models
+    // points at its row once known.
     QList<WasteSums> sums;
-    QHash<QString, QHash<QString, int>> keys;
-    QHash<QString, QString> lowered;
+    QHash<int, QHash<QString, int>> keys;
+    QHash<qint64, int> rowOf;
     for (int row = 0; row < entries.Rows.size(); ++row) {
         // The cells as they are: a report reads tens of thousands of them (NULL reads as empty).
         const QVariantList &cells = entries.Rows.at(row);
-        const QString typeId = cells.at(0).toString();
-        const QString ownerTable = cells.at(4).toString();
         bool monthRead = false;
         const int month = QStringView(cells.at(3).toString()).mid(5, 2).toInt(&monthRead);
         if (!monthRead || month < 1 || month > Months)
             continue;
-        const QString ownerId = cells.at(5).toString();
-        if (ownerTable == Assemblies) {
-            const auto job = jobOf.constFind(ownerId);
-            const auto types =
-                job == jobOf.cend() || job.value().isEmpty() ? typesOfJob.cend() : typesOfJob.constFind(job.value());
-            if (types != typesOfJob.cend() && types.value().contains(typeId))
+        const int type = indexOfType(cells.at(0).toString());
+        int modelSet = 0;
+        if (cells.at(4).toString() == Assemblies) {
+            const OwnerFacts &facts = factsOf(cells.at(5).toString());
+            if (facts.supersededTypes && facts.supersededTypes->contains(type))
                 continue;
+            modelSet = facts.modelSet;
         }
-        const QString made = lookups.MadeOnModel(typeId, ownerTable, ownerId);
-        auto lower = lowered.constFind(made);
-        if (lower == lowered.cend())
-            lower = lowered.insert(made, made.toLower());
-        QHash<QString, int> &ofType = keys[typeId];
-        auto at = ofType.constFind(lower.value());
-        if (at == ofType.cend()) {
-            at = ofType.insert(lower.value(), int(sums.size()));
-            WasteSums added;
-            added.typeId = typeId;
-            added.madeOn = made;
-            sums.append(added);
+        const qint64 pair = (qint64(type) << 32) | modelSet;
+        auto at = rowOf.constFind(pair);
+        if (at == rowOf.cend()) {
+            const QString &typeId = typeIds.at(type);
+            const QString made =
+                modelSet == 0 ? QString() : lookups.MadeOnModel(typeId, Assemblies, modelSetOwners.at(modelSet));
+            QHash<QString, int> &ofType = keys[type];
+            auto known = ofType.constFind(made.toLower());
+            if (known == ofType.cend()) {
+                known = ofType.insert(made.toLower(), int(sums.size()));
+                WasteSums added;
+                added.typeId = typeId;
+                added.madeOn = made;
+                sums.append(added);
+            }
+            at = rowOf.insert(pair, known.value());
         }
         WasteSums &sum = sums[at.value()];
         qint64 amount = 0;

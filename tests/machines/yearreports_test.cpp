@@ -55,6 +55,14 @@ QString ReportText(const WasteReportRow &row)
         .join('|');
 }
 
+QStringList ReportTexts(const QList<WasteReportRow> &rows)
+{
+    QStringList texts;
+    for (const WasteReportRow &row : rows)
+        texts.append(ReportText(row));
+    return texts;
+}
+
 class YearReports : public BackendDbTest
 {
 protected:
@@ -196,9 +204,7 @@ TEST_P(YearReports, WasteReportNamesTheModelEachWasteWasMadeOn)
     QString total;
     QString error;
     ASSERT_TRUE(WasteReportOfYear(*db, 2025, rows, total, error)) << error.toStdString();
-    QStringList texts;
-    for (const WasteReportRow &row : rows)
-        texts.append(ReportText(row));
+    const QStringList texts = ReportTexts(rows);
     EXPECT_EQ(texts.join('\n').toStdString(), ExpectedWaste.join('\n').toStdString());
     EXPECT_EQ(total, QStringLiteral("4.75"));
 
@@ -214,6 +220,61 @@ TEST_P(YearReports, WasteReportNamesTheModelEachWasteWasMadeOn)
     EXPECT_EQ(total, QStringLiteral("0.00"));
 }
 
+TEST_P(YearReports, WasteReportGroupsAssembliesByTheModelTheirWasteWasMadeOn)
+{
+    machine("X1", "P1", "Press", "");
+    machine("X2", "P2", "Press", "");
+    machine("X3", "Mi", "Mill", "");
+    type("D", "Dust", "kg", "");
+    type("C", "Chips", "kg", "Press");
+    struct Assembly
+    {
+        const char *id;
+        QStringList machines;
+    };
+    const Assembly built[] = {
+        {"P1", {"X1", "X2"}}, // two machines of one model: made on it
+        {"P2", {"X1"}},       // the same models as P1
+        {"P3", {"X1", "X3"}}, // two models: only waste of one of them is made on a model
+    };
+    int timeRows = 0;
+    for (const Assembly &a : built) {
+        assembly(a.id, "");
+        for (const QString &m : a.machines)
+            time(QStringLiteral("T%1").arg(++timeRows), a.id, m, "2020-01-01T00:00:00Z", "", "", "");
+    }
+    struct Entry
+    {
+        const char *owner, *type, *date, *quantity;
+    };
+    const Entry entries[] = {
+        {"P1", "D", "2025-01-05T00:00:00Z", "1"},  {"P2", "D", "2025-01-06T00:00:00Z", "2"},
+        {"P3", "D", "2025-02-07T00:00:00Z", "4"},  {"P3", "C", "2025-03-08T00:00:00Z", "8"},
+        {"P1", "C", "2025-03-09T00:00:00Z", "16"}, {"P2", "C", "2025-04-10T00:00:00Z", "32"},
+    };
+    int wasteRows = 0;
+    for (const Entry &e : entries)
+        waste(QStringLiteral("W%1").arg(++wasteRows), "assemblies", e.owner, e.type, e.date, e.quantity, "1.00");
+
+    // The same whether the models are read at once or each assembly's alone.
+    testsupport::FailingConnection alone(*db);
+    alone.failOn(QStringLiteral("SELECT DISTINCT J.OwnerID"));
+    for (IDatabaseConnection *connection :
+         {static_cast<IDatabaseConnection *>(db.get()), static_cast<IDatabaseConnection *>(&alone)}) {
+        QList<WasteReportRow> rows;
+        QString total;
+        QString error;
+        ASSERT_TRUE(WasteReportOfYear(*connection, 2025, rows, total, error)) << error.toStdString();
+        const QStringList texts = ReportTexts(rows);
+        EXPECT_EQ(texts, QStringList({
+                             "|||Dust|kg|2:4/1.00|4|1.00",
+                             "Press|Press|Press|Chips|kg|3:24/2.00 4:32/1.00|56|3.00",
+                             "Press|Press|Press|Dust|kg|1:3/2.00|3|2.00",
+                         }));
+        EXPECT_EQ(total, QStringLiteral("6.00"));
+    }
+}
+
 TEST_P(YearReports, WasteReportReadsEachAssemblyAloneWhenTheirModelsCannotBeReadAtOnce)
 {
     seedWaste();
@@ -223,9 +284,7 @@ TEST_P(YearReports, WasteReportReadsEachAssemblyAloneWhenTheirModelsCannotBeRead
     QString total;
     QString error;
     ASSERT_TRUE(WasteReportOfYear(faulty, 2025, rows, total, error)) << error.toStdString();
-    QStringList texts;
-    for (const WasteReportRow &row : rows)
-        texts.append(ReportText(row));
+    const QStringList texts = ReportTexts(rows);
     EXPECT_EQ(texts.join('\n').toStdString(), ExpectedWaste.join('\n').toStdString());
 
     // The year's entries or the jobs' entries unread: the report fails with the text.
