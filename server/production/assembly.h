@@ -183,6 +183,9 @@ public:
 
     // The part's lots in reserve order with their sums.
     static bool GetPartLots(IDatabaseConnection &db, const QString &partId, CDBPartLots &out, QString &error);
+    // The same from kept when it holds the part's lots; read lots are kept there when given.
+    static bool GetPartLots(IDatabaseConnection &db, const QString &partId, QHash<QString, CDBPartLots> *kept,
+                            CDBPartLots &out, QString &error);
     // A "Planned" assembly's needs with the lots each can come from. CheckedWrite codes.
     static int ListLotChoices(IDatabaseConnection &db, const QString &id, QList<CDBLotChoice> &out, QString &error);
 
@@ -211,9 +214,10 @@ public:
     // The parts-and-cost view of the assembly: planned lines at the average of their part's
     // costed lots, reserved ones by what is reserved (at the average, or at the lots' own unit
     // costs), built ones at what the build wrote; then its waste and machine costs. job, when
-    // given, describes the assembly's job (read once for a job's assemblies).
+    // given, describes the assembly's job, and keptLots keeps the lots read (read once for the
+    // assemblies of a job).
     static bool GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out, QString &error,
-                               const CDBJobCostShares *job = nullptr);
+                               const CDBJobCostShares *job = nullptr, QHash<QString, CDBPartLots> *keptLots = nullptr);
 
     // Switches one needs line of a "Planned" assembly to a substitute its template names for
     // the line's template part, or (an empty substitute) back to that part, in one

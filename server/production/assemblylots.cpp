@@ -97,6 +97,23 @@ bool CDBAccess_Assemblies::GetPartLots(IDatabaseConnection &db, const QString &p
     return true;
 }
 
+bool CDBAccess_Assemblies::GetPartLots(IDatabaseConnection &db, const QString &partId,
+                                       QHash<QString, CDBPartLots> *kept, CDBPartLots &out, QString &error)
+{
+    if (kept) {
+        const auto found = kept->constFind(partId);
+        if (found != kept->cend()) {
+            out = found.value();
+            return true;
+        }
+    }
+    if (!GetPartLots(db, partId, out, error))
+        return false;
+    if (kept)
+        kept->insert(partId, out);
+    return true;
+}
+
 int CDBAccess_Assemblies::ListLotChoices(IDatabaseConnection &db, const QString &id, QList<CDBLotChoice> &out,
                                          QString &error)
 {

@@ -119,9 +119,7 @@ int CDBAccess_Assemblies::ReserveInTransaction(IDatabaseConnection &db, const QS
         if (lotsOfPart.contains(line.partId))
             continue;
         CDBPartLots lots;
-        if (keptLots && keptLots->contains(line.partId))
-            lots = keptLots->value(line.partId);
-        else if (!GetPartLots(db, line.partId, lots, error))
+        if (!GetPartLots(db, line.partId, keptLots, lots, error))
             return CheckedWrite::Error;
         lotsOfPart.insert(line.partId, lots);
     }

@@ -72,7 +72,7 @@ struct CPartCosts
 // The average cost of what the reservations take of each part, over the part's costed lots
 // as they are before anything is taken; a part without costed stock has none.
 bool AveragesOfReserved(IDatabaseConnection &db, const QList<CDBRecord_StockReservation> &reservations,
-                        QHash<QString, qint64> &averages, QString &error)
+                        QHash<QString, CDBPartLots> *kept, QHash<QString, qint64> &averages, QString &error)
 {
     QStringList parts;
     QHash<QString, qint64> reserved;
@@ -83,7 +83,7 @@ bool AveragesOfReserved(IDatabaseConnection &db, const QList<CDBRecord_StockRese
     }
     for (const QString &partId : std::as_const(parts)) {
         CDBPartLots lots;
-        if (!CDBAccess_Assemblies::GetPartLots(db, partId, lots, error))
+        if (!CDBAccess_Assemblies::GetPartLots(db, partId, kept, lots, error))
             return false;
         qint64 cents = 0;
         if (CostAtAverage(reserved.value(partId), lots, cents))
@@ -123,6 +123,18 @@ bool ProductOfTemplate(IDatabaseConnection &db, const QString &templateId, QStri
 }
 
 } // namespace
+
+void CDBJobBuild::KeepLot(const CDBRecord_PartInventory &lot)
+{
+    const auto kept = lots.find(lot.PartID);
+    if (kept == lots.end())
+        return;
+    for (CDBRecord_PartInventory &one : kept->lots) {
+        if (one.InventoryID == lot.InventoryID)
+            one = lot;
+    }
+    kept->Sum();
+}
 
 bool CDBJobBuild::WriteAverages(IDatabaseConnection &db, const QSet<QString> *parts, QString &error)
 {
@@ -185,7 +197,7 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
             return CheckedWrite::Error;
     }
     QHash<QString, qint64> averages;
-    if (costing.averagePartCost && !AveragesOfReserved(db, reservations, averages, error))
+    if (costing.averagePartCost && !AveragesOfReserved(db, reservations, job ? &job->lots : nullptr, averages, error))
         return CheckedWrite::Error;
 
     // The parts go: each reservation is given back and its amount taken from its lot.
@@ -225,6 +237,8 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
         if (CDBAccess_PartInventory::ChangeStock(db, lot, StockMovementKind::Used, userName, note, date, error)
             != StockWrite::Done)
             return CheckedWrite::Error;
+        if (job)
+            job->KeepLot(lot);
     }
 
     qint64 total = 0;
@@ -279,6 +293,8 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
             const int inserted = CDBAccess_PartInventory::InsertWithMovement(db, lot, userName, note, date, error);
             if (inserted != StockWrite::Done)
                 return inserted == StockWrite::Refused ? int(CheckedWrite::Refused) : int(CheckedWrite::Error);
+            if (job)
+                job->lots.remove(part.partId);
             part.lotId = lot.InventoryID;
             if (part.main)
                 builtLotId = lot.InventoryID;

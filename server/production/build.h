@@ -1,9 +1,11 @@
 #pragma once
 
 #include "server/machines/jobmachine.h"
+#include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
 #include "server/stock/partlot.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -25,6 +27,12 @@ struct CDBJobBuild
 {
     CDBJobCostShares shares;
     QStringList averagesDue; // in the order first made
+    // The lots of the parts the builds take from, read once and kept in step with what they
+    // take; a part the builds make lots of is read again.
+    QHash<QString, CDBPartLots> lots;
+
+    // The lot as a build wrote it back, in place of the kept one.
+    void KeepLot(const CDBRecord_PartInventory &lot);
 
     // Writes the averages due of the parts named (all of them when parts is null).
     bool WriteAverages(IDatabaseConnection &db, const QSet<QString> *parts, QString &error);

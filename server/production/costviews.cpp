@@ -180,7 +180,8 @@ bool CostOfLots(const QList<CDBRecord_StockReservation> &reservations, const CDB
 } // namespace
 
 bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out,
-                                          QString &error, const CDBJobCostShares *job)
+                                          QString &error, const CDBJobCostShares *job,
+                                          QHash<QString, CDBPartLots> *keptLots)
 {
     out = CDBCostSummary();
     QList<CDBAssemblyPartLine> lines;
@@ -197,7 +198,7 @@ bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record 
     for (CDBAssemblyPartLine &line : lines) {
         line.estimated = out.estimated;
         CDBPartLots lots;
-        if (!GetPartLots(db, line.partId, lots, error))
+        if (!GetPartLots(db, line.partId, keptLots, lots, error))
             return false;
         line.available = FormatFixedDecimal(lots.freeTotal, 3);
         qint64 cents = 0;
@@ -295,12 +296,14 @@ bool CDBAccess_Jobs::GetCostSummary(IDatabaseConnection &db, const QString &id, 
     CDBJobCostShares shares;
     if (!assemblies.isEmpty() && !DBAccess::LoadJobCostShares(db, id, shares, error))
         return false;
+    // The view changes nothing: each part's lots are read once for all the assemblies.
+    QHash<QString, CDBPartLots> keptLots;
     qint64 total = 0;
     QHash<QString, qsizetype> lineOfPart; // part ID to its place in out.lines
     QList<CPartCostSum> partCosts;        // beside out.lines
     for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
         CDBCostSummary view;
-        if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, view, error, &shares))
+        if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, view, error, &shares, &keptLots))
             return false;
         CDBJobAssemblyLine line;
         line.id = assembly.ID;
