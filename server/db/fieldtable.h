@@ -591,7 +591,9 @@ public:
 
 private:
     // Reads the JSON key of one field into out by the field's kind.
-    static bool ReadField(const QJsonObject &json, const CDBField<R> &field, R &out, QString &error)
+    // Kept out of line: inlined into a body of numbers alone, GCC 12 at -O2 follows the text
+    // branch it never takes and warns of members the body does not have.
+    [[gnu::noinline]] static bool ReadField(const QJsonObject &json, const CDBField<R> &field, R &out, QString &error)
     {
         const bool loose = field.Has(DBFieldUse::Loose);
         if (field.Text) {
