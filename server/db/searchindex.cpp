@@ -236,19 +236,28 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
             const QString after = PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L")), rowKey, source, where);
             return RemovePiecesSql(grams, before) + AddPiecesSql(grams, after);
         };
+        // Most related rows are named by none (a new part has no lots yet): then nothing moves.
+        const auto named = [&](const QString &relatedRow) {
+            return QStringLiteral("EXISTS (SELECT 1 FROM %1 L WHERE L.%2 = %3.%4)")
+                .arg(table, relation.KeyColumn, relatedRow, relatedKey);
+        };
         const QString oldValue = QStringLiteral("%1(old.%2)").arg(SqliteCaseFoldFunction, relation.Column);
         const QString newValue = QStringLiteral("%1(new.%2)").arg(SqliteCaseFoldFunction, relation.Column);
         const QString keyMoved = QStringLiteral("old.%1 IS NOT new.%1").arg(relatedKey);
         statements += {
             // A key is unique: before the related row came, the rows naming it had none.
-            QStringLiteral("CREATE TRIGGER %1Insert AFTER INSERT ON %2 BEGIN %3END")
-                .arg(name, relation.Table, naming(QStringLiteral("new"), QString(), QStringLiteral("NULL"))),
-            QStringLiteral("CREATE TRIGGER %1Update AFTER UPDATE OF %2, %3 ON %4 WHEN %5 OR %6 IS NOT %7 BEGIN %8%9END")
+            QStringLiteral("CREATE TRIGGER %1Insert AFTER INSERT ON %2 WHEN %3 BEGIN %4END")
+                .arg(name, relation.Table, named(QStringLiteral("new")),
+                     naming(QStringLiteral("new"), QString(), QStringLiteral("NULL"))),
+            QStringLiteral("CREATE TRIGGER %1Update AFTER UPDATE OF %2, %3 ON %4 WHEN (%5 OR %6 IS NOT %7) AND (%8 OR "
+                           "%9) BEGIN %10%11END")
                 .arg(name, relatedKey, relation.Column, relation.Table, keyMoved, oldValue, newValue,
-                     naming(QStringLiteral("old"), QString(), oldValue),
+                     named(QStringLiteral("old")), named(QStringLiteral("new")))
+                .arg(naming(QStringLiteral("old"), QString(), oldValue),
                      naming(QStringLiteral("new"), QStringLiteral(" AND ") + keyMoved, QStringLiteral("NULL"))),
-            QStringLiteral("CREATE TRIGGER %1Delete AFTER DELETE ON %2 BEGIN %3END")
-                .arg(name, relation.Table, naming(QStringLiteral("old"), QString(), oldValue)),
+            QStringLiteral("CREATE TRIGGER %1Delete AFTER DELETE ON %2 WHEN %3 BEGIN %4END")
+                .arg(name, relation.Table, named(QStringLiteral("old")),
+                     naming(QStringLiteral("old"), QString(), oldValue)),
         };
     }
     return statements;

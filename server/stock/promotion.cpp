@@ -170,12 +170,20 @@ bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &
                || pieces.Matches(candidate.ID.toCaseFolded());
     };
     const QString candidates = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts WHERE ");
-    // One pass over the parts: the count of the plain rows that fit and the keys of the others.
+    // SQLite: one pass over the parts gives the count of the plain rows that fit and the keys of
+    // the others. PostgreSQL: the count on its own, which the trigram indexes of the columns
+    // serve (LOWER of every row costs more than the pass), and the keys in a pass that lowers
+    // nothing.
+    const QString keys = postgres ? QStringLiteral("json_agg(PartID)") : QStringLiteral("json_group_array(PartID)");
     const CDBQueryResult pass =
-        db.Exec(QStringLiteral("SELECT COUNT(*) FILTER (WHERE %2 AND NOT %1), %3 FILTER (WHERE %1) FROM VL_Parts")
-                    .arg(other, ascii,
-                         postgres ? QStringLiteral("json_agg(PartID)") : QStringLiteral("json_group_array(PartID)")),
-                binds);
+        postgres ? db.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts WHERE %2 AND NOT %1), (SELECT %3 "
+                                          "FROM VL_Parts WHERE %1)")
+                               .arg(other, ascii, keys),
+                           binds)
+                 : db.Exec(QStringLiteral("SELECT COUNT(*) FILTER (WHERE %2 AND NOT %1), %3 FILTER (WHERE %1) FROM "
+                                          "VL_Parts")
+                               .arg(other, ascii, keys),
+                           binds);
     if (!pass.Ok || pass.Rows.isEmpty()) {
         error = pass.Ok ? QStringLiteral("no count of the parts") : pass.Error;
         return false;
