@@ -40,7 +40,12 @@ void FrontDoorTest::SetUpTestSuite()
                          + "[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nAuthToken=" + running->adminKey
                          + "\nMaxBodyBytes=" + QByteArray::number(kMaxBodyBytes)
                          + "\nMaxImageBytes=" + QByteArray::number(kMaxImageBytes) + "\nRequestsPerSecond=0\n",
-                     "[Database]\nDriver=sqlite\nDatabaseName=data/stock.sqlite\nInitializeSchema=true\n", true);
+                     // SQLite's own 2 MB page cache: the program's larger one, which the big files
+                     // stored here fill, is the database's bounded cache, not memory the front
+                     // door holds.
+                     "[Database]\nDriver=sqlite\nDatabaseName=data/stock.sqlite\nInitializeSchema=true\n"
+                     "InitSql=PRAGMA foreign_keys = ON; PRAGMA cache_size = -2000\n",
+                     true);
 }
 
 void FrontDoorTest::TearDownTestSuite()
