@@ -75,26 +75,6 @@ const CDBFieldTable<SubstituteBody> &SubstituteFields()
     return table;
 }
 
-// The body of a build: the location fields of the lots it makes, each read whatever it holds.
-struct BuildBody
-{
-    QString Location1;
-    QString Location2;
-    QString Location3;
-    QString Location4;
-};
-
-const CDBFieldTable<BuildBody> &BuildFields()
-{
-    static const CDBFieldTable<BuildBody> table({
-        BodyText(LocationKey(0), &BuildBody::Location1).Loosely(),
-        BodyText(LocationKey(1), &BuildBody::Location2).Loosely(),
-        BodyText(LocationKey(2), &BuildBody::Location3).Loosely(),
-        BodyText(LocationKey(3), &BuildBody::Location4).Loosely(),
-    });
-    return table;
-}
-
 } // namespace
 
 void ApiServer::registerAssemblyRoutes()
@@ -260,10 +240,8 @@ HttpResponse AssemblyRoutes::postRelease(const RouteContext &context)
 HttpResponse AssemblyRoutes::postBuild(const RouteContext &context)
 {
     const QString &id = context.argument();
-    BuildBody body;
+    const QStringList locations = ReadLotLocations(context.body);
     QString error;
-    BuildFields().ReadChecked(context.body, body, error); // loose: refuses nothing
-    const QStringList locations = {body.Location1, body.Location2, body.Location3, body.Location4};
     const int result = CDBAccess_Assemblies::Build(context.database(), id, locations, context.caller.userName,
                                                    QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error);
     return stepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));

@@ -16,28 +16,6 @@
 
 namespace {
 
-// Where a job's builds put the lots they make: texts whatever the body holds.
-struct JobBuildBody
-{
-    QString Location1;
-    QString Location2;
-    QString Location3;
-    QString Location4;
-
-    QStringList Locations() const { return {Location1, Location2, Location3, Location4}; }
-};
-
-const CDBFieldTable<JobBuildBody> &JobBuildFields()
-{
-    static const CDBFieldTable<JobBuildBody> table({
-        BodyText(LocationKey(0), &JobBuildBody::Location1).Loosely(),
-        BodyText(LocationKey(1), &JobBuildBody::Location2).Loosely(),
-        BodyText(LocationKey(2), &JobBuildBody::Location3).Loosely(),
-        BodyText(LocationKey(3), &JobBuildBody::Location4).Loosely(),
-    });
-    return table;
-}
-
 // Steps carry milliseconds into what they write, so changes within one second keep their order.
 QString nowWithMilliseconds()
 {
@@ -193,11 +171,8 @@ HttpResponse JobRoutes::postJobBuild(const RouteContext &context)
 {
     if (jobIsMissing(context))
         return errorResponse(404, noJobText(context.argument()));
-    JobBuildBody body;
     QString error;
-    // Loose texts: nothing in a JSON object is refused.
-    JobBuildFields().ReadChecked(context.body, body, error);
-    const int result = CDBAccess_Jobs::Build(context.database(), context.argument(), body.Locations(),
+    const int result = CDBAccess_Jobs::Build(context.database(), context.argument(), ReadLotLocations(context.body),
                                              context.caller.userName, nowWithMilliseconds(), error);
     return stepAnswer(context, QStringLiteral("build"), result, error);
 }

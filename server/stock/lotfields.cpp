@@ -12,6 +12,27 @@ QString LocationKey(int index)
     return QStringLiteral("location%1").arg(index + 1);
 }
 
+QStringList ReadLotLocations(const QJsonObject &body)
+{
+    struct Locations
+    {
+        QString Location1;
+        QString Location2;
+        QString Location3;
+        QString Location4;
+    };
+    static const CDBFieldTable<Locations> table({
+        BodyText(LocationKey(0), &Locations::Location1).Loosely(),
+        BodyText(LocationKey(1), &Locations::Location2).Loosely(),
+        BodyText(LocationKey(2), &Locations::Location3).Loosely(),
+        BodyText(LocationKey(3), &Locations::Location4).Loosely(),
+    });
+    Locations read;
+    QString error;
+    table.ReadChecked(body, read, error); // loose: refuses nothing
+    return {read.Location1, read.Location2, read.Location3, read.Location4};
+}
+
 QString LocationText(const QStringList &fields)
 {
     QStringList shown;

@@ -19,6 +19,10 @@ bool CheckUnitCostText(const QString &text, QString &error);
 // The same as a field's test (the unit cost's of both lot tables).
 bool UnitCostFieldTest(const QString &text, const QString &label, int limit, QString &error);
 
+// The four location texts of a body that says where made lots go, each read whatever it
+// holds (a value that is no text reads as empty), in field order.
+QStringList ReadLotLocations(const QJsonObject &body);
+
 // The members part lots and product lots bind alike: the four location fields, the quantity
 // and what is reserved of it, the unit cost and the notes.
 template <typename R>
