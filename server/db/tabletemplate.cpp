@@ -52,19 +52,29 @@ QString ColumnSql(const CDatabaseTableColumn &column)
     return column.SqlDefinition();
 }
 
+CTableColumns CTableColumns::Null() const
+{
+    CTableColumns columns = *this;
+    for (CTableColumnEntry &column : columns.Entries)
+        column = column.Null();
+    return columns;
+}
+
 namespace {
 
-void AddEntries(CDatabaseTableTemplate &table, std::initializer_list<CTableColumnEntry> columns)
+void AddEntries(CDatabaseTableTemplate &table, std::initializer_list<CTableColumns> columns)
 {
-    for (const CTableColumnEntry &column : columns) {
-        table.AddColumn(QString::fromLatin1(column.Name), column.Type, column.Size, column.Nullable,
-                        column.PrimaryKey ? 0 : -1, QString());
+    for (const CTableColumns &run : columns) {
+        for (const CTableColumnEntry &column : run.Entries) {
+            table.AddColumn(QString::fromLatin1(column.Name), column.Type, column.Size, column.Nullable,
+                            column.PrimaryKey ? 0 : -1, QString());
+        }
     }
 }
 
 } // namespace
 
-CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumnEntry> columns,
+CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumns> columns,
                                          const QStringList &uniqueKey)
 {
     CDatabaseTableTemplate table;
@@ -75,9 +85,9 @@ CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list
     return table;
 }
 
-CDatabaseTableTemplate MakeIdTable(const char *name, std::initializer_list<CTableColumnEntry> columns)
+CDatabaseTableTemplate MakeIdTable(const char *name, std::initializer_list<CTableColumns> columns)
 {
-    CDatabaseTableTemplate table = MakeTableTemplate(name, {{"ID", CDBColumnGeneratedId, 0, false, true}});
+    CDatabaseTableTemplate table = MakeTableTemplate(name, {CTableColumnEntry{"ID", CDBColumnGeneratedId, 0}.Key()});
     AddEntries(table, columns);
     return table;
 }

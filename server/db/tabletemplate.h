@@ -66,11 +66,28 @@ struct CTableColumnEntry
     qint32 Size;
     bool Nullable = false;
     bool PrimaryKey = false;
+
+    // The same column, allowed to hold NULL.
+    CTableColumnEntry Null() const { return {Name, Type, Size, true, PrimaryKey}; }
+    // The same column as the table's primary key.
+    CTableColumnEntry Key() const { return {Name, Type, Size, Nullable, true}; }
+};
+
+// A run of columns in a builder's list: one column, or a group that several tables share.
+struct CTableColumns
+{
+    CTableColumns(const CTableColumnEntry &column) : Entries{column} { }
+    CTableColumns(std::initializer_list<CTableColumnEntry> columns) : Entries(columns) { }
+
+    // The same columns, each allowed to hold NULL.
+    CTableColumns Null() const;
+
+    QList<CTableColumnEntry> Entries;
 };
 
 // Builds a version-1 template of the named table from its columns, in order.
-CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumnEntry> columns,
+CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list<CTableColumns> columns,
                                          const QStringList &uniqueKey = QStringList());
 // The same for a table whose rows are named by a generated ID: the key column "ID" comes
 // first, then the columns given.
-CDatabaseTableTemplate MakeIdTable(const char *name, std::initializer_list<CTableColumnEntry> columns);
+CDatabaseTableTemplate MakeIdTable(const char *name, std::initializer_list<CTableColumns> columns);

@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tableversions.h"
 #include "server/stock/billofparts.h"
 #include "server/stock/partlot.h"
 #include "server/stock/productlots.h"
@@ -450,22 +451,9 @@ bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &e
 
 const QStringList &MakeListTables()
 {
-    static const QStringList tables = {
-        QStringLiteral("VL_Products"),
-        QStringLiteral("VL_ProductVariants"),
-        QStringLiteral("VL_ProductInventory"),
-        QStringLiteral("VL_Assemblies"),
-        QStringLiteral("VL_AssemblyTemplates"),
-        QStringLiteral("VL_AssemblyTemplateOutputs"),
-        QStringLiteral("VL_PurchaseOrders"),
-        QStringLiteral("VL_PurchaseOrderLines"),
-        // The bill of parts, and the parts and lots it names.
-        QStringLiteral("VL_ProductParts"),
-        QStringLiteral("VL_ProductComponents"),
-        QStringLiteral("VL_Parts"),
-        QStringLiteral("VL_PartInventory"),
-    };
-    return tables;
+    // The make list reads every versioned table: the products and their bills of parts, the
+    // parts and lots these name, and what is on order or being made.
+    return VersionedTables();
 }
 
 QString MakeListSummaryText(const QList<MakeListRow> &rows)

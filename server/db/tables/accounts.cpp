@@ -6,79 +6,43 @@ using namespace columncodes;
 CDatabaseTableTemplate SchemaVersionTableTemplate()
 {
     return MakeTableTemplate("VL_Vellart_Schema_Version",
-                             {
-                                 {"TableName", Text, 200},
-                                 {"Version", Whole, 0},
-                                 {"Description", Text, 200},
-                                 {"DateApplied", Date, 0},
-                             },
+                             {Text("TableName"), Whole("Version"), Text("Description"), Date("DateApplied")},
                              {QStringLiteral("TableName"), QStringLiteral("Version")});
 }
 
 CDatabaseTableTemplate UsersTableTemplate()
 {
-    return MakeTableTemplate("VL_Users", {
-                                             {"UserName", KeyText, -1, NotNull, Key},
-                                             {"DisplayName", Text, 200},
-                                             {"PasswordHash", Text, 300},
-                                             {"Disabled", Whole, 0},
-                                             {"DateAdded", Date, 0},
-                                         });
+    return MakeTableTemplate("VL_Users", {TextKey("UserName"), Text("DisplayName"), Text("PasswordHash", 300),
+                                          Whole("Disabled"), DateAdded()});
 }
 
 CDatabaseTableTemplate UserGroupsTableTemplate()
 {
-    return MakeTableTemplate("VL_UserGroups", {
-                                                  {"GroupName", KeyText, -1, NotNull, Key},
-                                                  {"Description", Text, 200},
-                                                  {"IsAdmin", Whole, 0},
-                                                  {"DateAdded", Date, 0},
-                                              });
+    return MakeTableTemplate("VL_UserGroups",
+                             {TextKey("GroupName"), Text("Description"), Whole("IsAdmin"), DateAdded()});
 }
 
 CDatabaseTableTemplate UsersToGroupsTableTemplate()
 {
-    return MakeTableTemplate("VL_UsersToGroups",
-                             {
-                                 {"UserName", Text, 100},
-                                 {"GroupName", Text, 100},
-                                 {"DateAdded", Date, 0},
-                             },
+    return MakeTableTemplate("VL_UsersToGroups", {Text("UserName", 100), Text("GroupName", 100), DateAdded()},
                              {QStringLiteral("UserName"), QStringLiteral("GroupName")});
 }
 
 CDatabaseTableTemplate UserGroupPermissionsTableTemplate()
 {
     return MakeTableTemplate("VL_UserGroupPermissions",
-                             {
-                                 {"GroupName", Text, 100},
-                                 {"TableName", Text, 100},
-                                 {"CanRead", Whole, 0},
-                                 {"CanAdd", Whole, 0},
-                                 {"CanChange", Whole, 0},
-                                 {"CanDelete", Whole, 0},
-                                 {"DateAdded", Date, 0},
-                             },
+                             {Text("GroupName", 100), Text("TableName", 100), Whole("CanRead"), Whole("CanAdd"),
+                              Whole("CanChange"), Whole("CanDelete"), DateAdded()},
                              {QStringLiteral("GroupName"), QStringLiteral("TableName")});
 }
 
 CDatabaseTableTemplate SettingsTableTemplate()
 {
-    return MakeTableTemplate("VL_Settings", {
-                                                {"Name", KeyText, -1, NotNull, Key},
-                                                {"Value", Text, 4000},
-                                                {"DateChanged", Date, 0},
-                                            });
+    return MakeTableTemplate("VL_Settings", {TextKey("Name"), Text("Value", 4000), Date("DateChanged")});
 }
 
 CDatabaseTableTemplate AuditLogTableTemplate()
 {
-    return MakeIdTable("VL_AuditLog", {
-                                          {"UserName", Text, 200},
-                                          {"Address", Text, 100},
-                                          {"Action", Text, 100},
-                                          {"Subject", Text, 200},
-                                          {"Details", Text, 1000},
-                                          {"DateAdded", Date, 0},
-                                      });
+    return MakeIdTable("VL_AuditLog", {Text("UserName"), Text("Address", 100), Text("Action", 100), Text("Subject"),
+                                       Text("Details", 1000), DateAdded()});
 }

@@ -5,68 +5,35 @@ using namespace columncodes;
 
 CDatabaseTableTemplate PartsTableTemplate()
 {
-    return MakeTableTemplate("VL_Parts", {
-                                             {"PartID", KeyText, -1, NotNull, Key},
-                                             {"Name", Text, 200},
-                                             {"Description", Text, 2048},
-                                             {"PartNumber", Text, 200},
-                                             {"DateAdded", Date, 0},
-                                             {"CategoryID", Text, 200, Null},
-                                             {"Unit", Text, 50, Null},
-                                             {"WholeUnits", Whole, 0, Null},
-                                             {"ManufacturerID", Text, 200, Null},
-                                             {"AverageCost", Text, 50, Null},
-                                             {"SplitLots", Whole, 0, Null},
-                                             {"ReorderLevel", Text, 20, Null},
-                                             {"SupplierID", Text, 200, Null},
-                                             {"PackQuantity", Text, 20, Null},
-                                             {"PackPrice", Text, 20, Null},
-                                         });
+    return MakeTableTemplate("VL_Parts",
+                             {TextKey("PartID"), NameAndDescription(), Text("PartNumber"), DateAdded(),
+                              Text("CategoryID").Null(), Text("Unit", 50).Null(), Whole("WholeUnits").Null(),
+                              Text("ManufacturerID").Null(), Text("AverageCost", 50).Null(), Whole("SplitLots").Null(),
+                              Text("ReorderLevel", 20).Null(), Text("SupplierID").Null(),
+                              Text("PackQuantity", 20).Null(), Text("PackPrice", 20).Null()});
 }
 
 CDatabaseTableTemplate ProductsTableTemplate()
 {
-    return MakeTableTemplate("VL_Products", {
-                                                {"ID", KeyText, -1, NotNull, Key},
-                                                {"Name", Text, 200},
-                                                {"Description", Text, 2048},
-                                                {"PartNumber", Text, 200},
-                                                {"RetailPrice", Price, 0},
-                                                {"VendorPrice", Price, 0},
-                                                {"DateAdded", Date, 0},
-                                                {"StockLevel", Text, 20, Null},
-                                            });
+    return MakeTableTemplate("VL_Products",
+                             {TextKey("ID"), NameAndDescription(), Text("PartNumber"), Price("RetailPrice"),
+                              Price("VendorPrice"), DateAdded(), Text("StockLevel", 20).Null()});
 }
 
 CDatabaseTableTemplate CategoriesTableTemplate()
 {
-    return MakeTableTemplate("VL_Categories", {
-                                                  {"CategoryID", Id, -1, NotNull, Key},
-                                                  {"CategoryName", Text, 200},
-                                                  {"CategoryValue", Text, 200},
-                                                  {"CategoryDescription", Text, 2048},
-                                                  {"CategoryDateAdded", Date, 0},
-                                              });
+    return MakeTableTemplate("VL_Categories", {GeneratedKey("CategoryID"), Text("CategoryName"), Text("CategoryValue"),
+                                               Text("CategoryDescription", LongText), Date("CategoryDateAdded")});
 }
 
 CDatabaseTableTemplate ManufacturersTableTemplate()
 {
-    return MakeIdTable("VL_Manufacturers", {
-                                               {"Name", Text, 200},
-                                               {"Description", Text, 2048},
-                                               {"DateAdded", Date, 0},
-                                               {"URL", Text, 500, Null},
-                                           });
+    return MakeIdTable("VL_Manufacturers", {NameAndDescription(), DateAdded(), Text("URL", 500).Null()});
 }
 
 CDatabaseTableTemplate ManufacturerPartNumbersTableTemplate()
 {
-    return MakeTableTemplate("VL_ManufacturerPartNumbers", {
-                                                               {"ID", KeyText, -1, NotNull, Key},
-                                                               {"Name", Text, 200},
-                                                               {"Description", Text, 2048},
-                                                               {"DateAdded", Date, 0},
-                                                           });
+    return MakeTableTemplate("VL_ManufacturerPartNumbers", {TextKey("ID"), NameAndDescription(), DateAdded()});
 }
 
 namespace {
@@ -74,37 +41,20 @@ namespace {
 // Customers and suppliers share one layout.
 CDatabaseTableTemplate BusinessPartnerTable(const char *name)
 {
-    return MakeIdTable(name, {
-                                 {"Name", Text, 200},
-                                 {"Description", Text, 2048},
-                                 {"Phone", Text, 60},
-                                 {"Email", Text, 200},
-                                 {"URL", Text, 500},
-                                 {"DateAdded", Date, 0},
-                             });
+    return MakeIdTable(name, {NameAndDescription(), Text("Phone", 60), Text("Email"), Text("URL", 500), DateAdded()});
 }
 
 CDatabaseTableTemplate AttributeTable(const char *name, const char *ownerColumn)
 {
-    return MakeIdTable(name, {
-                                 {ownerColumn, Text, 200},
-                                 {"GroupID", Text, 200},
-                                 {"Name", Text, 200},
-                                 {"Value", Text, 200},
-                                 {"Description", Text, 2048},
-                                 {"DateAdded", Date, 0},
-                             });
+    return MakeIdTable(name,
+                       {Text(ownerColumn), Text("GroupID"), Text("Name"), Text("Value"), Description(), DateAdded()});
 }
 
 } // namespace
 
 CDatabaseTableTemplate NamedEntryTable(const char *name)
 {
-    return MakeIdTable(name, {
-                                 {"Name", Text, 200},
-                                 {"Description", Text, 2048},
-                                 {"DateAdded", Date, 0},
-                             });
+    return MakeIdTable(name, {NameAndDescription(), DateAdded()});
 }
 
 CDatabaseTableTemplate CustomersTableTemplate()
@@ -119,15 +69,9 @@ CDatabaseTableTemplate SuppliersTableTemplate()
 
 CDatabaseTableTemplate AttributesTableTemplate()
 {
-    return MakeIdTable("VL_Attributes", {
-                                            {"OwnerTable", Text, 100, Null},
-                                            {"OwnerID", Text, 200, Null},
-                                            {"CategoryID", Text, 200, Null},
-                                            {"Name", Text, 200},
-                                            {"Value", Text, 200},
-                                            {"Description", Text, 2048},
-                                            {"DateAdded", Date, 0},
-                                        });
+    return MakeIdTable("VL_Attributes",
+                       {Text("OwnerTable", 100).Null(), Text("OwnerID").Null(), Text("CategoryID").Null(), Text("Name"),
+                        Text("Value"), Description(), DateAdded()});
 }
 
 CDatabaseTableTemplate PartAttributesTableTemplate()
@@ -152,131 +96,56 @@ CDatabaseTableTemplate ProductAttributeGroupsTableTemplate()
 
 CDatabaseTableTemplate AddressesTableTemplate()
 {
-    return MakeIdTable("VL_Addresses", {
-                                           {"OwnerTable", Text, 100},
-                                           {"OwnerID", Text, 200},
-                                           {"Label", Text, 100},
-                                           {"Line1", Text, 200},
-                                           {"Line2", Text, 200},
-                                           {"City", Text, 100},
-                                           {"Region", Text, 100},
-                                           {"PostalCode", Text, 40},
-                                           {"Country", Text, 100},
-                                           {"Notes", Text, 2048},
-                                           {"DateAdded", Date, 0},
-                                           {"FacilityName", Text, 200, Null},
-                                       });
+    return MakeIdTable("VL_Addresses", {Owner(100), Text("Label", 100), Text("Line1"), Text("Line2"), Text("City", 100),
+                                        Text("Region", 100), Text("PostalCode", 40), Text("Country", 100),
+                                        NotesAndDate(), Text("FacilityName").Null()});
 }
 
 CDatabaseTableTemplate ContactsTableTemplate()
 {
-    return MakeIdTable("VL_Contacts", {
-                                          {"OwnerTable", Text, 100},
-                                          {"OwnerID", Text, 200},
-                                          {"Name", Text, 200},
-                                          {"Title", Text, 200},
-                                          {"Email", Text, 200},
-                                          {"Phone", Text, 60},
-                                          {"Mobile", Text, 60},
-                                          {"Notes", Text, 2048},
-                                          {"DateAdded", Date, 0},
-                                          {"Role", Text, 100, Null},
-                                      });
+    return MakeIdTable("VL_Contacts", {Owner(100), Text("Name"), Text("Title"), Text("Email"), Text("Phone", 60),
+                                       Text("Mobile", 60), NotesAndDate(), Text("Role", 100).Null()});
 }
 
 CDatabaseTableTemplate ImagesTableTemplate()
 {
-    return MakeTableTemplate("VL_Images", {
-                                              {"ImageID", KeyText, -1, NotNull, Key},
-                                              {"OwnerTable", Text, 100},
-                                              {"OwnerID", Text, 200},
-                                              {"Name", Text, 200},
-                                              {"Description", Text, 2048},
-                                              {"MimeType", Text, 100},
-                                              {"Width", Whole, 0},
-                                              {"Height", Whole, 0},
-                                              {"ByteCount", Whole, 0},
-                                              {"Thumbnail", Binary, 0},
-                                              {"Data", Binary, 0},
-                                              {"DateAdded", Date, 0},
-                                          });
+    return MakeTableTemplate("VL_Images", {TextKey("ImageID"), Owner(100), NameAndDescription(), Text("MimeType", 100),
+                                           Whole("Width"), Whole("Height"), Whole("ByteCount"), Binary("Thumbnail"),
+                                           Binary("Data"), DateAdded()});
 }
 
 CDatabaseTableTemplate FilesTableTemplate()
 {
-    return MakeTableTemplate("VL_Files", {
-                                             {"FileID", KeyText, -1, NotNull, Key},
-                                             {"OwnerTable", Text, 100},
-                                             {"OwnerID", Text, 200},
-                                             {"Name", Text, 200},
-                                             {"Description", Text, 2048},
-                                             {"MimeType", Text, 100},
-                                             {"ByteCount", Whole, 0},
-                                             {"UserName", Text, 200},
-                                             {"Data", Binary, 0},
-                                             {"DateAdded", Date, 0},
-                                         });
+    return MakeTableTemplate("VL_Files", {TextKey("FileID"), Owner(100), NameAndDescription(), Text("MimeType", 100),
+                                          Whole("ByteCount"), Text("UserName"), Binary("Data"), DateAdded()});
 }
 
 CDatabaseTableTemplate ProductPartsTableTemplate()
 {
-    return MakeIdTable("VL_ProductParts", {
-                                              {"ProductID", Text, 200},
-                                              {"PartID", Text, 200},
-                                              {"Quantity", Text, 20},
-                                              {"Notes", Text, 2048},
-                                              {"DateAdded", Date, 0},
-                                          });
+    return MakeIdTable("VL_ProductParts", {Text("ProductID"), Text("PartID"), Text("Quantity", 20), NotesAndDate()});
 }
 
 CDatabaseTableTemplate ProductComponentsTableTemplate()
 {
-    return MakeIdTable("VL_ProductComponents", {
-                                                   {"ProductID", Text, 200},
-                                                   {"ComponentID", Text, 200},
-                                                   {"Quantity", Text, 20},
-                                                   {"Notes", Text, 2048},
-                                                   {"DateAdded", Date, 0},
-                                                   {"VariantID", Text, 200, Null},
-                                                   {"Variant", Text, 1000, Null},
-                                               });
+    return MakeIdTable("VL_ProductComponents", {Text("ProductID"), Text("ComponentID"), Text("Quantity", 20),
+                                                NotesAndDate(), Variant().Null()});
 }
 
 CDatabaseTableTemplate ProductSuppliersTableTemplate()
 {
-    return MakeIdTable("VL_ProductSuppliers", {
-                                                  {"ProductID", Text, 200},
-                                                  {"SupplierID", Text, 200},
-                                                  {"SupplierPartNumber", Text, 200},
-                                                  {"Price", Price, 0},
-                                                  {"Notes", Text, 2048},
-                                                  {"DateAdded", Date, 0},
-                                              });
+    return MakeIdTable("VL_ProductSuppliers", {Text("ProductID"), Text("SupplierID"), Text("SupplierPartNumber"),
+                                               Price("Price"), NotesAndDate()});
 }
 
 CDatabaseTableTemplate PartSuppliersTableTemplate()
 {
-    return MakeIdTable("VL_PartSuppliers", {
-                                               {"PartID", Text, 200},
-                                               {"SupplierID", Text, 200},
-                                               {"SupplierPartNumber", Text, 200},
-                                               {"PackQuantity", Text, 20},
-                                               {"PackPrice", Text, 20},
-                                               {"Notes", Text, 2048},
-                                               {"DateAdded", Date, 0},
-                                           });
+    return MakeIdTable("VL_PartSuppliers", {Text("PartID"), Text("SupplierID"), Text("SupplierPartNumber"),
+                                            Text("PackQuantity", 20), Text("PackPrice", 20), NotesAndDate()});
 }
 
 CDatabaseTableTemplate ProductVariantsTableTemplate()
 {
-    return MakeIdTable("VL_ProductVariants", {
-                                                 {"ProductID", Text, 200},
-                                                 {"Attributes", Text, 1000},
-                                                 {"VariantKey", Text, 1000},
-                                                 {"PartNumber", Text, 200},
-                                                 {"RetailPrice", Price, 0},
-                                                 {"Notes", Text, 2048},
-                                                 {"DateAdded", Date, 0},
-                                                 {"StockLevel", Text, 20, Null},
-                                             });
+    return MakeIdTable("VL_ProductVariants",
+                       {Text("ProductID"), Text("Attributes", VariantText), Text("VariantKey", VariantText),
+                        Text("PartNumber"), Price("RetailPrice"), NotesAndDate(), Text("StockLevel", 20).Null()});
 }

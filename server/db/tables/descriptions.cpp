@@ -1,4 +1,5 @@
 #include "server/db/tabledescription.h"
+#include "server/db/tables/columncodes.h"
 
 #include <QtGlobal>
 
@@ -50,10 +51,10 @@ CDBReference Detachable(const char *column, const char *collection, bool checked
     return reference;
 }
 
-// The limits the catalogue's texts share.
-constexpr int IdLimit = 200;
-constexpr int NameLimit = 200;
-constexpr int DescriptionLimit = 2048;
+// The limits the catalogue's texts share: the widths of their columns.
+constexpr int IdLimit = columncodes::ShortText;
+constexpr int NameLimit = columncodes::ShortText;
+constexpr int DescriptionLimit = columncodes::LongText;
 
 CDBFieldSpec IdField()
 {
@@ -248,7 +249,7 @@ QList<CDBFieldSpec> PartLotFields()
         FieldText("location4", "Location4").MaxLength("Location 4", TextLimit),
         FieldText("quantity", "Quantity").TestedAbove("Quantity"),
         FieldText("unitCost", "UnitCost").TestedAbove("Unit cost"),
-        FieldText("notes", "Notes").MaxLength("Notes", 2048),
+        FieldText("notes", "Notes").MaxLength("Notes", DescriptionLimit),
         FieldText("dateAdded", "DateAdded").InsertOnly(),
         FieldText("reserved", "Reserved").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
     };

@@ -5,18 +5,9 @@ using namespace columncodes;
 
 CDatabaseTableTemplate MachinesTableTemplate()
 {
-    return MakeIdTable("VL_Machines", {
-                                          {"Name", Text, 200},
-                                          {"Description", Text, 2048},
-                                          {"ManufacturerID", Text, 200},
-                                          {"Model", Text, 200},
-                                          {"SerialNumber", Text, 200},
-                                          {"Location", Text, 200},
-                                          {"GroupID", Text, 200},
-                                          {"Status", Text, 20},
-                                          {"DateAdded", Date, 0},
-                                          {"HourlyRate", Text, 20, Null},
-                                      });
+    return MakeIdTable("VL_Machines", {NameAndDescription(), Text("ManufacturerID"), Text("Model"),
+                                       Text("SerialNumber"), Text("Location"), Text("GroupID"), Text("Status", 20),
+                                       DateAdded(), Text("HourlyRate", 20).Null()});
 }
 
 CDatabaseTableTemplate MachineGroupsTableTemplate()
@@ -26,24 +17,13 @@ CDatabaseTableTemplate MachineGroupsTableTemplate()
 
 CDatabaseTableTemplate MachineAttributesTableTemplate()
 {
-    return MakeIdTable("VL_MachineAttributes", {
-                                                   {"MachineID", Text, 200},
-                                                   {"Name", Text, 200},
-                                                   {"Value", Text, 2048},
-                                                   {"Description", Text, 2048},
-                                                   {"DateAdded", Date, 0},
-                                                   {"GroupID", Text, 200, Null},
-                                               });
+    return MakeIdTable("VL_MachineAttributes", {Text("MachineID"), Text("Name"), Text("Value", LongText), Description(),
+                                                DateAdded(), Text("GroupID").Null()});
 }
 
 CDatabaseTableTemplate MachineGroupAttributesTableTemplate()
 {
-    return MakeIdTable("VL_MachineGroupAttributes", {
-                                                        {"GroupID", Text, 200},
-                                                        {"Name", Text, 200},
-                                                        {"Description", Text, 2048},
-                                                        {"DateAdded", Date, 0},
-                                                    });
+    return MakeIdTable("VL_MachineGroupAttributes", {Text("GroupID"), NameAndDescription(), DateAdded()});
 }
 
 CDatabaseTableTemplate MachineAttributeGroupsTableTemplate()
@@ -53,113 +33,52 @@ CDatabaseTableTemplate MachineAttributeGroupsTableTemplate()
 
 CDatabaseTableTemplate MachineStatusHistoryTableTemplate()
 {
-    return MakeIdTable("VL_MachineStatusHistory", {
-                                                      {"MachineID", Text, 200},
-                                                      {"Status", Text, 20},
-                                                      {"PreviousStatus", Text, 20},
-                                                      {"Reason", Text, 500},
-                                                      {"UserName", Text, 200},
-                                                      {"DateAdded", Date, 0},
-                                                  });
+    return MakeIdTable("VL_MachineStatusHistory",
+                       {Text("MachineID"), Text("Status", 20), Text("PreviousStatus", 20), ReasonUserAndDate()});
 }
 
 CDatabaseTableTemplate JobMachinesTableTemplate()
 {
-    return MakeIdTable("VL_JobMachines", {
-                                             {"OwnerTable", Text, 50},
-                                             {"OwnerID", Text, 200},
-                                             {"MachineID", Text, 200},
-                                             {"Notes", Text, 2048},
-                                             {"DateAdded", Date, 0},
-                                             {"SetupHours", Text, 20, Null},
-                                             {"RunHours", Text, 20, Null},
-                                             {"TeardownHours", Text, 20, Null},
-                                         });
+    return MakeIdTable("VL_JobMachines", {Owner(50), Text("MachineID"), NotesAndDate(), MachineHours().Null()});
 }
 
 CDatabaseTableTemplate JobWasteTableTemplate()
 {
-    return MakeIdTable("VL_JobWaste", {
-                                          {"OwnerTable", Text, 50},
-                                          {"OwnerID", Text, 200},
-                                          {"WasteTypeID", Text, 200},
-                                          {"Quantity", Text, 20},
-                                          {"Notes", Text, 2048},
-                                          {"DateAdded", Date, 0},
-                                          {"PartID", Text, 200, Null},
-                                          {"Cost", Text, 20, Null},
-                                          {"Taken", Text, 20, Null},
-                                      });
+    return MakeIdTable("VL_JobWaste", {Owner(50), Text("WasteTypeID"), Text("Quantity", 20), NotesAndDate(),
+                                       Text("PartID").Null(), Text("Cost", 20).Null(), Text("Taken", 20).Null()});
 }
 
 CDatabaseTableTemplate WasteTypesTableTemplate()
 {
-    return MakeIdTable("VL_WasteTypes", {
-                                            {"MachineModel", Text, 200},
-                                            {"Name", Text, 200},
-                                            {"Unit", Text, 50},
-                                            {"Description", Text, 2048},
-                                            {"DateAdded", Date, 0},
-                                            {"MachineModels", Text, 4000, Null},
-                                        });
+    return MakeIdTable("VL_WasteTypes", {Text("MachineModel"), Text("Name"), Text("Unit", 50), Description(),
+                                         DateAdded(), Text("MachineModels", 4000).Null()});
 }
 
 CDatabaseTableTemplate JobAttributesTableTemplate()
 {
-    return MakeIdTable("VL_JobAttributes", {
-                                               {"AssemblyID", Text, 200},
-                                               {"Kind", Text, 20},
-                                               {"Name", Text, 200},
-                                               {"Value", Text, 2048},
-                                               {"DateAdded", Date, 0},
-                                           });
+    return MakeIdTable("VL_JobAttributes",
+                       {Text("AssemblyID"), Text("Kind", 20), Text("Name"), Text("Value", LongText), DateAdded()});
 }
 
 CDatabaseTableTemplate MachineRequirementsTableTemplate()
 {
-    return MakeIdTable("VL_MachineRequirements", {
-                                                     {"OwnerTable", Text, 50},
-                                                     {"OwnerID", Text, 200},
-                                                     {"Name", Text, 200},
-                                                     {"Value", Text, 2048},
-                                                     {"DateAdded", Date, 0},
-                                                 });
+    return MakeIdTable("VL_MachineRequirements", {Owner(50), Text("Name"), Text("Value", LongText), DateAdded()});
 }
 
 CDatabaseTableTemplate TemplateMachinesTableTemplate()
 {
-    return MakeIdTable("VL_TemplateMachines", {
-                                                  {"TemplateID", Text, 200},
-                                                  {"MachineModel", Text, 200},
-                                                  {"SetupHours", Text, 20},
-                                                  {"RunHours", Text, 20},
-                                                  {"TeardownHours", Text, 20},
-                                                  {"Notes", Text, 2048},
-                                                  {"DateAdded", Date, 0},
-                                              });
+    return MakeIdTable("VL_TemplateMachines",
+                       {Text("TemplateID"), Text("MachineModel"), MachineHours(), NotesAndDate()});
 }
 
 CDatabaseTableTemplate TemplateWasteTableTemplate()
 {
-    return MakeIdTable("VL_TemplateWaste", {
-                                               {"TemplateID", Text, 200},
-                                               {"WasteTypeID", Text, 200},
-                                               {"PartID", Text, 200},
-                                               {"Quantity", Text, 20},
-                                               {"Notes", Text, 2048},
-                                               {"DateAdded", Date, 0},
-                                           });
+    return MakeIdTable("VL_TemplateWaste",
+                       {Text("TemplateID"), Text("WasteTypeID"), Text("PartID"), Text("Quantity", 20), NotesAndDate()});
 }
 
 CDatabaseTableTemplate ScheduleTableTemplate()
 {
-    return MakeIdTable("VL_Schedule", {
-                                          {"OwnerTable", Text, 50},
-                                          {"OwnerID", Text, 200},
-                                          {"MachineID", Text, 200},
-                                          {"StartsAt", Text, 30},
-                                          {"Hours", Text, 20},
-                                          {"UserName", Text, 200},
-                                          {"DateAdded", Date, 0},
-                                      });
+    return MakeIdTable("VL_Schedule", {Owner(50), Text("MachineID"), Text("StartsAt", 30), Text("Hours", 20),
+                                       Text("UserName"), DateAdded()});
 }

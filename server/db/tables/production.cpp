@@ -8,102 +8,54 @@ namespace {
 // Jobs and job templates share one layout.
 CDatabaseTableTemplate NamedNotesTable(const char *name)
 {
-    return MakeIdTable(name, {
-                                 {"Name", Text, 200},
-                                 {"Notes", Text, 2048},
-                                 {"DateAdded", Date, 0},
-                             });
+    return MakeIdTable(name, {Text("Name"), NotesAndDate()});
 }
 
 } // namespace
 
 CDatabaseTableTemplate AssemblyTemplatesTableTemplate()
 {
-    return MakeIdTable("VL_AssemblyTemplates", {
-                                                   {"Name", Text, 200},
-                                                   {"Description", Text, 2048},
-                                                   {"PartID", Text, 200},
-                                                   {"DateAdded", Date, 0},
-                                                   {"ProductID", Text, 200, Null},
-                                                   {"VariantID", Text, 200, Null},
-                                                   {"Variant", Text, 1000, Null},
-                                               });
+    return MakeIdTable("VL_AssemblyTemplates",
+                       {NameAndDescription(), Text("PartID"), DateAdded(), Text("ProductID").Null(), Variant().Null()});
 }
 
 CDatabaseTableTemplate AssemblyTemplatePartsTableTemplate()
 {
-    return MakeIdTable("VL_AssemblyTemplateParts", {
-                                                       {"TemplateID", Text, 200},
-                                                       {"PartID", Text, 200},
-                                                       {"Quantity", Text, 20},
-                                                       {"Notes", Text, 2048},
-                                                       {"DateAdded", Date, 0},
-                                                   });
+    return MakeIdTable("VL_AssemblyTemplateParts",
+                       {Text("TemplateID"), Text("PartID"), Text("Quantity", 20), NotesAndDate()});
 }
 
 CDatabaseTableTemplate AssemblyTemplateOutputsTableTemplate()
 {
-    return MakeIdTable("VL_AssemblyTemplateOutputs", {
-                                                         {"TemplateID", Text, 200},
-                                                         {"PartID", Text, 200},
-                                                         {"Quantity", Text, 20},
-                                                         {"Material", Text, 20},
-                                                         {"Notes", Text, 2048},
-                                                         {"DateAdded", Date, 0},
-                                                     });
+    return MakeIdTable("VL_AssemblyTemplateOutputs", {Text("TemplateID"), Text("PartID"), Text("Quantity", 20),
+                                                      Text("Material", 20), NotesAndDate()});
 }
 
 CDatabaseTableTemplate AssemblyTemplateSubstitutesTableTemplate()
 {
-    return MakeIdTable("VL_AssemblyTemplateSubstitutes", {
-                                                             {"TemplateID", Text, 200},
-                                                             {"PartID", Text, 200},
-                                                             {"SubstituteID", Text, 200},
-                                                             {"Notes", Text, 2048},
-                                                             {"DateAdded", Date, 0},
-                                                         });
+    return MakeIdTable("VL_AssemblyTemplateSubstitutes",
+                       {Text("TemplateID"), Text("PartID"), Text("SubstituteID"), NotesAndDate()});
 }
 
 CDatabaseTableTemplate AssemblyOutputsTableTemplate()
 {
-    return MakeIdTable("VL_AssemblyOutputs", {
-                                                 {"AssemblyID", Text, 200},
-                                                 {"PartID", Text, 200},
-                                                 {"Quantity", Text, 20},
-                                                 {"Material", Text, 20},
-                                                 {"LotID", Text, 200},
-                                                 {"ProductLotID", Text, 200},
-                                                 {"UnitCost", Text, 50},
-                                             });
+    return MakeIdTable("VL_AssemblyOutputs",
+                       {Text("AssemblyID"), Text("PartID"), Text("Quantity", 20), Text("Material", 20), Text("LotID"),
+                        Text("ProductLotID"), Text("UnitCost", 50)});
 }
 
 CDatabaseTableTemplate AssembliesTableTemplate()
 {
-    return MakeIdTable("VL_Assemblies", {
-                                            {"Name", Text, 200},
-                                            {"TemplateID", Text, 200},
-                                            {"PartID", Text, 200},
-                                            {"Quantity", Text, 20},
-                                            {"Status", Text, 20},
-                                            {"TotalCost", Text, 50},
-                                            {"BuiltLotID", Text, 200},
-                                            {"Notes", Text, 2048},
-                                            {"DateAdded", Date, 0},
-                                            {"DateBuilt", Text, 50},
-                                            {"JobID", Text, 200, Null},
-                                            {"BuiltProductLotID", Text, 200, Null},
-                                        });
+    return MakeIdTable("VL_Assemblies",
+                       {Text("Name"), Text("TemplateID"), Text("PartID"), Text("Quantity", 20), Text("Status", 20),
+                        Text("TotalCost", 50), Text("BuiltLotID"), NotesAndDate(), Text("DateBuilt", 50),
+                        Text("JobID").Null(), Text("BuiltProductLotID").Null()});
 }
 
 CDatabaseTableTemplate AssemblyPartsTableTemplate()
 {
-    return MakeIdTable("VL_AssemblyParts", {
-                                               {"AssemblyID", Text, 200},
-                                               {"PartID", Text, 200},
-                                               {"Quantity", Text, 20},
-                                               {"Cost", Text, 50},
-                                               {"SubstitutesFor", Text, 200, Null},
-                                           });
+    return MakeIdTable("VL_AssemblyParts", {Text("AssemblyID"), Text("PartID"), Text("Quantity", 20), Text("Cost", 50),
+                                            Text("SubstitutesFor").Null()});
 }
 
 CDatabaseTableTemplate JobsTableTemplate()
@@ -118,12 +70,6 @@ CDatabaseTableTemplate JobTemplatesTableTemplate()
 
 CDatabaseTableTemplate JobTemplateLinesTableTemplate()
 {
-    return MakeIdTable("VL_JobTemplateLines", {
-                                                  {"JobTemplateID", Text, 200},
-                                                  {"TemplateID", Text, 200},
-                                                  {"Quantity", Text, 20},
-                                                  {"AssemblyCount", Text, 20},
-                                                  {"Notes", Text, 2048},
-                                                  {"DateAdded", Date, 0},
-                                              });
+    return MakeIdTable("VL_JobTemplateLines", {Text("JobTemplateID"), Text("TemplateID"), Text("Quantity", 20),
+                                               Text("AssemblyCount", 20), NotesAndDate()});
 }

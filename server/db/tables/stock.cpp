@@ -5,125 +5,55 @@ using namespace columncodes;
 
 CDatabaseTableTemplate PartInventoryTableTemplate()
 {
-    return MakeTableTemplate("VL_PartInventory", {
-                                                     {"InventoryID", KeyText, -1, NotNull, Key},
-                                                     {"PartID", Text, 200},
-                                                     {"Location1", Text, 200, Null},
-                                                     {"Location2", Text, 200, Null},
-                                                     {"Location3", Text, 200, Null},
-                                                     {"Location4", Text, 200, Null},
-                                                     {"Quantity", Text, 50},
-                                                     {"Reserved", Text, 50, Null},
-                                                     {"UnitCost", Text, 50},
-                                                     {"Notes", Text, 2048},
-                                                     {"DateAdded", Date, 0},
-                                                 });
+    return MakeTableTemplate("VL_PartInventory",
+                             {TextKey("InventoryID"), Text("PartID"), Locations(), Text("Quantity", 50),
+                              Text("Reserved", 50).Null(), Text("UnitCost", 50), NotesAndDate()});
 }
 
 CDatabaseTableTemplate StockMovementsTableTemplate()
 {
-    return MakeIdTable("VL_StockMovements", {
-                                                {"PartID", Text, 200},
-                                                {"InventoryID", Text, 200},
-                                                {"Kind", Text, 20},
-                                                {"QuantityChange", Text, 21},
-                                                {"QuantityBefore", Text, 20},
-                                                {"QuantityAfter", Text, 20},
-                                                {"UnitCost", Text, 20},
-                                                {"Location", Text, 820},
-                                                {"UserName", Text, 200},
-                                                {"Note", Text, 500},
-                                                {"DateAdded", Date, 0},
-                                            });
+    return MakeIdTable("VL_StockMovements",
+                       {Text("PartID"), Text("InventoryID"), Text("Kind", 20), Text("QuantityChange", 21),
+                        Text("QuantityBefore", 20), Text("QuantityAfter", 20), Text("UnitCost", 20),
+                        Text("Location", 820), Text("UserName"), Text("Note", 500), DateAdded()});
 }
 
 CDatabaseTableTemplate StockReservationsTableTemplate()
 {
-    return MakeIdTable("VL_StockReservations", {
-                                                   {"InventoryID", Text, 200},
-                                                   {"PartID", Text, 200},
-                                                   {"Quantity", Text, 20},
-                                                   {"OwnerTable", Text, 50},
-                                                   {"OwnerID", Text, 200},
-                                                   {"Reason", Text, 500},
-                                                   {"UserName", Text, 200},
-                                                   {"DateAdded", Date, 0},
-                                               });
+    return MakeIdTable("VL_StockReservations",
+                       {Text("InventoryID"), Text("PartID"), Text("Quantity", 20), Owner(50), ReasonUserAndDate()});
 }
 
 CDatabaseTableTemplate ProductInventoryTableTemplate()
 {
-    return MakeTableTemplate("VL_ProductInventory", {
-                                                        {"ID", Text, 200, NotNull, Key},
-                                                        {"ProductID", Text, 200},
-                                                        {"Location1", Text, 200, Null},
-                                                        {"Location2", Text, 200, Null},
-                                                        {"Location3", Text, 200, Null},
-                                                        {"Location4", Text, 200, Null},
-                                                        {"Quantity", Whole, 0},
-                                                        {"Reserved", Whole, 0},
-                                                        {"UnitCost", Text, 50},
-                                                        {"Notes", Text, 2048},
-                                                        {"DateAdded", Date, 0},
-                                                        {"VariantID", Text, 200, Null},
-                                                    });
+    return MakeTableTemplate("VL_ProductInventory",
+                             {Text("ID").Key(), Text("ProductID"), Locations(), Whole("Quantity"), Whole("Reserved"),
+                              Text("UnitCost", 50), NotesAndDate(), Text("VariantID").Null()});
 }
 
 CDatabaseTableTemplate ProductStockMovementsTableTemplate()
 {
-    return MakeIdTable("VL_ProductStockMovements", {
-                                                       {"ProductID", Text, 200},
-                                                       {"InventoryID", Text, 200},
-                                                       {"Kind", Text, 40},
-                                                       {"QuantityChange", Text, 50},
-                                                       {"QuantityBefore", Whole, 0},
-                                                       {"QuantityAfter", Whole, 0},
-                                                       {"UnitCost", Text, 50},
-                                                       {"Location", Text, 1000},
-                                                       {"UserName", Text, 200},
-                                                       {"Note", Text, 500},
-                                                       {"DateAdded", Date, 0},
-                                                   });
+    return MakeIdTable("VL_ProductStockMovements",
+                       {Text("ProductID"), Text("InventoryID"), Text("Kind", 40), Text("QuantityChange", 50),
+                        Whole("QuantityBefore"), Whole("QuantityAfter"), Text("UnitCost", 50), Text("Location", 1000),
+                        Text("UserName"), Text("Note", 500), DateAdded()});
 }
 
 CDatabaseTableTemplate ProductReservationsTableTemplate()
 {
-    return MakeIdTable("VL_ProductReservations", {
-                                                     {"InventoryID", Text, 200},
-                                                     {"ProductID", Text, 200},
-                                                     {"Quantity", Whole, 0},
-                                                     {"OwnerTable", Text, 100},
-                                                     {"OwnerID", Text, 200},
-                                                     {"Reason", Text, 500},
-                                                     {"UserName", Text, 200},
-                                                     {"DateAdded", Date, 0},
-                                                 });
+    return MakeIdTable("VL_ProductReservations",
+                       {Text("InventoryID"), Text("ProductID"), Whole("Quantity"), Owner(100), ReasonUserAndDate()});
 }
 
 CDatabaseTableTemplate ProductMakesTableTemplate()
 {
-    return MakeTableTemplate("VL_ProductMakes", {
-                                                    {"ID", Text, 200, NotNull, Key},
-                                                    {"ProductID", Text, 200},
-                                                    {"Pieces", Whole, 0},
-                                                    {"TakenApart", Whole, 0},
-                                                    {"DateAdded", Date, 0},
-                                                });
+    return MakeTableTemplate("VL_ProductMakes",
+                             {Text("ID").Key(), Text("ProductID"), Whole("Pieces"), Whole("TakenApart"), DateAdded()});
 }
 
 CDatabaseTableTemplate ProductMakePartsTableTemplate()
 {
-    return MakeIdTable("VL_ProductMakeParts", {
-                                                  {"LotID", Text, 200},
-                                                  {"Position", Whole, 0},
-                                                  {"PartID", Text, 200},
-                                                  {"PartLotID", Text, 200},
-                                                  {"Quantity", Text, 50},
-                                                  {"Returned", Text, 50},
-                                                  {"UnitCost", Text, 50},
-                                                  {"Location1", Text, 200, Null},
-                                                  {"Location2", Text, 200, Null},
-                                                  {"Location3", Text, 200, Null},
-                                                  {"Location4", Text, 200, Null},
-                                              });
+    return MakeIdTable("VL_ProductMakeParts",
+                       {Text("LotID"), Whole("Position"), Text("PartID"), Text("PartLotID"), Text("Quantity", 50),
+                        Text("Returned", 50), Text("UnitCost", 50), Locations()});
 }
