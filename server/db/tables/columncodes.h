@@ -10,7 +10,7 @@ namespace columncodes {
 constexpr qint32 ShortText = 200;
 // Notes and descriptions.
 constexpr qint32 LongText = 2048;
-// A product variant's attributes as text ("Colour=Red; Size=L").
+// A product variant's attributes as one text.
 constexpr qint32 VariantText = 1000;
 
 inline CTableColumnEntry Text(const char *name, qint32 size = ShortText)
