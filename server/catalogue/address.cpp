@@ -11,22 +11,11 @@ bool IsBlank(const QString &text)
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_Address> &CDBRecord_Address::Fields()
+CDBFieldTable<CDBRecord_Address> CDBRecord_Address::BindFields()
 {
-    using R = CDBRecord_Address;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_Addresses"), {
-                                                               Bind("Label", &R::Label),
-                                                               Bind("FacilityName", &R::FacilityName),
-                                                               Bind("Line1", &R::Line1),
-                                                               Bind("Line2", &R::Line2),
-                                                               Bind("City", &R::City),
-                                                               Bind("Region", &R::Region),
-                                                               Bind("PostalCode", &R::PostalCode),
-                                                               Bind("Country", &R::Country),
-                                                               Bind("Notes", &R::Notes),
-                                                           });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_Addresses"),
+                              {&R::Label, &R::FacilityName, &R::Line1, &R::Line2, &R::City, &R::Region, &R::PostalCode,
+                               &R::Country, &R::Notes});
 }
 
 bool CDBRecord_Address::ValidateValues(QString &error) const

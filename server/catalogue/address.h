@@ -12,9 +12,6 @@
 // named by OwnerTable (the owner collection's JSON key) and OwnerID.
 struct CDBRecord_Address : CDBOwnedRecord<CDBRecord_Address>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString Label;
     QString FacilityName;
     QString Line1;
@@ -24,10 +21,9 @@ struct CDBRecord_Address : CDBOwnedRecord<CDBRecord_Address>
     QString PostalCode;
     QString Country;
     QString Notes;
-    QString DateAdded;
 
     // Nothing is trimmed from the JSON.
-    static const CDBFieldTable<CDBRecord_Address> &Fields();
+    static CDBFieldTable<CDBRecord_Address> BindFields();
     // The check of the fields a change may touch.
     bool ValidateValues(QString &error) const;
 };

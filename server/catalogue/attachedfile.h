@@ -25,7 +25,7 @@ QString DefaultFileMimeType();
 
 // One row of VL_Files: a file of any kind attached to a part, a product, a customer or a
 // manufacturer. Its type is what the client says; the server never looks inside.
-struct CDBRecord_File : CDBOwnedRecord<CDBRecord_File>
+struct CDBRecord_File : CDBOwnedRules<CDBRecord_File>
 {
     QString FileID;
     QString OwnerTable;

@@ -15,14 +15,10 @@
 // column. An empty GroupID means no group.
 struct CDBRecord_Attribute : CDBOwnedRecord<CDBRecord_Attribute>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString GroupID;
     QString Name;
     QString Value;
     QString Description;
-    QString DateAdded;
 
     // The fields as the part attributes' table holds them; the product attributes' table
     // differs only in its name and its owner column.

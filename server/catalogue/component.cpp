@@ -12,18 +12,10 @@ constexpr int VariantLimit = 1000;
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_ProductComponent> &CDBRecord_ProductComponent::Fields()
+CDBFieldTable<CDBRecord_ProductComponent> CDBRecord_ProductComponent::BindFields()
 {
-    using R = CDBRecord_ProductComponent;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_ProductComponents"), {
-                                                                       Bind("ComponentID", &R::ComponentID),
-                                                                       Bind("VariantID", &R::VariantID),
-                                                                       Bind("Variant", &R::Variant),
-                                                                       Bind("Quantity", &R::Quantity),
-                                                                       Bind("Notes", &R::Notes),
-                                                                   });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_ProductComponents"),
+                              {&R::ComponentID, &R::VariantID, &R::Variant, &R::Quantity, &R::Notes});
 }
 
 bool CDBRecord_ProductComponent::FromJson(const QJsonObject &json, CDBRecord_ProductComponent &out, QString &error)

@@ -14,18 +14,14 @@
 // (column ProductID) is stored.
 struct CDBRecord_ProductComponent : CDBOwnedRecord<CDBRecord_ProductComponent>
 {
-    QString ID;
-    QString OwnerTable; // "products" on every stored line; not a column
-    QString OwnerID;    // column ProductID
     QString ComponentID;
     QString VariantID; // empty for none (NULL in rows from before reads as empty)
     QString Variant;   // the variant's attributes text, at most 1000 characters
     // A whole number of 1 to 6 digits, above 0.
     QString Quantity;
     QString Notes;
-    QString DateAdded;
 
-    static const CDBFieldTable<CDBRecord_ProductComponent> &Fields();
+    static CDBFieldTable<CDBRecord_ProductComponent> BindFields();
 
     // Fills out only when every key was read; trims the quantity and the variant text
     // and cuts the latter to 1000 characters.

@@ -2,20 +2,10 @@
 
 #include "server/db/validators.h"
 
-const CDBFieldTable<CDBRecord_Contact> &CDBRecord_Contact::Fields()
+CDBFieldTable<CDBRecord_Contact> CDBRecord_Contact::BindFields()
 {
-    using R = CDBRecord_Contact;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_Contacts"), {
-                                                              Bind("Name", &R::Name),
-                                                              Bind("Title", &R::Title),
-                                                              Bind("Role", &R::Role),
-                                                              Bind("Email", &R::Email),
-                                                              Bind("Phone", &R::Phone),
-                                                              Bind("Mobile", &R::Mobile),
-                                                              Bind("Notes", &R::Notes),
-                                                          });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_Contacts"),
+                              {&R::Name, &R::Title, &R::Role, &R::Email, &R::Phone, &R::Mobile, &R::Notes});
 }
 
 bool CDBRecord_Contact::ValidateValues(QString &error) const

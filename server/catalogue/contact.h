@@ -12,9 +12,6 @@
 // OwnerTable (the owner collection's JSON key) and OwnerID.
 struct CDBRecord_Contact : CDBOwnedRecord<CDBRecord_Contact>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString Name;
     QString Title;
     QString Role;
@@ -22,10 +19,9 @@ struct CDBRecord_Contact : CDBOwnedRecord<CDBRecord_Contact>
     QString Phone;
     QString Mobile;
     QString Notes;
-    QString DateAdded;
 
     // JSON: nothing is trimmed.
-    static const CDBFieldTable<CDBRecord_Contact> &Fields();
+    static CDBFieldTable<CDBRecord_Contact> BindFields();
 
     // The check of the values a change may touch.
     bool ValidateValues(QString &error) const;

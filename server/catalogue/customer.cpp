@@ -10,16 +10,9 @@ const QString KeyEmail = QStringLiteral("email");
 
 } // namespace
 
-const CDBFieldTable<CDBCustomerLayout> &CDBCustomerLayout::Fields()
+CDBFieldTable<CDBCustomerLayout> CDBCustomerLayout::BindFields()
 {
-    using R = CDBCustomerLayout;
-    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_Customers"), &R::ID,
-                                                             {
-                                                                 Bind("Phone", &R::Phone),
-                                                                 Bind("Email", &R::Email),
-                                                                 Bind("URL", &R::URL),
-                                                             });
-    return table;
+    return NamedFieldTable<R>(QStringLiteral("VL_Customers"), {&R::Phone, &R::Email, &R::URL});
 }
 
 const CDBFieldTable<CDBCustomerLayout> &CDBTable_Suppliers::Fields()

@@ -10,18 +10,14 @@
 
 // The seven texts of a customer, which a supplier shares: the same keys, checks and row
 // reader. Columns "ID, Name, Description, Phone, Email, URL, DateAdded".
-struct CDBCustomerLayout : CDBTableRecord<CDBCustomerLayout>
+struct CDBCustomerLayout : CDBNamedRecord<CDBCustomerLayout>
 {
-    QString ID;
-    QString Name;
-    QString Description;
     QString Phone;
     QString Email;
     QString URL;
-    QString DateAdded;
 
     // Over VL_Customers; ForTable gives VL_Suppliers.
-    static const CDBFieldTable<CDBCustomerLayout> &Fields();
+    static CDBFieldTable<CDBCustomerLayout> BindFields();
 
     bool Validate(QString &error) const;
 };

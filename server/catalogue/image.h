@@ -16,7 +16,7 @@ QString SniffImageType(const QByteArray &bytes);
 
 // One row of VL_Images: a picture of a part, a product, a product variant or an assembly
 // template, with a small thumbnail. Width and height are what the client says they are.
-struct CDBRecord_Image : CDBOwnedRecord<CDBRecord_Image>
+struct CDBRecord_Image : CDBOwnedRules<CDBRecord_Image>
 {
     QString ImageID;
     QString OwnerTable;

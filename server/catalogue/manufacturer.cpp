@@ -2,12 +2,7 @@
 
 #include "server/db/validators.h"
 
-const CDBFieldTable<CDBRecord_Manufacturer> &CDBRecord_Manufacturer::Fields()
+CDBFieldTable<CDBRecord_Manufacturer> CDBRecord_Manufacturer::BindFields()
 {
-    using R = CDBRecord_Manufacturer;
-    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_Manufacturers"), &R::ID,
-                                                             {
-                                                                 Bind("URL", &R::URL),
-                                                             });
-    return table;
+    return NamedFieldTable<R>(QStringLiteral("VL_Manufacturers"), {&R::URL});
 }

@@ -8,16 +8,12 @@
 
 // One row of VL_Manufacturers: the maker of a part or a machine. The table keeps DateAdded
 // before URL; the JSON keys are "url" and "dateAdded" whatever the column order.
-struct CDBRecord_Manufacturer : CDBTableRecord<CDBRecord_Manufacturer>
+struct CDBRecord_Manufacturer : CDBNamedRecord<CDBRecord_Manufacturer>
 {
-    QString ID;
-    QString Name;
-    QString Description;
     QString URL;
-    QString DateAdded;
 
     // The form of the web address is not checked (Validate), only its length.
-    static const CDBFieldTable<CDBRecord_Manufacturer> &Fields();
+    static CDBFieldTable<CDBRecord_Manufacturer> BindFields();
 };
 
 struct CDBTable_Manufacturers : CDBTableOf<CDBRecord_Manufacturer>

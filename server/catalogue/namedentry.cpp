@@ -3,9 +3,7 @@
 #include "server/db/recordaccess.h"
 #include "server/db/validators.h"
 
-const CDBFieldTable<CDBNamedEntry> &CDBNamedEntry::Fields()
+CDBFieldTable<CDBNamedEntry> CDBNamedEntry::BindFields()
 {
-    using R = CDBNamedEntry;
-    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_ManufacturerPartNumbers"), &R::ID, {});
-    return table;
+    return NamedFieldTable<R>(QStringLiteral("VL_ManufacturerPartNumbers"), {});
 }

@@ -8,13 +8,8 @@
 // The four-text layout of plain named entries (manufacturer part numbers and the attribute
 // groups): ID, name, description, date added; keys "id", "name", "description", "dateAdded";
 // columns "ID, Name, Description, DateAdded".
-struct CDBNamedEntry : CDBTableRecord<CDBNamedEntry>
+struct CDBNamedEntry : CDBNamedRecord<CDBNamedEntry>
 {
-    QString ID;
-    QString Name;
-    QString Description;
-    QString DateAdded;
-
     // Over VL_ManufacturerPartNumbers; ForTable gives the other tables of the layout.
-    static const CDBFieldTable<CDBNamedEntry> &Fields();
+    static CDBFieldTable<CDBNamedEntry> BindFields();
 };

@@ -6,24 +6,12 @@
 
 #include <limits>
 
-const CDBFieldTable<CDBRecord_Part> &CDBRecord_Part::Fields()
+CDBFieldTable<CDBRecord_Part> CDBRecord_Part::BindFields()
 {
-    using R = CDBRecord_Part;
-    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_Parts"), &R::PartID,
-                                                             {
-                                                                 Bind("PartNumber", &R::PartNumber),
-                                                                 Bind("CategoryID", &R::CategoryID),
-                                                                 Bind("ManufacturerID", &R::ManufacturerID),
-                                                                 Bind("Unit", &R::Unit),
-                                                                 Bind("WholeUnits", &R::WholeUnits),
-                                                                 Bind("SplitLots", &R::SplitLots),
-                                                                 Bind("AverageCost", &R::AverageCost),
-                                                                 Bind("ReorderLevel", &R::ReorderLevel),
-                                                                 Bind("SupplierID", &R::SupplierID),
-                                                                 Bind("PackQuantity", &R::PackQuantity),
-                                                                 Bind("PackPrice", &R::PackPrice),
-                                                             });
-    return table;
+    return NamedFieldTable<R>(QStringLiteral("VL_Parts"), &R::PartID,
+                              {&R::PartNumber, &R::CategoryID, &R::ManufacturerID, &R::Unit, &R::WholeUnits,
+                               &R::SplitLots, &R::AverageCost, &R::ReorderLevel, &R::SupplierID, &R::PackQuantity,
+                               &R::PackPrice});
 }
 
 bool CDBRecord_Part::FromJson(const QJsonObject &json, CDBRecord_Part &out, QString &error)

@@ -7,7 +7,7 @@
 #include <QString>
 
 // One row of VL_Parts: an item that is bought, kept in stock and built into assemblies.
-struct CDBRecord_Part
+struct CDBRecord_Part : CDBTableRecord<CDBRecord_Part>
 {
     QString PartID;
     QString Name;
@@ -28,7 +28,7 @@ struct CDBRecord_Part
     QString DateAdded;
 
     // Fills out only when every key was read; trims the reorder level and the pack fields.
-    static const CDBFieldTable<CDBRecord_Part> &Fields();
+    static CDBFieldTable<CDBRecord_Part> BindFields();
 
     static bool FromJson(const QJsonObject &json, CDBRecord_Part &out, QString &error);
     QJsonObject ToJson() const;

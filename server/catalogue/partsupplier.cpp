@@ -26,18 +26,10 @@ bool PreferredValue(const QJsonValue &value)
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_PartSupplier> &CDBRecord_PartSupplier::Fields()
+CDBFieldTable<CDBRecord_PartSupplier> CDBRecord_PartSupplier::BindFields()
 {
-    using R = CDBRecord_PartSupplier;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_PartSuppliers"), {
-                                                                   Bind("SupplierID", &R::SupplierID),
-                                                                   Bind("SupplierPartNumber", &R::SupplierPartNumber),
-                                                                   Bind("PackQuantity", &R::PackQuantity),
-                                                                   Bind("PackPrice", &R::PackPrice),
-                                                                   Bind("Notes", &R::Notes),
-                                                               });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_PartSuppliers"),
+                              {&R::SupplierID, &R::SupplierPartNumber, &R::PackQuantity, &R::PackPrice, &R::Notes});
 }
 
 bool CDBRecord_PartSupplier::FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error)

@@ -14,21 +14,17 @@
 // one supplier sells one part. Always owned by a part ("parts").
 struct CDBRecord_PartSupplier : CDBOwnedRecord<CDBRecord_PartSupplier>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID; // the part
     QString SupplierID;
     QString SupplierPartNumber;
     QString PackQuantity;
     QString PackPrice;
     QString Notes;
-    QString DateAdded;
     // Whether the JSON named "preferred", and its value. They only carry the caller's wish
     // to the rules that choose the main supplier after a write; never stored or written.
     bool PreferredGiven = false;
     bool Preferred = false;
 
-    static const CDBFieldTable<CDBRecord_PartSupplier> &Fields();
+    static CDBFieldTable<CDBRecord_PartSupplier> BindFields();
 
     // Fills out only when every key was read; trims the pack quantity and price.
     static bool FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error);

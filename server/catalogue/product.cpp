@@ -3,17 +3,10 @@
 #include "server/catalogue/stocklevelrule.h"
 #include "server/db/validators.h"
 
-const CDBFieldTable<CDBRecord_Product> &CDBRecord_Product::Fields()
+CDBFieldTable<CDBRecord_Product> CDBRecord_Product::BindFields()
 {
-    using R = CDBRecord_Product;
-    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_Products"), &R::ID,
-                                                             {
-                                                                 Bind("PartNumber", &R::PartNumber),
-                                                                 Bind("RetailPrice", &R::RetailPrice),
-                                                                 Bind("VendorPrice", &R::VendorPrice),
-                                                                 Bind("StockLevel", &R::StockLevel),
-                                                             });
-    return table;
+    return NamedFieldTable<R>(QStringLiteral("VL_Products"),
+                              {&R::PartNumber, &R::RetailPrice, &R::VendorPrice, &R::StockLevel});
 }
 
 bool CDBRecord_Product::Validate(QString &error) const

@@ -7,20 +7,16 @@
 #include <QString>
 
 // One row of VL_Products: what the business makes and sells.
-struct CDBRecord_Product : CDBTableRecord<CDBRecord_Product>
+struct CDBRecord_Product : CDBNamedRecord<CDBRecord_Product>
 {
-    QString ID;
-    QString Name;
-    QString Description;
     QString PartNumber;
     QString RetailPrice;
     QString VendorPrice;
     // How many there should always be on the shelf: 1 to 6 digits, or empty.
     QString StockLevel;
-    QString DateAdded;
 
     // Fills out only when every key was read; trims the stock level.
-    static const CDBFieldTable<CDBRecord_Product> &Fields();
+    static CDBFieldTable<CDBRecord_Product> BindFields();
 
     bool Validate(QString &error) const;
 };

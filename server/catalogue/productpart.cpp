@@ -4,16 +4,9 @@
 #include "server/db/amounts.h"
 #include "server/db/validators.h"
 
-const CDBFieldTable<CDBRecord_ProductPart> &CDBRecord_ProductPart::Fields()
+CDBFieldTable<CDBRecord_ProductPart> CDBRecord_ProductPart::BindFields()
 {
-    using R = CDBRecord_ProductPart;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_ProductParts"), {
-                                                                  Bind("PartID", &R::PartID),
-                                                                  Bind("Quantity", &R::Quantity),
-                                                                  Bind("Notes", &R::Notes),
-                                                              });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_ProductParts"), {&R::PartID, &R::Quantity, &R::Notes});
 }
 
 bool CDBRecord_ProductPart::Validate(QString &error) const

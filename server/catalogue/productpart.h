@@ -12,17 +12,13 @@
 // a product, so only its ID (column ProductID) is stored.
 struct CDBRecord_ProductPart : CDBOwnedRecord<CDBRecord_ProductPart>
 {
-    QString ID;
-    QString OwnerTable; // "products" on every stored line; not a column
-    QString OwnerID;    // column ProductID
     QString PartID;
     // At most 6 integer digits and 3 decimals, above 0.
     QString Quantity;
     QString Notes;
-    QString DateAdded;
 
     // JSON: trims the quantity.
-    static const CDBFieldTable<CDBRecord_ProductPart> &Fields();
+    static CDBFieldTable<CDBRecord_ProductPart> BindFields();
 
     // The check of a new line: ID, owner, part, then ValidateValues.
     bool Validate(QString &error) const;

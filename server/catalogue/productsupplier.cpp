@@ -3,17 +3,10 @@
 #include "server/catalogue/jsonkeys.h"
 #include "server/db/validators.h"
 
-const CDBFieldTable<CDBRecord_ProductSupplier> &CDBRecord_ProductSupplier::Fields()
+CDBFieldTable<CDBRecord_ProductSupplier> CDBRecord_ProductSupplier::BindFields()
 {
-    using R = CDBRecord_ProductSupplier;
-    static const CDBFieldTable<R> table = OwnedFieldTable<R>(QStringLiteral("VL_ProductSuppliers"),
-                                                             {
-                                                                 Bind("SupplierID", &R::SupplierID),
-                                                                 Bind("SupplierPartNumber", &R::SupplierPartNumber),
-                                                                 Bind("Price", &R::Price),
-                                                                 Bind("Notes", &R::Notes),
-                                                             });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_ProductSuppliers"),
+                              {&R::SupplierID, &R::SupplierPartNumber, &R::Price, &R::Notes});
 }
 
 bool CDBRecord_ProductSupplier::Validate(QString &error) const

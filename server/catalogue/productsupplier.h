@@ -12,17 +12,13 @@
 // price. The owner is always a product, so only its ID is stored.
 struct CDBRecord_ProductSupplier : CDBOwnedRecord<CDBRecord_ProductSupplier>
 {
-    QString ID;
-    QString OwnerTable; // "products" on every stored line; not a column
-    QString OwnerID;    // column ProductID
     QString SupplierID;
     QString SupplierPartNumber;
     QString Price; // an amount with at most two decimals, or empty
     QString Notes;
-    QString DateAdded;
 
     // JSON: trims the supplier's number and the price.
-    static const CDBFieldTable<CDBRecord_ProductSupplier> &Fields();
+    static CDBFieldTable<CDBRecord_ProductSupplier> BindFields();
 
     // The check of a new line: ID, owner, supplier, then ValidateValues.
     bool Validate(QString &error) const;

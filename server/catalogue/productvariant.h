@@ -13,7 +13,7 @@
 // One row of VL_ProductVariants: one form in which a product comes, told apart from the
 // product's other variants by its attributes text (see variantattributes.h). The variant key
 // is no field: it is computed from the attributes whenever a row is written.
-struct CDBRecord_ProductVariant : CDBOwnedRecord<CDBRecord_ProductVariant>
+struct CDBRecord_ProductVariant : CDBOwnedRules<CDBRecord_ProductVariant>
 {
     QString id;
     QString ownerTable; // always "products" when read from the table

@@ -44,25 +44,17 @@ const QRegularExpression &LookupWordSeparators()
 bool ReadSpecification(const QString &specification, QList<GenerationAttribute> &attributes, QString &error)
 {
     attributes.clear();
-    const QStringList pieces = specification.split(SpecificationSeparators(), Qt::SkipEmptyParts);
-    for (const QString &piece : pieces) {
-        const QString trimmed = piece.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        // ":" is looked for first, so a name may hold "=" when the values follow a colon.
-        qsizetype separator = piece.indexOf(QLatin1Char(':'));
-        if (separator < 0)
-            separator = piece.indexOf(QLatin1Char('='));
+    // ":" is looked for first, so a name may hold "=" when the values follow a colon.
+    for (const CAttributePiece &piece :
+         AttributePieces(specification, SpecificationSeparators(), QLatin1Char(':'), QLatin1Char('='))) {
+        const QString &trimmed = piece.Text;
         GenerationAttribute attribute;
-        if (separator >= 0) {
-            attribute.Name = piece.left(separator).trimmed();
-            const QStringList values = piece.mid(separator + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-            for (const QString &written : values) {
-                const QString value = written.trimmed();
-                if (value.isEmpty() || attribute.Values.contains(value, Qt::CaseInsensitive))
-                    continue;
-                attribute.Values.append(value);
-            }
+        attribute.Name = piece.Name;
+        for (const QString &written : piece.Rest.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString value = written.trimmed();
+            if (value.isEmpty() || attribute.Values.contains(value, Qt::CaseInsensitive))
+                continue;
+            attribute.Values.append(value);
         }
         if (attribute.Name.isEmpty() || attribute.Values.isEmpty()) {
             error = QStringLiteral("\"%1\" is no attribute with its values: write a name and what it can be, like "

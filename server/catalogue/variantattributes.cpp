@@ -17,23 +17,33 @@ const QRegularExpression &PairSeparators()
 
 } // namespace
 
+QList<CAttributePiece> AttributePieces(const QString &text, const QRegularExpression &separators, QChar preferred,
+                                       QChar other)
+{
+    QList<CAttributePiece> pieces;
+    for (const QString &piece : text.split(separators, Qt::SkipEmptyParts)) {
+        CAttributePiece read{piece.trimmed(), QString(), QString()};
+        if (read.Text.isEmpty())
+            continue;
+        qsizetype mark = piece.indexOf(preferred);
+        if (mark < 0)
+            mark = piece.indexOf(other);
+        if (mark >= 0) {
+            read.Name = piece.left(mark).trimmed();
+            read.Rest = piece.mid(mark + 1).trimmed();
+        }
+        pieces.append(read);
+    }
+    return pieces;
+}
+
 bool ParseVariantAttributes(const QString &text, VariantAttributePairs &pairs, QString &error)
 {
     pairs.clear();
-    const QStringList pieces = text.split(PairSeparators(), Qt::SkipEmptyParts);
-    for (const QString &piece : pieces) {
-        const QString trimmed = piece.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        qsizetype separator = piece.indexOf(QLatin1Char('='));
-        if (separator < 0)
-            separator = piece.indexOf(QLatin1Char(':'));
-        QString name;
-        QString value;
-        if (separator >= 0) {
-            name = piece.left(separator).trimmed();
-            value = piece.mid(separator + 1).trimmed();
-        }
+    for (const CAttributePiece &piece : AttributePieces(text, PairSeparators(), QLatin1Char('='), QLatin1Char(':'))) {
+        const QString &trimmed = piece.Text;
+        const QString &name = piece.Name;
+        const QString &value = piece.Rest;
         if (name.isEmpty() || value.isEmpty()) {
             error = QStringLiteral("\"%1\" is no attribute: write a name and its value, like Colour=Red.").arg(trimmed);
             return false;

@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 
+class QRegularExpression;
+
 struct CDBRecord_ProductVariant;
 
 // The (name, value) pairs that tell a variant apart from the other variants of its product,
@@ -18,6 +20,21 @@ constexpr int Value = 200;
 // How many items a list in a message names before "and %1 more".
 constexpr int ListedInMessages = 8;
 } // namespace VariantLimits
+
+// One piece of a written list of attributes: the piece trimmed (for messages), the name
+// before the first of its marks and what follows that mark, both trimmed; name and rest are
+// empty when the piece has no mark.
+struct CAttributePiece
+{
+    QString Text;
+    QString Name;
+    QString Rest;
+};
+
+// The pieces of text between separators that are not blank; in each, the mark looked for
+// first is preferred, the other taken where it is missing.
+QList<CAttributePiece> AttributePieces(const QString &text, const QRegularExpression &separators, QChar preferred,
+                                       QChar other);
 
 // Reads ‘Colour=Red, Size=M’ (also ":" for "=", and ";" or line breaks between pairs).
 // False with a sentence for people; pairs is then of no use.

@@ -34,6 +34,15 @@ enum class CDBFieldCheck {
     Custom,    // the field's own test (TextTest, NumberTest or TextsTest)
 };
 
+// What a field's value is held in: the kind of member a record type binds to it.
+enum class CDBFieldKind {
+    Text,
+    Flag,
+    Number,
+    Bytes,
+    Computed, // no member: worked out from the record whenever the row is written
+};
+
 // A field's own test of its value, for rules with sentences of their own: true, or false with
 // the sentence for people. label and limit are the field's.
 using CDBTextTest = bool (*)(const QString &value, const QString &label, int limit, QString &error);
@@ -47,6 +56,7 @@ struct CDBFieldData
     QString Key;    // JSON key; empty when not in JSON
     QString Column; // column; empty when not stored
     unsigned Use = 0;
+    CDBFieldKind Kind = CDBFieldKind::Text;
     bool FlagWhenNull = false;
     QString RowValue; // with FixedOnRow
     CDBFieldCheck Check = CDBFieldCheck::None;

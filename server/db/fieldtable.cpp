@@ -22,9 +22,11 @@ bool RowFlag(const CDBQueryResult &result, int row, int column, bool whenNull)
 
 namespace {
 
-CDBFieldSpec Spec(const QString &key, const QString &column, unsigned keyUse, unsigned columnUse)
+CDBFieldSpec Spec(const QString &key, const QString &column, unsigned keyUse, unsigned columnUse,
+                  CDBFieldKind kind = CDBFieldKind::Text)
 {
     CDBFieldSpec field;
+    field.Kind = kind;
     field.Key = key;
     field.Column = column;
     field.Use = (key.isEmpty() ? 0 : keyUse) | (column.isEmpty() ? 0 : columnUse);
@@ -40,24 +42,24 @@ CDBFieldSpec FieldText(const QString &key, const QString &column)
 
 CDBFieldSpec FieldFlag(const QString &key, const QString &column, bool whenNull)
 {
-    CDBFieldSpec field = Spec(key, column, DBFieldUse::Json, DBFieldUse::Stored);
+    CDBFieldSpec field = Spec(key, column, DBFieldUse::Json, DBFieldUse::Stored, CDBFieldKind::Flag);
     field.FlagWhenNull = whenNull;
     return field;
 }
 
 CDBFieldSpec FieldNumber(const QString &key, const QString &column)
 {
-    return Spec(key, column, DBFieldUse::JsonOut, DBFieldUse::Stored);
+    return Spec(key, column, DBFieldUse::JsonOut, DBFieldUse::Stored, CDBFieldKind::Number);
 }
 
 CDBFieldSpec FieldBytes(const QString &column)
 {
-    return Spec(QString(), column, 0, DBFieldUse::Stored);
+    return Spec(QString(), column, 0, DBFieldUse::Stored, CDBFieldKind::Bytes);
 }
 
 CDBFieldSpec FieldComputed(const QString &column)
 {
-    return Spec(QString(), column, 0, DBFieldUse::Insert | DBFieldUse::Update);
+    return Spec(QString(), column, 0, DBFieldUse::Insert | DBFieldUse::Update, CDBFieldKind::Computed);
 }
 
 CDBFieldSpec FieldBlank(const QString &column)

@@ -59,8 +59,9 @@ struct CDBField : CDBFieldData, CDBFieldModifiers<CDBField<R>>
 };
 
 // The member a record type binds to a field of its table's description: by the field's
-// column, or by its JSON key for a field without one. A computed value goes with it where
-// the row stores one worked out from the record.
+// column, or by its JSON key for a field without one; a bare member pointer (no Name) goes
+// to the next field in the description's order that no named member takes. A computed value
+// goes with it where the row stores one worked out from the record.
 template <typename R>
 struct CDBMember
 {
@@ -70,6 +71,23 @@ struct CDBMember
     int R::*Number = nullptr;
     QByteArray R::*Bytes = nullptr;
     QVariant (*Computed)(const R &) = nullptr;
+
+    CDBMember() = default;
+    CDBMember(QString R::*member) : Text(member) { }
+    CDBMember(bool R::*member) : Flag(member) { }
+    CDBMember(int R::*member) : Number(member) { }
+    CDBMember(QByteArray R::*member) : Bytes(member) { }
+
+    CDBFieldKind Kind() const
+    {
+        if (Text)
+            return CDBFieldKind::Text;
+        if (Flag)
+            return CDBFieldKind::Flag;
+        if (Number)
+            return CDBFieldKind::Number;
+        return Bytes ? CDBFieldKind::Bytes : CDBFieldKind::Computed;
+    }
 };
 
 // The member bound to name, held in the slot of its kind.
@@ -285,13 +303,20 @@ public:
     }
 
     // The fields of the table's description, each with the member the record type binds to
-    // it. A field left without a member (but a blank column) or a member that no field takes
-    // is a fault of the code and stops the program at the table's first use.
+    // it: the named members by name, the others in the description's order. A field left
+    // without a member (but a blank column), a member that no field takes or one of another
+    // kind than its field is a fault of the code and stops the program at the table's first
+    // use, before any row is read.
     CDBFieldTable(const CDBTableDescription &table, std::initializer_list<CDBMember<R>> members)
         : CDBFieldTable(table, QList<CDBMember<R>>(members))
     { }
     CDBFieldTable(const CDBTableDescription &table, QList<CDBMember<R>> unbound) : Table(table.Name())
     {
+        QList<CDBMember<R>> placed;
+        for (qsizetype at = unbound.size() - 1; at >= 0; --at) {
+            if (unbound.at(at).Name.isEmpty())
+                placed.prepend(unbound.takeAt(at));
+        }
         for (const CDBFieldSpec &spec : table.Fields) {
             CDBField<R> field;
             static_cast<CDBFieldData &>(field) = spec;
@@ -299,19 +324,19 @@ public:
             while (at < unbound.size() && unbound.at(at).Name != spec.BoundName())
                 ++at;
             if (at < unbound.size()) {
-                const CDBMember<R> member = unbound.takeAt(at);
-                field.Text = member.Text;
-                field.Flag = member.Flag;
-                field.Number = member.Number;
-                field.Bytes = member.Bytes;
-                field.Computed = member.Computed;
+                BindTo(field, unbound.takeAt(at));
             } else if (spec.Use != DBFieldUse::InsertBlank) {
-                qFatal("%s: no member for the field %s", qPrintable(Table), qPrintable(spec.BoundName()));
+                if (placed.isEmpty() || placed.first().Kind() != spec.Kind)
+                    qFatal("%s: no member of its kind for the field %s", qPrintable(Table),
+                           qPrintable(spec.BoundName()));
+                BindTo(field, placed.takeFirst());
             }
             Fields.append(field);
         }
         if (!unbound.isEmpty())
             qFatal("%s: no field for the member %s", qPrintable(Table), qPrintable(unbound.first().Name));
+        if (!placed.isEmpty())
+            qFatal("%s: %d members more than fields", qPrintable(Table), int(placed.size()));
         Build();
     }
 
@@ -753,6 +778,15 @@ private:
             QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(Table, updated.join(QStringLiteral(", ")), KeyColumn);
     }
 
+    static void BindTo(CDBField<R> &field, const CDBMember<R> &member)
+    {
+        field.Text = member.Text;
+        field.Flag = member.Flag;
+        field.Number = member.Number;
+        field.Bytes = member.Bytes;
+        field.Computed = member.Computed;
+    }
+
     static QVariant Bound(const CDBField<R> &field, const R &record)
     {
         if (field.Computed)
@@ -773,6 +807,15 @@ private:
 template <typename Self>
 struct CDBTableRecord
 {
+    // The record type, for the member pointers its BindFields() names.
+    using R = Self;
+
+    // Built on first use from the type's BindFields(): its members bound to its table's fields.
+    static const CDBFieldTable<Self> &Fields()
+    {
+        static const CDBFieldTable<Self> table = Self::BindFields();
+        return table;
+    }
     // Fills out only when every key was read.
     static bool FromJson(const QJsonObject &json, Self &out, QString &error)
     {
@@ -783,13 +826,29 @@ struct CDBTableRecord
     bool Validate(QString &error) const { return Self::Fields().CheckFields(static_cast<const Self &>(*this), error); }
 };
 
+// A record kept under the key ID with the date it was added, which KeyedFieldTable binds.
+template <typename Self>
+struct CDBKeyedRecord : CDBTableRecord<Self>
+{
+    QString ID;
+    QString DateAdded;
+};
+
+// A keyed record with a name and a description, which NamedFieldTable binds.
+template <typename Self>
+struct CDBNamedRecord : CDBKeyedRecord<Self>
+{
+    QString Name;
+    QString Description;
+};
+
 // The field table of a record type over its table's description: the key member (bound to
 // the key column) and DateAdded, then the type's own.
 template <typename R>
 CDBFieldTable<R> KeyedFieldTable(const QString &table, QString R::*key, QList<CDBMember<R>> own)
 {
     const CDBTableDescription &description = DescribedTable(table);
-    own.prepend(Bind(QStringLiteral("DateAdded"), &R::DateAdded));
+    own.prepend(Bind<R>(QStringLiteral("DateAdded"), &R::DateAdded));
     own.prepend(Bind(description.KeyColumn(), key));
     return CDBFieldTable<R>(description, own);
 }

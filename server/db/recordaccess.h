@@ -370,7 +370,7 @@ bool CheckOwnedValues(const CDBFieldTable<R> &fields, const CDBOwnerColumns &own
 // description declares it, its collections, its JSON form, its row reader and its check. A
 // type with rules of its own for one of them declares its own, which hides this one.
 template <typename Self>
-struct CDBOwnedRecord : CDBTableRecord<Self>
+struct CDBOwnedRules : CDBTableRecord<Self>
 {
     // Looked up once, on first use (the field table names the table).
     static const CDBOwnerColumns &Owner()
@@ -389,6 +389,17 @@ struct CDBOwnedRecord : CDBTableRecord<Self>
     }
 };
 
+// An owned record kept under the key ID, with the members OwnedFieldTable binds: the owner's
+// collection (its JSON key) and ID, and the date it was added.
+template <typename Self>
+struct CDBOwnedRecord : CDBOwnedRules<Self>
+{
+    QString ID;
+    QString OwnerTable;
+    QString OwnerID;
+    QString DateAdded;
+};
+
 // The field table of an owned record type over its table's description: the key member,
 // OwnerTable and OwnerID bound as the description's owner names them (the owner collection
 // by its column, or by its JSON key for a single collection), DateAdded, then the type's own.
@@ -398,9 +409,9 @@ CDBFieldTable<R> OwnedFieldTable(const QString &table, QString R::*key, std::ini
     const CDBOwnerColumns &owner = DescribedTable(table).Owner;
     return KeyedFieldTable<R>(table, key,
                               QList<CDBMember<R>>{
-                                  Bind(owner.Single() ? QStringLiteral("ownerTable") : owner.TableColumn,
-                                       &R::OwnerTable),
-                                  Bind(owner.IdColumn, &R::OwnerID),
+                                  Bind<R>(owner.Single() ? QStringLiteral("ownerTable") : owner.TableColumn,
+                                          &R::OwnerTable),
+                                  Bind<R>(owner.IdColumn, &R::OwnerID),
                               } + QList<CDBMember<R>>(own));
 }
 
@@ -418,9 +429,16 @@ CDBFieldTable<R> NamedFieldTable(const QString &table, QString R::*key, std::ini
 {
     return KeyedFieldTable<R>(table, key,
                               QList<CDBMember<R>>{
-                                  Bind(QStringLiteral("Name"), &R::Name),
-                                  Bind(QStringLiteral("Description"), &R::Description),
+                                  Bind<R>(QStringLiteral("Name"), &R::Name),
+                                  Bind<R>(QStringLiteral("Description"), &R::Description),
                               } + QList<CDBMember<R>>(own));
+}
+
+// The same with the key in the member ID.
+template <typename R>
+CDBFieldTable<R> NamedFieldTable(const QString &table, std::initializer_list<CDBMember<R>> own)
+{
+    return NamedFieldTable<R>(table, &R::ID, own);
 }
 
 // An owned record table whose record type declares its fields and owner; the order of an

@@ -86,16 +86,9 @@ QList<CDBRecord_JobAttribute> EmitCollatedAttributes(const CAttributeCollation &
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_JobAttribute> &CDBRecord_JobAttribute::Fields()
+CDBFieldTable<CDBRecord_JobAttribute> CDBRecord_JobAttribute::BindFields()
 {
-    using R = CDBRecord_JobAttribute;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_JobAttributes"), {
-                                                                   Bind("Name", &R::Name),
-                                                                   Bind("Value", &R::Value),
-                                                                   Bind("from", &R::From),
-                                                               });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_JobAttributes"), {&R::Name, &R::Value, Bind("from", &R::From)});
 }
 
 bool CDBRecord_JobAttribute::Validate(QString &error) const

@@ -18,16 +18,12 @@ const QString Preferred = QStringLiteral("Preferred");
 // in the entries collated for a job: the assemblies that ask for it.
 struct CDBRecord_JobAttribute : CDBOwnedRecord<CDBRecord_JobAttribute>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString Name;
     QString Value;
     QString From;
-    QString DateAdded;
 
     // Name and value trimmed when read from JSON and when written; "from" is never read.
-    static const CDBFieldTable<CDBRecord_JobAttribute> &Fields();
+    static CDBFieldTable<CDBRecord_JobAttribute> BindFields();
     // Owned by "assemblies" and "jobs" (a job's list is its assemblies' attributes,
     // collated), but only an assembly's own are written.
     bool Validate(QString &error) const;

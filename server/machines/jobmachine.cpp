@@ -51,32 +51,20 @@ const QStringList &JobOwnerTables()
     return CDBRecord_JobMachine::Owner().Tables;
 }
 
-const CDBFieldTable<CDBRecord_JobMachine> &CDBRecord_JobMachine::Fields()
+CDBFieldTable<CDBRecord_JobMachine> CDBRecord_JobMachine::BindFields()
 {
-    using R = CDBRecord_JobMachine;
-    static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> fields =
-            OwnedFieldTable<R>(QStringLiteral("VL_JobMachines"), {
-                                                                     Bind("MachineID", &R::MachineID),
-                                                                     Bind("Notes", &R::Notes),
-                                                                     Bind("SetupHours", &R::SetupHours),
-                                                                     Bind("RunHours", &R::RunHours),
-                                                                     Bind("TeardownHours", &R::TeardownHours),
-                                                                 });
-        // The body names its first wrong key, and a change its first refusal, in the order
-        // people fill them in, not the columns'. Literal keys: the table may be built before
-        // this file's statics.
-        fields
-            .ReadInOrder({QStringLiteral("id"), QStringLiteral("ownerTable"), QStringLiteral("ownerId"),
-                          QStringLiteral("machineId"), QStringLiteral("setupHours"), QStringLiteral("runHours"),
-                          QStringLiteral("teardownHours"), QStringLiteral("notes"), QStringLiteral("dateAdded")})
-            .CheckInOrder({QStringLiteral("setupHours"), QStringLiteral("runHours"), QStringLiteral("teardownHours")})
-            .Testing(QStringLiteral("setupHours"), &HoursTest)
-            .Testing(QStringLiteral("runHours"), &HoursTest)
-            .Testing(QStringLiteral("teardownHours"), &HoursTest);
-        return fields;
-    }();
-    return table;
+    // The body names its first wrong key, and a change its first refusal, in the order
+    // people fill them in, not the columns'. Literal keys: the table may be built before
+    // this file's statics.
+    return OwnedFieldTable<R>(QStringLiteral("VL_JobMachines"),
+                              {&R::MachineID, &R::Notes, &R::SetupHours, &R::RunHours, &R::TeardownHours})
+        .ReadInOrder({QStringLiteral("id"), QStringLiteral("ownerTable"), QStringLiteral("ownerId"),
+                      QStringLiteral("machineId"), QStringLiteral("setupHours"), QStringLiteral("runHours"),
+                      QStringLiteral("teardownHours"), QStringLiteral("notes"), QStringLiteral("dateAdded")})
+        .CheckInOrder({QStringLiteral("setupHours"), QStringLiteral("runHours"), QStringLiteral("teardownHours")})
+        .Testing(QStringLiteral("setupHours"), &HoursTest)
+        .Testing(QStringLiteral("runHours"), &HoursTest)
+        .Testing(QStringLiteral("teardownHours"), &HoursTest);
 }
 
 bool CDBRecord_JobMachine::Validate(QString &error) const

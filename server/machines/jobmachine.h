@@ -20,18 +20,14 @@ constexpr int MaxJobRowsOfOwner = 100000;
 // with its setup, run and teardown hours (decimal text, may be empty).
 struct CDBRecord_JobMachine : CDBOwnedRecord<CDBRecord_JobMachine>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString MachineID;
     QString SetupHours;
     QString RunHours;
     QString TeardownHours;
     QString Notes;
-    QString DateAdded;
 
     // JSON: the hours are trimmed, nothing else.
-    static const CDBFieldTable<CDBRecord_JobMachine> &Fields();
+    static CDBFieldTable<CDBRecord_JobMachine> BindFields();
     static const QStringList &OwnerTables() { return JobOwnerTables(); }
 
     // The check of a new row: ID, owner table, machine, owner ID, then ValidateValues.

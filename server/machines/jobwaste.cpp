@@ -13,29 +13,16 @@ bool QuantityTest(const QString &value, const QString &, int, QString &error)
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_JobWaste> &CDBRecord_JobWaste::Fields()
+CDBFieldTable<CDBRecord_JobWaste> CDBRecord_JobWaste::BindFields()
 {
-    using R = CDBRecord_JobWaste;
-    static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> fields =
-            OwnedFieldTable<R>(QStringLiteral("VL_JobWaste"), {
-                                                                  Bind("WasteTypeID", &R::WasteTypeID),
-                                                                  Bind("Quantity", &R::Quantity),
-                                                                  Bind("Notes", &R::Notes),
-                                                                  Bind("PartID", &R::PartID),
-                                                                  Bind("Cost", &R::Cost),
-                                                                  Bind("Taken", &R::Taken),
-                                                              });
-        // The body names its first wrong key in this order, not the columns'. Literal keys:
-        // the table may be built before this file's statics.
-        fields
-            .ReadInOrder({QStringLiteral("id"), QStringLiteral("ownerTable"), QStringLiteral("ownerId"),
-                          QStringLiteral("wasteTypeId"), QStringLiteral("partId"), QStringLiteral("cost"),
-                          QStringLiteral("quantity"), QStringLiteral("notes"), QStringLiteral("dateAdded")})
-            .Testing(QStringLiteral("quantity"), &QuantityTest);
-        return fields;
-    }();
-    return table;
+    // The body names its first wrong key in this order, not the columns'. Literal keys:
+    // the table may be built before this file's statics.
+    return OwnedFieldTable<R>(QStringLiteral("VL_JobWaste"),
+                              {&R::WasteTypeID, &R::Quantity, &R::Notes, &R::PartID, &R::Cost, &R::Taken})
+        .ReadInOrder({QStringLiteral("id"), QStringLiteral("ownerTable"), QStringLiteral("ownerId"),
+                      QStringLiteral("wasteTypeId"), QStringLiteral("partId"), QStringLiteral("cost"),
+                      QStringLiteral("quantity"), QStringLiteral("notes"), QStringLiteral("dateAdded")})
+        .Testing(QStringLiteral("quantity"), &QuantityTest);
 }
 
 bool CDBRecord_JobWaste::Validate(QString &error) const

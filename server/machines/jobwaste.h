@@ -15,19 +15,15 @@
 // and Cost are set when the entry is settled with that stock; Taken is never in JSON.
 struct CDBRecord_JobWaste : CDBOwnedRecord<CDBRecord_JobWaste>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString WasteTypeID;
     QString PartID;
     QString Quantity; // at most 6 integer digits and 3 decimals, above 0
     QString Cost;
     QString Taken;
     QString Notes;
-    QString DateAdded;
 
     // JSON: the quantity is trimmed, nothing else.
-    static const CDBFieldTable<CDBRecord_JobWaste> &Fields();
+    static CDBFieldTable<CDBRecord_JobWaste> BindFields();
     static const QStringList &OwnerTables() { return JobOwnerTables(); }
 
     // The check of a new row: ID, owner table, waste type, owner ID, material, then

@@ -102,21 +102,12 @@ bool CDBAccess_MachineAttributes::NameValuesOfMachine(IDatabaseConnection &db, c
     return true;
 }
 
-const CDBFieldTable<CDBRecord_MachineAttribute> &CDBRecord_MachineAttribute::Fields()
+CDBFieldTable<CDBRecord_MachineAttribute> CDBRecord_MachineAttribute::BindFields()
 {
-    using R = CDBRecord_MachineAttribute;
-    static const CDBFieldTable<R> table = [] {
-        CDBMember<R> group = Bind(QStringLiteral("GroupID"), &R::GroupID);
-        group.Computed = &BoundGroup;
-        return OwnedFieldTable<R>(QStringLiteral("VL_MachineAttributes"), {
-                                                                              Bind("Name", &R::Name),
-                                                                              Bind("Value", &R::Value),
-                                                                              Bind("Description", &R::Description),
-                                                                              group,
-                                                                              Bind("group", &R::GroupName),
-                                                                          });
-    }();
-    return table;
+    CDBMember<R> group = Bind(QStringLiteral("GroupID"), &R::GroupID);
+    group.Computed = &BoundGroup;
+    return OwnedFieldTable<R>(QStringLiteral("VL_MachineAttributes"),
+                              {&R::Name, &R::Value, &R::Description, group, Bind("group", &R::GroupName)});
 }
 
 bool CDBRecord_MachineAttribute::FromJson(const QJsonObject &json, CDBRecord_MachineAttribute &out, QString &error)
@@ -256,15 +247,9 @@ int CDBAccess_MachineAttributes::AddToGroupMachines(IDatabaseConnection &db, con
     });
 }
 
-const CDBFieldTable<CDBRecord_MachineGroupAttribute> &CDBRecord_MachineGroupAttribute::Fields()
+CDBFieldTable<CDBRecord_MachineGroupAttribute> CDBRecord_MachineGroupAttribute::BindFields()
 {
-    using R = CDBRecord_MachineGroupAttribute;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_MachineGroupAttributes"), {
-                                                                            Bind("Name", &R::Name),
-                                                                            Bind("Description", &R::Description),
-                                                                        });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_MachineGroupAttributes"), {&R::Name, &R::Description});
 }
 
 bool CDBRecord_MachineGroupAttribute::ValidateValues(QString &error) const

@@ -29,15 +29,11 @@ struct CDBRecord_MachineAttribute : CDBOwnedRecord<CDBRecord_MachineAttribute>
     QString GroupID;
     QString GroupName;
     bool GroupGiven = false;
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString Name;
     QString Value;
     QString Description;
-    QString DateAdded;
 
-    static const CDBFieldTable<CDBRecord_MachineAttribute> &Fields();
+    static CDBFieldTable<CDBRecord_MachineAttribute> BindFields();
 
     // The name and the group ID trimmed, the group's name simplified. Fills out only when
     // every key was read.
@@ -94,15 +90,11 @@ public:
 // machine of the group is to have.
 struct CDBRecord_MachineGroupAttribute : CDBOwnedRecord<CDBRecord_MachineGroupAttribute>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString Name;
     QString Description;
-    QString DateAdded;
 
     // The name is trimmed when read from JSON.
-    static const CDBFieldTable<CDBRecord_MachineGroupAttribute> &Fields();
+    static CDBFieldTable<CDBRecord_MachineGroupAttribute> BindFields();
 
     bool ValidateValues(QString &error) const;
 };

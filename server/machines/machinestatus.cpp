@@ -26,18 +26,10 @@ QString DefaultMachineStatus()
     return MachineStatuses().constFirst();
 }
 
-const CDBFieldTable<CDBRecord_MachineStatusChange> &CDBRecord_MachineStatusChange::Fields()
+CDBFieldTable<CDBRecord_MachineStatusChange> CDBRecord_MachineStatusChange::BindFields()
 {
-    using R = CDBRecord_MachineStatusChange;
-    static const CDBFieldTable<R> table =
-        KeyedFieldTable<R>(QStringLiteral("VL_MachineStatusHistory"), {
-                                                                          Bind("MachineID", &R::MachineID),
-                                                                          Bind("Status", &R::Status),
-                                                                          Bind("PreviousStatus", &R::PreviousStatus),
-                                                                          Bind("Reason", &R::Reason),
-                                                                          Bind("UserName", &R::UserName),
-                                                                      });
-    return table;
+    return KeyedFieldTable<R>(QStringLiteral("VL_MachineStatusHistory"),
+                              {&R::MachineID, &R::Status, &R::PreviousStatus, &R::Reason, &R::UserName});
 }
 
 int CDBAccess_MachineStatusHistory::CountByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)

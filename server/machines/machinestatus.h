@@ -19,17 +19,15 @@ QString DefaultMachineStatus();
 
 // One change of a machine's status (VL_MachineStatusHistory): the new and the previous word,
 // why, by whom and when. Written only by the status change; never read from JSON.
-struct CDBRecord_MachineStatusChange : CDBTableRecord<CDBRecord_MachineStatusChange>
+struct CDBRecord_MachineStatusChange : CDBKeyedRecord<CDBRecord_MachineStatusChange>
 {
-    QString ID;
     QString MachineID;
     QString Status;
     QString PreviousStatus;
     QString Reason;
     QString UserName;
-    QString DateAdded;
 
-    static const CDBFieldTable<CDBRecord_MachineStatusChange> &Fields();
+    static CDBFieldTable<CDBRecord_MachineStatusChange> BindFields();
 };
 
 // The status history of the machines.

@@ -68,15 +68,9 @@ QString RequirementText(const CDBRecord_MachineRequirement &requirement)
     return value.isEmpty() ? name : QStringLiteral("%1 = %2").arg(name, value);
 }
 
-const CDBFieldTable<CDBRecord_MachineRequirement> &CDBRecord_MachineRequirement::Fields()
+CDBFieldTable<CDBRecord_MachineRequirement> CDBRecord_MachineRequirement::BindFields()
 {
-    using R = CDBRecord_MachineRequirement;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_MachineRequirements"), {
-                                                                         Bind("Name", &R::Name),
-                                                                         Bind("Value", &R::Value),
-                                                                     });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_MachineRequirements"), {&R::Name, &R::Value});
 }
 
 bool CDBRecord_MachineRequirement::ValidateValues(QString &error) const
@@ -89,18 +83,10 @@ bool CDBRecord_MachineRequirement::ValidateValues(QString &error) const
            && CheckMaxLength(Value, QStringLiteral("Value"), 2048, error);
 }
 
-const CDBFieldTable<CDBRecord_TemplateMachine> &CDBRecord_TemplateMachine::Fields()
+CDBFieldTable<CDBRecord_TemplateMachine> CDBRecord_TemplateMachine::BindFields()
 {
-    using R = CDBRecord_TemplateMachine;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_TemplateMachines"), {
-                                                                      Bind("MachineModel", &R::MachineModel),
-                                                                      Bind("SetupHours", &R::SetupHours),
-                                                                      Bind("RunHours", &R::RunHours),
-                                                                      Bind("TeardownHours", &R::TeardownHours),
-                                                                      Bind("Notes", &R::Notes),
-                                                                  });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_TemplateMachines"),
+                              {&R::MachineModel, &R::SetupHours, &R::RunHours, &R::TeardownHours, &R::Notes});
 }
 
 bool CDBRecord_TemplateMachine::Validate(QString &error) const
@@ -123,17 +109,10 @@ bool CDBRecord_TemplateMachine::ValidateValues(QString &error) const
            && CheckMaxLength(Notes, QStringLiteral("Notes"), 2048, error);
 }
 
-const CDBFieldTable<CDBRecord_TemplateWaste> &CDBRecord_TemplateWaste::Fields()
+CDBFieldTable<CDBRecord_TemplateWaste> CDBRecord_TemplateWaste::BindFields()
 {
-    using R = CDBRecord_TemplateWaste;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_TemplateWaste"), {
-                                                                   Bind("WasteTypeID", &R::WasteTypeID),
-                                                                   Bind("PartID", &R::PartID),
-                                                                   Bind("Quantity", &R::Quantity),
-                                                                   Bind("Notes", &R::Notes),
-                                                               });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_TemplateWaste"),
+                              {&R::WasteTypeID, &R::PartID, &R::Quantity, &R::Notes});
 }
 
 bool CDBRecord_TemplateWaste::Validate(QString &error) const

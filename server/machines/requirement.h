@@ -18,15 +18,11 @@ bool SameText(const QString &a, const QString &b);
 // for any value) that a part or an assembly template asks of the machine that makes it.
 struct CDBRecord_MachineRequirement : CDBOwnedRecord<CDBRecord_MachineRequirement>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString Name;
     QString Value;
-    QString DateAdded;
 
     // Name and value are trimmed when read from JSON.
-    static const CDBFieldTable<CDBRecord_MachineRequirement> &Fields();
+    static CDBFieldTable<CDBRecord_MachineRequirement> BindFields();
 
     bool ValidateValues(QString &error) const;
 };
@@ -41,17 +37,13 @@ struct CDBTable_MachineRequirements : CDBOwnedTableOf<CDBRecord_MachineRequireme
 // the hours of setting up, of one build and of tearing down.
 struct CDBRecord_TemplateMachine : CDBOwnedRecord<CDBRecord_TemplateMachine>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString MachineModel;
     QString SetupHours;
     QString RunHours;
     QString TeardownHours;
     QString Notes;
-    QString DateAdded;
 
-    static const CDBFieldTable<CDBRecord_TemplateMachine> &Fields();
+    static CDBFieldTable<CDBRecord_TemplateMachine> BindFields();
 
     bool Validate(QString &error) const;
     bool ValidateValues(QString &error) const;
@@ -64,16 +56,12 @@ struct CDBTable_TemplateMachines : CDBOwnedTableOf<CDBRecord_TemplateMachine>
 // one build of an assembly template is expected to leave.
 struct CDBRecord_TemplateWaste : CDBOwnedRecord<CDBRecord_TemplateWaste>
 {
-    QString ID;
-    QString OwnerTable;
-    QString OwnerID;
     QString WasteTypeID;
     QString PartID;
     QString Quantity;
     QString Notes;
-    QString DateAdded;
 
-    static const CDBFieldTable<CDBRecord_TemplateWaste> &Fields();
+    static CDBFieldTable<CDBRecord_TemplateWaste> BindFields();
 
     bool Validate(QString &error) const;
     bool ValidateValues(QString &error) const;

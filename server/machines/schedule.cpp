@@ -84,19 +84,10 @@ qint64 HoursToSeconds(const QString &hours)
     return hundredths * 36;
 }
 
-const CDBFieldTable<CDBRecord_ScheduleEntry> &CDBRecord_ScheduleEntry::Fields()
+CDBFieldTable<CDBRecord_ScheduleEntry> CDBRecord_ScheduleEntry::BindFields()
 {
-    using R = CDBRecord_ScheduleEntry;
-    static const CDBFieldTable<R> table =
-        KeyedFieldTable<R>(QStringLiteral("VL_Schedule"), {
-                                                              Bind("OwnerTable", &R::OwnerTable),
-                                                              Bind("OwnerID", &R::OwnerID),
-                                                              Bind("MachineID", &R::MachineID),
-                                                              Bind("StartsAt", &R::StartsAt),
-                                                              Bind("Hours", &R::Hours),
-                                                              Bind("UserName", &R::UserName),
-                                                          });
-    return table;
+    return KeyedFieldTable<R>(QStringLiteral("VL_Schedule"),
+                              {&R::OwnerTable, &R::OwnerID, &R::MachineID, &R::StartsAt, &R::Hours, &R::UserName});
 }
 
 CDBRecord_ScheduleEntry CDBRecord_ScheduleEntry::ReadRow(const CDBQueryResult &result, int row)

@@ -29,23 +29,21 @@ constexpr int MaxScheduleRows = 100000;
 
 // One entry of VL_Schedule, with what is worked out of it when it is read (EndsAt) and when
 // it is described (the names, the owner's status and the problem).
-struct CDBRecord_ScheduleEntry
+struct CDBRecord_ScheduleEntry : CDBKeyedRecord<CDBRecord_ScheduleEntry>
 {
-    QString ID;
     QString OwnerTable;
     QString OwnerID;
     QString MachineID;
     QString StartsAt;
     QString Hours;
     QString UserName;
-    QString DateAdded;
     QString EndsAt;
     QString JobName;
     QString JobStatus;
     QString MachineName;
     QString Problem;
 
-    static const CDBFieldTable<CDBRecord_ScheduleEntry> &Fields();
+    static CDBFieldTable<CDBRecord_ScheduleEntry> BindFields();
     // The stored columns; StartsAt in the uniform form and EndsAt from it.
     static CDBRecord_ScheduleEntry ReadRow(const CDBQueryResult &result, int row);
     QJsonObject ToJson() const;

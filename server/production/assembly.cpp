@@ -16,24 +16,11 @@ bool CheckOnly(const CDBRecord_Assembly &record, const QStringList &keys, QStrin
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_Assembly> &CDBRecord_Assembly::Fields()
+CDBFieldTable<CDBRecord_Assembly> CDBRecord_Assembly::BindFields()
 {
-    using R = CDBRecord_Assembly;
-    static const CDBFieldTable<R> table =
-        KeyedFieldTable<R>(QStringLiteral("VL_Assemblies"), {
-                                                                Bind("Name", &R::Name),
-                                                                Bind("TemplateID", &R::TemplateID),
-                                                                Bind("PartID", &R::PartID),
-                                                                Bind("Quantity", &R::Quantity),
-                                                                Bind("Status", &R::Status),
-                                                                Bind("TotalCost", &R::TotalCost),
-                                                                Bind("BuiltLotID", &R::BuiltLotID),
-                                                                Bind("Notes", &R::Notes),
-                                                                Bind("DateBuilt", &R::DateBuilt),
-                                                                Bind("JobID", &R::JobID),
-                                                                Bind("BuiltProductLotID", &R::BuiltProductLotID),
-                                                            });
-    return table;
+    return KeyedFieldTable<R>(QStringLiteral("VL_Assemblies"),
+                              {&R::Name, &R::TemplateID, &R::PartID, &R::Quantity, &R::Status, &R::TotalCost,
+                               &R::BuiltLotID, &R::Notes, &R::DateBuilt, &R::JobID, &R::BuiltProductLotID});
 }
 
 bool CDBRecord_Assembly::Validate(QString &error) const

@@ -12,9 +12,8 @@
 
 // One row of VL_Assemblies: one planned, reserved or built run of a template for a number of
 // builds. Made "Planned"; reserving, releasing and building move it on; "Built" is final.
-struct CDBRecord_Assembly : CDBTableRecord<CDBRecord_Assembly>
+struct CDBRecord_Assembly : CDBKeyedRecord<CDBRecord_Assembly>
 {
-    QString ID;
     QString Name;
     QString TemplateID;
     QString PartID;   // what the run makes: the template's main part
@@ -24,12 +23,11 @@ struct CDBRecord_Assembly : CDBTableRecord<CDBRecord_Assembly>
     QString BuiltLotID;
     QString BuiltProductLotID; // never read from JSON
     QString Notes;
-    QString DateAdded;
     QString DateBuilt;
     QString JobID; // empty when it belongs to no job
 
     // JSON: trims the quantity.
-    static const CDBFieldTable<CDBRecord_Assembly> &Fields();
+    static CDBFieldTable<CDBRecord_Assembly> BindFields();
 
     // ID, name, template, quantity, notes, job.
     bool Validate(QString &error) const;

@@ -25,17 +25,10 @@ QString NewRowId()
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_AssemblyOutput> &CDBRecord_AssemblyOutput::Fields()
+CDBFieldTable<CDBRecord_AssemblyOutput> CDBRecord_AssemblyOutput::BindFields()
 {
-    using R = CDBRecord_AssemblyOutput;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_AssemblyTemplateOutputs"), {
-                                                                             Bind("PartID", &R::PartID),
-                                                                             Bind("Quantity", &R::Quantity),
-                                                                             Bind("Material", &R::Material),
-                                                                             Bind("Notes", &R::Notes),
-                                                                         });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_AssemblyTemplateOutputs"),
+                              {&R::PartID, &R::Quantity, &R::Material, &R::Notes});
 }
 
 bool CDBRecord_AssemblyOutput::Validate(QString &error) const

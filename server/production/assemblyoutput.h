@@ -15,17 +15,13 @@
 // split of a build's cost). The owner is always a template, so only its ID is stored.
 struct CDBRecord_AssemblyOutput : CDBOwnedRecord<CDBRecord_AssemblyOutput>
 {
-    QString ID;
-    QString OwnerTable; // "assemblyTemplates" on every stored line; not a column
-    QString OwnerID;    // column TemplateID
     QString PartID;
     QString Quantity; // whole pieces per build, 1 to 99999
     QString Material; // decimal text with up to 3 decimals; empty when not known
     QString Notes;
-    QString DateAdded;
 
     // JSON: trims the quantity and the material, which are also bound trimmed.
-    static const CDBFieldTable<CDBRecord_AssemblyOutput> &Fields();
+    static CDBFieldTable<CDBRecord_AssemblyOutput> BindFields();
 
     // A new line: ID, owner, part, then ValidateValues.
     bool Validate(QString &error) const;

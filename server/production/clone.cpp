@@ -149,9 +149,9 @@ int SourceFound(int found)
 
 // The source read and its copy begun: a new key, the time of cloning, a free name over table;
 // the caller sets what else differs, then checks it. Done, NotFound or Error.
-template <typename A, typename R>
-int CopyOfSource(IDatabaseConnection &db, const QString &id, QString R::*key, const char *table, const QString &time,
-                 R &source, R &clone, QString &error)
+template <typename A, typename R, typename Key>
+int CopyOfSource(IDatabaseConnection &db, const QString &id, Key key, const char *table, const QString &time, R &source,
+                 R &clone, QString &error)
 {
     const int found = SourceFound(A::Get(db, id, source, error));
     if (found != DBResult::Done)

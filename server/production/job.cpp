@@ -1,11 +1,6 @@
 #include "server/production/job.h"
 
-const CDBFieldTable<CDBRecord_Job> &CDBRecord_Job::Fields()
+CDBFieldTable<CDBRecord_Job> CDBRecord_Job::BindFields()
 {
-    using R = CDBRecord_Job;
-    static const CDBFieldTable<R> table = KeyedFieldTable<R>(QStringLiteral("VL_Jobs"), {
-                                                                                            Bind("Name", &R::Name),
-                                                                                            Bind("Notes", &R::Notes),
-                                                                                        });
-    return table;
+    return KeyedFieldTable<R>(QStringLiteral("VL_Jobs"), {&R::Name, &R::Notes});
 }

@@ -11,15 +11,13 @@ struct CDBJobCostSummary;
 
 // One row of VL_Jobs: a named group of assemblies that are reserved, released and built
 // together. Job templates have the same four fields, read, written and checked alike.
-struct CDBRecord_Job : CDBTableRecord<CDBRecord_Job>
+struct CDBRecord_Job : CDBKeyedRecord<CDBRecord_Job>
 {
-    QString ID;
     QString Name;
     QString Notes;
-    QString DateAdded;
 
     // Validate checks the ID, name and notes.
-    static const CDBFieldTable<CDBRecord_Job> &Fields();
+    static CDBFieldTable<CDBRecord_Job> BindFields();
 };
 
 struct CDBTable_Jobs : CDBTableOf<CDBRecord_Job>

@@ -25,14 +25,10 @@ struct CDBTable_JobTemplates : CDBDescribedTable<CDBTable_JobTemplates>
 // from the job template has, and how many pieces each is of.
 struct CDBRecord_JobTemplateLine : CDBOwnedRecord<CDBRecord_JobTemplateLine>
 {
-    QString ID;
-    QString OwnerTable; // "jobTemplates" on every stored line; not a column
-    QString OwnerID;    // column JobTemplateID
     QString TemplateID; // the assembly template
     QString Quantity;   // pieces each assembly is of
     QString Count;      // column AssemblyCount: the number of assemblies; empty means 1
     QString Notes;
-    QString DateAdded;
 
     // JSON: trims the quantity and the count, which are also bound trimmed.
     static const CDBFieldTable<CDBRecord_JobTemplateLine> &Fields();

@@ -9,16 +9,10 @@ const QString KeyPartId = QStringLiteral("partId");
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_AssemblySubstitute> &CDBRecord_AssemblySubstitute::Fields()
+CDBFieldTable<CDBRecord_AssemblySubstitute> CDBRecord_AssemblySubstitute::BindFields()
 {
-    using R = CDBRecord_AssemblySubstitute;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_AssemblyTemplateSubstitutes"), {
-                                                                                 Bind("PartID", &R::PartID),
-                                                                                 Bind("SubstituteID", &R::SubstituteID),
-                                                                                 Bind("Notes", &R::Notes),
-                                                                             });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_AssemblyTemplateSubstitutes"),
+                              {&R::PartID, &R::SubstituteID, &R::Notes});
 }
 
 bool CDBRecord_AssemblySubstitute::Validate(QString &error) const

@@ -14,16 +14,12 @@
 // one of the template's own parts. Once written only its notes change.
 struct CDBRecord_AssemblySubstitute : CDBOwnedRecord<CDBRecord_AssemblySubstitute>
 {
-    QString ID;
-    QString OwnerTable;   // "assemblyTemplates" on every stored row; not a column
-    QString OwnerID;      // column TemplateID
     QString PartID;       // the template's part that may be replaced
     QString SubstituteID; // the part that may stand in for it
     QString Notes;
-    QString DateAdded;
 
     // JSON: nothing trimmed.
-    static const CDBFieldTable<CDBRecord_AssemblySubstitute> &Fields();
+    static CDBFieldTable<CDBRecord_AssemblySubstitute> BindFields();
 
     // A new row: ID, owner, substitute, part, the two differ, then the IDs and the notes.
     bool Validate(QString &error) const;

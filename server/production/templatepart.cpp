@@ -9,16 +9,9 @@ const QString KeyPartId = QStringLiteral("partId");
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_AssemblyTemplatePart> &CDBRecord_AssemblyTemplatePart::Fields()
+CDBFieldTable<CDBRecord_AssemblyTemplatePart> CDBRecord_AssemblyTemplatePart::BindFields()
 {
-    using R = CDBRecord_AssemblyTemplatePart;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_AssemblyTemplateParts"), {
-                                                                           Bind("PartID", &R::PartID),
-                                                                           Bind("Quantity", &R::Quantity),
-                                                                           Bind("Notes", &R::Notes),
-                                                                       });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_AssemblyTemplateParts"), {&R::PartID, &R::Quantity, &R::Notes});
 }
 
 bool CDBRecord_AssemblyTemplatePart::Validate(QString &error) const

@@ -12,16 +12,12 @@
 // product's part line; the owner is always a template, so only its ID is stored.
 struct CDBRecord_AssemblyTemplatePart : CDBOwnedRecord<CDBRecord_AssemblyTemplatePart>
 {
-    QString ID;
-    QString OwnerTable; // "assemblyTemplates" on every stored line; not a column
-    QString OwnerID;    // column TemplateID
     QString PartID;
     QString Quantity; // at most 6 integer digits and 3 decimals, above 0
     QString Notes;
-    QString DateAdded;
 
     // JSON: trims the quantity.
-    static const CDBFieldTable<CDBRecord_AssemblyTemplatePart> &Fields();
+    static CDBFieldTable<CDBRecord_AssemblyTemplatePart> BindFields();
 
     // A new line: ID, owner, part, then ValidateValues.
     bool Validate(QString &error) const;

@@ -5,20 +5,11 @@
 
 #include <QUuid>
 
-const CDBFieldTable<CDBRecord_StockReservation> &CDBRecord_StockReservation::Fields()
+CDBFieldTable<CDBRecord_StockReservation> CDBRecord_StockReservation::BindFields()
 {
-    using R = CDBRecord_StockReservation;
-    static const CDBFieldTable<R> table =
-        KeyedFieldTable<R>(QStringLiteral("VL_StockReservations"), {
-                                                                       Bind("InventoryID", &R::InventoryID),
-                                                                       Bind("PartID", &R::PartID),
-                                                                       Bind("Quantity", &R::Quantity),
-                                                                       Bind("OwnerTable", &R::OwnerTable),
-                                                                       Bind("OwnerID", &R::OwnerID),
-                                                                       Bind("Reason", &R::Reason),
-                                                                       Bind("UserName", &R::UserName),
-                                                                   });
-    return table;
+    return KeyedFieldTable<R>(QStringLiteral("VL_StockReservations"),
+                              {&R::InventoryID, &R::PartID, &R::Quantity, &R::OwnerTable, &R::OwnerID, &R::Reason,
+                               &R::UserName});
 }
 
 namespace {

@@ -20,7 +20,7 @@ struct CDBRecord_StockReservation : CDBTableRecord<CDBRecord_StockReservation>
     QString UserName;
     QString DateAdded;
 
-    static const CDBFieldTable<CDBRecord_StockReservation> &Fields();
+    static CDBFieldTable<CDBRecord_StockReservation> BindFields();
 };
 
 class IDatabaseConnection;

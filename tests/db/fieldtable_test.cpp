@@ -320,4 +320,65 @@ TEST(FieldTable, ChangesReadOnlyTheKeysTheBodyHolds)
     EXPECT_EQ(error, QStringLiteral("Count: a whole number."));
 }
 
+// A table's description, and a record that binds its members to it.
+CDBTableDescription BoundDescription()
+{
+    CDBTableDescription table;
+    table.Table.Name = QStringLiteral("T_Bound");
+    table.Fields = {
+        FieldText("id", "ID").PrimaryKey(),  FieldText("owner", "OwnerID").InsertOnly(),
+        FieldText("name", "Name"),           FieldBlank("Legacy"),
+        FieldFlag("active", "Active", true), FieldNumber("count", "Count"),
+    };
+    return table;
+}
+
+TEST(FieldTable, BindsNamedMembersByNameAndTheOthersInTheDescriptionsOrder)
+{
+    // The owner named out of order, the rest by their places; the blank column takes none.
+    const CDBFieldTable<Sample> fields(BoundDescription(), {Bind("OwnerID", &Sample::Owner), &Sample::ID, &Sample::Name,
+                                                            &Sample::Active, &Sample::Count});
+    EXPECT_EQ(fields.InsertSql,
+              QStringLiteral(
+                  "INSERT INTO T_Bound (ID, OwnerID, Name, Legacy, Active, Count) VALUES (?, ?, ?, '', ?, ?)"));
+    Sample sample;
+    sample.ID = QStringLiteral("S-1");
+    sample.Owner = QStringLiteral("O-1");
+    sample.Name = QStringLiteral("N");
+    sample.Active = false;
+    sample.Count = 3;
+    EXPECT_EQ(fields.InsertValues(sample),
+              (QVariantList{QStringLiteral("S-1"), QStringLiteral("O-1"), QStringLiteral("N"), 0, 3}));
+}
+
+// A binding that does not fit its description stops the program when the table is built,
+// before any row could be read into the wrong member.
+TEST(FieldTableDeathTest, StopsOnABindingThatDoesNotFit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct
+    {
+        const char *what;
+        QList<CDBMember<Sample>> members;
+        const char *message;
+    } cases[] = {
+        {"one member short",
+         {&Sample::ID, &Sample::Owner, &Sample::Name, &Sample::Active},
+         "T_Bound: no member of its kind for the field Count"},
+        {"one member more",
+         {&Sample::ID, &Sample::Owner, &Sample::Name, &Sample::Active, &Sample::Count, &Sample::Kept},
+         "T_Bound: 1 members more than fields"},
+        {"a text where the flag goes",
+         {&Sample::ID, &Sample::Owner, &Sample::Name, &Sample::Kept, &Sample::Count},
+         "T_Bound: no member of its kind for the field Active"},
+        {"a name the description lacks",
+         {&Sample::ID, &Sample::Owner, &Sample::Name, &Sample::Active, &Sample::Count, Bind("Gone", &Sample::Kept)},
+         "T_Bound: no field for the member Gone"},
+    };
+    for (const auto &fault : cases) {
+        SCOPED_TRACE(fault.what);
+        EXPECT_DEATH(CDBFieldTable<Sample>(BoundDescription(), fault.members), fault.message);
+    }
+}
+
 } // namespace
