@@ -242,7 +242,7 @@ GuardAnswer makeFirstUserAdministrator(IDatabaseConnection &database, CDBRecord_
 }
 
 // DELETE /api/users/<name> and /api/groups/<name>.
-HttpResponse deleteAccount(ApiServer &api, const AccountKind &kind, const RouteContext &context)
+HttpResponse deleteAccount(const AccountKind &kind, const RouteContext &context)
 {
     const QString &name = context.argument();
     IDatabaseConnection &database = context.database();
@@ -261,8 +261,8 @@ HttpResponse deleteAccount(ApiServer &api, const AccountKind &kind, const RouteC
 
     // A deleted user's sessions end at once.
     if (!kind.group)
-        api.sessionStore().dropSessions(name, QByteArray());
-    changeDone(api, context.request, context.caller, kind, AccountChange::Delete, name, QString());
+        context.api.sessionStore().dropSessions(name, QByteArray());
+    changeDone(context.api, context.request, context.caller, kind, AccountChange::Delete, name, QString());
     return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), name}});
 }
 
@@ -313,43 +313,6 @@ QString userSummaryText(const CDBRecord_User &user, bool passwordReset)
     return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
-void ApiServer::registerAccountRoutes()
-{
-    using Method = HttpMethod;
-    using Handler = HttpResponse (AccountRoutes::*)(const RouteContext &);
-    const auto account = [this](Handler handler) {
-        return GuardedHandler(
-            [this, handler](const RouteContext &context) { return (AccountRoutes(*this).*handler)(context); });
-    };
-    const RouteAccess caller = RouteAccess::loggedIn();
-    // Only a logged-in user has a password; this is settled before the body is read.
-    const RouteAccess user = caller.checking([](const ApiCaller &who) -> GuardAnswer {
-        if (who.userName.isEmpty())
-            return errorResponse(400, QStringLiteral("Only a logged-in user has a password to change."));
-        return std::nullopt;
-    });
-    const RouteAccess reading = RouteAccess::administrators().withAccounts();
-    const RouteAccess writing = RouteAccess::administrators().withBody().withAccounts();
-
-    addRoute(QStringLiteral("/api/session"), Method::Get, caller, account(&AccountRoutes::getSession));
-    addRoute(QStringLiteral("/api/login"), Method::Post, RouteAccess::anybody().withBody().withAccounts(),
-             account(&AccountRoutes::postLogin));
-    addRoute(QStringLiteral("/api/logout"), Method::Post, caller, account(&AccountRoutes::postLogout));
-    addRoute(QStringLiteral("/api/password"), Method::Put, user.withBody().withAccounts(),
-             account(&AccountRoutes::putPassword));
-    // The audit log needs the database, not the account tables.
-    addRoute(QStringLiteral("/api/audit-log"), Method::Get, RouteAccess::administrators().withDatabase(),
-             account(&AccountRoutes::getAuditLog));
-    addRoute(QStringLiteral("/api/users"), Method::Get, reading, account(&AccountRoutes::getUsers));
-    addRoute(QStringLiteral("/api/users"), Method::Post, writing, account(&AccountRoutes::postUser));
-    addRoute(QStringLiteral("/api/users/<arg>"), Method::Put, writing, account(&AccountRoutes::putUser));
-    addRoute(QStringLiteral("/api/users/<arg>"), Method::Delete, reading, account(&AccountRoutes::deleteUser));
-    addRoute(QStringLiteral("/api/groups"), Method::Get, reading, account(&AccountRoutes::getGroups));
-    addRoute(QStringLiteral("/api/groups"), Method::Post, writing, account(&AccountRoutes::postGroup));
-    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Put, writing, account(&AccountRoutes::putGroup));
-    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Delete, reading, account(&AccountRoutes::deleteGroup));
-}
-
 GuardAnswer ApiServer::requireAccounts()
 {
     if (GuardAnswer notReady = requireDatabase())
@@ -383,16 +346,14 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
     return answer;
 }
 
-AccountRoutes::AccountRoutes(ApiServer &api)
-    : api(api), sessions(api.sessionStore()), database(api.databaseConnection())
-{ }
+namespace {
 
-HttpResponse AccountRoutes::getSession(const RouteContext &context)
+HttpResponse getSession(const RouteContext &context)
 {
-    return jsonAnswer(api.sessionJson(context.caller));
+    return jsonAnswer(context.api.sessionJson(context.caller));
 }
 
-HttpResponse AccountRoutes::postLogin(const RouteContext &context)
+HttpResponse postLogin(const RouteContext &context)
 {
     const HttpRequest &request = context.request;
     const QJsonObject &body = context.body;
@@ -404,7 +365,7 @@ HttpResponse AccountRoutes::postLogin(const RouteContext &context)
     const QString &userName = login.UserName;
     const QString &password = login.Password;
 
-    if (!api.hasUsers()) {
+    if (!context.api.hasUsers()) {
         QJsonObject answer = errorJson(401, noLoginYetText());
         answer.insert(QStringLiteral("loginAvailable"), false);
         answer.insert(QStringLiteral("noLogins"), true);
@@ -412,7 +373,7 @@ HttpResponse AccountRoutes::postLogin(const RouteContext &context)
     }
 
     // Before any password is derived: every attempt costs one derivation.
-    if (!sessions.loginAttemptAllowed(remoteAddressText(request))) {
+    if (!context.api.sessionStore().loginAttemptAllowed(remoteAddressText(request))) {
         qCWarning(lcAccounts).noquote()
             << QStringLiteral("login refused: too many logins from %1").arg(remoteAddressText(request));
         return errorResponse(429, throttledText);
@@ -420,7 +381,8 @@ HttpResponse AccountRoutes::postLogin(const RouteContext &context)
 
     LoginSession session;
     QString error;
-    switch (sessions.login(*database, userName, password, remoteAddressText(request), session, error)) {
+    switch (context.api.sessionStore().login(context.database(), userName, password, remoteAddressText(request),
+                                             session, error)) {
     case SessionStore::LoggedIn:
         break;
     case SessionStore::WrongPassword:
@@ -441,24 +403,25 @@ HttpResponse AccountRoutes::postLogin(const RouteContext &context)
     caller.displayName = session.displayName;
     caller.rights = session.rights;
     qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 logged in").arg(caller.userName);
-    QJsonObject answer = api.sessionJson(caller);
+    QJsonObject answer = context.api.sessionJson(caller);
     answer.insert(QStringLiteral("token"), QString::fromLatin1(session.token));
     return jsonAnswer(answer);
 }
 
-HttpResponse AccountRoutes::postLogout(const RouteContext &context)
+HttpResponse postLogout(const RouteContext &context)
 {
     const ApiCaller &caller = context.caller;
     if (!caller.token.isEmpty()) {
-        sessions.logout(caller.token);
+        context.api.sessionStore().logout(caller.token);
         qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 logged out").arg(caller.userName);
     }
     return jsonAnswer(QJsonObject{{QStringLiteral("loggedOut"), true}});
 }
 
-HttpResponse AccountRoutes::putPassword(const RouteContext &context)
+HttpResponse putPassword(const RouteContext &context)
 {
     const ApiCaller &caller = context.caller;
+    SessionStore &sessions = context.api.sessionStore();
     PasswordChangeBody change;
     QString refusal;
     if (!PasswordChangeFields().ReadChecked(context.body, change, refusal))
@@ -475,7 +438,7 @@ HttpResponse AccountRoutes::putPassword(const RouteContext &context)
                                     passwordNotChangedText);
     CDBRecord_User user;
     QString error;
-    const Outcome read = dbOutcome(GetUser(*database, caller.userName, user, error));
+    const Outcome read = dbOutcome(GetUser(context.database(), caller.userName, user, error));
     if (GuardAnswer refused =
             answerOutcome(read, error, OutcomeAnswers(notChanged).on(Outcome::NotFound, 403, wrongCurrentPasswordText)))
         return std::move(*refused);
@@ -488,19 +451,19 @@ HttpResponse AccountRoutes::putPassword(const RouteContext &context)
     QString ruleMessage;
     if (!checkPasswordRules(newPassword, ruleMessage))
         return errorResponse(400, ruleMessage);
-    const Outcome stored =
-        dbOutcome(SetUserPassword(*database, caller.userName, hashPassword(newPassword, kPasswordIterations), error));
+    const Outcome stored = dbOutcome(
+        SetUserPassword(context.database(), caller.userName, hashPassword(newPassword, kPasswordIterations), error));
     if (GuardAnswer failed = answerOutcome(stored, error, notChanged))
         return std::move(*failed);
 
     sessions.dropSessions(caller.userName, caller.token);
     qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 changed their password").arg(caller.userName);
-    api.writeAudit(context.request, caller, QStringLiteral("password changed"), caller.userName,
-                   QStringLiteral("Their own; their other sessions were ended."));
+    context.api.writeAudit(context.request, caller, QStringLiteral("password changed"), caller.userName,
+                           QStringLiteral("Their own; their other sessions were ended."));
     return jsonAnswer(QJsonObject{{QStringLiteral("changed"), true}});
 }
 
-HttpResponse AccountRoutes::getAuditLog(const RouteContext &context)
+HttpResponse getAuditLog(const RouteContext &context)
 {
     bool isNumber = false;
     int limit = QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("limit")).toInt(&isNumber, 10);
@@ -510,8 +473,9 @@ HttpResponse AccountRoutes::getAuditLog(const RouteContext &context)
     QList<CDBRecord_AuditEntry> entries;
     int total = 0;
     QString error;
-    const Outcome read =
-        CDBAccess_AuditLog::ReadPage(*database, limit, entries, total, error) ? Outcome::Done : Outcome::Failed;
+    const Outcome read = CDBAccess_AuditLog::ReadPage(context.database(), limit, entries, total, error)
+                             ? Outcome::Done
+                             : Outcome::Failed;
     if (GuardAnswer failed = answerOutcome(read, error,
                                            OutcomeAnswers(lcAccounts, QStringLiteral("reading the audit log"),
                                                           QStringLiteral("The audit log could not be read."))))
@@ -522,11 +486,11 @@ HttpResponse AccountRoutes::getAuditLog(const RouteContext &context)
     return jsonAnswer(QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("total"), total}});
 }
 
-HttpResponse AccountRoutes::getUsers(const RouteContext &)
+HttpResponse getUsers(const RouteContext &context)
 {
     QList<CDBRecord_User> users;
     QString error;
-    const Outcome listed = dbOutcome(ListUsers(*database, users, error));
+    const Outcome listed = dbOutcome(ListUsers(context.database(), users, error));
     if (GuardAnswer failed = answerOutcome(listed, error,
                                            OutcomeAnswers(lcAccounts, QStringLiteral("listing users"),
                                                           QStringLiteral("The users could not be read."))))
@@ -537,7 +501,7 @@ HttpResponse AccountRoutes::getUsers(const RouteContext &)
     return jsonAnswer(QJsonObject{{QStringLiteral("users"), list}});
 }
 
-HttpResponse AccountRoutes::postUser(const RouteContext &context)
+HttpResponse postUser(const RouteContext &context)
 {
     CDBRecord_User user;
     QString message;
@@ -553,17 +517,17 @@ HttpResponse AccountRoutes::postUser(const RouteContext &context)
     user.DateAdded = nowText();
 
     QString error;
-    const int userCount = CountUsers(*database, error);
+    const int userCount = CountUsers(context.database(), error);
     if (userCount < 0)
         return errorResponse(500, QStringLiteral("The users could not be read."));
 
     // The first user must be able to manage the others.
-    if (userCount == 0 && !groupsIncludeAdmin(*database, user.Groups)) {
-        if (GuardAnswer failed = makeFirstUserAdministrator(*database, user))
+    if (userCount == 0 && !groupsIncludeAdmin(context.database(), user.Groups)) {
+        if (GuardAnswer failed = makeFirstUserAdministrator(context.database(), user))
             return std::move(*failed);
     }
 
-    const Outcome added = dbOutcome(AddUser(*database, user, error));
+    const Outcome added = dbOutcome(AddUser(context.database(), user, error));
     if (GuardAnswer refused = answerOutcome(added, error,
                                             changeAnswers(UserKind, AccountChange::Add, user.UserName)
                                                 .onErrorText(Outcome::NotFound, 400)
@@ -571,12 +535,12 @@ HttpResponse AccountRoutes::postUser(const RouteContext &context)
                                                     QStringLiteral("There already is a user %1.").arg(user.UserName))))
         return std::move(*refused);
 
-    changeDone(api, context.request, context.caller, UserKind, AccountChange::Add, user.UserName,
+    changeDone(context.api, context.request, context.caller, UserKind, AccountChange::Add, user.UserName,
                userSummaryText(user, false));
     return created(user.ToJson());
 }
 
-HttpResponse AccountRoutes::putUser(const RouteContext &context)
+HttpResponse putUser(const RouteContext &context)
 {
     const QString &name = context.argument();
     const ApiCaller &caller = context.caller;
@@ -592,13 +556,14 @@ HttpResponse AccountRoutes::putUser(const RouteContext &context)
         return errorResponse(400, message);
 
     // Only a change that takes this user out of the administrators can leave none.
-    if (!managesWithoutAdministrator(caller) && (user.Disabled || !groupsIncludeAdmin(*database, user.Groups))) {
-        if (GuardAnswer refused = lastAdministratorAnswer(*database, UserKind, AccountChange::Update, name))
+    if (!managesWithoutAdministrator(caller)
+        && (user.Disabled || !groupsIncludeAdmin(context.database(), user.Groups))) {
+        if (GuardAnswer refused = lastAdministratorAnswer(context.database(), UserKind, AccountChange::Update, name))
             return std::move(*refused);
     }
 
     QString error;
-    const Outcome updated = dbOutcome(UpdateUser(*database, user, error));
+    const Outcome updated = dbOutcome(UpdateUser(context.database(), user, error));
     OutcomeAnswers answers = changeAnswers(UserKind, AccountChange::Update, name);
     // Not found with a text: a group the user was to join.
     if (error.isEmpty())
@@ -610,37 +575,38 @@ HttpResponse AccountRoutes::putUser(const RouteContext &context)
 
     const bool passwordReset = !password.isEmpty();
     if (passwordReset) {
-        if (SetUserPassword(*database, name, hashPassword(password, kPasswordIterations), error) != DBResult::Done) {
+        if (SetUserPassword(context.database(), name, hashPassword(password, kPasswordIterations), error)
+            != DBResult::Done) {
             qCWarning(lcAccounts).noquote()
                 << QStringLiteral("resetting the password of %1 failed: %2").arg(name, error);
             // The rest of the change is stored; the user's sessions must see it.
-            sessions.raiseChangeCount();
+            context.api.sessionStore().raiseChangeCount();
             return errorResponse(500, QStringLiteral("The user was stored, but the password could not be changed."));
         }
         qCInfo(lcAccounts).noquote() << QStringLiteral("password of user %1 reset").arg(name);
     }
     if (passwordReset || user.Disabled)
-        sessions.dropSessions(name, caller.token);
+        context.api.sessionStore().dropSessions(name, caller.token);
 
-    changeDone(api, context.request, caller, UserKind, AccountChange::Update, name,
+    changeDone(context.api, context.request, caller, UserKind, AccountChange::Update, name,
                userSummaryText(user, passwordReset));
 
     CDBRecord_User stored;
-    if (GetUser(*database, name, stored, error) != DBResult::Done)
+    if (GetUser(context.database(), name, stored, error) != DBResult::Done)
         stored = user;
     return jsonAnswer(stored.ToJson());
 }
 
-HttpResponse AccountRoutes::deleteUser(const RouteContext &context)
+HttpResponse deleteUser(const RouteContext &context)
 {
-    return deleteAccount(api, UserKind, context);
+    return deleteAccount(UserKind, context);
 }
 
-HttpResponse AccountRoutes::getGroups(const RouteContext &)
+HttpResponse getGroups(const RouteContext &context)
 {
     QList<CDBRecord_UserGroup> groups;
     QString error;
-    const Outcome listed = dbOutcome(ListGroups(*database, groups, error));
+    const Outcome listed = dbOutcome(ListGroups(context.database(), groups, error));
     if (GuardAnswer failed = answerOutcome(listed, error,
                                            OutcomeAnswers(lcAccounts, QStringLiteral("listing groups"),
                                                           QStringLiteral("The groups could not be read."))))
@@ -649,7 +615,7 @@ HttpResponse AccountRoutes::getGroups(const RouteContext &)
     for (const CDBRecord_UserGroup &group : groups) {
         QJsonObject entry = group.ToJson();
         QStringList members;
-        if (ListGroupMembers(*database, group.GroupName, members, error) != DBResult::Done)
+        if (ListGroupMembers(context.database(), group.GroupName, members, error) != DBResult::Done)
             members.clear();
         entry.insert(QStringLiteral("members"), QJsonArray::fromStringList(members));
         list.append(entry);
@@ -657,7 +623,7 @@ HttpResponse AccountRoutes::getGroups(const RouteContext &)
     return jsonAnswer(QJsonObject{{QStringLiteral("groups"), list}});
 }
 
-HttpResponse AccountRoutes::postGroup(const RouteContext &context)
+HttpResponse postGroup(const RouteContext &context)
 {
     CDBRecord_UserGroup group;
     QString message;
@@ -666,7 +632,7 @@ HttpResponse AccountRoutes::postGroup(const RouteContext &context)
     group.DateAdded = nowText();
 
     QString error;
-    const Outcome added = dbOutcome(AddGroup(*database, group, error));
+    const Outcome added = dbOutcome(AddGroup(context.database(), group, error));
     if (GuardAnswer refused =
             answerOutcome(added, error,
                           changeAnswers(GroupKind, AccountChange::Add, group.GroupName)
@@ -674,12 +640,12 @@ HttpResponse AccountRoutes::postGroup(const RouteContext &context)
                                   QStringLiteral("There already is a group %1.").arg(group.GroupName))))
         return std::move(*refused);
 
-    changeDone(api, context.request, context.caller, GroupKind, AccountChange::Add, group.GroupName,
+    changeDone(context.api, context.request, context.caller, GroupKind, AccountChange::Add, group.GroupName,
                groupRightsText(group));
     return created(group.ToJson());
 }
 
-HttpResponse AccountRoutes::putGroup(const RouteContext &context)
+HttpResponse putGroup(const RouteContext &context)
 {
     const QString &name = context.argument();
     CDBRecord_UserGroup group;
@@ -688,26 +654,68 @@ HttpResponse AccountRoutes::putGroup(const RouteContext &context)
         return errorResponse(400, message);
 
     if (!group.IsAdmin && !managesWithoutAdministrator(context.caller)) {
-        if (GuardAnswer refused = lastAdministratorAnswer(*database, GroupKind, AccountChange::Update, name))
+        if (GuardAnswer refused = lastAdministratorAnswer(context.database(), GroupKind, AccountChange::Update, name))
             return std::move(*refused);
     }
 
     QString error;
-    const Outcome updated = dbOutcome(UpdateGroup(*database, group, error));
+    const Outcome updated = dbOutcome(UpdateGroup(context.database(), group, error));
     if (GuardAnswer refused = answerOutcome(updated, error,
                                             changeAnswers(GroupKind, AccountChange::Update, name)
                                                 .on(Outcome::NotFound, 404, noSuchAccountText(GroupKind, name))))
         return std::move(*refused);
 
-    changeDone(api, context.request, context.caller, GroupKind, AccountChange::Update, name, groupRightsText(group));
+    changeDone(context.api, context.request, context.caller, GroupKind, AccountChange::Update, name,
+               groupRightsText(group));
 
     CDBRecord_UserGroup stored;
-    if (GetGroup(*database, name, stored, error) != DBResult::Done)
+    if (GetGroup(context.database(), name, stored, error) != DBResult::Done)
         stored = group;
     return jsonAnswer(stored.ToJson());
 }
 
-HttpResponse AccountRoutes::deleteGroup(const RouteContext &context)
+HttpResponse deleteGroup(const RouteContext &context)
 {
-    return deleteAccount(api, GroupKind, context);
+    return deleteAccount(GroupKind, context);
+}
+
+} // namespace
+
+// The account routes, in this order:
+//   GET    /api/session          who the caller is (any authenticated caller)
+//   POST   /api/login            user name and password -> a session token (anybody)
+//   POST   /api/logout           ends the caller's session
+//   PUT    /api/password         the caller changes their own password (a logged-in user)
+//   GET    /api/audit-log        newest entries first, ?limit=1..1000 (administrators)
+//   GET    /api/users            POST /api/users      PUT, DELETE /api/users/<name>
+//   GET    /api/groups           POST /api/groups     PUT, DELETE /api/groups/<name>
+// Users and groups are for administrators only; no change may leave the server without
+// an enabled administrator, unless the admin key or the local set-up caller makes it.
+void ApiServer::registerAccountRoutes()
+{
+    using Method = HttpMethod;
+    const RouteAccess caller = RouteAccess::loggedIn();
+    // Only a logged-in user has a password; this is settled before the body is read.
+    const RouteAccess user = caller.checking([](const ApiCaller &who) -> GuardAnswer {
+        if (who.userName.isEmpty())
+            return errorResponse(400, QStringLiteral("Only a logged-in user has a password to change."));
+        return std::nullopt;
+    });
+    const RouteAccess reading = RouteAccess::administrators().withAccounts();
+    const RouteAccess writing = RouteAccess::administrators().withBody().withAccounts();
+
+    addRoute(QStringLiteral("/api/session"), Method::Get, caller, getSession);
+    addRoute(QStringLiteral("/api/login"), Method::Post, RouteAccess::anybody().withBody().withAccounts(), postLogin);
+    addRoute(QStringLiteral("/api/logout"), Method::Post, caller, postLogout);
+    addRoute(QStringLiteral("/api/password"), Method::Put, user.withBody().withAccounts(), putPassword);
+    // The audit log needs the database, not the account tables.
+    addRoute(QStringLiteral("/api/audit-log"), Method::Get, RouteAccess::administrators().withDatabase(), getAuditLog);
+    addRoute(QStringLiteral("/api/users"), Method::Get, reading, getUsers);
+    addRoute(QStringLiteral("/api/users"), Method::Post, writing, postUser);
+    addRoute(QStringLiteral("/api/users/<arg>"), Method::Put, writing, putUser);
+    addRoute(QStringLiteral("/api/users/<arg>"), Method::Delete, reading, deleteUser);
+    addRoute(QStringLiteral("/api/groups"), Method::Get, reading, getGroups);
+    addRoute(QStringLiteral("/api/groups"), Method::Post, writing, postGroup);
+    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Put, writing, putGroup);
+    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Delete, reading, deleteGroup);
 }

@@ -193,6 +193,7 @@ public:
     QDateTime startTime() const { return startedAt; }
     qint64 uptimeMs() const { return uptime.isValid() ? uptime.elapsed() : 0; }
     RequestLimits requestLimits() const { return limits; }
+    const ServerConfig &serverConfig() const { return config; }
     // The limits a start would give: the settings' and the routes' own body limits.
     // Registers the routes when none are registered yet.
     RequestLimits limitsOfRoutes();

@@ -1,5 +1,3 @@
-#include "server/api/backuproutes.h"
-
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
 #include "server/db/backupmanager.h"
@@ -13,34 +11,14 @@ QString who(const ApiCaller &caller)
     return caller.userName.isEmpty() ? QStringLiteral("an administrator") : caller.userName;
 }
 
-} // namespace
-
-void ApiServer::registerBackupRoutes()
+HttpResponse getBackup(const RouteContext &context)
 {
-    // The manager's texts are written for the caller, and it logs its own failures.
-    const RouteAccess access = RouteAccess::administrators()
-                                   .refusingWith(QStringLiteral("Only an administrator may see to the backups."))
-                                   .checking([this](const ApiCaller &) -> GuardAnswer {
-                                       if (!backups)
-                                           return errorResponse(503, QStringLiteral("Backups are not available."));
-                                       return std::nullopt;
-                                   });
-    addRoute(kBackupPath, HttpMethod::Get, access,
-             [this](const RouteContext &context) { return BackupRoutes(*this).getBackup(context); });
-    addRoute(kBackupPath, HttpMethod::Put, access.withBody().withDatabase(),
-             [this](const RouteContext &context) { return BackupRoutes(*this).putBackup(context); });
-    addRoute(kBackupPath, HttpMethod::Post, access.withDatabase(),
-             [this](const RouteContext &context) { return BackupRoutes(*this).postBackup(context); });
+    return HttpResponse(context.api.backupManager()->statusJson());
 }
 
-HttpResponse BackupRoutes::getBackup(const RouteContext &)
+HttpResponse putBackup(const RouteContext &context)
 {
-    return HttpResponse(api.backupManager()->statusJson());
-}
-
-HttpResponse BackupRoutes::putBackup(const RouteContext &context)
-{
-    BackupManager &backups = *api.backupManager();
+    BackupManager &backups = *context.api.backupManager();
     QString error;
     const Outcome stored = backupScheduleOutcome(backups.setSchedule(context.body, who(context.caller), error));
     if (GuardAnswer refused = answerOutcome(stored, error,
@@ -54,22 +32,46 @@ HttpResponse BackupRoutes::putBackup(const RouteContext &context)
     const int periodHours = status.value(QStringLiteral("periodHours")).toInt();
     const QString period =
         periodHours < 1 ? QStringLiteral("No automatic backups") : QStringLiteral("Every %1 hours").arg(periodHours);
-    api.writeAudit(context.request, context.caller, QStringLiteral("backup schedule changed"), QString(),
-                   period
-                       + QStringLiteral("; the newest %1 are kept.").arg(status.value(QStringLiteral("keep")).toInt()));
+    context.api.writeAudit(
+        context.request, context.caller, QStringLiteral("backup schedule changed"), QString(),
+        period + QStringLiteral("; the newest %1 are kept.").arg(status.value(QStringLiteral("keep")).toInt()));
     return HttpResponse(status);
 }
 
-HttpResponse BackupRoutes::postBackup(const RouteContext &context)
+HttpResponse postBackup(const RouteContext &context)
 {
-    BackupManager &backups = *api.backupManager();
+    BackupManager &backups = *context.api.backupManager();
     QString error;
     const Outcome made = backupRequestOutcome(backups.requestBackup(who(context.caller), error));
     if (GuardAnswer refused =
             answerOutcome(made, error,
                           OutcomeAnswers().onErrorText(Outcome::Refused, 409).onErrorText(Outcome::Failed, 500)))
         return std::move(*refused);
-    api.writeAudit(context.request, context.caller, QStringLiteral("backup made"), QString(),
-                   QStringLiteral("Asked for by hand."));
+    context.api.writeAudit(context.request, context.caller, QStringLiteral("backup made"), QString(),
+                           QStringLiteral("Asked for by hand."));
     return HttpResponse(backups.statusJson(), HttpResponse::StatusCode::Created);
+}
+
+} // namespace
+
+// The backup routes, in this order, all for
+// administrators while a backup manager is attached:
+//   GET  /api/backup    how the backups stand
+//   PUT  /api/backup    the schedule                  (needs the database)
+//   POST /api/backup    a backup made now; 201        (needs the database)
+// They sit in the api layer because the backup manager below them (server/db) may not know
+// the API.
+void ApiServer::registerBackupRoutes()
+{
+    // The manager's texts are written for the caller, and it logs its own failures.
+    const RouteAccess access = RouteAccess::administrators()
+                                   .refusingWith(QStringLiteral("Only an administrator may see to the backups."))
+                                   .checking([this](const ApiCaller &) -> GuardAnswer {
+                                       if (!backups)
+                                           return errorResponse(503, QStringLiteral("Backups are not available."));
+                                       return std::nullopt;
+                                   });
+    addRoute(kBackupPath, HttpMethod::Get, access, getBackup);
+    addRoute(kBackupPath, HttpMethod::Put, access.withBody().withDatabase(), putBackup);
+    addRoute(kBackupPath, HttpMethod::Post, access.withDatabase(), postBackup);
 }

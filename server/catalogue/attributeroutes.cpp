@@ -84,9 +84,7 @@ const CDBFieldTable<CDBRecord_Attribute> &AttributeChangeFields()
     return table;
 }
 
-} // namespace
-
-HttpResponse AttributeRoutes::getAttributes(const RouteContext &context)
+HttpResponse getAttributes(const RouteContext &context)
 {
     const QString table = queryItem(context.request, QStringLiteral("table"));
     const QString key = queryItem(context.request, QStringLiteral("key"));
@@ -125,7 +123,7 @@ HttpResponse AttributeRoutes::getAttributes(const RouteContext &context)
     return jsonAnswer(QJsonObject{{QStringLiteral("attributes"), list}});
 }
 
-HttpResponse AttributeRoutes::getAttributeNames(const RouteContext &context)
+HttpResponse getAttributeNames(const RouteContext &context)
 {
     const QString table = queryItem(context.request, QStringLiteral("table"));
     const QString group = queryItem(context.request, QStringLiteral("group"));
@@ -147,7 +145,7 @@ HttpResponse AttributeRoutes::getAttributeNames(const RouteContext &context)
     return jsonAnswer(QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(names)}});
 }
 
-HttpResponse AttributeRoutes::postAttribute(const RouteContext &context)
+HttpResponse postAttribute(const RouteContext &context)
 {
     CDBRecord_Attribute attribute;
     QString error;
@@ -182,7 +180,7 @@ HttpResponse AttributeRoutes::postAttribute(const RouteContext &context)
     return jsonAnswer(attributeJsonWithGroupName(attribute, groupName), HttpResponse::StatusCode::Created);
 }
 
-HttpResponse AttributeRoutes::putAttribute(const RouteContext &context)
+HttpResponse putAttribute(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_Attribute attribute;
@@ -209,7 +207,7 @@ HttpResponse AttributeRoutes::putAttribute(const RouteContext &context)
     return jsonAnswer(attributeJsonWithGroupName(attribute, groupName));
 }
 
-HttpResponse AttributeRoutes::deleteAttribute(const RouteContext &context)
+HttpResponse deleteAttribute(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_Attribute attribute;
@@ -224,6 +222,8 @@ HttpResponse AttributeRoutes::deleteAttribute(const RouteContext &context)
         return std::move(*failed);
     return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), id}});
 }
+
+} // namespace
 
 int findAttributeGroup(IDatabaseConnection &db, const QString &ownerTable, const QString &groupId, QString &groupName,
                        QString &error)
@@ -256,24 +256,25 @@ QJsonObject attributeJsonWithGroupName(const CDBRecord_Attribute &attribute, con
     return json;
 }
 
+// The attribute routes, in this order:
+//   GET    /api/attributes?table=parts|products&key=<owner ID>   the attributes of one owner
+//   GET    /api/attribute-names?table=parts|products[&group=<ID>] the names in use
+//   POST   /api/attributes                                       add an attribute
+//   PUT    /api/attributes/<id>                                  change name, value, description, group
+//   DELETE /api/attributes/<id>                                  delete an attribute
+// An attribute is guarded by its owner's collection: viewing needs its read right; adding,
+// changing and deleting all need its change right.
 void ApiServer::registerAttributeRoutes()
 {
     using Method = HttpMethod;
-    using Handler = HttpResponse (AttributeRoutes::*)(const RouteContext &);
-    const auto attribute = [](Handler handler) {
-        return GuardedHandler([handler](const RouteContext &context) { return (AttributeRoutes().*handler)(context); });
-    };
     // The owner table that the request names decides the area. A stored attribute is
     // looked up (404) before its owner's rights are asked.
     const QString owners = CDBRecord_Attribute::OwnerTables().join(QLatin1Char('|'));
     const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
-    addRoute(QStringLiteral("/api/attributes"), Method::Get, read, attribute(&AttributeRoutes::getAttributes));
-    addRoute(QStringLiteral("/api/attribute-names"), Method::Get, read, attribute(&AttributeRoutes::getAttributeNames));
-    addRoute(QStringLiteral("/api/attributes"), Method::Post, change.withBody(),
-             attribute(&AttributeRoutes::postAttribute));
-    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Put, change.withBody().withDatabase(),
-             attribute(&AttributeRoutes::putAttribute));
-    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Delete, change.withDatabase(),
-             attribute(&AttributeRoutes::deleteAttribute));
+    addRoute(QStringLiteral("/api/attributes"), Method::Get, read, getAttributes);
+    addRoute(QStringLiteral("/api/attribute-names"), Method::Get, read, getAttributeNames);
+    addRoute(QStringLiteral("/api/attributes"), Method::Post, change.withBody(), postAttribute);
+    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Put, change.withBody().withDatabase(), putAttribute);
+    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Delete, change.withDatabase(), deleteAttribute);
 }

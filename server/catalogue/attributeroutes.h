@@ -1,33 +1,11 @@
 #pragma once
 
-// The attribute routes, registered by ApiServer::registerAttributeRoutes in this order:
-//   GET    /api/attributes?table=parts|products&key=<owner ID>   the attributes of one owner
-//   GET    /api/attribute-names?table=parts|products[&group=<ID>] the names in use
-//   POST   /api/attributes                                       add an attribute
-//   PUT    /api/attributes/<id>                                  change name, value, description, group
-//   DELETE /api/attributes/<id>                                  delete an attribute
-// An attribute is guarded by its owner's collection: viewing needs its read right; adding,
-// changing and deleting all need its change right.
-
 #include "server/catalogue/attribute.h"
 
-#include "server/api/httpresponse.h"
 #include <QJsonObject>
 #include <QString>
 
 class IDatabaseConnection;
-class RouteContext;
-
-// The handlers of the routes above; the registrar declares each route's guards.
-class AttributeRoutes
-{
-public:
-    HttpResponse getAttributes(const RouteContext &context);
-    HttpResponse getAttributeNames(const RouteContext &context);
-    HttpResponse postAttribute(const RouteContext &context);
-    HttpResponse putAttribute(const RouteContext &context);
-    HttpResponse deleteAttribute(const RouteContext &context);
-};
 
 // The group's name, empty without a group. 0 found or no group, 1 no such group (also
 // for an owner table without attributes), 3 database error.

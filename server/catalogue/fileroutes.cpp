@@ -1,5 +1,3 @@
-#include "server/catalogue/fileroutes.h"
-
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
@@ -25,6 +23,11 @@
 #include <memory>
 
 namespace {
+
+// Files per list.
+constexpr int MaxListed = 1000;
+// The longest user name stored with a file.
+constexpr int MaxUserName = 200;
 
 const CDBFieldTable<CDBRecord_File> &FileChangeFields()
 {
@@ -71,38 +74,13 @@ QString answerKey(const IDatabaseConnection &database, const CDBRecord_File &fil
            + QString::fromUtf8(QJsonDocument(file.ToJson(false)).toJson(QJsonDocument::Compact));
 }
 
-} // namespace
-
+// The largest upload body: base64BodyBytes(maxFileBytes), at most 2147483647.
 qint64 fileUploadBodyBytes(int maxFileBytes)
 {
     return std::min<qint64>(base64BodyBytes(maxFileBytes), std::numeric_limits<int>::max());
 }
 
-void ApiServer::registerFileRoutes()
-{
-    using Method = HttpMethod;
-    using Handler = HttpResponse (FileRoutes::*)(const RouteContext &);
-    const auto files = [this](Handler handler) {
-        return GuardedHandler(
-            [this, handler](const RouteContext &context) { return (FileRoutes(config).*handler)(context); });
-    };
-    const QString collection = FileRoutes::path();
-    const QString one = collection + QStringLiteral("/<arg>");
-    // The owner table that the request (or the stored file) names decides the area; a stored
-    // file is looked up (404) before its owner's rights are asked.
-    const QString owners = CDBRecord_File::OwnerTables().join(QLatin1Char('|'));
-    const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
-    const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
-
-    addRoute(collection, Method::Get, read, files(&FileRoutes::getFiles));
-    addRoute(one, Method::Get, read.withDatabase(), files(&FileRoutes::getFile));
-    addRoute(collection, Method::Post, change.withBody(int(fileUploadBodyBytes(config.maxFileBytes))),
-             files(&FileRoutes::postFile));
-    addRoute(one, Method::Put, change.withBody().withDatabase(), files(&FileRoutes::putFile));
-    addRoute(one, Method::Delete, change.withDatabase(), files(&FileRoutes::deleteFile));
-}
-
-HttpResponse FileRoutes::getFiles(const RouteContext &context)
+HttpResponse getFiles(const RouteContext &context)
 {
     QString table;
     QString key;
@@ -113,11 +91,11 @@ HttpResponse FileRoutes::getFiles(const RouteContext &context)
         return std::move(*refused);
     return listAttachments<CDBRecord_File, CDBAccess_Files>(
         context, QStringLiteral("files"), table, key, MaxListed,
-        QJsonObject{{QStringLiteral("maxBytes"), config.maxFileBytes},
-                    {QStringLiteral("maxSize"), ByteSizeText(config.maxFileBytes)}});
+        QJsonObject{{QStringLiteral("maxBytes"), context.api.serverConfig().maxFileBytes},
+                    {QStringLiteral("maxSize"), ByteSizeText(context.api.serverConfig().maxFileBytes)}});
 }
 
-HttpResponse FileRoutes::getFile(const RouteContext &context)
+HttpResponse getFile(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_File file;
@@ -138,7 +116,7 @@ HttpResponse FileRoutes::getFile(const RouteContext &context)
     return HttpResponse(QByteArrayLiteral("application/json"), std::move(text));
 }
 
-HttpResponse FileRoutes::postFile(const RouteContext &context)
+HttpResponse postFile(const RouteContext &context)
 {
     CDBRecord_File file;
     QString error;
@@ -150,8 +128,8 @@ HttpResponse FileRoutes::postFile(const RouteContext &context)
     file.Description = file.Description.trimmed();
     if (file.MimeType.trimmed().isEmpty())
         file.MimeType = DefaultFileMimeType();
-    if (!file.Validate(error, config.maxFileBytes))
-        return errorResponse(file.Data.size() > config.maxFileBytes ? 413 : 400, error);
+    if (!file.Validate(error, context.api.serverConfig().maxFileBytes))
+        return errorResponse(file.Data.size() > context.api.serverConfig().maxFileBytes ? 413 : 400, error);
     if (GuardAnswer refused = context.permit(file.OwnerTable))
         return std::move(*refused);
     if (GuardAnswer refused = context.api.requireDatabase())
@@ -178,7 +156,7 @@ HttpResponse FileRoutes::postFile(const RouteContext &context)
     return HttpResponse(file.ToJson(false), HttpResponse::StatusCode::Created);
 }
 
-HttpResponse FileRoutes::putFile(const RouteContext &context)
+HttpResponse putFile(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_File file;
@@ -195,7 +173,7 @@ HttpResponse FileRoutes::putFile(const RouteContext &context)
     return HttpResponse(file.ToJson(false));
 }
 
-HttpResponse FileRoutes::deleteFile(const RouteContext &context)
+HttpResponse deleteFile(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_File file;
@@ -203,4 +181,32 @@ HttpResponse FileRoutes::deleteFile(const RouteContext &context)
         return std::move(*refused);
     return deleteAttachment<CDBAccess_Files>(context.database(), QStringLiteral("file"), id, file.OwnerTable,
                                              file.OwnerID);
+}
+
+} // namespace
+
+// The attached-file routes, in this order:
+//   GET    /api/files?table=&key=   the files of one record, without content,
+//                                   with the size limit as maxBytes and maxSize  (view)
+//   GET    /api/files/<id>          one file with its content                    (view)
+//   POST   /api/files               add a file                                   (change)
+//   PUT    /api/files/<id>          change its name and description              (change)
+//   DELETE /api/files/<id>          delete it                                    (change)
+// Rights are those of the owner table itself.
+void ApiServer::registerFileRoutes()
+{
+    using Method = HttpMethod;
+    const QString collection = QStringLiteral("/api/files");
+    const QString one = collection + QStringLiteral("/<arg>");
+    // The owner table that the request (or the stored file) names decides the area; a stored
+    // file is looked up (404) before its owner's rights are asked.
+    const QString owners = CDBRecord_File::OwnerTables().join(QLatin1Char('|'));
+    const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
+
+    addRoute(collection, Method::Get, read, getFiles);
+    addRoute(one, Method::Get, read.withDatabase(), getFile);
+    addRoute(collection, Method::Post, change.withBody(int(fileUploadBodyBytes(config.maxFileBytes))), postFile);
+    addRoute(one, Method::Put, change.withBody().withDatabase(), putFile);
+    addRoute(one, Method::Delete, change.withDatabase(), deleteFile);
 }

@@ -23,6 +23,11 @@
 
 namespace {
 
+// Records per icons request.
+constexpr int MaxIconKeys = 500;
+// Pictures per list.
+constexpr int MaxListed = 1000;
+
 const QString SayWhoseIcons = QStringLiteral("Say whose icons: { \"table\": \"parts\" (or products, "
                                              "assemblyTemplates, assemblies), \"keys\": [ IDs ] }.");
 
@@ -96,40 +101,9 @@ QString imagePermissionArea(const QString &ownerTable)
     return ApiServer::rightsAreaOf(ownerTable);
 }
 
-void ApiServer::registerImageRoutes()
-{
-    using Method = HttpMethod;
-    using Handler = HttpResponse (ImageRoutes::*)(const RouteContext &);
-    const auto images = [this](Handler handler) {
-        return GuardedHandler(
-            [this, handler](const RouteContext &context) { return (ImageRoutes(config).*handler)(context); });
-    };
-    const QString collection = ImageRoutes::path();
-    const QString one = collection + QStringLiteral("/<arg>");
-    // The owner table that the request (or the stored picture) names decides the area; a
-    // variant's pictures are its product's. A stored picture is looked up (404) before its
-    // owner's rights are asked.
-    QStringList areas;
-    for (const QString &table : CDBRecord_Image::OwnerTables()) {
-        if (!areas.contains(imagePermissionArea(table)))
-            areas.append(imagePermissionArea(table));
-    }
-    const RouteAccess read = RouteAccess::right(areas.join(QLatin1Char('|')), PermissionVerb::Read);
-    const RouteAccess change = RouteAccess::right(areas.join(QLatin1Char('|')), PermissionVerb::Change);
-    const RouteAccess readIcons =
-        RouteAccess::right(CDBRecord_Image::IconOwnerTables().join(QLatin1Char('|')), PermissionVerb::Read);
+namespace {
 
-    addRoute(collection, Method::Get, read, images(&ImageRoutes::getImages));
-    addRoute(collection + QStringLiteral("/icons"), Method::Post, readIcons.withBody(),
-             images(&ImageRoutes::postImageIcons));
-    addRoute(one, Method::Get, read.withDatabase(), images(&ImageRoutes::getImage));
-    addRoute(collection, Method::Post, change.withBody(int(imageUploadBodyBytes(config.maxImageBytes))),
-             images(&ImageRoutes::postImage));
-    addRoute(one, Method::Put, change.withBody().withDatabase(), images(&ImageRoutes::putImage));
-    addRoute(one, Method::Delete, change.withDatabase(), images(&ImageRoutes::deleteImage));
-}
-
-HttpResponse ImageRoutes::getImages(const RouteContext &context)
+HttpResponse getImages(const RouteContext &context)
 {
     QString table;
     QString key;
@@ -141,7 +115,7 @@ HttpResponse ImageRoutes::getImages(const RouteContext &context)
     return listAttachments<CDBRecord_Image, CDBAccess_Images>(context, QStringLiteral("images"), table, key, MaxListed);
 }
 
-HttpResponse ImageRoutes::postImageIcons(const RouteContext &context)
+HttpResponse postImageIcons(const RouteContext &context)
 {
     IconsBody body;
     QString error;
@@ -170,7 +144,7 @@ HttpResponse ImageRoutes::postImageIcons(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("icons"), icons}});
 }
 
-HttpResponse ImageRoutes::getImage(const RouteContext &context)
+HttpResponse getImage(const RouteContext &context)
 {
     CDBRecord_Image image;
     if (GuardAnswer refused = loadImage(context, true, image))
@@ -178,7 +152,7 @@ HttpResponse ImageRoutes::getImage(const RouteContext &context)
     return HttpResponse(image.ToJson(true));
 }
 
-HttpResponse ImageRoutes::postImage(const RouteContext &context)
+HttpResponse postImage(const RouteContext &context)
 {
     CDBRecord_Image image;
     QString error;
@@ -186,7 +160,7 @@ HttpResponse ImageRoutes::postImage(const RouteContext &context)
         return errorResponse(400, error);
     if (image.ImageID.isEmpty())
         image.ImageID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!image.Validate(error, config.maxImageBytes))
+    if (!image.Validate(error, context.api.serverConfig().maxImageBytes))
         return errorResponse(400, error);
     if (GuardAnswer refused = context.permit(imagePermissionArea(image.OwnerTable)))
         return std::move(*refused);
@@ -214,7 +188,7 @@ HttpResponse ImageRoutes::postImage(const RouteContext &context)
     return created(image.ToJson(false));
 }
 
-HttpResponse ImageRoutes::putImage(const RouteContext &context)
+HttpResponse putImage(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_Image image;
@@ -232,7 +206,7 @@ HttpResponse ImageRoutes::putImage(const RouteContext &context)
     return HttpResponse(image.ToJson(false));
 }
 
-HttpResponse ImageRoutes::deleteImage(const RouteContext &context)
+HttpResponse deleteImage(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_Image image;
@@ -240,4 +214,40 @@ HttpResponse ImageRoutes::deleteImage(const RouteContext &context)
         return std::move(*refused);
     return deleteAttachment<CDBAccess_Images>(context.database(), QStringLiteral("image"), id, image.OwnerTable,
                                               image.OwnerID);
+}
+
+} // namespace
+
+// The picture routes, in this order:
+//   GET    /api/images?table=&key=   the pictures of one record, without data   (view)
+//   POST   /api/images/icons         {"table", "keys"}: a thumbnail per record  (view the table)
+//   GET    /api/images/<id>          one picture with its data                   (view)
+//   POST   /api/images               add a picture                               (change)
+//   PUT    /api/images/<id>          change its name and description             (change)
+//   DELETE /api/images/<id>          delete it                                   (change)
+// Rights are those of imagePermissionArea(owner table), except on the icons route.
+void ApiServer::registerImageRoutes()
+{
+    using Method = HttpMethod;
+    const QString collection = QStringLiteral("/api/images");
+    const QString one = collection + QStringLiteral("/<arg>");
+    // The owner table that the request (or the stored picture) names decides the area; a
+    // variant's pictures are its product's. A stored picture is looked up (404) before its
+    // owner's rights are asked.
+    QStringList areas;
+    for (const QString &table : CDBRecord_Image::OwnerTables()) {
+        if (!areas.contains(imagePermissionArea(table)))
+            areas.append(imagePermissionArea(table));
+    }
+    const RouteAccess read = RouteAccess::right(areas.join(QLatin1Char('|')), PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(areas.join(QLatin1Char('|')), PermissionVerb::Change);
+    const RouteAccess readIcons =
+        RouteAccess::right(CDBRecord_Image::IconOwnerTables().join(QLatin1Char('|')), PermissionVerb::Read);
+
+    addRoute(collection, Method::Get, read, getImages);
+    addRoute(collection + QStringLiteral("/icons"), Method::Post, readIcons.withBody(), postImageIcons);
+    addRoute(one, Method::Get, read.withDatabase(), getImage);
+    addRoute(collection, Method::Post, change.withBody(int(imageUploadBodyBytes(config.maxImageBytes))), postImage);
+    addRoute(one, Method::Put, change.withBody().withDatabase(), putImage);
+    addRoute(one, Method::Delete, change.withDatabase(), deleteImage);
 }

@@ -217,20 +217,26 @@ bool readIntSetting(QSettings &settings, const QString &key, int &target, int mi
     return true;
 }
 
+namespace {
+
+// The words of the run modes, as read from the command line and shown in the status.
+const struct
+{
+    const char *word;
+    RunMode mode;
+} RunModeWords[] = {
+    {"console", RunMode::Console},
+    {"hidden", RunMode::Hidden},
+    {"service", RunMode::Service},
+    {"daemon", RunMode::Daemon},
+};
+
+} // namespace
+
 bool parseRunMode(const QString &text, ServerConfig &config)
 {
     const QString word = text.trimmed().toLower();
-    static const struct
-    {
-        const char *word;
-        RunMode mode;
-    } modes[] = {
-        {"console", RunMode::Console},
-        {"hidden", RunMode::Hidden},
-        {"service", RunMode::Service},
-        {"daemon", RunMode::Daemon},
-    };
-    for (const auto &entry : modes) {
+    for (const auto &entry : RunModeWords) {
         if (word == QLatin1String(entry.word)) {
             config.mode = entry.mode;
             return true;
@@ -241,15 +247,9 @@ bool parseRunMode(const QString &text, ServerConfig &config)
 
 QString runModeName(RunMode mode)
 {
-    switch (mode) {
-    case RunMode::Console:
-        return QStringLiteral("console");
-    case RunMode::Hidden:
-        return QStringLiteral("hidden");
-    case RunMode::Service:
-        return QStringLiteral("service");
-    case RunMode::Daemon:
-        return QStringLiteral("daemon");
+    for (const auto &entry : RunModeWords) {
+        if (entry.mode == mode)
+            return QString::fromLatin1(entry.word);
     }
     return QString();
 }

@@ -54,27 +54,9 @@ const CDBFieldTable<CMachineStatusBody> &MachineStatusBodyFields()
     return table;
 }
 
-void ApiServer::registerMachineRoutes()
-{
-    using Handler = HttpResponse (MachineRoutes::*)(const RouteContext &);
-    const auto machines = [](Handler handler) {
-        return GuardedHandler([handler](const RouteContext &context) { return (MachineRoutes().*handler)(context); });
-    };
-    const RouteAccess view = RouteAccess::right(machinesArea, PermissionVerb::Read);
-    addRoute(QStringLiteral("/api/machine-attribute-choices"), HttpMethod::Get, view.withDatabase(),
-             machines(&MachineRoutes::getMachineAttributeChoices));
-    // The time is put down for assemblies: their right after the machines'.
-    addRoute(QStringLiteral("/api/machine-time"), HttpMethod::Get,
-             view.andRight(QStringLiteral("assemblies"), PermissionVerb::Read).withDatabase(),
-             machines(&MachineRoutes::getMachineTime));
-    addRoute(QStringLiteral("/api/machines/<arg>/status"), HttpMethod::Put,
-             RouteAccess::right(machinesArea, PermissionVerb::Change).withBody().withDatabase(),
-             machines(&MachineRoutes::putMachineStatus));
-    addRoute(QStringLiteral("/api/machines/<arg>/status-history"), HttpMethod::Get, view.withDatabase(),
-             machines(&MachineRoutes::getMachineStatusHistory));
-}
+namespace {
 
-HttpResponse MachineRoutes::getMachineAttributeChoices(const RouteContext &context)
+HttpResponse getMachineAttributeChoices(const RouteContext &context)
 {
     IDatabaseConnection &db = context.database();
     QList<CMachineAttributeChoice> choices;
@@ -97,7 +79,7 @@ HttpResponse MachineRoutes::getMachineAttributeChoices(const RouteContext &conte
     return HttpResponse(QJsonObject{{QStringLiteral("names"), names}, {QStringLiteral("groups"), groupNames}});
 }
 
-HttpResponse MachineRoutes::getMachineTime(const RouteContext &context)
+HttpResponse getMachineTime(const RouteContext &context)
 {
     bool ok = false;
     const int year = queryItem(context, QStringLiteral("year")).toInt(&ok, 10);
@@ -122,7 +104,7 @@ HttpResponse MachineRoutes::getMachineTime(const RouteContext &context)
                                     {QStringLiteral("totalCost"), FormatCents(totalCents)}});
 }
 
-HttpResponse MachineRoutes::putMachineStatus(const RouteContext &context)
+HttpResponse putMachineStatus(const RouteContext &context)
 {
     const QString &id = context.argument();
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -149,7 +131,7 @@ HttpResponse MachineRoutes::putMachineStatus(const RouteContext &context)
     return HttpResponse(machine.ToJson());
 }
 
-HttpResponse MachineRoutes::getMachineStatusHistory(const RouteContext &context)
+HttpResponse getMachineStatusHistory(const RouteContext &context)
 {
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
@@ -178,4 +160,32 @@ HttpResponse MachineRoutes::getMachineStatusHistory(const RouteContext &context)
                                     {QStringLiteral("status"), machine.Status},
                                     {QStringLiteral("history"), history},
                                     {QStringLiteral("total"), total}});
+}
+
+} // namespace
+
+// The machine routes beside the generic record routes, in this order:
+//   GET /api/machine-attribute-choices      {"names": [{"name", "values"}], "groups": [names]}
+//                                           (view machines)
+//   GET /api/machine-time?year=             the machine time of a year: {"year", "rows",
+//                                           "totalHours", "totalCost"} (view machines, then
+//                                           view assemblies)
+//   PUT /api/machines/<id>/status           {"status", "reason"}: changes the status and
+//                                           writes its history row; answers the machine
+//                                           (change machines)
+//   GET /api/machines/<id>/status-history   ?limit= (1 to 1000, else 100): {"machineId",
+//                                           "status", "history" newest first, "total"}
+//                                           (view machines)
+void ApiServer::registerMachineRoutes()
+{
+    const RouteAccess view = RouteAccess::right(machinesArea, PermissionVerb::Read);
+    addRoute(QStringLiteral("/api/machine-attribute-choices"), HttpMethod::Get, view.withDatabase(),
+             getMachineAttributeChoices);
+    // The time is put down for assemblies: their right after the machines'.
+    addRoute(QStringLiteral("/api/machine-time"), HttpMethod::Get,
+             view.andRight(QStringLiteral("assemblies"), PermissionVerb::Read).withDatabase(), getMachineTime);
+    addRoute(QStringLiteral("/api/machines/<arg>/status"), HttpMethod::Put,
+             RouteAccess::right(machinesArea, PermissionVerb::Change).withBody().withDatabase(), putMachineStatus);
+    addRoute(QStringLiteral("/api/machines/<arg>/status-history"), HttpMethod::Get, view.withDatabase(),
+             getMachineStatusHistory);
 }

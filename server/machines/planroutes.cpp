@@ -63,34 +63,9 @@ bool ReadApplyTimesBody(const QJsonObject &json, CApplyTimesBody &body, QString 
     return ApplyTimesFields().ReadChecked(json, body, error);
 }
 
-void ApiServer::registerPlanRoutes()
-{
-    const auto plan = [this](HttpResponse (PlanRoutes::*handler)(const RouteContext &)) {
-        return GuardedHandler(
-            [this, handler](const RouteContext &context) { return (PlanRoutes(*this).*handler)(context); });
-    };
-    const QString base = QStringLiteral("/api/assembly-templates/<arg>/");
-    addRoute(base + QStringLiteral("reload-machine-attributes"), HttpMethod::Post,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Change).withDatabase(),
-             plan(&PlanRoutes::postReloadMachineAttributes));
-    addRoute(base + QStringLiteral("machine-options"), HttpMethod::Get,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Read).withDatabase(),
-             plan(&PlanRoutes::getMachineOptions));
-    addRoute(base + QStringLiteral("plan-assembly"), HttpMethod::Post,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Add)
-                 .andRight(TemplatesArea, PermissionVerb::Read)
-                 .withBody()
-                 .withDatabase(),
-             plan(&PlanRoutes::postPlanAssembly));
-    addRoute(base + QStringLiteral("apply-times"), HttpMethod::Post,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Change).withBody().withDatabase(),
-             plan(&PlanRoutes::postApplyTimes));
-    addRoute(base + QStringLiteral("builds"), HttpMethod::Get,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Read).withDatabase(),
-             plan(&PlanRoutes::getTemplateBuilds));
-}
+namespace {
 
-HttpResponse PlanRoutes::postReloadMachineAttributes(const RouteContext &context)
+HttpResponse postReloadMachineAttributes(const RouteContext &context)
 {
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
@@ -128,7 +103,7 @@ HttpResponse PlanRoutes::postReloadMachineAttributes(const RouteContext &context
     });
 }
 
-HttpResponse PlanRoutes::getMachineOptions(const RouteContext &context)
+HttpResponse getMachineOptions(const RouteContext &context)
 {
     const QString &id = context.argument();
     const QUrlQuery query = context.request.query();
@@ -155,7 +130,7 @@ HttpResponse PlanRoutes::getMachineOptions(const RouteContext &context)
     }
 }
 
-HttpResponse PlanRoutes::postPlanAssembly(const RouteContext &context)
+HttpResponse postPlanAssembly(const RouteContext &context)
 {
     CPlanAssemblyBody body;
     QString error;
@@ -185,7 +160,7 @@ HttpResponse PlanRoutes::postPlanAssembly(const RouteContext &context)
     return HttpResponse(answer, HttpResponse::StatusCode::Created);
 }
 
-HttpResponse PlanRoutes::postApplyTimes(const RouteContext &context)
+HttpResponse postApplyTimes(const RouteContext &context)
 {
     const QString &id = context.argument();
     CApplyTimesBody body;
@@ -212,7 +187,7 @@ HttpResponse PlanRoutes::postApplyTimes(const RouteContext &context)
         QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("suggestion"), applied.ToJson()}});
 }
 
-HttpResponse PlanRoutes::getTemplateBuilds(const RouteContext &context)
+HttpResponse getTemplateBuilds(const RouteContext &context)
 {
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
@@ -243,4 +218,44 @@ HttpResponse PlanRoutes::getTemplateBuilds(const RouteContext &context)
         {QStringLiteral("wasteSummary"), WasteOfBuildsText(builds)},
         {QStringLiteral("summary"), builds.SummaryText()},
     });
+}
+
+} // namespace
+
+// The planning routes of an assembly template, in this order:
+//   POST /api/assembly-templates/<id>/reload-machine-attributes  the parts' machine
+//        requirements that the template lacks added to it: {"added", "notes", "notAsked",
+//        "message"} (change assemblyTemplates)
+//   GET  /api/assembly-templates/<id>/machine-options  ?quantity= (1 to 9999, 1 when left
+//        out): the cost of that many builds on each machine model (view assemblyTemplates)
+//   POST /api/assembly-templates/<id>/plan-assembly  {"name", "quantity" (text or number),
+//        "machineModel"}: a planned assembly with its needs and required attributes, and the
+//        cheapest fitting machine of the model put down at the template's times; 201 with the
+//        assembly, "machineId", "machineName" and "message" (add assemblies, then view
+//        assemblyTemplates)
+//   POST /api/assembly-templates/<id>/apply-times  {"machineModel"}: the times the builds
+//        suggest for the model written into the template: {"message", "suggestion"} (change
+//        assemblyTemplates)
+//   GET  /api/assembly-templates/<id>/builds  what the template's builds took against the
+//        plan: {"builds", "pieces", "perPiece", "plannedPerPiece", "suggestions", "waste",
+//        "wasteSummary", "summary"} (view assemblyTemplates)
+// The caller and its rights are settled before a body is read: nobody has the server parse
+// what they send before that.
+void ApiServer::registerPlanRoutes()
+{
+    const QString base = QStringLiteral("/api/assembly-templates/<arg>/");
+    addRoute(base + QStringLiteral("reload-machine-attributes"), HttpMethod::Post,
+             RouteAccess::right(TemplatesArea, PermissionVerb::Change).withDatabase(), postReloadMachineAttributes);
+    addRoute(base + QStringLiteral("machine-options"), HttpMethod::Get,
+             RouteAccess::right(TemplatesArea, PermissionVerb::Read).withDatabase(), getMachineOptions);
+    addRoute(base + QStringLiteral("plan-assembly"), HttpMethod::Post,
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Add)
+                 .andRight(TemplatesArea, PermissionVerb::Read)
+                 .withBody()
+                 .withDatabase(),
+             postPlanAssembly);
+    addRoute(base + QStringLiteral("apply-times"), HttpMethod::Post,
+             RouteAccess::right(TemplatesArea, PermissionVerb::Change).withBody().withDatabase(), postApplyTimes);
+    addRoute(base + QStringLiteral("builds"), HttpMethod::Get,
+             RouteAccess::right(TemplatesArea, PermissionVerb::Read).withDatabase(), getTemplateBuilds);
 }

@@ -49,37 +49,7 @@ HttpResponse answered(GuardAnswer &&answer)
     return std::move(*answer);
 }
 
-} // namespace
-
-void AdditionRoutes::Register(ApiServer &api)
-{
-    using Handler = HttpResponse (AdditionRoutes::*)(const RouteContext &);
-    const auto addition = [&api](Handler handler) {
-        return ApiServer::GuardedHandler(
-            [&api, handler](const RouteContext &context) { return (AdditionRoutes(api).*handler)(context); });
-    };
-    const QString assemblies = QStringLiteral("assemblies");
-    const QString jobs = QStringLiteral("jobs");
-    api.addRoute(
-        QStringLiteral("/api/jobs/<arg>/candidates"), HttpMethod::Get,
-        RouteAccess::right(jobs, PermissionVerb::Read).andRight(assemblies, PermissionVerb::Read).withDatabase(),
-        addition(&AdditionRoutes::getJobCandidates));
-    // Moving assemblies changes them, not the job: the job is only read.
-    api.addRoute(QStringLiteral("/api/jobs/<arg>/add-assemblies"), HttpMethod::Post,
-                 RouteAccess::right(assemblies, PermissionVerb::Change)
-                     .andRight(jobs, PermissionVerb::Read)
-                     .withBody()
-                     .withDatabase(),
-                 addition(&AdditionRoutes::postJobAddAssemblies));
-    api.addRoute(QStringLiteral("/api/assembly-templates/<arg>/add-parts"), HttpMethod::Post,
-                 RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Change)
-                     .andRight(QStringLiteral("parts"), PermissionVerb::Read)
-                     .withBody()
-                     .withDatabase(),
-                 addition(&AdditionRoutes::postTemplateAddParts));
-}
-
-HttpResponse AdditionRoutes::getJobCandidates(const RouteContext &context)
+HttpResponse getJobCandidates(const RouteContext &context)
 {
     const QString &jobId = context.argument();
     const QString filter =
@@ -111,7 +81,7 @@ HttpResponse AdditionRoutes::getJobCandidates(const RouteContext &context)
                                     {QStringLiteral("fitting"), count}});
 }
 
-HttpResponse AdditionRoutes::postJobAddAssemblies(const RouteContext &context)
+HttpResponse postJobAddAssemblies(const RouteContext &context)
 {
     const QString &jobId = context.argument();
     ChosenBody body;
@@ -133,7 +103,7 @@ HttpResponse AdditionRoutes::postJobAddAssemblies(const RouteContext &context)
                                     {KeyMessage, AddedToJobMessage(names)}});
 }
 
-HttpResponse AdditionRoutes::postTemplateAddParts(const RouteContext &context)
+HttpResponse postTemplateAddParts(const RouteContext &context)
 {
     const QString &templateId = context.argument();
     ChosenBody body;
@@ -152,4 +122,29 @@ HttpResponse AdditionRoutes::postTemplateAddParts(const RouteContext &context)
                                     {KeyAdded, QJsonArray::fromStringList(added.added)},
                                     {QStringLiteral("existed"), QJsonArray::fromStringList(added.existed)},
                                     {KeyMessage, AddedToTemplateMessage(added)}});
+}
+
+} // namespace
+
+void registerAdditionRoutes(ApiServer &api)
+{
+    const QString assemblies = QStringLiteral("assemblies");
+    const QString jobs = QStringLiteral("jobs");
+    api.addRoute(
+        QStringLiteral("/api/jobs/<arg>/candidates"), HttpMethod::Get,
+        RouteAccess::right(jobs, PermissionVerb::Read).andRight(assemblies, PermissionVerb::Read).withDatabase(),
+        getJobCandidates);
+    // Moving assemblies changes them, not the job: the job is only read.
+    api.addRoute(QStringLiteral("/api/jobs/<arg>/add-assemblies"), HttpMethod::Post,
+                 RouteAccess::right(assemblies, PermissionVerb::Change)
+                     .andRight(jobs, PermissionVerb::Read)
+                     .withBody()
+                     .withDatabase(),
+                 postJobAddAssemblies);
+    api.addRoute(QStringLiteral("/api/assembly-templates/<arg>/add-parts"), HttpMethod::Post,
+                 RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Change)
+                     .andRight(QStringLiteral("parts"), PermissionVerb::Read)
+                     .withBody()
+                     .withDatabase(),
+                 postTemplateAddParts);
 }

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "server/api/httpresponse.h"
-#include "server/api/routefamily.h"
-
 class ApiServer;
-class RouteContext;
 
 // Adding records in numbers, registered by ApiServer::registerAssemblyRoutes:
 //   GET  /api/jobs/<id>/candidates?filter=       the assemblies that may join the job, whose
@@ -18,14 +14,4 @@ class RouteContext;
 //                                                each, all or none: {"templateId", "added",
 //                                                "existed", "message"} (change
 //                                                assemblyTemplates, view parts)
-class AdditionRoutes : public ApiRouteFamily
-{
-public:
-    using ApiRouteFamily::ApiRouteFamily;
-
-    static void Register(ApiServer &api);
-
-    HttpResponse getJobCandidates(const RouteContext &context);
-    HttpResponse postJobAddAssemblies(const RouteContext &context);
-    HttpResponse postTemplateAddParts(const RouteContext &context);
-};
+void registerAdditionRoutes(ApiServer &api);

@@ -1,5 +1,3 @@
-#include "server/production/assemblyroutes.h"
-
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/guards.h"
@@ -75,52 +73,7 @@ const CDBFieldTable<SubstituteBody> &SubstituteFields()
     return table;
 }
 
-} // namespace
-
-void ApiServer::registerAssemblyRoutes()
-{
-    const auto assembly = [this](HttpResponse (AssemblyRoutes::*handler)(const RouteContext &)) {
-        return GuardedHandler(
-            [this, handler](const RouteContext &context) { return (AssemblyRoutes(*this).*handler)(context); });
-    };
-    addRoute(QStringLiteral("/api/assembly-templates/<arg>/cost"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Read).withDatabase(),
-             assembly(&AssemblyRoutes::getTemplateCost));
-    addRoute(QStringLiteral("/api/assemblies/<arg>/parts"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read).withDatabase(),
-             assembly(&AssemblyRoutes::getAssemblyParts));
-    // The lots are stock: their right too, before the database.
-    addRoute(QStringLiteral("/api/assemblies/<arg>/lots"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read)
-                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Read)
-                 .withDatabase(),
-             assembly(&AssemblyRoutes::getAssemblyLots));
-    addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).withBody().withDatabase(),
-             assembly(&AssemblyRoutes::postSubstitute));
-    // Reserving and releasing set stock aside and give it back: its right too.
-    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
-                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
-    addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post,
-             step.withBodyUnlessBlank().withDatabase(), assembly(&AssemblyRoutes::postReserve));
-    addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(),
-             assembly(&AssemblyRoutes::postRelease));
-    addRoute(QStringLiteral("/api/assemblies/<arg>/build"), HttpMethod::Post, step.withBody().withDatabase(),
-             assembly(&AssemblyRoutes::postBuild));
-    const QString costing = QStringLiteral("/api/assembly-costing");
-    addRoute(costing, HttpMethod::Get, RouteAccess::loggedIn().withDatabase(), assembly(&AssemblyRoutes::getCosting));
-    // Who may change it is settled before the body and the database are looked at.
-    addRoute(costing, HttpMethod::Put,
-             RouteAccess::administrators()
-                 .refusingWith(QStringLiteral("Only an administrator may change how assemblies are costed."))
-                 .withBody()
-                 .withDatabase(),
-             assembly(&AssemblyRoutes::putCosting));
-    AdditionRoutes::Register(*this);
-    JobRoutes::registerOn(*this);
-}
-
-HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
+HttpResponse getTemplateCost(const RouteContext &context)
 {
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
@@ -142,7 +95,7 @@ HttpResponse AssemblyRoutes::getTemplateCost(const RouteContext &context)
     return HttpResponse(answer);
 }
 
-HttpResponse AssemblyRoutes::getAssemblyLots(const RouteContext &context)
+HttpResponse getAssemblyLots(const RouteContext &context)
 {
     const QString &id = context.argument();
     QList<CDBLotChoice> choices;
@@ -160,7 +113,7 @@ HttpResponse AssemblyRoutes::getAssemblyLots(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("assemblyId"), id}, {QStringLiteral("parts"), parts}});
 }
 
-HttpResponse AssemblyRoutes::assemblyView(const RouteContext &context)
+HttpResponse assemblyView(const RouteContext &context)
 {
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
@@ -188,8 +141,7 @@ HttpResponse AssemblyRoutes::assemblyView(const RouteContext &context)
     return HttpResponse(answer);
 }
 
-HttpResponse AssemblyRoutes::stepAnswer(const RouteContext &context, int result, const QString &error,
-                                        const QString &warning)
+HttpResponse stepAnswer(const RouteContext &context, int result, const QString &error, const QString &warning)
 {
     switch (result) {
     case CheckedWrite::Done:
@@ -204,12 +156,12 @@ HttpResponse AssemblyRoutes::stepAnswer(const RouteContext &context, int result,
     }
 }
 
-HttpResponse AssemblyRoutes::getAssemblyParts(const RouteContext &context)
+HttpResponse getAssemblyParts(const RouteContext &context)
 {
     return assemblyView(context);
 }
 
-HttpResponse AssemblyRoutes::postSubstitute(const RouteContext &context)
+HttpResponse postSubstitute(const RouteContext &context)
 {
     const QString &id = context.argument();
     SubstituteBody body;
@@ -219,7 +171,7 @@ HttpResponse AssemblyRoutes::postSubstitute(const RouteContext &context)
     return stepAnswer(context, result, error, QStringLiteral("substituting a part of assembly %1 failed").arg(id));
 }
 
-HttpResponse AssemblyRoutes::postReserve(const RouteContext &context)
+HttpResponse postReserve(const RouteContext &context)
 {
     const QString &id = context.argument();
     QString error;
@@ -229,7 +181,7 @@ HttpResponse AssemblyRoutes::postReserve(const RouteContext &context)
     return stepAnswer(context, result, error, QStringLiteral("reserve of assembly %1 failed").arg(id));
 }
 
-HttpResponse AssemblyRoutes::postRelease(const RouteContext &context)
+HttpResponse postRelease(const RouteContext &context)
 {
     const QString &id = context.argument();
     QString error;
@@ -237,7 +189,7 @@ HttpResponse AssemblyRoutes::postRelease(const RouteContext &context)
     return stepAnswer(context, result, error, QStringLiteral("release of assembly %1 failed").arg(id));
 }
 
-HttpResponse AssemblyRoutes::postBuild(const RouteContext &context)
+HttpResponse postBuild(const RouteContext &context)
 {
     const QString &id = context.argument();
     const QStringList locations = ReadLotLocations(context.body);
@@ -247,7 +199,7 @@ HttpResponse AssemblyRoutes::postBuild(const RouteContext &context)
     return stepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));
 }
 
-HttpResponse AssemblyRoutes::getCosting(const RouteContext &context)
+HttpResponse getCosting(const RouteContext &context)
 {
     CDBAssemblyCosting costing;
     QString error;
@@ -259,7 +211,7 @@ HttpResponse AssemblyRoutes::getCosting(const RouteContext &context)
     return HttpResponse(AssemblyCostingToJson(costing));
 }
 
-HttpResponse AssemblyRoutes::putCosting(const RouteContext &context)
+HttpResponse putCosting(const RouteContext &context)
 {
     CDBAssemblyCosting costing;
     QString error;
@@ -279,11 +231,68 @@ HttpResponse AssemblyRoutes::putCosting(const RouteContext &context)
                                                      : QStringLiteral("not averaged into the part");
     const QString lots =
         costing.chooseLots ? QStringLiteral("may be chosen by hand") : QStringLiteral("are picked by the server");
-    api.writeAudit(context.request, context.caller, QStringLiteral("assembly costing changed"), QString(),
-                   QStringLiteral("Parts at %1; the made part %2; lots %3.").arg(parts, madePart, lots));
+    context.api.writeAudit(context.request, context.caller, QStringLiteral("assembly costing changed"), QString(),
+                           QStringLiteral("Parts at %1; the made part %2; lots %3.").arg(parts, madePart, lots));
     qCInfo(lcApi).noquote() << QStringLiteral("assembly costing changed by %1: parts at %2, made part %3")
                                    .arg(context.caller.userName.isEmpty() ? QStringLiteral("the administrator")
                                                                           : context.caller.userName,
                                         parts, madePart);
     return HttpResponse(AssemblyCostingToJson(costing));
+}
+
+} // namespace
+
+// The routes of assemblies and templates beside their record routes, in this order:
+//   GET /api/assembly-templates/<id>/cost  one build: its lines with what is free and their
+//                                          costs, what it makes (view assemblyTemplates)
+//   GET  /api/assemblies/<id>/parts        the assembly view: the assembly with what it
+//                                          makes, its lines and costs (view assemblies)
+//   GET /api/assemblies/<id>/lots          the lots each need of a planned assembly can come
+//                                          from, with the suggested amounts (view assemblies
+//                                          and partInventory)
+//   POST /api/assemblies/<id>/substitute   {"partId", "substituteId"}: a line switched to a
+//                                          substitute or back (change assemblies)
+//   POST /api/assemblies/<id>/reserve      optional {"lots": [{"inventoryId", "quantity"}]}
+//   POST /api/assemblies/<id>/release      (change assemblies and partInventory); each answers
+//   POST /api/assemblies/<id>/build        the assembly view; a build takes {"location1" ..
+//                                          "location4"} for the lots it makes
+//   GET /api/assembly-costing              how assemblies are costed: {"averagePartCost",
+//                                          "averageIntoPart", "chooseLots"} (logged in)
+//   PUT /api/assembly-costing              any of those flags; the others keep theirs
+//                                          (administrators)
+void ApiServer::registerAssemblyRoutes()
+{
+    addRoute(QStringLiteral("/api/assembly-templates/<arg>/cost"), HttpMethod::Get,
+             RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Read).withDatabase(),
+             getTemplateCost);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/parts"), HttpMethod::Get,
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read).withDatabase(), getAssemblyParts);
+    // The lots are stock: their right too, before the database.
+    addRoute(QStringLiteral("/api/assemblies/<arg>/lots"), HttpMethod::Get,
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read)
+                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Read)
+                 .withDatabase(),
+             getAssemblyLots);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).withBody().withDatabase(),
+             postSubstitute);
+    // Reserving and releasing set stock aside and give it back: its right too.
+    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
+                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post,
+             step.withBodyUnlessBlank().withDatabase(), postReserve);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(), postRelease);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/build"), HttpMethod::Post, step.withBody().withDatabase(),
+             postBuild);
+    const QString costing = QStringLiteral("/api/assembly-costing");
+    addRoute(costing, HttpMethod::Get, RouteAccess::loggedIn().withDatabase(), getCosting);
+    // Who may change it is settled before the body and the database are looked at.
+    addRoute(costing, HttpMethod::Put,
+             RouteAccess::administrators()
+                 .refusingWith(QStringLiteral("Only an administrator may change how assemblies are costed."))
+                 .withBody()
+                 .withDatabase(),
+             putCosting);
+    registerAdditionRoutes(*this);
+    JobRoutes::registerOn(*this);
 }

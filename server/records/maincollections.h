@@ -1,11 +1,11 @@
 #pragma once
 
+#include "server/records/collectiontexts.h"
 #include "server/records/recordtypes.h"
 
 #include <QString>
 
 #include <tuple>
-#include <type_traits>
 
 // One main record collection as a type: R its record class, A its data access.
 template <typename R, typename A>
@@ -20,9 +20,7 @@ template <typename R, typename A>
 struct CMainCollectionEntry
 {
     using Collection = CMainCollection<R, A>;
-    QString Path;         // "/api/parts"
-    QString JsonKey;      // "parts"
-    QString SingularName; // "part"
+    CCollectionTexts Texts;
 };
 
 // Every main record collection, in the order their routes are registered. The type of the
@@ -36,56 +34,39 @@ inline auto MainCollectionEntries()
     using MachineGroups = CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>;
 
     return std::make_tuple(
-        CMainCollectionEntry<CDBRecord_Part, CDBAccess_Parts>{QStringLiteral("/api/parts"), QStringLiteral("parts"),
-                                                              QStringLiteral("part")},
-        CMainCollectionEntry<CDBRecord_Category, CDBAccess_Categories>{QStringLiteral("/api/categories"),
-                                                                       QStringLiteral("categories"),
-                                                                       QStringLiteral("category")},
-        CMainCollectionEntry<CDBRecord_PartAttributeGroup, PartGroups>{QStringLiteral("/api/part-attribute-groups"),
-                                                                       QStringLiteral("partAttributeGroups"),
-                                                                       QStringLiteral("part attribute group")},
+        CMainCollectionEntry<CDBRecord_Part, CDBAccess_Parts>{{QStringLiteral("parts"), QStringLiteral("part")}},
+        CMainCollectionEntry<CDBRecord_Category, CDBAccess_Categories>{
+            {QStringLiteral("categories"), QStringLiteral("category")}},
+        CMainCollectionEntry<CDBRecord_PartAttributeGroup, PartGroups>{
+            {QStringLiteral("partAttributeGroups"), QStringLiteral("part attribute group")}},
         CMainCollectionEntry<CDBRecord_ProductAttributeGroup, ProductGroups>{
-            QStringLiteral("/api/product-attribute-groups"), QStringLiteral("productAttributeGroups"),
-            QStringLiteral("product attribute group")},
+            {QStringLiteral("productAttributeGroups"), QStringLiteral("product attribute group")}},
         CMainCollectionEntry<CDBRecord_MachineAttributeGroup, MachineGroups>{
-            QStringLiteral("/api/machine-attribute-groups"), QStringLiteral("machineAttributeGroups"),
-            QStringLiteral("machine attribute group")},
+            {QStringLiteral("machineAttributeGroups"), QStringLiteral("machine attribute group")}},
         CMainCollectionEntry<CDBRecord_ManufacturerPartNumber, CDBAccess_ManufacturerPartNumbers>{
-            QStringLiteral("/api/manufacturer-part-numbers"), QStringLiteral("manufacturerPartNumbers"),
-            QStringLiteral("manufacturer part number")},
-        CMainCollectionEntry<CDBRecord_Manufacturer, CDBAccess_Manufacturers>{QStringLiteral("/api/manufacturers"),
-                                                                              QStringLiteral("manufacturers"),
-                                                                              QStringLiteral("manufacturer")},
-        CMainCollectionEntry<CDBRecord_Customer, CDBAccess_Customers>{QStringLiteral("/api/customers"),
-                                                                      QStringLiteral("customers"),
-                                                                      QStringLiteral("customer")},
-        CMainCollectionEntry<CDBRecord_Supplier, CDBAccess_Suppliers>{QStringLiteral("/api/suppliers"),
-                                                                      QStringLiteral("suppliers"),
-                                                                      QStringLiteral("supplier")},
-        CMainCollectionEntry<CDBRecord_MachineGroup, CDBAccess_MachineGroups>{QStringLiteral("/api/machine-groups"),
-                                                                              QStringLiteral("machineGroups"),
-                                                                              QStringLiteral("machine group")},
-        CMainCollectionEntry<CDBRecord_Machine, CDBAccess_Machines>{QStringLiteral("/api/machines"),
-                                                                    QStringLiteral("machines"),
-                                                                    QStringLiteral("machine")},
+            {QStringLiteral("manufacturerPartNumbers"), QStringLiteral("manufacturer part number")}},
+        CMainCollectionEntry<CDBRecord_Manufacturer, CDBAccess_Manufacturers>{
+            {QStringLiteral("manufacturers"), QStringLiteral("manufacturer")}},
+        CMainCollectionEntry<CDBRecord_Customer, CDBAccess_Customers>{
+            {QStringLiteral("customers"), QStringLiteral("customer")}},
+        CMainCollectionEntry<CDBRecord_Supplier, CDBAccess_Suppliers>{
+            {QStringLiteral("suppliers"), QStringLiteral("supplier")}},
+        CMainCollectionEntry<CDBRecord_MachineGroup, CDBAccess_MachineGroups>{
+            {QStringLiteral("machineGroups"), QStringLiteral("machine group")}},
+        CMainCollectionEntry<CDBRecord_Machine, CDBAccess_Machines>{
+            {QStringLiteral("machines"), QStringLiteral("machine")}},
         // The orders come between machines and waste types, as their area is built.
-        CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{QStringLiteral("/api/waste-types"),
-                                                                        QStringLiteral("wasteTypes"),
-                                                                        QStringLiteral("waste type")},
+        CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{
+            {QStringLiteral("wasteTypes"), QStringLiteral("waste type")}},
         CMainCollectionEntry<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{
-            QStringLiteral("/api/assembly-templates"), QStringLiteral("assemblyTemplates"),
-            QStringLiteral("assembly template")},
-        CMainCollectionEntry<CDBRecord_Job, CDBAccess_Jobs>{QStringLiteral("/api/jobs"), QStringLiteral("jobs"),
-                                                            QStringLiteral("job")},
-        CMainCollectionEntry<CDBRecord_JobTemplate, CDBAccess_JobTemplates>{QStringLiteral("/api/job-templates"),
-                                                                            QStringLiteral("jobTemplates"),
-                                                                            QStringLiteral("job template")},
-        CMainCollectionEntry<CDBRecord_Assembly, CDBAccess_Assemblies>{QStringLiteral("/api/assemblies"),
-                                                                       QStringLiteral("assemblies"),
-                                                                       QStringLiteral("assembly")},
-        CMainCollectionEntry<CDBRecord_Product, CDBAccess_Products>{QStringLiteral("/api/products"),
-                                                                    QStringLiteral("products"),
-                                                                    QStringLiteral("product")});
+            {QStringLiteral("assemblyTemplates"), QStringLiteral("assembly template")}},
+        CMainCollectionEntry<CDBRecord_Job, CDBAccess_Jobs>{{QStringLiteral("jobs"), QStringLiteral("job")}},
+        CMainCollectionEntry<CDBRecord_JobTemplate, CDBAccess_JobTemplates>{
+            {QStringLiteral("jobTemplates"), QStringLiteral("job template")}},
+        CMainCollectionEntry<CDBRecord_Assembly, CDBAccess_Assemblies>{
+            {QStringLiteral("assemblies"), QStringLiteral("assembly")}},
+        CMainCollectionEntry<CDBRecord_Product, CDBAccess_Products>{
+            {QStringLiteral("products"), QStringLiteral("product")}});
 }
 
 // The main collections as one type: std::tuple<CMainCollectionEntry<R, A>...>.
@@ -96,10 +77,7 @@ using CMainCollectionEntries = decltype(MainCollectionEntries());
 template <typename Visit>
 void forEachMainCollection(Visit &&visit)
 {
-    std::apply(
-        [&visit](const auto &...entry) {
-            (visit(typename std::decay_t<decltype(entry)>::Collection{}, entry.Path, entry.JsonKey, entry.SingularName),
-             ...);
-        },
-        MainCollectionEntries());
+    forEachCollectionEntry(MainCollectionEntries(), [&visit](auto collection, const CCollectionTexts &texts) {
+        visit(collection, texts.Path, texts.JsonKey, texts.SingularName);
+    });
 }

@@ -12,12 +12,12 @@
 #include "server/production/jobtemplate.h"
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
+#include "server/records/collectiontexts.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <tuple>
-#include <type_traits>
 
 // One owned record collection as a type: R its record class, A its data access.
 template <typename R, typename A>
@@ -27,14 +27,9 @@ struct COwnedCollection
     using Access = A;
 };
 
-// What the routes and the registry of collections know of one owned collection besides its
-// types. Its table, and so its owners, come from its data access's table description.
-struct COwnedCollectionTexts
-{
-    QString Path;         // "/api/addresses"
-    QString JsonKey;      // the key of the list answer
-    QString SingularName; // one record in messages and log lines
-};
+// An owned collection's texts; its table, and so its owners, come from its data access's
+// table description.
+using COwnedCollectionTexts = CCollectionTexts;
 
 // One line of the registry of owned collections: the collection's types and its texts.
 template <typename R, typename A>
@@ -50,43 +45,32 @@ struct COwnedCollectionEntry
 // one list. The order and job types join after the machine types as their areas are built.
 inline auto OwnedCollectionEntries()
 {
-    return std::make_tuple(
-        COwnedCollectionEntry<CDBRecord_Address, CDBAccess_Addresses>{
-            {QStringLiteral("/api/addresses"), QStringLiteral("addresses"), QStringLiteral("address")}},
-        COwnedCollectionEntry<CDBRecord_Contact, CDBAccess_Contacts>{
-            {QStringLiteral("/api/contacts"), QStringLiteral("contacts"), QStringLiteral("contact")}},
-        COwnedCollectionEntry<CDBRecord_ProductPart, CDBAccess_ProductParts>{
-            {QStringLiteral("/api/product-parts"), QStringLiteral("productParts"), QStringLiteral("product part")}},
-        COwnedCollectionEntry<CDBRecord_PartSupplier, CDBAccess_PartSuppliers>{{QStringLiteral("/api/part-suppliers"),
-                                                                                QStringLiteral("partSuppliers"),
-                                                                                QStringLiteral("supplier of a part")}},
-        COwnedCollectionEntry<CDBRecord_ProductSupplier, CDBAccess_ProductSuppliers>{
-            {QStringLiteral("/api/product-suppliers"), QStringLiteral("productSuppliers"),
-             QStringLiteral("supplier of a product")}},
-        COwnedCollectionEntry<CDBRecord_ProductVariant, CDBAccess_ProductVariants>{
-            {QStringLiteral("/api/product-variants"), QStringLiteral("productVariants"),
-             QStringLiteral("variant of a product")}},
-        COwnedCollectionEntry<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{
-            {QStringLiteral("/api/product-components"), QStringLiteral("productComponents"),
-             QStringLiteral("product in a product")}},
-        COwnedCollectionEntry<CDBRecord_JobTemplateLine, CDBAccess_JobTemplateLines>{
-            {QStringLiteral("/api/job-template-lines"), QStringLiteral("jobTemplateLines"),
-             QStringLiteral("assembly of a job template")}},
-        COwnedCollectionEntry<CDBRecord_AssemblyOutput, CDBAccess_AssemblyOutputs>{
-            {QStringLiteral("/api/assembly-template-outputs"), QStringLiteral("assemblyTemplateOutputs"),
-             QStringLiteral("made part")}},
-        COwnedCollectionEntry<CDBRecord_AssemblySubstitute, CDBAccess_AssemblySubstitutes>{
-            {QStringLiteral("/api/assembly-template-substitutes"), QStringLiteral("assemblyTemplateSubstitutes"),
-             QStringLiteral("substitute")}},
-        COwnedCollectionEntry<CDBRecord_AssemblyTemplatePart, CDBAccess_AssemblyTemplateParts>{
-            {QStringLiteral("/api/assembly-template-parts"), QStringLiteral("assemblyTemplateParts"),
-             QStringLiteral("template part")}},
-        COwnedCollectionEntry<CDBRecord_MachineGroupAttribute, CDBAccess_MachineGroupAttributes>{
-            {QStringLiteral("/api/machine-group-attributes"), QStringLiteral("machineGroupAttributes"),
-             QStringLiteral("group attribute")}},
-        COwnedCollectionEntry<CDBRecord_MachineAttribute, CDBAccess_MachineAttributes>{
-            {QStringLiteral("/api/machine-attributes"), QStringLiteral("machineAttributes"),
-             QStringLiteral("machine attribute")}});
+    return std::make_tuple(COwnedCollectionEntry<CDBRecord_Address, CDBAccess_Addresses>{{QStringLiteral("addresses"),
+                                                                                          QStringLiteral("address")}},
+                           COwnedCollectionEntry<CDBRecord_Contact, CDBAccess_Contacts>{
+                               {QStringLiteral("contacts"), QStringLiteral("contact")}},
+                           COwnedCollectionEntry<CDBRecord_ProductPart, CDBAccess_ProductParts>{
+                               {QStringLiteral("productParts"), QStringLiteral("product part")}},
+                           COwnedCollectionEntry<CDBRecord_PartSupplier, CDBAccess_PartSuppliers>{
+                               {QStringLiteral("partSuppliers"), QStringLiteral("supplier of a part")}},
+                           COwnedCollectionEntry<CDBRecord_ProductSupplier, CDBAccess_ProductSuppliers>{
+                               {QStringLiteral("productSuppliers"), QStringLiteral("supplier of a product")}},
+                           COwnedCollectionEntry<CDBRecord_ProductVariant, CDBAccess_ProductVariants>{
+                               {QStringLiteral("productVariants"), QStringLiteral("variant of a product")}},
+                           COwnedCollectionEntry<CDBRecord_ProductComponent, CDBAccess_ProductComponents>{
+                               {QStringLiteral("productComponents"), QStringLiteral("product in a product")}},
+                           COwnedCollectionEntry<CDBRecord_JobTemplateLine, CDBAccess_JobTemplateLines>{
+                               {QStringLiteral("jobTemplateLines"), QStringLiteral("assembly of a job template")}},
+                           COwnedCollectionEntry<CDBRecord_AssemblyOutput, CDBAccess_AssemblyOutputs>{
+                               {QStringLiteral("assemblyTemplateOutputs"), QStringLiteral("made part")}},
+                           COwnedCollectionEntry<CDBRecord_AssemblySubstitute, CDBAccess_AssemblySubstitutes>{
+                               {QStringLiteral("assemblyTemplateSubstitutes"), QStringLiteral("substitute")}},
+                           COwnedCollectionEntry<CDBRecord_AssemblyTemplatePart, CDBAccess_AssemblyTemplateParts>{
+                               {QStringLiteral("assemblyTemplateParts"), QStringLiteral("template part")}},
+                           COwnedCollectionEntry<CDBRecord_MachineGroupAttribute, CDBAccess_MachineGroupAttributes>{
+                               {QStringLiteral("machineGroupAttributes"), QStringLiteral("group attribute")}},
+                           COwnedCollectionEntry<CDBRecord_MachineAttribute, CDBAccess_MachineAttributes>{
+                               {QStringLiteral("machineAttributes"), QStringLiteral("machine attribute")}});
 }
 
 // The owned collections as one type: std::tuple<COwnedCollectionEntry<R, A>...>.
@@ -97,9 +81,5 @@ using COwnedCollectionEntries = decltype(OwnedCollectionEntries());
 template <typename Visit>
 void forEachOwnedCollection(Visit &&visit)
 {
-    std::apply(
-        [&visit](const auto &...entry) {
-            (visit(typename std::decay_t<decltype(entry)>::Collection{}, entry.Texts), ...);
-        },
-        OwnedCollectionEntries());
+    forEachCollectionEntry(OwnedCollectionEntries(), visit);
 }

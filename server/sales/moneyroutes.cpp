@@ -1,5 +1,3 @@
-#include "server/sales/moneyroutes.h"
-
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/db/databaseconnection.h"
@@ -36,22 +34,6 @@ const CDBFieldTable<CurrencyBody> &CurrencyFields()
 
 } // namespace
 
-void ApiServer::registerMoneyRoutes()
-{
-    const auto money = [this](HttpResponse (MoneyRoutes::*handler)(const RouteContext &)) {
-        return GuardedHandler(
-            [this, handler](const RouteContext &context) { return (MoneyRoutes(*this).*handler)(context); });
-    };
-    addRoute(QStringLiteral("/api/currency"), HttpMethod::Get, RouteAccess::loggedIn(),
-             money(&MoneyRoutes::getCurrency));
-    // The code is checked before the database is asked for.
-    addRoute(QStringLiteral("/api/currency"), HttpMethod::Put,
-             RouteAccess::administrators()
-                 .refusingWith(QStringLiteral("Only an administrator may change the currency."))
-                 .withBody(),
-             money(&MoneyRoutes::putCurrency));
-}
-
 QString ApiServer::currentCurrency()
 {
     const QString fallback = LocaleCurrencyCode(QLocale::system());
@@ -67,7 +49,10 @@ QJsonObject ApiServer::currentCurrencyJson()
     return CurrencyToJson(currency);
 }
 
-QJsonObject MoneyRoutes::currencyJson()
+namespace {
+
+// The currency in use with "chosen" and the whole table.
+QJsonObject currencyJson(ApiServer &api)
 {
     const QString code = api.currentCurrency();
     CurrencyInfo currency;
@@ -84,12 +69,12 @@ QJsonObject MoneyRoutes::currencyJson()
     return answer;
 }
 
-HttpResponse MoneyRoutes::getCurrency(const RouteContext &)
+HttpResponse getCurrency(const RouteContext &context)
 {
-    return HttpResponse(currencyJson());
+    return HttpResponse(currencyJson(context.api));
 }
 
-HttpResponse MoneyRoutes::putCurrency(const RouteContext &context)
+HttpResponse putCurrency(const RouteContext &context)
 {
     CurrencyBody body;
     QString refusal;
@@ -97,18 +82,34 @@ HttpResponse MoneyRoutes::putCurrency(const RouteContext &context)
         return errorResponse(400, refusal);
     CurrencyInfo currency;
     FindCurrency(body.Code, currency);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
     QString error;
     if (!WriteCurrencySetting(context.database(), currency.code, utcNowText(), error)) {
         qCWarning(lcApi).noquote() << QStringLiteral("storing the currency failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The currency could not be stored."));
     }
-    api.writeAudit(context.request, context.caller, QStringLiteral("currency changed"), currency.code,
-                   CurrencyLabel(currency) + QLatin1Char('.'));
+    context.api.writeAudit(context.request, context.caller, QStringLiteral("currency changed"), currency.code,
+                           CurrencyLabel(currency) + QLatin1Char('.'));
     qCInfo(lcApi).noquote() << QStringLiteral("amounts are shown in %1, by %2")
                                    .arg(currency.code, context.caller.userName.isEmpty()
                                                            ? QStringLiteral("the administrator")
                                                            : context.caller.userName);
-    return HttpResponse(currencyJson());
+    return HttpResponse(currencyJson(context.api));
+}
+
+} // namespace
+
+// The money routes, in this order:
+//   GET /api/currency   the currency in use, whether it was chosen, and every currency   (logged in)
+//   PUT /api/currency   {"code": text} chooses the currency                              (administrators)
+void ApiServer::registerMoneyRoutes()
+{
+    addRoute(QStringLiteral("/api/currency"), HttpMethod::Get, RouteAccess::loggedIn(), getCurrency);
+    // The code is checked before the database is asked for.
+    addRoute(QStringLiteral("/api/currency"), HttpMethod::Put,
+             RouteAccess::administrators()
+                 .refusingWith(QStringLiteral("Only an administrator may change the currency."))
+                 .withBody(),
+             putCurrency);
 }

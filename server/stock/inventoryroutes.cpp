@@ -25,6 +25,11 @@
 
 namespace {
 
+// The permission area, and the key of the lot list.
+const QString InventoryArea = QStringLiteral("partInventory");
+// The most keys one delete-several takes.
+constexpr int MaxDeleteKeys = 500;
+
 const QString KeyPart = QStringLiteral("part");
 const QString KeyLimit = QStringLiteral("limit");
 const QString KeyNames = QStringLiteral("names");
@@ -107,52 +112,9 @@ QStringList readStockRowKeys(const QJsonObject &body)
     return read.Keys;
 }
 
-void ApiServer::registerInventoryRoutes()
-{
-    using Method = HttpMethod;
-    using Handler = HttpResponse (InventoryRoutes::*)(const RouteContext &);
-    const auto stock = [this](Handler handler) {
-        return GuardedHandler(
-            [this, handler](const RouteContext &context) { return (InventoryRoutes(*this).*handler)(context); });
-    };
-    const QString area = InventoryRoutes::area();
-    const QString lots = QStringLiteral("/api/part-inventory");
-    const QString lot = lots + QStringLiteral("/<arg>");
-    const RouteAccess view = RouteAccess::right(area, PermissionVerb::Read);
-    const RouteAccess remove = RouteAccess::right(area, PermissionVerb::Delete);
+namespace {
 
-    addRoute(lots, Method::Get, view.withDatabase(), stock(&InventoryRoutes::listLots));
-    // A new lot is read and checked before the database is asked for.
-    addRoute(lots, Method::Post, RouteAccess::right(area, PermissionVerb::Add).withBody(),
-             stock(&InventoryRoutes::addLot));
-    // A change reads the stored lot before it looks at the body.
-    addRoute(lot, Method::Put, RouteAccess::right(area, PermissionVerb::Change).withBody().withDatabase(),
-             stock(&InventoryRoutes::changeLot));
-    addRoute(lot, Method::Delete, remove.withDatabase(), stock(&InventoryRoutes::deleteLot));
-    // Deleting a lot touches nothing else, so this needs no database.
-    addRoute(lots + QStringLiteral("/consequences"), Method::Post, remove.withBody(),
-             stock(&InventoryRoutes::lotConsequences));
-    addRoute(lots + QStringLiteral("/delete-several"), Method::Post, remove.withBody(),
-             stock(&InventoryRoutes::deleteSeveralLots));
-    // The sheet needs the right to view parts as well; the handler asks for both in turn.
-    const QString countPath = QStringLiteral("/api/stock-count");
-    addRoute(countPath, Method::Get, RouteAccess::right(area + QStringLiteral("|parts"), PermissionVerb::Read),
-             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).getSheet(context); }));
-    addRoute(countPath, Method::Post, RouteAccess::right(area, PermissionVerb::Change).withBody().withDatabase(),
-             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).postCount(context); }));
-    addRoute(QStringLiteral("/api/stock-movements"), Method::Get, view, stock(&InventoryRoutes::listMovements));
-    addRoute(QStringLiteral("/api/location-names"), Method::Get, RouteAccess::loggedIn().withDatabase(),
-             stock(&InventoryRoutes::getLocationNames));
-    addRoute(QStringLiteral("/api/stock-places"), Method::Get, view.withDatabase(),
-             stock(&InventoryRoutes::listPlaces));
-    addRoute(QStringLiteral("/api/location-names"), Method::Put,
-             RouteAccess::administrators()
-                 .refusingWith(QStringLiteral("Only an administrator may change the names of the location fields."))
-                 .withBody(),
-             stock(&InventoryRoutes::putLocationNames));
-}
-
-HttpResponse InventoryRoutes::listLots(const RouteContext &context)
+HttpResponse listLots(const RouteContext &context)
 {
     IDatabaseConnection &db = context.database();
     const QString part = context.request.query().queryItemValue(KeyPart, QUrl::FullyDecoded);
@@ -193,7 +155,7 @@ HttpResponse InventoryRoutes::listLots(const RouteContext &context)
             json.key(QLatin1StringView("limit"));
             json.integer(limit);
         }
-        const QByteArray key = area().toLatin1();
+        const QByteArray key = InventoryArea.toLatin1();
         json.key(QLatin1StringView(key));
         json.beginArray();
         for (const CDBRecord_PartInventory &each : std::as_const(found))
@@ -221,10 +183,10 @@ HttpResponse InventoryRoutes::listLots(const RouteContext &context)
         json.insert(QStringLiteral("reservedFor"), ReservedForText(reservations, each));
         list.append(json);
     }
-    return HttpResponse(QJsonObject{{area(), list}});
+    return HttpResponse(QJsonObject{{InventoryArea, list}});
 }
 
-HttpResponse InventoryRoutes::addLot(const RouteContext &context)
+HttpResponse addLot(const RouteContext &context)
 {
     CDBRecord_PartInventory lot;
     LotMovementBody movement;
@@ -236,7 +198,7 @@ HttpResponse InventoryRoutes::addLot(const RouteContext &context)
         lot.InventoryID = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!lot.Validate(error))
         return errorResponse(400, error);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
     IDatabaseConnection &db = context.database();
     int status = 0;
@@ -258,7 +220,7 @@ HttpResponse InventoryRoutes::addLot(const RouteContext &context)
     return HttpResponse(lot.ToJson(), HttpResponse::StatusCode::Created);
 }
 
-HttpResponse InventoryRoutes::changeLot(const RouteContext &context)
+HttpResponse changeLot(const RouteContext &context)
 {
     const QString &id = context.argument();
     IDatabaseConnection &db = context.database();
@@ -296,7 +258,7 @@ HttpResponse InventoryRoutes::changeLot(const RouteContext &context)
     return HttpResponse(lot.ToJson());
 }
 
-HttpResponse InventoryRoutes::deleteLot(const RouteContext &context)
+HttpResponse deleteLot(const RouteContext &context)
 {
     const QString &id = context.argument();
     QString error;
@@ -312,7 +274,7 @@ HttpResponse InventoryRoutes::deleteLot(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
-HttpResponse InventoryRoutes::lotConsequences(const RouteContext &context)
+HttpResponse lotConsequences(const RouteContext &context)
 {
     // A lot's delete removes the lot and writes its history row, and a reserved lot is
     // refused by the delete itself: nothing else is ever touched.
@@ -322,12 +284,12 @@ HttpResponse InventoryRoutes::lotConsequences(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), false}});
 }
 
-HttpResponse InventoryRoutes::deleteSeveralLots(const RouteContext &context)
+HttpResponse deleteSeveralLots(const RouteContext &context)
 {
     const QStringList keys = readStockRowKeys(context.body);
     if (keys.isEmpty() || keys.size() > MaxDeleteKeys)
         return errorResponse(400, QStringLiteral("Say which stock rows: \"keys\", %1 at most.").arg(MaxDeleteKeys));
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
     IDatabaseConnection &db = context.database();
     QJsonArray deleted;
@@ -359,13 +321,13 @@ HttpResponse InventoryRoutes::deleteSeveralLots(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("deleted"), deleted}, {QStringLiteral("failed"), failed}});
 }
 
-HttpResponse InventoryRoutes::listMovements(const RouteContext &context)
+HttpResponse listMovements(const RouteContext &context)
 {
     const QUrlQuery query = context.request.query();
     const QString part = query.queryItemValue(KeyPart, QUrl::FullyDecoded);
     if (part.isEmpty())
         return errorResponse(400, QStringLiteral("Say which part's history: ?part=<its ID>."));
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
     bool number = false;
     int limit = query.queryItemValue(KeyLimit, QUrl::FullyDecoded).toInt(&number, 10);
@@ -385,7 +347,7 @@ HttpResponse InventoryRoutes::listMovements(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("movements"), movements}, {QStringLiteral("total"), total}});
 }
 
-HttpResponse InventoryRoutes::getLocationNames(const RouteContext &context)
+HttpResponse getLocationNames(const RouteContext &context)
 {
     QStringList names;
     QString error;
@@ -395,7 +357,7 @@ HttpResponse InventoryRoutes::getLocationNames(const RouteContext &context)
     return HttpResponse(QJsonObject{{KeyNames, LocationNamesToJson(names)}});
 }
 
-HttpResponse InventoryRoutes::listPlaces(const RouteContext &context)
+HttpResponse listPlaces(const RouteContext &context)
 {
     QList<QStringList> places;
     QString error;
@@ -409,24 +371,76 @@ HttpResponse InventoryRoutes::listPlaces(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("places"), fields}});
 }
 
-HttpResponse InventoryRoutes::putLocationNames(const RouteContext &context)
+HttpResponse putLocationNames(const RouteContext &context)
 {
     LocationNamesBody body;
     QString error;
     if (!LocationNamesFields().ReadChecked(context.body, body, error))
         return errorResponse(400, error);
     const QStringList &names = body.Names;
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
     if (!SaveLocationNames(context.database(), names, utcNowText(), error)) {
         qCWarning(lcApi).noquote() << QStringLiteral("storing the location names failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The names could not be stored."));
     }
     const QString list = names.join(QStringLiteral(", "));
-    api.writeAudit(context.request, context.caller, QStringLiteral("location names changed"), QString(),
-                   list + QLatin1Char('.'));
+    context.api.writeAudit(context.request, context.caller, QStringLiteral("location names changed"), QString(),
+                           list + QLatin1Char('.'));
     qCInfo(lcApi).noquote() << QStringLiteral("location fields named %1 by %2")
                                    .arg(list, context.caller.userName.isEmpty() ? QStringLiteral("the administrator")
                                                                                 : context.caller.userName);
     return HttpResponse(QJsonObject{{KeyNames, LocationNamesToJson(names)}});
+}
+
+} // namespace
+
+// The part-stock routes, in this order
+// (area "partInventory" unless said otherwise):
+//   GET    /api/part-inventory                  lots: all (at most 1000), a page with ?search=&limit=,
+//                                               or those of ?part= with what each is reserved for  (view)
+//   POST   /api/part-inventory                  add a lot; its history row says "added"           (add to)
+//   PUT    /api/part-inventory/<id>             change a lot; a new quantity writes a history row (change)
+//   DELETE /api/part-inventory/<id>             delete a lot; its history row says "removed"      (delete from)
+//   POST   /api/part-inventory/consequences     what deleting {"keys": [...]} would touch: nothing else (delete from)
+//   POST   /api/part-inventory/delete-several   delete {"keys": [...]}, 1 to 500, one by one      (delete from)
+//   GET    /api/stock-count, POST /api/stock-count  the count sheet and posting a count (countroutes.h)
+//   GET    /api/stock-movements?part=&limit=    the history of a part, newest first               (view)
+//   GET    /api/location-names                  the names of the four location fields             (logged in)
+//   GET    /api/stock-places                    the places used in each location field            (view)
+//   PUT    /api/location-names                  {"names": [four texts]} renames them              (administrators)
+void ApiServer::registerInventoryRoutes()
+{
+    using Method = HttpMethod;
+    const QString lots = QStringLiteral("/api/part-inventory");
+    const QString lot = lots + QStringLiteral("/<arg>");
+    const RouteAccess view = RouteAccess::right(InventoryArea, PermissionVerb::Read);
+    const RouteAccess remove = RouteAccess::right(InventoryArea, PermissionVerb::Delete);
+
+    addRoute(lots, Method::Get, view.withDatabase(), listLots);
+    // A new lot is read and checked before the database is asked for.
+    addRoute(lots, Method::Post, RouteAccess::right(InventoryArea, PermissionVerb::Add).withBody(), addLot);
+    // A change reads the stored lot before it looks at the body.
+    addRoute(lot, Method::Put, RouteAccess::right(InventoryArea, PermissionVerb::Change).withBody().withDatabase(),
+             changeLot);
+    addRoute(lot, Method::Delete, remove.withDatabase(), deleteLot);
+    // Deleting a lot touches nothing else, so this needs no database.
+    addRoute(lots + QStringLiteral("/consequences"), Method::Post, remove.withBody(), lotConsequences);
+    addRoute(lots + QStringLiteral("/delete-several"), Method::Post, remove.withBody(), deleteSeveralLots);
+    // The sheet needs the right to view parts as well; the handler asks for both in turn.
+    const QString countPath = QStringLiteral("/api/stock-count");
+    addRoute(countPath, Method::Get, RouteAccess::right(InventoryArea + QStringLiteral("|parts"), PermissionVerb::Read),
+             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).getSheet(context); }));
+    addRoute(countPath, Method::Post,
+             RouteAccess::right(InventoryArea, PermissionVerb::Change).withBody().withDatabase(),
+             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).postCount(context); }));
+    addRoute(QStringLiteral("/api/stock-movements"), Method::Get, view, listMovements);
+    addRoute(QStringLiteral("/api/location-names"), Method::Get, RouteAccess::loggedIn().withDatabase(),
+             getLocationNames);
+    addRoute(QStringLiteral("/api/stock-places"), Method::Get, view.withDatabase(), listPlaces);
+    addRoute(QStringLiteral("/api/location-names"), Method::Put,
+             RouteAccess::administrators()
+                 .refusingWith(QStringLiteral("Only an administrator may change the names of the location fields."))
+                 .withBody(),
+             putLocationNames);
 }

@@ -126,38 +126,7 @@ const CDBFieldTable<PromotionBody> &PromotePartFields()
     return table;
 }
 
-} // namespace
-
-void MakingRoutes::Register(ApiServer &api)
-{
-    using Method = HttpMethod;
-    using Handler = HttpResponse (MakingRoutes::*)(const RouteContext &);
-    const auto making = [&api](Handler handler) {
-        return ApiServer::GuardedHandler(
-            [&api, handler](const RouteContext &context) { return (MakingRoutes(api).*handler)(context); });
-    };
-    // Making and taking apart change part stock as well as product stock.
-    const RouteAccess changeBoth = RouteAccess::right(ProductsArea, PermissionVerb::Change)
-                                       .andRight(PartInventoryArea, PermissionVerb::Change)
-                                       .withBody();
-    const RouteAccess promote =
-        RouteAccess::right(ProductsArea, PermissionVerb::Add).andRight(PartsArea, PermissionVerb::Read).withBody();
-    api.addRoute(QStringLiteral("/api/products/<arg>/make-needs"), Method::Get,
-                 RouteAccess::right(ProductsArea, PermissionVerb::Read).withDatabase(),
-                 making(&MakingRoutes::getMakeNeeds));
-    api.addRoute(QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth, making(&MakingRoutes::postMake));
-    api.addRoute(QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post, changeBoth,
-                 making(&MakingRoutes::postTakeApart));
-    api.addRoute(
-        QStringLiteral("/api/part-promotion/candidates"), Method::Get,
-        RouteAccess::right(PartsArea, PermissionVerb::Read).andRight(ProductsArea, PermissionVerb::Read).withDatabase(),
-        making(&MakingRoutes::getPromotionCandidates));
-    api.addRoute(QStringLiteral("/api/part-promotion"), Method::Post, promote, making(&MakingRoutes::postPromotion));
-    api.addRoute(QStringLiteral("/api/parts/<arg>/promote"), Method::Post, promote,
-                 making(&MakingRoutes::postPromotePart));
-}
-
-HttpResponse MakingRoutes::getMakeNeeds(const RouteContext &context)
+HttpResponse getMakeNeeds(const RouteContext &context)
 {
     const QString product = context.argument();
     const QUrlQuery query(context.request.url());
@@ -195,7 +164,7 @@ HttpResponse MakingRoutes::getMakeNeeds(const RouteContext &context)
     return answer;
 }
 
-HttpResponse MakingRoutes::postMake(const RouteContext &context)
+HttpResponse postMake(const RouteContext &context)
 {
     const QString product = context.argument();
     MakeBody body;
@@ -203,7 +172,7 @@ HttpResponse MakingRoutes::postMake(const RouteContext &context)
     if (!MakeFields().ReadChecked(context.body, body, error))
         return errorResponse(400, error);
     const int count = body.Count;
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return answered(std::move(refused));
 
     CDBRecord_ProductInventory lot;
@@ -223,14 +192,14 @@ HttpResponse MakingRoutes::postMake(const RouteContext &context)
     return HttpResponse(json, HttpResponse::StatusCode::Created);
 }
 
-HttpResponse MakingRoutes::postTakeApart(const RouteContext &context)
+HttpResponse postTakeApart(const RouteContext &context)
 {
     const QString lotId = context.argument();
     TakeApartBody body;
     QString error;
     if (!TakeApartFields().ReadChecked(context.body, body, error))
         return errorResponse(400, error);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return answered(std::move(refused));
     IDatabaseConnection &db = context.database();
 
@@ -246,7 +215,7 @@ HttpResponse MakingRoutes::postTakeApart(const RouteContext &context)
                                     {KeyMessage, taken.Message()}});
 }
 
-HttpResponse MakingRoutes::getPromotionCandidates(const RouteContext &context)
+HttpResponse getPromotionCandidates(const RouteContext &context)
 {
     const QString filter =
         QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded);
@@ -277,7 +246,7 @@ HttpResponse MakingRoutes::getPromotionCandidates(const RouteContext &context)
     return answer;
 }
 
-HttpResponse MakingRoutes::postPromotion(const RouteContext &context)
+HttpResponse postPromotion(const RouteContext &context)
 {
     PromotionBody body;
     QString error;
@@ -286,7 +255,7 @@ HttpResponse MakingRoutes::postPromotion(const RouteContext &context)
     const bool moveStock = body.MoveStock;
     if (GuardAnswer refused = moveStockRights(context, moveStock))
         return answered(std::move(refused));
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return answered(std::move(refused));
     const QStringList &ids = body.Parts;
     PromotionBatchResult batch;
@@ -309,7 +278,7 @@ HttpResponse MakingRoutes::postPromotion(const RouteContext &context)
                         HttpResponse::StatusCode::Created);
 }
 
-HttpResponse MakingRoutes::postPromotePart(const RouteContext &context)
+HttpResponse postPromotePart(const RouteContext &context)
 {
     const QString partId = context.argument();
     PromotionBody body;
@@ -319,7 +288,7 @@ HttpResponse MakingRoutes::postPromotePart(const RouteContext &context)
     const bool moveStock = body.MoveStock;
     if (GuardAnswer refused = moveStockRights(context, moveStock))
         return answered(std::move(refused));
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return answered(std::move(refused));
     IDatabaseConnection &db = context.database();
     PromotionResult made;
@@ -334,4 +303,27 @@ HttpResponse MakingRoutes::postPromotePart(const RouteContext &context)
                                     {QStringLiteral("lots"), made.Lots},
                                     {KeyMessage, made.Message()}},
                         HttpResponse::StatusCode::Created);
+}
+
+} // namespace
+
+void registerMakingRoutes(ApiServer &api)
+{
+    using Method = HttpMethod;
+    // Making and taking apart change part stock as well as product stock.
+    const RouteAccess changeBoth = RouteAccess::right(ProductsArea, PermissionVerb::Change)
+                                       .andRight(PartInventoryArea, PermissionVerb::Change)
+                                       .withBody();
+    const RouteAccess promote =
+        RouteAccess::right(ProductsArea, PermissionVerb::Add).andRight(PartsArea, PermissionVerb::Read).withBody();
+    api.addRoute(QStringLiteral("/api/products/<arg>/make-needs"), Method::Get,
+                 RouteAccess::right(ProductsArea, PermissionVerb::Read).withDatabase(), getMakeNeeds);
+    api.addRoute(QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth, postMake);
+    api.addRoute(QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post, changeBoth, postTakeApart);
+    api.addRoute(
+        QStringLiteral("/api/part-promotion/candidates"), Method::Get,
+        RouteAccess::right(PartsArea, PermissionVerb::Read).andRight(ProductsArea, PermissionVerb::Read).withDatabase(),
+        getPromotionCandidates);
+    api.addRoute(QStringLiteral("/api/part-promotion"), Method::Post, promote, postPromotion);
+    api.addRoute(QStringLiteral("/api/parts/<arg>/promote"), Method::Post, promote, postPromotePart);
 }

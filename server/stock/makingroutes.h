@@ -1,10 +1,6 @@
 #pragma once
 
-#include "server/api/httpresponse.h"
-#include "server/api/routefamily.h"
-
 class ApiServer;
-class RouteContext;
 
 // The making and promotion routes, registered by ApiServer::registerProductStockRoutes after
 // its own, in this order:
@@ -22,17 +18,4 @@ class RouteContext;
 //                                                  with moveStock also change part stock and products)
 //   POST /api/parts/<id>/promote                   {"moveStock", "variant"} makes a product of
 //                                                  one part               (as the one before)
-class MakingRoutes : public ApiRouteFamily
-{
-public:
-    using ApiRouteFamily::ApiRouteFamily;
-
-    static void Register(ApiServer &api);
-
-    HttpResponse getMakeNeeds(const RouteContext &context);
-    HttpResponse postMake(const RouteContext &context);
-    HttpResponse postTakeApart(const RouteContext &context);
-    HttpResponse getPromotionCandidates(const RouteContext &context);
-    HttpResponse postPromotion(const RouteContext &context);
-    HttpResponse postPromotePart(const RouteContext &context);
-};
+void registerMakingRoutes(ApiServer &api);

@@ -145,43 +145,14 @@ bool readMovementKind(const QJsonValue &movement, QString &kind, QString &error)
     return true;
 }
 
-void ApiServer::registerProductStockRoutes()
-{
-    using Method = HttpMethod;
-    using Handler = HttpResponse (ProductStockRoutes::*)(const RouteContext &);
-    const auto stock = [this](Handler handler) {
-        return GuardedHandler(
-            [this, handler](const RouteContext &context) { return (ProductStockRoutes(*this).*handler)(context); });
-    };
-    const RouteAccess view = RouteAccess::right(ProductsArea, PermissionVerb::Read);
-    const RouteAccess change = RouteAccess::right(ProductsArea, PermissionVerb::Change);
-    const QString lots = QStringLiteral("/api/product-inventory");
-    const QString lot = lots + QStringLiteral("/<arg>");
-    // Routes whose request can be refused without the database ask for it in the handler,
-    // after that check.
-    addRoute(lots, Method::Get, view, stock(&ProductStockRoutes::getStockPage));
-    addRoute(lots, Method::Post, change.withBody(), stock(&ProductStockRoutes::postLot));
-    addRoute(lot, Method::Put, change.withBody(), stock(&ProductStockRoutes::putLot));
-    addRoute(lot, Method::Delete, change.withDatabase(), stock(&ProductStockRoutes::deleteLot));
-    addRoute(QStringLiteral("/api/product-stock-movements"), Method::Get, view,
-             stock(&ProductStockRoutes::getMovements));
-    addRoute(QStringLiteral("/api/products/<arg>/variants"), Method::Post, change.withBody().withDatabase(),
-             stock(&ProductStockRoutes::postVariants));
-    addRoute(QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post, change.withBody(),
-             stock(&ProductStockRoutes::postVariantsSetSeveral));
-    // The make list reads part stock too; the handler asks for both rights in turn.
-    addRoute(QStringLiteral("/api/make-list"), Method::Get,
-             RouteAccess::right(ProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read),
-             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).getMakeList(context); }));
-    MakingRoutes::Register(*this);
-}
+namespace {
 
-HttpResponse ProductStockRoutes::getStockPage(const RouteContext &context)
+HttpResponse getStockPage(const RouteContext &context)
 {
     const QString product = queryProduct(context);
     if (product.isEmpty())
         return noProductNamed();
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return answered(std::move(refused));
     IDatabaseConnection &db = context.database();
 
@@ -254,7 +225,7 @@ HttpResponse ProductStockRoutes::getStockPage(const RouteContext &context)
     });
 }
 
-HttpResponse ProductStockRoutes::postLot(const RouteContext &context)
+HttpResponse postLot(const RouteContext &context)
 {
     CDBRecord_ProductInventory lot;
     LotMovementBody movement;
@@ -262,7 +233,7 @@ HttpResponse ProductStockRoutes::postLot(const RouteContext &context)
     // A new lot's row is always "received": its movement word is read but not checked.
     if (!readLotBody(context.body, true, lot, error) || !LotMovementFields().ReadJson(context.body, movement, error))
         return errorResponse(400, error);
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return answered(std::move(refused));
     const int result =
         CDBAccess_ProductInventory::InsertLotInOwnTransaction(context.database(), lot, ProductMovementKind::Received,
@@ -275,10 +246,10 @@ HttpResponse ProductStockRoutes::postLot(const RouteContext &context)
     return HttpResponse(lot.ToJson(), HttpResponse::StatusCode::Created);
 }
 
-HttpResponse ProductStockRoutes::putLot(const RouteContext &context)
+HttpResponse putLot(const RouteContext &context)
 {
     const QString id = context.argument();
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return answered(std::move(refused));
     IDatabaseConnection &db = context.database();
 
@@ -304,7 +275,7 @@ HttpResponse ProductStockRoutes::putLot(const RouteContext &context)
     return HttpResponse(lot.ToJson());
 }
 
-HttpResponse ProductStockRoutes::deleteLot(const RouteContext &context)
+HttpResponse deleteLot(const RouteContext &context)
 {
     const QString id = context.argument();
     QString error;
@@ -316,7 +287,7 @@ HttpResponse ProductStockRoutes::deleteLot(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
-HttpResponse ProductStockRoutes::getMovements(const RouteContext &context)
+HttpResponse getMovements(const RouteContext &context)
 {
     const QString product = queryProduct(context);
     if (product.isEmpty())
@@ -326,7 +297,7 @@ HttpResponse ProductStockRoutes::getMovements(const RouteContext &context)
     const int limit = query.hasQueryItem(LimitItem)
                           ? query.queryItemValue(LimitItem, QUrl::FullyDecoded).toInt(nullptr, 10)
                           : DefaultMovementLimit;
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return answered(std::move(refused));
 
     QList<CDBRecord_ProductStockMovement> movements;
@@ -344,7 +315,7 @@ HttpResponse ProductStockRoutes::getMovements(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("movements"), json}, {QStringLiteral("total"), total}});
 }
 
-HttpResponse ProductStockRoutes::postVariants(const RouteContext &context)
+HttpResponse postVariants(const RouteContext &context)
 {
     const QString product = context.argument();
     VariantsBody body;
@@ -364,7 +335,7 @@ HttpResponse ProductStockRoutes::postVariants(const RouteContext &context)
                         HttpResponse::StatusCode::Created);
 }
 
-HttpResponse ProductStockRoutes::postVariantsSetSeveral(const RouteContext &context)
+HttpResponse postVariantsSetSeveral(const RouteContext &context)
 {
     const QString product = context.argument();
     SetSeveralBody body;
@@ -372,7 +343,7 @@ HttpResponse ProductStockRoutes::postVariantsSetSeveral(const RouteContext &cont
     if (!SetSeveralFields().ReadChecked(context.body, body, error))
         return errorResponse(400, error);
     const QMap<QString, QString> &values = body.Values;
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return answered(std::move(refused));
     int changed = 0;
     const int result =
@@ -383,4 +354,46 @@ HttpResponse ProductStockRoutes::postVariantsSetSeveral(const RouteContext &cont
         return answered(std::move(refused));
     return HttpResponse(QJsonObject{{QStringLiteral("changed"), changed},
                                     {QStringLiteral("message"), VariantsChangedText(values, changed)}});
+}
+
+} // namespace
+
+// The product-stock routes, in this order:
+//   GET    /api/product-inventory?product=<id>          the stock page of one product: lots,
+//                                                       totals, value, variants      (view products)
+//   POST   /api/product-inventory                       add a product lot            (change products)
+//   PUT    /api/product-inventory/<id>                  change a product lot         (change products)
+//   DELETE /api/product-inventory/<id>                  delete a product lot         (change products)
+//   GET    /api/product-stock-movements?product=&limit= the stock history of one
+//                                                       product, newest first        (view products)
+//   POST   /api/products/<id>/variants                  {"text"} makes every variant
+//                                                       the text describes           (change products)
+//   POST   /api/products/<id>/variants/set-several      {"ids": [...], "set": {...}}
+//                                                       sets values on several variants (change products)
+//   GET    /api/make-list                               the products and variants below their
+//                                                       stock level (countroutes.h)
+// Adding, changing and deleting lots need the change right, not the add or delete right.
+void ApiServer::registerProductStockRoutes()
+{
+    using Method = HttpMethod;
+    const RouteAccess view = RouteAccess::right(ProductsArea, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(ProductsArea, PermissionVerb::Change);
+    const QString lots = QStringLiteral("/api/product-inventory");
+    const QString lot = lots + QStringLiteral("/<arg>");
+    // Routes whose request can be refused without the database ask for it in the handler,
+    // after that check.
+    addRoute(lots, Method::Get, view, getStockPage);
+    addRoute(lots, Method::Post, change.withBody(), postLot);
+    addRoute(lot, Method::Put, change.withBody(), putLot);
+    addRoute(lot, Method::Delete, change.withDatabase(), deleteLot);
+    addRoute(QStringLiteral("/api/product-stock-movements"), Method::Get, view, getMovements);
+    addRoute(QStringLiteral("/api/products/<arg>/variants"), Method::Post, change.withBody().withDatabase(),
+             postVariants);
+    addRoute(QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post, change.withBody(),
+             postVariantsSetSeveral);
+    // The make list reads part stock too; the handler asks for both rights in turn.
+    addRoute(QStringLiteral("/api/make-list"), Method::Get,
+             RouteAccess::right(ProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read),
+             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).getMakeList(context); }));
+    registerMakingRoutes(*this);
 }

@@ -1,43 +1,10 @@
 #pragma once
 
-#include "server/api/httpresponse.h"
-#include "server/api/routefamily.h"
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
-class ApiServer;
-class RouteContext;
 struct CDBRecord_ProductInventory;
-
-// The product-stock routes, registered by ApiServer::registerProductStockRoutes in this order:
-//   GET    /api/product-inventory?product=<id>          the stock page of one product: lots,
-//                                                       totals, value, variants      (view products)
-//   POST   /api/product-inventory                       add a product lot            (change products)
-//   PUT    /api/product-inventory/<id>                  change a product lot         (change products)
-//   DELETE /api/product-inventory/<id>                  delete a product lot         (change products)
-//   GET    /api/product-stock-movements?product=&limit= the stock history of one
-//                                                       product, newest first        (view products)
-//   POST   /api/products/<id>/variants                  {"text"} makes every variant
-//                                                       the text describes           (change products)
-//   POST   /api/products/<id>/variants/set-several      {"ids": [...], "set": {...}}
-//                                                       sets values on several variants (change products)
-//   GET    /api/make-list                               the products and variants below their
-//                                                       stock level (countroutes.h)
-// Adding, changing and deleting lots need the change right, not the add or delete right.
-class ProductStockRoutes : public ApiRouteFamily
-{
-public:
-    using ApiRouteFamily::ApiRouteFamily;
-
-    HttpResponse getStockPage(const RouteContext &context);
-    HttpResponse postLot(const RouteContext &context);
-    HttpResponse putLot(const RouteContext &context);
-    HttpResponse deleteLot(const RouteContext &context);
-    HttpResponse getMovements(const RouteContext &context);
-    HttpResponse postVariants(const RouteContext &context);
-    HttpResponse postVariantsSetSeveral(const RouteContext &context);
-};
 
 // Fills lot from the body of a request that adds a lot (every field) or changes one (only
 // the keys present; the product is never read), through the lot's field table. False with
