@@ -89,10 +89,19 @@ void TakeTotalColumn(CDBQueryResult &result, int &total)
 // version of the rows, and the same search again reads its page by them (the conditions still
 // decide; a page that comes out short is walked again).
 bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, const CDatabaseSearchedTable &searched,
-                const QString &columns, const QString &filter, const QVariantList &binds, const QString &orderBy,
-                int pageSize, CDBQueryResult &result, QString &error)
+                const QString &columns, const QString &wordsFilter, const QVariantList &wordsBinds,
+                const QString &orderBy, int pageSize, CDBQueryResult &result, QString &error)
 {
     const QString &table = searched.Table;
+    // Where the index knows that no match comes before a value of the order's first term, the
+    // walk starts there (through the order's own index), not at the first row.
+    QString filter = wordsFilter;
+    QVariantList binds = wordsBinds;
+    if (!narrowing.WalkLead.isEmpty() && narrowing.WalkFrom.isValid()
+        && orderBy.simplified().startsWith(narrowing.WalkLead + QLatin1Char(','))) {
+        filter = QStringLiteral(" WHERE %1 >= ? AND (%2)").arg(narrowing.WalkLead, wordsFilter.mid(7));
+        binds.prepend(narrowing.WalkFrom);
+    }
     QStringList keys;
     if (KeptSearchKeys(narrowing, orderBy, pageSize, keys)) {
         const QString listed = db.DriverName() == QLatin1String("QPSQL")

@@ -74,7 +74,7 @@ const QString SearchPositionsTable = QStringLiteral("VL_SearchPositions");
 // or the planner may walk every position and look the rows up for each. Triggers take no WITH
 // clause, so positions come from a table, not a recursion.
 QString PiecesSelect(const QStringList &texts, const QString &key = QString(), const QString &source = QString(),
-                     const QString &where = QString())
+                     const QString &where = QString(), const QString &lead = QString())
 {
     const QString positions =
         source.isEmpty() ? QStringLiteral("%1 A, %1 B").arg(SearchPositionsTable)
@@ -82,12 +82,14 @@ QString PiecesSelect(const QStringList &texts, const QString &key = QString(), c
     QStringList selects;
     for (const QString &text : texts) {
         for (int size = 1; size <= 2; ++size)
-            selects.append(QStringLiteral("SELECT %1substr(%2, A.N * 65536 + B.N + 1, %3) AS Gram FROM %4 "
-                                          "WHERE %5A.N <= (length(%2) - %3) / 65536 AND B.N <= length(%2) - %3 - "
-                                          "A.N * 65536")
-                               .arg(key.isEmpty() ? QString() : key + QStringLiteral(" AS PieceRow, "), text)
-                               .arg(size)
-                               .arg(positions, where.isEmpty() ? QString() : where + QStringLiteral(" AND ")));
+            selects.append(
+                QStringLiteral("SELECT %1substr(%2, A.N * 65536 + B.N + 1, %3) AS Gram%6 FROM %4 "
+                               "WHERE %5A.N <= (length(%2) - %3) / 65536 AND B.N <= length(%2) - %3 - "
+                               "A.N * 65536")
+                    .arg(key.isEmpty() ? QString() : key + QStringLiteral(" AS PieceRow, "), text)
+                    .arg(size)
+                    .arg(positions, where.isEmpty() ? QString() : where + QStringLiteral(" AND "),
+                         lead.isEmpty() ? QString() : QStringLiteral(", ") + lead + QStringLiteral(" AS Lead")));
     }
     return selects.join(QStringLiteral(" UNION "));
 }
@@ -140,6 +142,34 @@ bool CountsRelatedPieces(const CDatabaseSearchedTable &searched)
     return true;
 }
 
+// The first term of a table's list order (its ListOrder), when it is an expression of the
+// row's own columns; empty otherwise. A table that counts its related columns' pieces keeps,
+// beside each piece's count, a value no greater than that term's value in any row holding the
+// piece (First; NULL: not known), so that a walk of the list for a word of one or two
+// characters starts where its first match can be, not at the first row. A row going away
+// leaves it as it was: still no greater than any row's that holds the piece.
+QString LeadTerm(const CDatabaseSearchedTable &searched)
+{
+    int depth = 0;
+    QString term;
+    for (const QChar c : searched.ListOrder) {
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        if (c == QLatin1Char(',') && depth == 0)
+            break;
+        term.append(c);
+    }
+    term = term.trimmed();
+    const QString upper = term.toUpper();
+    for (const char *word : {"SELECT", " ASC", " DESC", "NULLS", "COLLATE", "'", "\""}) {
+        if (upper.contains(QLatin1String(word)))
+            return QString();
+    }
+    return depth == 0 ? term : QString();
+}
+
 // The triggers that keep such a table's piece counts: on the table itself (Row*) and on each
 // related table (Related<n>*).
 QStringList RelatedGramTriggers(const CDatabaseSearchedTable &searched)
@@ -176,10 +206,18 @@ QStringList RelatedRowTexts(const CDatabaseSearchedTable &searched, const QStrin
 
 // The statements that add the pieces of rows to the counts, and that take them off; rows: a
 // PiecesSelect with a key, so that each row counts a piece once.
-QString AddPiecesSql(const QString &grams, const QString &rows)
+QString AddPiecesSql(const QString &grams, const QString &rows, bool lead = false)
 {
-    return QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT Gram, COUNT(*) FROM (%2) WHERE Gram <> '' GROUP BY Gram "
-                          "ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + excluded.Rows; ")
+    if (!lead)
+        return QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT Gram, COUNT(*) FROM (%2) WHERE Gram <> '' GROUP BY "
+                              "Gram ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + excluded.Rows; ")
+            .arg(grams, rows);
+    // rows carry their Lead too: a piece's First goes down to the least of them, and a row
+    // without one (NULL sorts first) leaves it not known.
+    return QStringLiteral("INSERT INTO %1 (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) "
+                          "THEN MIN(Lead) END FROM (%2) WHERE Gram <> '' GROUP BY Gram ON CONFLICT (Gram) DO UPDATE "
+                          "SET Rows = Rows + excluded.Rows, First = CASE WHEN First IS NULL OR excluded.First IS NULL "
+                          "THEN NULL WHEN excluded.First < First THEN excluded.First ELSE First END; ")
         .arg(grams, rows);
 }
 
@@ -199,8 +237,13 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
     const QString &table = searched.Table;
     const QString grams = GramsTableName(table);
     const QString key = searched.KeyColumn;
-    const auto row = [&](const QString &name) {
-        return PiecesSelect(RelatedRowTexts(searched, name), name + QLatin1Char('.') + key);
+    const QString lead = LeadTerm(searched);
+    // A row's lead value is read back by its key (the same for each of its pieces: read once).
+    const auto row = [&](const QString &name, bool withLead = false) {
+        return PiecesSelect(RelatedRowTexts(searched, name), name + QLatin1Char('.') + key, QString(), QString(),
+                            withLead && !lead.isEmpty()
+                                ? QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = %4.%3)").arg(lead, table, key, name)
+                                : QString());
     };
     QStringList updated = QStringList{key} + searched.Columns;
     for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
@@ -211,12 +254,14 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("INSERT OR IGNORE INTO %1 (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P "
                        "WHERE N < 65535) SELECT N FROM P")
             .arg(SearchPositionsTable),
-        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID").arg(grams),
+        // First has no type: it keeps the lead values as they are, so they compare as the list sorts.
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL%2) WITHOUT ROWID")
+            .arg(grams, lead.isEmpty() ? QString() : QStringLiteral(", First")),
         QStringLiteral("CREATE TRIGGER %1_RowInsert AFTER INSERT ON %2 BEGIN %3END")
-            .arg(grams, table, AddPiecesSql(grams, row(QStringLiteral("new")))),
+            .arg(grams, table, AddPiecesSql(grams, row(QStringLiteral("new"), true), !lead.isEmpty())),
         QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
             .arg(grams, updated.join(QStringLiteral(", ")), table, RemovePiecesSql(grams, row(QStringLiteral("old"))),
-                 AddPiecesSql(grams, row(QStringLiteral("new")))),
+                 AddPiecesSql(grams, row(QStringLiteral("new"), true), !lead.isEmpty())),
         QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 BEGIN %3END")
             .arg(grams, table, RemovePiecesSql(grams, row(QStringLiteral("old")))),
     };
@@ -233,8 +278,10 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
             const QString rowKey = QStringLiteral("L.") + key;
             const QString before =
                 PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L"), {{i, given}}), rowKey, source, where);
-            const QString after = PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L")), rowKey, source, where);
-            return RemovePiecesSql(grams, before) + AddPiecesSql(grams, after);
+            // The lead term names the row's own columns, which only L has here.
+            const QString after =
+                PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L")), rowKey, source, where, lead);
+            return RemovePiecesSql(grams, before) + AddPiecesSql(grams, after, !lead.isEmpty());
         };
         // Most related rows are named by none (a new part has no lots yet): then nothing moves.
         const auto named = [&](const QString &relatedRow) {
@@ -267,11 +314,17 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
 // rows there are, counted here (one pass; a statement would sort a row for every piece).
 bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error)
 {
+    const QString lead = LeadTerm(searched);
     QHash<QString, qint64> counts;
+    // Each piece's least lead value (UTF-8, compared as the database compares texts), null when
+    // a row holding it has none.
+    QHash<QString, QVariant> firsts;
     QSet<QString> pieces;
-    const auto count = [&](const QVariantList &row) {
+    const auto count = [&](const QVariantList &values) {
         pieces.clear();
-        for (const QVariant &value : row) {
+        QVariantList row = values;
+        const QVariant rowLead = lead.isEmpty() ? QVariant() : row.takeLast();
+        for (const QVariant &value : std::as_const(row)) {
             // As the database's length() sees it: up to a NUL.
             QString text = value.toString();
             const qsizetype nul = text.indexOf(QChar(0));
@@ -285,22 +338,42 @@ bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTa
                         QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + at), 2));
             }
         }
-        for (const QString &piece : std::as_const(pieces))
-            ++counts[piece];
+        const bool known = !rowLead.isNull();
+        const QByteArray leadBytes = rowLead.toString().toUtf8();
+        for (const QString &piece : std::as_const(pieces)) {
+            if (++counts[piece] == 1) {
+                firsts.insert(piece, known ? QVariant(leadBytes) : QVariant());
+                continue;
+            }
+            QVariant &first = firsts[piece];
+            if (!known)
+                first = QVariant();
+            else if (!first.isNull() && leadBytes < first.toByteArray())
+                first = leadBytes;
+        }
         return true;
     };
-    const QString rows =
-        QStringLiteral("SELECT %1 FROM %2 L")
-            .arg(RelatedRowTexts(searched, QStringLiteral("L")).join(QStringLiteral(", ")), searched.Table);
+    QStringList values = RelatedRowTexts(searched, QStringLiteral("L"));
+    if (!lead.isEmpty())
+        values.append(lead);
+    const QString rows = QStringLiteral("SELECT %1 FROM %2 L").arg(values.join(QStringLiteral(", ")), searched.Table);
     if (!connection.ExecEach(rows, {}, count, error))
         return false;
     QJsonObject all;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        all.insert(it.key(), it.value());
-    const CDBQueryResult filled =
-        connection.Exec(QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT key, value FROM json_each(?)")
-                            .arg(GramsTableName(searched.Table)),
-                        {QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact))});
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QVariant first = firsts.value(it.key());
+        all.insert(it.key(),
+                   QJsonArray{it.value(),
+                              first.isNull() ? QJsonValue() : QJsonValue(QString::fromUtf8(first.toByteArray()))});
+    }
+    const CDBQueryResult filled = connection.Exec(
+        lead.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT key, json_extract(value, '$[0]') FROM json_each(?)")
+                  .arg(GramsTableName(searched.Table))
+            : QStringLiteral("INSERT INTO %1 (Gram, Rows, First) SELECT key, json_extract(value, '$[0]'), "
+                             "json_extract(value, '$[1]') FROM json_each(?)")
+                  .arg(GramsTableName(searched.Table)),
+        {QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact))});
     if (!filled.Ok)
         error = filled.Error;
     return filled.Ok;
@@ -877,13 +950,17 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                                "(SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND "
                                // One that counts its related columns' pieces has all their triggers.
                                "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value "
-                               "FROM json_each(?))) = ?")
+                               "FROM json_each(?))) = ? AND "
+                               // And, where it keeps them, its pieces' first lead values.
+                               "(? = 0 OR (SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1)")
                     .arg(order, searched.OrderBy.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")),
                 {QString(index + QStringLiteral("_Insert")), QString(SqliteCaseFoldFunction + QLatin1Char('(')),
                  QString(index + QStringLiteral("_Insert")), GramsTableName(searched.Table),
                  QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(RelatedGramTriggers(searched)))
                                        .toJson(QJsonDocument::Compact)),
-                 CountsRelatedPieces(searched) ? RelatedGramTriggers(searched).size() : 0});
+                 CountsRelatedPieces(searched) ? RelatedGramTriggers(searched).size() : 0,
+                 CountsRelatedPieces(searched) && !LeadTerm(searched).isEmpty() ? 1 : 0,
+                 GramsTableName(searched.Table)});
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
@@ -1166,6 +1243,17 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
                 out.ExactCount = QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)")
                                      .arg(GramsTableName(table));
                 out.Binds = {words.constFirst()};
+                // Where its first match can be: a walk of the list starts there.
+                const QString lead = LeadTerm(*searched);
+                if (!lead.isEmpty()) {
+                    const CDBQueryResult first =
+                        db.Exec(QStringLiteral("SELECT First FROM %1 WHERE Gram = ?").arg(GramsTableName(table)),
+                                out.Binds);
+                    if (first.Ok && !first.Rows.isEmpty() && !first.Value(0, 0).isNull()) {
+                        out.WalkLead = lead;
+                        out.WalkFrom = first.Value(0, 0);
+                    }
+                }
             }
         }
         return true;

@@ -78,6 +78,11 @@ struct CSearchNarrowing
     qint64 Version = 0;
     // SQLite, a table without a list order: about how many rows it has (0: not known).
     qint64 Rows = 0;
+    // SQLite, one word of one or two characters: the first term of the table's list order and a
+    // value no greater than it in any matching row, so that a walk of the list in that order
+    // starts there (WalkLead >= WalkFrom). Empty: the walk starts at the first row.
+    QString WalkLead;
+    QVariant WalkFrom;
 };
 
 // The count kept for this search at the index's present version; false when there is none.

@@ -135,6 +135,8 @@ struct CDatabaseSearchedTable
     QStringList Columns;
     QString OrderBy;
     QList<CDatabaseRelatedSearchColumn> Related = {};
+    // The list order, whether or not the index keeps it.
+    QString ListOrder = {};
 };
 
 const QList<CDatabaseSearchedTable> &SearchedTables();

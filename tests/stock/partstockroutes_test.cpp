@@ -363,6 +363,76 @@ TEST_P(PartStockRoutes, ShortWordsFollowEveryWriteOfLotsAndTheirParts)
     }
 }
 
+// A word of one or two characters whose matches are few and lie anywhere in the list (the
+// last lot only, none, one moved before the others by a write to a lot or to its part, the
+// first ones gone again): each page holds exactly the matches in list order.
+TEST_P(PartStockRoutes, RareShortWordsAreListedWhereverTheirMatchesLie)
+{
+    QString error;
+    // Forty lots of twenty parts between P-1 and P-W in list order, then the last one of P-W.
+    for (int i = 0; i < 40; ++i) {
+        const QString partId = QStringLiteral("P-5%1").arg(i / 2, 2, 10, QLatin1Char('0'));
+        if (i % 2 == 0) {
+            ASSERT_NO_FATAL_FAILURE(addPart(db(), partId, false, QStringLiteral("Part %1").arg(i)));
+        }
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(
+                      db(), lotOf(QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0')), partId, "1"), "", "",
+                      QStringLiteral("2026-01-01T00:00:00.000Z"), error),
+                  StockWrite::Done)
+            << error.toStdString();
+    }
+    CDBRecord_PartInventory last = lotOf(QStringLiteral("L-LAST"), QStringLiteral("P-W"), "1");
+    last.Notes = QStringLiteral("Keep ZQ apart");
+    ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), last, "", "", "2026-01-01T00:00:00.000Z", error),
+              StockWrite::Done)
+        << error.toStdString();
+
+    const struct
+    {
+        const char *write; // empty: none
+        const char *word;
+        QStringList found; // in list order
+    } steps[] = {
+        {"", "zq", {"L-LAST"}},
+        {"", "q", {"L-LAST"}},
+        {"", "qz", {}},
+        {"", "\xc3\xa9", {}},
+        {"UPDATE VL_PartInventory SET Location4 = 'bzqb' WHERE InventoryID = 'L-21'", "zq", {"L-21", "L-LAST"}},
+        {"UPDATE VL_Parts SET Name = 'Zq nut' WHERE PartID = 'P-1'", "zq", {"L-21", "L-LAST"}},
+        {"INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, Reserved, UnitCost, Location1, Location2, "
+         "Location3, Location4, Notes, DateAdded) VALUES ('L-P1', 'P-1', '1', '0', '1', '', '', '', '', '', "
+         "'2026-01-01T00:00:00Z')",
+         "zq",
+         {"L-P1", "L-21", "L-LAST"}},
+        {"UPDATE VL_Parts SET Name = 'Part 4 zq' WHERE PartID = 'P-502'",
+         "zq",
+         {"L-P1", "L-04", "L-05", "L-21", "L-LAST"}},
+        {"DELETE FROM VL_PartInventory WHERE InventoryID IN ('L-P1', 'L-04')", "zq", {"L-05", "L-21", "L-LAST"}},
+        {"UPDATE VL_Parts SET Name = 'Part 4' WHERE PartID = 'P-502'", "zq", {"L-21", "L-LAST"}},
+        {"UPDATE VL_PartInventory SET PartID = 'P-1' WHERE InventoryID = 'L-21'", "zq", {"L-21", "L-LAST"}},
+        {"DELETE FROM VL_PartInventory WHERE InventoryID = 'L-LAST'", "zq", {"L-21"}},
+    };
+    for (const auto &step : steps) {
+        if (*step.write) {
+            const CDBQueryResult written = db().Exec(QString::fromLatin1(step.write));
+            ASSERT_TRUE(written.Ok) << step.write << " " << written.Error.toStdString();
+        }
+        const QByteArray word = QUrl::toPercentEncoding(QString::fromUtf8(step.word));
+        // Twice: the second answer may come from what the first one kept.
+        for (int i = 0; i < 2; ++i) {
+            for (const int limit : {2, 32}) {
+                const QJsonObject page =
+                    getJson("/api/part-inventory?search=" + word + "&limit=" + QByteArray::number(limit), kViewer);
+                QStringList ids;
+                for (const QJsonValue &lot : page.value("partInventory").toArray())
+                    ids.append(lot.toObject().value("id").toString());
+                EXPECT_EQ(ids, step.found.mid(0, limit)) << step.write << " " << step.word << " " << limit;
+                EXPECT_EQ(page.value("total").toInt(), step.found.size()) << step.write << " " << step.word;
+            }
+        }
+    }
+}
+
 TEST_P(PartStockRoutes, DeletingSeveralLots)
 {
     for (const char *id : {"L-1", "L-2", "L-R"}) {

@@ -10,7 +10,8 @@ const QList<CDatabaseSearchedTable> &SearchedTables()
                 continue;
             // An empty order, never a null one: the build binds it, and null binds as NULL.
             searched.append({table.Name(), table.KeyColumn(), table.SearchColumns,
-                             table.IndexKeepsOrder ? table.ListOrder : QStringLiteral(""), table.Related});
+                             table.IndexKeepsOrder ? table.ListOrder : QStringLiteral(""), table.Related,
+                             table.ListOrder});
         }
         return searched;
     }();
