@@ -28,10 +28,6 @@ struct CDBRecord_Address : CDBOwnedRecord<CDBRecord_Address>
     bool ValidateValues(QString &error) const;
 };
 
-struct CDBTable_Addresses : CDBOwnedTableOf<CDBRecord_Address>
-{ };
-
 // The addresses of the owners. Texts are stored as the record holds them; an update never
 // writes the owner or the date added.
-class CDBAccess_Addresses : public CDBOwnedAccess<CDBTable_Addresses>
-{ };
+using CDBAccess_Addresses = CDBOwnedAccessOf<CDBRecord_Address>;

@@ -79,19 +79,11 @@ QString DefaultFileMimeType()
     return QStringLiteral("application/octet-stream");
 }
 
-const CDBFieldTable<CDBRecord_File> &CDBRecord_File::Fields()
+CDBFieldTable<CDBRecord_File> CDBRecord_File::BindFields()
 {
-    using R = CDBRecord_File;
-    static const CDBFieldTable<R> table = OwnedFieldTable<R>(QStringLiteral("VL_Files"), &R::FileID,
-                                                             {
-                                                                 Bind("Name", &R::Name),
-                                                                 Bind("Description", &R::Description),
-                                                                 Bind("MimeType", &R::MimeType),
-                                                                 Bind("ByteCount", &R::ByteCount, &DataSize),
-                                                                 Bind("UserName", &R::UserName),
-                                                                 Bind("Data", &R::Data),
-                                                             });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_Files"), &R::FileID,
+                              {&R::Name, &R::Description, &R::MimeType, Bind("ByteCount", &R::ByteCount, &DataSize),
+                               &R::UserName, &R::Data});
 }
 
 bool CDBRecord_File::FromJson(const QJsonObject &json, CDBRecord_File &out, QString &error)

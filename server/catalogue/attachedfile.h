@@ -40,7 +40,7 @@ struct CDBRecord_File : CDBOwnedRules<CDBRecord_File>
 
     static constexpr int MaxNameLength = 200;
 
-    static const CDBFieldTable<CDBRecord_File> &Fields();
+    static CDBFieldTable<CDBRecord_File> BindFields();
 
     // Fills out only when every key was read. ByteCount becomes the size of the decoded
     // content; byteCount, size and userName in the JSON are not read.

@@ -47,12 +47,7 @@ bool NameSortsBefore(const QString &a, const QString &b)
 CDBFieldTable<CDBRecord_Attribute> AttributeFieldTable(const QString &table)
 {
     using R = CDBRecord_Attribute;
-    return OwnedFieldTable<R>(table, {
-                                         Bind("GroupID", &R::GroupID),
-                                         Bind("Name", &R::Name),
-                                         Bind("Value", &R::Value),
-                                         Bind("Description", &R::Description),
-                                     });
+    return OwnedFieldTable<R>(table, {&R::GroupID, &R::Name, &R::Value, &R::Description});
 }
 
 } // namespace

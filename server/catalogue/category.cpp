@@ -2,15 +2,8 @@
 
 #include "server/db/validators.h"
 
-const CDBFieldTable<CDBRecord_Category> &CDBRecord_Category::Fields()
+CDBFieldTable<CDBRecord_Category> CDBRecord_Category::BindFields()
 {
-    using R = CDBRecord_Category;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_Categories")),
-                                        {
-                                            Bind("CategoryID", &R::CategoryID),
-                                            Bind("CategoryName", &R::CategoryName),
-                                            Bind("CategoryDescription", &R::CategoryDescription),
-                                            Bind("CategoryDateAdded", &R::CategoryDateAdded),
-                                        });
-    return table;
+    return CDBFieldTable<R>(DescribedTable(QStringLiteral("VL_Categories")),
+                            {&R::CategoryID, &R::CategoryName, &R::CategoryDescription, &R::CategoryDateAdded});
 }

@@ -16,7 +16,7 @@ struct CDBRecord_Category : CDBTableRecord<CDBRecord_Category>
     QString CategoryDescription;
     QString CategoryDateAdded;
 
-    static const CDBFieldTable<CDBRecord_Category> &Fields();
+    static CDBFieldTable<CDBRecord_Category> BindFields();
 };
 
 struct CDBTable_Categories : CDBTableOf<CDBRecord_Category>

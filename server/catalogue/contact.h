@@ -27,10 +27,6 @@ struct CDBRecord_Contact : CDBOwnedRecord<CDBRecord_Contact>
     bool ValidateValues(QString &error) const;
 };
 
-struct CDBTable_Contacts : CDBOwnedTableOf<CDBRecord_Contact>
-{ };
-
 // The contacts of the owners. An update never writes the owner or the date added; the owner
 // table of a list is the caller's to check.
-class CDBAccess_Contacts : public CDBOwnedAccess<CDBTable_Contacts>
-{ };
+using CDBAccess_Contacts = CDBOwnedAccessOf<CDBRecord_Contact>;

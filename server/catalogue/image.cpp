@@ -61,21 +61,11 @@ QString SniffImageType(const QByteArray &bytes)
     return QString();
 }
 
-const CDBFieldTable<CDBRecord_Image> &CDBRecord_Image::Fields()
+CDBFieldTable<CDBRecord_Image> CDBRecord_Image::BindFields()
 {
-    using R = CDBRecord_Image;
-    static const CDBFieldTable<R> table = OwnedFieldTable<R>(QStringLiteral("VL_Images"), &R::ImageID,
-                                                             {
-                                                                 Bind("Name", &R::Name),
-                                                                 Bind("Description", &R::Description),
-                                                                 Bind("MimeType", &R::MimeType),
-                                                                 Bind("Width", &R::Width),
-                                                                 Bind("Height", &R::Height),
-                                                                 Bind("ByteCount", &R::ByteCount, &DataSize),
-                                                                 Bind("Thumbnail", &R::Thumbnail),
-                                                                 Bind("Data", &R::Data),
-                                                             });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_Images"), &R::ImageID,
+                              {&R::Name, &R::Description, &R::MimeType, &R::Width, &R::Height,
+                               Bind("ByteCount", &R::ByteCount, &DataSize), &R::Thumbnail, &R::Data});
 }
 
 const QStringList &CDBRecord_Image::IconOwnerTables()

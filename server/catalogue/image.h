@@ -36,7 +36,7 @@ struct CDBRecord_Image : CDBOwnedRules<CDBRecord_Image>
     // The largest width or height believed.
     static constexpr int MaxDimension = 100000;
 
-    static const CDBFieldTable<CDBRecord_Image> &Fields();
+    static CDBFieldTable<CDBRecord_Image> BindFields();
     // "parts", "products", "assemblyTemplates", "assemblies": what can be shown with an icon;
     // an assembly shows the picture of its template.
     static const QStringList &IconOwnerTables();

@@ -43,23 +43,11 @@ const QString &VariantsTable()
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_ProductVariant> &CDBRecord_ProductVariant::Fields()
+CDBFieldTable<CDBRecord_ProductVariant> CDBRecord_ProductVariant::BindFields()
 {
-    using R = CDBRecord_ProductVariant;
-    static const CDBFieldTable<R> table(DescribedTable(QStringLiteral("VL_ProductVariants")),
-                                        {
-                                            Bind("ID", &R::id),
-                                            Bind("ownerTable", &R::ownerTable),
-                                            Bind("ProductID", &R::ownerId),
-                                            Bind("Attributes", &R::attributes),
-                                            Bind("VariantKey", &KeyOfVariant),
-                                            Bind("PartNumber", &R::partNumber),
-                                            Bind("RetailPrice", &R::retailPrice),
-                                            Bind("StockLevel", &R::stockLevel),
-                                            Bind("Notes", &R::notes),
-                                            Bind("DateAdded", &R::dateAdded),
-                                        });
-    return table;
+    return CDBFieldTable<R>(DescribedTable(QStringLiteral("VL_ProductVariants")),
+                            {&R::id, &R::ownerTable, &R::ownerId, &R::attributes, &KeyOfVariant, &R::partNumber,
+                             &R::retailPrice, &R::stockLevel, &R::notes, &R::dateAdded});
 }
 
 bool CDBRecord_ProductVariant::FromJson(const QJsonObject &json, CDBRecord_ProductVariant &out, QString &error)

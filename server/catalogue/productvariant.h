@@ -25,7 +25,7 @@ struct CDBRecord_ProductVariant : CDBOwnedRules<CDBRecord_ProductVariant>
     QString notes;
     QString dateAdded;
 
-    static const CDBFieldTable<CDBRecord_ProductVariant> &Fields();
+    static CDBFieldTable<CDBRecord_ProductVariant> BindFields();
 
     // Fills out only when every key was read. Attributes that parse are written back in
     // their stored form, others only trimmed (Validate refuses them); the part number,

@@ -77,6 +77,7 @@ struct CDBMember
     CDBMember(bool R::*member) : Flag(member) { }
     CDBMember(int R::*member) : Number(member) { }
     CDBMember(QByteArray R::*member) : Bytes(member) { }
+    CDBMember(QVariant (*compute)(const R &)) : Computed(compute) { }
 
     CDBFieldKind Kind() const
     {

@@ -537,3 +537,8 @@ private:
         return true;
     }
 };
+
+// The data access of an owned record type that needs nothing beyond what its record and its
+// table's description declare.
+template <typename R>
+using CDBOwnedAccessOf = CDBOwnedAccess<CDBOwnedTableOf<R>>;

@@ -14,23 +14,13 @@ QVariant FirstStatus(const CDBRecord_Machine &)
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_Machine> &CDBRecord_Machine::Fields()
+CDBFieldTable<CDBRecord_Machine> CDBRecord_Machine::BindFields()
 {
-    using R = CDBRecord_Machine;
     // A new machine starts in the first status, whatever the client sent.
-    CDBMember<R> status = Bind(QStringLiteral("Status"), &R::Status);
+    CDBMember<R> status = &R::Status;
     status.Computed = &FirstStatus;
-    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_Machines"), &R::ID,
-                                                             {
-                                                                 Bind("ManufacturerID", &R::ManufacturerID),
-                                                                 Bind("Model", &R::Model),
-                                                                 Bind("SerialNumber", &R::SerialNumber),
-                                                                 Bind("Location", &R::Location),
-                                                                 Bind("HourlyRate", &R::HourlyRate),
-                                                                 Bind("GroupID", &R::GroupID),
-                                                                 status,
-                                                             });
-    return table;
+    return NamedFieldTable<R>(QStringLiteral("VL_Machines"), {&R::ManufacturerID, &R::Model, &R::SerialNumber,
+                                                              &R::Location, &R::HourlyRate, &R::GroupID, status});
 }
 
 CDBRecord_Machine CDBRecord_Machine::ReadRow(const CDBQueryResult &result, int row)

@@ -10,11 +10,8 @@
 // One row of VL_Machines: a machine of the workshop, its maker (a manufacturer), its group
 // and what an hour on it costs. The status read from a row is always one of the status
 // words; one read from JSON is whatever the client sent, and is never stored from there.
-struct CDBRecord_Machine : CDBTableRecord<CDBRecord_Machine>
+struct CDBRecord_Machine : CDBNamedRecord<CDBRecord_Machine>
 {
-    QString ID;
-    QString Name;
-    QString Description;
     QString ManufacturerID;
     QString Model;
     QString SerialNumber;
@@ -22,10 +19,9 @@ struct CDBRecord_Machine : CDBTableRecord<CDBRecord_Machine>
     QString HourlyRate;
     QString GroupID;
     QString Status;
-    QString DateAdded;
 
     // The status is checked for its length only (Validate): it is not stored from here.
-    static const CDBFieldTable<CDBRecord_Machine> &Fields();
+    static CDBFieldTable<CDBRecord_Machine> BindFields();
     static CDBRecord_Machine ReadRow(const CDBQueryResult &result, int row);
 };
 

@@ -72,16 +72,10 @@ QStringList ModelsFromLines(const QString &lines)
     return NormalizeModels(lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 }
 
-const CDBFieldTable<CDBRecord_WasteType> &CDBRecord_WasteType::Fields()
+CDBFieldTable<CDBRecord_WasteType> CDBRecord_WasteType::BindFields()
 {
-    using R = CDBRecord_WasteType;
-    static const CDBFieldTable<R> table = NamedFieldTable<R>(QStringLiteral("VL_WasteTypes"), &R::ID,
-                                                             {
-                                                                 Bind("MachineModel", &FirstModel),
-                                                                 Bind("Unit", &R::Unit),
-                                                                 Bind("MachineModels", &ModelLines),
-                                                             });
-    return table;
+    return NamedFieldTable<R>(QStringLiteral("VL_WasteTypes"),
+                              {Bind("MachineModel", &FirstModel), &R::Unit, Bind("MachineModels", &ModelLines)});
 }
 
 bool CDBRecord_WasteType::FromJson(const QJsonObject &json, CDBRecord_WasteType &out, QString &error)

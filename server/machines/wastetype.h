@@ -18,16 +18,12 @@ QStringList ModelsFromLines(const QString &lines);
 // the machine models it names (none: any machine). The record holds the list of models
 // alone; the table keeps the first of them in MachineModel (what lists sort by, and what
 // readers of one model see) and all of them one a line in MachineModels.
-struct CDBRecord_WasteType
+struct CDBRecord_WasteType : CDBNamedRecord<CDBRecord_WasteType>
 {
-    QString ID;
     QStringList MachineModels; // in normal form whenever read from JSON or a row
-    QString Name;
     QString Unit;
-    QString Description;
-    QString DateAdded;
 
-    static const CDBFieldTable<CDBRecord_WasteType> &Fields();
+    static CDBFieldTable<CDBRecord_WasteType> BindFields();
 
     // "machineModels" (an array of texts) wins over "machineModel" (one model), which is
     // what apps that know a single model send. Nothing else is trimmed.

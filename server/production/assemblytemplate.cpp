@@ -17,23 +17,13 @@ constexpr int VariantLimit = 1000;
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_AssemblyTemplate> &CDBRecord_AssemblyTemplate::Fields()
+CDBFieldTable<CDBRecord_AssemblyTemplate> CDBRecord_AssemblyTemplate::BindFields()
 {
-    using R = CDBRecord_AssemblyTemplate;
-    static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> fields = NamedFieldTable<R>(QStringLiteral("VL_AssemblyTemplates"), &R::ID,
-                                                     {
-                                                         Bind("PartID", &R::PartID),
-                                                         Bind("ProductID", &R::ProductID),
-                                                         Bind("VariantID", &R::VariantID),
-                                                         Bind("Variant", &R::Variant),
-                                                     });
-        fields.ReadInOrder({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("description"), KeyPartId,
-                            QStringLiteral("productId"), QStringLiteral("variantId"), QStringLiteral("variant"),
-                            QStringLiteral("dateAdded")});
-        return fields;
-    }();
-    return table;
+    return NamedFieldTable<R>(QStringLiteral("VL_AssemblyTemplates"),
+                              {&R::PartID, &R::ProductID, &R::VariantID, &R::Variant})
+        .ReadInOrder({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("description"), KeyPartId,
+                      QStringLiteral("productId"), QStringLiteral("variantId"), QStringLiteral("variant"),
+                      QStringLiteral("dateAdded")});
 }
 
 bool CDBRecord_AssemblyTemplate::FromJson(const QJsonObject &json, CDBRecord_AssemblyTemplate &out, QString &error)

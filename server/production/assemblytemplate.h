@@ -14,20 +14,16 @@ struct CDBCostSummary;
 
 // One row of VL_AssemblyTemplates: what one build makes (its main part and its output lines)
 // and whether built goods go into product stock, as which product and variant.
-struct CDBRecord_AssemblyTemplate
+struct CDBRecord_AssemblyTemplate : CDBNamedRecord<CDBRecord_AssemblyTemplate>
 {
-    QString ID;
-    QString Name;
-    QString Description;
     QString PartID;    // the main part; fixed when the template is made
     QString ProductID; // empty when built goods go into part stock
     // Not stored: a stored template has it exactly when ProductID is not empty.
     bool IntoProductStock = false;
     QString VariantID;
     QString Variant; // trimmed, at most 1000 characters
-    QString DateAdded;
 
-    static const CDBFieldTable<CDBRecord_AssemblyTemplate> &Fields();
+    static CDBFieldTable<CDBRecord_AssemblyTemplate> BindFields();
 
     // Fills out only when every key was read. The variant is trimmed and cut to 1000
     // characters; the flag follows the product unless "intoProductStock" says otherwise, and

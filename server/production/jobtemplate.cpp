@@ -111,17 +111,10 @@ const CDBFieldTable<CDBRecord_Job> &CDBTable_JobTemplates::Fields()
     return table;
 }
 
-const CDBFieldTable<CDBRecord_JobTemplateLine> &CDBRecord_JobTemplateLine::Fields()
+CDBFieldTable<CDBRecord_JobTemplateLine> CDBRecord_JobTemplateLine::BindFields()
 {
-    using R = CDBRecord_JobTemplateLine;
-    static const CDBFieldTable<R> table =
-        OwnedFieldTable<R>(QStringLiteral("VL_JobTemplateLines"), {
-                                                                      Bind("TemplateID", &R::TemplateID),
-                                                                      Bind("Quantity", &R::Quantity),
-                                                                      Bind("AssemblyCount", &R::Count),
-                                                                      Bind("Notes", &R::Notes),
-                                                                  });
-    return table;
+    return OwnedFieldTable<R>(QStringLiteral("VL_JobTemplateLines"),
+                              {&R::TemplateID, &R::Quantity, Bind("AssemblyCount", &R::Count), &R::Notes});
 }
 
 QJsonObject CDBRecord_JobTemplateLine::ToJson() const

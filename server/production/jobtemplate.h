@@ -31,7 +31,7 @@ struct CDBRecord_JobTemplateLine : CDBOwnedRecord<CDBRecord_JobTemplateLine>
     QString Notes;
 
     // JSON: trims the quantity and the count, which are also bound trimmed.
-    static const CDBFieldTable<CDBRecord_JobTemplateLine> &Fields();
+    static CDBFieldTable<CDBRecord_JobTemplateLine> BindFields();
 
     // "count" is "1" where the line says none.
     QJsonObject ToJson() const;

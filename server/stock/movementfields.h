@@ -8,18 +8,7 @@
 template <typename R>
 CDBFieldTable<R> MovementFieldTable(const QString &table, const QString &ownerColumn, QString R::*owner)
 {
-    return CDBFieldTable<R>(DescribedTable(table), {
-                                                       Bind("ID", &R::ID),
-                                                       Bind(ownerColumn, owner),
-                                                       Bind("InventoryID", &R::InventoryID),
-                                                       Bind("Kind", &R::Kind),
-                                                       Bind("QuantityChange", &R::QuantityChange),
-                                                       Bind("QuantityBefore", &R::QuantityBefore),
-                                                       Bind("QuantityAfter", &R::QuantityAfter),
-                                                       Bind("UnitCost", &R::UnitCost),
-                                                       Bind("Location", &R::Location),
-                                                       Bind("UserName", &R::UserName),
-                                                       Bind("Note", &R::Note),
-                                                       Bind("DateAdded", &R::DateAdded),
-                                                   });
+    return CDBFieldTable<R>(DescribedTable(table), {&R::ID, Bind(ownerColumn, owner), &R::InventoryID, &R::Kind,
+                                                    &R::QuantityChange, &R::QuantityBefore, &R::QuantityAfter,
+                                                    &R::UnitCost, &R::Location, &R::UserName, &R::Note, &R::DateAdded});
 }

@@ -341,14 +341,15 @@ TEST(FieldTable, BindsNamedMembersByNameAndTheOthersInTheDescriptionsOrder)
     EXPECT_EQ(fields.InsertSql,
               QStringLiteral(
                   "INSERT INTO T_Bound (ID, OwnerID, Name, Legacy, Active, Count) VALUES (?, ?, ?, '', ?, ?)"));
+    // Each key lands in its own member, and each member goes out under its own column.
     Sample sample;
-    sample.ID = QStringLiteral("S-1");
-    sample.Owner = QStringLiteral("O-1");
-    sample.Name = QStringLiteral("N");
-    sample.Active = false;
+    QString error;
+    ASSERT_TRUE(fields.FromJson({{"id", "S-1"}, {"owner", "O-1"}, {"name", "N"}, {"active", false}}, sample, error));
     sample.Count = 3;
     EXPECT_EQ(fields.InsertValues(sample),
               (QVariantList{QStringLiteral("S-1"), QStringLiteral("O-1"), QStringLiteral("N"), 0, 3}));
+    EXPECT_EQ(fields.ToJson(sample),
+              (QJsonObject{{"id", "S-1"}, {"owner", "O-1"}, {"name", "N"}, {"active", false}, {"count", 3}}));
 }
 
 // A binding that does not fit its description stops the program when the table is built,
