@@ -430,10 +430,9 @@ void ApiServer::registerInventoryRoutes()
     // The sheet needs the right to view parts as well; the handler asks for both in turn.
     const QString countPath = QStringLiteral("/api/stock-count");
     addRoute(countPath, Method::Get, RouteAccess::right(InventoryArea + QStringLiteral("|parts"), PermissionVerb::Read),
-             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).getSheet(context); }));
+             getStockCountSheet);
     addRoute(countPath, Method::Post,
-             RouteAccess::right(InventoryArea, PermissionVerb::Change).withBody().withDatabase(),
-             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).postCount(context); }));
+             RouteAccess::right(InventoryArea, PermissionVerb::Change).withBody().withDatabase(), postStockCount);
     addRoute(QStringLiteral("/api/stock-movements"), Method::Get, view, listMovements);
     addRoute(QStringLiteral("/api/location-names"), Method::Get, RouteAccess::loggedIn().withDatabase(),
              getLocationNames);
