@@ -395,8 +395,7 @@ HttpResponse putLocationNames(const RouteContext &context)
 
 } // namespace
 
-// The part-stock routes, in this order
-// (area "partInventory" unless said otherwise):
+// The part-stock routes, in this order (area "partInventory" unless said otherwise):
 //   GET    /api/part-inventory                  lots: all (at most 1000), a page with ?search=&limit=,
 //                                               or those of ?part= with what each is reserved for  (view)
 //   POST   /api/part-inventory                  add a lot; its history row says "added"           (add to)
