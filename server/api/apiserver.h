@@ -277,6 +277,7 @@ private:
     void registerRoutes();
 
     // Registrars of the route families, called by registerRoutes in this order.
+    void registerFixedRoutes();      // the server's own routes (server/api/fixedroutes.cpp)
     void registerMainRecordRoutes(); // the nineteen main record types
     // The routes of one main record type, R its record class and A its data access
     // (server/records/recordroutes.cpp).

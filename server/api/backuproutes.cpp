@@ -54,8 +54,8 @@ HttpResponse postBackup(const RouteContext &context)
 
 } // namespace
 
-// The backup routes, in this order, all for
-// administrators while a backup manager is attached:
+// The backup routes, in this order, all for administrators while a backup manager is
+// attached:
 //   GET  /api/backup    how the backups stand
 //   PUT  /api/backup    the schedule                  (needs the database)
 //   POST /api/backup    a backup made now; 201        (needs the database)

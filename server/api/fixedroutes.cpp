@@ -1,5 +1,3 @@
-#include "server/api/fixedroutes.h"
-
 #include "server/api/apiserver.h"
 #include "server/api/discoveryresponder.h"
 #include "server/config/serverconfig.h"
@@ -55,7 +53,9 @@ QJsonObject ApiServer::statusJson(bool detailed)
     return status;
 }
 
-HttpResponse FixedRoutes::getHealth(const RouteContext &)
+namespace {
+
+HttpResponse getHealth(const RouteContext &)
 {
     // The same bytes every time, and the route monitors call most: written once.
     static const QByteArray body =
@@ -63,31 +63,33 @@ HttpResponse FixedRoutes::getHealth(const RouteContext &)
     return HttpResponse(QByteArrayLiteral("application/json"), body, HttpResponse::StatusCode::Ok);
 }
 
-HttpResponse FixedRoutes::getDeviceDescription(const RouteContext &)
+HttpResponse getDeviceDescription(const RouteContext &context)
 {
+    const ServerConfig &config = context.api.serverConfig();
     const SsdpDeviceInfo info{QString(), deviceUuid(config.name), serverDisplayName(config),
                               QLatin1String(VellartVersionText)};
     return HttpResponse(QByteArrayLiteral("text/xml; charset=utf-8"), deviceDescriptionXml(info),
                         HttpResponse::StatusCode::Ok);
 }
 
-HttpResponse FixedRoutes::getStatus(const RouteContext &context)
+HttpResponse getStatus(const RouteContext &context)
 {
-    return jsonAnswer(api.statusJson(context.caller.rights.isAdmin));
+    return jsonAnswer(context.api.statusJson(context.caller.rights.isAdmin));
 }
 
-HttpResponse FixedRoutes::getPairing(const RouteContext &)
+HttpResponse getPairing(const RouteContext &context)
 {
-    return jsonAnswer(setupCodeInfo(serverDisplayName(config), QSysInfo::machineHostName(), api.httpsHost(),
-                                    api.httpsPort(), api.tlsFingerprint(), usableAddresses()));
+    const ServerConfig &config = context.api.serverConfig();
+    return jsonAnswer(setupCodeInfo(serverDisplayName(config), QSysInfo::machineHostName(), context.api.httpsHost(),
+                                    context.api.httpsPort(), context.api.tlsFingerprint(), usableAddresses()));
 }
 
-HttpResponse FixedRoutes::postEcho(const RouteContext &context)
+HttpResponse postEcho(const RouteContext &context)
 {
     return jsonAnswer(QJsonObject{{QStringLiteral("received"), context.body}});
 }
 
-HttpResponse FixedRoutes::getDatabaseStatus(const RouteContext &context)
+HttpResponse getDatabaseStatus(const RouteContext &context)
 {
     IDatabaseConnection &database = context.database();
     QStringList tables = database.Tables();
@@ -98,4 +100,27 @@ HttpResponse FixedRoutes::getDatabaseStatus(const RouteContext &context)
     return jsonAnswer(QJsonObject{{QStringLiteral("driver"), database.DriverName()},
                                   {QStringLiteral("connected"), true},
                                   {QStringLiteral("tables"), QJsonArray::fromStringList(tables)}});
+}
+
+} // namespace
+
+// The server's own routes, registered first, in this order:
+//   GET  /api/health                the server answers                     (anybody)
+//   GET  /upnp/description.xml      the device description, only while
+//                                   discovery is on                        (anybody)
+//   GET  /api/status                the status, detailed for administrators (logged in)
+//   GET  /api/pairing               the setup code of this server          (logged in)
+//   POST /api/echo                  the body as received                   (logged in)
+//   GET  /api/db/status             the driver and the tables              (administrators)
+void ApiServer::registerFixedRoutes()
+{
+    using Method = HttpMethod;
+    addRoute(QStringLiteral("/api/health"), Method::Get, RouteAccess::anybody(), getHealth);
+    if (config.discoveryEnabled)
+        addRoute(DiscoveryResponder::descriptionPath(), Method::Get, RouteAccess::anybody(), getDeviceDescription);
+    addRoute(QStringLiteral("/api/status"), Method::Get, RouteAccess::loggedIn(), getStatus);
+    addRoute(QStringLiteral("/api/pairing"), Method::Get, RouteAccess::loggedIn(), getPairing);
+    addRoute(QStringLiteral("/api/echo"), Method::Post, RouteAccess::loggedIn().withBody(), postEcho);
+    addRoute(QStringLiteral("/api/db/status"), Method::Get, RouteAccess::administrators().withDatabase(),
+             getDatabaseStatus);
 }

@@ -85,41 +85,65 @@ bool ReadScheduleOwnerBody(const QJsonObject &body, CScheduleOwnerRequest &reque
     return true;
 }
 
-void ApiServer::registerScheduleRoutes()
+namespace {
+
+// The schedule view of one assembly or job.
+HttpResponse scheduleOwnerResponse(const RouteContext &context, const QString &ownerTable, const QString &ownerId)
 {
-    const auto schedule = [this](HttpResponse (ScheduleRoutes::*handler)(const RouteContext &)) {
-        return GuardedHandler(
-            [this, handler](const RouteContext &context) { return (ScheduleRoutes(*this).*handler)(context); });
-    };
-    const QString owners = assembliesTable + QLatin1Char('|') + jobsTable;
-    const QString job = QStringLiteral("/api/schedule/job");
-    // The entries name assemblies and jobs: their right after the machines'.
-    addRoute(QStringLiteral("/api/schedule"), HttpMethod::Get,
-             RouteAccess::right(machinesArea, PermissionVerb::Read)
-                 .andRight(assembliesTable, PermissionVerb::Read)
-                 .withDatabase(),
-             schedule(&ScheduleRoutes::getSchedule));
-    addRoute(job, HttpMethod::Get,
-             RouteAccess::right(owners, PermissionVerb::Read).andRight(machinesArea, PermissionVerb::Read),
-             schedule(&ScheduleRoutes::getScheduleJob));
-    addRoute(job, HttpMethod::Put,
-             RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read).withBody(),
-             schedule(&ScheduleRoutes::putScheduleJob));
-    addRoute(job, HttpMethod::Delete,
-             RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read),
-             schedule(&ScheduleRoutes::deleteScheduleJob));
+    IDatabaseConnection &db = context.database();
+    bool scheduled = false;
+    CDBRecord_ScheduleEntry entry;
+    QString problem;
+    QList<ScheduleMachineOption> options;
+    QString error;
+    switch (CDBAccess_Schedule::LoadForOwner(db, ownerTable, ownerId, utcNowText(), scheduled, entry, problem, options,
+                                             error)) {
+    case CheckedWrite::Done:
+        break;
+    case CheckedWrite::NotFound:
+        return errorResponse(404, NoSuchOwnerText(ownerTable));
+    case CheckedWrite::Refused:
+        return errorResponse(400, error);
+    default:
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("reading the schedule of %1 %2 failed: %3").arg(ownerTable, ownerId, error);
+        return errorResponse(500, NotReadText());
+    }
+    QJsonArray machines;
+    for (const ScheduleMachineOption &option : std::as_const(options))
+        machines.append(option.ToJson());
+    if (problem.isEmpty()) {
+        QList<ScheduleMachineOption> planned;
+        if (!PlannedMachinesNotPutDown(db, ownerTable, ownerId, utcNowText(), scheduled ? entry.ID : QString(), planned,
+                                       error))
+            qCWarning(lcApi).noquote() << QStringLiteral("reading the machines the template of %1 %2 plans with "
+                                                         "failed: %3")
+                                              .arg(ownerTable, ownerId, error);
+        for (const ScheduleMachineOption &option : std::as_const(planned)) {
+            QJsonObject json = option.ToJson();
+            json.insert(QStringLiteral("planned"), true);
+            machines.append(json);
+        }
+    }
+    return HttpResponse(QJsonObject{{QStringLiteral("ownerTable"), ownerTable},
+                                    {QStringLiteral("jobId"), ownerId},
+                                    {QStringLiteral("scheduled"), scheduled},
+                                    {QStringLiteral("entry"), scheduled ? entry.ToJson() : QJsonObject()},
+                                    {QStringLiteral("problem"), problem},
+                                    {QStringLiteral("machines"), machines}});
 }
 
-std::optional<HttpResponse> ScheduleRoutes::guardOwner(const RouteContext &context,
-                                                       const CScheduleOwnerRequest &request)
+// The rights of a /job route on its table and the machines, then the database.
+std::optional<HttpResponse> guardOwner(const RouteContext &context, const CScheduleOwnerRequest &request)
 {
     // The owner's right, then the machines' (declared with the route).
     if (GuardAnswer refused = context.permit(request.ownerTable))
         return refused;
-    return api.requireDatabase();
+    return context.api.requireDatabase();
 }
 
-std::optional<HttpResponse> ScheduleRoutes::readOwnerQuery(const RouteContext &context, CScheduleOwnerRequest &request)
+// The table and key of the query, then guardOwner.
+std::optional<HttpResponse> readOwnerQuery(const RouteContext &context, CScheduleOwnerRequest &request)
 {
     QString error;
     if (!ReadScheduleOwnerQuery(context.request.query(), request, error))
@@ -127,7 +151,7 @@ std::optional<HttpResponse> ScheduleRoutes::readOwnerQuery(const RouteContext &c
     return guardOwner(context, request);
 }
 
-HttpResponse ScheduleRoutes::getSchedule(const RouteContext &context)
+HttpResponse getSchedule(const RouteContext &context)
 {
     const QUrlQuery query(context.request.url());
     const QString from = query.queryItemValue(QStringLiteral("from"), QUrl::FullyDecoded);
@@ -145,7 +169,7 @@ HttpResponse ScheduleRoutes::getSchedule(const RouteContext &context)
         QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("summary"), ScheduleSummaryText(entries)}});
 }
 
-HttpResponse ScheduleRoutes::getScheduleJob(const RouteContext &context)
+HttpResponse getScheduleJob(const RouteContext &context)
 {
     CScheduleOwnerRequest request;
     if (GuardAnswer refused = readOwnerQuery(context, request))
@@ -153,7 +177,7 @@ HttpResponse ScheduleRoutes::getScheduleJob(const RouteContext &context)
     return scheduleOwnerResponse(context, request.ownerTable, request.ownerId);
 }
 
-HttpResponse ScheduleRoutes::putScheduleJob(const RouteContext &context)
+HttpResponse putScheduleJob(const RouteContext &context)
 {
     CScheduleOwnerRequest request;
     QString error;
@@ -208,7 +232,7 @@ HttpResponse ScheduleRoutes::putScheduleJob(const RouteContext &context)
     return scheduleOwnerResponse(context, request.ownerTable, request.ownerId);
 }
 
-HttpResponse ScheduleRoutes::deleteScheduleJob(const RouteContext &context)
+HttpResponse deleteScheduleJob(const RouteContext &context)
 {
     CScheduleOwnerRequest request;
     if (GuardAnswer refused = readOwnerQuery(context, request))
@@ -226,48 +250,38 @@ HttpResponse ScheduleRoutes::deleteScheduleJob(const RouteContext &context)
     }
 }
 
-HttpResponse ScheduleRoutes::scheduleOwnerResponse(const RouteContext &context, const QString &ownerTable,
-                                                   const QString &ownerId)
+} // namespace
+
+// The routes of the machine schedule, in this order:
+//   GET    /api/schedule       ?from=&machine=: {"entries", "summary"} (view machines, then
+//                              view assemblies)
+//   GET    /api/schedule/job   ?table=assemblies|jobs&key=: the schedule view of one
+//                              assembly or job (view that table, then view machines)
+//   PUT    /api/schedule/job   {"ownerTable", "ownerId", "machineId", "startsAt"}: puts the
+//                              planned machine down when missing and schedules the assembly,
+//                              both or neither; answers the view (change that table, then
+//                              view machines)
+//   DELETE /api/schedule/job   ?table=&key=: takes it off; answers the view (change that
+//                              table, then view machines)
+// The /job routes name their table in the request: the caller is known (401) before the
+// request is read (400), and the rights are asked after that (403), then the database.
+void ApiServer::registerScheduleRoutes()
 {
-    IDatabaseConnection &db = context.database();
-    bool scheduled = false;
-    CDBRecord_ScheduleEntry entry;
-    QString problem;
-    QList<ScheduleMachineOption> options;
-    QString error;
-    switch (CDBAccess_Schedule::LoadForOwner(db, ownerTable, ownerId, utcNowText(), scheduled, entry, problem, options,
-                                             error)) {
-    case CheckedWrite::Done:
-        break;
-    case CheckedWrite::NotFound:
-        return errorResponse(404, NoSuchOwnerText(ownerTable));
-    case CheckedWrite::Refused:
-        return errorResponse(400, error);
-    default:
-        qCWarning(lcApi).noquote()
-            << QStringLiteral("reading the schedule of %1 %2 failed: %3").arg(ownerTable, ownerId, error);
-        return errorResponse(500, NotReadText());
-    }
-    QJsonArray machines;
-    for (const ScheduleMachineOption &option : std::as_const(options))
-        machines.append(option.ToJson());
-    if (problem.isEmpty()) {
-        QList<ScheduleMachineOption> planned;
-        if (!PlannedMachinesNotPutDown(db, ownerTable, ownerId, utcNowText(), scheduled ? entry.ID : QString(), planned,
-                                       error))
-            qCWarning(lcApi).noquote() << QStringLiteral("reading the machines the template of %1 %2 plans with "
-                                                         "failed: %3")
-                                              .arg(ownerTable, ownerId, error);
-        for (const ScheduleMachineOption &option : std::as_const(planned)) {
-            QJsonObject json = option.ToJson();
-            json.insert(QStringLiteral("planned"), true);
-            machines.append(json);
-        }
-    }
-    return HttpResponse(QJsonObject{{QStringLiteral("ownerTable"), ownerTable},
-                                    {QStringLiteral("jobId"), ownerId},
-                                    {QStringLiteral("scheduled"), scheduled},
-                                    {QStringLiteral("entry"), scheduled ? entry.ToJson() : QJsonObject()},
-                                    {QStringLiteral("problem"), problem},
-                                    {QStringLiteral("machines"), machines}});
+    const QString owners = assembliesTable + QLatin1Char('|') + jobsTable;
+    const QString job = QStringLiteral("/api/schedule/job");
+    // The entries name assemblies and jobs: their right after the machines'.
+    addRoute(QStringLiteral("/api/schedule"), HttpMethod::Get,
+             RouteAccess::right(machinesArea, PermissionVerb::Read)
+                 .andRight(assembliesTable, PermissionVerb::Read)
+                 .withDatabase(),
+             getSchedule);
+    addRoute(job, HttpMethod::Get,
+             RouteAccess::right(owners, PermissionVerb::Read).andRight(machinesArea, PermissionVerb::Read),
+             getScheduleJob);
+    addRoute(job, HttpMethod::Put,
+             RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read).withBody(),
+             putScheduleJob);
+    addRoute(job, HttpMethod::Delete,
+             RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read),
+             deleteScheduleJob);
 }

@@ -294,5 +294,5 @@ void ApiServer::registerAssemblyRoutes()
                  .withDatabase(),
              putCosting);
     registerAdditionRoutes(*this);
-    JobRoutes::registerOn(*this);
+    registerJobRoutes(*this);
 }

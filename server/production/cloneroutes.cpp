@@ -1,5 +1,3 @@
-#include "server/production/cloneroutes.h"
-
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/catalogue/part.h"
@@ -32,51 +30,9 @@ QList<Right> readAndAdd(const QString &area)
     return {{area, PermissionVerb::Read}, {area, PermissionVerb::Add}};
 }
 
-// A clone's answer: 201 with the copy, or what cloneRecord makes of the failure.
-template <typename R>
-HttpResponse cloneAnswer(const QString &kind, const QString &id, const QString &error, int result, const R &copy)
-{
-    if (result != CheckedWrite::Done)
-        return CloneRoutes::cloneRecord(kind, id, error, result);
-    return HttpResponse(copy.ToJson(), HttpResponse::StatusCode::Created);
-}
-
-} // namespace
-
-void ApiServer::registerCloneRoutes()
-{
-    using Method = HttpMethod;
-    const QString assemblies = QStringLiteral("assemblies");
-    addRoute(QStringLiteral("/api/parts/<arg>/clone"), Method::Post,
-             rightsInOrder(readAndAdd(QStringLiteral("parts"))).withDatabase(), &CloneRoutes::postPartClone);
-    addRoute(QStringLiteral("/api/assembly-templates/<arg>/clone"), Method::Post,
-             rightsInOrder(readAndAdd(QStringLiteral("assemblyTemplates"))).withDatabase(),
-             &CloneRoutes::postAssemblyTemplateClone);
-    addRoute(QStringLiteral("/api/assemblies/<arg>/clone"), Method::Post,
-             rightsInOrder(readAndAdd(assemblies)).withDatabase(), &CloneRoutes::postAssemblyClone);
-    addRoute(QStringLiteral("/api/jobs/<arg>/clone"), Method::Post,
-             rightsInOrder(readAndAdd(QStringLiteral("jobs")) + QList<Right>{{assemblies, PermissionVerb::Add}})
-                 .withDatabase(),
-             &CloneRoutes::postJobClone);
-    // The body is read here, after the prologue has settled who calls and what they may do:
-    // nobody has the server parse what they send before that.
-    addRoute(QStringLiteral("/api/job-templates/<arg>/make-job"), Method::Post,
-             rightsInOrder({{QStringLiteral("jobTemplates"), PermissionVerb::Read},
-                            {QStringLiteral("assemblyTemplates"), PermissionVerb::Read},
-                            {QStringLiteral("jobs"), PermissionVerb::Add},
-                            {assemblies, PermissionVerb::Add}})
-                 .withDatabase(),
-             [this](const RouteContext &context) {
-                 QJsonObject body;
-                 if (!context.request.body().trimmed().isEmpty()) {
-                     if (GuardAnswer refused = readJsonBody(context.request, body, 0))
-                         return std::move(*refused);
-                 }
-                 return CloneRoutes::postJobTemplateMakeJob(context, body);
-             });
-}
-
-HttpResponse CloneRoutes::cloneRecord(const QString &kind, const QString &id, const QString &error, int result)
+// The answer of a clone that did not come about: 404, 409 with the engine's sentence, or
+// 500 with the error logged. kind names the record ("assembly template").
+HttpResponse cloneRecord(const QString &kind, const QString &id, const QString &error, int result)
 {
     if (result == CheckedWrite::NotFound)
         return errorResponse(404, QStringLiteral("no %1 with ID %2").arg(kind, id));
@@ -86,7 +42,16 @@ HttpResponse CloneRoutes::cloneRecord(const QString &kind, const QString &id, co
     return errorResponse(500, QStringLiteral("The %1 could not be cloned.").arg(kind));
 }
 
-HttpResponse CloneRoutes::postPartClone(const RouteContext &context)
+// A clone's answer: 201 with the copy, or what cloneRecord makes of the failure.
+template <typename R>
+HttpResponse cloneAnswer(const QString &kind, const QString &id, const QString &error, int result, const R &copy)
+{
+    if (result != CheckedWrite::Done)
+        return cloneRecord(kind, id, error, result);
+    return HttpResponse(copy.ToJson(), HttpResponse::StatusCode::Created);
+}
+
+HttpResponse postPartClone(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_Part copy;
@@ -95,7 +60,7 @@ HttpResponse CloneRoutes::postPartClone(const RouteContext &context)
     return cloneAnswer(QStringLiteral("part"), id, error, result, copy);
 }
 
-HttpResponse CloneRoutes::postAssemblyTemplateClone(const RouteContext &context)
+HttpResponse postAssemblyTemplateClone(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_AssemblyTemplate copy;
@@ -104,7 +69,7 @@ HttpResponse CloneRoutes::postAssemblyTemplateClone(const RouteContext &context)
     return cloneAnswer(QStringLiteral("assembly template"), id, error, result, copy);
 }
 
-HttpResponse CloneRoutes::postAssemblyClone(const RouteContext &context)
+HttpResponse postAssemblyClone(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_Assembly copy;
@@ -113,7 +78,7 @@ HttpResponse CloneRoutes::postAssemblyClone(const RouteContext &context)
     return cloneAnswer(QStringLiteral("assembly"), id, error, result, copy);
 }
 
-HttpResponse CloneRoutes::postJobClone(const RouteContext &context)
+HttpResponse postJobClone(const RouteContext &context)
 {
     const QString &id = context.argument();
     CDBRecord_Job copy;
@@ -127,7 +92,7 @@ HttpResponse CloneRoutes::postJobClone(const RouteContext &context)
     return HttpResponse(answer, HttpResponse::StatusCode::Created);
 }
 
-HttpResponse CloneRoutes::postJobTemplateMakeJob(const RouteContext &context, const QJsonObject &body)
+HttpResponse postJobTemplateMakeJob(const RouteContext &context, const QJsonObject &body)
 {
     const QString &id = context.argument();
     QString name;
@@ -150,4 +115,50 @@ HttpResponse CloneRoutes::postJobTemplateMakeJob(const RouteContext &context, co
                                     {QStringLiteral("assemblies"), QJsonArray::fromStringList(made.assemblyNames)},
                                     {QStringLiteral("message"), JobMadeMessage(made)}},
                         HttpResponse::StatusCode::Created);
+}
+
+} // namespace
+
+// The routes that make new records from existing ones, in this order, each answering
+// 201 with what it made:
+//   POST /api/parts/<id>/clone               the part's copy (read, add parts)
+//   POST /api/assembly-templates/<id>/clone  the template's copy (read, add assemblyTemplates)
+//   POST /api/assemblies/<id>/clone          the assembly's copy, in no job (read, add assemblies)
+//   POST /api/jobs/<id>/clone                the job's copy with "assemblies", how many were
+//                                            copied into it (read, add jobs; add assemblies)
+//   POST /api/job-templates/<id>/make-job    {"job", "assemblies": their names, "message"}
+//                                            (read jobTemplates, assemblyTemplates; add jobs,
+//                                            assemblies); body {"name"} or none
+// The clone routes read no body. Make-job reads its body only once the caller and the
+// rights have passed; a blank body is an empty object.
+void ApiServer::registerCloneRoutes()
+{
+    using Method = HttpMethod;
+    const QString assemblies = QStringLiteral("assemblies");
+    addRoute(QStringLiteral("/api/parts/<arg>/clone"), Method::Post,
+             rightsInOrder(readAndAdd(QStringLiteral("parts"))).withDatabase(), postPartClone);
+    addRoute(QStringLiteral("/api/assembly-templates/<arg>/clone"), Method::Post,
+             rightsInOrder(readAndAdd(QStringLiteral("assemblyTemplates"))).withDatabase(), postAssemblyTemplateClone);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/clone"), Method::Post,
+             rightsInOrder(readAndAdd(assemblies)).withDatabase(), postAssemblyClone);
+    addRoute(QStringLiteral("/api/jobs/<arg>/clone"), Method::Post,
+             rightsInOrder(readAndAdd(QStringLiteral("jobs")) + QList<Right>{{assemblies, PermissionVerb::Add}})
+                 .withDatabase(),
+             postJobClone);
+    // The body is read here, after the prologue has settled who calls and what they may do:
+    // nobody has the server parse what they send before that.
+    addRoute(QStringLiteral("/api/job-templates/<arg>/make-job"), Method::Post,
+             rightsInOrder({{QStringLiteral("jobTemplates"), PermissionVerb::Read},
+                            {QStringLiteral("assemblyTemplates"), PermissionVerb::Read},
+                            {QStringLiteral("jobs"), PermissionVerb::Add},
+                            {assemblies, PermissionVerb::Add}})
+                 .withDatabase(),
+             [this](const RouteContext &context) {
+                 QJsonObject body;
+                 if (!context.request.body().trimmed().isEmpty()) {
+                     if (GuardAnswer refused = readJsonBody(context.request, body, 0))
+                         return std::move(*refused);
+                 }
+                 return postJobTemplateMakeJob(context, body);
+             });
 }

@@ -104,40 +104,23 @@ HttpResponse JobView(const RouteContext &context)
     return HttpResponse(answer);
 }
 
-} // namespace
-
-void JobRoutes::registerOn(ApiServer &api)
-{
-    using Method = HttpMethod;
-    const QString jobs = QStringLiteral("/api/jobs/<arg>/");
-    api.addRoute(jobs + QStringLiteral("assemblies"), Method::Get,
-                 RouteAccess::right(QStringLiteral("jobs"), PermissionVerb::Read)
-                     .andRight(QStringLiteral("assemblies"), PermissionVerb::Read)
-                     .withDatabase(),
-                 &JobRoutes::getJobAssemblies);
-    // The steps set stock aside, give it back or use it up: its right too. A job's right
-    // beyond reading is not asked: the steps change its assemblies, not the job.
-    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
-                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
-    api.addRoute(jobs + QStringLiteral("reserve"), Method::Post, step.withDatabase(), &JobRoutes::postJobReserve);
-    api.addRoute(jobs + QStringLiteral("release"), Method::Post, step.withDatabase(), &JobRoutes::postJobRelease);
-    api.addRoute(jobs + QStringLiteral("build"), Method::Post, step.withBody().withDatabase(),
-                 &JobRoutes::postJobBuild);
-}
-
-HttpResponse JobRoutes::getJobAssemblies(const RouteContext &context)
+HttpResponse getJobAssemblies(const RouteContext &context)
 {
     return JobView(context);
 }
 
-bool JobRoutes::jobIsMissing(const RouteContext &context)
+// 404 when the path's job is not there; a failed look-up lets the step go on, which
+// reports its own failures.
+bool jobIsMissing(const RouteContext &context)
 {
     CDBRecord_Job job;
     QString error;
     return CDBAccess_Jobs::Get(context.database(), context.argument(), job, error) == DBResult::NotFound;
 }
 
-HttpResponse JobRoutes::stepAnswer(const RouteContext &context, const QString &word, int result, const QString &error)
+// The answer of a step that ran: the job view after Done, else its refusal or failure
+// (the warning names the step's path word).
+HttpResponse stepAnswer(const RouteContext &context, const QString &word, int result, const QString &error)
 {
     if (result == CheckedWrite::Done)
         return JobView(context);
@@ -148,7 +131,7 @@ HttpResponse JobRoutes::stepAnswer(const RouteContext &context, const QString &w
     return errorResponse(500, QStringLiteral("That could not be done; nothing was changed."));
 }
 
-HttpResponse JobRoutes::postJobReserve(const RouteContext &context)
+HttpResponse postJobReserve(const RouteContext &context)
 {
     if (jobIsMissing(context))
         return errorResponse(404, noJobText(context.argument()));
@@ -158,7 +141,7 @@ HttpResponse JobRoutes::postJobReserve(const RouteContext &context)
     return stepAnswer(context, QStringLiteral("reserve"), result, error);
 }
 
-HttpResponse JobRoutes::postJobRelease(const RouteContext &context)
+HttpResponse postJobRelease(const RouteContext &context)
 {
     if (jobIsMissing(context))
         return errorResponse(404, noJobText(context.argument()));
@@ -167,7 +150,7 @@ HttpResponse JobRoutes::postJobRelease(const RouteContext &context)
     return stepAnswer(context, QStringLiteral("release"), result, error);
 }
 
-HttpResponse JobRoutes::postJobBuild(const RouteContext &context)
+HttpResponse postJobBuild(const RouteContext &context)
 {
     if (jobIsMissing(context))
         return errorResponse(404, noJobText(context.argument()));
@@ -175,4 +158,24 @@ HttpResponse JobRoutes::postJobBuild(const RouteContext &context)
     const int result = CDBAccess_Jobs::Build(context.database(), context.argument(), ReadLotLocations(context.body),
                                              context.caller.userName, nowWithMilliseconds(), error);
     return stepAnswer(context, QStringLiteral("build"), result, error);
+}
+
+} // namespace
+
+void registerJobRoutes(ApiServer &api)
+{
+    using Method = HttpMethod;
+    const QString jobs = QStringLiteral("/api/jobs/<arg>/");
+    api.addRoute(jobs + QStringLiteral("assemblies"), Method::Get,
+                 RouteAccess::right(QStringLiteral("jobs"), PermissionVerb::Read)
+                     .andRight(QStringLiteral("assemblies"), PermissionVerb::Read)
+                     .withDatabase(),
+                 getJobAssemblies);
+    // The steps set stock aside, give it back or use it up: its right too. A job's right
+    // beyond reading is not asked: the steps change its assemblies, not the job.
+    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
+                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
+    api.addRoute(jobs + QStringLiteral("reserve"), Method::Post, step.withDatabase(), postJobReserve);
+    api.addRoute(jobs + QStringLiteral("release"), Method::Post, step.withDatabase(), postJobRelease);
+    api.addRoute(jobs + QStringLiteral("build"), Method::Post, step.withBody().withDatabase(), postJobBuild);
 }

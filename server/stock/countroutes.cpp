@@ -38,13 +38,13 @@ const QString NotStored = QStringLiteral("The count could not be stored.");
 
 } // namespace
 
-HttpResponse CountRoutes::getSheet(const RouteContext &context)
+HttpResponse getStockCountSheet(const RouteContext &context)
 {
     for (const QString &area : {PartInventoryArea, PartsArea}) {
         if (GuardAnswer refused = context.permit(area))
             return std::move(*refused);
     }
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
 
     QString search;
@@ -92,7 +92,7 @@ HttpResponse CountRoutes::getSheet(const RouteContext &context)
     return HttpResponse(QByteArrayLiteral("application/json"), body);
 }
 
-HttpResponse CountRoutes::postCount(const RouteContext &context)
+HttpResponse postStockCount(const RouteContext &context)
 {
     IDatabaseConnection &db = context.database();
     const QList<StockCountEntry> entries = ReadStockCountEntries(context.body);
@@ -125,13 +125,13 @@ HttpResponse CountRoutes::postCount(const RouteContext &context)
     return HttpResponse(result.ToJson());
 }
 
-HttpResponse CountRoutes::getMakeList(const RouteContext &context)
+HttpResponse getMakeList(const RouteContext &context)
 {
     for (const QString &area : {ProductsArea, PartInventoryArea}) {
         if (GuardAnswer refused = context.permit(area))
             return std::move(*refused);
     }
-    if (GuardAnswer refused = api.requireDatabase())
+    if (GuardAnswer refused = context.api.requireDatabase())
         return std::move(*refused);
 
     // The list reads every product with a stock level and all it takes: worked out once per

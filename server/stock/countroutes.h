@@ -1,9 +1,7 @@
 #pragma once
 
 #include "server/api/httpresponse.h"
-#include "server/api/routefamily.h"
 
-class ApiServer;
 class RouteContext;
 
 // The stock count and the make list:
@@ -16,14 +14,8 @@ class RouteContext;
 //                                         when a product lot is counted)
 //   GET  /api/make-list                   every product and variant with a stock level,
 //                                         those below it first (view products and partInventory)
-// The first is registered by ApiServer::registerInventoryRoutes, the last by
+// The first two are registered by ApiServer::registerInventoryRoutes, the last by
 // ApiServer::registerProductStockRoutes.
-class CountRoutes : public ApiRouteFamily
-{
-public:
-    using ApiRouteFamily::ApiRouteFamily;
-
-    HttpResponse getSheet(const RouteContext &context);
-    HttpResponse postCount(const RouteContext &context);
-    HttpResponse getMakeList(const RouteContext &context);
-};
+HttpResponse getStockCountSheet(const RouteContext &context);
+HttpResponse postStockCount(const RouteContext &context);
+HttpResponse getMakeList(const RouteContext &context);

@@ -395,8 +395,7 @@ HttpResponse putLocationNames(const RouteContext &context)
 
 } // namespace
 
-// The part-stock routes, in this order
-// (area "partInventory" unless said otherwise):
+// The part-stock routes, in this order (area "partInventory" unless said otherwise):
 //   GET    /api/part-inventory                  lots: all (at most 1000), a page with ?search=&limit=,
 //                                               or those of ?part= with what each is reserved for  (view)
 //   POST   /api/part-inventory                  add a lot; its history row says "added"           (add to)
@@ -430,10 +429,9 @@ void ApiServer::registerInventoryRoutes()
     // The sheet needs the right to view parts as well; the handler asks for both in turn.
     const QString countPath = QStringLiteral("/api/stock-count");
     addRoute(countPath, Method::Get, RouteAccess::right(InventoryArea + QStringLiteral("|parts"), PermissionVerb::Read),
-             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).getSheet(context); }));
+             getStockCountSheet);
     addRoute(countPath, Method::Post,
-             RouteAccess::right(InventoryArea, PermissionVerb::Change).withBody().withDatabase(),
-             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).postCount(context); }));
+             RouteAccess::right(InventoryArea, PermissionVerb::Change).withBody().withDatabase(), postStockCount);
     addRoute(QStringLiteral("/api/stock-movements"), Method::Get, view, listMovements);
     addRoute(QStringLiteral("/api/location-names"), Method::Get, RouteAccess::loggedIn().withDatabase(),
              getLocationNames);

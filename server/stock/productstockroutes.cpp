@@ -393,7 +393,6 @@ void ApiServer::registerProductStockRoutes()
              postVariantsSetSeveral);
     // The make list reads part stock too; the handler asks for both rights in turn.
     addRoute(QStringLiteral("/api/make-list"), Method::Get,
-             RouteAccess::right(ProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read),
-             GuardedHandler([this](const RouteContext &context) { return CountRoutes(*this).getMakeList(context); }));
+             RouteAccess::right(ProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read), getMakeList);
     registerMakingRoutes(*this);
 }
