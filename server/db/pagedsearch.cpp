@@ -117,7 +117,33 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
     }
     const QString page =
         QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5").arg(columns, searched.KeyColumn, table, filter, orderBy);
-    result = db.Exec(db.LimitQuery(page, pageSize), binds);
+    if (filter != wordsFilter && !narrowing.WalkBlocks.isEmpty()) {
+        // Only the blocks of the list that hold the word, in order, until the page is full.
+        result = CDBQueryResult();
+        result.Ok = true;
+        for (const auto &[from, to] : narrowing.WalkBlocks) {
+            const QString inBlock =
+                QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 >= ?%5 AND (%6) ORDER BY %7")
+                    .arg(columns, searched.KeyColumn, table, narrowing.WalkLead,
+                         to.isNull() ? QString() : QStringLiteral(" AND %1 < ?").arg(narrowing.WalkLead),
+                         wordsFilter.mid(7), orderBy);
+            QVariantList blockBinds = {from};
+            if (!to.isNull())
+                blockBinds.append(to);
+            CDBQueryResult block =
+                db.Exec(db.LimitQuery(inBlock, pageSize - int(result.Rows.size())), blockBinds + wordsBinds);
+            if (!block.Ok) {
+                result = block;
+                break;
+            }
+            result.Columns = block.Columns;
+            result.Rows += block.Rows;
+            if (result.Rows.size() >= pageSize)
+                break;
+        }
+    } else {
+        result = db.Exec(db.LimitQuery(page, pageSize), binds);
+    }
     if (!result.Ok) {
         error = result.Error;
         return false;

@@ -64,6 +64,24 @@ QString GramsTableName(const QString &table)
     return table + QStringLiteral("_SearchGrams");
 }
 
+// Beside First, such a table splits its list into blocks by the lead term: "<table>_SearchBlocks"
+// holds each block's least lead value (FromLead; a row before the first is in block ''), and
+// "<table>_SearchBlockGrams" which blocks hold a row with each piece, so that a walk for a
+// short word reads only those blocks, in list order. The rebuild makes a block of about
+// BlockRows rows; later rows join the block their lead value falls in, and a piece stays named
+// in a block after its last row there goes (a block read for nothing, not a match missed).
+QString BlocksTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchBlocks");
+}
+
+QString BlockGramsTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchBlockGrams");
+}
+
+constexpr int BlockRows = 1024;
+
 // The positions 0 to 65535; two of them make every position of a text SQLite can hold.
 const QString SearchPositionsTable = QStringLiteral("VL_SearchPositions");
 
@@ -206,8 +224,9 @@ QStringList RelatedRowTexts(const CDatabaseSearchedTable &searched, const QStrin
 
 // The statements that add the pieces of rows to the counts, and that take them off; rows: a
 // PiecesSelect with a key, so that each row counts a piece once.
-QString AddPiecesSql(const QString &grams, const QString &rows, bool lead = false)
+QString AddPiecesSql(const QString &grams, const QString &rows, const QString &table = QString())
 {
+    const bool lead = !table.isEmpty();
     if (!lead)
         return QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT Gram, COUNT(*) FROM (%2) WHERE Gram <> '' GROUP BY "
                               "Gram ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + excluded.Rows; ")
@@ -217,8 +236,10 @@ QString AddPiecesSql(const QString &grams, const QString &rows, bool lead = fals
     return QStringLiteral("INSERT INTO %1 (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) "
                           "THEN MIN(Lead) END FROM (%2) WHERE Gram <> '' GROUP BY Gram ON CONFLICT (Gram) DO UPDATE "
                           "SET Rows = Rows + excluded.Rows, First = CASE WHEN First IS NULL OR excluded.First IS NULL "
-                          "THEN NULL WHEN excluded.First < First THEN excluded.First ELSE First END; ")
-        .arg(grams, rows);
+                          "THEN NULL WHEN excluded.First < First THEN excluded.First ELSE First END; "
+                          "INSERT OR IGNORE INTO %3 (Gram, Block) SELECT DISTINCT Gram, COALESCE((SELECT MAX(FromLead) "
+                          "FROM %4 WHERE FromLead <= Lead), '') FROM (%2) WHERE Gram <> '' AND Lead IS NOT NULL; ")
+        .arg(grams, rows, BlockGramsTableName(table), BlocksTableName(table));
 }
 
 QString RemovePiecesSql(const QString &grams, const QString &rows)
@@ -257,11 +278,16 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
         // First has no type: it keeps the lead values as they are, so they compare as the list sorts.
         QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL%2) WITHOUT ROWID")
             .arg(grams, lead.isEmpty() ? QString() : QStringLiteral(", First")),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (FromLead PRIMARY KEY) WITHOUT ROWID").arg(BlocksTableName(table)),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Gram TEXT NOT NULL, Block NOT NULL, PRIMARY KEY (Gram, Block)) "
+                       "WITHOUT ROWID")
+            .arg(BlockGramsTableName(table)),
         QStringLiteral("CREATE TRIGGER %1_RowInsert AFTER INSERT ON %2 BEGIN %3END")
-            .arg(grams, table, AddPiecesSql(grams, row(QStringLiteral("new"), true), !lead.isEmpty())),
+            .arg(grams, table,
+                 AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table)),
         QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
             .arg(grams, updated.join(QStringLiteral(", ")), table, RemovePiecesSql(grams, row(QStringLiteral("old"))),
-                 AddPiecesSql(grams, row(QStringLiteral("new"), true), !lead.isEmpty())),
+                 AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table)),
         QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 BEGIN %3END")
             .arg(grams, table, RemovePiecesSql(grams, row(QStringLiteral("old")))),
     };
@@ -281,7 +307,7 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
             // The lead term names the row's own columns, which only L has here.
             const QString after =
                 PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L")), rowKey, source, where, lead);
-            return RemovePiecesSql(grams, before) + AddPiecesSql(grams, after, !lead.isEmpty());
+            return RemovePiecesSql(grams, before) + AddPiecesSql(grams, after, lead.isEmpty() ? QString() : table);
         };
         // Most related rows are named by none (a new part has no lots yet): then nothing moves.
         const auto named = [&](const QString &relatedRow) {
@@ -312,9 +338,26 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
 
 // SQLite: fills the piece counts of a table that counts its related columns' pieces from the
 // rows there are, counted here (one pass; a statement would sort a row for every piece).
-bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error)
+bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error,
+                      bool countsToo = true)
 {
     const QString lead = LeadTerm(searched);
+    // The blocks' first lead values: every BlockRows-th row's in list order, each once (UTF-8).
+    std::vector<QByteArray> blocks;
+    if (!lead.isEmpty()) {
+        qint64 at = 0;
+        const auto boundary = [&](const QVariantList &row) {
+            const QByteArray value = row.value(0).toString().toUtf8();
+            if (at++ % BlockRows == 0 && (blocks.empty() || blocks.back() < value))
+                blocks.push_back(value);
+            return true;
+        };
+        if (!connection.ExecEach(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL ORDER BY %1").arg(lead, searched.Table), {},
+                boundary, error))
+            return false;
+    }
+    QSet<QPair<QString, QByteArray>> blockPieces;
     QHash<QString, qint64> counts;
     // Each piece's least lead value (UTF-8, compared as the database compares texts), null when
     // a row holding it has none.
@@ -340,7 +383,15 @@ bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTa
         }
         const bool known = !rowLead.isNull();
         const QByteArray leadBytes = rowLead.toString().toUtf8();
+        QByteArray block;
+        if (known && !blocks.empty()) {
+            const auto after = std::upper_bound(blocks.cbegin(), blocks.cend(), leadBytes);
+            if (after != blocks.cbegin())
+                block = *(after - 1);
+        }
         for (const QString &piece : std::as_const(pieces)) {
+            if (known && !lead.isEmpty())
+                blockPieces.insert({piece, block});
             if (++counts[piece] == 1) {
                 firsts.insert(piece, known ? QVariant(leadBytes) : QVariant());
                 continue;
@@ -366,17 +417,44 @@ bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTa
                    QJsonArray{it.value(),
                               first.isNull() ? QJsonValue() : QJsonValue(QString::fromUtf8(first.toByteArray()))});
     }
-    const CDBQueryResult filled = connection.Exec(
-        lead.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT key, json_extract(value, '$[0]') FROM json_each(?)")
-                  .arg(GramsTableName(searched.Table))
-            : QStringLiteral("INSERT INTO %1 (Gram, Rows, First) SELECT key, json_extract(value, '$[0]'), "
-                             "json_extract(value, '$[1]') FROM json_each(?)")
-                  .arg(GramsTableName(searched.Table)),
-        {QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact))});
-    if (!filled.Ok)
+    CDBQueryResult filled;
+    filled.Ok = true;
+    if (countsToo)
+        filled = connection.Exec(
+            lead.isEmpty()
+                ? QStringLiteral(
+                      "INSERT INTO %1 (Gram, Rows) SELECT key, json_extract(value, '$[0]') FROM json_each(?)")
+                      .arg(GramsTableName(searched.Table))
+                : QStringLiteral("INSERT INTO %1 (Gram, Rows, First) SELECT key, json_extract(value, '$[0]'), "
+                                 "json_extract(value, '$[1]') FROM json_each(?)")
+                      .arg(GramsTableName(searched.Table)),
+            {QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact))});
+    if (!filled.Ok) {
         error = filled.Error;
-    return filled.Ok;
+        return false;
+    }
+    if (lead.isEmpty())
+        return true;
+    QJsonArray starts;
+    for (const QByteArray &start : blocks)
+        starts.append(QString::fromUtf8(start));
+    QJsonArray named;
+    for (const auto &[piece, block] : std::as_const(blockPieces))
+        named.append(QJsonArray{piece, QString::fromUtf8(block)});
+    for (const CDBQueryResult &result :
+         {connection.Exec(QStringLiteral("INSERT INTO %1 (FromLead) SELECT value FROM json_each(?)")
+                              .arg(BlocksTableName(searched.Table)),
+                          {QString::fromUtf8(QJsonDocument(starts).toJson(QJsonDocument::Compact))}),
+          connection.Exec(QStringLiteral("INSERT INTO %1 (Gram, Block) SELECT json_extract(value, '$[0]'), "
+                                         "json_extract(value, '$[1]') FROM json_each(?)")
+                              .arg(BlockGramsTableName(searched.Table)),
+                          {QString::fromUtf8(QJsonDocument(named).toJson(QJsonDocument::Compact))})}) {
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+    }
+    return true;
 }
 
 // SQLite: the text rows' RowIDs follow the list order, with gaps, so the index gives its
@@ -660,6 +738,8 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(TextTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(OrderTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(GramsTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlocksTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlockGramsTableName(searched.Table)),
     };
     for (const QString &trigger : RelatedGramTriggers(searched))
         statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
@@ -897,6 +977,38 @@ void RelatedNarrowing(const CDatabaseSearchedTable &searched, const QStringList 
     out.OrderedRows.clear();
 }
 
+// SQLite: a table that keeps blocks of its list and has outgrown them (more than four times
+// BlockRows rows a block on average, as a table filled after its index was made has) gets
+// them made again from its rows.
+bool RenewBlocks(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error)
+{
+    if (!CountsRelatedPieces(searched) || LeadTerm(searched).isEmpty())
+        return true;
+    const CDBQueryResult sizes = connection.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1), (SELECT COUNT(*) "
+                                                                "FROM %2)")
+                                                     .arg(searched.Table, BlocksTableName(searched.Table)));
+    if (!sizes.Ok) {
+        error = QStringLiteral("looking at the search blocks of %1: %2").arg(searched.Table, sizes.Error);
+        return false;
+    }
+    if (sizes.Value(0, 0).toLongLong() < 4 * qint64(BlockRows) * (sizes.Value(0, 1).toLongLong() + 1))
+        return true;
+    CDBTransaction transaction(connection);
+    bool done = transaction.Ok();
+    for (const QString &table : {BlocksTableName(searched.Table), BlockGramsTableName(searched.Table)}) {
+        if (!done)
+            break;
+        const CDBQueryResult emptied = connection.Exec(QStringLiteral("DELETE FROM %1").arg(table));
+        done = emptied.Ok;
+        error = emptied.Error;
+    }
+    done = done && FillRelatedGrams(connection, searched, error, false) && transaction.Commit();
+    if (!done)
+        error = QStringLiteral("making the search blocks of %1: %2")
+                    .arg(searched.Table, error.isEmpty() ? transaction.Error() : error);
+    return done;
+}
+
 } // namespace
 
 const CDatabaseSearchedTable *FindSearchedTable(const QString &table)
@@ -952,21 +1064,25 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                                "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value "
                                "FROM json_each(?))) = ? AND "
                                // And, where it keeps them, its pieces' first lead values.
-                               "(? = 0 OR (SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1)")
+                               "(? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND "
+                               "(SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1))")
                     .arg(order, searched.OrderBy.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")),
                 {QString(index + QStringLiteral("_Insert")), QString(SqliteCaseFoldFunction + QLatin1Char('(')),
                  QString(index + QStringLiteral("_Insert")), GramsTableName(searched.Table),
                  QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(RelatedGramTriggers(searched)))
                                        .toJson(QJsonDocument::Compact)),
                  CountsRelatedPieces(searched) ? RelatedGramTriggers(searched).size() : 0,
-                 CountsRelatedPieces(searched) && !LeadTerm(searched).isEmpty() ? 1 : 0,
-                 GramsTableName(searched.Table)});
+                 CountsRelatedPieces(searched) && !LeadTerm(searched).isEmpty() ? 1 : 0, GramsTableName(searched.Table),
+                 BlockGramsTableName(searched.Table)});
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
         }
-        if (present.Value(0, 0).toInt() > 0)
+        if (present.Value(0, 0).toInt() > 0) {
+            if (!postgres && !RenewBlocks(connection, searched, error))
+                return false;
             continue;
+        }
         if (postgres && !checkedTrigrams) {
             checkedTrigrams = true;
             QString reason;
@@ -1252,6 +1368,17 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
                     if (first.Ok && !first.Rows.isEmpty() && !first.Value(0, 0).isNull()) {
                         out.WalkLead = lead;
                         out.WalkFrom = first.Value(0, 0);
+                        // The blocks that hold it, in list order, each with the next one's start.
+                        const CDBQueryResult blocks =
+                            db.Exec(QStringLiteral(
+                                        "SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > G.Block) "
+                                        "FROM %2 G WHERE G.Gram = ? ORDER BY G.Block")
+                                        .arg(BlocksTableName(table), BlockGramsTableName(table)),
+                                    out.Binds);
+                        if (blocks.Ok && !blocks.Rows.isEmpty()) {
+                            for (const QVariantList &block : blocks.Rows)
+                                out.WalkBlocks.append({block.value(0), block.value(1)});
+                        }
                     }
                 }
             }

@@ -136,8 +136,9 @@ QStringList ExpectedTableNames()
 }
 
 // Every table of the build in order: the record tables, then on SQLite each searched
-// table's indexed text, the positions its piece counts are read by (once), the piece counts,
-// its order state and its FTS5 table with the tables FTS5 keeps it in.
+// table's indexed text, the positions its piece counts are read by (once), the piece counts
+// (with the blocks of the list, for one that counts its related columns' pieces), its order
+// state and its FTS5 table with the tables FTS5 keeps it in.
 QStringList ExpectedAllTableNames(const TempDatabase &db)
 {
     QStringList names = ExpectedTableNames();
@@ -159,6 +160,11 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         if (searched.Table == SearchedTables().constFirst().Table)
             names.append(QStringLiteral("VL_SearchPositions"));
         names.append(searched.Table + QStringLiteral("_SearchGrams"));
+        // A table counting its related columns' pieces also keeps the blocks of its list.
+        if (!searched.Related.isEmpty()) {
+            names.append(searched.Table + QStringLiteral("_SearchBlocks"));
+            names.append(searched.Table + QStringLiteral("_SearchBlockGrams"));
+        }
         names.append(searched.Table + QStringLiteral("_SearchOrder"));
         for (const char *suffix : {"", "_data", "_idx", "_docsize", "_config"})
             names.append(searched.Table + QStringLiteral("_Search") + QLatin1String(suffix));

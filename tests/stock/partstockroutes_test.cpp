@@ -7,6 +7,7 @@
 #include "support/testserver.h"
 #include "support/testsupport.h"
 
+#include "server/db/searchindex.h"
 #include "server/db/transaction.h"
 #include "server/stock/stockreservations.h"
 
@@ -381,6 +382,15 @@ TEST_P(PartStockRoutes, RareShortWordsAreListedWhereverTheirMatchesLie)
                   StockWrite::Done)
             << error.toStdString();
     }
+    // Lots enough between them and the last that the index, made again, splits the list into
+    // blocks (SQLite), the rare word's blocks far apart.
+    const CDBQueryResult filled = db().Exec(QStringLiteral(
+        "INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, Reserved, UnitCost, Location1, Location2, "
+        "Location3, Location4, Notes, DateAdded) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
+        "WHERE I < 4100) SELECT 'F-' || I, 'P-6' || I, '1', '0', '1', '', '', '', '', '', '2026-01-01T00:00:00Z' "
+        "FROM N"));
+    ASSERT_TRUE(filled.Ok) << filled.Error.toStdString();
+    ASSERT_TRUE(BuildSearchIndexes(db(), error, nullptr)) << error.toStdString();
     CDBRecord_PartInventory last = lotOf(QStringLiteral("L-LAST"), QStringLiteral("P-W"), "1");
     last.Notes = QStringLiteral("Keep ZQ apart");
     ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), last, "", "", "2026-01-01T00:00:00.000Z", error),
