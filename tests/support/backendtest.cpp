@@ -32,4 +32,15 @@ void BackendDbTest::startServer()
     ASSERT_TRUE(server->start(&error)) << error.toStdString();
 }
 
+HttpReply BackendDbTest::send(const QByteArray &method, const QByteArray &path, const QByteArray &body,
+                              const QByteArray &token)
+{
+    return server->send(method, path, token, body);
+}
+
+void BackendDbTest::seed(std::initializer_list<SeedRecord> records, const QByteArray &token)
+{
+    postRecords(*server, token, records);
+}
+
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #include "server/db/databaseconnection.h"
 #include "support/failingconnection.h"
 #include "support/pgtestdb.h"
+#include "support/seeding.h"
 #include "support/testserver.h"
 
 #include <QByteArray>
@@ -33,6 +34,15 @@ protected:
     // on a port the OS picks, with AdminKey as its admin key, reaching the database through
     // faulty, so that a test can make a statement fail.
     void startServer();
+    // A request to that server, as the admin unless another token is given; a null body sends
+    // none.
+    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
+                   const QByteArray &token = AdminKey);
+    HttpReply post(const QByteArray &path, const QJsonObject &body) { return send("POST", path, jsonText(body)); }
+    HttpReply put(const QByteArray &path, const QJsonObject &body) { return send("PUT", path, jsonText(body)); }
+    HttpReply get(const QByteArray &path) { return send("GET", path); }
+    // Posts the records to that server in order, each of which must be added.
+    void seed(std::initializer_list<SeedRecord> records, const QByteArray &token = AdminKey);
 
     static const QByteArray AdminKey;
 
