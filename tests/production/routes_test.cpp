@@ -11,7 +11,6 @@
 #include "server/db/results.h"
 #include "support/backendtest.h"
 #include "support/logcapture.h"
-#include "support/storedpasswords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,27 +56,6 @@ protected:
         if (more)
             body.insert(QLatin1String(more), QLatin1String(value));
         return body;
-    }
-
-    // A user of a group with these rights; the session token.
-    QByteArray userWith(const QString &name, const QList<CDBGroupPermission> &permissions)
-    {
-        CDBRecord_UserGroup group;
-        group.GroupName = name + QStringLiteral(" group");
-        group.Permissions = permissions;
-        QString error;
-        EXPECT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
-        CDBRecord_User user;
-        user.UserName = name;
-        user.DisplayName = name;
-        user.PasswordHash = testsupport::storedPasswordHash(QStringLiteral("production password 1"));
-        user.Groups = QStringList{group.GroupName};
-        EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
-        const HttpReply login =
-            send("POST", "/api/login",
-                 jsonText({{"userName", name}, {"password", QStringLiteral("production password 1")}}), QByteArray());
-        EXPECT_EQ(login.status, 200) << login.body.constData();
-        return login.json().value("token").toString().toLatin1();
     }
 
     struct Lot

@@ -1,5 +1,9 @@
 #include "backendtest.h"
 
+#include "server/accounts/userstore.h"
+#include "server/db/results.h"
+#include "support/storedpasswords.h"
+
 namespace testsupport {
 
 const QByteArray BackendDbTest::AdminKey = "test-admin-key";
@@ -36,6 +40,29 @@ HttpReply BackendDbTest::send(const QByteArray &method, const QByteArray &path, 
                               const QByteArray &token)
 {
     return server->send(method, path, token, body);
+}
+
+QByteArray BackendDbTest::userWith(const QString &name, const QList<CDBGroupPermission> &permissions,
+                                   const QString &groupName)
+{
+    // One password for every such user, so that its slow hash is made once.
+    const QString password = QStringLiteral("production password 1");
+    CDBRecord_UserGroup group;
+    group.GroupName = groupName.isEmpty() ? name + QStringLiteral(" group") : groupName;
+    group.Permissions = permissions;
+    QString error;
+    EXPECT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
+    CDBRecord_User user;
+    user.UserName = name;
+    user.DisplayName = name;
+    user.PasswordHash = storedPasswordHash(password);
+    user.Groups = QStringList{group.GroupName};
+    EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
+    const HttpReply login =
+        send("POST", "/api/login",
+             jsonText({{QStringLiteral("userName"), name}, {QStringLiteral("password"), password}}), QByteArray());
+    EXPECT_EQ(login.status, 200) << login.body.constData();
+    return login.json().value(QStringLiteral("token")).toString().toLatin1();
 }
 
 void BackendDbTest::seed(std::initializer_list<SeedRecord> records, const QByteArray &token)

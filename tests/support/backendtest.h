@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/accounts/userrecords.h"
 #include "server/db/databaseconnection.h"
 #include "support/failingconnection.h"
 #include "support/pgtestdb.h"
@@ -41,6 +42,10 @@ protected:
     HttpReply post(const QByteArray &path, const QJsonObject &body) { return send("POST", path, jsonText(body)); }
     HttpReply put(const QByteArray &path, const QJsonObject &body) { return send("PUT", path, jsonText(body)); }
     HttpReply get(const QByteArray &path) { return send("GET", path); }
+    // A user of a group (name + " group" unless named) with exactly these rights, logged in to
+    // that server; the session token.
+    QByteArray userWith(const QString &name, const QList<CDBGroupPermission> &permissions,
+                        const QString &groupName = QString());
     // Posts the records to that server in order, each of which must be added.
     void seed(std::initializer_list<SeedRecord> records, const QByteArray &token = AdminKey);
 
