@@ -76,10 +76,8 @@ void insertPartLots(IDatabaseConnection &db, std::initializer_list<PartLot> lots
                                            "Location3, Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) "
                                            "VALUES (?, ?, ?, ?, '', '', ?, '0', ?, '', ?)");
         const CDBQueryResult result =
-            db.Exec(sql, {QLatin1String(lot.id), QLatin1String(lot.partId), QLatin1String(lot.location1),
-                          lot.location2 ? QString::fromLatin1(lot.location2) : QString(), QLatin1String(lot.quantity),
-                          QLatin1String(lot.unitCost), QLatin1String(lot.date)});
-        ASSERT_TRUE(result.Ok) << lot.id << ": " << result.Error.toStdString();
+            db.Exec(sql, {lot.id, lot.partId, lot.location1, lot.location2, lot.quantity, lot.unitCost, lot.date});
+        ASSERT_TRUE(result.Ok) << lot.id.toStdString() << ": " << result.Error.toStdString();
     }
 }
 

@@ -43,16 +43,16 @@ SeedRecord assembly(const char *id, const char *name, const char *templateId, co
 void postRecords(const TestServer &server, const QByteArray &token, std::initializer_list<SeedRecord> records);
 
 // A part lot as stored: nothing reserved, no notes, the locations past the second empty
-// (and the second null when it is).
+// (and the second NULL when it is a null string).
 struct PartLot
 {
-    const char *id;
-    const char *partId;
-    const char *quantity;
-    const char *unitCost;
-    const char *date;
-    const char *location1 = "";
-    const char *location2 = "";
+    QString id;
+    QString partId;
+    QString quantity;
+    QString unitCost;
+    QString date;
+    QString location1 = QStringLiteral("");
+    QString location2 = QStringLiteral("");
 };
 void insertPartLots(IDatabaseConnection &db, std::initializer_list<PartLot> lots);
 
