@@ -9,7 +9,6 @@
 #include "server/db/tables.h"
 #include "support/backendtest.h"
 #include "support/logcapture.h"
-#include "support/storedpasswords.h"
 #include "support/testcerts.h"
 #include "support/testsupport.h"
 
@@ -26,12 +25,7 @@ namespace {
 
 using Row = QHash<QString, QVariant>;
 
-const QString Password = QStringLiteral("machine routes password 1");
-
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
 class MachineRoutes : public testsupport::BackendDbTest
 {
@@ -60,11 +54,6 @@ protected:
                                       {"Status", "Online"},
                                       {"DateAdded", "2020-01-01T00:00:00Z"}});
     }
-    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
-                   const QByteArray &token = AdminKey)
-    {
-        return server->send(method, path, token, body);
-    }
     HttpReply setStatus(const QByteArray &machineId, const QJsonObject &body, const QByteArray &token = AdminKey)
     {
         return send("PUT", "/api/machines/" + machineId + "/status", jsonText(body), token);
@@ -75,21 +64,7 @@ protected:
         CDBTableRights rights;
         rights.CanRead = true;
         rights.CanChange = true;
-        CDBRecord_UserGroup group;
-        group.GroupName = name + QStringLiteral(" group");
-        group.Permissions = {CDBGroupPermission{QStringLiteral("machines"), rights}};
-        QString error;
-        EXPECT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
-        CDBRecord_User user;
-        user.UserName = name;
-        user.DisplayName = name;
-        user.PasswordHash = testsupport::storedPasswordHash(Password);
-        user.Groups = QStringList{group.GroupName};
-        EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
-        const HttpReply login =
-            send("POST", "/api/login", jsonText({{"userName", name}, {"password", Password}}), QByteArray());
-        EXPECT_EQ(login.status, 200) << login.body.constData();
-        return login.json().value("token").toString().toLatin1();
+        return userWith(name, {CDBGroupPermission{QStringLiteral("machines"), rights}});
     }
     QString historyRows(const QString &machineId)
     {

@@ -166,10 +166,7 @@ TEST(ScheduleRequests, QueryAndBodyAreReadStrictly)
                                        request, error));
 }
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
 class Schedule : public BackendDbTest
 {

@@ -16,10 +16,7 @@ using testsupport::HttpReply;
 
 namespace {
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
 QStringList idsOf(const QJsonObject &answer)
 {

@@ -132,10 +132,7 @@ const OwnedType Types[] = {
 
 const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
 QJsonObject bodyOf(const OwnedType &type, const QString &ownerTable, const QString &ownerId)
 {
