@@ -27,15 +27,11 @@ using Row = QHash<QString, QVariant>;
 
 using testsupport::jsonText;
 
-class MachineRoutes : public testsupport::BackendDbTest
+class MachineRoutes : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
+    void setUpMore() override
     {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
         machine("M1", "Alpha", "Lathe", "40.00");
         machine("M2", "beta", "Mill", "");
     }

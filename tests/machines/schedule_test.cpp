@@ -19,7 +19,6 @@
 
 #include <time.h>
 
-using testsupport::BackendDbTest;
 using testsupport::HttpReply;
 
 namespace {
@@ -168,17 +167,9 @@ TEST(ScheduleRequests, QueryAndBodyAreReadStrictly)
 
 using testsupport::jsonText;
 
-class Schedule : public BackendDbTest
+class Schedule : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
-    {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
-    }
-
     void machine(const QString &id, const QString &name, const QString &model = QString(),
                  const QString &status = QStringLiteral("Online"))
     {

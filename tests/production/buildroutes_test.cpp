@@ -14,26 +14,21 @@ namespace {
 using testsupport::HttpReply;
 using testsupport::jsonText;
 
-class BuildRoute : public testsupport::BackendDbTest
+// Each frame takes 0.5 m of tube; the lots hold 1 m at 4.00 and 3 m at 2.00.
+class BuildRoute : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
+    QList<testsupport::SeedRecord> records() const override
     {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
-        // Each frame takes 0.5 m of tube; the lots hold 1 m at 4.00 and 3 m at 2.00.
         using namespace testsupport;
-        ASSERT_NO_FATAL_FAILURE(seed({
-            part("FRAME", "Bike frame"),
-            part("TUBE", "Steel tube", {{"wholeUnits", false}}),
-            assemblyTemplate("T1", "Frame welding", "FRAME"),
-            templatePart("T1", "TUBE", "0.5"),
-            assembly("A1", "Frames", "T1", "3"),
-        }));
-        insertPartLots(*db, {{"L-1", "TUBE", "1", "4", "2024-01-01", "Shelf"},
-                             {"L-2", "TUBE", "3", "2", "2024-01-02", "Shelf"}});
+        return {part("FRAME", "Bike frame"), part("TUBE", "Steel tube", {{"wholeUnits", false}}),
+                assemblyTemplate("T1", "Frame welding", "FRAME"), templatePart("T1", "TUBE", "0.5"),
+                assembly("A1", "Frames", "T1", "3")};
+    }
+    void setUpMore() override
+    {
+        testsupport::insertPartLots(*db, {{"L-1", "TUBE", "1", "4", "2024-01-01", "Shelf"},
+                                          {"L-2", "TUBE", "3", "2", "2024-01-02", "Shelf"}});
     }
 };
 

@@ -36,19 +36,15 @@ QStringList rowsOf(const QJsonArray &array, const QStringList &keys)
     return rows;
 }
 
-class JobRoute : public testsupport::BackendDbTest
+class JobRoute : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
+    // Each frame takes 0.5 m of tube and 2 bolts. J1 holds 2 + 1 + 1 frames: 2 m of tube and
+    // 8 bolts.
+    QList<testsupport::SeedRecord> records() const override
     {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
-        // Each frame takes 0.5 m of tube and 2 bolts. J1 holds 2 + 1 + 1 frames: 2 m of tube
-        // and 8 bolts.
         using namespace testsupport;
-        ASSERT_NO_FATAL_FAILURE(seed({
+        return {
             part("FRAME", "Bike frame"),
             part("TUBE", "Steel tube", {{"wholeUnits", false}}),
             part("BOLT", "Bolt"),
@@ -60,11 +56,14 @@ protected:
             assembly("A1", "Frames A", "T1", "2", "J1"),
             assembly("A2", "Frames B", "T1", "1", "J1"),
             assembly("A3", "Frames C", "T1", "1", "J1"),
-        }));
-        // Tube at 2.50 a metre on average, bolts at 0.50.
-        insertPartLots(*db, {{"L-1", "TUBE", "1", "4", "2024-01-01", "Shelf"},
-                             {"L-2", "TUBE", "3", "2", "2024-01-02", "Shelf"},
-                             {"L-3", "BOLT", "10", "0.5", "2024-01-03", "Shelf"}});
+        };
+    }
+    // Tube at 2.50 a metre on average, bolts at 0.50.
+    void setUpMore() override
+    {
+        testsupport::insertPartLots(*db, {{"L-1", "TUBE", "1", "4", "2024-01-01", "Shelf"},
+                                          {"L-2", "TUBE", "3", "2", "2024-01-02", "Shelf"},
+                                          {"L-3", "BOLT", "10", "0.5", "2024-01-03", "Shelf"}});
     }
 
     // What the database holds of the job's assemblies and their stock, for comparing before

@@ -28,17 +28,13 @@ QStringList textsOf(const QJsonArray &array)
     return texts;
 }
 
-class JobTemplates : public testsupport::BackendDbTest
+class JobTemplates : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
+    QList<testsupport::SeedRecord> records() const override
     {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
         using namespace testsupport;
-        ASSERT_NO_FATAL_FAILURE(seed({
+        return {
             part("GEAR", "Gearbox"),
             part("SHAFT", "Shaft"),
             part("ALLOY", "Alloy shaft"),
@@ -50,8 +46,11 @@ protected:
             assemblyTemplate("T9", "Zed casting", "BIG"),
             templatePart("T9", "SHAFT", "999999"),
             {"/api/job-templates", {{"id", "JT1"}, {"name", "Gearbox"}, {"notes", "Every week"}}},
-        }));
-        // A requirement of the template, which every assembly made of it gets as its own.
+        };
+    }
+    // A requirement of the template, which every assembly made of it gets as its own.
+    void setUpMore() override
+    {
         CDBRecord_MachineRequirement requirement;
         requirement.ID = QStringLiteral("MR1");
         requirement.OwnerTable = QStringLiteral("assemblyTemplates");

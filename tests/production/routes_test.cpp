@@ -30,23 +30,17 @@ QStringList valuesOf(const QJsonArray &array, const QString &key)
     return values;
 }
 
-class ProductionRoutes : public testsupport::BackendDbTest
+class ProductionRoutes : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
+    QList<testsupport::SeedRecord> records() const override
     {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
-        ASSERT_NO_FATAL_FAILURE(seed({
-            testsupport::part("FRAME", "Bike frame"),
-            testsupport::part("TUBE", "Steel tube", {{"wholeUnits", false}}),
-            testsupport::part("BOLT", "Bolt"),
-            testsupport::part("SHAVINGS", "Shavings"),
-            testsupport::part("ALLOY", "Alloy tube"),
-            testsupport::assemblyTemplate("T1", "Frame welding", "FRAME"),
-        }));
+        using namespace testsupport;
+        return {
+            part("FRAME", "Bike frame"), part("TUBE", "Steel tube", {{"wholeUnits", false}}),
+            part("BOLT", "Bolt"),        part("SHAVINGS", "Shavings"),
+            part("ALLOY", "Alloy tube"), assemblyTemplate("T1", "Frame welding", "FRAME"),
+        };
     }
 
     QJsonObject line(const char *partId, const char *more = nullptr, const char *value = nullptr,

@@ -65,9 +65,19 @@ QByteArray BackendDbTest::userWith(const QString &name, const QList<CDBGroupPerm
     return login.json().value(QStringLiteral("token")).toString().toLatin1();
 }
 
-void BackendDbTest::seed(std::initializer_list<SeedRecord> records, const QByteArray &token)
+void BackendDbTest::seed(const QList<SeedRecord> &records, const QByteArray &token)
 {
     postRecords(*server, token, records);
+}
+
+void ServerDbTest::SetUp()
+{
+    BackendDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(seed(records()));
+    setUpMore();
 }
 
 } // namespace testsupport

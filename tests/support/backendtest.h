@@ -47,7 +47,7 @@ protected:
     QByteArray userWith(const QString &name, const QList<CDBGroupPermission> &permissions,
                         const QString &groupName = QString());
     // Posts the records to that server in order, each of which must be added.
-    void seed(std::initializer_list<SeedRecord> records, const QByteArray &token = AdminKey);
+    void seed(const QList<SeedRecord> &records, const QByteArray &token = AdminKey);
 
     static const QByteArray AdminKey;
 
@@ -59,6 +59,18 @@ protected:
 
 private:
     bool withSchema;
+};
+
+// An end-to-end fixture: the server of startServer() on the test's database, with the
+// records() posted to it in order as the admin and then setUpMore() run. A fixture says its
+// own records and rows there instead of overriding SetUp.
+class ServerDbTest : public BackendDbTest
+{
+protected:
+    void SetUp() override;
+
+    virtual QList<SeedRecord> records() const { return {}; }
+    virtual void setUpMore() { }
 };
 
 } // namespace testsupport

@@ -61,7 +61,7 @@ SeedRecord assembly(const char *id, const char *name, const char *templateId, co
     return {"/api/assemblies", body};
 }
 
-void postRecords(const TestServer &server, const QByteArray &token, std::initializer_list<SeedRecord> records)
+void postRecords(const TestServer &server, const QByteArray &token, const QList<SeedRecord> &records)
 {
     for (const SeedRecord &record : records) {
         const HttpReply made = server.send("POST", record.path, token, jsonText(record.body));

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -40,7 +41,7 @@ SeedRecord assembly(const char *id, const char *name, const char *templateId, co
 
 // Posts each record in order with the token; a record that is not added (201) fails the
 // test there, naming the path and the answer.
-void postRecords(const TestServer &server, const QByteArray &token, std::initializer_list<SeedRecord> records);
+void postRecords(const TestServer &server, const QByteArray &token, const QList<SeedRecord> &records);
 
 // A part lot as stored: nothing reserved, no notes, the locations past the second empty
 // (and the second NULL when it is a null string).
