@@ -203,15 +203,11 @@ class JobRowsAccess : public BackendDbTest
 protected:
     void machineRow(const QString &id, const QString &name, const QString &model)
     {
-        run("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, Location, GroupID, "
-            "Status, DateAdded, HourlyRate) VALUES (?, ?, '', '', ?, '', '', '', '', ?, '')",
-            {id, name, model, Added});
+        testsupport::SeedRows(*db, Added).machine(id, name, model, "", "");
     }
     void assemblyRow(const QString &id, const QVariant &jobId)
     {
-        run("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, BuiltLotID, Notes, "
-            "DateAdded, DateBuilt, JobID) VALUES (?, 'A', '', '', '1', 'Planned', '', '', '', ?, '', ?)",
-            {id, Added, jobId});
+        testsupport::SeedRows(*db, Added).assembly(id, "A", "", "", "1", "Planned", jobId);
     }
     CDBRecord_JobMachine machineOf(const QString &id, const QString &ownerTable, const QString &ownerId,
                                    const QString &machineId, const QString &added = Added)

@@ -9,7 +9,6 @@
 #include "server/db/tables.h"
 #include "support/backendtest.h"
 #include "support/logcapture.h"
-#include "support/storedpasswords.h"
 #include "support/testcerts.h"
 #include "support/testsupport.h"
 
@@ -26,22 +25,13 @@ namespace {
 
 using Row = QHash<QString, QVariant>;
 
-const QString Password = QStringLiteral("machine routes password 1");
+using testsupport::jsonText;
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-class MachineRoutes : public testsupport::BackendDbTest
+class MachineRoutes : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
+    void setUpMore() override
     {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
         machine("M1", "Alpha", "Lathe", "40.00");
         machine("M2", "beta", "Mill", "");
     }
@@ -60,11 +50,6 @@ protected:
                                       {"Status", "Online"},
                                       {"DateAdded", "2020-01-01T00:00:00Z"}});
     }
-    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
-                   const QByteArray &token = AdminKey)
-    {
-        return server->send(method, path, token, body);
-    }
     HttpReply setStatus(const QByteArray &machineId, const QJsonObject &body, const QByteArray &token = AdminKey)
     {
         return send("PUT", "/api/machines/" + machineId + "/status", jsonText(body), token);
@@ -75,21 +60,7 @@ protected:
         CDBTableRights rights;
         rights.CanRead = true;
         rights.CanChange = true;
-        CDBRecord_UserGroup group;
-        group.GroupName = name + QStringLiteral(" group");
-        group.Permissions = {CDBGroupPermission{QStringLiteral("machines"), rights}};
-        QString error;
-        EXPECT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
-        CDBRecord_User user;
-        user.UserName = name;
-        user.DisplayName = name;
-        user.PasswordHash = testsupport::storedPasswordHash(Password);
-        user.Groups = QStringList{group.GroupName};
-        EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
-        const HttpReply login =
-            send("POST", "/api/login", jsonText({{"userName", name}, {"password", Password}}), QByteArray());
-        EXPECT_EQ(login.status, 200) << login.body.constData();
-        return login.json().value("token").toString().toLatin1();
+        return userWith(name, {CDBGroupPermission{QStringLiteral("machines"), rights}});
     }
     QString historyRows(const QString &machineId)
     {

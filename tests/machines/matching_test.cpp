@@ -61,10 +61,7 @@ protected:
     }
     void assembly(const QString &id, const QString &name, const QString &jobId = QString())
     {
-        run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
-                           "BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, '', '', '1', 'Planned', '', "
-                           "'', '', ?, '', ?)"),
-            {id, BindText(name), Added, BindText(jobId)});
+        testsupport::SeedRows(*db, Added).assembly(id, BindText(name), "", "", "1", "Planned", BindText(jobId));
     }
     void asks(const QString &kind, const QString &assemblyId, const QString &name, const QString &value)
     {

@@ -22,10 +22,7 @@ using testsupport::HttpReply;
 
 namespace {
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
 // A decimal text in units of 10^-scale; -1 when it does not read.
 qint64 scaled(const QString &text, int scale)

@@ -19,7 +19,6 @@
 
 #include <time.h>
 
-using testsupport::BackendDbTest;
 using testsupport::HttpReply;
 
 namespace {
@@ -166,29 +165,15 @@ TEST(ScheduleRequests, QueryAndBodyAreReadStrictly)
                                        request, error));
 }
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
-class Schedule : public BackendDbTest
+class Schedule : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
-    {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
-    }
-
     void machine(const QString &id, const QString &name, const QString &model = QString(),
                  const QString &status = QStringLiteral("Online"))
     {
-        run(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
-                           "Location, GroupID, Status, DateAdded, HourlyRate) VALUES (?, ?, '', '', ?, '', '', '', ?, "
-                           "?, '10')"),
-            {id, name, BindText(model), status, Added});
+        seedRows().machine(id, name, BindText(model), status, "10");
     }
     void machineAttribute(const QString &machineId, const QString &name, const QString &value)
     {
@@ -200,15 +185,10 @@ protected:
                   const QString &quantity = QStringLiteral("1"), const QString &status = QStringLiteral("Planned"),
                   const QString &jobId = QString())
     {
-        run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
-                           "BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, ?, '', ?, ?, '', '', '', ?, "
-                           "'', ?)"),
-            {id, name, BindText(templateId), quantity, status, Added, BindText(jobId)});
+        seedRows().assembly(id, name, BindText(templateId), "", quantity, status, BindText(jobId));
     }
-    void job(const QString &id, const QString &name)
-    {
-        run(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES (?, ?, '', ?)"), {id, name, Added});
-    }
+    void job(const QString &id, const QString &name) { seedRows().job(id, name); }
+    testsupport::SeedRows seedRows() { return testsupport::SeedRows(*db, Added); }
     void requires(const QString &assemblyId, const QString &name, const QString &value)
     {
         run(QStringLiteral("INSERT INTO VL_JobAttributes (ID, AssemblyID, Kind, Name, Value, DateAdded) VALUES (?, "

@@ -27,7 +27,7 @@ protected:
         run("INSERT INTO VL_WasteTypes (ID, MachineModel, Name, Unit, Description, DateAdded, MachineModels) VALUES "
             "('T1', '', 'Offcut', 'kg', '', '2020-01-01T00:00:00Z', ''), "
             "('T2', '', 'Dust', 'g', '', '2020-01-01T00:00:00Z', '')");
-        run("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('J1', 'Week', '', '2020-01-01T00:00:00Z')");
+        rows().job("J1", "Week");
     }
     void part(const QString &id, const QString &name, bool whole)
     {
@@ -38,18 +38,14 @@ protected:
     void lot(const QString &id, const QString &partId, const QString &quantity, const QString &unitCost,
              const QString &date)
     {
-        run("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, Location4, Quantity, "
-            "Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, '', '', '', '', ?, '0', ?, '', ?)",
-            {id, partId, quantity, unitCost, date});
+        testsupport::insertPartLots(*db, {{id, partId, quantity, unitCost, date}});
     }
     void assembly(const QString &id, const QString &job, const QString &quantity = QStringLiteral("1"),
                   const QString &status = QStringLiteral("Reserved"))
     {
-        run("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, BuiltLotID, Notes, "
-            "DateAdded, DateBuilt, JobID) VALUES (?, 'Frames', 'TA', '', ?, ?, '', '', '', "
-            "'2020-01-01T00:00:00Z', '', ?)",
-            {id, quantity, status, job});
+        rows().assembly(id, "Frames", "TA", "", quantity, status, job);
     }
+    testsupport::SeedRows rows() { return testsupport::SeedRows(*db, QStringLiteral("2020-01-01T00:00:00Z")); }
     CDBRecord_JobWaste entry(const QString &id, const QString &ownerTable, const QString &owner, const QString &type,
                              const QString &partId, const QString &quantity)
     {
@@ -332,8 +328,7 @@ protected:
         WasteEntries::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        run("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
-            "('TA', 'Framing', '', '', '2020-01-01T00:00:00Z')");
+        rows().assemblyTemplate("TA", "Framing", "");
         ASSERT_NO_FATAL_FAILURE(startServer());
     }
     HttpReply moveTo(const QString &job)

@@ -11,15 +11,11 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::BackendDbTest;
 using testsupport::HttpReply;
 
 namespace {
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
 QStringList idsOf(const QJsonObject &answer)
 {
@@ -29,21 +25,9 @@ QStringList idsOf(const QJsonObject &answer)
     return ids;
 }
 
-class WasteTypeRoutes : public BackendDbTest
+class WasteTypeRoutes : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
-    {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
-    }
-
-    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray())
-    {
-        return server->send(method, path, AdminKey, body);
-    }
     HttpReply add(const QJsonObject &body) { return send("POST", "/api/waste-types", jsonText(body)); }
     HttpReply change(const QString &id, const QJsonObject &body)
     {

@@ -68,17 +68,10 @@ class YearReports : public BackendDbTest
 protected:
     void machine(const QString &id, const QString &name, const QString &model, const QString &rate)
     {
-        run("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, Location, GroupID, "
-            "Status, DateAdded, HourlyRate) VALUES (?, ?, '', '', ?, '', '', '', '', '2020-01-01T00:00:00Z', ?)",
-            {id, name, model, rate});
+        seedRows().machine(id, name, model, "", rate);
     }
-    void assembly(const QString &id, const QString &job)
-    {
-        run("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, BuiltLotID, Notes, "
-            "DateAdded, DateBuilt, JobID) VALUES (?, 'A', '', '', '1', 'Planned', '', '', '', "
-            "'2020-01-01T00:00:00Z', '', ?)",
-            {id, job});
-    }
+    void assembly(const QString &id, const QString &job) { seedRows().assembly(id, "A", "", "", "1", "Planned", job); }
+    testsupport::SeedRows seedRows() { return testsupport::SeedRows(*db, QStringLiteral("2020-01-01T00:00:00Z")); }
     void time(const QString &id, const QString &owner, const QString &machineId, const QString &date,
               const QString &setup, const QString &run_, const QString &teardown)
     {

@@ -103,14 +103,9 @@ protected:
                 {QLatin1String(part[0]), QLatin1String(part[1])});
         // T1 makes frames, and shavings beside them; T2 makes steel tube from frames and T3
         // rims from shavings, so T1 may take neither tube nor rims.
-        for (const char *tpl : {"T1|Frame welding|FRAME", "T2|Tube drawing|TUBE", "T3|Rim rolling|RIM"}) {
-            const QStringList fields = QString::fromLatin1(tpl).split(QLatin1Char('|'));
-            const HttpReply made =
-                send("POST", "/api/assembly-templates",
-                     QJsonDocument(QJsonObject{{"id", fields.at(0)}, {"name", fields.at(1)}, {"partId", fields.at(2)}})
-                         .toJson(QJsonDocument::Compact));
-            ASSERT_EQ(made.status, 201) << made.body.constData();
-        }
+        ASSERT_NO_FATAL_FAILURE(seed({testsupport::assemblyTemplate("T1", "Frame welding", "FRAME"),
+                                      testsupport::assemblyTemplate("T2", "Tube drawing", "TUBE"),
+                                      testsupport::assemblyTemplate("T3", "Rim rolling", "RIM")}));
         run(QStringLiteral("INSERT INTO VL_AssemblyTemplateParts (ID, TemplateID, PartID, Quantity, Notes, DateAdded) "
                            "VALUES ('T2-FRAME', 'T2', 'FRAME', '1', '', ''), ('T3-SHAVINGS', 'T3', 'SHAVINGS', "
                            "'1', '', '')"));
@@ -120,19 +115,13 @@ protected:
                            "('J2', 'Week 13', '', ''), ('j1', 'Lower', '', '')"));
     }
 
-    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray())
-    {
-        return server->send(method, path, AdminKey, body);
-    }
-
     // An assembly as stored: planned unless status says otherwise, in job when it is given.
     void assembly(const char *id, const char *name, const char *partId, const char *job = "",
                   const char *status = "Planned")
     {
-        run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
-                           "BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, 'T1', ?, '2', ?, '', '', '', "
-                           "'2026-01-01T00:00:00Z', '', ?)"),
-            {QLatin1String(id), QLatin1String(name), QLatin1String(partId), QLatin1String(status), QLatin1String(job)});
+        testsupport::SeedRows(*db, QStringLiteral("2026-01-01T00:00:00Z"))
+            .assembly(QLatin1String(id), QLatin1String(name), "T1", QLatin1String(partId), "2", QLatin1String(status),
+                      QLatin1String(job));
     }
 
     QString jobOf(const char *assemblyId)
@@ -382,9 +371,7 @@ TEST_P(Additions, AnAssemblyJoiningAJobHasItsWasteSettledOrNothingIsAdded)
     run(QStringLiteral("INSERT INTO VL_WasteTypes (ID, MachineModel, Name, Unit, Description, DateAdded, "
                        "MachineModels) VALUES ('WT', '', 'Offcut', 'kg', '', '', ''), ('WD', '', 'Dust', 'g', '', "
                        "'', '')"));
-    run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, Location4, "
-                       "Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES ('L1', 'BOLT', '', '', '', '', '3', "
-                       "'0', '1.00', '', '2026-01-01T00:00:00Z')"));
+    testsupport::insertPartLots(*db, {{"L1", "BOLT", "3", "1.00", "2026-01-01T00:00:00Z"}});
     assembly("A4", "Delta", "FRAME");
     assembly("A5", "Epsilon", "FRAME");
     // Delta's offcut took 2 bolts; the job has an offcut entry of its own, which stands for

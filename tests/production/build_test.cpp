@@ -100,48 +100,34 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // A frame takes 0.5 m of tube and 2 bolts a build and makes 2 frames and 1 offcut.
-        run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, WholeUnits, "
-                           "SplitLots) VALUES ('TUBE', 'Tube', '', '', ?, 'm', 0, 1), ('BOLT', 'Bolt', '', '', ?, "
-                           "'', 1, 0), ('FRAME', 'Frame', '', '', ?, '', 1, 1), ('OFFCUT', 'Offcut', '', '', ?, '', "
-                           "1, 1)"),
-            {Added, Added, Added, Added});
-        run(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES ('T1', "
-                           "'Frame', '', 'FRAME', ?)"),
-            {Added});
-        run(QStringLiteral("INSERT INTO VL_AssemblyTemplateParts (ID, TemplateID, PartID, Quantity, Notes, DateAdded) "
-                           "VALUES ('L1', 'T1', 'TUBE', '0.5', '', ?), ('L2', 'T1', 'BOLT', '2', '', ?)"),
-            {Added, Added});
+        testsupport::SeedRows rows(*db, Added);
+        rows.part("TUBE", "Tube", "m", false, true);
+        rows.part("BOLT", "Bolt", "", true, false);
+        rows.part("FRAME", "Frame", "", true, true);
+        rows.part("OFFCUT", "Offcut", "", true, true);
+        rows.assemblyTemplate("T1", "Frame", "FRAME");
+        rows.templatePart("L1", "T1", "TUBE", "0.5");
+        rows.templatePart("L2", "T1", "BOLT", "2");
         run(QStringLiteral("INSERT INTO VL_AssemblyTemplateOutputs (ID, TemplateID, PartID, Quantity, Material, Notes, "
                            "DateAdded) VALUES ('O1', 'T1', 'FRAME', '2', '', '', ?), ('O2', 'T1', 'OFFCUT', '1', '', "
                            "'', ?)"),
             {Added, Added});
         // The tube's costed lots hold 6 m worth 12.00 (2.00 a metre); the build takes 1 m
         // from the first and 0.5 m from the second, worth 6.00 at their own costs.
-        lot("T-1", "TUBE", "1", "4", "2024-01-01");
-        lot("T-2", "TUBE", "2", "4", "2024-01-02");
-        lot("T-3", "TUBE", "3", "0", "2024-01-03");
-        lot("B-1", "BOLT", "10", "0.5", "2024-01-01");
-        run(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('J1', 'Week', '', ?)"), {Added});
+        testsupport::insertPartLots(*db, {{"T-1", "TUBE", "1", "4", "2024-01-01", "shelf"},
+                                          {"T-2", "TUBE", "2", "4", "2024-01-02", "shelf"},
+                                          {"T-3", "TUBE", "3", "0", "2024-01-03", "shelf"},
+                                          {"B-1", "BOLT", "10", "0.5", "2024-01-01", "shelf"}});
+        rows.job("J1", "Week");
         assembly("A1", "3", "J1");
-    }
-
-    void lot(const char *id, const char *part, const char *quantity, const char *unitCost, const char *date)
-    {
-        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
-                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, 'shelf', '', '', "
-                           "'', ?, '0', ?, '', ?)"),
-            {QLatin1String(id), QLatin1String(part), QLatin1String(quantity), QLatin1String(unitCost),
-             QLatin1String(date)});
     }
 
     // A planned assembly of the frame template with its needs.
     void assembly(const char *id, const char *quantity, const char *job = "")
     {
-        run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
-                           "BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, 'T1', 'FRAME', ?, "
-                           "'Planned', '', '', '', ?, '', ?)"),
-            {QLatin1String(id), QStringLiteral("Frame %1").arg(QLatin1String(id)), QLatin1String(quantity), Added,
-             QLatin1String(job)});
+        testsupport::SeedRows(*db, Added)
+            .assembly(QLatin1String(id), QStringLiteral("Frame %1").arg(QLatin1String(id)), "T1", "FRAME",
+                      QLatin1String(quantity), "Planned", QLatin1String(job));
         QString error;
         ASSERT_EQ(CDBAccess_Assemblies::InitNeeds(*db, QLatin1String(id), error), CheckedWrite::Done)
             << error.toStdString();
@@ -487,10 +473,7 @@ TEST_P(Building, MachineTimeAfterTheBuildRepricesWhatItMade)
     const QString movements = value(QStringLiteral("SELECT COUNT(*) FROM VL_StockMovements"));
 
     // 3 hours at 3.00: 9.00 more, so 18.00 over 6 frames and 3 offcuts.
-    run(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
-                       "Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('M1', 'Welder', '', '', '', '', '', "
-                       "'', '', ?, '3.00')"),
-        {Added});
+    testsupport::SeedRows(*db, Added).machine("M1", "Welder", "", "", "3.00");
     run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
                        "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'A1', 'M1', '', ?, '1', '2', '')"),
         {Added});
@@ -546,7 +529,7 @@ TEST_P(Building, MachineTimeAfterTheBuildRepricesWhatItMade)
 
 TEST_P(Building, AnAssemblyBuiltBeforeOutputsWereRecordedRepricesItsBuiltLot)
 {
-    lot("LEG", "FRAME", "4", "1", "2023-01-01");
+    testsupport::insertPartLots(*db, {{"LEG", "FRAME", "4", "1", "2023-01-01", "shelf"}});
     run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built', Quantity = '4', BuiltLotID = 'LEG' WHERE ID = "
                        "'A1'"));
     run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = '6.00' WHERE PartID = 'TUBE'"));

@@ -2,10 +2,8 @@
 // the view it answers, the stock it takes and makes, and who may build.
 
 #include "server/accounts/userrecords.h"
-#include "server/accounts/userstore.h"
 #include "server/db/results.h"
 #include "support/backendtest.h"
-#include "support/storedpasswords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,47 +12,23 @@
 namespace {
 
 using testsupport::HttpReply;
+using testsupport::jsonText;
 
-class BuildRoute : public testsupport::BackendDbTest
+// Each frame takes 0.5 m of tube; the lots hold 1 m at 4.00 and 3 m at 2.00.
+class BuildRoute : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
+    QList<testsupport::SeedRecord> records() const override
     {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
-        // Each frame takes 0.5 m of tube; the lots hold 1 m at 4.00 and 3 m at 2.00.
-        const struct
-        {
-            QByteArray path;
-            QJsonObject body;
-        } records[] = {
-            {"/api/parts", {{"partId", "FRAME"}, {"name", "Bike frame"}}},
-            {"/api/parts", {{"partId", "TUBE"}, {"name", "Steel tube"}, {"wholeUnits", false}}},
-            {"/api/assembly-templates", {{"id", "T1"}, {"name", "Frame welding"}, {"partId", "FRAME"}}},
-            {"/api/assembly-template-parts",
-             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T1"}, {"partId", "TUBE"}, {"quantity", "0.5"}}},
-            {"/api/assemblies", {{"id", "A1"}, {"name", "Frames"}, {"templateId", "T1"}, {"quantity", "3"}}},
-        };
-        for (const auto &record : records) {
-            const HttpReply made = send("POST", record.path, json(record.body));
-            ASSERT_EQ(made.status, 201) << record.path.constData() << ": " << made.body.constData();
-        }
-        for (const auto &[id, quantity, cost, date] :
-             {std::tuple{"L-1", "1", "4", "2024-01-01"}, {"L-2", "3", "2", "2024-01-02"}})
-            run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
-                               "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, 'TUBE', 'Shelf', "
-                               "'', '', '', ?, '0', ?, '', ?)"),
-                {QLatin1String(id), QLatin1String(quantity), QLatin1String(cost), QLatin1String(date)});
+        using namespace testsupport;
+        return {part("FRAME", "Bike frame"), part("TUBE", "Steel tube", {{"wholeUnits", false}}),
+                assemblyTemplate("T1", "Frame welding", "FRAME"), templatePart("T1", "TUBE", "0.5"),
+                assembly("A1", "Frames", "T1", "3")};
     }
-
-    static QByteArray json(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
-
-    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
-                   const QByteArray &token = AdminKey)
+    void setUpMore() override
     {
-        return server->send(method, path, token, body);
+        testsupport::insertPartLots(*db, {{"L-1", "TUBE", "1", "4", "2024-01-01", "Shelf"},
+                                          {"L-2", "TUBE", "3", "2", "2024-01-02", "Shelf"}});
     }
 };
 
@@ -64,7 +38,7 @@ TEST_P(BuildRoute, AReservedAssemblyIsBuiltIntoANewLotAndAnswersItsView)
               QStringLiteral("Reserve the assembly's parts first: it can only be built from what is set aside for "
                              "it."));
     ASSERT_EQ(send("POST", "/api/assemblies/A1/reserve").status, 200);
-    ASSERT_EQ(send("PUT", "/api/assembly-costing", json({{"averagePartCost", false}})).status, 200);
+    ASSERT_EQ(send("PUT", "/api/assembly-costing", jsonText({{"averagePartCost", false}})).status, 200);
 
     // A body that is not JSON, or none, is refused before anything is taken.
     const HttpReply notJson = send("POST", "/api/assemblies/A1/build", "location1=Bay");
@@ -76,7 +50,7 @@ TEST_P(BuildRoute, AReservedAssemblyIsBuiltIntoANewLotAndAnswersItsView)
 
     // 1 m at 4.00 and 0.5 m at 2.00: 5.00 for three frames. A location that is no text is none.
     const HttpReply built = send("POST", "/api/assemblies/A1/build",
-                                 json({{"location1", " Bay 1 "}, {"location2", 5}, {"location4", "top"}}));
+                                 jsonText({{"location1", " Bay 1 "}, {"location2", 5}, {"location4", "top"}}));
     ASSERT_EQ(built.status, 200) << built.body.constData();
     const QJsonObject view = built.json();
     EXPECT_EQ(view.value("status").toString(), QStringLiteral("Built"));
@@ -125,18 +99,18 @@ TEST_P(BuildRoute, AFailurePartWayIsAnsweredAndBuildsNothing)
 TEST_P(BuildRoute, ChangingAMachineRecostsTheBuiltAssembliesThatUsedIt)
 {
     ASSERT_EQ(send("POST", "/api/assemblies/A1/reserve").status, 200);
-    ASSERT_EQ(send("PUT", "/api/assembly-costing", json({{"averagePartCost", false}})).status, 200);
+    ASSERT_EQ(send("PUT", "/api/assembly-costing", jsonText({{"averagePartCost", false}})).status, 200);
     const HttpReply built = send("POST", "/api/assemblies/A1/build", "{}");
     ASSERT_EQ(built.status, 200) << built.body.constData();
     const QString lotId = built.json().value("builtLotId").toString();
-    ASSERT_EQ(send("POST", "/api/machines", json({{"id", "M1"}, {"name", "Welder"}, {"hourlyRate", "2.00"}})).status,
+    ASSERT_EQ(send("POST", "/api/machines", jsonText({{"id", "M1"}, {"name", "Welder"}, {"hourlyRate", "2.00"}})).status,
               201);
     run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
                        "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'A1', 'M1', '', '2024-02-01', '0.5', "
                        "'1', '')"));
 
     // 1.5 hours at 6.00 is 9.00 on top of the 5.00 of tube: 14.00 over three frames.
-    const HttpReply changed = send("PUT", "/api/machines/M1", json({{"name", "Welder"}, {"hourlyRate", "6.00"}}));
+    const HttpReply changed = send("PUT", "/api/machines/M1", jsonText({{"name", "Welder"}, {"hourlyRate", "6.00"}}));
     ASSERT_EQ(changed.status, 200) << changed.body.constData();
     EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("14.00"));
     EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = ?"), {lotId}),
@@ -148,7 +122,7 @@ TEST_P(BuildRoute, ChangingAMachineRecostsTheBuiltAssembliesThatUsedIt)
 
     // A failure there is only logged: the machine is changed all the same.
     faulty->failOn(QStringLiteral("UPDATE VL_Assemblies SET TotalCost"));
-    EXPECT_EQ(send("PUT", "/api/machines/M1", json({{"name", "Welder"}, {"hourlyRate", "8.00"}})).status, 200);
+    EXPECT_EQ(send("PUT", "/api/machines/M1", jsonText({{"name", "Welder"}, {"hourlyRate", "8.00"}})).status, 200);
     faulty->heal();
     EXPECT_EQ(value(QStringLiteral("SELECT HourlyRate FROM VL_Machines WHERE ID = 'M1'")), QStringLiteral("8.00"));
     EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("14.00"));
@@ -156,25 +130,14 @@ TEST_P(BuildRoute, ChangingAMachineRecostsTheBuiltAssembliesThatUsedIt)
 
 TEST_P(BuildRoute, BuildingTakesStockSoItsRightToo)
 {
-    CDBRecord_UserGroup group;
-    group.GroupName = QStringLiteral("planners");
     CDBTableRights rights;
     rights.CanRead = true;
     rights.CanChange = true;
-    group.Permissions = {CDBGroupPermission{QStringLiteral("assemblies"), rights}};
-    QString error;
-    ASSERT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
-    CDBRecord_User user;
-    user.UserName = QStringLiteral("planner");
-    user.DisplayName = user.UserName;
-    user.PasswordHash = testsupport::storedPasswordHash(QStringLiteral("production password 1"));
-    user.Groups = QStringList{group.GroupName};
-    ASSERT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
-    const HttpReply login =
-        send("POST", "/api/login", json({{"userName", "planner"}, {"password", "production password 1"}}), {});
-    ASSERT_EQ(login.status, 200) << login.body.constData();
-    const HttpReply refused =
-        send("POST", "/api/assemblies/A1/build", "{}", login.json().value("token").toString().toLatin1());
+    const QByteArray planner =
+        userWith(QStringLiteral("planner"), {CDBGroupPermission{QStringLiteral("assemblies"), rights}},
+                 QStringLiteral("planners"));
+    ASSERT_FALSE(HasFailure());
+    const HttpReply refused = send("POST", "/api/assemblies/A1/build", "{}", planner);
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.errorMessage(), QStringLiteral("planner may not change partInventory."));
 }

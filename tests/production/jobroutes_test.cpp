@@ -8,7 +8,6 @@
 #include "server/db/results.h"
 #include "support/backendtest.h"
 #include "support/logcapture.h"
-#include "support/storedpasswords.h"
 #include "support/testcerts.h"
 #include "support/testsupport.h"
 
@@ -21,11 +20,6 @@
 namespace {
 
 using testsupport::HttpReply;
-
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 // The texts of key in each object of array, joined by '|' per object.
 QStringList rowsOf(const QJsonArray &array, const QStringList &keys)
@@ -42,63 +36,34 @@ QStringList rowsOf(const QJsonArray &array, const QStringList &keys)
     return rows;
 }
 
-class JobRoute : public testsupport::BackendDbTest
+class JobRoute : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
+    // Each frame takes 0.5 m of tube and 2 bolts. J1 holds 2 + 1 + 1 frames: 2 m of tube and
+    // 8 bolts.
+    QList<testsupport::SeedRecord> records() const override
     {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
-        // Each frame takes 0.5 m of tube and 2 bolts. J1 holds 2 + 1 + 1 frames: 2 m of tube
-        // and 8 bolts.
-        const struct
-        {
-            QByteArray path;
-            QJsonObject body;
-        } records[] = {
-            {"/api/parts", {{"partId", "FRAME"}, {"name", "Bike frame"}}},
-            {"/api/parts", {{"partId", "TUBE"}, {"name", "Steel tube"}, {"wholeUnits", false}}},
-            {"/api/parts", {{"partId", "BOLT"}, {"name", "Bolt"}}},
-            {"/api/assembly-templates", {{"id", "T1"}, {"name", "Frame welding"}, {"partId", "FRAME"}}},
-            {"/api/assembly-template-parts",
-             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T1"}, {"partId", "TUBE"}, {"quantity", "0.5"}}},
-            {"/api/assembly-template-parts",
-             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T1"}, {"partId", "BOLT"}, {"quantity", "2"}}},
-            {"/api/jobs", {{"id", "J1"}, {"name", "Week 12"}, {"notes", "rush"}}},
-            {"/api/jobs", {{"id", "J-empty"}, {"name", "Nothing yet"}}},
-            {"/api/assemblies",
-             {{"id", "A1"}, {"name", "Frames A"}, {"templateId", "T1"}, {"quantity", "2"}, {"jobId", "J1"}}},
-            {"/api/assemblies",
-             {{"id", "A2"}, {"name", "Frames B"}, {"templateId", "T1"}, {"quantity", "1"}, {"jobId", "J1"}}},
-            {"/api/assemblies",
-             {{"id", "A3"}, {"name", "Frames C"}, {"templateId", "T1"}, {"quantity", "1"}, {"jobId", "J1"}}},
+        using namespace testsupport;
+        return {
+            part("FRAME", "Bike frame"),
+            part("TUBE", "Steel tube", {{"wholeUnits", false}}),
+            part("BOLT", "Bolt"),
+            assemblyTemplate("T1", "Frame welding", "FRAME"),
+            templatePart("T1", "TUBE", "0.5"),
+            templatePart("T1", "BOLT", "2"),
+            job("J1", "Week 12", {{"notes", "rush"}}),
+            job("J-empty", "Nothing yet"),
+            assembly("A1", "Frames A", "T1", "2", "J1"),
+            assembly("A2", "Frames B", "T1", "1", "J1"),
+            assembly("A3", "Frames C", "T1", "1", "J1"),
         };
-        for (const auto &record : records) {
-            const HttpReply made = send("POST", record.path, jsonText(record.body));
-            ASSERT_EQ(made.status, 201) << record.path.constData() << ": " << made.body.constData();
-        }
-        // Tube at 2.50 a metre on average, bolts at 0.50.
-        for (const auto &[id, part, quantity, cost, date] : {std::tuple{"L-1", "TUBE", "1", "4", "2024-01-01"},
-                                                             {"L-2", "TUBE", "3", "2", "2024-01-02"},
-                                                             {"L-3", "BOLT", "10", "0.5", "2024-01-03"}})
-            addLot(id, part, quantity, cost, date);
     }
-
-    void addLot(const char *id, const char *part, const char *quantity, const char *cost, const char *date)
+    // Tube at 2.50 a metre on average, bolts at 0.50.
+    void setUpMore() override
     {
-        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
-                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, 'Shelf', '', "
-                           "'', '', ?, '0', ?, '', ?)"),
-            {QLatin1String(id), QLatin1String(part), QLatin1String(quantity), QLatin1String(cost),
-             QLatin1String(date)});
-    }
-
-    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
-                   const QByteArray &token = AdminKey)
-    {
-        return server->send(method, path, token, body);
+        testsupport::insertPartLots(*db, {{"L-1", "TUBE", "1", "4", "2024-01-01", "Shelf"},
+                                          {"L-2", "TUBE", "3", "2", "2024-01-02", "Shelf"},
+                                          {"L-3", "BOLT", "10", "0.5", "2024-01-03", "Shelf"}});
     }
 
     // What the database holds of the job's assemblies and their stock, for comparing before
@@ -109,26 +74,6 @@ protected:
                                     "FROM VL_PartInventory) || '/' || (SELECT COUNT(*) FROM VL_StockMovements)"))
                + QLatin1Char('/') + value(QStringLiteral("SELECT Status FROM VL_Assemblies WHERE ID = 'A1'"))
                + value(QStringLiteral("SELECT Status FROM VL_Assemblies WHERE ID = 'A3'"));
-    }
-
-    // A user with exactly these rights, and its token.
-    QByteArray userWith(const QString &name, const QList<CDBGroupPermission> &permissions)
-    {
-        CDBRecord_UserGroup group;
-        group.GroupName = name + QStringLiteral(" group");
-        group.Permissions = permissions;
-        QString error;
-        EXPECT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
-        CDBRecord_User user;
-        user.UserName = name;
-        user.DisplayName = name;
-        user.PasswordHash = testsupport::storedPasswordHash(QStringLiteral("job password 1"));
-        user.Groups = QStringList{group.GroupName};
-        EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
-        const HttpReply login =
-            send("POST", "/api/login", jsonText({{"userName", name}, {"password", "job password 1"}}), QByteArray());
-        EXPECT_EQ(login.status, 200) << login.body.constData();
-        return login.json().value("token").toString().toLatin1();
     }
 };
 

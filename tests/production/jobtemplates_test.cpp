@@ -10,7 +10,6 @@
 #include "server/machines/requirement.h"
 #include "server/production/assembly.h"
 #include "support/backendtest.h"
-#include "support/storedpasswords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,11 +20,6 @@ namespace {
 
 using testsupport::HttpReply;
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 QStringList textsOf(const QJsonArray &array)
 {
     QStringList texts;
@@ -34,40 +28,29 @@ QStringList textsOf(const QJsonArray &array)
     return texts;
 }
 
-class JobTemplates : public testsupport::BackendDbTest
+class JobTemplates : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
+    QList<testsupport::SeedRecord> records() const override
     {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
-        const struct
-        {
-            QByteArray path;
-            QJsonObject body;
-        } records[] = {
-            {"/api/parts", {{"partId", "GEAR"}, {"name", "Gearbox"}}},
-            {"/api/parts", {{"partId", "SHAFT"}, {"name", "Shaft"}}},
-            {"/api/parts", {{"partId", "ALLOY"}, {"name", "Alloy shaft"}}},
-            {"/api/parts", {{"partId", "BIG"}, {"name", "Casting"}}},
-            {"/api/assembly-templates", {{"id", "T1"}, {"name", "Gearbox"}, {"partId", "GEAR"}}},
-            {"/api/assembly-template-parts",
-             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T1"}, {"partId", "SHAFT"}, {"quantity", "2"}}},
-            {"/api/assembly-template-substitutes",
-             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T1"}, {"partId", "SHAFT"}, {"substituteId", "ALLOY"}}},
+        using namespace testsupport;
+        return {
+            part("GEAR", "Gearbox"),
+            part("SHAFT", "Shaft"),
+            part("ALLOY", "Alloy shaft"),
+            part("BIG", "Casting"),
+            assemblyTemplate("T1", "Gearbox", "GEAR"),
+            templatePart("T1", "SHAFT", "2"),
+            templateRow("/api/assembly-template-substitutes", "T1", "SHAFT", "substituteId", "ALLOY"),
             // Two of it need more than a quantity can say: its needs are refused.
-            {"/api/assembly-templates", {{"id", "T9"}, {"name", "Zed casting"}, {"partId", "BIG"}}},
-            {"/api/assembly-template-parts",
-             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T9"}, {"partId", "SHAFT"}, {"quantity", "999999"}}},
+            assemblyTemplate("T9", "Zed casting", "BIG"),
+            templatePart("T9", "SHAFT", "999999"),
             {"/api/job-templates", {{"id", "JT1"}, {"name", "Gearbox"}, {"notes", "Every week"}}},
         };
-        for (const auto &record : records) {
-            const HttpReply made = post(record.path, record.body);
-            ASSERT_EQ(made.status, 201) << record.path.constData() << ": " << made.body.constData();
-        }
-        // A requirement of the template, which every assembly made of it gets as its own.
+    }
+    // A requirement of the template, which every assembly made of it gets as its own.
+    void setUpMore() override
+    {
         CDBRecord_MachineRequirement requirement;
         requirement.ID = QStringLiteral("MR1");
         requirement.OwnerTable = QStringLiteral("assemblyTemplates");
@@ -79,15 +62,6 @@ protected:
         ASSERT_EQ(CDBAccess_MachineRequirements::Insert(*db, requirement, error), DBResult::Done)
             << error.toStdString();
     }
-
-    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
-                   const QByteArray &token = AdminKey)
-    {
-        return server->send(method, path, token, body);
-    }
-    HttpReply post(const QByteArray &path, const QJsonObject &body) { return send("POST", path, jsonText(body)); }
-    HttpReply put(const QByteArray &path, const QJsonObject &body) { return send("PUT", path, jsonText(body)); }
-    HttpReply get(const QByteArray &path) { return send("GET", path); }
 
     HttpReply addLine(const char *jobTemplate, const char *assemblyTemplate, const char *quantity, const char *count)
     {
@@ -106,29 +80,16 @@ protected:
     // A user whose groups give exactly these rights; the session token.
     QByteArray userWith(const QString &name, const QList<QPair<QString, PermissionVerb>> &rights)
     {
-        CDBRecord_UserGroup group;
-        group.GroupName = name + QStringLiteral(" group");
         QMap<QString, CDBTableRights> areas;
         for (const auto &right : rights) {
             CDBTableRights &table = areas[right.first];
             table.CanRead = table.CanRead || right.second == PermissionVerb::Read;
             table.CanAdd = table.CanAdd || right.second == PermissionVerb::Add;
         }
+        QList<CDBGroupPermission> permissions;
         for (auto area = areas.constBegin(); area != areas.constEnd(); ++area)
-            group.Permissions.append(CDBGroupPermission{area.key(), area.value()});
-        QString error;
-        EXPECT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
-        CDBRecord_User user;
-        user.UserName = name;
-        user.DisplayName = name;
-        user.PasswordHash = testsupport::storedPasswordHash(QStringLiteral("job password 1"));
-        user.Groups = QStringList{group.GroupName};
-        EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
-        const HttpReply login =
-            send("POST", "/api/login", jsonText({{"userName", name}, {"password", QStringLiteral("job password 1")}}),
-                 QByteArray());
-        EXPECT_EQ(login.status, 200) << login.body.constData();
-        return login.json().value("token").toString().toLatin1();
+            permissions.append(CDBGroupPermission{area.key(), area.value()});
+        return BackendDbTest::userWith(name, permissions);
     }
 };
 

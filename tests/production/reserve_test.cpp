@@ -107,42 +107,32 @@ protected:
             return;
         // A frame is made of 0.5 of tube (split across lots as it comes) and 2 bolts (whole
         // units, from one lot).
-        run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, WholeUnits, "
-                           "SplitLots) VALUES ('TUBE', 'Tube', '', '', ?, 'm', 0, 1), ('BOLT', 'Bolt', '', '', ?, "
-                           "'', 1, 0)"),
-            {Added, Added});
-        run(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES ('T1', "
-                           "'Frame', '', 'FRAME', ?)"),
-            {Added});
-        run(QStringLiteral("INSERT INTO VL_AssemblyTemplateParts (ID, TemplateID, PartID, Quantity, Notes, DateAdded) "
-                           "VALUES ('L1', 'T1', 'TUBE', '0.5', '', ?), ('L2', 'T1', 'BOLT', '2', '', ?)"),
-            {Added, Added});
+        testsupport::SeedRows rows(*db, Added);
+        rows.part("TUBE", "Tube", "m", false, true);
+        rows.part("BOLT", "Bolt", "", true, false);
+        rows.assemblyTemplate("T1", "Frame", "FRAME");
+        rows.templatePart("L1", "T1", "TUBE", "0.5");
+        rows.templatePart("L2", "T1", "BOLT", "2");
         // Same age for T-b and T-a: their locations decide.
         lot("T-c", "TUBE", "z", "1", "2024-01-03");
         lot("T-b", "TUBE", "B shelf", "1", "2024-01-02");
         lot("T-a", "TUBE", "c shelf", "1", "2024-01-02");
         lot("B-1", "BOLT", "bin", "3", "2024-01-01");
         lot("B-2", "BOLT", "bin 2", "10", "2024-01-05");
-        run(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('J1', 'Week', '', ?)"), {Added});
+        rows.job("J1", "Week");
         assembly("A1", "3", "J1");
     }
 
     void lot(const char *id, const char *part, const char *location, const char *quantity, const char *date)
     {
-        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
-                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, '', '', '', ?, "
-                           "'0', '2.50', '', ?)"),
-            {QLatin1String(id), QLatin1String(part), QLatin1String(location), QLatin1String(quantity),
-             QLatin1String(date)});
+        testsupport::insertPartLots(*db, {{id, part, quantity, "2.50", date, location}});
     }
 
     void assembly(const char *id, const char *quantity, const char *job = "")
     {
-        run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
-                           "BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, 'T1', '', ?, 'Planned', '', "
-                           "'', '', ?, '', ?)"),
-            {QLatin1String(id), QStringLiteral("Frame %1").arg(QLatin1String(id)), QLatin1String(quantity), Added,
-             QLatin1String(job)});
+        testsupport::SeedRows(*db, Added)
+            .assembly(QLatin1String(id), QStringLiteral("Frame %1").arg(QLatin1String(id)), "T1", "",
+                      QLatin1String(quantity), "Planned", QLatin1String(job));
         QString error;
         ASSERT_EQ(CDBAccess_Assemblies::InitNeeds(*db, QLatin1String(id), error), CheckedWrite::Done)
             << error.toStdString();
@@ -430,9 +420,9 @@ TEST_P(Reserving, AJobsViewMergesItsAssembliesByPartAndCountsTheirStates)
     assembly("A2", "1", "J1");
     assembly("A3", "2", "J1");
     assembly("A5", "1", "J2");
-    run(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('J2', 'Spare', '', ?), ('J-empty', "
-                       "'Nothing', '', ?)"),
-        {Added, Added});
+    testsupport::SeedRows jobs(*db, Added);
+    jobs.job("J2", "Spare");
+    jobs.job("J-empty", "Nothing");
     run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('FRAME', "
                        "'Frame', '', '', ?)"),
         {Added});

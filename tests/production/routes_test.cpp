@@ -11,7 +11,6 @@
 #include "server/db/results.h"
 #include "support/backendtest.h"
 #include "support/logcapture.h"
-#include "support/storedpasswords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,11 +20,7 @@
 namespace {
 
 using testsupport::HttpReply;
-
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
 QStringList valuesOf(const QJsonArray &array, const QString &key)
 {
@@ -35,41 +30,18 @@ QStringList valuesOf(const QJsonArray &array, const QString &key)
     return values;
 }
 
-class ProductionRoutes : public testsupport::BackendDbTest
+class ProductionRoutes : public testsupport::ServerDbTest
 {
 protected:
-    void SetUp() override
+    QList<testsupport::SeedRecord> records() const override
     {
-        BackendDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_NO_FATAL_FAILURE(startServer());
-        const struct
-        {
-            QByteArray path;
-            QJsonObject body;
-        } records[] = {
-            {"/api/parts", {{"partId", "FRAME"}, {"name", "Bike frame"}}},
-            {"/api/parts", {{"partId", "TUBE"}, {"name", "Steel tube"}, {"wholeUnits", false}}},
-            {"/api/parts", {{"partId", "BOLT"}, {"name", "Bolt"}}},
-            {"/api/parts", {{"partId", "SHAVINGS"}, {"name", "Shavings"}}},
-            {"/api/parts", {{"partId", "ALLOY"}, {"name", "Alloy tube"}}},
-            {"/api/assembly-templates", {{"id", "T1"}, {"name", "Frame welding"}, {"partId", "FRAME"}}},
+        using namespace testsupport;
+        return {
+            part("FRAME", "Bike frame"), part("TUBE", "Steel tube", {{"wholeUnits", false}}),
+            part("BOLT", "Bolt"),        part("SHAVINGS", "Shavings"),
+            part("ALLOY", "Alloy tube"), assemblyTemplate("T1", "Frame welding", "FRAME"),
         };
-        for (const auto &record : records) {
-            const HttpReply made = post(record.path, record.body);
-            ASSERT_EQ(made.status, 201) << record.path.constData() << ": " << made.body.constData();
-        }
     }
-
-    HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
-                   const QByteArray &token = AdminKey)
-    {
-        return server->send(method, path, token, body);
-    }
-    HttpReply post(const QByteArray &path, const QJsonObject &body) { return send("POST", path, jsonText(body)); }
-    HttpReply put(const QByteArray &path, const QJsonObject &body) { return send("PUT", path, jsonText(body)); }
-    HttpReply get(const QByteArray &path) { return send("GET", path); }
 
     QJsonObject line(const char *partId, const char *more = nullptr, const char *value = nullptr,
                      const char *ownerId = "T1")
@@ -78,27 +50,6 @@ protected:
         if (more)
             body.insert(QLatin1String(more), QLatin1String(value));
         return body;
-    }
-
-    // A user of a group with these rights; the session token.
-    QByteArray userWith(const QString &name, const QList<CDBGroupPermission> &permissions)
-    {
-        CDBRecord_UserGroup group;
-        group.GroupName = name + QStringLiteral(" group");
-        group.Permissions = permissions;
-        QString error;
-        EXPECT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
-        CDBRecord_User user;
-        user.UserName = name;
-        user.DisplayName = name;
-        user.PasswordHash = testsupport::storedPasswordHash(QStringLiteral("production password 1"));
-        user.Groups = QStringList{group.GroupName};
-        EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
-        const HttpReply login =
-            send("POST", "/api/login",
-                 jsonText({{"userName", name}, {"password", QStringLiteral("production password 1")}}), QByteArray());
-        EXPECT_EQ(login.status, 200) << login.body.constData();
-        return login.json().value("token").toString().toLatin1();
     }
 
     struct Lot
@@ -113,15 +64,12 @@ protected:
     void lots(std::initializer_list<Lot> list)
     {
         for (const Lot &lot : list) {
-            const QString id = QLatin1String(lot.id);
-            const QString part = id.startsWith(QLatin1String("AL")) ? QStringLiteral("ALLOY")
-                                 : id.startsWith(QLatin1Char('T'))  ? QStringLiteral("TUBE")
-                                                                    : QStringLiteral("BOLT");
-            run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
-                               "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, ?, '', '', "
-                               "?, '0', ?, '', ?)"),
-                {id, part, QLatin1String(lot.location), *lot.location ? id : QString(), QLatin1String(lot.quantity),
-                 QLatin1String(lot.unitCost), QLatin1String(lot.date)});
+            const QLatin1String id(lot.id);
+            const char *part = id.startsWith(QLatin1String("AL")) ? "ALLOY"
+                               : id.startsWith(QLatin1Char('T'))  ? "TUBE"
+                                                                  : "BOLT";
+            testsupport::insertPartLots(*db, {{lot.id, part, lot.quantity, lot.unitCost, lot.date, lot.location,
+                                               *lot.location ? lot.id : nullptr}});
         }
     }
 
@@ -497,14 +445,9 @@ TEST_P(ProductionRoutes, AnAssemblyHasItsNeedsAtOnceAndItsQuantityChangesWhilePl
 TEST_P(ProductionRoutes, TheTemplateCostAndTheLotsOfAPlannedAssembly)
 {
     // Tube: 10 m worth 25.00 in two lots of different age; bolts without a unit cost.
-    for (const auto &[id, part, quantity, cost, date] : {std::tuple{"T-new", "TUBE", "6", "2.50", "2024-02-01"},
-                                                         {"T-old", "TUBE", "4", "2.50", "2024-01-01"},
-                                                         {"B-1", "BOLT", "20", "", "2024-01-01"}})
-        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
-                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, 'Shelf', ?, '', "
-                           "'', ?, '0', ?, '', ?)"),
-            {QLatin1String(id), QLatin1String(part), QLatin1String(id), QLatin1String(quantity), QLatin1String(cost),
-             QLatin1String(date)});
+    testsupport::insertPartLots(*db, {{"T-new", "TUBE", "6", "2.50", "2024-02-01", "Shelf", "T-new"},
+                                      {"T-old", "TUBE", "4", "2.50", "2024-01-01", "Shelf", "T-old"},
+                                      {"B-1", "BOLT", "20", "", "2024-01-01", "Shelf", "B-1"}});
     ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "4")).status, 201);
     ASSERT_EQ(post("/api/assembly-template-outputs", line("SHAVINGS", "quantity", "2")).status, 201);
 
@@ -655,15 +598,9 @@ TEST_P(ProductionRoutes, AnAssemblyIsReservedReleasedAndSubstitutedThroughItsVie
 {
     // 0.5 m of tube a build from lots of 3 m at 2.00 (Shelf A) and 1 m without a unit cost
     // (no location); alloy tube may stand in.
-    for (const auto &[id, part, location, quantity, cost, date] :
-         {std::tuple{"L-A", "TUBE", "Shelf A", "3", "2.00", "2024-01-01"},
-          {"L-B", "TUBE", "", "1", "", "2024-01-02"},
-          {"L-C", "ALLOY", "Rack", "5", "4.00", "2024-01-03"}})
-        run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
-                           "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, '', '', '', ?, "
-                           "'0', ?, '', ?)"),
-            {QLatin1String(id), QLatin1String(part), QLatin1String(location), QLatin1String(quantity),
-             QLatin1String(cost), QLatin1String(date)});
+    testsupport::insertPartLots(*db, {{"L-A", "TUBE", "3", "2.00", "2024-01-01", "Shelf A"},
+                                      {"L-B", "TUBE", "1", "", "2024-01-02"},
+                                      {"L-C", "ALLOY", "5", "4.00", "2024-01-03", "Rack"}});
     ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.5")).status, 201);
     ASSERT_EQ(post("/api/assembly-template-substitutes", line("TUBE", "substituteId", "ALLOY")).status, 201);
     ASSERT_EQ(

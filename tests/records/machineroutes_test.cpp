@@ -9,10 +9,7 @@ using testsupport::HttpReply;
 
 namespace {
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
 class MachineRoutes : public RecordRoutesTest
 {

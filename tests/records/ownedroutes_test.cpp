@@ -132,10 +132,7 @@ const OwnedType Types[] = {
 
 const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
 QJsonObject bodyOf(const OwnedType &type, const QString &ownerTable, const QString &ownerId)
 {
@@ -172,40 +169,33 @@ protected:
         // Two users for each owner collection log in from this one address.
         server->api().sessionStore().attemptLimit() = LoginAttemptLimit(1000, LoginAttemptLimit::defaultWindowMs);
         clerkToken = clerk();
-        const struct
-        {
-            QByteArray path;
-            QJsonObject body;
-        } owners[] = {
-            {"/api/manufacturers", {{"id", "M1"}, {"name", "Maker"}}},
-            {"/api/customers", {{"id", "C1"}, {"name", "Acme"}}},
-            {"/api/suppliers", {{"id", "S1"}, {"name", "Bolts Ltd"}}},
-            {"/api/parts", {{"partId", "P1"}, {"name", "Bolt"}, {"unit", "pcs"}}},
-            {"/api/products", {{"id", "PR1"}, {"name", "Lamp"}}},
-            {"/api/products", {{"id", "PR2"}, {"name", "Shade"}}},
-            {"/api/parts", {{"partId", "P2"}, {"name", "Nut"}, {"unit", "pcs"}}},
-            {"/api/products", {{"id", "PR3"}, {"name", "Stand"}}},
-            {"/api/machine-groups", {{"id", "MG1"}, {"name", "Presses"}}},
-            {"/api/machines", {{"id", "MC1"}, {"name", "Lathe"}}},
-            {"/api/machine-groups", {{"id", "MG2"}, {"name", "Saws"}}},
-            {"/api/machines", {{"id", "MC2"}, {"name", "Mill"}}},
-            {"/api/parts", {{"partId", "P3"}, {"name", "Washer"}}},
-            {"/api/parts", {{"partId", "P4"}, {"name", "Pin"}}},
-            {"/api/parts", {{"partId", "P5"}, {"name", "Offcut"}}},
-            {"/api/assembly-templates", {{"id", "T1"}, {"name", "Bolt build"}, {"partId", "P1"}}},
-            {"/api/assembly-templates", {{"id", "T2"}, {"name", "Washer build"}, {"partId", "P3"}}},
-            {"/api/assembly-templates", {{"id", "T3"}, {"name", "Old bolt build"}, {"partId", "P1"}}},
-            {"/api/assembly-template-parts",
-             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T1"}, {"partId", "P2"}, {"quantity", "1"}}},
-            {"/api/assembly-template-parts",
-             {{"ownerTable", "assemblyTemplates"}, {"ownerId", "T2"}, {"partId", "P2"}, {"quantity", "1"}}},
-            {"/api/job-templates", {{"id", "JT1"}, {"name", "Weekly"}}},
-            {"/api/job-templates", {{"id", "JT2"}, {"name", "Monthly"}}},
-        };
-        for (const auto &owner : owners) {
-            const HttpReply made = post(owner.path, clerkToken, owner.body);
-            ASSERT_EQ(made.status, 201) << owner.path.constData() << ": " << made.body.constData();
-        }
+        using testsupport::part, testsupport::assemblyTemplate, testsupport::templatePart;
+        ASSERT_NO_FATAL_FAILURE(seed(
+            {
+                {"/api/manufacturers", {{"id", "M1"}, {"name", "Maker"}}},
+                {"/api/customers", {{"id", "C1"}, {"name", "Acme"}}},
+                {"/api/suppliers", {{"id", "S1"}, {"name", "Bolts Ltd"}}},
+                part("P1", "Bolt", {{"unit", "pcs"}}),
+                {"/api/products", {{"id", "PR1"}, {"name", "Lamp"}}},
+                {"/api/products", {{"id", "PR2"}, {"name", "Shade"}}},
+                part("P2", "Nut", {{"unit", "pcs"}}),
+                {"/api/products", {{"id", "PR3"}, {"name", "Stand"}}},
+                {"/api/machine-groups", {{"id", "MG1"}, {"name", "Presses"}}},
+                {"/api/machines", {{"id", "MC1"}, {"name", "Lathe"}}},
+                {"/api/machine-groups", {{"id", "MG2"}, {"name", "Saws"}}},
+                {"/api/machines", {{"id", "MC2"}, {"name", "Mill"}}},
+                part("P3", "Washer"),
+                part("P4", "Pin"),
+                part("P5", "Offcut"),
+                assemblyTemplate("T1", "Bolt build", "P1"),
+                assemblyTemplate("T2", "Washer build", "P3"),
+                assemblyTemplate("T3", "Old bolt build", "P1"),
+                templatePart("T1", "P2", "1"),
+                templatePart("T2", "P2", "1"),
+                {"/api/job-templates", {{"id", "JT1"}, {"name", "Weekly"}}},
+                {"/api/job-templates", {{"id", "JT2"}, {"name", "Monthly"}}},
+            },
+            clerkToken));
         // A template from before templates said what they make.
         run(QStringLiteral("DELETE FROM VL_AssemblyTemplateOutputs WHERE TemplateID = 'T3'"));
     }

@@ -57,10 +57,7 @@ const WriteType Types[] = {
 
 const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
 
-QByteArray jsonText(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using testsupport::jsonText;
 
 QJsonObject bodyOf(const WriteType &type, const QString &id, const QString &name)
 {

@@ -1,5 +1,9 @@
 #include "backendtest.h"
 
+#include "server/accounts/userstore.h"
+#include "server/db/results.h"
+#include "support/storedpasswords.h"
+
 namespace testsupport {
 
 const QByteArray BackendDbTest::AdminKey = "test-admin-key";
@@ -30,6 +34,50 @@ void BackendDbTest::startServer()
     server->api().setDatabase(faulty.get());
     QString error;
     ASSERT_TRUE(server->start(&error)) << error.toStdString();
+}
+
+HttpReply BackendDbTest::send(const QByteArray &method, const QByteArray &path, const QByteArray &body,
+                              const QByteArray &token)
+{
+    return server->send(method, path, token, body);
+}
+
+QByteArray BackendDbTest::userWith(const QString &name, const QList<CDBGroupPermission> &permissions,
+                                   const QString &groupName)
+{
+    // One password for every such user, so that its slow hash is made once.
+    const QString password = QStringLiteral("production password 1");
+    CDBRecord_UserGroup group;
+    group.GroupName = groupName.isEmpty() ? name + QStringLiteral(" group") : groupName;
+    group.Permissions = permissions;
+    QString error;
+    EXPECT_EQ(AddGroup(*db, group, error), DBResult::Done) << error.toStdString();
+    CDBRecord_User user;
+    user.UserName = name;
+    user.DisplayName = name;
+    user.PasswordHash = storedPasswordHash(password);
+    user.Groups = QStringList{group.GroupName};
+    EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
+    const HttpReply login =
+        send("POST", "/api/login",
+             jsonText({{QStringLiteral("userName"), name}, {QStringLiteral("password"), password}}), QByteArray());
+    EXPECT_EQ(login.status, 200) << login.body.constData();
+    return login.json().value(QStringLiteral("token")).toString().toLatin1();
+}
+
+void BackendDbTest::seed(const QList<SeedRecord> &records, const QByteArray &token)
+{
+    postRecords(*server, token, records);
+}
+
+void ServerDbTest::SetUp()
+{
+    BackendDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(seed(records()));
+    setUpMore();
 }
 
 } // namespace testsupport
