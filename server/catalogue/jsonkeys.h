@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/db/validators.h"
+
 #include <QString>
 
 // JSON keys that several catalogue records share; each record's own keys stay beside it.
@@ -26,7 +28,6 @@ namespace CatalogueLimits {
 constexpr int Id = 200;
 constexpr int Name = 200;
 constexpr int Description = 2048;
-// Quantities of parts: up to 6 integer digits and 3 decimals.
-constexpr int QuantityDigits = 6;
-constexpr int QuantityDecimals = 3;
+constexpr int QuantityDigits = PartQuantityDigits;
+constexpr int QuantityDecimals = PartQuantityDecimals;
 } // namespace CatalogueLimits

@@ -16,23 +16,6 @@ bool CDBRecord_ProductPart::Validate(QString &error) const
            && ValidateValues(error);
 }
 
-bool CheckLineQuantity(const QString &quantity, QString &error)
-{
-    if (!IsFixedDecimalText(quantity, CatalogueLimits::QuantityDigits, CatalogueLimits::QuantityDecimals)) {
-        error = QStringLiteral("Quantity must be a number such as 4 or 0.25 (at most %1 digits, and at most %2 "
-                               "decimals).")
-                    .arg(CatalogueLimits::QuantityDigits)
-                    .arg(CatalogueLimits::QuantityDecimals);
-        return false;
-    }
-    qint64 scaled = 0;
-    if (!ParseFixedDecimal(quantity, CatalogueLimits::QuantityDecimals, scaled) || scaled <= 0) {
-        error = QStringLiteral("Quantity must be more than 0.");
-        return false;
-    }
-    return true;
-}
-
 bool CDBRecord_ProductPart::ValidateValues(QString &error) const
 {
     return CheckLineQuantity(Quantity, error)

@@ -29,11 +29,6 @@ struct CDBRecord_ProductPart : CDBOwnedRecord<CDBRecord_ProductPart>
 struct CDBTable_ProductParts : CDBOwnedTableOf<CDBRecord_ProductPart>
 { };
 
-// A quantity of a part on a line (a product's or an assembly template's part list, waste of a
-// material): at most 6
-// integer digits and 3 decimals, and more than 0.
-bool CheckLineQuantity(const QString &quantity, QString &error);
-
 // One row of a used-in list: a line that names the part or product asked about, with the
 // product that holds it. The name and part number are empty when that product has gone.
 struct CDBUsedInRow

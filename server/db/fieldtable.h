@@ -337,7 +337,7 @@ public:
         if (!unbound.isEmpty())
             qFatal("%s: no field for the member %s", qPrintable(Table), qPrintable(unbound.first().Name));
         if (!placed.isEmpty())
-            qFatal("%s: %d members more than fields", qPrintable(Table), int(placed.size()));
+            qFatal("%s: %d more members than fields", qPrintable(Table), int(placed.size()));
         Build();
     }
 

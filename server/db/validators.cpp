@@ -1,5 +1,7 @@
 #include "server/db/validators.h"
 
+#include "server/db/amounts.h"
+
 #include <QJsonValue>
 
 #include <cmath>
@@ -189,4 +191,21 @@ bool ReadWholeNumber(const QJsonValue &value, int &number)
     bool ok = false;
     number = value.toString().trimmed().toInt(&ok, 10);
     return ok;
+}
+
+bool CheckLineQuantity(const QString &quantity, QString &error)
+{
+    if (!IsFixedDecimalText(quantity, PartQuantityDigits, PartQuantityDecimals)) {
+        error = QStringLiteral("Quantity must be a number such as 4 or 0.25 (at most %1 digits, and at most %2 "
+                               "decimals).")
+                    .arg(PartQuantityDigits)
+                    .arg(PartQuantityDecimals);
+        return false;
+    }
+    qint64 scaled = 0;
+    if (!ParseFixedDecimal(quantity, PartQuantityDecimals, scaled) || scaled <= 0) {
+        error = QStringLiteral("Quantity must be more than 0.");
+        return false;
+    }
+    return true;
 }

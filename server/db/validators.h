@@ -25,6 +25,13 @@ bool CheckEmailAddress(const QString &value, QString &error);
 // Optional money text: 1 to 10 integer digits and at most two decimals.
 bool CheckAmountText(const QString &value, const QString &label, QString &error);
 
+// Quantities of parts: at most 6 integer digits and 3 decimals.
+constexpr int PartQuantityDigits = 6;
+constexpr int PartQuantityDecimals = 3;
+// A quantity of a part on a line (a product's or an assembly template's part list, waste of
+// a material): a part quantity above 0.
+bool CheckLineQuantity(const QString &quantity, QString &error);
+
 // Absent or null leaves value as it was; a bool sets it; anything else is refused.
 bool ReadOptionalBool(const QJsonObject &object, const QString &key, bool &value, QString &error);
 // Absent or null gives the empty (non-null) text; a string that CheckStorableText accepts

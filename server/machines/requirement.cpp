@@ -130,19 +130,7 @@ bool CDBRecord_TemplateWaste::Validate(QString &error) const
 
 bool CDBRecord_TemplateWaste::ValidateValues(QString &error) const
 {
-    if (!IsFixedDecimalText(Quantity, 6, 3)) {
-        error = QStringLiteral("Quantity must be a number such as 4 or 0.25 (at most %1 digits, and at most %2 "
-                               "decimals).")
-                    .arg(6)
-                    .arg(3);
-        return false;
-    }
-    qint64 quantity = 0;
-    if (!ParseFixedDecimal(Quantity, 3, quantity) || quantity <= 0) {
-        error = QStringLiteral("Quantity must be more than 0.");
-        return false;
-    }
-    return CheckMaxLength(Notes, QStringLiteral("Notes"), 2048, error);
+    return CheckLineQuantity(Quantity, error) && CheckMaxLength(Notes, QStringLiteral("Notes"), 2048, error);
 }
 
 CDatabaseTableTemplate CDBAccess_MachineRequirements::TableTemplate()

@@ -2,6 +2,7 @@
 
 #include "server/catalogue/productpart.h"
 #include "server/db/amounts.h"
+#include "server/db/validators.h"
 
 namespace {
 

@@ -38,23 +38,19 @@ bool QuantityTest(const QString &value, const QString &, int, QString &error)
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_PartInventory> &CDBRecord_PartInventory::Fields()
+CDBFieldTable<CDBRecord_PartInventory> CDBRecord_PartInventory::BindFields()
 {
-    using R = CDBRecord_PartInventory;
-    static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> fields = KeyedFieldTable<R>(QStringLiteral("VL_PartInventory"), &R::InventoryID,
-                                                     QList<CDBMember<R>>{Bind("PartID", &R::PartID)} + LotMembers<R>());
-        // A lot's body names its first wrong key and its first refusal in this order, which
-        // is not the columns'. Literal keys: the table may be built before this file's statics.
-        fields
-            .ReadInOrder({QStringLiteral("id"), QStringLiteral("partId"), QStringLiteral("quantity"),
-                          QStringLiteral("unitCost"), QStringLiteral("notes"), QStringLiteral("dateAdded")})
-            .CheckInOrder({LocationKey(0), LocationKey(1), LocationKey(2), LocationKey(3)})
-            .Testing(QStringLiteral("quantity"), &QuantityTest)
-            .Testing(QStringLiteral("unitCost"), &UnitCostFieldTest);
-        return fields;
-    }();
-    return table;
+    CDBFieldTable<R> fields = KeyedFieldTable<R>(QStringLiteral("VL_PartInventory"), &R::InventoryID,
+                                                 QList<CDBMember<R>>{&R::PartID} + LotMembers<R>());
+    // A lot's body names its first wrong key and its first refusal in this order, which
+    // is not the columns'. Literal keys: the table may be built before this file's statics.
+    fields
+        .ReadInOrder({QStringLiteral("id"), QStringLiteral("partId"), QStringLiteral("quantity"),
+                      QStringLiteral("unitCost"), QStringLiteral("notes"), QStringLiteral("dateAdded")})
+        .CheckInOrder({LocationKey(0), LocationKey(1), LocationKey(2), LocationKey(3)})
+        .Testing(QStringLiteral("quantity"), &QuantityTest)
+        .Testing(QStringLiteral("unitCost"), &UnitCostFieldTest);
+    return fields;
 }
 
 bool CDBRecord_PartInventory::FromJson(const QJsonObject &json, CDBRecord_PartInventory &out, QString &error)

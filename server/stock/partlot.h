@@ -27,7 +27,7 @@ struct CDBRecord_PartInventory : CDBTableRecord<CDBRecord_PartInventory>
     QString Notes;
     QString DateAdded;
 
-    static const CDBFieldTable<CDBRecord_PartInventory> &Fields();
+    static CDBFieldTable<CDBRecord_PartInventory> BindFields();
 
     // Reads every key but "reserved"; out is written only when every key was a text (or
     // absent or null).

@@ -36,26 +36,22 @@ bool NotesTest(const QString &value, const QString &, int, QString &error)
 
 } // namespace
 
-const CDBFieldTable<CDBRecord_ProductInventory> &CDBRecord_ProductInventory::Fields()
+CDBFieldTable<CDBRecord_ProductInventory> CDBRecord_ProductInventory::BindFields()
 {
-    using R = CDBRecord_ProductInventory;
-    static const CDBFieldTable<R> table = [] {
-        CDBFieldTable<R> fields =
-            KeyedFieldTable<R>(QStringLiteral("VL_ProductInventory"),
-                               QList<CDBMember<R>>{Bind("ProductID", &R::ProductID), Bind("VariantID", &R::VariantID),
-                                                   Bind("variant", &R::Variant)}
-                                   + LotMembers<R>());
-        // Notes are refused before the unit cost, against the columns' order.
-        fields.CheckInOrder({LocationKey(0), LocationKey(1), LocationKey(2), LocationKey(3), QStringLiteral("quantity"),
-                             QStringLiteral("notes")});
-        for (int index = 0; index < 4; ++index)
-            fields.Testing(LocationKey(index), &LocationTest);
-        fields.Testing(QStringLiteral("quantity"), &QuantityTest)
-            .Testing(QStringLiteral("notes"), &NotesTest)
-            .Testing(QStringLiteral("unitCost"), &UnitCostFieldTest);
-        return fields;
-    }();
-    return table;
+    CDBFieldTable<R> fields =
+        KeyedFieldTable<R>(QStringLiteral("VL_ProductInventory"),
+                           QList<CDBMember<R>>{Bind("ProductID", &R::ProductID), Bind("VariantID", &R::VariantID),
+                                               Bind("variant", &R::Variant)}
+                               + LotMembers<R>());
+    // Notes are refused before the unit cost, against the columns' order.
+    fields.CheckInOrder({LocationKey(0), LocationKey(1), LocationKey(2), LocationKey(3), QStringLiteral("quantity"),
+                         QStringLiteral("notes")});
+    for (int index = 0; index < 4; ++index)
+        fields.Testing(LocationKey(index), &LocationTest);
+    fields.Testing(QStringLiteral("quantity"), &QuantityTest)
+        .Testing(QStringLiteral("notes"), &NotesTest)
+        .Testing(QStringLiteral("unitCost"), &UnitCostFieldTest);
+    return fields;
 }
 
 QStringList CDBRecord_ProductInventory::Locations() const

@@ -34,7 +34,7 @@ struct CDBRecord_ProductInventory : CDBTableRecord<CDBRecord_ProductInventory>
     QString DateAdded;
 
     // Its Columns are the lot column list of every statement that reads or inserts whole lots.
-    static const CDBFieldTable<CDBRecord_ProductInventory> &Fields();
+    static CDBFieldTable<CDBRecord_ProductInventory> BindFields();
 
     // Locations, quantity, notes and unit cost; not the ID, product, variant or reserved.
     bool Validate(QString &error) const;

@@ -368,7 +368,7 @@ TEST(FieldTableDeathTest, StopsOnABindingThatDoesNotFit)
          "T_Bound: no member of its kind for the field Count"},
         {"one member more",
          {&Sample::ID, &Sample::Owner, &Sample::Name, &Sample::Active, &Sample::Count, &Sample::Kept},
-         "T_Bound: 1 members more than fields"},
+         "T_Bound: 1 more members than fields"},
         {"a text where the flag goes",
          {&Sample::ID, &Sample::Owner, &Sample::Name, &Sample::Kept, &Sample::Count},
          "T_Bound: no member of its kind for the field Active"},
