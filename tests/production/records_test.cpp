@@ -146,8 +146,7 @@ protected:
         part.PartID = id;
         part.Name = name;
         part.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_Parts::Insert(*db, part, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_Parts>(*db, part);
     }
 
     // A template making made from the inputs.
@@ -173,8 +172,7 @@ protected:
         line.PartID = partId;
         line.Quantity = quantity;
         line.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_AssemblyTemplateParts::Insert(*db, line, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_AssemblyTemplateParts>(*db, line);
     }
 
     void addOutput(const QString &templateId, const QString &partId, const QString &quantity,
@@ -188,8 +186,7 @@ protected:
         line.Quantity = quantity;
         line.Material = material;
         line.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_AssemblyOutputs::Insert(*db, line, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_AssemblyOutputs>(*db, line);
     }
 
     QStringList outputsOf(const QString &templateId)
