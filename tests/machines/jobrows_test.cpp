@@ -220,11 +220,7 @@ protected:
         row.DateAdded = added;
         return row;
     }
-    void put(const CDBRecord_JobMachine &row)
-    {
-        QString error;
-        ASSERT_EQ(CDBAccess_JobMachines::Insert(*db, row, error), DBResult::Done) << error.toStdString();
-    }
+    void put(const CDBRecord_JobMachine &row) { testsupport::insertRecord<CDBAccess_JobMachines>(*db, row); }
     CDBRecord_JobWaste wasteOf(const QString &id, const QString &ownerId, const QString &typeId,
                                const QString &added = Added)
     {
@@ -237,11 +233,7 @@ protected:
         row.DateAdded = added;
         return row;
     }
-    void put(const CDBRecord_JobWaste &row)
-    {
-        QString error;
-        ASSERT_EQ(CDBAccess_JobWaste::Insert(*db, row, error), DBResult::Done) << error.toStdString();
-    }
+    void put(const CDBRecord_JobWaste &row) { testsupport::insertRecord<CDBAccess_JobWaste>(*db, row); }
     QStringList machinesOf(const QString &ownerTable, const QString &ownerId)
     {
         QList<CDBRecord_JobMachine> rows;

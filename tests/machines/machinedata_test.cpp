@@ -35,8 +35,7 @@ protected:
         machine.SerialNumber = serial;
         machine.Status = QStringLiteral("Offline");
         machine.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_Machines::Insert(*db, machine, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_Machines>(*db, machine);
     }
     void addGroupAttribute(const QString &groupId, const QString &name, const QString &description = QString())
     {
@@ -47,9 +46,7 @@ protected:
         attribute.Name = name;
         attribute.Description = description;
         attribute.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_MachineGroupAttributes::Insert(*db, attribute, error), DBResult::Done)
-            << error.toStdString();
+        testsupport::insertRecord<CDBAccess_MachineGroupAttributes>(*db, attribute);
     }
     void addAttribute(const QString &machineId, const QString &name, const QString &value = QString(),
                       const QString &groupId = QString())
@@ -62,8 +59,7 @@ protected:
         attribute.Value = value;
         attribute.GroupID = groupId;
         attribute.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_MachineAttributes::Insert(*db, attribute, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_MachineAttributes>(*db, attribute);
     }
     // "name=value" of the machine's attributes, in list order.
     QStringList attributesOf(const QString &machineId)
@@ -88,9 +84,7 @@ protected:
         requirement.Name = name;
         requirement.Value = value;
         requirement.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_MachineRequirements::Insert(*db, requirement, error), DBResult::Done)
-            << error.toStdString();
+        testsupport::insertRecord<CDBAccess_MachineRequirements>(*db, requirement);
     }
     QStringList requirementsOf(const QString &ownerTable, const QString &ownerId)
     {

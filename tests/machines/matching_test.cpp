@@ -44,8 +44,7 @@ protected:
         record.Name = name;
         record.Model = model;
         record.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_Machines::Insert(*db, record, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_Machines>(*db, record);
     }
     void attribute(const QString &machineId, const QString &name, const QString &value)
     {
@@ -89,8 +88,7 @@ protected:
         row.Name = name;
         row.Value = value;
         row.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_MachineRequirements::Insert(*db, row, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_MachineRequirements>(*db, row);
     }
     void templateModel(const QString &templateId, const QString &model)
     {
@@ -104,8 +102,7 @@ protected:
         record.PartID = id;
         record.Name = name;
         record.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_Parts::Insert(*db, record, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_Parts>(*db, record);
     }
     void assemblyTemplate(const QString &id, const QStringList &partIds)
     {

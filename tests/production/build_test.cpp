@@ -2,6 +2,7 @@
 // a job's state word, the lots taken and made with both costing settings, product stock, and
 // refusals and failures part-way that leave every row as it was.
 
+#include "framerows.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "server/db/settingsstore.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString Added = QStringLiteral("2024-05-01T08:00:00Z");
 const QString Built = QStringLiteral("2024-06-01T09:30:00.250Z");
 
 CDBMadePart Made(qint64 quantity, const char *material = "")
@@ -91,23 +91,19 @@ TEST(JobStateOf, TheFirstMatchingRowWins)
     }
 }
 
-class Building : public testsupport::BackendDbTest
+class Building : public FrameRowsTest
 {
 protected:
+    Building() : FrameRowsTest("FRAME") { }
+
     void SetUp() override
     {
-        BackendDbTest::SetUp();
+        FrameRowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // A frame takes 0.5 m of tube and 2 bolts a build and makes 2 frames and 1 offcut.
-        testsupport::SeedRows rows(*db, Added);
-        rows.part("TUBE", "Tube", "m", false, true);
-        rows.part("BOLT", "Bolt", "", true, false);
-        rows.part("FRAME", "Frame", "", true, true);
-        rows.part("OFFCUT", "Offcut", "", true, true);
-        rows.assemblyTemplate("T1", "Frame", "FRAME");
-        rows.templatePart("L1", "T1", "TUBE", "0.5");
-        rows.templatePart("L2", "T1", "BOLT", "2");
+        // A build makes 2 frames and 1 offcut.
+        seedRows().part("FRAME", "Frame", "", true, true);
+        seedRows().part("OFFCUT", "Offcut", "", true, true);
         run(QStringLiteral("INSERT INTO VL_AssemblyTemplateOutputs (ID, TemplateID, PartID, Quantity, Material, Notes, "
                            "DateAdded) VALUES ('O1', 'T1', 'FRAME', '2', '', '', ?), ('O2', 'T1', 'OFFCUT', '1', '', "
                            "'', ?)"),
@@ -118,19 +114,8 @@ protected:
                                           {"T-2", "TUBE", "2", "4", "2024-01-02", "shelf"},
                                           {"T-3", "TUBE", "3", "0", "2024-01-03", "shelf"},
                                           {"B-1", "BOLT", "10", "0.5", "2024-01-01", "shelf"}});
-        rows.job("J1", "Week");
+        seedRows().job("J1", "Week");
         assembly("A1", "3", "J1");
-    }
-
-    // A planned assembly of the frame template with its needs.
-    void assembly(const char *id, const char *quantity, const char *job = "")
-    {
-        testsupport::SeedRows(*db, Added)
-            .assembly(QLatin1String(id), QStringLiteral("Frame %1").arg(QLatin1String(id)), "T1", "FRAME",
-                      QLatin1String(quantity), "Planned", QLatin1String(job));
-        QString error;
-        ASSERT_EQ(CDBAccess_Assemblies::InitNeeds(*db, QLatin1String(id), error), CheckedWrite::Done)
-            << error.toStdString();
     }
 
     void reserve(const char *id)
@@ -473,7 +458,7 @@ TEST_P(Building, MachineTimeAfterTheBuildRepricesWhatItMade)
     const QString movements = value(QStringLiteral("SELECT COUNT(*) FROM VL_StockMovements"));
 
     // 3 hours at 3.00: 9.00 more, so 18.00 over 6 frames and 3 offcuts.
-    testsupport::SeedRows(*db, Added).machine("M1", "Welder", "", "", "3.00");
+    seedRows().machine("M1", "Welder", "", "", "3.00");
     run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
                        "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'A1', 'M1', '', ?, '1', '2', '')"),
         {Added});

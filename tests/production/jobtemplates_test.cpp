@@ -58,9 +58,7 @@ protected:
         requirement.Name = QStringLiteral("Spindle");
         requirement.Value = QStringLiteral("CNC");
         requirement.DateAdded = QStringLiteral("2024-01-01T00:00:00Z");
-        QString error;
-        ASSERT_EQ(CDBAccess_MachineRequirements::Insert(*db, requirement, error), DBResult::Done)
-            << error.toStdString();
+        testsupport::insertRecord<CDBAccess_MachineRequirements>(*db, requirement);
     }
 
     HttpReply addLine(const char *jobTemplate, const char *assemblyTemplate, const char *quantity, const char *count)

@@ -146,8 +146,7 @@ protected:
         part.PartID = id;
         part.Name = name;
         part.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_Parts::Insert(*db, part, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_Parts>(*db, part);
     }
 
     // A template making made from the inputs.
@@ -173,8 +172,7 @@ protected:
         line.PartID = partId;
         line.Quantity = quantity;
         line.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_AssemblyTemplateParts::Insert(*db, line, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_AssemblyTemplateParts>(*db, line);
     }
 
     void addOutput(const QString &templateId, const QString &partId, const QString &quantity,
@@ -188,8 +186,7 @@ protected:
         line.Quantity = quantity;
         line.Material = material;
         line.DateAdded = Added;
-        QString error;
-        ASSERT_EQ(CDBAccess_AssemblyOutputs::Insert(*db, line, error), DBResult::Done) << error.toStdString();
+        testsupport::insertRecord<CDBAccess_AssemblyOutputs>(*db, line);
     }
 
     QStringList outputsOf(const QString &templateId)
@@ -354,18 +351,13 @@ TEST_P(ProductionData, PlannedOutputsCountWhatUnbuiltAssembliesWillMake)
 {
     addTemplate(QStringLiteral("T1"), QStringLiteral("P-1"));
     addOutput(QStringLiteral("T1"), QStringLiteral("P-2"), QStringLiteral("3"));
-    const auto assembly = [this](const char *id, const char *templateId, const char *quantity, const char *status) {
-        run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
-                           "BuiltLotID, Notes, DateAdded, DateBuilt) VALUES (?, ?, ?, 'P-own', ?, ?, '', '', '', '', "
-                           "'')"),
-            {QLatin1String(id), QLatin1String(id), QLatin1String(templateId), QLatin1String(quantity),
-             QLatin1String(status)});
-    };
-    assembly("A1", "T1", "2", "Planned");
-    assembly("A2", "T1", "1", "");
-    assembly("A3", "T1", "5", "Built");
-    assembly("A4", "T1", "0", "Planned");
-    assembly("A5", "T-gone", "4", "Reserved");
+    // Outside any job (a null JobID).
+    testsupport::SeedRows rows(*db, QStringLiteral(""));
+    rows.assembly("A1", "A1", "T1", "P-own", "2", "Planned", QString());
+    rows.assembly("A2", "A2", "T1", "P-own", "1", "", QString());
+    rows.assembly("A3", "A3", "T1", "P-own", "5", "Built", QString());
+    rows.assembly("A4", "A4", "T1", "P-own", "0", "Planned", QString());
+    rows.assembly("A5", "A5", "T-gone", "P-own", "4", "Reserved", QString());
     QHash<QString, qint64> planned;
     QString error;
     ASSERT_TRUE(CDBAccess_Assemblies::PlannedOutputs(*db, planned, error)) << error.toStdString();
@@ -382,9 +374,7 @@ TEST_P(ProductionData, NeedsKeepTheSubstitutionsTheTemplateStillAllows)
     run(QStringLiteral("UPDATE VL_AssemblyTemplateParts SET Quantity = '0.5' WHERE PartID = 'P-a'"));
     run(QStringLiteral("INSERT INTO VL_AssemblyTemplateSubstitutes (ID, TemplateID, PartID, SubstituteID, Notes, "
                        "DateAdded) VALUES ('S1', 'T1', 'P-a', 'P-x', '', ''), ('S2', 'T1', 'P-b', 'P-y', '', '')"));
-    run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
-                       "BuiltLotID, Notes, DateAdded, DateBuilt) VALUES ('A1', 'A', 'T1', '', '3', '', '', '', '', '', "
-                       "'')"));
+    testsupport::SeedRows(*db, QStringLiteral("")).assembly("A1", "A", "T1", "", "3", "", QString());
     QString error;
     ASSERT_EQ(CDBAccess_Assemblies::InitNeeds(*db, QStringLiteral("A1"), error), CheckedWrite::Done)
         << error.toStdString();

@@ -2,6 +2,7 @@
 // releasing assemblies and jobs at the data layer on each backend, and a randomised run that
 // keeps every lot's reserved quantity equal to the sum of its reservations.
 
+#include "framerows.h"
 #include "reservedcheck.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
@@ -20,8 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString Added = QStringLiteral("2024-05-01T08:00:00Z");
 
 CDBAssemblyPartLine Need(const char *needed, bool split, const char *unit = "m")
 {
@@ -97,45 +96,29 @@ TEST(LotPick, OldestFirstSplitOrFromOneLot)
     }
 }
 
-class Reserving : public testsupport::BackendDbTest
+class Reserving : public FrameRowsTest
 {
 protected:
+    Reserving() : FrameRowsTest("") { }
+
     void SetUp() override
     {
-        BackendDbTest::SetUp();
+        FrameRowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // A frame is made of 0.5 of tube (split across lots as it comes) and 2 bolts (whole
-        // units, from one lot).
-        testsupport::SeedRows rows(*db, Added);
-        rows.part("TUBE", "Tube", "m", false, true);
-        rows.part("BOLT", "Bolt", "", true, false);
-        rows.assemblyTemplate("T1", "Frame", "FRAME");
-        rows.templatePart("L1", "T1", "TUBE", "0.5");
-        rows.templatePart("L2", "T1", "BOLT", "2");
         // Same age for T-b and T-a: their locations decide.
         lot("T-c", "TUBE", "z", "1", "2024-01-03");
         lot("T-b", "TUBE", "B shelf", "1", "2024-01-02");
         lot("T-a", "TUBE", "c shelf", "1", "2024-01-02");
         lot("B-1", "BOLT", "bin", "3", "2024-01-01");
         lot("B-2", "BOLT", "bin 2", "10", "2024-01-05");
-        rows.job("J1", "Week");
+        seedRows().job("J1", "Week");
         assembly("A1", "3", "J1");
     }
 
     void lot(const char *id, const char *part, const char *location, const char *quantity, const char *date)
     {
         testsupport::insertPartLots(*db, {{id, part, quantity, "2.50", date, location}});
-    }
-
-    void assembly(const char *id, const char *quantity, const char *job = "")
-    {
-        testsupport::SeedRows(*db, Added)
-            .assembly(QLatin1String(id), QStringLiteral("Frame %1").arg(QLatin1String(id)), "T1", "",
-                      QLatin1String(quantity), "Planned", QLatin1String(job));
-        QString error;
-        ASSERT_EQ(CDBAccess_Assemblies::InitNeeds(*db, QLatin1String(id), error), CheckedWrite::Done)
-            << error.toStdString();
     }
 
     // "lot:quantity" of every reservation of the assembly, by lot.
@@ -420,9 +403,8 @@ TEST_P(Reserving, AJobsViewMergesItsAssembliesByPartAndCountsTheirStates)
     assembly("A2", "1", "J1");
     assembly("A3", "2", "J1");
     assembly("A5", "1", "J2");
-    testsupport::SeedRows jobs(*db, Added);
-    jobs.job("J2", "Spare");
-    jobs.job("J-empty", "Nothing");
+    seedRows().job("J2", "Spare");
+    seedRows().job("J-empty", "Nothing");
     run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('FRAME', "
                        "'Frame', '', '', ?)"),
         {Added});

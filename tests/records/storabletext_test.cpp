@@ -22,12 +22,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         token = clerk();
-        for (const QByteArray &body : {QByteArray(R"({"partId":"P1","name":"Bolt","unit":"pcs"})")}) {
-            const HttpReply made = send("POST", "/api/parts", token, body);
-            ASSERT_EQ(made.status, 201) << made.body.constData();
-        }
-        const HttpReply product = send("POST", "/api/products", token, R"({"id":"PR1","name":"Lamp"})");
-        ASSERT_EQ(product.status, 201) << product.body.constData();
+        ASSERT_NO_FATAL_FAILURE(seed({testsupport::part("P1", "Bolt", {{"unit", "pcs"}}),
+                                      {"/api/products", {{"id", "PR1"}, {"name", "Lamp"}}}},
+                                     token));
     }
 
     QString count(const char *table) { return value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)); }

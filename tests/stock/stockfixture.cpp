@@ -20,8 +20,7 @@ void StockDbTest::product(const QString &id)
     record.ID = id;
     record.Name = QStringLiteral("Product ") + id;
     record.DateAdded = QStringLiteral("2025-01-01T00:00:00Z");
-    QString error;
-    ASSERT_EQ(CDBAccess_Products::Insert(*db, record, error), DBResult::Done) << error.toStdString();
+    testsupport::insertRecord<CDBAccess_Products>(*db, record);
 }
 
 void StockDbTest::variant(const QString &id, const QString &productId, const QString &attributes)
@@ -32,8 +31,7 @@ void StockDbTest::variant(const QString &id, const QString &productId, const QSt
     record.ownerId = productId;
     record.attributes = attributes;
     record.dateAdded = QStringLiteral("2025-01-01T00:00:00Z");
-    QString error;
-    ASSERT_EQ(CDBAccess_ProductVariants::Insert(*db, record, error), DBResult::Done) << error.toStdString();
+    testsupport::insertRecord<CDBAccess_ProductVariants>(*db, record);
 }
 
 void StockDbTest::twoProductsWithVariants()

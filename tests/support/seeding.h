@@ -1,12 +1,15 @@
 #pragma once
 
 #include "server/db/databaseconnection.h"
+#include "server/db/results.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariant>
+
+#include <gtest/gtest.h>
 
 #include <initializer_list>
 
@@ -56,6 +59,15 @@ struct PartLot
     QString location2 = QStringLiteral("");
 };
 void insertPartLots(IDatabaseConnection &db, std::initializer_list<PartLot> lots);
+
+// Stores a record through the access class of its type; the test fails there when it is not
+// added.
+template <typename Access, typename Record>
+void insertRecord(IDatabaseConnection &db, const Record &record)
+{
+    QString error;
+    ASSERT_EQ(Access::Insert(db, record, error), DBResult::Done) << error.toStdString();
+}
 
 // Rows of the parts, assembly and machine tables, all added at one time. The texts not
 // asked for are empty. Values are bound as given, so a null one stores NULL.
