@@ -17,15 +17,22 @@ namespace {
 
 using testsupport::HttpReply;
 
-// A server that kept the bodies sent here would pass several hundred MB. Under the
-// sanitizers the program's own footprint is larger (shadow memory, freed blocks held back,
-// and it grows with every table the schema builds), so the ceiling leaves it room there;
-// the plain build holds the product's own bound.
-#ifdef VELLART_SANITIZED
-constexpr qint64 kMemoryCeiling = 224 * 1024 * 1024;
-#else
+// A server that kept the bodies sent here would pass several hundred MB. The plain build
+// holds the product's own bound. Under the sanitizers the program's own footprint is larger
+// and moves with the machine's load (shadow memory, freed blocks held back, every table the
+// schema builds), so there the bound is on what the bodies add to the footprint measured
+// just before they are sent.
 constexpr qint64 kMemoryCeiling = 100 * 1024 * 1024;
+
+qint64 MemoryCeiling(qint64 before)
+{
+#ifdef VELLART_SANITIZED
+    return before + kMemoryCeiling;
+#else
+    Q_UNUSED(before);
+    return kMemoryCeiling;
 #endif
+}
 
 // JSON text in one form (keys sorted, compact), so equal documents compare equal and
 // failures print readably; text that is no JSON stays as it is.
@@ -96,7 +103,8 @@ TEST_F(FrontDoorReading, FoldedContentLengthBodyIsNeitherReadNorKept)
                   + "\r\nContent-Type: application/json\r\nX-A: a\r\n Content-Length: 2000000000\r\n\r\n");
     const QByteArray chunk(1024 * 1024, 'a');
     constexpr int kChunks = 200;
-    qint64 highestRss = serverRssBytes();
+    const qint64 before = serverRssBytes();
+    qint64 highestRss = before;
     QByteArray answer;
     int sent = 0;
     QElapsedTimer clock;
@@ -119,7 +127,7 @@ TEST_F(FrontDoorReading, FoldedContentLengthBodyIsNeitherReadNorKept)
     answer += s->readAll();
     highestRss = qMax(highestRss, serverRssBytes());
 
-    EXPECT_LT(highestRss, kMemoryCeiling) << "after " << sent << " MB of body";
+    EXPECT_LT(highestRss, MemoryCeiling(before)) << "after " << sent << " MB of body";
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << answer.left(300).toStdString();
     const qsizetype bodyStart = answer.indexOf("\r\n\r\n");
     EXPECT_EQ(jsonOf(answer.mid(bodyStart + 4)), jsonOf(malformedBody())) << answer.left(300).toStdString();
@@ -200,7 +208,8 @@ TEST_F(FrontDoorUpload, UploadsWithoutLoginAreRefusedBeforeTheirBodies)
 
     // They keep sending their bodies (as far as the server lets them).
     const QByteArray chunk(256 * 1024, 'A');
-    qint64 highestRss = serverRssBytes();
+    const qint64 before = serverRssBytes();
+    qint64 highestRss = before;
     std::vector<qint64> sent(kConnections, 0);
     QElapsedTimer clock;
     clock.start();
@@ -237,7 +246,7 @@ TEST_F(FrontDoorUpload, UploadsWithoutLoginAreRefusedBeforeTheirBodies)
     }
     readAnswers();
     highestRss = qMax(highestRss, serverRssBytes());
-    EXPECT_LT(highestRss, kMemoryCeiling);
+    EXPECT_LT(highestRss, MemoryCeiling(before));
 
     // The error is the one of every request without a login (the answer may say more
     // beside it, such as whether logins exist).
