@@ -1369,16 +1369,10 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
                         out.WalkLead = lead;
                         out.WalkFrom = first.Value(0, 0);
                         // The blocks that hold it, in list order, each with the next one's start.
-                        const CDBQueryResult blocks =
-                            db.Exec(QStringLiteral(
-                                        "SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > G.Block) "
-                                        "FROM %2 G WHERE G.Gram = ? ORDER BY G.Block")
-                                        .arg(BlocksTableName(table), BlockGramsTableName(table)),
-                                    out.Binds);
-                        if (blocks.Ok && !blocks.Rows.isEmpty()) {
-                            for (const QVariantList &block : blocks.Rows)
-                                out.WalkBlocks.append({block.value(0), block.value(1)});
-                        }
+                        out.WalkBlocks =
+                            QStringLiteral("SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > G.Block) "
+                                           "FROM %2 G WHERE G.Gram = ? ORDER BY G.Block LIMIT ? OFFSET ?")
+                                .arg(BlocksTableName(table), BlockGramsTableName(table));
                     }
                 }
             }
