@@ -295,6 +295,15 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         CSearchNarrowing versioned;
         const bool versionKnown = PostgresSearchVersion(db, table, searchColumns, lowered, versioned);
         const CDatabaseSearchedTable *walked = FindSearchedTable(table);
+        // One short word whose count the piece counts hold: read, not counted.
+        if (versionKnown && !versioned.ExactCount.isEmpty() && !KeptSearchCount(versioned, total)) {
+            const CDBQueryResult count = db.Exec(versioned.ExactCount, versioned.ExactCountBinds);
+            if (!count.Ok) {
+                error = count.Error;
+                return false;
+            }
+            KeepSearchCount(versioned, count.Value(0, 0).toInt());
+        }
         if (versionKnown && walked && KeptSearchCount(versioned, total)) {
             const bool walk = TrigramQuery(lowered).isEmpty() || versioned.Rows <= 0
                               || qint64(total) * total >= qint64(pageSize) * versioned.Rows;
