@@ -118,28 +118,43 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
     const QString page =
         QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5").arg(columns, searched.KeyColumn, table, filter, orderBy);
     if (filter != wordsFilter && !narrowing.WalkBlocks.isEmpty()) {
-        // Only the blocks of the list that hold the word, in order, until the page is full.
+        // Only the blocks of the list that hold the word, in order, until the page is full; each
+        // holds a match but where the word left it, so they are read a page's worth at a time.
         result = CDBQueryResult();
         result.Ok = true;
-        for (const auto &[from, to] : narrowing.WalkBlocks) {
-            const QString inBlock =
-                QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 >= ?%5 AND (%6) ORDER BY %7")
-                    .arg(columns, searched.KeyColumn, table, narrowing.WalkLead,
-                         to.isNull() ? QString() : QStringLiteral(" AND %1 < ?").arg(narrowing.WalkLead),
-                         wordsFilter.mid(7), orderBy);
-            QVariantList blockBinds = {from};
-            if (!to.isNull())
-                blockBinds.append(to);
-            CDBQueryResult block =
-                db.Exec(db.LimitQuery(inBlock, pageSize - int(result.Rows.size())), blockBinds + wordsBinds);
-            if (!block.Ok) {
-                result = block;
+        const int chunk = pageSize + 8;
+        bool more = true;
+        for (int offset = 0; more && result.Rows.size() < pageSize; offset += chunk) {
+            const CDBQueryResult blocks =
+                db.Exec(narrowing.WalkBlocks, QVariantList{narrowing.Binds.value(0), chunk, offset});
+            if (!blocks.Ok) {
+                result = blocks;
                 break;
             }
-            result.Columns = block.Columns;
-            result.Rows += block.Rows;
-            if (result.Rows.size() >= pageSize)
-                break;
+            more = blocks.Rows.size() == chunk;
+            for (const QVariantList &each : blocks.Rows) {
+                const QVariant to = each.value(1);
+                const QString inBlock =
+                    QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 >= ? AND %4 >= ?%5 AND (%6) ORDER BY %7")
+                        .arg(columns, searched.KeyColumn, table, narrowing.WalkLead,
+                             to.isNull() ? QString() : QStringLiteral(" AND %1 < ?").arg(narrowing.WalkLead),
+                             wordsFilter.mid(7), orderBy);
+                // No match before WalkFrom either (a block made before the rows grew is wide).
+                QVariantList blockBinds = {each.value(0), narrowing.WalkFrom};
+                if (!to.isNull())
+                    blockBinds.append(to);
+                const CDBQueryResult block =
+                    db.Exec(db.LimitQuery(inBlock, pageSize - int(result.Rows.size())), blockBinds + wordsBinds);
+                if (!block.Ok) {
+                    result = block;
+                    more = false;
+                    break;
+                }
+                result.Columns = block.Columns;
+                result.Rows += block.Rows;
+                if (result.Rows.size() >= pageSize)
+                    break;
+            }
         }
     } else {
         result = db.Exec(db.LimitQuery(page, pageSize), binds);
@@ -280,6 +295,15 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         CSearchNarrowing versioned;
         const bool versionKnown = PostgresSearchVersion(db, table, searchColumns, lowered, versioned);
         const CDatabaseSearchedTable *walked = FindSearchedTable(table);
+        // One short word whose count the piece counts hold: read, not counted.
+        if (versionKnown && !versioned.ExactCount.isEmpty() && !KeptSearchCount(versioned, total)) {
+            const CDBQueryResult count = db.Exec(versioned.ExactCount, versioned.ExactCountBinds);
+            if (!count.Ok) {
+                error = count.Error;
+                return false;
+            }
+            KeepSearchCount(versioned, count.Value(0, 0).toInt());
+        }
         if (versionKnown && walked && KeptSearchCount(versioned, total)) {
             const bool walk = TrigramQuery(lowered).isEmpty() || versioned.Rows <= 0
                               || qint64(total) * total >= qint64(pageSize) * versioned.Rows;

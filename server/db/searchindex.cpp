@@ -894,6 +894,139 @@ QStringList PostgresVersionStatements(const CDatabaseSearchedTable &searched)
     return statements;
 }
 
+// PostgreSQL, a table without a list order whose searches name its related columns too (a lot
+// by its part's name): the piece counts of each row's own and related columns folded into one
+// text (joined by blanks, as the text tables join them), kept by statement triggers on the
+// table (a row's pieces with its related row's as that is now) and on each related table (the
+// rows naming a related row added, changed or removed move from the pieces they had to those
+// they have now), so that one short word's total is read, not counted.
+QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString grams = GramsTableName(table);
+    const QString key = searched.KeyColumn;
+    // The folded text of the rows of source (named L); related column i's value given as an
+    // expression over L where givenAt names it.
+    const auto texts = [&](const QString &source, const QString &where, int givenAt = -1,
+                           const QString &given = QString()) {
+        QStringList parts;
+        for (const QString &column : searched.Columns)
+            parts.append(QStringLiteral("LOWER(L.%1)").arg(column));
+        for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+            const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+            parts.append(i == givenAt ? QStringLiteral("LOWER(%1)").arg(given)
+                                      : QStringLiteral("LOWER((SELECT R.%1 FROM %2 R WHERE R.%3 = L.%4))")
+                                            .arg(relation.Column, relation.Table,
+                                                 FindSearchedTable(relation.Table)->KeyColumn, relation.KeyColumn));
+        }
+        return QStringLiteral("SELECT L.%1 AS RowKey, CONCAT_WS(' ', %2) AS SearchText FROM %3 AS L%4")
+            .arg(key, parts.join(QStringLiteral(", ")), source, where);
+    };
+    const auto add = [&](const QString &rows) {
+        return QStringLiteral("INSERT INTO %1 (Gram, Rows) %2 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = "
+                              "%1.Rows + EXCLUDED.Rows")
+            .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
+    };
+    const auto remove = [&](const QString &rows) {
+        return QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (%2) AS C WHERE %1.Gram = C.Gram")
+            .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
+    };
+    // A change of other columns (a lot's quantity, at every stock movement) moves nothing: only
+    // the rows whose key or searched columns changed are taken out and put in again.
+    QStringList indexed = QStringList{key} + searched.Columns;
+    for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
+        indexed.append(relation.KeyColumn);
+    indexed.removeDuplicates();
+    const auto changed = [&](const QString &other) {
+        return QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM %1 AS X WHERE (%2) IS NOT DISTINCT FROM (%3))")
+            .arg(other, Joined(indexed, QStringLiteral("X.%1")), Joined(indexed, QStringLiteral("L.%1")));
+    };
+    struct Trigger
+    {
+        QString name, on, event, transition, body;
+    };
+    QList<Trigger> triggers = {
+        {QStringLiteral("RowInsert"), table, QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS SearchNew"),
+         add(texts(QStringLiteral("SearchNew"), QString()))},
+        {QStringLiteral("RowUpdate"), table, QStringLiteral("UPDATE"),
+         QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
+         remove(texts(QStringLiteral("SearchOld"), changed(QStringLiteral("SearchNew")))) + QStringLiteral("; ")
+             + add(texts(QStringLiteral("SearchNew"), changed(QStringLiteral("SearchOld"))))},
+        {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
+         remove(texts(QStringLiteral("SearchOld"), QString()))},
+    };
+    for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+        const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+        const QString relatedKey = FindSearchedTable(relation.Table)->KeyColumn;
+        const QString name = QStringLiteral("Related%1").arg(i + 1);
+        // The rows naming a key of the statement's rows (old, new or both) ...
+        const auto naming = [&](const QStringList &sides) {
+            QStringList keys;
+            for (const QString &side : sides)
+                keys.append(QStringLiteral("SELECT %1 FROM %2").arg(relatedKey, side));
+            return QStringLiteral(" WHERE L.%1 IN (%2)").arg(relation.KeyColumn, keys.join(QStringLiteral(" UNION ")));
+        };
+        // ... with the related value they had: the old row's of their key, none where only a new
+        // row has it (a key is unique, so no unchanged row had it), or the one there is now.
+        const auto before = [&](const QStringList &sides) {
+            const QString old = sides.contains(QStringLiteral("SearchOld"))
+                                    ? QStringLiteral("(SELECT O.%1 FROM SearchOld O WHERE O.%2 = L.%3)")
+                                          .arg(relation.Column, relatedKey, relation.KeyColumn)
+                                    : QStringLiteral("NULL");
+            const QString added =
+                sides.contains(QStringLiteral("SearchNew"))
+                    ? QStringLiteral("L.%1 IN (SELECT %2 FROM SearchNew)").arg(relation.KeyColumn, relatedKey)
+                    : QStringLiteral("FALSE");
+            const QString now = QStringLiteral("(SELECT R.%1 FROM %2 R WHERE R.%3 = L.%4)")
+                                    .arg(relation.Column, relation.Table, relatedKey, relation.KeyColumn);
+            const QString hadOld =
+                sides.contains(QStringLiteral("SearchOld"))
+                    ? QStringLiteral("L.%1 IN (SELECT %2 FROM SearchOld)").arg(relation.KeyColumn, relatedKey)
+                    : QStringLiteral("FALSE");
+            return QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 THEN NULL ELSE %4 END").arg(hadOld, old, added, now);
+        };
+        const auto move = [&](const QStringList &sides) {
+            return remove(texts(table, naming(sides), int(i), before(sides))) + QStringLiteral("; ")
+                   + add(texts(table, naming(sides)));
+        };
+        triggers += {
+            {name + QStringLiteral("Insert"), relation.Table, QStringLiteral("INSERT"),
+             QStringLiteral("NEW TABLE AS SearchNew"), move({QStringLiteral("SearchNew")})},
+            {name + QStringLiteral("Update"), relation.Table, QStringLiteral("UPDATE"),
+             QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
+             move({QStringLiteral("SearchOld"), QStringLiteral("SearchNew")})},
+            {name + QStringLiteral("Delete"), relation.Table, QStringLiteral("DELETE"),
+             QStringLiteral("OLD TABLE AS SearchOld"), move({QStringLiteral("SearchOld")})},
+        };
+    }
+    QStringList statements = {
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(grams),
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)").arg(grams),
+    };
+    for (const Trigger &trigger : std::as_const(triggers)) {
+        const QString function = grams + QLatin1Char('_') + trigger.name;
+        statements += {
+            QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(function, trigger.on),
+            QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; RETURN NULL; END$$")
+                .arg(function, trigger.body),
+            QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 FOR EACH STATEMENT EXECUTE FUNCTION %1()")
+                .arg(function, trigger.event, trigger.on, trigger.transition),
+        };
+    }
+    statements.append(
+        QStringLiteral("INSERT INTO %1 (Gram, Rows) %2")
+            .arg(grams, PostgresGramCounts(QLatin1Char('(') + texts(table, QString()) + QLatin1Char(')'))));
+    return statements;
+}
+
+// Whether a PostgreSQL table keeps piece counts: one with a text table, or one counting its
+// related columns' pieces.
+bool PostgresCountsPieces(const CDatabaseSearchedTable &searched)
+{
+    return !searched.OrderBy.isEmpty() || CountsRelatedPieces(searched);
+}
+
 QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
 {
     // Run in the build's transaction: its "does not exist, skipping" notices, which would reach
@@ -903,6 +1036,8 @@ QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
         statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %3 USING gin (LOWER(%2) gin_trgm_ops)")
                               .arg(IndexName(searched.Table), column, searched.Table));
     statements += searched.OrderBy.isEmpty() ? PostgresVersionStatements(searched) : PostgresTextStatements(searched);
+    if (searched.OrderBy.isEmpty() && CountsRelatedPieces(searched))
+        statements += PostgresRelatedGramStatements(searched);
     return statements;
 }
 
@@ -1045,7 +1180,7 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                                                       "indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR "
                                                       "to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END"),
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower(),
-                                        order.toLower(), searched.OrderBy.isEmpty() ? 1 : 0,
+                                        order.toLower(), PostgresCountsPieces(searched) ? 0 : 1,
                                         GramsTableName(searched.Table).toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         // One made before it kept a version of its rows is made again too. A table without a
@@ -1271,6 +1406,21 @@ bool PostgresSearchVersion(IDatabaseConnection &db, const QString &table, const 
                                "to_regclass(?)"),
                 {table.toLower()});
     out.Rows = rows.Ok ? rows.Value(0, 0).toLongLong() : 0;
+    // One word of one or two characters in every own and related column of a table that counts
+    // its related columns' pieces: its count is read from them.
+    QStringList named = columns;
+    named.removeDuplicates();
+    bool every = searched->OrderBy.isEmpty() && CountsRelatedPieces(*searched)
+                 && named.size() == searched->Columns.size() + searched->Related.size();
+    for (const CDatabaseRelatedSearchColumn &relation : searched->Related)
+        every = every && named.contains(relation.Expression);
+    const qsizetype characters = words.size() == 1 ? words.constFirst().toUcs4().size() : 0;
+    if (every && characters >= 1 && characters <= 2 && !words.constFirst().contains(QChar(0))
+        && HasRelation(db, GramsTableName(table).toLower(), false)) {
+        out.ExactCount =
+            QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)").arg(GramsTableName(table));
+        out.ExactCountBinds = {words.constFirst()};
+    }
     return true;
 }
 
@@ -1369,16 +1519,10 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
                         out.WalkLead = lead;
                         out.WalkFrom = first.Value(0, 0);
                         // The blocks that hold it, in list order, each with the next one's start.
-                        const CDBQueryResult blocks =
-                            db.Exec(QStringLiteral(
-                                        "SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > G.Block) "
-                                        "FROM %2 G WHERE G.Gram = ? ORDER BY G.Block")
-                                        .arg(BlocksTableName(table), BlockGramsTableName(table)),
-                                    out.Binds);
-                        if (blocks.Ok && !blocks.Rows.isEmpty()) {
-                            for (const QVariantList &block : blocks.Rows)
-                                out.WalkBlocks.append({block.value(0), block.value(1)});
-                        }
+                        out.WalkBlocks =
+                            QStringLiteral("SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > G.Block) "
+                                           "FROM %2 G WHERE G.Gram = ? ORDER BY G.Block LIMIT ? OFFSET ?")
+                                .arg(BlocksTableName(table), BlockGramsTableName(table));
                     }
                 }
             }

@@ -83,9 +83,10 @@ struct CSearchNarrowing
     // starts there (WalkLead >= WalkFrom). Empty: the walk starts at the first row.
     QString WalkLead;
     QVariant WalkFrom;
-    // And the blocks of the list that hold it, in list order: each block's least value of
-    // WalkLead and the next block's (null for the last). Empty: one walk from WalkFrom.
-    QList<QPair<QVariant, QVariant>> WalkBlocks;
+    // And the statement that lists the blocks of the list that hold it, in list order: each
+    // block's least value of WalkLead and the next block's (null for the last); bound: the
+    // word, how many blocks and from which. Empty: one walk from WalkFrom.
+    QString WalkBlocks;
 };
 
 // The count kept for this search at the index's present version; false when there is none.

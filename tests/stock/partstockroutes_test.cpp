@@ -441,6 +441,20 @@ TEST_P(PartStockRoutes, RareShortWordsAreListedWhereverTheirMatchesLie)
             }
         }
     }
+    // The counts made again from the rows there are (as on the first start after an upgrade)
+    // give the same answers.
+    ASSERT_TRUE(db().Exec(QStringLiteral("DROP TABLE VL_PartInventory_SearchGrams")).Ok);
+    ASSERT_TRUE(BuildSearchIndexes(db(), error, nullptr)) << error.toStdString();
+    // "4": the 39 lots left of the forty (their place "B4") and the 1,185 filling lots whose
+    // number holds a 4; L-21 is first, under P-1.
+    for (const auto &[word, total] : {std::pair("zq", 1), std::pair("4", 1224)}) {
+        const QJsonObject page =
+            getJson(QByteArray("/api/part-inventory?search=") + word + QByteArray("&limit=1"), kViewer);
+        const QJsonArray lots = page.value("partInventory").toArray();
+        ASSERT_EQ(lots.size(), 1) << word;
+        EXPECT_EQ(lots.at(0).toObject().value("id").toString(), "L-21") << word;
+        EXPECT_EQ(page.value("total").toInt(), total) << word;
+    }
 }
 
 TEST_P(PartStockRoutes, DeletingSeveralLots)

@@ -1116,6 +1116,60 @@ CREATE FUNCTION VL_PartInventory_SearchKeep_Delete() RETURNS trigger LANGUAGE pl
 --
 CREATE TRIGGER VL_PartInventory_Search_Delete AFTER DELETE ON VL_PartInventory FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchKeep_Delete()
 --
+DROP TABLE IF EXISTS VL_PartInventory_SearchGrams
+--
+CREATE TABLE VL_PartInventory_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_RowInsert ON VL_PartInventory
+--
+DROP FUNCTION IF EXISTS VL_PartInventory_SearchGrams_RowInsert()
+--
+CREATE FUNCTION VL_PartInventory_SearchGrams_RowInsert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN INSERT INTO VL_PartInventory_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchNew AS L) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_PartInventory_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartInventory_SearchGrams_RowInsert AFTER INSERT ON VL_PartInventory REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchGrams_RowInsert()
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_RowUpdate ON VL_PartInventory
+--
+DROP FUNCTION IF EXISTS VL_PartInventory_SearchGrams_RowUpdate()
+--
+CREATE FUNCTION VL_PartInventory_SearchGrams_RowUpdate() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartInventory_SearchGrams SET Rows = VL_PartInventory_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchOld AS L WHERE NOT EXISTS (SELECT 1 FROM SearchNew AS X WHERE (X.InventoryID, X.PartID, X.Location1, X.Location2, X.Location3, X.Location4, X.Notes) IS NOT DISTINCT FROM (L.InventoryID, L.PartID, L.Location1, L.Location2, L.Location3, L.Location4, L.Notes))) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_PartInventory_SearchGrams.Gram = C.Gram; INSERT INTO VL_PartInventory_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchNew AS L WHERE NOT EXISTS (SELECT 1 FROM SearchOld AS X WHERE (X.InventoryID, X.PartID, X.Location1, X.Location2, X.Location3, X.Location4, X.Notes) IS NOT DISTINCT FROM (L.InventoryID, L.PartID, L.Location1, L.Location2, L.Location3, L.Location4, L.Notes))) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_PartInventory_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartInventory_SearchGrams_RowUpdate AFTER UPDATE ON VL_PartInventory REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchGrams_RowUpdate()
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_RowDelete ON VL_PartInventory
+--
+DROP FUNCTION IF EXISTS VL_PartInventory_SearchGrams_RowDelete()
+--
+CREATE FUNCTION VL_PartInventory_SearchGrams_RowDelete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartInventory_SearchGrams SET Rows = VL_PartInventory_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchOld AS L) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_PartInventory_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartInventory_SearchGrams_RowDelete AFTER DELETE ON VL_PartInventory REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchGrams_RowDelete()
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_Related1Insert ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_PartInventory_SearchGrams_Related1Insert()
+--
+CREATE FUNCTION VL_PartInventory_SearchGrams_Related1Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartInventory_SearchGrams SET Rows = VL_PartInventory_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER(CASE WHEN FALSE THEN NULL WHEN L.PartID IN (SELECT PartID FROM SearchNew) THEN NULL ELSE (SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID) END)) AS SearchText FROM VL_PartInventory AS L WHERE L.PartID IN (SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_PartInventory_SearchGrams.Gram = C.Gram; INSERT INTO VL_PartInventory_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_PartInventory AS L WHERE L.PartID IN (SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_PartInventory_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartInventory_SearchGrams_Related1Insert AFTER INSERT ON VL_Parts REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchGrams_Related1Insert()
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_Related1Update ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_PartInventory_SearchGrams_Related1Update()
+--
+CREATE FUNCTION VL_PartInventory_SearchGrams_Related1Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartInventory_SearchGrams SET Rows = VL_PartInventory_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER(CASE WHEN L.PartID IN (SELECT PartID FROM SearchOld) THEN (SELECT O.Name FROM SearchOld O WHERE O.PartID = L.PartID) WHEN L.PartID IN (SELECT PartID FROM SearchNew) THEN NULL ELSE (SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID) END)) AS SearchText FROM VL_PartInventory AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld UNION SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_PartInventory_SearchGrams.Gram = C.Gram; INSERT INTO VL_PartInventory_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_PartInventory AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld UNION SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_PartInventory_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartInventory_SearchGrams_Related1Update AFTER UPDATE ON VL_Parts REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchGrams_Related1Update()
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_Related1Delete ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_PartInventory_SearchGrams_Related1Delete()
+--
+CREATE FUNCTION VL_PartInventory_SearchGrams_Related1Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PartInventory_SearchGrams SET Rows = VL_PartInventory_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER(CASE WHEN L.PartID IN (SELECT PartID FROM SearchOld) THEN (SELECT O.Name FROM SearchOld O WHERE O.PartID = L.PartID) WHEN FALSE THEN NULL ELSE (SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID) END)) AS SearchText FROM VL_PartInventory AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_PartInventory_SearchGrams.Gram = C.Gram; INSERT INTO VL_PartInventory_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_PartInventory AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_PartInventory_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PartInventory_SearchGrams_Related1Delete AFTER DELETE ON VL_Parts REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchGrams_Related1Delete()
+--
+INSERT INTO VL_PartInventory_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_PartInventory AS L) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
+--
 SELECT COUNT(*) FROM VL_PartInventory
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
@@ -1160,6 +1214,60 @@ CREATE FUNCTION VL_AssemblyTemplates_SearchKeep_Delete() RETURNS trigger LANGUAG
 --
 CREATE TRIGGER VL_AssemblyTemplates_Search_Delete AFTER DELETE ON VL_AssemblyTemplates FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchKeep_Delete()
 --
+DROP TABLE IF EXISTS VL_AssemblyTemplates_SearchGrams
+--
+CREATE TABLE VL_AssemblyTemplates_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchGrams_RowInsert ON VL_AssemblyTemplates
+--
+DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchGrams_RowInsert()
+--
+CREATE FUNCTION VL_AssemblyTemplates_SearchGrams_RowInsert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN INSERT INTO VL_AssemblyTemplates_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchNew AS L) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_AssemblyTemplates_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_AssemblyTemplates_SearchGrams_RowInsert AFTER INSERT ON VL_AssemblyTemplates REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchGrams_RowInsert()
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchGrams_RowUpdate ON VL_AssemblyTemplates
+--
+DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchGrams_RowUpdate()
+--
+CREATE FUNCTION VL_AssemblyTemplates_SearchGrams_RowUpdate() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_AssemblyTemplates_SearchGrams SET Rows = VL_AssemblyTemplates_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchOld AS L WHERE NOT EXISTS (SELECT 1 FROM SearchNew AS X WHERE (X.ID, X.Name, X.Description, X.PartID) IS NOT DISTINCT FROM (L.ID, L.Name, L.Description, L.PartID))) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_AssemblyTemplates_SearchGrams.Gram = C.Gram; INSERT INTO VL_AssemblyTemplates_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchNew AS L WHERE NOT EXISTS (SELECT 1 FROM SearchOld AS X WHERE (X.ID, X.Name, X.Description, X.PartID) IS NOT DISTINCT FROM (L.ID, L.Name, L.Description, L.PartID))) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_AssemblyTemplates_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_AssemblyTemplates_SearchGrams_RowUpdate AFTER UPDATE ON VL_AssemblyTemplates REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchGrams_RowUpdate()
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchGrams_RowDelete ON VL_AssemblyTemplates
+--
+DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchGrams_RowDelete()
+--
+CREATE FUNCTION VL_AssemblyTemplates_SearchGrams_RowDelete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_AssemblyTemplates_SearchGrams SET Rows = VL_AssemblyTemplates_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchOld AS L) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_AssemblyTemplates_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_AssemblyTemplates_SearchGrams_RowDelete AFTER DELETE ON VL_AssemblyTemplates REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchGrams_RowDelete()
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchGrams_Related1Insert ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchGrams_Related1Insert()
+--
+CREATE FUNCTION VL_AssemblyTemplates_SearchGrams_Related1Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_AssemblyTemplates_SearchGrams SET Rows = VL_AssemblyTemplates_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER(CASE WHEN FALSE THEN NULL WHEN L.PartID IN (SELECT PartID FROM SearchNew) THEN NULL ELSE (SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID) END)) AS SearchText FROM VL_AssemblyTemplates AS L WHERE L.PartID IN (SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_AssemblyTemplates_SearchGrams.Gram = C.Gram; INSERT INTO VL_AssemblyTemplates_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_AssemblyTemplates AS L WHERE L.PartID IN (SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_AssemblyTemplates_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_AssemblyTemplates_SearchGrams_Related1Insert AFTER INSERT ON VL_Parts REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchGrams_Related1Insert()
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchGrams_Related1Update ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchGrams_Related1Update()
+--
+CREATE FUNCTION VL_AssemblyTemplates_SearchGrams_Related1Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_AssemblyTemplates_SearchGrams SET Rows = VL_AssemblyTemplates_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER(CASE WHEN L.PartID IN (SELECT PartID FROM SearchOld) THEN (SELECT O.Name FROM SearchOld O WHERE O.PartID = L.PartID) WHEN L.PartID IN (SELECT PartID FROM SearchNew) THEN NULL ELSE (SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID) END)) AS SearchText FROM VL_AssemblyTemplates AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld UNION SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_AssemblyTemplates_SearchGrams.Gram = C.Gram; INSERT INTO VL_AssemblyTemplates_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_AssemblyTemplates AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld UNION SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_AssemblyTemplates_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_AssemblyTemplates_SearchGrams_Related1Update AFTER UPDATE ON VL_Parts REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchGrams_Related1Update()
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchGrams_Related1Delete ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchGrams_Related1Delete()
+--
+CREATE FUNCTION VL_AssemblyTemplates_SearchGrams_Related1Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_AssemblyTemplates_SearchGrams SET Rows = VL_AssemblyTemplates_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER(CASE WHEN L.PartID IN (SELECT PartID FROM SearchOld) THEN (SELECT O.Name FROM SearchOld O WHERE O.PartID = L.PartID) WHEN FALSE THEN NULL ELSE (SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID) END)) AS SearchText FROM VL_AssemblyTemplates AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_AssemblyTemplates_SearchGrams.Gram = C.Gram; INSERT INTO VL_AssemblyTemplates_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_AssemblyTemplates AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_AssemblyTemplates_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_AssemblyTemplates_SearchGrams_Related1Delete AFTER DELETE ON VL_Parts REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchGrams_Related1Delete()
+--
+INSERT INTO VL_AssemblyTemplates_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_AssemblyTemplates AS L) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
+--
 SELECT COUNT(*) FROM VL_AssemblyTemplates
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END
@@ -1203,6 +1311,60 @@ DROP FUNCTION IF EXISTS VL_Assemblies_SearchKeep_Delete()
 CREATE FUNCTION VL_Assemblies_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Assemblies_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
 --
 CREATE TRIGGER VL_Assemblies_Search_Delete AFTER DELETE ON VL_Assemblies FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchKeep_Delete()
+--
+DROP TABLE IF EXISTS VL_Assemblies_SearchGrams
+--
+CREATE TABLE VL_Assemblies_SearchGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_SearchGrams_RowInsert ON VL_Assemblies
+--
+DROP FUNCTION IF EXISTS VL_Assemblies_SearchGrams_RowInsert()
+--
+CREATE FUNCTION VL_Assemblies_SearchGrams_RowInsert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN INSERT INTO VL_Assemblies_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchNew AS L) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Assemblies_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Assemblies_SearchGrams_RowInsert AFTER INSERT ON VL_Assemblies REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchGrams_RowInsert()
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_SearchGrams_RowUpdate ON VL_Assemblies
+--
+DROP FUNCTION IF EXISTS VL_Assemblies_SearchGrams_RowUpdate()
+--
+CREATE FUNCTION VL_Assemblies_SearchGrams_RowUpdate() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Assemblies_SearchGrams SET Rows = VL_Assemblies_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchOld AS L WHERE NOT EXISTS (SELECT 1 FROM SearchNew AS X WHERE (X.ID, X.Name, X.Status, X.Notes, X.PartID) IS NOT DISTINCT FROM (L.ID, L.Name, L.Status, L.Notes, L.PartID))) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Assemblies_SearchGrams.Gram = C.Gram; INSERT INTO VL_Assemblies_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchNew AS L WHERE NOT EXISTS (SELECT 1 FROM SearchOld AS X WHERE (X.ID, X.Name, X.Status, X.Notes, X.PartID) IS NOT DISTINCT FROM (L.ID, L.Name, L.Status, L.Notes, L.PartID))) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Assemblies_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Assemblies_SearchGrams_RowUpdate AFTER UPDATE ON VL_Assemblies REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchGrams_RowUpdate()
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_SearchGrams_RowDelete ON VL_Assemblies
+--
+DROP FUNCTION IF EXISTS VL_Assemblies_SearchGrams_RowDelete()
+--
+CREATE FUNCTION VL_Assemblies_SearchGrams_RowDelete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Assemblies_SearchGrams SET Rows = VL_Assemblies_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM SearchOld AS L) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Assemblies_SearchGrams.Gram = C.Gram; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Assemblies_SearchGrams_RowDelete AFTER DELETE ON VL_Assemblies REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchGrams_RowDelete()
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_SearchGrams_Related1Insert ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_Assemblies_SearchGrams_Related1Insert()
+--
+CREATE FUNCTION VL_Assemblies_SearchGrams_Related1Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Assemblies_SearchGrams SET Rows = VL_Assemblies_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER(CASE WHEN FALSE THEN NULL WHEN L.PartID IN (SELECT PartID FROM SearchNew) THEN NULL ELSE (SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID) END)) AS SearchText FROM VL_Assemblies AS L WHERE L.PartID IN (SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Assemblies_SearchGrams.Gram = C.Gram; INSERT INTO VL_Assemblies_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_Assemblies AS L WHERE L.PartID IN (SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Assemblies_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Assemblies_SearchGrams_Related1Insert AFTER INSERT ON VL_Parts REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchGrams_Related1Insert()
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_SearchGrams_Related1Update ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_Assemblies_SearchGrams_Related1Update()
+--
+CREATE FUNCTION VL_Assemblies_SearchGrams_Related1Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Assemblies_SearchGrams SET Rows = VL_Assemblies_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER(CASE WHEN L.PartID IN (SELECT PartID FROM SearchOld) THEN (SELECT O.Name FROM SearchOld O WHERE O.PartID = L.PartID) WHEN L.PartID IN (SELECT PartID FROM SearchNew) THEN NULL ELSE (SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID) END)) AS SearchText FROM VL_Assemblies AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld UNION SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Assemblies_SearchGrams.Gram = C.Gram; INSERT INTO VL_Assemblies_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_Assemblies AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld UNION SELECT PartID FROM SearchNew)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Assemblies_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Assemblies_SearchGrams_Related1Update AFTER UPDATE ON VL_Parts REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchGrams_Related1Update()
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_SearchGrams_Related1Delete ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_Assemblies_SearchGrams_Related1Delete()
+--
+CREATE FUNCTION VL_Assemblies_SearchGrams_Related1Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_Assemblies_SearchGrams SET Rows = VL_Assemblies_SearchGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER(CASE WHEN L.PartID IN (SELECT PartID FROM SearchOld) THEN (SELECT O.Name FROM SearchOld O WHERE O.PartID = L.PartID) WHEN FALSE THEN NULL ELSE (SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID) END)) AS SearchText FROM VL_Assemblies AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram) AS C WHERE VL_Assemblies_SearchGrams.Gram = C.Gram; INSERT INTO VL_Assemblies_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_Assemblies AS L WHERE L.PartID IN (SELECT PartID FROM SearchOld)) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Assemblies_SearchGrams.Rows + EXCLUDED.Rows; RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Assemblies_SearchGrams_Related1Delete AFTER DELETE ON VL_Parts REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchGrams_Related1Delete()
+--
+INSERT INTO VL_Assemblies_SearchGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText FROM VL_Assemblies AS L) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram
 --
 SELECT COUNT(*) FROM VL_Assemblies
 --
