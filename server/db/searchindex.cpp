@@ -959,11 +959,21 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
         const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
         const QString relatedKey = FindSearchedTable(relation.Table)->KeyColumn;
         const QString name = QStringLiteral("Related%1").arg(i + 1);
-        // The rows naming a key of the statement's rows (old, new or both) ...
+        // The rows naming a key of the statement's rows (old, new or both) ... On an update only
+        // the keys whose related value changed count: a part is updated at every stock movement
+        // (its average cost), and its lots' pieces move only when its name does.
         const auto naming = [&](const QStringList &sides) {
             QStringList keys;
-            for (const QString &side : sides)
-                keys.append(QStringLiteral("SELECT %1 FROM %2").arg(relatedKey, side));
+            for (const QString &side : sides) {
+                QString select = QStringLiteral("SELECT %1 FROM %2").arg(relatedKey, side);
+                if (sides.size() == 2) {
+                    const QString other = sides.at(0) == side ? sides.at(1) : sides.at(0);
+                    select = QStringLiteral("SELECT S.%1 FROM %2 AS S WHERE NOT EXISTS (SELECT 1 FROM %3 AS X WHERE "
+                                            "(X.%1, X.%4) IS NOT DISTINCT FROM (S.%1, S.%4))")
+                                 .arg(relatedKey, side, other, relation.Column);
+                }
+                keys.append(select);
+            }
             return QStringLiteral(" WHERE L.%1 IN (%2)").arg(relation.KeyColumn, keys.join(QStringLiteral(" UNION ")));
         };
         // ... with the related value they had: the old row's of their key, none where only a new

@@ -598,6 +598,37 @@ TEST_P(SearchIndex, LotsFollowTheirPartsNewName)
     }
 }
 
+// A part is written at every stock movement (its average cost): only a new name moves its
+// lots' piece counts, so the counts' table is not written at all otherwise.
+TEST_P(SearchIndex, PostgresLotPieceCountsMoveOnlyWithThePartsName)
+{
+    if (!Postgres())
+        GTEST_SKIP() << "PostgreSQL's piece counts";
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                        "VALUES ('P-1', 'Flat Washer', '', '', '2024-01-01T00:00:00Z')"));
+    Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, UnitCost, "
+                        "Notes, DateAdded) VALUES ('L-1', 'P-1', 'Hall A', '1', '0', '0.00', '', "
+                        "'2024-01-01T00:00:00Z')"));
+    // What the update adds to the backend's own figures, which may still hold earlier writes.
+    const auto countsWritten = [&](const QString &update) {
+        const QString figure =
+            QStringLiteral("SELECT COALESCE(SUM(n_tup_ins + n_tup_upd), 0) FROM "
+                           "pg_stat_xact_user_tables WHERE relname = 'vl_partinventory_searchgrams'");
+        EXPECT_TRUE(Exec(QStringLiteral("BEGIN")));
+        const qint64 before = testsupport::QueryRows(*Db, figure).toLongLong();
+        EXPECT_TRUE(Exec(update));
+        const qint64 after = testsupport::QueryRows(*Db, figure).toLongLong();
+        EXPECT_TRUE(Exec(QStringLiteral("COMMIT")));
+        return after - before;
+    };
+    EXPECT_EQ(countsWritten(QStringLiteral("UPDATE VL_Parts SET AverageCost = '2.50' WHERE PartID = 'P-1'")), 0);
+    EXPECT_GT(countsWritten(QStringLiteral("UPDATE VL_Parts SET Name = 'Coil Spring' WHERE PartID = 'P-1'")), 0);
+    EXPECT_EQ(Answers({{QStringLiteral("co"), 10}, {QStringLiteral("wa"), 10}}, true, Lots)
+                  .join(QLatin1Char(' '))
+                  .toStdString(),
+              "1:L-1 0:");
+}
+
 // A database whose rows were there before the index: the schema build makes it, fills it
 // from them and says how many it indexed.
 TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
