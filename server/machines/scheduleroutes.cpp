@@ -3,6 +3,7 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/guards.h"
+#include "server/db/fieldtable.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
@@ -41,10 +42,56 @@ QString NoSuchOwnerText(const QString &ownerTable)
     return QStringLiteral("There is no such %1.").arg(ScheduleKindWord(ownerTable));
 }
 
-QString BodyText(const QJsonObject &body, const QString &key)
+QString SayWhichText()
 {
-    const QJsonValue value = body.value(key);
-    return value.isString() ? value.toString() : QString();
+    return QStringLiteral("Say which assembly: \"ownerTable\" (assemblies or jobs) and \"ownerId\".");
+}
+
+bool OwnerTableNamed(const QString &value, const QString &, int, QString &error)
+{
+    if (IsOwnerTable(value))
+        return true;
+    error = SayWhichText();
+    return false;
+}
+
+// A text the schedule stores: no character a column cannot keep, and no longer than it.
+bool StorableScheduleText(const QString &value, const QString &label, int limit, QString &error)
+{
+    if (!CheckStorableText(value, label, error))
+        return false;
+    if (value.size() <= limit)
+        return true;
+    error = QStringLiteral("%1 is longer than %2 characters.").arg(label).arg(limit);
+    return false;
+}
+
+bool OwnerIdGiven(const QString &value, const QString &label, int limit, QString &error)
+{
+    if (value.isEmpty()) {
+        error = SayWhichText();
+        return false;
+    }
+    return StorableScheduleText(value, label, limit, error);
+}
+
+// A value of another kind reads as the empty text, as the route always took it.
+const CDBFieldTable<CScheduleOwnerRequest> &ScheduleOwnerBodyFields()
+{
+    using R = CScheduleOwnerRequest;
+    static const CDBFieldTable<R> table({
+        BodyText(QStringLiteral("ownerTable"), &R::ownerTable).Loosely().TestedBy(&OwnerTableNamed),
+        BodyText(QStringLiteral("ownerId"), &R::ownerId)
+            .Loosely()
+            .TestedBy(&OwnerIdGiven, QStringLiteral("\"ownerId\""), MaxScheduleValue),
+        BodyText(QStringLiteral("machineId"), &R::machineId)
+            .Loosely()
+            .TestedBy(&StorableScheduleText, QStringLiteral("\"machineId\""), MaxScheduleValue),
+        BodyText(QStringLiteral("startsAt"), &R::startsAt)
+            .Loosely()
+            .TestedBy(&StorableScheduleText, QStringLiteral("\"startsAt\""), MaxScheduleValue),
+    });
+    return table;
 }
 
 } // namespace
@@ -63,26 +110,7 @@ bool ReadScheduleOwnerQuery(const QUrlQuery &query, CScheduleOwnerRequest &reque
 bool ReadScheduleOwnerBody(const QJsonObject &body, CScheduleOwnerRequest &request, QString &error)
 {
     request = CScheduleOwnerRequest();
-    request.ownerTable = BodyText(body, QStringLiteral("ownerTable"));
-    request.ownerId = BodyText(body, QStringLiteral("ownerId"));
-    request.machineId = BodyText(body, QStringLiteral("machineId"));
-    request.startsAt = BodyText(body, QStringLiteral("startsAt"));
-    if (!IsOwnerTable(request.ownerTable) || request.ownerId.isEmpty()) {
-        error = QStringLiteral("Say which assembly: \"ownerTable\" (assemblies or jobs) and \"ownerId\".");
-        return false;
-    }
-    const QList<QPair<QString, const QString *>> values = {{QStringLiteral("\"ownerId\""), &request.ownerId},
-                                                           {QStringLiteral("\"machineId\""), &request.machineId},
-                                                           {QStringLiteral("\"startsAt\""), &request.startsAt}};
-    for (const auto &value : values) {
-        if (!CheckStorableText(*value.second, value.first, error))
-            return false;
-        if (value.second->size() > MaxScheduleValue) {
-            error = QStringLiteral("%1 is longer than %2 characters.").arg(value.first).arg(MaxScheduleValue);
-            return false;
-        }
-    }
-    return true;
+    return ScheduleOwnerBodyFields().ReadChecked(body, request, error);
 }
 
 namespace {

@@ -155,14 +155,30 @@ TEST(ScheduleRequests, QueryAndBodyAreReadStrictly)
         EXPECT_FALSE(ReadScheduleOwnerQuery(QUrlQuery(QString::fromLatin1(query)), request, error)) << query;
         EXPECT_EQ(error, QStringLiteral("Say which assembly: ?table=assemblies (or jobs) &key=<its ID>."));
     }
+    // A value of another kind reads as the empty text.
     EXPECT_TRUE(ReadScheduleOwnerBody({{"ownerTable", "jobs"}, {"ownerId", "J1"}, {"machineId", 5}}, request, error));
+    EXPECT_EQ(request.ownerId, QStringLiteral("J1"));
     EXPECT_TRUE(request.machineId.isEmpty());
-    EXPECT_FALSE(ReadScheduleOwnerBody({{"ownerTable", "assemblies"}, {"ownerId", 7}}, request, error));
-    EXPECT_FALSE(ReadScheduleOwnerBody(
-        {{"ownerTable", "assemblies"}, {"ownerId", "A1"}, {"startsAt", QString(201, QLatin1Char('x'))}}, request,
-        error));
-    EXPECT_FALSE(ReadScheduleOwnerBody({{"ownerTable", "assemblies"}, {"ownerId", QStringLiteral("A") + QChar(0)}},
-                                       request, error));
+    const QString sayWhich = QStringLiteral("Say which assembly: \"ownerTable\" (assemblies or jobs) and \"ownerId\".");
+    const struct
+    {
+        QJsonObject body;
+        QString error;
+    } refused[] = {
+        {{{"ownerTable", "assemblies"}, {"ownerId", 7}}, sayWhich},
+        {{{"ownerTable", "Jobs"}, {"ownerId", QStringLiteral("A") + QChar(0)}}, sayWhich},
+        {{{"ownerTable", "assemblies"}, {"ownerId", QStringLiteral("A") + QChar(0)}},
+         QStringLiteral("\"ownerId\" must not contain the NUL character (U+0000).")},
+        {{{"ownerTable", "assemblies"}, {"ownerId", "A1"}, {"machineId", QString(201, QLatin1Char('m'))}},
+         QStringLiteral("\"machineId\" is longer than 200 characters.")},
+        {{{"ownerTable", "assemblies"}, {"ownerId", "A1"}, {"startsAt", QString(201, QLatin1Char('x'))}},
+         QStringLiteral("\"startsAt\" is longer than 200 characters.")},
+    };
+    for (const auto &entry : refused) {
+        EXPECT_FALSE(ReadScheduleOwnerBody(entry.body, request, error))
+            << testsupport::jsonText(entry.body).toStdString();
+        EXPECT_EQ(error, entry.error);
+    }
 }
 
 using testsupport::jsonText;
