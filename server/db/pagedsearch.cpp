@@ -126,7 +126,7 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
         bool more = true;
         for (int offset = 0; more && result.Rows.size() < pageSize; offset += chunk) {
             const CDBQueryResult blocks =
-                db.Exec(narrowing.WalkBlocks, QVariantList{narrowing.Binds.value(0), chunk, offset});
+                db.Exec(narrowing.WalkBlocks, QVariantList{narrowing.WalkPiece, chunk, offset});
             if (!blocks.Ok) {
                 result = blocks;
                 break;

@@ -894,38 +894,83 @@ QStringList PostgresVersionStatements(const CDatabaseSearchedTable &searched)
     return statements;
 }
 
+// PostgreSQL, a table that counts its related columns' pieces: the rows of source (named L)
+// that where keeps, each with its key (RowKey) and its own and related columns folded into one
+// text (SearchText, joined by blanks as the text tables join them); related column givenAt's
+// value given as an expression over L. With withLead, also the row's lead value (Lead), where
+// the table's list order has one.
+QString PostgresRelatedRows(const CDatabaseSearchedTable &searched, const QString &source, const QString &where,
+                            bool withLead = false, int givenAt = -1, const QString &given = QString())
+{
+    QStringList parts;
+    for (const QString &column : searched.Columns)
+        parts.append(QStringLiteral("LOWER(L.%1)").arg(column));
+    for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+        const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+        parts.append(i == givenAt ? QStringLiteral("LOWER(%1)").arg(given)
+                                  : QStringLiteral("LOWER((SELECT R.%1 FROM %2 R WHERE R.%3 = L.%4))")
+                                        .arg(relation.Column, relation.Table,
+                                             FindSearchedTable(relation.Table)->KeyColumn, relation.KeyColumn));
+    }
+    const QString lead = LeadTerm(searched);
+    // The lead term names the row's own columns, which only L has here.
+    return QStringLiteral("SELECT L.%1 AS RowKey, CONCAT_WS(' ', %2) AS SearchText%3 FROM %4 AS L%5")
+        .arg(searched.KeyColumn, parts.join(QStringLiteral(", ")),
+             withLead && !lead.isEmpty() ? QStringLiteral(", %1 AS Lead").arg(lead) : QString(), source, where);
+}
+
+// PostgreSQL: each distinct piece of one or two characters of each of rows (a
+// PostgresRelatedRows with its lead), with the row's key, lead value and block: the block
+// whose least lead value is the greatest not above the row's ('' before the first block).
+QString PostgresLeadPieces(const CDatabaseSearchedTable &searched, const QString &rows)
+{
+    return QStringLiteral("SELECT DISTINCT R.RowKey, R.Lead, R.Block, substr(R.SearchText, P.I, S.N) AS Gram FROM "
+                          "(SELECT X.*, COALESCE((SELECT MAX(B.FromLead) FROM %1 AS B WHERE B.FromLead <= X.Lead), '') "
+                          "AS Block FROM (%2) AS X) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), "
+                          "(VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)")
+        .arg(BlocksTableName(searched.Table), rows);
+}
+
+// PostgreSQL: the blocks of a table's list made from its rows, every BlockRows-th lead value in
+// list order, each once.
+QString PostgresFillBlocks(const CDatabaseSearchedTable &searched)
+{
+    const QString lead = LeadTerm(searched);
+    return QStringLiteral("INSERT INTO %1 (FromLead) SELECT DISTINCT Lead FROM (SELECT %2 AS Lead, ROW_NUMBER() OVER "
+                          "(ORDER BY %2) AS N FROM %3 WHERE %2 IS NOT NULL) AS B WHERE N % %4 = 1")
+        .arg(BlocksTableName(searched.Table), lead, searched.Table)
+        .arg(BlockRows);
+}
+
 // PostgreSQL, a table without a list order whose searches name its related columns too (a lot
 // by its part's name): the piece counts of each row's own and related columns folded into one
-// text (joined by blanks, as the text tables join them), kept by statement triggers on the
-// table (a row's pieces with its related row's as that is now) and on each related table (the
-// rows naming a related row added, changed or removed move from the pieces they had to those
-// they have now), so that one short word's total is read, not counted.
+// text, kept by statement triggers on the table (a row's pieces with its related row's as that
+// is now) and on each related table (the rows naming a related row added, changed or removed
+// move from the pieces they had to those they have now), so that one short word's total is
+// read, not counted. Where the list order has a lead term, as on SQLite: each piece's First
+// (lowered as rows come, left as they go) and the blocks of the list that hold it, written in
+// the same statements as the counts.
 QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched)
 {
     const QString &table = searched.Table;
     const QString grams = GramsTableName(table);
     const QString key = searched.KeyColumn;
-    // The folded text of the rows of source (named L); related column i's value given as an
-    // expression over L where givenAt names it.
-    const auto texts = [&](const QString &source, const QString &where, int givenAt = -1,
-                           const QString &given = QString()) {
-        QStringList parts;
-        for (const QString &column : searched.Columns)
-            parts.append(QStringLiteral("LOWER(L.%1)").arg(column));
-        for (qsizetype i = 0; i < searched.Related.size(); ++i) {
-            const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
-            parts.append(i == givenAt ? QStringLiteral("LOWER(%1)").arg(given)
-                                      : QStringLiteral("LOWER((SELECT R.%1 FROM %2 R WHERE R.%3 = L.%4))")
-                                            .arg(relation.Column, relation.Table,
-                                                 FindSearchedTable(relation.Table)->KeyColumn, relation.KeyColumn));
-        }
-        return QStringLiteral("SELECT L.%1 AS RowKey, CONCAT_WS(' ', %2) AS SearchText FROM %3 AS L%4")
-            .arg(key, parts.join(QStringLiteral(", ")), source, where);
-    };
+    const bool leads = !LeadTerm(searched).isEmpty();
     const auto add = [&](const QString &rows) {
-        return QStringLiteral("INSERT INTO %1 (Gram, Rows) %2 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = "
-                              "%1.Rows + EXCLUDED.Rows")
-            .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
+        if (!leads)
+            return QStringLiteral("INSERT INTO %1 (Gram, Rows) %2 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET "
+                                  "Rows = %1.Rows + EXCLUDED.Rows")
+                .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
+        // A piece's First goes down to the least of the rows' lead values, and a row without
+        // one leaves it not known (NULL).
+        return QStringLiteral("WITH Pieces AS MATERIALIZED (%1), Counted AS (INSERT INTO %2 (Gram, Rows, First) "
+                              "SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM Pieces "
+                              "GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = %2.Rows + "
+                              "EXCLUDED.Rows, First = CASE WHEN %2.First IS NULL OR EXCLUDED.First IS NULL THEN NULL "
+                              "WHEN EXCLUDED.First < %2.First THEN EXCLUDED.First ELSE %2.First END) INSERT INTO %3 "
+                              "(Gram, Block) SELECT DISTINCT Gram, Block FROM Pieces WHERE Lead IS NOT NULL ORDER BY "
+                              "Gram, Block ON CONFLICT DO NOTHING")
+            .arg(PostgresLeadPieces(searched, rows), grams, BlockGramsTableName(table));
     };
     const auto remove = [&](const QString &rows) {
         return QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (%2) AS C WHERE %1.Gram = C.Gram")
@@ -945,15 +990,17 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
     {
         QString name, on, event, transition, body;
     };
+    const QString newRows = QStringLiteral("SearchNew");
+    const QString oldRows = QStringLiteral("SearchOld");
     QList<Trigger> triggers = {
         {QStringLiteral("RowInsert"), table, QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS SearchNew"),
-         add(texts(QStringLiteral("SearchNew"), QString()))},
+         add(PostgresRelatedRows(searched, newRows, QString(), true))},
         {QStringLiteral("RowUpdate"), table, QStringLiteral("UPDATE"),
          QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
-         remove(texts(QStringLiteral("SearchOld"), changed(QStringLiteral("SearchNew")))) + QStringLiteral("; ")
-             + add(texts(QStringLiteral("SearchNew"), changed(QStringLiteral("SearchOld"))))},
+         remove(PostgresRelatedRows(searched, oldRows, changed(newRows))) + QStringLiteral("; ")
+             + add(PostgresRelatedRows(searched, newRows, changed(oldRows), true))},
         {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
-         remove(texts(QStringLiteral("SearchOld"), QString()))},
+         remove(PostgresRelatedRows(searched, oldRows, QString()))},
     };
     for (qsizetype i = 0; i < searched.Related.size(); ++i) {
         const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
@@ -979,40 +1026,49 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
         // ... with the related value they had: the old row's of their key, none where only a new
         // row has it (a key is unique, so no unchanged row had it), or the one there is now.
         const auto before = [&](const QStringList &sides) {
-            const QString old = sides.contains(QStringLiteral("SearchOld"))
+            const QString old = sides.contains(oldRows)
                                     ? QStringLiteral("(SELECT O.%1 FROM SearchOld O WHERE O.%2 = L.%3)")
                                           .arg(relation.Column, relatedKey, relation.KeyColumn)
                                     : QStringLiteral("NULL");
             const QString added =
-                sides.contains(QStringLiteral("SearchNew"))
+                sides.contains(newRows)
                     ? QStringLiteral("L.%1 IN (SELECT %2 FROM SearchNew)").arg(relation.KeyColumn, relatedKey)
                     : QStringLiteral("FALSE");
             const QString now = QStringLiteral("(SELECT R.%1 FROM %2 R WHERE R.%3 = L.%4)")
                                     .arg(relation.Column, relation.Table, relatedKey, relation.KeyColumn);
             const QString hadOld =
-                sides.contains(QStringLiteral("SearchOld"))
+                sides.contains(oldRows)
                     ? QStringLiteral("L.%1 IN (SELECT %2 FROM SearchOld)").arg(relation.KeyColumn, relatedKey)
                     : QStringLiteral("FALSE");
             return QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 THEN NULL ELSE %4 END").arg(hadOld, old, added, now);
         };
         const auto move = [&](const QStringList &sides) {
-            return remove(texts(table, naming(sides), int(i), before(sides))) + QStringLiteral("; ")
-                   + add(texts(table, naming(sides)));
+            return remove(PostgresRelatedRows(searched, table, naming(sides), false, int(i), before(sides)))
+                   + QStringLiteral("; ") + add(PostgresRelatedRows(searched, table, naming(sides), true));
         };
         triggers += {
             {name + QStringLiteral("Insert"), relation.Table, QStringLiteral("INSERT"),
-             QStringLiteral("NEW TABLE AS SearchNew"), move({QStringLiteral("SearchNew")})},
+             QStringLiteral("NEW TABLE AS SearchNew"), move({newRows})},
             {name + QStringLiteral("Update"), relation.Table, QStringLiteral("UPDATE"),
-             QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
-             move({QStringLiteral("SearchOld"), QStringLiteral("SearchNew")})},
+             QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"), move({oldRows, newRows})},
             {name + QStringLiteral("Delete"), relation.Table, QStringLiteral("DELETE"),
-             QStringLiteral("OLD TABLE AS SearchOld"), move({QStringLiteral("SearchOld")})},
+             QStringLiteral("OLD TABLE AS SearchOld"), move({oldRows})},
         };
     }
     QStringList statements = {
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(grams),
-        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)").arg(grams),
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL%2)")
+            .arg(grams, leads ? QStringLiteral(", First TEXT") : QString()),
     };
+    if (leads)
+        statements += {
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlocksTableName(table)),
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlockGramsTableName(table)),
+            QStringLiteral("CREATE TABLE %1 (FromLead TEXT PRIMARY KEY)").arg(BlocksTableName(table)),
+            QStringLiteral("CREATE TABLE %1 (Gram TEXT NOT NULL, Block TEXT NOT NULL, PRIMARY KEY (Gram, Block))")
+                .arg(BlockGramsTableName(table)),
+            PostgresFillBlocks(searched),
+        };
     for (const Trigger &trigger : std::as_const(triggers)) {
         const QString function = grams + QLatin1Char('_') + trigger.name;
         statements += {
@@ -1024,9 +1080,7 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
                 .arg(function, trigger.event, trigger.on, trigger.transition),
         };
     }
-    statements.append(
-        QStringLiteral("INSERT INTO %1 (Gram, Rows) %2")
-            .arg(grams, PostgresGramCounts(QLatin1Char('(') + texts(table, QString()) + QLatin1Char(')'))));
+    statements.append(add(PostgresRelatedRows(searched, table, QString(), true)));
     return statements;
 }
 
@@ -1035,6 +1089,12 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
 bool PostgresCountsPieces(const CDatabaseSearchedTable &searched)
 {
     return !searched.OrderBy.isEmpty() || CountsRelatedPieces(searched);
+}
+
+// Whether a PostgreSQL table keeps the blocks of its list (and its pieces' First).
+bool PostgresKeepsBlocks(const CDatabaseSearchedTable &searched)
+{
+    return searched.OrderBy.isEmpty() && CountsRelatedPieces(searched) && !LeadTerm(searched).isEmpty();
 }
 
 QStringList PostgresIndexStatements(const CDatabaseSearchedTable &searched)
@@ -1122,9 +1182,9 @@ void RelatedNarrowing(const CDatabaseSearchedTable &searched, const QStringList 
     out.OrderedRows.clear();
 }
 
-// SQLite: a table that keeps blocks of its list and has outgrown them (more than four times
-// BlockRows rows a block on average, as a table filled after its index was made has) gets
-// them made again from its rows.
+// A table that keeps blocks of its list and has outgrown them (more than four times BlockRows
+// rows a block on average, as a table filled after its index was made has) gets them made
+// again from its rows.
 bool RenewBlocks(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error)
 {
     if (!CountsRelatedPieces(searched) || LeadTerm(searched).isEmpty())
@@ -1140,14 +1200,34 @@ bool RenewBlocks(IDatabaseConnection &connection, const CDatabaseSearchedTable &
         return true;
     CDBTransaction transaction(connection);
     bool done = transaction.Ok();
-    for (const QString &table : {BlocksTableName(searched.Table), BlockGramsTableName(searched.Table)}) {
+    QStringList statements;
+    if (IsPostgres(connection)) {
+        // No write of the rows comes between (its triggers would name blocks about to go).
+        QStringList tables = {searched.Table};
+        for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
+            tables.append(relation.Table);
+        statements.append(QStringLiteral("LOCK TABLE %1 IN SHARE MODE").arg(tables.join(QStringLiteral(", "))));
+    }
+    for (const QString &table : {BlocksTableName(searched.Table), BlockGramsTableName(searched.Table)})
+        statements.append(QStringLiteral("DELETE FROM %1").arg(table));
+    if (IsPostgres(connection))
+        statements += {
+            PostgresFillBlocks(searched),
+            QStringLiteral("INSERT INTO %1 (Gram, Block) SELECT DISTINCT Gram, Block FROM (%2) AS P WHERE Lead IS NOT "
+                           "NULL")
+                .arg(BlockGramsTableName(searched.Table),
+                     PostgresLeadPieces(searched, PostgresRelatedRows(searched, searched.Table, QString(), true))),
+        };
+    for (const QString &statement : std::as_const(statements)) {
         if (!done)
             break;
-        const CDBQueryResult emptied = connection.Exec(QStringLiteral("DELETE FROM %1").arg(table));
-        done = emptied.Ok;
-        error = emptied.Error;
+        const CDBQueryResult result = connection.Exec(statement);
+        done = result.Ok;
+        error = result.Error;
     }
-    done = done && FillRelatedGrams(connection, searched, error, false) && transaction.Commit();
+    if (!IsPostgres(connection))
+        done = done && FillRelatedGrams(connection, searched, error, false);
+    done = done && transaction.Commit();
     if (!done)
         error = QStringLiteral("making the search blocks of %1: %2")
                     .arg(searched.Table, error.isEmpty() ? transaction.Error() : error);
@@ -1184,14 +1264,17 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
         // one whose rows lost that order, is made again.
         // PostgreSQL: the first column's index and the order table, which holds the version of
         // the rows (one made before there was a text table, or before a table without a list
-        // order kept a version, had none).
+        // order kept a version, had none), and the piece counts and blocks where it keeps them
+        // (one made before it kept blocks had none).
         CDBQueryResult present =
             postgres ? connection.Exec(QStringLiteral("SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE "
                                                       "indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR "
-                                                      "to_regclass(?) IS NOT NULL) THEN 1 ELSE 0 END"),
+                                                      "to_regclass(?) IS NOT NULL) AND (? = 1 OR to_regclass(?) IS NOT "
+                                                      "NULL) THEN 1 ELSE 0 END"),
                                        {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower(),
                                         order.toLower(), PostgresCountsPieces(searched) ? 0 : 1,
-                                        GramsTableName(searched.Table).toLower()})
+                                        GramsTableName(searched.Table).toLower(), PostgresKeepsBlocks(searched) ? 0 : 1,
+                                        BlockGramsTableName(searched.Table).toLower()})
                      : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         // One made before it kept a version of its rows is made again too. A table without a
         // list order keeps none (InOrder 0) and is not made again for that. So is one whose
@@ -1224,7 +1307,7 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
             return false;
         }
         if (present.Value(0, 0).toInt() > 0) {
-            if (!postgres && !RenewBlocks(connection, searched, error))
+            if (!RenewBlocks(connection, searched, error))
                 return false;
             continue;
         }
@@ -1430,6 +1513,21 @@ bool PostgresSearchVersion(IDatabaseConnection &db, const QString &table, const 
         out.ExactCount =
             QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)").arg(GramsTableName(table));
         out.ExactCountBinds = {words.constFirst()};
+        // Where its first match can be, and the blocks of the list that hold it: a walk of the
+        // list reads only those, from there.
+        if (PostgresKeepsBlocks(*searched) && HasRelation(db, BlockGramsTableName(table).toLower(), false)) {
+            const CDBQueryResult first =
+                db.Exec(QStringLiteral("SELECT First FROM %1 WHERE Gram = ?").arg(GramsTableName(table)),
+                        out.ExactCountBinds);
+            if (first.Ok && !first.Rows.isEmpty() && !first.Value(0, 0).isNull()) {
+                out.WalkLead = LeadTerm(*searched);
+                out.WalkFrom = first.Value(0, 0);
+                out.WalkPiece = words.constFirst();
+                out.WalkBlocks = QStringLiteral("SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > "
+                                                "G.Block) FROM %2 G WHERE G.Gram = ? ORDER BY G.Block LIMIT ? OFFSET ?")
+                                     .arg(BlocksTableName(table), BlockGramsTableName(table));
+            }
+        }
     }
     return true;
 }
@@ -1528,6 +1626,7 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
                     if (first.Ok && !first.Rows.isEmpty() && !first.Value(0, 0).isNull()) {
                         out.WalkLead = lead;
                         out.WalkFrom = first.Value(0, 0);
+                        out.WalkPiece = words.constFirst();
                         // The blocks that hold it, in list order, each with the next one's start.
                         out.WalkBlocks =
                             QStringLiteral("SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > G.Block) "

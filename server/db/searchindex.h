@@ -24,7 +24,9 @@ struct CDatabaseSearchedTable;
 // order values, and "<table>_SearchOrder" with the version of the rows, all kept by triggers.
 // Both: "<table>_SearchGrams" keeps, for each piece of one or two characters of the folded
 // text, how many rows hold it, so a word that short (no trigram) has its total read, not
-// counted. SQLite keeps it for every searched table, PostgreSQL for those with a text table.
+// counted. SQLite keeps it for every searched table, PostgreSQL for those with a text table
+// and for those that count their related columns' pieces; those (on both) also keep where in
+// their list order each piece can first be and which blocks of the list hold it.
 //
 // Either way the index only narrows the rows a search looks at; the search's LIKE predicate
 // still decides which rows match.
@@ -78,15 +80,17 @@ struct CSearchNarrowing
     qint64 Version = 0;
     // SQLite, a table without a list order: about how many rows it has (0: not known).
     qint64 Rows = 0;
-    // SQLite, one word of one or two characters: the first term of the table's list order and a
-    // value no greater than it in any matching row, so that a walk of the list in that order
-    // starts there (WalkLead >= WalkFrom). Empty: the walk starts at the first row.
+    // One word of one or two characters (both databases): the first term of the table's list
+    // order and a value no greater than it in any matching row, so that a walk of the list in
+    // that order starts there (WalkLead >= WalkFrom). Empty: the walk starts at the first row.
     QString WalkLead;
     QVariant WalkFrom;
-    // And the statement that lists the blocks of the list that hold it, in list order: each
-    // block's least value of WalkLead and the next block's (null for the last); bound: the
-    // word, how many blocks and from which. Empty: one walk from WalkFrom.
+    // And the statement that lists the blocks of the list that hold WalkPiece (every match
+    // holds it), in list order: each block's least value of WalkLead and the next block's (null
+    // for the last); bound: WalkPiece, how many blocks and from which. Empty: one walk from
+    // WalkFrom.
     QString WalkBlocks;
+    QString WalkPiece;
 };
 
 // The count kept for this search at the index's present version; false when there is none.

@@ -145,15 +145,18 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
     if (db.IsPostgres()) {
         // The piece counts and folded text of each table with a list order, and the version of
         // every table's rows; a table without one that counts its related columns' pieces keeps
-        // them after its version.
+        // them after its version, with the blocks of its list.
         for (const CDatabaseSearchedTable &searched : SearchedTables()) {
             if (!searched.OrderBy.isEmpty()) {
                 names.append(searched.Table + QStringLiteral("_SearchGrams"));
                 names.append(searched.Table + QStringLiteral("_SearchText"));
             }
             names.append(searched.Table + QStringLiteral("_SearchOrder"));
-            if (searched.OrderBy.isEmpty() && !searched.Related.isEmpty())
+            if (searched.OrderBy.isEmpty() && !searched.Related.isEmpty()) {
                 names.append(searched.Table + QStringLiteral("_SearchGrams"));
+                names.append(searched.Table + QStringLiteral("_SearchBlocks"));
+                names.append(searched.Table + QStringLiteral("_SearchBlockGrams"));
+            }
         }
         names.append(QStringLiteral("VL_TableVersions"));
         return names;

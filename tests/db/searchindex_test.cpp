@@ -629,6 +629,45 @@ TEST_P(SearchIndex, PostgresLotPieceCountsMoveOnlyWithThePartsName)
               "1:L-1 0:");
 }
 
+// PostgreSQL: a lot search of one short word walks only the blocks of the list that hold it,
+// from where its first match can be: with its two matches near either end of six thousand
+// lots, the page reads about those two blocks, not every lot between them. The blocks were
+// made again at the start after the lots came (the index was made for none).
+TEST_P(SearchIndex, PostgresRareShortLotWordWalksOnlyItsBlocks)
+{
+    if (!Postgres())
+        GTEST_SKIP() << "PostgreSQL's figures of the rows read";
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                        "VALUES ('P-05990', 'Flat Washer', '', '', '2024-01-01T00:00:00Z')"));
+    Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, UnitCost, "
+                        "Notes, DateAdded) SELECT 'F-' || I, 'P-' || lpad(CAST(I AS TEXT), 5, '0'), 'Hall A', '1', "
+                        "'0', '0.00', CASE WHEN I = 10 THEN 'keep zq' ELSE '' END, '2024-01-01T00:00:00Z' "
+                        "FROM generate_series(1, 6000) AS N(I)"));
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Flat ZQ Washer' WHERE PartID = 'P-05990'"));
+    // As at a start: the blocks, and the list order's index that walks them.
+    QString error;
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    ASSERT_TRUE(CreateSecondaryIndexes(*Db, error)) << error.toStdString();
+    ASSERT_TRUE(Exec(QStringLiteral("ANALYZE VL_PartInventory")));
+    const auto lotsRead = [&](const QString &search, int limit, QString &answer) {
+        const QString figure = QStringLiteral("SELECT COALESCE(SUM(seq_tup_read + idx_tup_fetch), 0) FROM "
+                                              "pg_stat_xact_user_tables WHERE relname = 'vl_partinventory'");
+        EXPECT_TRUE(Exec(QStringLiteral("BEGIN")));
+        const qint64 before = testsupport::QueryRows(*Db, figure).toLongLong();
+        answer = Answer(Lots.table, search, limit, Lots);
+        const qint64 after = testsupport::QueryRows(*Db, figure).toLongLong();
+        EXPECT_TRUE(Exec(QStringLiteral("COMMIT")));
+        return after - before;
+    };
+    for (const int limit : {2, 32}) {
+        SCOPED_TRACE(limit);
+        QString answer;
+        EXPECT_LT(lotsRead(QStringLiteral("zq"), limit, answer), 3000);
+        EXPECT_EQ(answer.toStdString(), "2:F-10|F-5990");
+        EXPECT_EQ(Answers({{QStringLiteral("zq"), limit}}, false, Lots).join(QString()), answer);
+    }
+}
+
 // A database whose rows were there before the index: the schema build makes it, fills it
 // from them and says how many it indexed.
 TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
