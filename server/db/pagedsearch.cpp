@@ -83,6 +83,19 @@ void TakeTotalColumn(CDBQueryResult &result, int &total)
         result.Columns.removeLast();
 }
 
+// The count of a search through the index's ExactCount (its own bound values: countBinds),
+// with the words' conditions (filter, bound: binds) where it takes them.
+CDBQueryResult IndexCount(IDatabaseConnection &db, const CSearchNarrowing &narrowing, const QVariantList &countBinds,
+                          const QString &filter, const QVariantList &binds)
+{
+    if (narrowing.ExactCountConditions == 0)
+        return db.Exec(narrowing.ExactCount, countBinds);
+    QVariantList all = countBinds;
+    for (int i = 0; i < narrowing.ExactCountConditions; ++i)
+        all += binds;
+    return db.Exec(narrowing.ExactCount.arg(filter.mid(7)), all);
+}
+
 // A page read by walking the list order (the table's index of it) until it has its rows, which
 // the words' conditions (filter, bound: binds) decide. Where the matches are few or lie
 // together far along the list, a walk passes many rows: it keeps the keys it found for the
@@ -295,9 +308,10 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         CSearchNarrowing versioned;
         const bool versionKnown = PostgresSearchVersion(db, table, searchColumns, lowered, versioned);
         const CDatabaseSearchedTable *walked = FindSearchedTable(table);
-        // One short word whose count the piece counts hold: read, not counted.
+        // Short words whose count the piece counts hold: read, or counted only in the blocks
+        // that hold the rarer one.
         if (versionKnown && !versioned.ExactCount.isEmpty() && !KeptSearchCount(versioned, total)) {
-            const CDBQueryResult count = db.Exec(versioned.ExactCount, versioned.ExactCountBinds);
+            const CDBQueryResult count = IndexCount(db, versioned, versioned.ExactCountBinds, filter, binds);
             if (!count.Ok) {
                 error = count.Error;
                 return false;
@@ -373,7 +387,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     } else {
         const CDBQueryResult count =
             indexed && !narrowing.ExactCount.isEmpty()
-                ? db.Exec(narrowing.ExactCount, narrowing.Binds)
+                ? IndexCount(db, narrowing, narrowing.Binds, filter, binds)
                 : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
         if (!count.Ok) {
             error = count.Error;

@@ -1385,6 +1385,90 @@ bool HasRelation(IDatabaseConnection &db, const QString &name, bool index)
     return has;
 }
 
+// Whether a search of a table that counts its related columns' pieces names every own and
+// related column, for one or two words (lower case) of one or two characters each: then every
+// match holds each word as a piece of its folded text.
+bool ShortRelatedWords(const CDatabaseSearchedTable &searched, const QStringList &columns, const QStringList &words)
+{
+    if (words.isEmpty() || words.size() > 2 || !CountsRelatedPieces(searched))
+        return false;
+    QStringList named = columns;
+    named.removeDuplicates();
+    bool every = named.size() == searched.Columns.size() + searched.Related.size();
+    for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
+        every = every && named.contains(relation.Expression);
+    for (const QString &word : words) {
+        const qsizetype characters = word.toUcs4().size();
+        every = every && characters >= 1 && characters <= 2 && !word.contains(QChar(0));
+    }
+    return every;
+}
+
+// The count and walk of such words through the piece counts (countBinds: ExactCount's bound
+// values). One word: its count is read, and where blocksKept a walk reads only the blocks
+// that hold it, from its First. Two (blocksKept only, else they are counted over the rows):
+// the rarer piece bounds the matches. One that no row holds means none (its count, 0, is
+// read); otherwise the walk reads the rarer piece's blocks, from the greater of the two
+// pieces' First (a match's lead value is no less than either), and the matches are counted in
+// those blocks alone.
+void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &searched, const QStringList &words,
+                         bool blocksKept, CSearchNarrowing &out, QVariantList &countBinds)
+{
+    const QString grams = GramsTableName(searched.Table);
+    const QString pieceCount = QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)").arg(grams);
+    if (words.size() == 1) {
+        out.ExactCount = pieceCount;
+        countBinds = {words.constFirst()};
+    }
+    const QString lead = LeadTerm(searched);
+    if (!blocksKept || lead.isEmpty())
+        return;
+    // Compared in the database: the lead values sort as its list does.
+    const CDBQueryResult pieces =
+        db.Exec(QStringLiteral(
+                    "SELECT A.Rows, B.Rows, CASE WHEN A.First IS NULL THEN B.First WHEN B.First IS NULL OR A.First "
+                    ">= B.First THEN A.First ELSE B.First END FROM (SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram "
+                    "= ?), 0) AS Rows, (SELECT First FROM %1 WHERE Gram = ?) AS First) AS A, (SELECT "
+                    "COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0) AS Rows, (SELECT First FROM %1 WHERE Gram = "
+                    "?) AS First) AS B")
+                    .arg(grams),
+                {words.constFirst(), words.constFirst(), words.constLast(), words.constLast()});
+    if (!pieces.Ok || pieces.Rows.isEmpty())
+        return;
+    const QString rarer =
+        pieces.Value(0, 0).toLongLong() <= pieces.Value(0, 1).toLongLong() ? words.constFirst() : words.constLast();
+    if (words.size() == 2 && qMin(pieces.Value(0, 0).toLongLong(), pieces.Value(0, 1).toLongLong()) <= 0) {
+        out.ExactCount = pieceCount;
+        countBinds = {rarer};
+        return;
+    }
+    const QVariant from = pieces.Value(0, 2);
+    if (from.isNull())
+        return;
+    out.WalkLead = lead;
+    out.WalkFrom = from;
+    out.WalkPiece = rarer;
+    // The blocks that hold it, in list order, each with the next one's start.
+    out.WalkBlocks = QStringLiteral("SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > G.Block) FROM %2 "
+                                    "G WHERE G.Gram = ? ORDER BY G.Block LIMIT ? OFFSET ?")
+                         .arg(BlocksTableName(searched.Table), BlockGramsTableName(searched.Table));
+    if (words.size() == 1)
+        return;
+    // Each block from WalkFrom read through the list order's index by its range of lead values
+    // (the last one has no end, and a range with an OR in it would not bound that read).
+    const QString table = searched.Table;
+    out.ExactCount =
+        QStringLiteral("WITH SearchBlocks AS (SELECT CASE WHEN G.Block < ? THEN ? ELSE G.Block END AS Low, (SELECT "
+                       "MIN(FromLead) FROM %1 WHERE FromLead > G.Block) AS High FROM %2 G WHERE G.Gram = ?) SELECT "
+                       "CAST(COALESCE(SUM(CASE WHEN High IS NULL THEN (SELECT COUNT(*) FROM %3 WHERE %4 >= "
+                       "SearchBlocks.Low AND (%5)) ELSE (SELECT COUNT(*) FROM %3 WHERE %4 >= SearchBlocks.Low AND %4 < "
+                       "SearchBlocks.High AND (%5)) END), 0) AS BIGINT) FROM SearchBlocks WHERE High IS NULL OR High > "
+                       "Low")
+            .arg(BlocksTableName(table), BlockGramsTableName(table), table, lead, QStringLiteral("%1"));
+    out.ExactCountConditions = 2;
+    countBinds = {from, from, rarer};
+}
+
 } // namespace
 
 bool HasTrigramIndexes(IDatabaseConnection &db, const QString &table)
@@ -1499,36 +1583,14 @@ bool PostgresSearchVersion(IDatabaseConnection &db, const QString &table, const 
                                "to_regclass(?)"),
                 {table.toLower()});
     out.Rows = rows.Ok ? rows.Value(0, 0).toLongLong() : 0;
-    // One word of one or two characters in every own and related column of a table that counts
-    // its related columns' pieces: its count is read from them.
-    QStringList named = columns;
-    named.removeDuplicates();
-    bool every = searched->OrderBy.isEmpty() && CountsRelatedPieces(*searched)
-                 && named.size() == searched->Columns.size() + searched->Related.size();
-    for (const CDatabaseRelatedSearchColumn &relation : searched->Related)
-        every = every && named.contains(relation.Expression);
-    const qsizetype characters = words.size() == 1 ? words.constFirst().toUcs4().size() : 0;
-    if (every && characters >= 1 && characters <= 2 && !words.constFirst().contains(QChar(0))
-        && HasRelation(db, GramsTableName(table).toLower(), false)) {
-        out.ExactCount =
-            QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)").arg(GramsTableName(table));
-        out.ExactCountBinds = {words.constFirst()};
-        // Where its first match can be, and the blocks of the list that hold it: a walk of the
-        // list reads only those, from there.
-        if (PostgresKeepsBlocks(*searched) && HasRelation(db, BlockGramsTableName(table).toLower(), false)) {
-            const CDBQueryResult first =
-                db.Exec(QStringLiteral("SELECT First FROM %1 WHERE Gram = ?").arg(GramsTableName(table)),
-                        out.ExactCountBinds);
-            if (first.Ok && !first.Rows.isEmpty() && !first.Value(0, 0).isNull()) {
-                out.WalkLead = LeadTerm(*searched);
-                out.WalkFrom = first.Value(0, 0);
-                out.WalkPiece = words.constFirst();
-                out.WalkBlocks = QStringLiteral("SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > "
-                                                "G.Block) FROM %2 G WHERE G.Gram = ? ORDER BY G.Block LIMIT ? OFFSET ?")
-                                     .arg(BlocksTableName(table), BlockGramsTableName(table));
-            }
-        }
-    }
+    // One or two words of one or two characters in every own and related column of a table that
+    // counts its related columns' pieces: counted through them.
+    if (searched->OrderBy.isEmpty() && ShortRelatedWords(*searched, columns, words)
+        && HasRelation(db, GramsTableName(table).toLower(), false))
+        ShortWordsNarrowing(db, *searched, words,
+                            PostgresKeepsBlocks(*searched)
+                                && HasRelation(db, BlockGramsTableName(table).toLower(), false),
+                            out, out.ExactCountBinds);
     return true;
 }
 
@@ -1605,36 +1667,10 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
         }
         if (!query.isEmpty()) {
             RelatedNarrowing(*searched, columns, related, words, out);
-        } else if (words.size() == 1 && words.constFirst().toUcs4().size() <= 2 && CountsRelatedPieces(*searched)) {
-            // One word of one or two characters in every own and related column: its piece count
-            // holds the rows that have it in either.
-            QStringList named = columns;
-            named.removeDuplicates();
-            bool every = named.size() == searched->Columns.size() + searched->Related.size();
-            for (const CDatabaseRelatedSearchColumn &relation : searched->Related)
-                every = every && named.contains(relation.Expression);
-            if (every && !words.constFirst().isEmpty()) {
-                out.ExactCount = QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)")
-                                     .arg(GramsTableName(table));
-                out.Binds = {words.constFirst()};
-                // Where its first match can be: a walk of the list starts there.
-                const QString lead = LeadTerm(*searched);
-                if (!lead.isEmpty()) {
-                    const CDBQueryResult first =
-                        db.Exec(QStringLiteral("SELECT First FROM %1 WHERE Gram = ?").arg(GramsTableName(table)),
-                                out.Binds);
-                    if (first.Ok && !first.Rows.isEmpty() && !first.Value(0, 0).isNull()) {
-                        out.WalkLead = lead;
-                        out.WalkFrom = first.Value(0, 0);
-                        out.WalkPiece = words.constFirst();
-                        // The blocks that hold it, in list order, each with the next one's start.
-                        out.WalkBlocks =
-                            QStringLiteral("SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > G.Block) "
-                                           "FROM %2 G WHERE G.Gram = ? ORDER BY G.Block LIMIT ? OFFSET ?")
-                                .arg(BlocksTableName(table), BlockGramsTableName(table));
-                    }
-                }
-            }
+        } else if (ShortRelatedWords(*searched, columns, words)) {
+            // One or two words of one or two characters in every own and related column: the
+            // piece counts hold the rows that have each in either.
+            ShortWordsNarrowing(db, *searched, words, true, out, out.Binds);
         }
         return true;
     }

@@ -60,9 +60,14 @@ struct CSearchNarrowing
     // own conditions. SQLite: also one word of one or two characters in all the searched
     // columns, whose count is kept per piece of text (then Condition stays empty).
     QString ExactCount;
-    // PostgreSQL (SearchTextNarrowing): ExactCount's bound values, for one word of one or two
-    // characters, whose count is read there.
+    // PostgreSQL (SearchTextNarrowing, PostgresSearchVersion): ExactCount's bound values, for
+    // short words, whose count is read there or counted in the blocks that hold one of them.
     QVariantList ExactCountBinds;
+    // Two words of one or two characters (both databases): ExactCount counts the rows the
+    // words' own conditions keep, only in the blocks that hold WalkPiece, from WalkFrom; it
+    // holds those conditions as %1 this many times, and their values are bound after its own,
+    // once for each. 0: ExactCount is complete as it is.
+    int ExactCountConditions = 0;
     // When the search lists its rows in the table's declared order and the index still keeps
     // that order: the table joined to the rows Condition keeps (bound: Binds), for a FROM
     // clause; ordered by SearchCandidates.CandidateRow its rows come in list order, so a page

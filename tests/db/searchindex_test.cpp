@@ -668,6 +668,103 @@ TEST_P(SearchIndex, PostgresRareShortLotWordWalksOnlyItsBlocks)
     }
 }
 
+// A lot search of two short words counts and walks only the blocks of the list that hold the
+// rarer piece, from the later of the two pieces' first places; answers stay the plain
+// statement's. Six thousand lots in six blocks, the short words' matches placed in the first
+// and last: both rare, one rare and one common, both common, a piece in no lot, pieces only
+// in different lots, a piece found only through the part's name, the same piece twice.
+TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
+{
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-15990', "
+                        "'Flat ZQ Washer', '', '', '2024-01-01T00:00:00Z'), ('P-15991', 'Flat XJ Washer', '', '', "
+                        "'2024-01-01T00:00:00Z')"));
+    Exec(QStringLiteral(
+        "INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, UnitCost, Notes, "
+        "DateAdded) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 6000) SELECT 'F-' || "
+        "I, 'P-' || (10000 + I), 'Hall A', '1', '0', '0.00', CASE I WHEN 10 THEN 'zq xj bw' WHEN 20 THEN 'xj' WHEN "
+        "3000 THEN 'zq' WHEN 4000 THEN 'vy' WHEN 5130 THEN 'bw' WHEN 5995 THEN 'xj zq bw kx' WHEN 5990 THEN 'kx' "
+        "WHEN 5993 THEN 'kx' WHEN 5997 THEN 'kx' ELSE '' END, '2024-01-01T00:00:00Z' FROM N"));
+    // As at a start: the blocks, and the list order's index that walks them.
+    QString error;
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    ASSERT_TRUE(CreateSecondaryIndexes(*Db, error)) << error.toStdString();
+    if (Postgres()) {
+        ASSERT_TRUE(Exec(QStringLiteral("ANALYZE VL_PartInventory")));
+    }
+
+    const struct
+    {
+        const char *search;
+        const char *firstTwo; // the answer at a page of two
+    } cases[] = {
+        {"zq xj", "2:F-10|F-5995"},
+        {"XJ zq", "2:F-10|F-5995"},
+        {"bw a", "3:F-10|F-5130"},
+        {"ha f-", "6000:F-1|F-2"},
+        {"zq ny", "0:"},
+        {"xj vy", "0:"},
+        {"zq fl", "1:F-5990"},
+        {"zq zq", "4:F-10|F-3000"},
+        {"Q z", "4:F-10|F-3000"},
+        {"kx bw", "1:F-5995"},
+    };
+    QList<QPair<QString, int>> searches;
+    for (const auto &each : cases) {
+        for (const int limit : {2, 1000})
+            searches.append({QLatin1String(each.search), limit});
+    }
+    const QStringList plain = Answers(searches, false, Lots);
+    // Twice: the second time with the totals and first keys kept.
+    for (int round = 0; round < 2; ++round) {
+        const QStringList indexed = Answers(searches, true, Lots);
+        for (qsizetype i = 0; i < searches.size(); ++i) {
+            SCOPED_TRACE(searches.at(i).first.toStdString() + " limit " + std::to_string(searches.at(i).second)
+                         + " round " + std::to_string(round));
+            EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString());
+            if (searches.at(i).second == 2) {
+                EXPECT_EQ(plain.at(i).toStdString(), cases[i / 2].firstTwo);
+            }
+        }
+    }
+
+    // "kx bw": bw is rarer (3 lots to 4) and in the first and last blocks, but no match comes
+    // before kx's first lot near the end: a few rows. "bw a": a is in every lot, so bw's two
+    // blocks are counted and the first one walked (about 2,900 rows), not the 6,000 lots.
+    const struct
+    {
+        const char *search;
+        const char *piece;
+        const char *from;
+        qint64 readBelow;
+    } bounded[] = {{"kx bw", "bw", "p-15990", 300}, {"bw a", "bw", "p-10010", 4000}};
+    for (const auto &each : bounded) {
+        SCOPED_TRACE(each.search);
+        const QStringList words = QString::fromLatin1(each.search).split(QLatin1Char(' '));
+        CSearchNarrowing narrowing;
+        if (Postgres()) {
+            ASSERT_TRUE(PostgresSearchVersion(*Db, Lots.table, Lots.searchColumns, words, narrowing));
+            // The rows read by a search of its own: a write of a searched column moves the
+            // version, so neither the count nor the first keys kept above are taken.
+            ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_PartInventory SET Notes = '' WHERE InventoryID = 'F-1'")));
+            const QString figure = QStringLiteral("SELECT COALESCE(SUM(seq_tup_read + idx_tup_fetch), 0) FROM "
+                                                  "pg_stat_xact_user_tables WHERE relname = 'vl_partinventory'");
+            EXPECT_TRUE(Exec(QStringLiteral("BEGIN")));
+            const qint64 before = testsupport::QueryRows(*Db, figure).toLongLong();
+            const QString answer = Answer(Lots.table, QLatin1String(each.search), 2, Lots);
+            const qint64 after = testsupport::QueryRows(*Db, figure).toLongLong();
+            EXPECT_TRUE(Exec(QStringLiteral("COMMIT")));
+            EXPECT_LT(after - before, each.readBelow);
+            EXPECT_EQ(answer.toStdString(),
+                      Answers({{QLatin1String(each.search), 2}}, false, Lots).constFirst().toStdString());
+        } else {
+            ASSERT_TRUE(SearchIndexNarrowing(*Db, Lots.table, Lots.searchColumns, Lots.orderBy, words, narrowing));
+        }
+        EXPECT_EQ(narrowing.WalkPiece.toStdString(), each.piece);
+        EXPECT_EQ(narrowing.WalkFrom.toString().toStdString(), each.from);
+        EXPECT_EQ(narrowing.ExactCountConditions, 2);
+    }
+}
+
 // A database whose rows were there before the index: the schema build makes it, fills it
 // from them and says how many it indexed.
 TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
