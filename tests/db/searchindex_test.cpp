@@ -672,7 +672,8 @@ TEST_P(SearchIndex, PostgresRareShortLotWordWalksOnlyItsBlocks)
 // rarer piece, from the later of the two pieces' first places; answers stay the plain
 // statement's. Six thousand lots in six blocks, the short words' matches placed in the first
 // and last: both rare, one rare and one common, both common, a piece in no lot, pieces only
-// in different lots, a piece found only through the part's name, the same piece twice.
+// in different lots, a piece found only through the part's name, the same piece twice; and
+// again after writes of the lots and a part.
 TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
 {
     Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-15990', "
@@ -713,19 +714,22 @@ TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
         for (const int limit : {2, 1000})
             searches.append({QLatin1String(each.search), limit});
     }
-    const QStringList plain = Answers(searches, false, Lots);
-    // Twice: the second time with the totals and first keys kept.
-    for (int round = 0; round < 2; ++round) {
-        const QStringList indexed = Answers(searches, true, Lots);
-        for (qsizetype i = 0; i < searches.size(); ++i) {
-            SCOPED_TRACE(searches.at(i).first.toStdString() + " limit " + std::to_string(searches.at(i).second)
-                         + " round " + std::to_string(round));
-            EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString());
-            if (searches.at(i).second == 2) {
-                EXPECT_EQ(plain.at(i).toStdString(), cases[i / 2].firstTwo);
+    const auto compare = [&](bool asMade) {
+        const QStringList plain = Answers(searches, false, Lots);
+        // Twice: the second time with the totals and first keys kept.
+        for (int round = 0; round < 2; ++round) {
+            const QStringList indexed = Answers(searches, true, Lots);
+            for (qsizetype i = 0; i < searches.size(); ++i) {
+                SCOPED_TRACE(searches.at(i).first.toStdString() + " limit " + std::to_string(searches.at(i).second)
+                             + " round " + std::to_string(round));
+                EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString());
+                if (asMade && searches.at(i).second == 2) {
+                    EXPECT_EQ(plain.at(i).toStdString(), cases[i / 2].firstTwo);
+                }
             }
         }
-    }
+    };
+    compare(true);
 
     // "kx bw": bw is rarer (3 lots to 4) and in the first and last blocks, but no match comes
     // before kx's first lot near the end: a few rows. "bw a": a is in every lot, so bw's two
@@ -763,6 +767,15 @@ TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
         EXPECT_EQ(narrowing.WalkFrom.toString().toStdString(), each.from);
         EXPECT_EQ(narrowing.ExactCountConditions, 2);
     }
+
+    // Matches that move between blocks, come through a renamed part, go before a piece's First
+    // and go away.
+    for (const char *write : {"UPDATE VL_Parts SET Name = 'Flat BW Washer' WHERE PartID = 'P-15991'",
+                              "UPDATE VL_PartInventory SET Notes = 'kx bw' WHERE InventoryID = 'F-2500'",
+                              "UPDATE VL_PartInventory SET PartID = 'P-10001' WHERE InventoryID = 'F-5995'",
+                              "DELETE FROM VL_PartInventory WHERE InventoryID = 'F-10'"})
+        ASSERT_TRUE(Exec(QLatin1String(write)));
+    compare(false);
 }
 
 // A database whose rows were there before the index: the schema build makes it, fills it
