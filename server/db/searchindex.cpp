@@ -1386,11 +1386,12 @@ bool HasRelation(IDatabaseConnection &db, const QString &name, bool index)
 }
 
 // Whether a search of a table that counts its related columns' pieces names every own and
-// related column, for one or two words (lower case) of one or two characters each: then every
-// match holds each word as a piece of its folded text.
+// related column, for words (lower case, at most as many as a search takes) of one or two
+// characters each: then every match holds each word as a piece of its folded text.
 bool ShortRelatedWords(const CDatabaseSearchedTable &searched, const QStringList &columns, const QStringList &words)
 {
-    if (words.isEmpty() || words.size() > 2 || !CountsRelatedPieces(searched))
+    constexpr qsizetype MaxShortWords = 8;
+    if (words.isEmpty() || words.size() > MaxShortWords || !CountsRelatedPieces(searched))
         return false;
     QStringList named = columns;
     named.removeDuplicates();
@@ -1406,11 +1407,11 @@ bool ShortRelatedWords(const CDatabaseSearchedTable &searched, const QStringList
 
 // The count and walk of such words through the piece counts (countBinds: ExactCount's bound
 // values). One word: its count is read, and where blocksKept a walk reads only the blocks
-// that hold it, from its First. Two (blocksKept only, else they are counted over the rows):
-// the rarer piece bounds the matches. One that no row holds means none (its count, 0, is
-// read); otherwise the walk reads the rarer piece's blocks, from the greater of the two
-// pieces' First (a match's lead value is no less than either), and the matches are counted in
-// those blocks alone.
+// that hold it, from its First. More (blocksKept only, else they are counted over the rows):
+// the rarest piece bounds the matches. One that no row holds means none (its count, 0, is
+// read); otherwise the walk reads the rarest piece's blocks, from the greatest of the pieces'
+// First (a match's lead value is no less than any), and the matches are counted in those
+// blocks alone.
 void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &searched, const QStringList &words,
                          bool blocksKept, CSearchNarrowing &out, QVariantList &countBinds)
 {
@@ -1423,26 +1424,40 @@ void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &
     const QString lead = LeadTerm(searched);
     if (!blocksKept || lead.isEmpty())
         return;
-    // Compared in the database: the lead values sort as its list does.
+    QStringList distinct = words;
+    distinct.removeDuplicates();
+    const QVariantList named(distinct.cbegin(), distinct.cend());
+    const QString marks = QStringList(distinct.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    // The greatest First compared in the database: the lead values sort as its list does (a
+    // piece whose First is not known bounds nothing).
     const CDBQueryResult pieces =
-        db.Exec(QStringLiteral(
-                    "SELECT A.Rows, B.Rows, CASE WHEN A.First IS NULL THEN B.First WHEN B.First IS NULL OR A.First "
-                    ">= B.First THEN A.First ELSE B.First END FROM (SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram "
-                    "= ?), 0) AS Rows, (SELECT First FROM %1 WHERE Gram = ?) AS First) AS A, (SELECT "
-                    "COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0) AS Rows, (SELECT First FROM %1 WHERE Gram = "
-                    "?) AS First) AS B")
-                    .arg(grams),
-                {words.constFirst(), words.constFirst(), words.constLast(), words.constLast()});
-    if (!pieces.Ok || pieces.Rows.isEmpty())
+        db.Exec(QStringLiteral("SELECT Gram, Rows, (SELECT MAX(First) FROM %1 WHERE Gram IN (%2)) FROM %1 WHERE Gram "
+                               "IN (%2)")
+                    .arg(grams, marks),
+                named + named);
+    if (!pieces.Ok)
         return;
-    const QString rarer =
-        pieces.Value(0, 0).toLongLong() <= pieces.Value(0, 1).toLongLong() ? words.constFirst() : words.constLast();
-    if (words.size() == 2 && qMin(pieces.Value(0, 0).toLongLong(), pieces.Value(0, 1).toLongLong()) <= 0) {
+    QHash<QString, qint64> rows;
+    QVariant from;
+    for (int row = 0; row < pieces.Rows.size(); ++row) {
+        rows.insert(pieces.Value(row, 0).toString(), pieces.Value(row, 1).toLongLong());
+        from = pieces.Value(row, 2);
+    }
+    // The first of the fewest rows, a piece no row holds counting none.
+    QString rarer;
+    qint64 fewest = 0;
+    for (const QString &piece : std::as_const(distinct)) {
+        const qint64 count = rows.value(piece, 0);
+        if (rarer.isEmpty() || count < fewest) {
+            rarer = piece;
+            fewest = count;
+        }
+    }
+    if (words.size() > 1 && fewest <= 0) {
         out.ExactCount = pieceCount;
         countBinds = {rarer};
         return;
     }
-    const QVariant from = pieces.Value(0, 2);
     if (from.isNull())
         return;
     out.WalkLead = lead;

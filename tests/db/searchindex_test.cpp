@@ -708,6 +708,11 @@ TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
         {"zq zq", "4:F-10|F-3000"},
         {"Q z", "4:F-10|F-3000"},
         {"kx bw", "1:F-5995"},
+        // Three: the rarest bounds them all.
+        {"zq xj bw", "2:F-10|F-5995"},
+        {"kx bw zq", "1:F-5995"},
+        {"zq xj ny", "0:"},
+        {"a ha f- q", "4:F-10|F-3000"},
     };
     QList<QPair<QString, int>> searches;
     for (const auto &each : cases) {
@@ -740,7 +745,9 @@ TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
         const char *piece;
         const char *from;
         qint64 readBelow;
-    } bounded[] = {{"kx bw", "bw", "p-15990", 300}, {"bw a", "bw", "p-10010", 4000}};
+    } bounded[] = {{"kx bw", "bw", "p-15990", 300},
+                   {"bw a", "bw", "p-10010", 4000},
+                   {"kx bw zq", "bw", "p-15990", 300}};
     for (const auto &each : bounded) {
         SCOPED_TRACE(each.search);
         const QStringList words = QString::fromLatin1(each.search).split(QLatin1Char(' '));
