@@ -2,7 +2,9 @@
 // parts with categories, manufacturers, suppliers, supplier lines and a few lots each, and
 // products with variants, lots and their history, stock levels and the parts they are made of,
 // a machine's schedule and two jobs of planned assemblies, written directly through SQL from a
-// fixed seed in one transaction, so every run measures the same rows.
+// fixed seed in one transaction, so every run measures the same rows. The search indexes are
+// dropped before the rows and made from them after, as the first start after an upgrade makes
+// them: the same tables in the end, without their triggers' work for every row.
 //
 //   bench_seed FILE [--parts N] [--seed S] [--plain-search]
 //   bench_seed DATABASE --driver postgres --host H --port P --user U [...]
@@ -126,16 +128,7 @@ bool seedRows(QSqlDatabase &db, int partCount, quint32 seed)
     }
     int lotNumber = 0;
     int lineNumber = 0;
-    // PostgreSQL keeps the parts' piece counts in rows that every insert updates; in one
-    // transaction their old versions pile up and each update walks them all (the seed of
-    // 100,000 parts took over half an hour). Committed every 200 parts, they are
-    // cleared away as it goes.
-    const bool postgres = db.driverName() == QLatin1String("QPSQL");
     for (int i = 1; i <= partCount; ++i) {
-        if (postgres && i % 200 == 0 && (!db.commit() || !db.transaction())) {
-            std::fprintf(stderr, "bench_seed: %s\n", qPrintable(db.lastError().text()));
-            return false;
-        }
         const QString partId = number("P-%06d", i);
         const QString noun = QLatin1String(random.pick(kNouns));
         const QString adjective = QLatin1String(random.pick(kAdjectives));
@@ -509,7 +502,8 @@ int main(int argc, char *argv[])
     QString error;
     {
         auto connection = CreateDatabaseConnection(settings);
-        if (!connection->Open(error) || !PrepareDatabaseSchema(*connection, error)) {
+        if (!connection->Open(error) || !PrepareDatabaseSchema(*connection, error)
+            || !DropSearchIndexes(*connection, error)) {
             std::fprintf(stderr, "bench_seed: %s\n", qPrintable(error));
             return 1;
         }
@@ -528,11 +522,6 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench_seed: %s\n", qPrintable(db.lastError().text()));
             return 1;
         }
-        // The search index's triggers fold with the server's own function.
-        if (sqlite && !AddSqliteCaseFold(db, error)) {
-            std::fprintf(stderr, "bench_seed: %s\n", qPrintable(error));
-            return 1;
-        }
         Random products(parser.value(seedOption).toUInt() + 1);
         Random structure(parser.value(seedOption).toUInt() + 2);
         const int partCount = parser.value(partsOption).toInt();
@@ -543,11 +532,13 @@ int main(int argc, char *argv[])
     }
     QSqlDatabase::removeDatabase(QStringLiteral("seed"));
 
-    // Indexes after the rows: one sort each instead of an update per row.
+    // Indexes after the rows: one sort each instead of an update per row; the search indexes
+    // in one pass over the rows each.
     auto connection = CreateDatabaseConnection(settings);
     BackupSettings noBackups;
     noBackups.periodHours = 0;
     if (!connection->Open(error) || !CreateSecondaryIndexes(*connection, error)
+        || !BuildSearchIndexes(*connection, error, nullptr)
         || (parser.isSet(plainOption) && !dropPartsSearchIndex(*connection, error))
         || !WriteBackupSettings(*connection, noBackups, QStringLiteral("2023-01-01T00:00:00Z"), error)) {
         std::fprintf(stderr, "bench_seed: %s\n", qPrintable(error));

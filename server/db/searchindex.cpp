@@ -1355,6 +1355,69 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
     return true;
 }
 
+bool DropSearchIndexes(IDatabaseConnection &connection, QString &error)
+{
+    const bool postgres = IsPostgres(connection);
+    CDBTransaction transaction(connection);
+    if (!transaction.Ok()) {
+        error = QStringLiteral("dropping the search indexes: %1").arg(transaction.Error());
+        return false;
+    }
+    QStringList statements;
+    // As in the build: the "does not exist, skipping" notices end with the transaction.
+    if (postgres)
+        statements.append(QStringLiteral("SET LOCAL client_min_messages = warning"));
+    for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        if (!postgres) {
+            statements += SqliteDropStatements(searched);
+            continue;
+        }
+        const QString &table = searched.Table;
+        const QString grams = GramsTableName(table);
+        for (const QString &column : searched.Columns)
+            statements.append(QStringLiteral("DROP INDEX IF EXISTS %1_%2").arg(IndexName(table), column));
+        for (const char *event : {"Insert", "Update", "Delete"}) {
+            const QString name = QLatin1String(event);
+            // Each trigger with the table it is on (empty: the searched table's own, whose
+            // function has a name of its own); the piece counts' functions are named as theirs.
+            QList<QPair<QString, QString>> triggers = {
+                {IndexName(table) + QLatin1Char('_') + name, QString()},
+                {grams + QStringLiteral("_Row") + name, table},
+            };
+            for (qsizetype i = 0; i < searched.Related.size(); ++i)
+                triggers.append({grams + QStringLiteral("_Related%1").arg(i + 1) + name, searched.Related.at(i).Table});
+            for (const auto &[trigger, on] : std::as_const(triggers)) {
+                const QString function = on.isEmpty() ? KeepFunctionName(searched, name) : trigger;
+                statements += {
+                    QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(trigger, on.isEmpty() ? table : on),
+                    QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
+                };
+            }
+        }
+        for (const QString &dropped :
+             {TextTableName(table), OrderTableName(table), grams, BlocksTableName(table), BlockGramsTableName(table)})
+            statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(dropped));
+    }
+    for (const QString &statement : std::as_const(statements)) {
+        const CDBQueryResult result = connection.Exec(statement);
+        if (!result.Ok) {
+            error = QStringLiteral("dropping the search indexes: %1").arg(result.Error);
+            return false;
+        }
+    }
+    if (postgres) {
+        const QMutexLocker locker(&TrigramIndexesLock);
+        TrigramIndexesKnown.removeIf([&](const QHash<QString, bool>::iterator it) {
+            return it.key().startsWith(connection.Description() + QLatin1Char('\n'));
+        });
+    }
+    if (!transaction.Commit()) {
+        error = QStringLiteral("dropping the search indexes: %1").arg(transaction.Error());
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // PostgreSQL: whether the database has the relation of that name (lower case), looked up once

@@ -40,6 +40,12 @@ const CDatabaseSearchedTable *FindSearchedTable(const QString &table);
 // made, notes says so once, and the searches read the tables.
 bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QStringList *notes);
 
+// Takes away every searched table's index, text, order, piece counts and blocks with the
+// triggers that keep them, in one transaction, so that rows written next pass no search
+// trigger and BuildSearchIndexes then makes it all from them, in one pass per table (a bulk
+// load: the triggers' work per row costs many times that).
+bool DropSearchIndexes(IDatabaseConnection &connection, QString &error);
+
 // The FTS5 query that finds the rows holding every word of at least three characters, each
 // as it is; empty when no word is that long (a shorter word has no trigram to look up).
 QString TrigramQuery(const QStringList &words);

@@ -853,6 +853,62 @@ TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)
     EXPECT_EQ(Answers({{QStringLiteral("WASHER"), 10}}, true).join(QString()).toStdString(), "1:W-1");
 }
 
+// A bulk load drops the indexes, writes its rows past no trigger and builds them from the rows
+// after: the piece counts (with the lots' first lead values) and the text tables come out as
+// the triggers kept them row by row, lots written before their parts included.
+TEST_P(SearchIndex, DroppedAndBuiltAgainTheIndexesHoldWhatTheTriggersKept)
+{
+    Generator random(11);
+    Begin();
+    for (int i = 0; i < 30; ++i)
+        InsertPart(random, i);
+    const QStringList partIds =
+        testsupport::QueryRows(*Db, QStringLiteral("SELECT PartID FROM VL_Parts")).split(QLatin1Char(';'));
+    const QStringList late = {QStringLiteral("late-1"), QStringLiteral("late-2")};
+    for (int i = 0; i < 120; ++i)
+        InsertLot(random, i, partIds + late);
+    for (const QString &id : late)
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                            "VALUES (?, ?, ?, '', '2024-01-01T00:00:00Z')"),
+             {id, BindText(random.Text(8)), BindText(random.Text(8))});
+    Commit();
+
+    const QString texts = Postgres() ? QStringLiteral("SELECT RowKey, SearchText FROM VL_Parts_SearchText ORDER BY "
+                                                      "Sort1, Sort2, Sort3, RowKey")
+                                     : QStringLiteral("SELECT RowKey, Name, Description, PartNumber FROM "
+                                                      "VL_Parts_SearchText ORDER BY RowID");
+    const QStringList kept = {
+        QStringLiteral("SELECT Gram, Rows FROM VL_Parts_SearchGrams WHERE Rows > 0 ORDER BY Gram"),
+        QStringLiteral("SELECT Gram, Rows, First FROM VL_PartInventory_SearchGrams WHERE Rows > 0 ORDER BY Gram"),
+        texts,
+    };
+    QStringList before;
+    for (const QString &sql : kept)
+        before.append(testsupport::QueryRows(*Db, sql));
+    ASSERT_GT(before.at(1).count(QLatin1Char(';')), 100) << before.at(1).toStdString();
+
+    QString error;
+    ASSERT_TRUE(DropSearchIndexes(*Db, error)) << error.toStdString();
+    // Nothing of an index is left for a row's write to keep, nor for the build to take as made.
+    const QString left =
+        Postgres() ? QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM pg_class WHERE relname LIKE 'vl!_%!_search%' ESCAPE "
+            "'!') + (SELECT COUNT(*) FROM pg_trigger WHERE tgname LIKE 'vl!_%!_search%' ESCAPE '!') + (SELECT "
+            "COUNT(*) FROM pg_proc WHERE proname LIKE 'vl!_%!_search%' ESCAPE '!')")
+                   : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'VL!_%!_Search%' ESCAPE '!'");
+    EXPECT_EQ(testsupport::QueryRows(*Db, left).toStdString(), "0");
+
+    QStringList notes;
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, &notes)) << error.toStdString();
+    EXPECT_TRUE(notes.contains(QStringLiteral("search index of VL_PartInventory made, 120 rows indexed")))
+        << notes.join(QLatin1Char('\n')).toStdString();
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(testsupport::QueryRows(*Db, kept.at(i)).toStdString(), before.at(i).toStdString())
+            << kept.at(i).toStdString();
+    EXPECT_GT(CompareSearches(random, 20), 5);
+    EXPECT_GT(CompareSearches(random, 20, Lots), 5);
+}
+
 // A page is chosen from the first candidates of the index in list order, and only the words'
 // conditions decide: where the first candidates fail a word the index cannot look up (one or
 // two characters), the page takes later ones until it is full or the matches run out.
