@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -89,7 +90,52 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
+// SearchMaskFunction.
+void SearchMaskSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
+    qint64 mask = 0;
+    for (const char *at = text; at && *at; ++at) {
+        if (const char *found = std::strchr(SearchMaskAlphabet, *at))
+            mask |= qint64(1) << (found - SearchMaskAlphabet);
+    }
+    sqlite3_result_int64(context, mask);
+}
+
+// SqliteSearchTextFunction.
+void SearchTextSqlite(sqlite3_context *context, int count, sqlite3_value **arguments)
+{
+    QByteArray joined;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            joined.append(' ');
+        if (const char *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[i])))
+            joined.append(text);
+    }
+    sqlite3_result_text(context, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
+
+const char SearchMaskAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789-./_#,+:()*&'\"=%@![];<>?$~^";
+static_assert(sizeof(SearchMaskAlphabet) == 64, "63 characters: a mask stays a positive 64-bit number");
+
+const QString SearchMaskFunction = QStringLiteral("VL_SearchMask");
+const QString SqliteSearchTextFunction = QStringLiteral("VL_SearchText");
+
+qint64 SearchMask(QStringView text)
+{
+    qint64 mask = 0;
+    for (const QChar c : text) {
+        if (c.unicode() == 0)
+            break;
+        if (c.unicode() >= 0x80)
+            continue;
+        if (const char *found = std::strchr(SearchMaskAlphabet, char(c.unicode())))
+            mask |= qint64(1) << (found - SearchMaskAlphabet);
+    }
+    return mask;
+}
 
 bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
 {
@@ -101,14 +147,25 @@ bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
         error = QStringLiteral("the SQLite driver gives no connection handle");
         return false;
     }
-    const QByteArray name = SqliteCaseFoldFunction.toUtf8();
-    const int made = sqlite3_create_function_v2(connection, name.constData(), 1,
-                                                SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                                &CaseFoldSqlite, nullptr, nullptr, nullptr);
-    if (made != SQLITE_OK) {
-        error = QStringLiteral("cannot add the function %1: %2")
-                    .arg(SqliteCaseFoldFunction, QString::fromUtf8(sqlite3_errstr(made)));
-        return false;
+    using Function = void (*)(sqlite3_context *, int, sqlite3_value **);
+    const struct
+    {
+        const QString &name;
+        int arguments; // -1: any number
+        Function function;
+    } functions[] = {{SqliteCaseFoldFunction, 1, &CaseFoldSqlite},
+                     {SearchMaskFunction, 1, &SearchMaskSqlite},
+                     {SqliteSearchTextFunction, -1, &SearchTextSqlite}};
+    for (const auto &each : functions) {
+        const QByteArray name = each.name.toUtf8();
+        const int made = sqlite3_create_function_v2(connection, name.constData(), each.arguments,
+                                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                                    each.function, nullptr, nullptr, nullptr);
+        if (made != SQLITE_OK) {
+            error =
+                QStringLiteral("cannot add the function %1: %2").arg(each.name, QString::fromUtf8(sqlite3_errstr(made)));
+            return false;
+        }
     }
     return true;
 }

@@ -79,10 +79,26 @@ std::unique_ptr<IDatabaseConnection> CreateDatabaseConnection(const CDatabaseSet
 // ASCII letters only). Case-blind searches fold with it; indexes and list orders keep LOWER(),
 // so a file stays readable and checkable by SQLite's own tool.
 extern const QString SqliteCaseFoldFunction;
-// Gives an open SQLite connection of Qt's driver that function, for a program that writes the
-// server's file through a connection of its own (the search index's triggers call it); false
-// with the reason.
+// Gives an open SQLite connection of Qt's driver that function and the two below, for a
+// program that writes the server's file through a connection of its own (the search
+// index's triggers call them); false with the reason.
 bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error);
+
+// The characters a search mask has a bit for, bit 0 first: the ASCII letters in lower case, the
+// digits and the common signs (63 in all, so a mask is a positive 64-bit number).
+extern const char SearchMaskAlphabet[];
+// The search mask of a text (already folded): the bits of the alphabet's characters it holds,
+// up to its first NUL (where SQLite's LIKE stops reading). A text that holds a word holds every
+// one of the word's characters, so its mask has all of the word's bits.
+qint64 SearchMask(QStringView text);
+// The same as an SQL function of every SQLite connection of CreateDatabaseConnection (added
+// with the case fold; NULL gives 0), and of a PostgreSQL database whose search index keeps
+// masks, under the same name.
+extern const QString SearchMaskFunction;
+// And the function that joins texts into one for a search of them all: each up to its first
+// NUL (where LIKE stops reading it), a NULL as an empty text, joined by blanks (a search word
+// holds none, so it is found in the joined text exactly where it is found in one of them).
+extern const QString SqliteSearchTextFunction;
 // The expression that folds expression for a case-blind search on this connection's database.
 QString CaseFoldSql(const IDatabaseConnection &connection, const QString &expression);
 

@@ -21,18 +21,6 @@ QString LikeCondition(const IDatabaseConnection &db)
     return CaseFoldSql(db, QStringLiteral("%1")) + QStringLiteral(" LIKE ? ESCAPE '!'");
 }
 
-QString LikePattern(const QString &word)
-{
-    QString escaped;
-    escaped.reserve(word.size() + 4);
-    for (const QChar c : word) {
-        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped.append(QLatin1Char('!'));
-        escaped.append(c);
-    }
-    return QLatin1Char('%') + escaped.toLower() + QLatin1Char('%');
-}
-
 // The terms of an ORDER BY list, each an expression sorted ascending; false when one is not
 // (a direction or NULLS clause, a quote, unbalanced brackets), so the caller sorts by the list
 // as it is.
@@ -83,17 +71,28 @@ void TakeTotalColumn(CDBQueryResult &result, int &total)
         result.Columns.removeLast();
 }
 
-// The count of a search through the index's ExactCount (its own bound values: countBinds),
-// with the words' conditions (filter, bound: binds) where it takes them.
-CDBQueryResult IndexCount(IDatabaseConnection &db, const CSearchNarrowing &narrowing, const QVariantList &countBinds,
-                          const QString &filter, const QVariantList &binds)
+// The values of a JSON array of texts (bound as one text), as a subquery's rows.
+QString KeyListSql(const IDatabaseConnection &db)
 {
-    if (narrowing.ExactCountConditions == 0)
-        return db.Exec(narrowing.ExactCount, countBinds);
-    QVariantList all = countBinds;
-    for (int i = 0; i < narrowing.ExactCountConditions; ++i)
-        all += binds;
-    return db.Exec(narrowing.ExactCount.arg(filter.mid(7)), all);
+    return db.DriverName() == QLatin1String("QPSQL")
+               ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
+               : QStringLiteral("SELECT value FROM json_each(?)");
+}
+
+// The rows of keys (each key the first value of its row) that the words' conditions (filter,
+// bound: binds) keep, in orderBy, at most limit of them, with the key as their last column.
+CDBQueryResult ReadByKeys(IDatabaseConnection &db, const QString &columns, const CDatabaseSearchedTable &searched,
+                          const QList<QVariantList> &keys, const QString &filter, const QVariantList &binds,
+                          const QString &orderBy, int limit)
+{
+    QJsonArray listed;
+    for (const QVariantList &key : keys)
+        listed.append(key.value(0).toString());
+    const QString statement =
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IN (%4) AND %5 ORDER BY %6")
+            .arg(columns, searched.KeyColumn, searched.Table, KeyListSql(db), filter.mid(7), orderBy);
+    return db.Exec(db.LimitQuery(statement, limit),
+                   QVariantList{QString::fromUtf8(QJsonDocument(listed).toJson(QJsonDocument::Compact))} + binds);
 }
 
 // A page read by walking the list order (the table's index of it) until it has its rows, which
@@ -117,11 +116,8 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
     }
     QStringList keys;
     if (KeptSearchKeys(narrowing, orderBy, pageSize, keys)) {
-        const QString listed = db.DriverName() == QLatin1String("QPSQL")
-                                   ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
-                                   : QStringLiteral("SELECT value FROM json_each(?)");
         const QString byKeys = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4) AND %5 ORDER BY %6")
-                                   .arg(columns, table, searched.KeyColumn, listed, filter.mid(7), orderBy);
+                                   .arg(columns, table, searched.KeyColumn, KeyListSql(db), filter.mid(7), orderBy);
         const QString keyList =
             QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
         result = db.Exec(byKeys, QVariantList{keyList} + binds);
@@ -147,17 +143,40 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
             more = blocks.Rows.size() == chunk;
             for (const QVariantList &each : blocks.Rows) {
                 const QVariant to = each.value(1);
-                const QString inBlock =
-                    QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 >= ? AND %4 >= ?%5 AND (%6) ORDER BY %7")
-                        .arg(columns, searched.KeyColumn, table, narrowing.WalkLead,
-                             to.isNull() ? QString() : QStringLiteral(" AND %1 < ?").arg(narrowing.WalkLead),
-                             wordsFilter.mid(7), orderBy);
                 // No match before WalkFrom either (a block made before the rows grew is wide).
                 QVariantList blockBinds = {each.value(0), narrowing.WalkFrom};
                 if (!to.isNull())
                     blockBinds.append(to);
-                const CDBQueryResult block =
-                    db.Exec(db.LimitQuery(inBlock, pageSize - int(result.Rows.size())), blockBinds + wordsBinds);
+                const auto range = [&](const QString &lead) {
+                    return QStringLiteral("%1 >= ? AND %1 >= ?%2")
+                        .arg(lead, to.isNull() ? QString() : QStringLiteral(" AND %1 < ?").arg(lead));
+                };
+                const int wanted = pageSize - int(result.Rows.size());
+                CDBQueryResult block;
+                if (narrowing.WalkMatchesTable.isEmpty()) {
+                    const QString inBlock = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 AND (%5) ORDER BY %6")
+                                                .arg(columns, searched.KeyColumn, table, range(narrowing.WalkLead),
+                                                     wordsFilter.mid(7), orderBy);
+                    block = db.Exec(db.LimitQuery(inBlock, wanted), blockBinds + wordsBinds);
+                } else {
+                    // The block's matches among the search rows, by lead value, up to the one the
+                    // page can end with and those of the same lead value (the list sorts them by
+                    // its later terms); then those rows, by key.
+                    const QString matched =
+                        range(QStringLiteral("Lead")) + QStringLiteral(" AND ") + narrowing.WalkMatchesCondition;
+                    const QVariantList matchedBinds = blockBinds + narrowing.WalkMatchesBinds;
+                    const CDBQueryResult found =
+                        db.Exec(QStringLiteral(
+                                    "SELECT RowKey FROM %1 WHERE %2 AND Lead <= COALESCE((SELECT Lead FROM %1 "
+                                    "WHERE %2 ORDER BY Lead LIMIT 1 OFFSET ?), Lead)")
+                                    .arg(narrowing.WalkMatchesTable, matched),
+                                matchedBinds + matchedBinds + QVariantList{wanted - 1});
+                    block = found;
+                    if (found.Ok && !found.Rows.isEmpty())
+                        block = ReadByKeys(db, columns, searched, found.Rows, wordsFilter, wordsBinds, orderBy, wanted);
+                    else if (found.Ok)
+                        continue;
+                }
                 if (!block.Ok) {
                     result = block;
                     more = false;
@@ -218,7 +237,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (!searchColumns.isEmpty() && !words.isEmpty()) {
         QStringList groups;
         for (const QString &word : words) {
-            const QString pattern = LikePattern(word);
+            const QString pattern = SearchLikePattern(word);
             QStringList conditions;
             for (const QString &column : searchColumns) {
                 conditions.append(LikeCondition(db).arg(column));
@@ -311,7 +330,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         // Short words whose count the piece counts hold: read, or counted only in the blocks
         // that hold the rarer one.
         if (versionKnown && !versioned.ExactCount.isEmpty() && !KeptSearchCount(versioned, total)) {
-            const CDBQueryResult count = IndexCount(db, versioned, versioned.ExactCountBinds, filter, binds);
+            const CDBQueryResult count = db.Exec(versioned.ExactCount, versioned.ExactCountBinds);
             if (!count.Ok) {
                 error = count.Error;
                 return false;
@@ -387,7 +406,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     } else {
         const CDBQueryResult count =
             indexed && !narrowing.ExactCount.isEmpty()
-                ? IndexCount(db, narrowing, narrowing.Binds, filter, binds)
+                ? db.Exec(narrowing.ExactCount, narrowing.Binds)
                 : db.Exec(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, narrowedFilter), narrowedBinds);
         if (!count.Ok) {
             error = count.Error;

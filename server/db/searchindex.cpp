@@ -82,6 +82,18 @@ QString BlockGramsTableName(const QString &table)
 
 constexpr int BlockRows = 1024;
 
+// Such a table also keeps, in "<table>_SearchRows", each row that has a lead value: its key
+// (RowKey), lead value (Lead), its own and related columns folded into one text (Text, joined by
+// blanks: a word holds none, so it is found there exactly where it is found in one of them)
+// and that text's search mask (Mask, made by the database's function), indexed by lead value and
+// mask. A search of several short words counts and walks its matches there, by the mask first,
+// without reading the rows or looking up their related rows. Kept by the same triggers as the
+// piece counts.
+QString RowsTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchRows");
+}
+
 // The positions 0 to 65535; two of them make every position of a text SQLite can hold.
 const QString SearchPositionsTable = QStringLiteral("VL_SearchPositions");
 
@@ -249,10 +261,28 @@ QString RemovePiecesSql(const QString &grams, const QString &rows)
         .arg(grams, rows);
 }
 
+// SQLite: the statement that writes the search rows of the rows named row (with source, a FROM
+// list, and its condition where; else one row of a trigger) as they are now, in place of the
+// ones kept: key, lead value (an expression) and folded text. A row without a lead value has none.
+QString SqliteKeepRowsSql(const CDatabaseSearchedTable &searched, const QString &row, const QString &lead,
+                          const QString &source = QString(), const QString &where = QString())
+{
+    // The text is made twice, for itself and for its mask: a subquery in FROM that made it once
+    // would be flattened into the same.
+    const QString text = QStringLiteral("%1(%2)").arg(SqliteSearchTextFunction,
+                                                      RelatedRowTexts(searched, row).join(QStringLiteral(", ")));
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (RowKey, Lead, Text, Mask) SELECT %2.%3, %4, %5, %6(%5)%7 WHERE "
+                          "%8%4 IS NOT NULL")
+        .arg(RowsTableName(searched.Table), row, searched.KeyColumn, lead, text, SearchMaskFunction,
+             source.isEmpty() ? QString() : QStringLiteral(" FROM ") + source,
+             where.isEmpty() ? QString() : where + QStringLiteral(" AND "));
+}
+
 // SQLite, a table that counts its related columns' pieces: the counts, kept by triggers on the
 // table (a row's pieces with its related row's as that is now) and on each related table: a
 // related row added, changed or removed moves the counts of the rows that name it from the
-// pieces they had to the ones they have now. Filled by FillRelatedGrams.
+// pieces they had to the ones they have now. Filled by FillRelatedGrams. Where its list has a
+// lead term, the same triggers keep its search rows, filled here.
 QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
 {
     const QString &table = searched.Table;
@@ -270,6 +300,15 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
     for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
         updated.append(relation.KeyColumn);
     updated.removeDuplicates();
+    const QString rows = RowsTableName(table);
+    QString keepNew;
+    QString dropOld;
+    if (!lead.isEmpty()) {
+        keepNew = SqliteKeepRowsSql(searched, QStringLiteral("new"),
+                                    QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = new.%3)").arg(lead, table, key))
+                  + QStringLiteral("; ");
+        dropOld = QStringLiteral("DELETE FROM %1 WHERE RowKey = old.%2; ").arg(rows, key);
+    }
     QStringList statements = {
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (N INTEGER PRIMARY KEY)").arg(SearchPositionsTable),
         QStringLiteral("INSERT OR IGNORE INTO %1 (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P "
@@ -282,15 +321,30 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Gram TEXT NOT NULL, Block NOT NULL, PRIMARY KEY (Gram, Block)) "
                        "WITHOUT ROWID")
             .arg(BlockGramsTableName(table)),
-        QStringLiteral("CREATE TRIGGER %1_RowInsert AFTER INSERT ON %2 BEGIN %3END")
+        QStringLiteral("CREATE TRIGGER %1_RowInsert AFTER INSERT ON %2 BEGIN %3%4END")
             .arg(grams, table,
-                 AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table)),
-        QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
+                 AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table), keepNew),
+        QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 BEGIN %4%5%6%7END")
             .arg(grams, updated.join(QStringLiteral(", ")), table, RemovePiecesSql(grams, row(QStringLiteral("old"))),
-                 AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table)),
-        QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 BEGIN %3END")
-            .arg(grams, table, RemovePiecesSql(grams, row(QStringLiteral("old")))),
+                 AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table), dropOld,
+                 keepNew),
+        QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 BEGIN %3%4END")
+            .arg(grams, table, RemovePiecesSql(grams, row(QStringLiteral("old"))), dropOld),
     };
+    if (!lead.isEmpty())
+        statements += {
+            // Lead has no type, as First: it keeps the lead values as they are, so they compare as
+            // the list sorts.
+            // Kept in lead order, so that a range of it is read in one pass, texts and all; a
+            // count by the masks alone reads the narrower index of lead value and mask (unique
+            // with the key). The mask is a column of its own, not one generated from the text,
+            // which SQLite's planner would not take from the index.
+            QStringLiteral("CREATE TABLE %1 (Lead NOT NULL, RowKey NOT NULL, Mask INTEGER NOT NULL, Text TEXT NOT "
+                           "NULL, PRIMARY KEY (Lead, RowKey), UNIQUE (RowKey), UNIQUE (Lead, Mask, RowKey)) WITHOUT "
+                           "ROWID")
+                .arg(rows),
+            SqliteKeepRowsSql(searched, QStringLiteral("L"), lead, table + QStringLiteral(" L")),
+        };
     for (qsizetype i = 0; i < searched.Related.size(); ++i) {
         const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
         const QString relatedKey = FindSearchedTable(relation.Table)->KeyColumn;
@@ -307,7 +361,10 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
             // The lead term names the row's own columns, which only L has here.
             const QString after =
                 PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L")), rowKey, source, where, lead);
-            return RemovePiecesSql(grams, before) + AddPiecesSql(grams, after, lead.isEmpty() ? QString() : table);
+            return RemovePiecesSql(grams, before) + AddPiecesSql(grams, after, lead.isEmpty() ? QString() : table)
+                   + (lead.isEmpty() ? QString()
+                                     : SqliteKeepRowsSql(searched, QStringLiteral("L"), lead, source, where)
+                                           + QStringLiteral("; "));
         };
         // Most related rows are named by none (a new part has no lots yet): then nothing moves.
         const auto named = [&](const QString &relatedRow) {
@@ -740,6 +797,7 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(GramsTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlocksTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlockGramsTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(RowsTableName(searched.Table)),
     };
     for (const QString &trigger : RelatedGramTriggers(searched))
         statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
@@ -931,6 +989,20 @@ QString PostgresLeadPieces(const CDatabaseSearchedTable &searched, const QString
         .arg(BlocksTableName(searched.Table), rows);
 }
 
+// PostgreSQL: the search mask of a text as a function of the database, named as SQLite's: the bit
+// of each of the alphabet's characters it holds. The alphabet is written in hexadecimal, so the
+// statement holds no quote or placeholder character of its own.
+QString PostgresSearchMaskFunction()
+{
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+                          "AS $$SELECT COALESCE(bit_or(CAST(1 AS bigint) << (P.I - 1)), 0) FROM generate_series(1, "
+                          "%2) AS P(I) WHERE strpos($1, substr(convert_from(decode('%3', 'hex'), 'UTF8'), P.I, 1)) > "
+                          "0$$")
+        .arg(SearchMaskFunction)
+        .arg(qstrlen(SearchMaskAlphabet))
+        .arg(QString::fromLatin1(QByteArray(SearchMaskAlphabet).toHex()));
+}
+
 // PostgreSQL: the blocks of a table's list made from its rows, every BlockRows-th lead value in
 // list order, each once.
 QString PostgresFillBlocks(const CDatabaseSearchedTable &searched)
@@ -962,15 +1034,19 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
                                   "Rows = %1.Rows + EXCLUDED.Rows")
                 .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
         // A piece's First goes down to the least of the rows' lead values, and a row without
-        // one leaves it not known (NULL).
-        return QStringLiteral("WITH Pieces AS MATERIALIZED (%1), Counted AS (INSERT INTO %2 (Gram, Rows, First) "
-                              "SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM Pieces "
-                              "GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = %2.Rows + "
-                              "EXCLUDED.Rows, First = CASE WHEN %2.First IS NULL OR EXCLUDED.First IS NULL THEN NULL "
-                              "WHEN EXCLUDED.First < %2.First THEN EXCLUDED.First ELSE %2.First END) INSERT INTO %3 "
-                              "(Gram, Block) SELECT DISTINCT Gram, Block FROM Pieces WHERE Lead IS NOT NULL ORDER BY "
-                              "Gram, Block ON CONFLICT DO NOTHING")
-            .arg(PostgresLeadPieces(searched, rows), grams, BlockGramsTableName(table));
+        // one leaves it not known (NULL). The rows' search rows are written as they are now.
+        return QStringLiteral("WITH SearchRowsNow AS MATERIALIZED (%1), Pieces AS MATERIALIZED (%2), Counted AS "
+                              "(INSERT INTO %3 (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = "
+                              "COUNT(*) THEN MIN(Lead) END FROM Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) "
+                              "DO UPDATE SET Rows = %3.Rows + EXCLUDED.Rows, First = CASE WHEN %3.First IS NULL OR "
+                              "EXCLUDED.First IS NULL THEN NULL WHEN EXCLUDED.First < %3.First THEN EXCLUDED.First "
+                              "ELSE %3.First END), Kept AS (INSERT INTO %5 (RowKey, Lead, Text, Mask) SELECT RowKey, "
+                              "Lead, SearchText, %6(SearchText) FROM SearchRowsNow WHERE Lead IS NOT NULL ORDER BY "
+                              "RowKey ON CONFLICT (RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = EXCLUDED.Text, "
+                              "Mask = EXCLUDED.Mask) INSERT INTO %4 (Gram, Block) SELECT DISTINCT Gram, Block FROM "
+                              "Pieces WHERE Lead IS NOT NULL ORDER BY Gram, Block ON CONFLICT DO NOTHING")
+            .arg(rows, PostgresLeadPieces(searched, QStringLiteral("SELECT * FROM SearchRowsNow")), grams,
+                 BlockGramsTableName(table), RowsTableName(table), SearchMaskFunction);
     };
     const auto remove = [&](const QString &rows) {
         return QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (%2) AS C WHERE %1.Gram = C.Gram")
@@ -986,6 +1062,14 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
         return QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM %1 AS X WHERE (%2) IS NOT DISTINCT FROM (%3))")
             .arg(other, Joined(indexed, QStringLiteral("X.%1")), Joined(indexed, QStringLiteral("L.%1")));
     };
+    // The search rows of the rows of source that where keeps go (written again by add where
+    // they are still there).
+    const auto dropRows = [&](const QString &source, const QString &where) {
+        if (!leads)
+            return QString();
+        return QStringLiteral("; DELETE FROM %1 WHERE RowKey IN (SELECT L.%2 FROM %3 AS L%4)")
+            .arg(RowsTableName(table), key, source, where);
+    };
     struct Trigger
     {
         QString name, on, event, transition, body;
@@ -997,10 +1081,10 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
          add(PostgresRelatedRows(searched, newRows, QString(), true))},
         {QStringLiteral("RowUpdate"), table, QStringLiteral("UPDATE"),
          QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
-         remove(PostgresRelatedRows(searched, oldRows, changed(newRows))) + QStringLiteral("; ")
-             + add(PostgresRelatedRows(searched, newRows, changed(oldRows), true))},
+         remove(PostgresRelatedRows(searched, oldRows, changed(newRows))) + dropRows(oldRows, changed(newRows))
+             + QStringLiteral("; ") + add(PostgresRelatedRows(searched, newRows, changed(oldRows), true))},
         {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
-         remove(PostgresRelatedRows(searched, oldRows, QString()))},
+         remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString())},
     };
     for (qsizetype i = 0; i < searched.Related.size(); ++i) {
         const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
@@ -1068,6 +1152,12 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
             QStringLiteral("CREATE TABLE %1 (Gram TEXT NOT NULL, Block TEXT NOT NULL, PRIMARY KEY (Gram, Block))")
                 .arg(BlockGramsTableName(table)),
             PostgresFillBlocks(searched),
+            PostgresSearchMaskFunction(),
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(RowsTableName(table)),
+            QStringLiteral("CREATE TABLE %1 (RowKey TEXT PRIMARY KEY, Lead TEXT NOT NULL, Text TEXT NOT NULL, Mask "
+                           "BIGINT NOT NULL)")
+                .arg(RowsTableName(table)),
+            QStringLiteral("CREATE INDEX %1_Lead ON %1 (Lead, Mask)").arg(RowsTableName(table)),
         };
     for (const Trigger &trigger : std::as_const(triggers)) {
         const QString function = grams + QLatin1Char('_') + trigger.name;
@@ -1267,15 +1357,17 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
         // order kept a version, had none), and the piece counts and blocks where it keeps them
         // (one made before it kept blocks had none).
         CDBQueryResult present =
-            postgres ? connection.Exec(QStringLiteral("SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE "
-                                                      "indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR "
-                                                      "to_regclass(?) IS NOT NULL) AND (? = 1 OR to_regclass(?) IS NOT "
-                                                      "NULL) THEN 1 ELSE 0 END"),
-                                       {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower(),
-                                        order.toLower(), PostgresCountsPieces(searched) ? 0 : 1,
-                                        GramsTableName(searched.Table).toLower(), PostgresKeepsBlocks(searched) ? 0 : 1,
-                                        BlockGramsTableName(searched.Table).toLower()})
-                     : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
+            postgres
+                ? connection.Exec(QStringLiteral("SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE "
+                                                 "indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR "
+                                                 "to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT "
+                                                 "NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END"),
+                                  {QString(index + QLatin1Char('_') + searched.Columns.constFirst()).toLower(),
+                                   order.toLower(), PostgresCountsPieces(searched) ? 0 : 1,
+                                   GramsTableName(searched.Table).toLower(), PostgresKeepsBlocks(searched) ? 0 : 1,
+                                   BlockGramsTableName(searched.Table).toLower(),
+                                   RowsTableName(searched.Table).toLower()})
+                : connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {order});
         // One made before it kept a version of its rows is made again too. A table without a
         // list order keeps none (InOrder 0) and is not made again for that. So is one whose
         // triggers fold by LOWER(), which left letters beyond ASCII as they were: made again,
@@ -1291,9 +1383,10 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                                // One that counts its related columns' pieces has all their triggers.
                                "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value "
                                "FROM json_each(?))) = ? AND "
-                               // And, where it keeps them, its pieces' first lead values.
+                               // And, where it keeps them, its pieces' first lead values, its blocks
+                               // and its search rows.
                                "(? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND "
-                               "(SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1))")
+                               "(SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))")
                     .arg(order, searched.OrderBy.isEmpty() ? QStringLiteral("1") : QStringLiteral("0")),
                 {QString(index + QStringLiteral("_Insert")), QString(SqliteCaseFoldFunction + QLatin1Char('(')),
                  QString(index + QStringLiteral("_Insert")), GramsTableName(searched.Table),
@@ -1301,7 +1394,7 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
                                        .toJson(QJsonDocument::Compact)),
                  CountsRelatedPieces(searched) ? RelatedGramTriggers(searched).size() : 0,
                  CountsRelatedPieces(searched) && !LeadTerm(searched).isEmpty() ? 1 : 0, GramsTableName(searched.Table),
-                 BlockGramsTableName(searched.Table)});
+                 BlockGramsTableName(searched.Table), RowsTableName(searched.Table)});
         if (!present.Ok) {
             error = QStringLiteral("looking for the search index of %1: %2").arg(searched.Table, present.Error);
             return false;
@@ -1394,10 +1487,13 @@ bool DropSearchIndexes(IDatabaseConnection &connection, QString &error)
                 };
             }
         }
-        for (const QString &dropped :
-             {TextTableName(table), OrderTableName(table), grams, BlocksTableName(table), BlockGramsTableName(table)})
+        for (const QString &dropped : {TextTableName(table), OrderTableName(table), grams, BlocksTableName(table),
+                                       BlockGramsTableName(table), RowsTableName(table)})
             statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(dropped));
     }
+    // After the tables whose masks it made.
+    if (postgres)
+        statements.append(QStringLiteral("DROP FUNCTION IF EXISTS %1(text)").arg(SearchMaskFunction));
     for (const QString &statement : std::as_const(statements)) {
         const CDBQueryResult result = connection.Exec(statement);
         if (!result.Ok) {
@@ -1474,7 +1570,7 @@ bool ShortRelatedWords(const CDatabaseSearchedTable &searched, const QStringList
 // the rarest piece bounds the matches. One that no row holds means none (its count, 0, is
 // read); otherwise the walk reads the rarest piece's blocks, from the greatest of the pieces'
 // First (a match's lead value is no less than any), and the matches are counted in those
-// blocks alone.
+// blocks alone, among their search rows.
 void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &searched, const QStringList &words,
                          bool blocksKept, CSearchNarrowing &out, QVariantList &countBinds)
 {
@@ -1532,19 +1628,35 @@ void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &
                          .arg(BlocksTableName(searched.Table), BlockGramsTableName(searched.Table));
     if (words.size() == 1)
         return;
-    // Each block from WalkFrom read through the list order's index by its range of lead values
-    // (the last one has no end, and a range with an OR in it would not bound that read).
-    const QString table = searched.Table;
+    // Several: the matches are counted among the search rows of those blocks from WalkFrom (each
+    // read through their index by its range of lead values: the last one has no end, and a range
+    // with an OR in it would not bound that read), by their masks first: a word of one character
+    // the mask has a bit for is decided by it, any other is looked for in the rows' text too.
+    // That holds exactly where the words' own conditions do, so the walk reads only the rows of a
+    // block whose search rows it keeps.
+    qint64 mask = 0;
+    QString condition = QStringLiteral("(Mask & ?) = ?");
+    QVariantList patterns;
+    for (const QString &word : std::as_const(distinct)) {
+        const qint64 bits = SearchMask(word);
+        mask |= bits;
+        if (word.size() != 1 || bits == 0) {
+            condition += QStringLiteral(" AND Text LIKE ? ESCAPE '!'");
+            patterns.append(SearchLikePattern(word));
+        }
+    }
+    out.WalkMatchesTable = RowsTableName(searched.Table);
+    out.WalkMatchesCondition = condition;
+    out.WalkMatchesBinds = QVariantList{mask, mask} + patterns;
     out.ExactCount =
         QStringLiteral("WITH SearchBlocks AS (SELECT CASE WHEN G.Block < ? THEN ? ELSE G.Block END AS Low, (SELECT "
                        "MIN(FromLead) FROM %1 WHERE FromLead > G.Block) AS High FROM %2 G WHERE G.Gram = ?) SELECT "
-                       "CAST(COALESCE(SUM(CASE WHEN High IS NULL THEN (SELECT COUNT(*) FROM %3 WHERE %4 >= "
-                       "SearchBlocks.Low AND (%5)) ELSE (SELECT COUNT(*) FROM %3 WHERE %4 >= SearchBlocks.Low AND %4 < "
-                       "SearchBlocks.High AND (%5)) END), 0) AS BIGINT) FROM SearchBlocks WHERE High IS NULL OR High > "
-                       "Low")
-            .arg(BlocksTableName(table), BlockGramsTableName(table), table, lead, QStringLiteral("%1"));
-    out.ExactCountConditions = 2;
-    countBinds = {from, from, rarer};
+                       "CAST(COALESCE(SUM(CASE WHEN High IS NULL THEN (SELECT COUNT(*) FROM %3 WHERE Lead >= "
+                       "SearchBlocks.Low AND %4) ELSE (SELECT COUNT(*) FROM %3 WHERE Lead >= SearchBlocks.Low AND "
+                       "Lead < SearchBlocks.High AND %4) END), 0) AS BIGINT) FROM SearchBlocks WHERE High IS NULL OR "
+                       "High > Low")
+            .arg(BlocksTableName(searched.Table), BlockGramsTableName(searched.Table), out.WalkMatchesTable, condition);
+    countBinds = QVariantList{from, from, rarer} + out.WalkMatchesBinds + out.WalkMatchesBinds;
 }
 
 } // namespace
@@ -1667,9 +1779,22 @@ bool PostgresSearchVersion(IDatabaseConnection &db, const QString &table, const 
         && HasRelation(db, GramsTableName(table).toLower(), false))
         ShortWordsNarrowing(db, *searched, words,
                             PostgresKeepsBlocks(*searched)
-                                && HasRelation(db, BlockGramsTableName(table).toLower(), false),
+                                && HasRelation(db, BlockGramsTableName(table).toLower(), false)
+                                && HasRelation(db, RowsTableName(table).toLower(), false),
                             out, out.ExactCountBinds);
     return true;
+}
+
+QString SearchLikePattern(const QString &word)
+{
+    QString escaped;
+    escaped.reserve(word.size() + 4);
+    for (const QChar c : word) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped.append(QLatin1Char('!'));
+        escaped.append(c);
+    }
+    return QLatin1Char('%') + escaped.toLower() + QLatin1Char('%');
 }
 
 QString TrigramQuery(const QStringList &words)

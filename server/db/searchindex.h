@@ -46,6 +46,10 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
 // load: the triggers' work per row costs many times that).
 bool DropSearchIndexes(IDatabaseConnection &connection, QString &error);
 
+// The LIKE pattern (ESCAPE '!') that finds word, in lower case, anywhere in a text, with the
+// word's % _ ! taken literally.
+QString SearchLikePattern(const QString &word);
+
 // The FTS5 query that finds the rows holding every word of at least three characters, each
 // as it is; empty when no word is that long (a shorter word has no trigram to look up).
 QString TrigramQuery(const QStringList &words);
@@ -69,11 +73,6 @@ struct CSearchNarrowing
     // PostgreSQL (SearchTextNarrowing, PostgresSearchVersion): ExactCount's bound values, for
     // short words, whose count is read there or counted in the blocks that hold one of them.
     QVariantList ExactCountBinds;
-    // Two words of one or two characters (both databases): ExactCount counts the rows the
-    // words' own conditions keep, only in the blocks that hold WalkPiece, from WalkFrom; it
-    // holds those conditions as %1 this many times, and their values are bound after its own,
-    // once for each. 0: ExactCount is complete as it is.
-    int ExactCountConditions = 0;
     // When the search lists its rows in the table's declared order and the index still keeps
     // that order: the table joined to the rows Condition keeps (bound: Binds), for a FROM
     // clause; ordered by SearchCandidates.CandidateRow its rows come in list order, so a page
@@ -102,6 +101,14 @@ struct CSearchNarrowing
     // WalkFrom.
     QString WalkBlocks;
     QString WalkPiece;
+    // Several words of one or two characters (both databases): the table of the rows' search
+    // rows (RowKey: the row's key, Lead: its WalkLead value) and a condition on them (bound:
+    // WalkMatchesBinds) that holds exactly where the words' own conditions do. ExactCount counts
+    // them in the blocks that hold WalkPiece, from WalkFrom, and a walk reads only the rows of a
+    // block whose search rows it keeps. Empty otherwise.
+    QString WalkMatchesTable;
+    QString WalkMatchesCondition;
+    QVariantList WalkMatchesBinds;
 };
 
 // The count kept for this search at the index's present version; false when there is none.

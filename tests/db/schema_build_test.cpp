@@ -137,7 +137,8 @@ QStringList ExpectedTableNames()
 
 // Every table of the build in order: the record tables, then on SQLite each searched
 // table's indexed text, the positions its piece counts are read by (once), the piece counts
-// (with the blocks of the list, for one that counts its related columns' pieces), its order
+// (with the blocks of the list and the search rows, for one that counts its related columns'
+// pieces), its order
 // state and its FTS5 table with the tables FTS5 keeps it in.
 QStringList ExpectedAllTableNames(const TempDatabase &db)
 {
@@ -156,6 +157,7 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
                 names.append(searched.Table + QStringLiteral("_SearchGrams"));
                 names.append(searched.Table + QStringLiteral("_SearchBlocks"));
                 names.append(searched.Table + QStringLiteral("_SearchBlockGrams"));
+                names.append(searched.Table + QStringLiteral("_SearchRows"));
             }
         }
         names.append(QStringLiteral("VL_TableVersions"));
@@ -166,10 +168,12 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         if (searched.Table == SearchedTables().constFirst().Table)
             names.append(QStringLiteral("VL_SearchPositions"));
         names.append(searched.Table + QStringLiteral("_SearchGrams"));
-        // A table counting its related columns' pieces also keeps the blocks of its list.
+        // A table counting its related columns' pieces also keeps the blocks of its list and its
+        // search rows.
         if (!searched.Related.isEmpty()) {
             names.append(searched.Table + QStringLiteral("_SearchBlocks"));
             names.append(searched.Table + QStringLiteral("_SearchBlockGrams"));
+            names.append(searched.Table + QStringLiteral("_SearchRows"));
         }
         names.append(searched.Table + QStringLiteral("_SearchOrder"));
         for (const char *suffix : {"", "_data", "_idx", "_docsize", "_config"})

@@ -22,6 +22,7 @@
 #include <QList>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -738,7 +739,8 @@ TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
 
     // "kx bw": bw is rarer (3 lots to 4) and in the first and last blocks, but no match comes
     // before kx's first lot near the end: a few rows. "bw a": a is in every lot, so bw's two
-    // blocks are counted and the first one walked (about 2,900 rows), not the 6,000 lots.
+    // blocks are counted among the search rows and the first one walked, not the 6,000 lots.
+    // "ha l": both in every lot, counted among the search rows alone.
     const struct
     {
         const char *search;
@@ -746,8 +748,9 @@ TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
         const char *from;
         qint64 readBelow;
     } bounded[] = {{"kx bw", "bw", "p-15990", 300},
-                   {"bw a", "bw", "p-10010", 4000},
-                   {"kx bw zq", "bw", "p-15990", 300}};
+                   {"bw a", "bw", "p-10010", 300},
+                   {"kx bw zq", "bw", "p-15990", 300},
+                   {"ha l", "ha", "p-10001", 100}};
     for (const auto &each : bounded) {
         SCOPED_TRACE(each.search);
         const QStringList words = QString::fromLatin1(each.search).split(QLatin1Char(' '));
@@ -772,7 +775,7 @@ TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
         }
         EXPECT_EQ(narrowing.WalkPiece.toStdString(), each.piece);
         EXPECT_EQ(narrowing.WalkFrom.toString().toStdString(), each.from);
-        EXPECT_EQ(narrowing.ExactCountConditions, 2);
+        EXPECT_FALSE(narrowing.WalkMatchesTable.isEmpty());
     }
 
     // Matches that move between blocks, come through a renamed part, go before a piece's First
@@ -783,6 +786,89 @@ TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
                               "DELETE FROM VL_PartInventory WHERE InventoryID = 'F-10'"})
         ASSERT_TRUE(Exec(QLatin1String(write)));
     compare(false);
+}
+
+// The search mask: the same from the C++ helper and from the database's function (SQLite's,
+// or PostgreSQL's with its alphabet written in hexadecimal), one bit per character of the
+// alphabet, none for a character beyond it.
+TEST_P(SearchIndex, SearchMasksAgreeWithTheDatabasesFunction)
+{
+    const struct
+    {
+        const char *text;
+        qint64 mask;
+    } cases[] = {
+        {"", 0},
+        {"a", 1},
+        {"aaa", 1},
+        {"z", qint64(1) << 25},
+        {"0", qint64(1) << 26},
+        {"^", qint64(1) << 62},
+        {"ABC{|}\\`", 0},
+        {"\u00e4\u00df\u20ac\U0001F529", 0},
+        {"m6 x", (qint64(1) << 12) | (qint64(1) << 32) | (qint64(1) << 23)},
+        {"abcdefghijklmnopqrstuvwxyz0123456789-./_#,+:()*&'\"=%@![];<>?$~^", std::numeric_limits<qint64>::max()},
+    };
+    for (const auto &each : cases) {
+        const QString text = QString::fromUtf8(each.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(SearchMask(text), each.mask);
+        const CDBQueryResult read = Db->Exec(QStringLiteral("SELECT %1(?)").arg(SearchMaskFunction), {text});
+        ASSERT_TRUE(read.Ok) << read.Error.toStdString();
+        EXPECT_EQ(read.Value(0, 0).toLongLong(), each.mask);
+    }
+}
+
+// Several short words are counted and walked among the lots' search rows, by their masks
+// first: those rows hold what the words' own conditions see, through a part renamed, gone or
+// come, a lot moved to another part or given another key, characters without a bit of their
+// own and LIKE's own characters.
+TEST_P(SearchIndex, ShortLotWordsCountedByTheirSearchRowsFindWhatTheRowsHold)
+{
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-1', 'Hex "
+                        "Bolt', '', '', '2024-01-01T00:00:00Z'), ('P-2', '\u00c4xle Pin 5%', '', '', "
+                        "'2024-01-01T00:00:00Z'), ('P-3', 'Q_Ring \u00df', '', '', '2024-01-01T00:00:00Z')"));
+    const struct
+    {
+        const char *id, *part, *place, *notes;
+    } lots[] = {{"L-1", "P-1", "Bay 7", "top shelf"}, {"L-2", "P-2", "Hall", "x"}, {"L-3", "P-3", "Hall", "q"},
+                {"L-4", "P-9", "Yard", "hex"},        {"L-5", "P-1", "Yard", ""},  {"L-6", "P-2", "Bay 9", "zq"}};
+    for (const auto &lot : lots)
+        Exec(QStringLiteral(
+                 "INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, "
+                 "UnitCost, Notes, DateAdded) VALUES (?, ?, ?, '1', '0', '0.00', ?, '2024-01-01T00:00:00Z')"),
+             {QLatin1String(lot.id), QLatin1String(lot.part), QLatin1String(lot.place), QLatin1String(lot.notes)});
+    QString error;
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+
+    QList<QPair<QString, int>> searches;
+    for (const char *search : {"h b", "x \u00e4", "5% p", "q_ r", "\u00df q", "zq a", "y x", "o t", "_ %", "e 7",
+                               "zq l", "h y", "b w", "n u", "! x", "X H"}) {
+        for (const int limit : {1, 1000})
+            searches.append({QString::fromUtf8(search), limit});
+    }
+    const auto compare = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const QStringList plain = Answers(searches, false, Lots);
+        const QStringList indexed = Answers(searches, true, Lots);
+        int found = 0;
+        for (qsizetype i = 0; i < searches.size(); ++i) {
+            EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString())
+                << searches.at(i).first.toStdString() << " limit " << searches.at(i).second;
+            found += plain.at(i).startsWith(QLatin1String("0:")) ? 0 : 1;
+        }
+        EXPECT_GT(found, 8);
+    };
+    compare("as built");
+    for (const char *write :
+         {"UPDATE VL_Parts SET Name = 'Wing Nut' WHERE PartID = 'P-1'", "DELETE FROM VL_Parts WHERE PartID = 'P-2'",
+          "INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-9', "
+          "'Brass Tube', '', '', '2024-01-01T00:00:00Z')",
+          "UPDATE VL_PartInventory SET PartID = 'P-3', Notes = 'bw' WHERE InventoryID = 'L-5'",
+          "UPDATE VL_PartInventory SET InventoryID = 'L-8' WHERE InventoryID = 'L-6'",
+          "DELETE FROM VL_PartInventory WHERE InventoryID = 'L-3'"})
+        ASSERT_TRUE(Exec(QLatin1String(write)));
+    compare("after writes");
 }
 
 // A database whose rows were there before the index: the schema build makes it, fills it
@@ -880,6 +966,7 @@ TEST_P(SearchIndex, DroppedAndBuiltAgainTheIndexesHoldWhatTheTriggersKept)
     const QStringList kept = {
         QStringLiteral("SELECT Gram, Rows FROM VL_Parts_SearchGrams WHERE Rows > 0 ORDER BY Gram"),
         QStringLiteral("SELECT Gram, Rows, First FROM VL_PartInventory_SearchGrams WHERE Rows > 0 ORDER BY Gram"),
+        QStringLiteral("SELECT RowKey, Lead, Text, Mask FROM VL_PartInventory_SearchRows ORDER BY RowKey"),
         texts,
     };
     QStringList before;
