@@ -310,13 +310,15 @@ one_at_a_time() {
         awk '{v[NR] = $1} END { printf "%.1f / %.1f ms", v[3], v[5] }'
 }
 # "-9" finds only the lots of the parts P-900000 and up (at a million parts), at the end of the
-# list: the floor's walk reads every lot before them, so it is not timed.
+# list: the floor's walk reads every lot before them, so it is not timed; nor are the searches of
+# several short words, which it would count over every lot ("x q z": no lot holds all three).
 for path in /api/make-list /api/part-promotion/candidates "/api/part-promotion/candidates?filter=washer" \
     "/api/part-promotion/candidates?filter=hex*;m6%20x%2010" /api/products/WIDE-1/make-needs \
-    "/api/part-inventory?search=-9&limit=32"; do
+    "/api/part-inventory?search=-9&limit=32" "/api/part-inventory?search=x%20q%20z&limit=32" \
+    "/api/part-inventory?search=m6%20x%2020&limit=32"; do
     # The floor has no promotion filter.
     floor_time="-"
-    [[ "$path" == *filter=* || "$path" == *search=-9* ]] || floor_time="$(one_at_a_time "$floor_port" "$path")"
+    [[ "$path" == *filter=* || "$path" == *search=* ]] || floor_time="$(one_at_a_time "$floor_port" "$path")"
     printf 'one at a time, median / slowest: %-52s server %s, floor %s\n' "$path" \
         "$(one_at_a_time "$server_port" "$path")" "$floor_time"
 done

@@ -1157,7 +1157,6 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
             QStringLiteral("CREATE TABLE %1 (RowKey TEXT PRIMARY KEY, Lead TEXT NOT NULL, Text TEXT NOT NULL, Mask "
                            "BIGINT NOT NULL)")
                 .arg(RowsTableName(table)),
-            QStringLiteral("CREATE INDEX %1_Lead ON %1 (Lead, Mask)").arg(RowsTableName(table)),
         };
     for (const Trigger &trigger : std::as_const(triggers)) {
         const QString function = grams + QLatin1Char('_') + trigger.name;
@@ -1171,6 +1170,12 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
         };
     }
     statements.append(add(PostgresRelatedRows(searched, table, QString(), true)));
+    // The search rows' index made after them: one sort instead of an index update per row.
+    if (leads)
+        statements += {
+            QStringLiteral("CREATE INDEX %1_Lead ON %1 (Lead, Mask)").arg(RowsTableName(table)),
+            QStringLiteral("ANALYZE %1").arg(RowsTableName(table)),
+        };
     return statements;
 }
 

@@ -1136,8 +1136,6 @@ DROP TABLE IF EXISTS VL_PartInventory_SearchRows
 --
 CREATE TABLE VL_PartInventory_SearchRows (RowKey TEXT PRIMARY KEY, Lead TEXT NOT NULL, Text TEXT NOT NULL, Mask BIGINT NOT NULL)
 --
-CREATE INDEX VL_PartInventory_SearchRows_Lead ON VL_PartInventory_SearchRows (Lead, Mask)
---
 DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_RowInsert ON VL_PartInventory
 --
 DROP FUNCTION IF EXISTS VL_PartInventory_SearchGrams_RowInsert()
@@ -1187,6 +1185,10 @@ CREATE FUNCTION VL_PartInventory_SearchGrams_Related1Delete() RETURNS trigger LA
 CREATE TRIGGER VL_PartInventory_SearchGrams_Related1Delete AFTER DELETE ON VL_Parts REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchGrams_Related1Delete()
 --
 WITH SearchRowsNow AS MATERIALIZED (SELECT L.InventoryID AS RowKey, CONCAT_WS(' ', LOWER(L.InventoryID), LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), LOWER(L.Location3), LOWER(L.Location4), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText, LOWER(PartID) AS Lead FROM VL_PartInventory AS L), Pieces AS MATERIALIZED (SELECT DISTINCT R.RowKey, R.Lead, R.Block, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT X.*, COALESCE((SELECT MAX(B.FromLead) FROM VL_PartInventory_SearchBlocks AS B WHERE B.FromLead <= X.Lead), '') AS Block FROM (SELECT * FROM SearchRowsNow) AS X) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)), Counted AS (INSERT INTO VL_PartInventory_SearchGrams (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_PartInventory_SearchGrams.Rows + EXCLUDED.Rows, First = CASE WHEN VL_PartInventory_SearchGrams.First IS NULL OR EXCLUDED.First IS NULL THEN NULL WHEN EXCLUDED.First < VL_PartInventory_SearchGrams.First THEN EXCLUDED.First ELSE VL_PartInventory_SearchGrams.First END), Kept AS (INSERT INTO VL_PartInventory_SearchRows (RowKey, Lead, Text, Mask) SELECT RowKey, Lead, SearchText, VL_SearchMask(SearchText) FROM SearchRowsNow WHERE Lead IS NOT NULL ORDER BY RowKey ON CONFLICT (RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = EXCLUDED.Text, Mask = EXCLUDED.Mask) INSERT INTO VL_PartInventory_SearchBlockGrams (Gram, Block) SELECT DISTINCT Gram, Block FROM Pieces WHERE Lead IS NOT NULL ORDER BY Gram, Block ON CONFLICT DO NOTHING
+--
+CREATE INDEX VL_PartInventory_SearchRows_Lead ON VL_PartInventory_SearchRows (Lead, Mask)
+--
+ANALYZE VL_PartInventory_SearchRows
 --
 SELECT COUNT(*) FROM VL_PartInventory
 --
@@ -1252,8 +1254,6 @@ DROP TABLE IF EXISTS VL_AssemblyTemplates_SearchRows
 --
 CREATE TABLE VL_AssemblyTemplates_SearchRows (RowKey TEXT PRIMARY KEY, Lead TEXT NOT NULL, Text TEXT NOT NULL, Mask BIGINT NOT NULL)
 --
-CREATE INDEX VL_AssemblyTemplates_SearchRows_Lead ON VL_AssemblyTemplates_SearchRows (Lead, Mask)
---
 DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchGrams_RowInsert ON VL_AssemblyTemplates
 --
 DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchGrams_RowInsert()
@@ -1303,6 +1303,10 @@ CREATE FUNCTION VL_AssemblyTemplates_SearchGrams_Related1Delete() RETURNS trigge
 CREATE TRIGGER VL_AssemblyTemplates_SearchGrams_Related1Delete AFTER DELETE ON VL_Parts REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchGrams_Related1Delete()
 --
 WITH SearchRowsNow AS MATERIALIZED (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Description), LOWER(L.PartID), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText, LOWER(Name) AS Lead FROM VL_AssemblyTemplates AS L), Pieces AS MATERIALIZED (SELECT DISTINCT R.RowKey, R.Lead, R.Block, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT X.*, COALESCE((SELECT MAX(B.FromLead) FROM VL_AssemblyTemplates_SearchBlocks AS B WHERE B.FromLead <= X.Lead), '') AS Block FROM (SELECT * FROM SearchRowsNow) AS X) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)), Counted AS (INSERT INTO VL_AssemblyTemplates_SearchGrams (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_AssemblyTemplates_SearchGrams.Rows + EXCLUDED.Rows, First = CASE WHEN VL_AssemblyTemplates_SearchGrams.First IS NULL OR EXCLUDED.First IS NULL THEN NULL WHEN EXCLUDED.First < VL_AssemblyTemplates_SearchGrams.First THEN EXCLUDED.First ELSE VL_AssemblyTemplates_SearchGrams.First END), Kept AS (INSERT INTO VL_AssemblyTemplates_SearchRows (RowKey, Lead, Text, Mask) SELECT RowKey, Lead, SearchText, VL_SearchMask(SearchText) FROM SearchRowsNow WHERE Lead IS NOT NULL ORDER BY RowKey ON CONFLICT (RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = EXCLUDED.Text, Mask = EXCLUDED.Mask) INSERT INTO VL_AssemblyTemplates_SearchBlockGrams (Gram, Block) SELECT DISTINCT Gram, Block FROM Pieces WHERE Lead IS NOT NULL ORDER BY Gram, Block ON CONFLICT DO NOTHING
+--
+CREATE INDEX VL_AssemblyTemplates_SearchRows_Lead ON VL_AssemblyTemplates_SearchRows (Lead, Mask)
+--
+ANALYZE VL_AssemblyTemplates_SearchRows
 --
 SELECT COUNT(*) FROM VL_AssemblyTemplates
 --
@@ -1368,8 +1372,6 @@ DROP TABLE IF EXISTS VL_Assemblies_SearchRows
 --
 CREATE TABLE VL_Assemblies_SearchRows (RowKey TEXT PRIMARY KEY, Lead TEXT NOT NULL, Text TEXT NOT NULL, Mask BIGINT NOT NULL)
 --
-CREATE INDEX VL_Assemblies_SearchRows_Lead ON VL_Assemblies_SearchRows (Lead, Mask)
---
 DROP TRIGGER IF EXISTS VL_Assemblies_SearchGrams_RowInsert ON VL_Assemblies
 --
 DROP FUNCTION IF EXISTS VL_Assemblies_SearchGrams_RowInsert()
@@ -1419,6 +1421,10 @@ CREATE FUNCTION VL_Assemblies_SearchGrams_Related1Delete() RETURNS trigger LANGU
 CREATE TRIGGER VL_Assemblies_SearchGrams_Related1Delete AFTER DELETE ON VL_Parts REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchGrams_Related1Delete()
 --
 WITH SearchRowsNow AS MATERIALIZED (SELECT L.ID AS RowKey, CONCAT_WS(' ', LOWER(L.ID), LOWER(L.Name), LOWER(L.Status), LOWER(L.Notes), LOWER((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))) AS SearchText, LOWER(Name) AS Lead FROM VL_Assemblies AS L), Pieces AS MATERIALIZED (SELECT DISTINCT R.RowKey, R.Lead, R.Block, substr(R.SearchText, P.I, S.N) AS Gram FROM (SELECT X.*, COALESCE((SELECT MAX(B.FromLead) FROM VL_Assemblies_SearchBlocks AS B WHERE B.FromLead <= X.Lead), '') AS Block FROM (SELECT * FROM SearchRowsNow) AS X) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)), Counted AS (INSERT INTO VL_Assemblies_SearchGrams (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Assemblies_SearchGrams.Rows + EXCLUDED.Rows, First = CASE WHEN VL_Assemblies_SearchGrams.First IS NULL OR EXCLUDED.First IS NULL THEN NULL WHEN EXCLUDED.First < VL_Assemblies_SearchGrams.First THEN EXCLUDED.First ELSE VL_Assemblies_SearchGrams.First END), Kept AS (INSERT INTO VL_Assemblies_SearchRows (RowKey, Lead, Text, Mask) SELECT RowKey, Lead, SearchText, VL_SearchMask(SearchText) FROM SearchRowsNow WHERE Lead IS NOT NULL ORDER BY RowKey ON CONFLICT (RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = EXCLUDED.Text, Mask = EXCLUDED.Mask) INSERT INTO VL_Assemblies_SearchBlockGrams (Gram, Block) SELECT DISTINCT Gram, Block FROM Pieces WHERE Lead IS NOT NULL ORDER BY Gram, Block ON CONFLICT DO NOTHING
+--
+CREATE INDEX VL_Assemblies_SearchRows_Lead ON VL_Assemblies_SearchRows (Lead, Mask)
+--
+ANALYZE VL_Assemblies_SearchRows
 --
 SELECT COUNT(*) FROM VL_Assemblies
 --
