@@ -1170,7 +1170,9 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
         };
     }
     statements.append(add(PostgresRelatedRows(searched, table, QString(), true)));
-    // The search rows' index made after them: one sort instead of an index update per row.
+    // The search rows' index made after them: one sort instead of an index update per row. It
+    // holds no text: a count by the masks alone then reads the fewest pages (with the texts
+    // it read them two to four times slower, words of two characters a fifth faster).
     if (leads)
         statements += {
             QStringLiteral("CREATE INDEX %1_Lead ON %1 (Lead, Mask)").arg(RowsTableName(table)),
