@@ -334,11 +334,10 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
     if (!lead.isEmpty())
         statements += {
             // Lead has no type, as First: it keeps the lead values as they are, so they compare as
-            // the list sorts.
-            // Kept in lead order, so that a range of it is read in one pass, texts and all; a
-            // count by the masks alone reads the narrower index of lead value and mask (unique
-            // with the key). The mask is a column of its own, not one generated from the text,
-            // which SQLite's planner would not take from the index.
+            // the list sorts. Kept in lead order, so that a range of it is read in one pass, texts
+            // and all; a count by the masks alone reads the narrower index of lead value and mask
+            // (unique with the key). The mask is a column of its own, not one generated from the
+            // text, which SQLite's planner would not take from the index.
             QStringLiteral("CREATE TABLE %1 (Lead NOT NULL, RowKey NOT NULL, Mask INTEGER NOT NULL, Text TEXT NOT "
                            "NULL, PRIMARY KEY (Lead, RowKey), UNIQUE (RowKey), UNIQUE (Lead, Mask, RowKey)) WITHOUT "
                            "ROWID")
@@ -1171,8 +1170,7 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
     }
     statements.append(add(PostgresRelatedRows(searched, table, QString(), true)));
     // The search rows' index made after them: one sort instead of an index update per row. It
-    // holds no text: a count by the masks alone then reads the fewest pages (with the texts
-    // it read them two to four times slower, words of two characters a fifth faster).
+    // holds no text, so that a count by the masks alone reads the fewest pages.
     if (leads)
         statements += {
             QStringLiteral("CREATE INDEX %1_Lead ON %1 (Lead, Mask)").arg(RowsTableName(table)),
