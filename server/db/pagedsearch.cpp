@@ -71,28 +71,33 @@ void TakeTotalColumn(CDBQueryResult &result, int &total)
         result.Columns.removeLast();
 }
 
-// The values of a JSON array of texts (bound as one text), as a subquery's rows.
-QString KeyListSql(const IDatabaseConnection &db)
-{
-    return db.DriverName() == QLatin1String("QPSQL")
-               ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
-               : QStringLiteral("SELECT value FROM json_each(?)");
-}
-
-// The rows of keys (each key the first value of its row) that the words' conditions (filter,
-// bound: binds) keep, in orderBy, at most limit of them, with the key as their last column.
+// The rows of keys that the words' conditions (filter, bound: binds) keep, in orderBy, at most
+// limit of them, with the key as their last column. The keys are bound as one JSON array.
 CDBQueryResult ReadByKeys(IDatabaseConnection &db, const QString &columns, const CDatabaseSearchedTable &searched,
-                          const QList<QVariantList> &keys, const QString &filter, const QVariantList &binds,
+                          const QStringList &keys, const QString &filter, const QVariantList &binds,
                           const QString &orderBy, int limit)
 {
-    QJsonArray listed;
-    for (const QVariantList &key : keys)
-        listed.append(key.value(0).toString());
-    const QString statement =
-        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IN (%4) AND %5 ORDER BY %6")
-            .arg(columns, searched.KeyColumn, searched.Table, KeyListSql(db), filter.mid(7), orderBy);
-    return db.Exec(db.LimitQuery(statement, limit),
-                   QVariantList{QString::fromUtf8(QJsonDocument(listed).toJson(QJsonDocument::Compact))} + binds);
+    const QString listed = db.DriverName() == QLatin1String("QPSQL")
+                               ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
+                               : QStringLiteral("SELECT value FROM json_each(?)");
+    const QString statement = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IN (%4) AND %5 ORDER BY %6")
+                                  .arg(columns, searched.KeyColumn, searched.Table, listed, filter.mid(7), orderBy);
+    const QString keyList =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+    return db.Exec(db.LimitQuery(statement, limit), QVariantList{keyList} + binds);
+}
+
+// The keys of a page read with them as its last column, taken off the page.
+QStringList TakeKeyColumn(CDBQueryResult &result)
+{
+    QStringList keys;
+    for (QVariantList &row : result.Rows) {
+        keys.append(row.constLast().toString());
+        row.removeLast();
+    }
+    if (!result.Columns.isEmpty())
+        result.Columns.removeLast();
+    return keys;
 }
 
 // A page read by walking the list order (the table's index of it) until it has its rows, which
@@ -116,13 +121,11 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
     }
     QStringList keys;
     if (KeptSearchKeys(narrowing, orderBy, pageSize, keys)) {
-        const QString byKeys = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4) AND %5 ORDER BY %6")
-                                   .arg(columns, table, searched.KeyColumn, KeyListSql(db), filter.mid(7), orderBy);
-        const QString keyList =
-            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
-        result = db.Exec(byKeys, QVariantList{keyList} + binds);
-        if (result.Ok && result.Rows.size() == keys.size())
+        result = ReadByKeys(db, columns, searched, keys, filter, binds, orderBy, pageSize);
+        if (result.Ok && result.Rows.size() == keys.size()) {
+            TakeKeyColumn(result);
             return true;
+        }
     }
     const QString page =
         QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5").arg(columns, searched.KeyColumn, table, filter, orderBy);
@@ -172,9 +175,12 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
                                     .arg(narrowing.WalkMatchesTable, matched),
                                 matchedBinds + matchedBinds + QVariantList{wanted - 1});
                     block = found;
-                    if (found.Ok && !found.Rows.isEmpty())
-                        block = ReadByKeys(db, columns, searched, found.Rows, wordsFilter, wordsBinds, orderBy, wanted);
-                    else if (found.Ok)
+                    if (found.Ok && !found.Rows.isEmpty()) {
+                        QStringList foundKeys;
+                        for (const QVariantList &row : found.Rows)
+                            foundKeys.append(row.value(0).toString());
+                        block = ReadByKeys(db, columns, searched, foundKeys, wordsFilter, wordsBinds, orderBy, wanted);
+                    } else if (found.Ok)
                         continue;
                 }
                 if (!block.Ok) {
@@ -195,14 +201,7 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
         error = result.Error;
         return false;
     }
-    keys.clear();
-    for (QVariantList &row : result.Rows) {
-        keys.append(row.constLast().toString());
-        row.removeLast();
-    }
-    if (!result.Columns.isEmpty())
-        result.Columns.removeLast();
-    KeepSearchKeys(narrowing, orderBy, keys);
+    KeepSearchKeys(narrowing, orderBy, TakeKeyColumn(result));
     return true;
 }
 
