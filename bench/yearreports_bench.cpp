@@ -8,9 +8,9 @@
 #include "server/db/fieldtable.h"
 #include "server/db/schemabuild.h"
 #include "server/db/transaction.h"
-#include "server/machines/hours.h"
 #include "server/machines/jobmachineload.h"
 #include "server/machines/jobwastereport.h"
+#include "server/production/hours.h"
 
 #include <benchmark/benchmark.h>
 

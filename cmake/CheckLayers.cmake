@@ -1,12 +1,15 @@
 # Fails when a file includes a layer above its own. Run by CTest as the "layers" test:
 #   cmake -DSOURCE_DIR=<repository> -P cmake/CheckLayers.cmake
 # From the bottom: shared; server/config and server/db; server/accounts; the api core
-# (server/api); the record subsystems, catalogue below the others and records above them;
-# server/app. A route file (*routes.cpp, *routes.h) sits beside its subsystem: it may include
-# the api core, its own area and what lies below that area.
+# (server/api); the record areas in the order of area_order (catalogue, stock, production,
+# machines, sales), each including only those before it; server/records, over all of them;
+# server/app. A route file (*routes.cpp, *routes.h) sits beside its area: it may include the
+# api core, its own area and what lies below that area.
 # Known violations that other work removes are listed in cmake/layers-allowed.txt.
 
-set(domain "catalogue|records|stock|production|machines|sales")
+set(area_order catalogue stock production machines sales)
+list(JOIN area_order "|" areas)
+set(domain "${areas}|records")
 
 # Each rule: the folder whose files are checked, the included paths they must not use, and why.
 set(rules
@@ -14,17 +17,27 @@ set(rules
     "server/config!server/(db|app|api|accounts|${domain})/!the server's settings include nothing else of the server"
     "shared!server/!shared code includes nothing of the server"
     "server/accounts!server/(app|api|${domain})/!the accounts lie below the api core and include nothing above them"
-    "server/(catalogue|stock|production|machines|sales)!server/(app|api|records)/!data access includes no api, records or program file"
-    "server/catalogue!server/(stock|production|machines|sales)/!catalogue lies below the other record subsystems"
+    "server/(${areas})!server/(app|api|records)/!data access includes no api, records or program file"
+    "server/records!server/(app|api)/!the records' rules and types include no api or program file"
     "server/api!server/(app|${domain})/!the api core includes no domain code and nothing of the program around it")
 
 # The same for route files, which may include the api core besides.
 set(route_rules
     "server/(accounts|api)!server/(app|${domain})/!a route file includes its own area and what lies below"
-    "server/catalogue!server/(app|records|stock|production|machines|sales)/!a route file includes its own area and what lies below"
-    "server/stock!server/(app|records|production|machines|sales)/!a route file includes its own area and what lies below"
-    "server/(production|machines|sales)!server/(app|records)/!a route file includes its own area and what lies below"
+    "server/(${areas})!server/(app|records)/!a route file includes its own area and what lies below"
     "server/records!server/app/!a route file includes its own area and what lies below")
+
+# Each record area lies below the areas after it in area_order, for every file of it.
+set(above "${area_order}")
+foreach(area IN LISTS area_order)
+    list(REMOVE_AT above 0)
+    if(above)
+        list(JOIN above "|" later)
+        list(JOIN above ", " names)
+        list(APPEND rules "server/${area}!server/(${later})/!${area} lies below ${names}")
+        list(APPEND route_rules "server/${area}!server/(${later})/!${area} lies below ${names}")
+    endif()
+endforeach()
 
 set(allowed "")
 if(EXISTS "${SOURCE_DIR}/cmake/layers-allowed.txt")

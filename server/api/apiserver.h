@@ -295,6 +295,7 @@ private:
     void registerBackupRoutes();
     void registerMachineRoutes();
     void registerAssemblyRoutes();
+    void registerJobRoutes();
     void registerOrderRoutes();
     void registerPurchaseRoutes();
     void registerScheduleRoutes();

@@ -17,6 +17,7 @@ void ApiServer::registerRoutes()
     registerBackupRoutes();
     registerMachineRoutes();
     registerAssemblyRoutes();
+    registerJobRoutes();
     registerOrderRoutes();
     registerPurchaseRoutes();
     registerScheduleRoutes();

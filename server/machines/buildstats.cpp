@@ -2,12 +2,12 @@
 
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
-#include "server/machines/hours.h"
-#include "server/machines/jobmachine.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinetexts.h"
-#include "server/machines/requirement.h"
 #include "server/production/assembly.h"
+#include "server/production/hours.h"
+#include "server/production/jobmachine.h"
+#include "server/production/requirement.h"
 
 #include <QHash>
 #include <QJsonArray>

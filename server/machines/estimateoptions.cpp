@@ -2,16 +2,16 @@
 
 #include "server/db/amounts.h"
 #include "server/db/results.h"
-#include "server/machines/hours.h"
 #include "server/machines/machine.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/machinetexts.h"
-#include "server/machines/requirement.h"
-#include "server/machines/wastetype.h"
+#include "server/machines/requirementchecks.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/costviews.h"
+#include "server/production/hours.h"
+#include "server/production/wastetype.h"
 
 #include <QHash>
 
@@ -85,8 +85,7 @@ int PriceMachineTime(IDatabaseConnection &db, const CEstimateReads &reads, CMach
         notes.append(QStringLiteral("There is no machine of this model."));
     } else if (option.fitting == 0) {
         QString misfit;
-        if (!CDBAccess_MachineRequirements::ExplainModelMisfit(db, option.machineModel, reads.requirements, misfit,
-                                                               error))
+        if (!ExplainModelMisfit(db, option.machineModel, reads.requirements, misfit, error))
             return CheckedWrite::Error;
         notes.append(misfit.isEmpty() ? QStringLiteral("No machine of this model has what the template requires.")
                                       : misfit);

@@ -3,7 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
-#include "server/machines/hours.h"
+#include "server/production/hours.h"
 
 #include <QMap>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/machines/wastetype.h"
+#include "server/production/wastetype.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -6,8 +6,8 @@
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
 #include "server/machines/plannedwork.h"
-#include "server/machines/requirement.h"
 #include "server/production/assemblytemplate.h"
+#include "server/production/requirement.h"
 
 #include <QSet>
 #include <QUuid>

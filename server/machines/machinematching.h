@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/machines/jobattribute.h"
 #include "server/machines/machineattribute.h"
+#include "server/production/jobattribute.h"
 
 #include <QJsonObject>
 #include <QList>

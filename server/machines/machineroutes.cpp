@@ -5,12 +5,12 @@
 #include "server/catalogue/attributegroup.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
-#include "server/machines/hours.h"
 #include "server/machines/jobmachineload.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
 #include "server/machines/machinerules.h"
 #include "server/machines/machinestatus.h"
+#include "server/production/hours.h"
 
 #include <QDateTime>
 #include <QJsonArray>

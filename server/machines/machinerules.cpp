@@ -3,9 +3,9 @@
 #include "server/catalogue/attributegroup.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
-#include "server/machines/jobmachine.h"
 #include "server/machines/machine.h"
 #include "server/machines/machineattribute.h"
+#include "server/production/jobmachine.h"
 
 #include <QDateTime>
 #include <QUuid>

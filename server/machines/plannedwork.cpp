@@ -4,13 +4,13 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
-#include "server/machines/hours.h"
-#include "server/machines/jobmachine.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
 #include "server/machines/machinestatus.h"
 #include "server/machines/machinetexts.h"
-#include "server/machines/requirement.h"
+#include "server/production/hours.h"
+#include "server/production/jobmachine.h"
+#include "server/production/requirement.h"
 
 #include <QSet>
 #include <QUuid>

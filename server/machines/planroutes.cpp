@@ -8,8 +8,8 @@
 #include "server/machines/buildstats.h"
 #include "server/machines/estimate.h"
 #include "server/machines/machinechoice.h"
-#include "server/machines/requirement.h"
 #include "server/machines/templatebuilds.h"
+#include "server/production/requirement.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -168,7 +168,7 @@ HttpResponse postApplyTimes(const RouteContext &context)
     if (!ReadApplyTimesBody(context.body, body, error))
         return errorResponse(400, error);
     CTimeSuggestion applied;
-    switch (CDBAccess_TemplateMachines::ApplyBuildTimes(context.database(), id, body.MachineModel, applied, error)) {
+    switch (ApplyBuildTimes(context.database(), id, body.MachineModel, applied, error)) {
     case CheckedWrite::Done:
         break;
     case CheckedWrite::NotFound:

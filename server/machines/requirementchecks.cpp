@@ -1,16 +1,14 @@
-#include "server/db/databaseconnection.h"
-#include "server/db/transaction.h"
-#include "server/machines/machine.h"
-#include "server/machines/requirement.h"
+#include "server/machines/requirementchecks.h"
 
-#include <QSet>
+#include "server/db/databaseconnection.h"
+#include "server/machines/machine.h"
 
 #include <algorithm>
 
 namespace {
 
 const QString AssemblyTemplatesTable = QStringLiteral("assemblyTemplates");
-const QString PartsTable = QStringLiteral("parts");
+using Record = CDBRecord_MachineRequirement;
 
 bool MeetsAll(const CMachineAttributeMap *machine, const QList<CDBRecord_MachineRequirement> &requirements)
 {
@@ -61,9 +59,8 @@ bool FittingMachinesOfTemplate(IDatabaseConnection &db, const QString &templateI
     return true;
 }
 
-bool CDBAccess_MachineRequirements::ExplainModelMisfit(IDatabaseConnection &db, const QString &model,
-                                                       const QList<CDBRecord_MachineRequirement> &requirements,
-                                                       QString &text, QString &error)
+bool ExplainModelMisfit(IDatabaseConnection &db, const QString &model,
+                        const QList<CDBRecord_MachineRequirement> &requirements, QString &text, QString &error)
 {
     text.clear();
     QList<CMachineRate> machines;
@@ -99,25 +96,26 @@ bool CDBAccess_MachineRequirements::ExplainModelMisfit(IDatabaseConnection &db, 
     return true;
 }
 
-bool CDBAccess_MachineRequirements::ExplainForModel(IDatabaseConnection &db, const QString &templateId,
-                                                    const QString &model, QString &text, QString &error)
+bool ExplainForModel(IDatabaseConnection &db, const QString &templateId, const QString &model, QString &text,
+                     QString &error)
 {
     text.clear();
     QList<Record> requirements;
-    if (ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error) != DBResult::Done)
+    if (CDBAccess_MachineRequirements::ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error)
+        != DBResult::Done)
         return false;
     return ExplainModelMisfit(db, model, requirements, text, error);
 }
 
-bool CDBAccess_MachineRequirements::CheckAgainstTemplateModels(IDatabaseConnection &db, const QString &templateId,
-                                                               const QString &name, const QString &value,
-                                                               QString &message, QString &error)
+bool CheckAgainstTemplateModels(IDatabaseConnection &db, const QString &templateId, const QString &name,
+                                const QString &value, QString &message, QString &error)
 {
     message.clear();
     if (value.trimmed().isEmpty())
         return true;
     QList<Record> stored;
-    if (ListByOwner(db, AssemblyTemplatesTable, templateId, stored, error) != DBResult::Done)
+    if (CDBAccess_MachineRequirements::ListByOwner(db, AssemblyTemplatesTable, templateId, stored, error)
+        != DBResult::Done)
         return false;
     // The requirements as the template would have them after the write.
     QList<Record> after;
@@ -145,78 +143,4 @@ bool CDBAccess_MachineRequirements::CheckAgainstTemplateModels(IDatabaseConnecti
         }
     }
     return true;
-}
-
-bool CDBAccess_MachineRequirements::ListNotAskedByParts(IDatabaseConnection &db, const QString &templateId,
-                                                        QStringList &texts, QString &error)
-{
-    texts.clear();
-    QString name;
-    QString partId;
-    QStringList partIds;
-    const int found = TemplateNameAndParts(db, templateId, name, partId, partIds, error);
-    if (found == DBResult::NotFound)
-        return true;
-    if (found != DBResult::Done)
-        return false;
-    QList<Record> requirements;
-    if (ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error) != DBResult::Done)
-        return false;
-    QSet<QString> asked;
-    for (const QString &part : partIds) {
-        QList<Record> ofPart;
-        if (ListByOwner(db, PartsTable, part, ofPart, error) != DBResult::Done)
-            return false;
-        for (const Record &requirement : ofPart)
-            asked.insert(requirement.Name.trimmed().toLower());
-    }
-    for (const Record &requirement : requirements) {
-        if (!asked.contains(requirement.Name.trimmed().toLower()))
-            texts.append(RequirementText(requirement));
-    }
-    return true;
-}
-
-int CDBAccess_MachineRequirements::ReloadFromParts(IDatabaseConnection &db, const QString &templateId,
-                                                   const QString &dateAdded, int &added, QStringList &conflicts,
-                                                   QString &error)
-{
-    added = 0;
-    conflicts.clear();
-    QString name;
-    QString partId;
-    QStringList partIds;
-    const int found = TemplateNameAndParts(db, templateId, name, partId, partIds, error);
-    if (found != DBResult::Done)
-        return found == DBResult::NotFound ? int(DBResult::NotFound) : int(DBResult::Error);
-    // One transaction of its own (or the caller's): a failure part-way adds nothing.
-    CDBTransaction transaction(db);
-    if (!transaction.Ok()) {
-        error = transaction.Error();
-        return DBResult::Error;
-    }
-    QList<Record> target;
-    if (ListByOwner(db, AssemblyTemplatesTable, templateId, target, error) != DBResult::Done)
-        return DBResult::Error;
-    int count = 0;
-    QStringList listed;
-    for (const QString &part : partIds) {
-        QList<Record> source;
-        if (ListByOwner(db, PartsTable, part, source, error) != DBResult::Done)
-            return DBResult::Error;
-        if (source.isEmpty())
-            continue;
-        bool failed = false;
-        count += CopyMissingRequirements(db, templateId, source, PartNameOf(db, part), dateAdded, target, &listed,
-                                         failed, error);
-        if (failed)
-            return DBResult::Error;
-    }
-    if (!transaction.Commit()) {
-        error = QStringLiteral("storing it: %1").arg(transaction.Reason());
-        return DBResult::Error;
-    }
-    added = count;
-    conflicts = listed;
-    return DBResult::Done;
 }

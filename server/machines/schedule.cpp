@@ -6,12 +6,12 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
-#include "server/machines/hours.h"
-#include "server/machines/jobmachine.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/machinematching.h"
 #include "server/machines/machinestatus.h"
 #include "server/production/assembly.h"
+#include "server/production/hours.h"
+#include "server/production/jobmachine.h"
 
 #include <QSet>
 #include <QTimeZone>

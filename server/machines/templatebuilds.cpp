@@ -5,16 +5,16 @@
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/machines/estimate.h"
-#include "server/machines/hours.h"
-#include "server/machines/jobmachine.h"
 #include "server/machines/jobmachineload.h"
-#include "server/machines/jobwaste.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinetexts.h"
-#include "server/machines/requirement.h"
-#include "server/machines/wastetype.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
+#include "server/production/hours.h"
+#include "server/production/jobmachine.h"
+#include "server/production/jobwaste.h"
+#include "server/production/requirement.h"
+#include "server/production/wastetype.h"
 
 #include <QHash>
 
@@ -399,8 +399,8 @@ int BuildsOfTemplate(IDatabaseConnection &db, const QString &templateId, CTempla
     return CompareWasteOfBuilds(db, templateId, out, error) ? DBResult::Done : DBResult::Error;
 }
 
-int CDBAccess_TemplateMachines::ApplyBuildTimes(IDatabaseConnection &db, const QString &templateId,
-                                                const QString &machineModel, CTimeSuggestion &out, QString &error)
+int ApplyBuildTimes(IDatabaseConnection &db, const QString &templateId, const QString &machineModel,
+                    CTimeSuggestion &out, QString &error)
 {
     out = CTimeSuggestion();
     const int found = FindTemplate(db, templateId, error);
@@ -423,7 +423,7 @@ int CDBAccess_TemplateMachines::ApplyBuildTimes(IDatabaseConnection &db, const Q
         return CheckedWrite::Refused;
     }
     CDBRecord_TemplateMachine row;
-    const int rowFound = GetByModel(db, templateId, machineModel, row, error);
+    const int rowFound = CDBAccess_TemplateMachines::GetByModel(db, templateId, machineModel, row, error);
     if (rowFound != DBResult::Done) {
         if (rowFound == DBResult::NotFound)
             error =
@@ -437,7 +437,7 @@ int CDBAccess_TemplateMachines::ApplyBuildTimes(IDatabaseConnection &db, const Q
         error = QStringLiteral("The times the builds took are longer than a template can say.");
         return CheckedWrite::Refused;
     }
-    if (Update(db, row, error) != DBResult::Done) {
+    if (CDBAccess_TemplateMachines::Update(db, row, error) != DBResult::Done) {
         if (error.isEmpty())
             error = QStringLiteral("the template's row %1 could not be written").arg(row.ID);
         return CheckedWrite::Error;

@@ -12,3 +12,9 @@ class IDatabaseConnection;
 // DBResult: Done, NotFound (no such template) or Error (error set; out is not to be used).
 // The cost estimate is worked out once per distinct number of builds in one call.
 int BuildsOfTemplate(IDatabaseConnection &db, const QString &templateId, CTemplateBuilds &out, QString &error);
+
+// Writes the times the builds suggest for the model into the template's row of it, and gives
+// them in out. CheckedWrite: NotFound no such template; Refused when the builds suggest nothing
+// for the model or the times do not fit the row (nothing written).
+int ApplyBuildTimes(IDatabaseConnection &db, const QString &templateId, const QString &machineModel,
+                    CTimeSuggestion &out, QString &error);

@@ -10,7 +10,6 @@
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
 #include "server/production/costviews.h"
-#include "server/production/jobroutes.h"
 #include "server/stock/lotfields.h"
 
 #include <QDateTime>
@@ -294,5 +293,4 @@ void ApiServer::registerAssemblyRoutes()
                  .withDatabase(),
              putCosting);
     registerAdditionRoutes(*this);
-    registerJobRoutes(*this);
 }

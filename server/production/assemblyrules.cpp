@@ -3,12 +3,12 @@
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
-#include "server/machines/jobwaste.h"
-#include "server/machines/requirement.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
+#include "server/production/jobwaste.h"
+#include "server/production/requirement.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

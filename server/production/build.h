@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server/machines/jobmachine.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
+#include "server/production/jobmachine.h"
 #include "server/stock/partlot.h"
 
 #include <QHash>

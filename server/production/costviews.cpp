@@ -2,12 +2,12 @@
 
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
-#include "server/machines/jobmachine.h"
-#include "server/machines/jobwaste.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
 #include "server/production/job.h"
+#include "server/production/jobmachine.h"
+#include "server/production/jobwaste.h"
 #include "server/stock/stockreservations.h"
 
 #include <algorithm>

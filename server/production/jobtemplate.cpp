@@ -3,9 +3,9 @@
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
-#include "server/machines/requirement.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
+#include "server/production/requirement.h"
 
 #include <QUuid>
 

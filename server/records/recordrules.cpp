@@ -8,7 +8,7 @@
 #include "server/catalogue/partsupplier.h"
 #include "server/db/results.h"
 #include "server/machines/machineattribute.h"
-#include "server/machines/wastetype.h"
+#include "server/production/wastetype.h"
 #include "server/records/collections.h"
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"

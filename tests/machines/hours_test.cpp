@@ -1,9 +1,9 @@
 // The hour helpers on their own: what machine time every part of the server checks, adds up
 // and prices the same way.
 
-#include "server/machines/hours.h"
-#include "server/machines/jobmachine.h"
-#include "server/machines/requirement.h"
+#include "server/production/hours.h"
+#include "server/production/jobmachine.h"
+#include "server/production/requirement.h"
 
 #include <gtest/gtest.h>
 

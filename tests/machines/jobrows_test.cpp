@@ -2,9 +2,9 @@
 // message in order, and their data access on each backend.
 
 #include "server/db/results.h"
-#include "server/machines/jobmachine.h"
-#include "server/machines/jobwaste.h"
-#include "server/machines/requirement.h"
+#include "server/production/jobmachine.h"
+#include "server/production/jobwaste.h"
+#include "server/production/requirement.h"
 #include "support/backendtest.h"
 
 #include <QJsonDocument>

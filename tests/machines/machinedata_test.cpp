@@ -2,11 +2,11 @@
 // hand-on of group attributes as one unit, and the copying of requirements.
 #include "server/db/results.h"
 #include "server/db/transaction.h"
-#include "server/machines/jobattribute.h"
 #include "server/machines/machine.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/machinestatus.h"
-#include "server/machines/requirement.h"
+#include "server/production/jobattribute.h"
+#include "server/production/requirement.h"
 
 #include "support/backendtest.h"
 #include "support/failingconnection.h"

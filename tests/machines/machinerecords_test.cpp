@@ -1,7 +1,7 @@
 // The JSON readers and checks of the machines' owned records, without a database.
-#include "server/machines/jobattribute.h"
 #include "server/machines/machineattribute.h"
-#include "server/machines/requirement.h"
+#include "server/production/jobattribute.h"
+#include "server/production/requirement.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

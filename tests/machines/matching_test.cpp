@@ -4,11 +4,11 @@
 #include "server/catalogue/part.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
-#include "server/machines/jobattribute.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
 #include "server/machines/machinestatus.h"
-#include "server/machines/requirement.h"
+#include "server/machines/requirementchecks.h"
+#include "server/production/jobattribute.h"
 
 #include "support/backendtest.h"
 #include "support/failingconnection.h"
@@ -302,7 +302,7 @@ TEST_P(Matching, AModelIsExplainedAndATemplatesRequirementIsCheckedAgainstItsMod
         }
         QString text;
         QString error;
-        EXPECT_TRUE(CDBAccess_MachineRequirements::ExplainModelMisfit(*db, model, requirements, text, error));
+        EXPECT_TRUE(ExplainModelMisfit(*db, model, requirements, text, error));
         return text;
     };
     EXPECT_EQ(explain(QStringLiteral(" MX-9 "), {}), QStringLiteral("There is no machine of the model MX-9."));
@@ -318,8 +318,7 @@ TEST_P(Matching, AModelIsExplainedAndATemplatesRequirementIsCheckedAgainstItsMod
     const auto check = [this](const QString &name, const QString &value) {
         QString message;
         QString error;
-        EXPECT_TRUE(CDBAccess_MachineRequirements::CheckAgainstTemplateModels(*db, QStringLiteral("T1"), name, value,
-                                                                              message, error))
+        EXPECT_TRUE(CheckAgainstTemplateModels(*db, QStringLiteral("T1"), name, value, message, error))
             << error.toStdString();
         return message;
     };
@@ -331,9 +330,8 @@ TEST_P(Matching, AModelIsExplainedAndATemplatesRequirementIsCheckedAgainstItsMod
     faulty.failOn(QStringLiteral("SELECT"));
     QString message;
     QString error;
-    EXPECT_TRUE(CDBAccess_MachineRequirements::CheckAgainstTemplateModels(faulty, QStringLiteral("T1"),
-                                                                          QStringLiteral("Voltage"),
-                                                                          QStringLiteral(" "), message, error));
+    EXPECT_TRUE(CheckAgainstTemplateModels(faulty, QStringLiteral("T1"), QStringLiteral("Voltage"), QStringLiteral(" "),
+                                           message, error));
     EXPECT_TRUE(message.isEmpty());
     EXPECT_FALSE(faulty.failed());
 

@@ -5,10 +5,10 @@
 
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
-#include "server/machines/jobmachine.h"
 #include "server/machines/plannedwork.h"
 #include "server/machines/schedule.h"
 #include "server/machines/scheduleroutes.h"
+#include "server/production/jobmachine.h"
 
 #include "support/backendtest.h"
 

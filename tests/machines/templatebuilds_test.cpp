@@ -4,8 +4,8 @@
 
 #include "server/db/amounts.h"
 #include "server/db/results.h"
-#include "server/machines/requirement.h"
 #include "server/machines/templatebuilds.h"
+#include "server/production/requirement.h"
 
 #include <functional>
 
@@ -357,7 +357,7 @@ TEST_P(ApplyBuildTimesData, SuggestedTimesAreWrittenOnlyWhenThereAreSomeThatFit)
         CTimeSuggestion out;
         out.builds = 99;
         QString error;
-        EXPECT_EQ(CDBAccess_TemplateMachines::ApplyBuildTimes(*db, c.templateId, c.model, out, error), c.result);
+        EXPECT_EQ(ApplyBuildTimes(*db, c.templateId, c.model, out, error), c.result);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(out.builds, 0);
         EXPECT_EQ(rowsOfTemplate(), before);
@@ -365,14 +365,13 @@ TEST_P(ApplyBuildTimesData, SuggestedTimesAreWrittenOnlyWhenThereAreSomeThatFit)
 
     CTimeSuggestion out;
     QString error;
-    ASSERT_EQ(CDBAccess_TemplateMachines::ApplyBuildTimes(*db, "T-9", " LATHE ", out, error), CheckedWrite::Done)
-        << error.toStdString();
+    ASSERT_EQ(ApplyBuildTimes(*db, "T-9", " LATHE ", out, error), CheckedWrite::Done) << error.toStdString();
     EXPECT_EQ(out.machineModel, "Lathe");
     EXPECT_EQ(out.builds, 3);
     EXPECT_EQ(out.nowSetupHours, "1");
     EXPECT_EQ(rowsOfTemplate(), QStringList({"Lathe 1/1.5/0", "Mill 1/1/1", "Saw 1/1/1"}));
     // Once written, the builds suggest nothing more for the model.
-    EXPECT_EQ(CDBAccess_TemplateMachines::ApplyBuildTimes(*db, "T-9", "Lathe", out, error), CheckedWrite::Refused);
+    EXPECT_EQ(ApplyBuildTimes(*db, "T-9", "Lathe", out, error), CheckedWrite::Refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TemplateBuildsData, ::testing::ValuesIn(testsupport::AllBackends()),

@@ -3,7 +3,7 @@
 // assemblies', the sums over a job, and an assembly moved into and out of a job over HTTPS.
 
 #include "server/catalogue/part.h"
-#include "server/machines/jobwaste.h"
+#include "server/production/jobwaste.h"
 #include "support/backendtest.h"
 
 #include <QJsonDocument>

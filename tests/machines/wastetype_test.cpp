@@ -2,7 +2,7 @@
 // access with both model columns on each backend.
 
 #include "server/db/results.h"
-#include "server/machines/wastetype.h"
+#include "server/production/wastetype.h"
 #include "support/backendtest.h"
 
 #include <QJsonArray>

@@ -6,12 +6,12 @@
 #include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "server/db/settingsstore.h"
-#include "server/machines/jobmachine.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/build.h"
 #include "server/production/costviews.h"
 #include "server/production/job.h"
+#include "server/production/jobmachine.h"
 #include "support/backendtest.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "server/accounts/userstore.h"
 #include "server/api/guards.h"
 #include "server/db/results.h"
-#include "server/machines/requirement.h"
 #include "server/production/assembly.h"
+#include "server/production/requirement.h"
 #include "support/backendtest.h"
 
 #include <QJsonArray>

@@ -9,11 +9,11 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/machines/machine.h"
-#include "server/machines/wastetype.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/job.h"
 #include "server/production/jobtemplate.h"
+#include "server/production/wastetype.h"
 #include "support/logcapture.h"
 
 #include <QJsonDocument>

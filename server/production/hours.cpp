@@ -1,4 +1,4 @@
-#include "server/machines/hours.h"
+#include "server/production/hours.h"
 
 #include "server/db/amounts.h"
 

@@ -1,11 +1,13 @@
-#include "server/machines/requirement.h"
+#include "server/production/requirement.h"
 
 #include "server/db/amounts.h"
 #include "server/db/tables.h"
+#include "server/db/transaction.h"
 #include "server/db/validators.h"
-#include "server/machines/hours.h"
-#include "server/machines/jobattribute.h"
+#include "server/production/hours.h"
+#include "server/production/jobattribute.h"
 
+#include <QSet>
 #include <QUuid>
 
 namespace {
@@ -337,5 +339,79 @@ int TemplateNameAndParts(IDatabaseConnection &db, const QString &templateId, QSt
         if (!line.isEmpty() && !partIds.contains(line))
             partIds.append(line);
     }
+    return DBResult::Done;
+}
+
+bool CDBAccess_MachineRequirements::ListNotAskedByParts(IDatabaseConnection &db, const QString &templateId,
+                                                        QStringList &texts, QString &error)
+{
+    texts.clear();
+    QString name;
+    QString partId;
+    QStringList partIds;
+    const int found = TemplateNameAndParts(db, templateId, name, partId, partIds, error);
+    if (found == DBResult::NotFound)
+        return true;
+    if (found != DBResult::Done)
+        return false;
+    QList<Record> requirements;
+    if (ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error) != DBResult::Done)
+        return false;
+    QSet<QString> asked;
+    for (const QString &part : partIds) {
+        QList<Record> ofPart;
+        if (ListByOwner(db, PartsTable, part, ofPart, error) != DBResult::Done)
+            return false;
+        for (const Record &requirement : ofPart)
+            asked.insert(requirement.Name.trimmed().toLower());
+    }
+    for (const Record &requirement : requirements) {
+        if (!asked.contains(requirement.Name.trimmed().toLower()))
+            texts.append(RequirementText(requirement));
+    }
+    return true;
+}
+
+int CDBAccess_MachineRequirements::ReloadFromParts(IDatabaseConnection &db, const QString &templateId,
+                                                   const QString &dateAdded, int &added, QStringList &conflicts,
+                                                   QString &error)
+{
+    added = 0;
+    conflicts.clear();
+    QString name;
+    QString partId;
+    QStringList partIds;
+    const int found = TemplateNameAndParts(db, templateId, name, partId, partIds, error);
+    if (found != DBResult::Done)
+        return found == DBResult::NotFound ? int(DBResult::NotFound) : int(DBResult::Error);
+    // One transaction of its own (or the caller's): a failure part-way adds nothing.
+    CDBTransaction transaction(db);
+    if (!transaction.Ok()) {
+        error = transaction.Error();
+        return DBResult::Error;
+    }
+    QList<Record> target;
+    if (ListByOwner(db, AssemblyTemplatesTable, templateId, target, error) != DBResult::Done)
+        return DBResult::Error;
+    int count = 0;
+    QStringList listed;
+    for (const QString &part : partIds) {
+        QList<Record> source;
+        if (ListByOwner(db, PartsTable, part, source, error) != DBResult::Done)
+            return DBResult::Error;
+        if (source.isEmpty())
+            continue;
+        bool failed = false;
+        count += CopyMissingRequirements(db, templateId, source, PartNameOf(db, part), dateAdded, target, &listed,
+                                         failed, error);
+        if (failed)
+            return DBResult::Error;
+    }
+    if (!transaction.Commit()) {
+        error = QStringLiteral("storing it: %1").arg(transaction.Reason());
+        return DBResult::Error;
+    }
+    added = count;
+    conflicts = listed;
     return DBResult::Done;
 }

@@ -1,5 +1,3 @@
-#include "server/production/jobroutes.h"
-
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/db/fieldtable.h"
@@ -162,8 +160,20 @@ HttpResponse postJobBuild(const RouteContext &context)
 
 } // namespace
 
-void registerJobRoutes(ApiServer &api)
+// The routes of a job as a whole, in this order. They sit with the machines because the job
+// view shows where its assemblies stand on the machine schedule.
+//   GET /api/jobs/<id>/assemblies   the job view: the job with its state word, counts,
+//                                   assemblies (each with its place on the machine schedule),
+//                                   their needs merged by part, costs and its own schedule
+//                                   entry (view jobs and assemblies)
+//   POST /api/jobs/<id>/reserve     every assembly of the job reserved, released or built,
+//   POST /api/jobs/<id>/release     or none (change assemblies and partInventory); each
+//   POST /api/jobs/<id>/build       answers the job view. Reserve and release read no body;
+//                                   a build takes {"location1" .. "location4"} for the lots
+//                                   it makes
+void ApiServer::registerJobRoutes()
 {
+    ApiServer &api = *this;
     using Method = HttpMethod;
     const QString jobs = QStringLiteral("/api/jobs/<arg>/");
     api.addRoute(jobs + QStringLiteral("assemblies"), Method::Get,

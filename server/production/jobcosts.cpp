@@ -1,9 +1,9 @@
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
-#include "server/machines/hours.h"
-#include "server/machines/jobmachine.h"
-#include "server/machines/jobwaste.h"
 #include "server/production/assembly.h"
+#include "server/production/hours.h"
+#include "server/production/jobmachine.h"
+#include "server/production/jobwaste.h"
 
 namespace {
 

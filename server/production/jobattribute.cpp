@@ -1,4 +1,4 @@
-#include "server/machines/jobattribute.h"
+#include "server/production/jobattribute.h"
 
 #include "server/db/tables.h"
 #include "server/db/validators.h"

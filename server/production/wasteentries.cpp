@@ -3,9 +3,9 @@
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
-#include "server/machines/jobwaste.h"
-#include "server/machines/wastetype.h"
 #include "server/production/assembly.h"
+#include "server/production/jobwaste.h"
+#include "server/production/wastetype.h"
 
 #include <QDateTime>
 #include <QHash>

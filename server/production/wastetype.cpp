@@ -1,4 +1,4 @@
-#include "server/machines/wastetype.h"
+#include "server/production/wastetype.h"
 
 #include "server/db/validators.h"
 

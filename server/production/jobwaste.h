@@ -2,7 +2,7 @@
 
 #include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
-#include "server/machines/jobmachine.h"
+#include "server/production/jobmachine.h"
 #include "server/stock/partlot.h"
 
 #include <QJsonObject>

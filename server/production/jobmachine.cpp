@@ -1,8 +1,8 @@
-#include "server/machines/jobmachine.h"
-#include "server/machines/requirement.h"
+#include "server/production/jobmachine.h"
+#include "server/production/requirement.h"
 
 #include "server/db/validators.h"
-#include "server/machines/hours.h"
+#include "server/production/hours.h"
 
 #include <algorithm>
 

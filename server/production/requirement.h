@@ -2,14 +2,11 @@
 
 #include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
-#include "server/machines/machineattribute.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-struct CTimeSuggestion;
 
 // True when both texts, trimmed and lower-cased, are equal.
 bool SameText(const QString &a, const QString &b);
@@ -89,19 +86,6 @@ public:
     static int CopyTemplateToAssembly(IDatabaseConnection &db, const QString &templateId, const QString &assemblyId,
                                       const QString &dateAdded, int &count, QString &error);
 
-    // Why no machine of the model meets the requirements: empty when one meets them all, else
-    // the sentence (no machine of the model, the first requirement none meets, or none meeting
-    // them all at once). False only when the machines could not be read.
-    static bool ExplainModelMisfit(IDatabaseConnection &db, const QString &model,
-                                   const QList<CDBRecord_MachineRequirement> &requirements, QString &text,
-                                   QString &error);
-    // The same over the template's requirements.
-    static bool ExplainForModel(IDatabaseConnection &db, const QString &templateId, const QString &model, QString &text,
-                                QString &error);
-    // Whether the template may require name = value with the models put down for it: message
-    // empty when every model can still meet its requirements (always for an empty value).
-    static bool CheckAgainstTemplateModels(IDatabaseConnection &db, const QString &templateId, const QString &name,
-                                           const QString &value, QString &message, QString &error);
     // The template's requirements that none of its parts asks for, as RequirementText.
     static bool ListNotAskedByParts(IDatabaseConnection &db, const QString &templateId, QStringList &texts,
                                     QString &error);
@@ -110,14 +94,6 @@ public:
     static int ReloadFromParts(IDatabaseConnection &db, const QString &templateId, const QString &dateAdded, int &added,
                                QStringList &conflicts, QString &error);
 };
-
-// The matching rule for a template's requirement; machine null when it has no attributes.
-bool MachineMeetsTemplateRequirements(const CMachineAttributeMap *machine,
-                                      const CDBRecord_MachineRequirement &requirement);
-// The machines, in name order, that meet every requirement of the template; limited is off
-// (and the list empty) when no requirement names a value, and every machine fits then.
-bool FittingMachinesOfTemplate(IDatabaseConnection &db, const QString &templateId, bool &limited,
-                               QStringList &machineIds, QString &error);
 
 // The machine models of templates.
 class CDBAccess_TemplateMachines : public CDBOwnedAccess<CDBTable_TemplateMachines>
@@ -131,12 +107,6 @@ public:
     static bool ListModels(IDatabaseConnection &db, const QString &templateId, QStringList &models, QString &error);
     // A template's deletion: its requirements, machine models and expected waste go.
     static bool OnTemplateDeleted(IDatabaseConnection &db, const QString &templateId, QString &error);
-    // Writes the times the builds suggest for the model into the template's row of it, and
-    // gives them in out. CheckedWrite: NotFound no such template; Refused when the builds
-    // suggest nothing for the model or the times do not fit the row (nothing written).
-    // (server/machines/templatebuilds.cpp)
-    static int ApplyBuildTimes(IDatabaseConnection &db, const QString &templateId, const QString &machineModel,
-                               CTimeSuggestion &out, QString &error);
 };
 
 // The expected waste of templates.

@@ -1,5 +1,5 @@
-#include "server/machines/jobwaste.h"
-#include "server/machines/requirement.h"
+#include "server/production/jobwaste.h"
+#include "server/production/requirement.h"
 
 #include "server/catalogue/productpart.h"
 #include "server/db/validators.h"
