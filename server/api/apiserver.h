@@ -42,7 +42,10 @@ constexpr int kApiLevel = 27;
 // Who may call a route, as its registrar declares it, and what the route needs before its
 // handler runs. The route registry runs these steps in this order (the guard prologue):
 // who is calling, the rights, the route's own check of the caller, the JSON body, the
-// database. A route whose steps come in another order keeps the later ones in its handler.
+// database. A route that must read its request before the database is asked (a body that
+// cannot be stored is refused even without one, a right on the area the request names) is a
+// command route (CommandRoute in server/api/commandroute.h): the registry runs its body step,
+// the database and its execute step after these.
 struct RouteAccess
 {
     enum Kind {
