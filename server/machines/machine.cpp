@@ -1,9 +1,6 @@
 #include "server/machines/machine.h"
 
-#include "server/db/writeunit.h"
 #include "server/machines/machinestatus.h"
-
-#include <QUuid>
 
 namespace {
 
