@@ -313,16 +313,6 @@ QString userSummaryText(const CDBRecord_User &user, bool passwordReset)
     return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
-GuardAnswer ApiServer::requireAccounts()
-{
-    if (GuardAnswer notReady = requireDatabase())
-        return notReady;
-    if (!accountsSetUp())
-        return errorResponse(503, QStringLiteral("User accounts are not set up in this database. Set "
-                                                 "InitializeSchema=true in VellartDB.ini and restart the server."));
-    return std::nullopt;
-}
-
 QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
 {
     QJsonObject answer = caller.rights.ToJson();

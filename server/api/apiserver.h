@@ -4,6 +4,7 @@
 #include "server/accounts/sessionstore.h"
 #include "server/api/guards.h"
 #include "server/api/requestlimits.h"
+#include "server/db/results.h"
 
 #include "server/api/httprequest.h"
 #include "server/api/httpresponse.h"
@@ -41,7 +42,10 @@ constexpr int kApiLevel = 27;
 // Who may call a route, as its registrar declares it, and what the route needs before its
 // handler runs. The route registry runs these steps in this order (the guard prologue):
 // who is calling, the rights, the route's own check of the caller, the JSON body, the
-// database. A route whose steps come in another order keeps the later ones in its handler.
+// database. A route that must read its request before the database is asked (a body that
+// cannot be stored is refused even without one, a right on the area the request names) is a
+// command route (CommandRoute in server/api/commandroute.h): the registry runs its body step,
+// the database and its execute step after these.
 struct RouteAccess
 {
     enum Kind {
@@ -116,6 +120,20 @@ private:
 };
 
 class ApiServer;
+class RouteContext;
+
+// One request's run of a command route, as the registry calls its steps in order (see
+// CommandRoute in server/api/commandroute.h, which makes these).
+class CommandRun
+{
+public:
+    virtual ~CommandRun() = default;
+    virtual GuardAnswer body(const RouteContext &context) = 0;
+    virtual Outcome execute(const RouteContext &context, QString &error) = 0;
+    // The answer of an outcome other than Done.
+    virtual GuardAnswer answer(const RouteContext &context, Outcome outcome, const QString &error) = 0;
+    virtual HttpResponse done(const RouteContext &context) = 0;
+};
 
 // What a handler is handed once the guards its route declares have passed.
 class RouteContext
@@ -215,16 +233,21 @@ public:
     // is the whole API and every route runs its prologue.
     using GuardedHandler = std::function<HttpResponse(const RouteContext &)>;
     void addRoute(const QString &path, HttpMethod method, const RouteAccess &access, GuardedHandler handler);
+    // A command route: after the prologue of access (which must not ask for a store), its body
+    // step, the database check, its execute step and the answer of the outcome, in that order.
+    // start makes each request's run (addCommand in server/api/commandroute.h).
+    using CommandStart = std::function<std::unique_ptr<CommandRun>()>;
+    void addCommandRoute(const QString &path, HttpMethod method, const RouteAccess &access, CommandStart start);
     // Every route of the running server, in the order the router tries them.
     const QList<RegisteredRoute> &routes() const { return registeredRoutes; }
 
     bool accountsSetUp();
+    // Whether the database is there and ready: nothing means go on, else answer exactly that.
+    // The registry asks it (the prologue's store step, a command route's database step); a
+    // route that must read its request first is declared a command (CommandRoute).
+    GuardAnswer requireDatabase();
     // Whether users exist; a failed count counts as "users exist", so it grants nothing.
     bool hasUsers();
-
-    // Request guards that a handler may run at a step of its own: nothing means go on, else
-    // answer exactly that. The others run only in the guard prologue.
-    GuardAnswer requireDatabase();
 
     // The status document: the short form for everybody, the detailed one for administrators.
     QJsonObject statusJson(bool detailed);

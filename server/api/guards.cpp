@@ -303,6 +303,16 @@ GuardAnswer ApiServer::requireDatabase()
     return std::nullopt;
 }
 
+GuardAnswer ApiServer::requireAccounts()
+{
+    if (GuardAnswer notReady = requireDatabase())
+        return notReady;
+    if (!accountsSetUp())
+        return errorResponse(503, QStringLiteral("User accounts are not set up in this database. Set "
+                                                 "InitializeSchema=true in VellartDB.ini and restart the server."));
+    return std::nullopt;
+}
+
 void ApiServer::writeAudit(const HttpRequest &request, const ApiCaller &caller, const QString &action,
                            const QString &subject, const QString &details)
 {

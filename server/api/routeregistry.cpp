@@ -147,6 +147,25 @@ void ApiServer::addRoute(const QString &path, HttpMethod method, const RouteAcce
     }
 }
 
+void ApiServer::addCommandRoute(const QString &path, HttpMethod method, const RouteAccess &access, CommandStart start)
+{
+    Q_ASSERT_X(access.store == RouteAccess::NoStore, "addCommandRoute", "a command asks for the database itself");
+    addRoute(path, method, access, [this, start = std::move(start)](const RouteContext &context) -> HttpResponse {
+        std::unique_ptr<CommandRun> run = start();
+        if (GuardAnswer refused = run->body(context))
+            return std::move(*refused);
+        if (GuardAnswer notReady = requireDatabase())
+            return std::move(*notReady);
+        QString error;
+        const Outcome outcome = run->execute(context, error);
+        if (outcome == Outcome::Done)
+            return run->done(context);
+        GuardAnswer answered = run->answer(context, outcome, error);
+        Q_ASSERT(answered);
+        return std::move(*answered);
+    });
+}
+
 GuardAnswer ApiServer::runPrologue(const RouteAccess &access, RouteContext &context)
 {
     if (access.kind != RouteAccess::Public) {

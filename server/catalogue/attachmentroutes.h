@@ -7,12 +7,15 @@
 #include "server/db/results.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUrlQuery>
+
+#include <functional>
 
 class IDatabaseConnection;
 
@@ -41,41 +44,64 @@ CDBFieldTable<R> attachmentChangeFields(bool trim)
     return CDBFieldTable<R>({name, description});
 }
 
-// The owner that a new record names must exist, once the database step passed: nothing when
-// it does; 404 with missing (%1 the owner's ID, %2 its table) when it does not; the failure
-// answered with notStored after the warning "looking up the owner of <what> failed: ...".
-inline GuardAnswer requireOwner(const RouteContext &context, LogCategory category, const QString &what,
-                                const QString &notStored, const QString &ownerTable, const QString &ownerId,
-                                const QString &missing)
+// Whether the owner that a new record names exists, once the database step passed (Done,
+// NotFound, or Failed with the error text).
+inline Outcome lookUpOwner(const RouteContext &context, const QString &ownerTable, const QString &ownerId,
+                           QString &error)
 {
-    QString error;
-    const Outcome owner = dbOutcome(ApiServer::lookUpRecord(context.database(), ownerTable, ownerId, error));
-    return answerOutcome(owner, error,
-                         OutcomeAnswers(category, QStringLiteral("looking up the owner of %1").arg(what), notStored)
-                             .on(Outcome::NotFound, 404, missing.arg(ownerId, ownerTable)));
+    return dbOutcome(ApiServer::lookUpRecord(context.database(), ownerTable, ownerId, error));
 }
 
-// The records of R (data access A) that hang on one owner, at most maxListed and without
-// their data, under plural ("files") in answer, once the owner's rights allowed the list;
-// 500 "The <plural> could not be read." on a failure.
-template <typename R, typename A>
-HttpResponse listAttachments(const RouteContext &context, const QString &plural, const QString &table,
-                             const QString &key, int maxListed, QJsonObject answer = QJsonObject())
+// How lookUpOwner is answered: 404 with missing (%1 the owner's ID, %2 its table) when the
+// owner is not there; the failure answered with notStored after the warning "looking up the
+// owner of <what> failed: ...".
+inline OutcomeAnswers ownerAnswers(LogCategory category, const QString &what, const QString &notStored,
+                                   const QString &ownerTable, const QString &ownerId, const QString &missing)
 {
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
+    return OutcomeAnswers(category, QStringLiteral("looking up the owner of %1").arg(what), notStored)
+        .on(Outcome::NotFound, 404, missing.arg(ownerId, ownerTable));
+}
+
+// A list of the records of R that hang on one owner, without their data.
+template <typename R>
+struct AttachmentListWork
+{
+    QString table;
+    QString key;
     QList<R> records;
-    QString error;
-    const Outcome listed = dbOutcome(A::ListByOwner(context.database(), table, key, records, error, maxListed));
-    if (GuardAnswer failed = answerOutcome(listed, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("listing %1").arg(plural),
-                                                          QStringLiteral("The %1 could not be read.").arg(plural))))
-        return std::move(*failed);
-    QJsonArray list;
-    for (const R &record : records)
-        list.append(record.ToJson(false));
-    answer.insert(plural, list);
-    return HttpResponse(answer);
+};
+
+// The list route of R (data access A): the owner the query names (400 sayWhose when it names
+// none), the right on areaOf(its table), then at most maxListed records under plural ("files")
+// in the answer, beside what extra adds; 500 "The <plural> could not be read." on a failure.
+template <typename R, typename A>
+CommandRoute<AttachmentListWork<R>> attachmentListCommand(const QString &plural, const QString &sayWhose,
+                                                          std::function<QString(const QString &)> areaOf, int maxListed,
+                                                          std::function<QJsonObject(const RouteContext &)> extra = {})
+{
+    using Work = AttachmentListWork<R>;
+    CommandRoute<Work> route;
+    route.body = [sayWhose, areaOf](const RouteContext &context, Work &work) -> GuardAnswer {
+        if (!readOwnerQuery(context.request, R::OwnerTables(), work.table, work.key))
+            return errorResponse(400, sayWhose);
+        return context.permit(areaOf(work.table));
+    };
+    route.execute = [maxListed](const RouteContext &context, Work &work, QString &error) {
+        return dbOutcome(A::ListByOwner(context.database(), work.table, work.key, work.records, error, maxListed));
+    };
+    route.answers = [plural](const RouteContext &, const Work &) {
+        return OutcomeAnswers(lcApi, QStringLiteral("listing %1").arg(plural),
+                              QStringLiteral("The %1 could not be read.").arg(plural));
+    };
+    route.done = [plural, extra](const RouteContext &context, Work &work) {
+        QJsonObject answer = extra ? extra(context) : QJsonObject();
+        QJsonArray list;
+        for (const R &record : std::as_const(work.records))
+            list.append(record.ToJson(false));
+        answer.insert(plural, list);
+        return HttpResponse(answer);
+    };
+    return route;
 }
 
 // A record that hangs on an owner record, deleted

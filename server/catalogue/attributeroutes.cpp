@@ -1,6 +1,7 @@
 #include "server/catalogue/attributeroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/attachmentroutes.h"
 #include "server/catalogue/attributegroup.h"
@@ -54,6 +55,15 @@ GuardAnswer loadAttribute(const RouteContext &context, CDBRecord_Attribute &stor
     return context.permit(stored.OwnerTable);
 }
 
+// How a look-up of an attribute's group is answered: a missing group refuses the write (400).
+OutcomeAnswers groupAnswers(const CDBRecord_Attribute &attribute)
+{
+    return OutcomeAnswers(lcAttributes, QStringLiteral("looking up attribute group %1").arg(attribute.GroupID),
+                          NotStored)
+        .on(Outcome::NotFound, 400,
+            QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID));
+}
+
 // The attribute's group for a write: its name in groupName, or the answer that stops the
 // write. A missing group refuses only a write that names it.
 GuardAnswer lookUpGroup(IDatabaseConnection &db, const CDBRecord_Attribute &attribute, bool named, QString &groupName)
@@ -62,11 +72,7 @@ GuardAnswer lookUpGroup(IDatabaseConnection &db, const CDBRecord_Attribute &attr
     const Outcome group = dbOutcome(findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, groupName, error));
     if (group == Outcome::NotFound && !named)
         return std::nullopt;
-    return answerOutcome(
-        group, error,
-        OutcomeAnswers(lcAttributes, QStringLiteral("looking up attribute group %1").arg(attribute.GroupID), NotStored)
-            .on(Outcome::NotFound, 400,
-                QStringLiteral("There is no %1 %2.").arg(attributeGroupKind(attribute.OwnerTable), attribute.GroupID)));
+    return answerOutcome(group, error, groupAnswers(attribute));
 }
 
 // What a change of an attribute may set, each only when the body names it, and then only as
@@ -84,100 +90,155 @@ const CDBFieldTable<CDBRecord_Attribute> &AttributeChangeFields()
     return table;
 }
 
-HttpResponse getAttributes(const RouteContext &context)
+// The owner a list query names: ?table=<parts or products> (and &key= when keyed).
+GuardAnswer readAttributeQuery(const RouteContext &context, bool keyed, QString &table, QString &key)
 {
-    const QString table = queryItem(context.request, QStringLiteral("table"));
-    const QString key = queryItem(context.request, QStringLiteral("key"));
-    if (!isAttributeOwnerTable(table) || key.isEmpty())
+    table = queryItem(context.request, QStringLiteral("table"));
+    key = queryItem(context.request, keyed ? QStringLiteral("key") : QStringLiteral("group"));
+    if (keyed && (!isAttributeOwnerTable(table) || key.isEmpty()))
         return errorResponse(400, QStringLiteral("Say whose attributes: ?table=parts (or products) &key=<its ID>."));
-    if (GuardAnswer refused = context.permit(table))
-        return std::move(*refused);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = context.database();
-
-    QList<CDBRecord_Attribute> attributes;
-    QString error;
-    const Outcome listed = dbOutcome(CDBAccess_Attributes::ListByOwner(db, table, key, attributes, error));
-    if (GuardAnswer failed = answerOutcome(listed, error,
-                                           OutcomeAnswers(lcAttributes, QStringLiteral("listing attributes"),
-                                                          QStringLiteral("The attributes could not be read."))))
-        return std::move(*failed);
-
-    // Attributes of one group share one lookup.
-    QHash<QString, QString> groupNames;
-    QJsonArray list;
-    for (const CDBRecord_Attribute &attribute : std::as_const(attributes)) {
-        auto known = groupNames.constFind(attribute.GroupID);
-        if (known == groupNames.constEnd()) {
-            QString name;
-            QString lookupError;
-            if (findAttributeGroup(db, table, attribute.GroupID, name, lookupError) == DBResult::Error) {
-                qCWarning(lcAttributes).noquote()
-                    << QStringLiteral("looking up attribute group %1 failed: %2").arg(attribute.GroupID, lookupError);
-            }
-            known = groupNames.insert(attribute.GroupID, name);
-        }
-        list.append(attributeJsonWithGroupName(attribute, *known));
-    }
-    return jsonAnswer(QJsonObject{{QStringLiteral("attributes"), list}});
-}
-
-HttpResponse getAttributeNames(const RouteContext &context)
-{
-    const QString table = queryItem(context.request, QStringLiteral("table"));
-    const QString group = queryItem(context.request, QStringLiteral("group"));
-    if (!isAttributeOwnerTable(table))
+    if (!keyed && !isAttributeOwnerTable(table))
         return errorResponse(400, QStringLiteral("Say whose attribute names: ?table=parts or ?table=products."));
-    if (GuardAnswer refused = context.permit(table))
-        return std::move(*refused);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-
-    QStringList names;
-    QString error;
-    const Outcome listed =
-        dbOutcome(CDBAccess_Attributes::DistinctNames(context.database(), table, group, names, error));
-    if (GuardAnswer failed = answerOutcome(listed, error,
-                                           OutcomeAnswers(lcAttributes, QStringLiteral("listing attribute names"),
-                                                          QStringLiteral("The attribute names could not be read."))))
-        return std::move(*failed);
-    return jsonAnswer(QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(names)}});
+    return context.permit(table);
 }
 
-HttpResponse postAttribute(const RouteContext &context)
+// The attributes of one owner, each with its group's name.
+struct AttributeListWork
+{
+    QString table;
+    QString key;
+    QList<CDBRecord_Attribute> attributes;
+    QJsonArray list;
+};
+
+CommandRoute<AttributeListWork> attributeListCommand()
+{
+    CommandRoute<AttributeListWork> route;
+    route.body = [](const RouteContext &context, AttributeListWork &work) {
+        return readAttributeQuery(context, true, work.table, work.key);
+    };
+    route.execute = [](const RouteContext &context, AttributeListWork &work, QString &error) {
+        IDatabaseConnection &db = context.database();
+        const Outcome listed =
+            dbOutcome(CDBAccess_Attributes::ListByOwner(db, work.table, work.key, work.attributes, error));
+        if (listed != Outcome::Done)
+            return listed;
+        // Attributes of one group share one lookup.
+        QHash<QString, QString> groupNames;
+        for (const CDBRecord_Attribute &attribute : std::as_const(work.attributes)) {
+            auto known = groupNames.constFind(attribute.GroupID);
+            if (known == groupNames.constEnd()) {
+                QString name;
+                QString lookupError;
+                if (findAttributeGroup(db, work.table, attribute.GroupID, name, lookupError) == DBResult::Error) {
+                    qCWarning(lcAttributes).noquote() << QStringLiteral("looking up attribute group %1 failed: %2")
+                                                             .arg(attribute.GroupID, lookupError);
+                }
+                known = groupNames.insert(attribute.GroupID, name);
+            }
+            work.list.append(attributeJsonWithGroupName(attribute, *known));
+        }
+        return Outcome::Done;
+    };
+    route.answers = [](const RouteContext &, const AttributeListWork &) {
+        return OutcomeAnswers(lcAttributes, QStringLiteral("listing attributes"),
+                              QStringLiteral("The attributes could not be read."));
+    };
+    route.done = [](const RouteContext &, AttributeListWork &work) {
+        return jsonAnswer(QJsonObject{{QStringLiteral("attributes"), work.list}});
+    };
+    return route;
+}
+
+// The attribute names in use among one owner table's attributes, of one group or all.
+struct AttributeNamesWork
+{
+    QString table;
+    QString group;
+    QStringList names;
+};
+
+CommandRoute<AttributeNamesWork> attributeNamesCommand()
+{
+    CommandRoute<AttributeNamesWork> route;
+    route.body = [](const RouteContext &context, AttributeNamesWork &work) {
+        return readAttributeQuery(context, false, work.table, work.group);
+    };
+    route.execute = [](const RouteContext &context, AttributeNamesWork &work, QString &error) {
+        return dbOutcome(
+            CDBAccess_Attributes::DistinctNames(context.database(), work.table, work.group, work.names, error));
+    };
+    route.answers = [](const RouteContext &, const AttributeNamesWork &) {
+        return OutcomeAnswers(lcAttributes, QStringLiteral("listing attribute names"),
+                              QStringLiteral("The attribute names could not be read."));
+    };
+    route.done = [](const RouteContext &, AttributeNamesWork &work) {
+        return jsonAnswer(QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(work.names)}});
+    };
+    return route;
+}
+
+// A new attribute: read and checked before the database is asked, then its owner and its
+// group looked up, and the attribute stored.
+struct AddAttributeWork
 {
     CDBRecord_Attribute attribute;
-    QString error;
-    if (!CDBRecord_Attribute::FromJson(context.body, attribute, error))
-        return errorResponse(400, error);
-    if (attribute.ID.isEmpty())
-        attribute.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!attribute.Validate(error))
-        return errorResponse(400, error);
-    if (GuardAnswer refused = context.permit(attribute.OwnerTable))
-        return std::move(*refused);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = context.database();
-
-    if (GuardAnswer refused =
-            requireOwner(context, lcAttributes, QStringLiteral("an attribute"), NotStored, attribute.OwnerTable,
-                         attribute.OwnerID, QStringLiteral("There is no record %1 in %2 to give the attribute to.")))
-        return std::move(*refused);
-
     QString groupName;
-    if (GuardAnswer refused = lookUpGroup(db, attribute, true, groupName))
-        return std::move(*refused);
+    enum Step { Owner, Group, Insert } step = Owner;
+};
 
+Outcome addAttribute(const RouteContext &context, AddAttributeWork &work, QString &error)
+{
+    IDatabaseConnection &db = context.database();
+    CDBRecord_Attribute &attribute = work.attribute;
+    const Outcome owner = lookUpOwner(context, attribute.OwnerTable, attribute.OwnerID, error);
+    if (owner != Outcome::Done)
+        return owner;
+    work.step = AddAttributeWork::Group;
+    const Outcome group =
+        dbOutcome(findAttributeGroup(db, attribute.OwnerTable, attribute.GroupID, work.groupName, error));
+    if (group != Outcome::Done)
+        return group;
+    work.step = AddAttributeWork::Insert;
     attribute.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    const Outcome inserted = dbOutcome(CDBAccess_Attributes::Insert(db, attribute, error));
-    if (GuardAnswer refused = answerOutcome(
-            inserted, error,
-            OutcomeAnswers(lcAttributes, QStringLiteral("adding attribute %1").arg(attribute.ID), NotStored)
-                .on(Outcome::Exists, 409, QStringLiteral("There already is an attribute %1.").arg(attribute.ID))))
-        return std::move(*refused);
-    return jsonAnswer(attributeJsonWithGroupName(attribute, groupName), HttpResponse::StatusCode::Created);
+    return dbOutcome(CDBAccess_Attributes::Insert(db, attribute, error));
+}
+
+CommandRoute<AddAttributeWork> addAttributeCommand()
+{
+    CommandRoute<AddAttributeWork> route;
+    route.body = [](const RouteContext &context, AddAttributeWork &work) -> GuardAnswer {
+        CDBRecord_Attribute &attribute = work.attribute;
+        QString error;
+        if (!CDBRecord_Attribute::FromJson(context.body, attribute, error))
+            return errorResponse(400, error);
+        if (attribute.ID.isEmpty())
+            attribute.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (!attribute.Validate(error))
+            return errorResponse(400, error);
+        return context.permit(attribute.OwnerTable);
+    };
+    route.execute = addAttribute;
+    route.answers = [](const RouteContext &, const AddAttributeWork &work) {
+        const CDBRecord_Attribute &attribute = work.attribute;
+        switch (work.step) {
+        case AddAttributeWork::Owner:
+            return ownerAnswers(lcAttributes, QStringLiteral("an attribute"), NotStored, attribute.OwnerTable,
+                                attribute.OwnerID,
+                                QStringLiteral("There is no record %1 in %2 to give the attribute to."));
+        case AddAttributeWork::Group:
+            return groupAnswers(attribute);
+        case AddAttributeWork::Insert:
+            break;
+        }
+        return OutcomeAnswers(lcAttributes, QStringLiteral("adding attribute %1").arg(attribute.ID), NotStored)
+            .on(Outcome::Exists, 409, QStringLiteral("There already is an attribute %1.").arg(attribute.ID));
+    };
+    route.done = [](const RouteContext &, AddAttributeWork &work) {
+        return jsonAnswer(attributeJsonWithGroupName(work.attribute, work.groupName),
+                          HttpResponse::StatusCode::Created);
+    };
+    return route;
 }
 
 HttpResponse putAttribute(const RouteContext &context)
@@ -272,9 +333,9 @@ void ApiServer::registerAttributeRoutes()
     const QString owners = CDBRecord_Attribute::OwnerTables().join(QLatin1Char('|'));
     const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
-    addRoute(QStringLiteral("/api/attributes"), Method::Get, read, getAttributes);
-    addRoute(QStringLiteral("/api/attribute-names"), Method::Get, read, getAttributeNames);
-    addRoute(QStringLiteral("/api/attributes"), Method::Post, change.withBody(), postAttribute);
+    addCommand(*this, QStringLiteral("/api/attributes"), Method::Get, read, attributeListCommand());
+    addCommand(*this, QStringLiteral("/api/attribute-names"), Method::Get, read, attributeNamesCommand());
+    addCommand(*this, QStringLiteral("/api/attributes"), Method::Post, change.withBody(), addAttributeCommand());
     addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Put, change.withBody().withDatabase(), putAttribute);
     addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Delete, change.withDatabase(), deleteAttribute);
 }

@@ -80,21 +80,6 @@ qint64 fileUploadBodyBytes(int maxFileBytes)
     return std::min<qint64>(base64BodyBytes(maxFileBytes), std::numeric_limits<int>::max());
 }
 
-HttpResponse getFiles(const RouteContext &context)
-{
-    QString table;
-    QString key;
-    if (!readOwnerQuery(context.request, CDBRecord_File::OwnerTables(), table, key))
-        return errorResponse(400, QStringLiteral("Say whose files: ?table=parts (or products, customers, "
-                                                 "manufacturers) &key=<its ID>."));
-    if (GuardAnswer refused = context.permit(table))
-        return std::move(*refused);
-    return listAttachments<CDBRecord_File, CDBAccess_Files>(
-        context, QStringLiteral("files"), table, key, MaxListed,
-        QJsonObject{{QStringLiteral("maxBytes"), context.api.serverConfig().maxFileBytes},
-                    {QStringLiteral("maxSize"), ByteSizeText(context.api.serverConfig().maxFileBytes)}});
-}
-
 HttpResponse getFile(const RouteContext &context)
 {
     const QString &id = context.argument();
@@ -116,44 +101,58 @@ HttpResponse getFile(const RouteContext &context)
     return HttpResponse(QByteArrayLiteral("application/json"), std::move(text));
 }
 
-HttpResponse postFile(const RouteContext &context)
+// A new file: read and checked before the database is asked, then its owner looked up and
+// the file stored.
+struct AddFileWork
 {
     CDBRecord_File file;
-    QString error;
-    if (!CDBRecord_File::FromJson(context.body, file, error))
-        return errorResponse(400, error);
-    if (file.FileID.isEmpty())
-        file.FileID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    file.Name = file.Name.trimmed();
-    file.Description = file.Description.trimmed();
-    if (file.MimeType.trimmed().isEmpty())
-        file.MimeType = DefaultFileMimeType();
-    if (!file.Validate(error, context.api.serverConfig().maxFileBytes))
-        return errorResponse(file.Data.size() > context.api.serverConfig().maxFileBytes ? 413 : 400, error);
-    if (GuardAnswer refused = context.permit(file.OwnerTable))
-        return std::move(*refused);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
+    bool ownerFound = false;
+};
 
-    IDatabaseConnection &db = context.database();
-    if (GuardAnswer refused =
-            requireOwner(context, lcApi, QStringLiteral("a file"), NotStored, file.OwnerTable, file.OwnerID,
-                         QStringLiteral("There is no record %1 in %2 to keep the file with.")))
-        return std::move(*refused);
-
-    file.ByteCount = static_cast<int>(file.Data.size());
-    file.UserName = context.caller.userName.left(MaxUserName);
-    file.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    const Outcome inserted = dbOutcome(CDBAccess_Files::Insert(db, file, error));
-    if (GuardAnswer refused =
-            answerOutcome(inserted, error,
-                          OutcomeAnswers(lcApi, QStringLiteral("adding file %1").arg(file.FileID), NotStored)
-                              .on(Outcome::Exists, 409,
-                                  QStringLiteral("There already is a file %1.").arg(file.FileID))))
-        return std::move(*refused);
-    qCInfo(lcApi).noquote() << QStringLiteral("file %1 (%2) added to %3 %4")
-                                   .arg(file.FileID, ByteSizeText(file.ByteCount), file.OwnerTable, file.OwnerID);
-    return HttpResponse(file.ToJson(false), HttpResponse::StatusCode::Created);
+CommandRoute<AddFileWork> addFileCommand()
+{
+    CommandRoute<AddFileWork> route;
+    route.body = [](const RouteContext &context, AddFileWork &work) -> GuardAnswer {
+        CDBRecord_File &file = work.file;
+        QString error;
+        if (!CDBRecord_File::FromJson(context.body, file, error))
+            return errorResponse(400, error);
+        if (file.FileID.isEmpty())
+            file.FileID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        file.Name = file.Name.trimmed();
+        file.Description = file.Description.trimmed();
+        if (file.MimeType.trimmed().isEmpty())
+            file.MimeType = DefaultFileMimeType();
+        if (!file.Validate(error, context.api.serverConfig().maxFileBytes))
+            return errorResponse(file.Data.size() > context.api.serverConfig().maxFileBytes ? 413 : 400, error);
+        return context.permit(file.OwnerTable);
+    };
+    route.execute = [](const RouteContext &context, AddFileWork &work, QString &error) {
+        CDBRecord_File &file = work.file;
+        const Outcome owner = lookUpOwner(context, file.OwnerTable, file.OwnerID, error);
+        if (owner != Outcome::Done)
+            return owner;
+        work.ownerFound = true;
+        file.ByteCount = static_cast<int>(file.Data.size());
+        file.UserName = context.caller.userName.left(MaxUserName);
+        file.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        return dbOutcome(CDBAccess_Files::Insert(context.database(), file, error));
+    };
+    route.answers = [](const RouteContext &, const AddFileWork &work) {
+        const CDBRecord_File &file = work.file;
+        if (!work.ownerFound)
+            return ownerAnswers(lcApi, QStringLiteral("a file"), NotStored, file.OwnerTable, file.OwnerID,
+                                QStringLiteral("There is no record %1 in %2 to keep the file with."));
+        return OutcomeAnswers(lcApi, QStringLiteral("adding file %1").arg(file.FileID), NotStored)
+            .on(Outcome::Exists, 409, QStringLiteral("There already is a file %1.").arg(file.FileID));
+    };
+    route.done = [](const RouteContext &, AddFileWork &work) {
+        const CDBRecord_File &file = work.file;
+        qCInfo(lcApi).noquote() << QStringLiteral("file %1 (%2) added to %3 %4")
+                                       .arg(file.FileID, ByteSizeText(file.ByteCount), file.OwnerTable, file.OwnerID);
+        return HttpResponse(file.ToJson(false), HttpResponse::StatusCode::Created);
+    };
+    return route;
 }
 
 HttpResponse putFile(const RouteContext &context)
@@ -204,9 +203,20 @@ void ApiServer::registerFileRoutes()
     const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
 
-    addRoute(collection, Method::Get, read, getFiles);
+    addCommand(*this, collection, Method::Get, read,
+               attachmentListCommand<CDBRecord_File, CDBAccess_Files>(
+                   QStringLiteral("files"),
+                   QStringLiteral("Say whose files: ?table=parts (or products, customers, "
+                                  "manufacturers) &key=<its ID>."),
+                   [](const QString &table) { return table; }, MaxListed,
+                   [](const RouteContext &context) {
+                       const int maxFileBytes = context.api.serverConfig().maxFileBytes;
+                       return QJsonObject{{QStringLiteral("maxBytes"), maxFileBytes},
+                                          {QStringLiteral("maxSize"), ByteSizeText(maxFileBytes)}};
+                   }));
     addRoute(one, Method::Get, read.withDatabase(), getFile);
-    addRoute(collection, Method::Post, change.withBody(int(fileUploadBodyBytes(config.maxFileBytes))), postFile);
+    addCommand(*this, collection, Method::Post, change.withBody(int(fileUploadBodyBytes(config.maxFileBytes))),
+               addFileCommand());
     addRoute(one, Method::Put, change.withBody().withDatabase(), putFile);
     addRoute(one, Method::Delete, change.withDatabase(), deleteFile);
 }

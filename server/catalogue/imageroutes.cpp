@@ -103,45 +103,40 @@ QString imagePermissionArea(const QString &ownerTable)
 
 namespace {
 
-HttpResponse getImages(const RouteContext &context)
+// Thumbnails of several records of one collection.
+struct IconsWork : IconsBody
 {
-    QString table;
-    QString key;
-    if (!readOwnerQuery(context.request, CDBRecord_Image::OwnerTables(), table, key))
-        return errorResponse(400, QStringLiteral("Say whose images: ?table=parts (or products, productVariants, "
-                                                 "assemblyTemplates) &key=<its ID>."));
-    if (GuardAnswer refused = context.permit(imagePermissionArea(table)))
-        return std::move(*refused);
-    return listAttachments<CDBRecord_Image, CDBAccess_Images>(context, QStringLiteral("images"), table, key, MaxListed);
-}
-
-HttpResponse postImageIcons(const RouteContext &context)
-{
-    IconsBody body;
-    QString error;
-    if (!IconsFields().ReadChecked(context.body, body, error))
-        return errorResponse(400, error);
-    const QString &table = body.Table;
-    if (GuardAnswer refused = context.permit(table))
-        return std::move(*refused);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-
-    const QStringList &keys = body.Keys;
-    if (keys.size() > MaxIconKeys)
-        return errorResponse(400, QStringLiteral("At most %1 records at a time.").arg(MaxIconKeys));
-
     QHash<QString, QByteArray> thumbnails;
-    const Outcome read =
-        dbOutcome(CDBAccess_Images::ThumbnailsOfOwners(context.database(), table, keys, thumbnails, error));
-    if (GuardAnswer failed = answerOutcome(read, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("reading the icons of %1").arg(table),
-                                                          QStringLiteral("The pictures could not be read."))))
-        return std::move(*failed);
-    QJsonObject icons;
-    for (auto it = thumbnails.cbegin(); it != thumbnails.cend(); ++it)
-        icons.insert(it.key(), EncodeBase64(it.value()));
-    return HttpResponse(QJsonObject{{QStringLiteral("icons"), icons}});
+};
+
+CommandRoute<IconsWork> iconsCommand()
+{
+    CommandRoute<IconsWork> route;
+    route.body = [](const RouteContext &context, IconsWork &work) -> GuardAnswer {
+        if (GuardAnswer refused = readBodyFields(IconsFields(), context, work))
+            return refused;
+        return context.permit(work.Table);
+    };
+    route.execute = [](const RouteContext &context, IconsWork &work, QString &error) {
+        if (work.Keys.size() > MaxIconKeys) {
+            error = QStringLiteral("At most %1 records at a time.").arg(MaxIconKeys);
+            return Outcome::Refused;
+        }
+        return dbOutcome(
+            CDBAccess_Images::ThumbnailsOfOwners(context.database(), work.Table, work.Keys, work.thumbnails, error));
+    };
+    route.answers = [](const RouteContext &, const IconsWork &work) {
+        return OutcomeAnswers(lcApi, QStringLiteral("reading the icons of %1").arg(work.Table),
+                              QStringLiteral("The pictures could not be read."))
+            .onErrorText(Outcome::Refused, 400);
+    };
+    route.done = [](const RouteContext &, IconsWork &work) {
+        QJsonObject icons;
+        for (auto it = work.thumbnails.cbegin(); it != work.thumbnails.cend(); ++it)
+            icons.insert(it.key(), EncodeBase64(it.value()));
+        return HttpResponse(QJsonObject{{QStringLiteral("icons"), icons}});
+    };
+    return route;
 }
 
 HttpResponse getImage(const RouteContext &context)
@@ -152,40 +147,54 @@ HttpResponse getImage(const RouteContext &context)
     return HttpResponse(image.ToJson(true));
 }
 
-HttpResponse postImage(const RouteContext &context)
+// A new picture: read and checked before the database is asked, then its owner looked up
+// and the picture stored.
+struct AddImageWork
 {
     CDBRecord_Image image;
-    QString error;
-    if (!CDBRecord_Image::FromJson(context.body, image, error))
-        return errorResponse(400, error);
-    if (image.ImageID.isEmpty())
-        image.ImageID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!image.Validate(error, context.api.serverConfig().maxImageBytes))
-        return errorResponse(400, error);
-    if (GuardAnswer refused = context.permit(imagePermissionArea(image.OwnerTable)))
-        return std::move(*refused);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
+    bool ownerFound = false;
+};
 
-    IDatabaseConnection &db = context.database();
-    if (GuardAnswer refused =
-            requireOwner(context, lcApi, QStringLiteral("an image"), NotStored, image.OwnerTable, image.OwnerID,
-                         QStringLiteral("There is no record %1 in %2 to attach the image to.")))
-        return std::move(*refused);
-
-    image.ByteCount = static_cast<int>(image.Data.size());
-    image.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    const Outcome inserted = dbOutcome(CDBAccess_Images::Insert(db, image, error));
-    if (GuardAnswer refused =
-            answerOutcome(inserted, error,
-                          OutcomeAnswers(lcApi, QStringLiteral("adding image %1").arg(image.ImageID), NotStored)
-                              .on(Outcome::Exists, 409,
-                                  QStringLiteral("There already is an image %1.").arg(image.ImageID))))
-        return std::move(*refused);
-    qCInfo(lcApi).noquote() << QStringLiteral("image %1 (%2 KB) added to %3 %4")
-                                   .arg(image.ImageID, QString::number(image.ByteCount / 1024), image.OwnerTable,
-                                        image.OwnerID);
-    return created(image.ToJson(false));
+CommandRoute<AddImageWork> addImageCommand()
+{
+    CommandRoute<AddImageWork> route;
+    route.body = [](const RouteContext &context, AddImageWork &work) -> GuardAnswer {
+        CDBRecord_Image &image = work.image;
+        QString error;
+        if (!CDBRecord_Image::FromJson(context.body, image, error))
+            return errorResponse(400, error);
+        if (image.ImageID.isEmpty())
+            image.ImageID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (!image.Validate(error, context.api.serverConfig().maxImageBytes))
+            return errorResponse(400, error);
+        return context.permit(imagePermissionArea(image.OwnerTable));
+    };
+    route.execute = [](const RouteContext &context, AddImageWork &work, QString &error) {
+        CDBRecord_Image &image = work.image;
+        const Outcome owner = lookUpOwner(context, image.OwnerTable, image.OwnerID, error);
+        if (owner != Outcome::Done)
+            return owner;
+        work.ownerFound = true;
+        image.ByteCount = static_cast<int>(image.Data.size());
+        image.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        return dbOutcome(CDBAccess_Images::Insert(context.database(), image, error));
+    };
+    route.answers = [](const RouteContext &, const AddImageWork &work) {
+        const CDBRecord_Image &image = work.image;
+        if (!work.ownerFound)
+            return ownerAnswers(lcApi, QStringLiteral("an image"), NotStored, image.OwnerTable, image.OwnerID,
+                                QStringLiteral("There is no record %1 in %2 to attach the image to."));
+        return OutcomeAnswers(lcApi, QStringLiteral("adding image %1").arg(image.ImageID), NotStored)
+            .on(Outcome::Exists, 409, QStringLiteral("There already is an image %1.").arg(image.ImageID));
+    };
+    route.done = [](const RouteContext &, AddImageWork &work) {
+        const CDBRecord_Image &image = work.image;
+        qCInfo(lcApi).noquote() << QStringLiteral("image %1 (%2 KB) added to %3 %4")
+                                       .arg(image.ImageID, QString::number(image.ByteCount / 1024), image.OwnerTable,
+                                            image.OwnerID);
+        return created(image.ToJson(false));
+    };
+    return route;
 }
 
 HttpResponse putImage(const RouteContext &context)
@@ -244,10 +253,16 @@ void ApiServer::registerImageRoutes()
     const RouteAccess readIcons =
         RouteAccess::right(CDBRecord_Image::IconOwnerTables().join(QLatin1Char('|')), PermissionVerb::Read);
 
-    addRoute(collection, Method::Get, read, getImages);
-    addRoute(collection + QStringLiteral("/icons"), Method::Post, readIcons.withBody(), postImageIcons);
+    addCommand(*this, collection, Method::Get, read,
+               attachmentListCommand<CDBRecord_Image, CDBAccess_Images>(
+                   QStringLiteral("images"),
+                   QStringLiteral("Say whose images: ?table=parts (or products, productVariants, "
+                                  "assemblyTemplates) &key=<its ID>."),
+                   imagePermissionArea, MaxListed));
+    addCommand(*this, collection + QStringLiteral("/icons"), Method::Post, readIcons.withBody(), iconsCommand());
     addRoute(one, Method::Get, read.withDatabase(), getImage);
-    addRoute(collection, Method::Post, change.withBody(int(imageUploadBodyBytes(config.maxImageBytes))), postImage);
+    addCommand(*this, collection, Method::Post, change.withBody(int(imageUploadBodyBytes(config.maxImageBytes))),
+               addImageCommand());
     addRoute(one, Method::Put, change.withBody().withDatabase(), putImage);
     addRoute(one, Method::Delete, change.withDatabase(), deleteImage);
 }

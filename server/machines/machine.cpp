@@ -1,9 +1,6 @@
 #include "server/machines/machine.h"
 
-#include "server/db/writeunit.h"
 #include "server/machines/machinestatus.h"
-
-#include <QUuid>
 
 namespace {
 
@@ -45,67 +42,6 @@ bool CDBAccess_Machines::ListWithRates(IDatabaseConnection &db, QList<CMachineRa
         out.append({RowText(rows, row, 0), RowText(rows, row, 1), RowText(rows, row, 2).trimmed(),
                     RowText(rows, row, 3).trimmed()});
     return true;
-}
-
-int CDBAccess_Machines::SetStatus(IDatabaseConnection &db, const QString &machineId, const QString &status,
-                                  const QString &reason, const QString &userName, const QString &dateAdded,
-                                  QString &message)
-{
-    constexpr int ReasonLimit = 500;
-    const QString word = CanonicalMachineStatus(status);
-    if (word.isEmpty()) {
-        message = QStringLiteral("A machine is %1.")
-                      .arg(MachineStatuses()
-                               .join(QStringLiteral(", "))
-                               .replace(QStringLiteral(", Reserved"), QStringLiteral(" or Reserved")));
-        return CheckedWrite::Refused;
-    }
-    const QString why = reason.trimmed();
-    if (why.size() > ReasonLimit) {
-        message = QStringLiteral("The reason is %1 characters; the limit is %2.").arg(why.size()).arg(ReasonLimit);
-        return CheckedWrite::Refused;
-    }
-    if (why.isEmpty() && word == MachineStatuses().at(1)) {
-        message = QStringLiteral("Say why the machine is offline.");
-        return CheckedWrite::Refused;
-    }
-    if (why.isEmpty() && word == MachineStatuses().at(2)) {
-        message = QStringLiteral("Say what the machine is reserved for.");
-        return CheckedWrite::Refused;
-    }
-
-    // Read before the unit, whose refusals would fail a caller's transaction; on the one
-    // thread nothing changes the machine in between.
-    CDBRecord_Machine machine;
-    QString error;
-    const int found = Get(db, machineId, machine, error);
-    if (found != DBResult::Done) {
-        message = error;
-        return found == DBResult::NotFound ? int(CheckedWrite::NotFound) : int(CheckedWrite::Error);
-    }
-    if (machine.Status == word) {
-        message = QStringLiteral("The machine is %1 already.").arg(word.toLower());
-        return CheckedWrite::Refused;
-    }
-    return RunAsOneUnit(db, message, [&] {
-        if (ExecStatement(db, QStringLiteral("UPDATE VL_Machines SET Status = ? WHERE ID = ?"),
-                          {word, BindText(machineId)}, message)
-            != DBResult::Done)
-            return int(DBResult::Error);
-        const int written =
-            ExecStatement(db,
-                          QStringLiteral(
-                              "INSERT INTO VL_MachineStatusHistory (ID, MachineID, Status, PreviousStatus, Reason, "
-                              "UserName, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                          {QUuid::createUuid().toString(QUuid::WithoutBraces), BindText(machineId), word,
-                           machine.Status, BindText(why), BindText(userName.trimmed()), BindText(dateAdded)},
-                          error);
-        if (written != DBResult::Done) {
-            message = QStringLiteral("writing the status history: %1").arg(error);
-            return int(DBResult::Error);
-        }
-        return int(DBResult::Done);
-    });
 }
 
 int CDBAccess_Machines::ClearGroup(IDatabaseConnection &db, const QString &groupId, QString &error)

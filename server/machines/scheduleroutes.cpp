@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/guards.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
@@ -161,22 +162,135 @@ HttpResponse scheduleOwnerResponse(const RouteContext &context, const QString &o
                                     {QStringLiteral("machines"), machines}});
 }
 
-// The rights of a /job route on its table and the machines, then the database.
-std::optional<HttpResponse> guardOwner(const RouteContext &context, const CScheduleOwnerRequest &request)
+// A /job route's request: its table and key, and once the route's work is done, the view of
+// them that it answers.
+struct ScheduleJobWork
 {
-    // The owner's right, then the machines' (declared with the route).
-    if (GuardAnswer refused = context.permit(request.ownerTable))
-        return refused;
-    return context.api.requireDatabase();
-}
+    CScheduleOwnerRequest request;
+    std::optional<HttpResponse> view;
+    QString jobName; // of a job that cannot be scheduled as a whole
+    enum Step { Job, PutDown, Schedule } step = Job;
+};
 
-// The table and key of the query, then guardOwner.
-std::optional<HttpResponse> readOwnerQuery(const RouteContext &context, CScheduleOwnerRequest &request)
+// The table and key of the query, then the owner's right (the machines' is declared with the
+// route).
+GuardAnswer readOwnerQuery(const RouteContext &context, ScheduleJobWork &work)
 {
     QString error;
-    if (!ReadScheduleOwnerQuery(context.request.query(), request, error))
+    if (!ReadScheduleOwnerQuery(context.request.query(), work.request, error))
         return errorResponse(400, error);
-    return guardOwner(context, request);
+    return context.permit(work.request.ownerTable);
+}
+
+HttpResponse scheduleJobView(const RouteContext &, ScheduleJobWork &work)
+{
+    return std::move(*work.view);
+}
+
+CommandRoute<ScheduleJobWork> getScheduleJobCommand()
+{
+    CommandRoute<ScheduleJobWork> route;
+    route.body = readOwnerQuery;
+    route.execute = [](const RouteContext &context, ScheduleJobWork &work, QString &) {
+        work.view = scheduleOwnerResponse(context, work.request.ownerTable, work.request.ownerId);
+        return Outcome::Done;
+    };
+    route.answers = [](const RouteContext &, const ScheduleJobWork &) {
+        return OutcomeAnswers(lcApi, QStringLiteral("reading the schedule"), NotReadText());
+    };
+    route.done = scheduleJobView;
+    return route;
+}
+
+// Putting the planned machine down and scheduling are one unit: a refusal or failure of
+// either leaves neither the machine row (with its cost) nor the entry. A job is never
+// scheduled as a whole.
+Outcome scheduleJob(const RouteContext &context, ScheduleJobWork &work, QString &error)
+{
+    IDatabaseConnection &db = context.database();
+    const CScheduleOwnerRequest &request = work.request;
+    if (request.ownerTable == jobsTable) {
+        CDBRecord_Job job;
+        const int found = CDBAccess_Jobs::Get(db, request.ownerId, job, error);
+        if (found != DBResult::Done)
+            return dbOutcome(found);
+        work.jobName = job.Name;
+        return Outcome::Refused;
+    }
+    work.step = ScheduleJobWork::PutDown;
+    CDBRecord_ScheduleEntry entry;
+    const int result = RunAsOneUnit(db, error, [&]() -> int {
+        bool added = false;
+        const int putDown = PutDownMachineWithPlannedTimes(db, request.ownerTable, request.ownerId, request.machineId,
+                                                           utcNowText(), added, error);
+        if (putDown != CheckedWrite::Done)
+            return putDown;
+        work.step = ScheduleJobWork::Schedule;
+        return CDBAccess_Schedule::ScheduleAssembly(db, request.ownerTable, request.ownerId, request.machineId,
+                                                    request.startsAt, context.caller.userName, utcNowText(), entry,
+                                                    error);
+    });
+    if (result != CheckedWrite::Done)
+        return checkedWriteOutcome(result);
+    const QString who = context.caller.userName.isEmpty() ? QStringLiteral("somebody") : context.caller.userName;
+    qCInfo(lcApi).noquote() << QStringLiteral("%1 scheduled on %2 from %3 by %4")
+                                   .arg(entry.JobName, entry.MachineName, entry.StartsAt, who);
+    work.view = scheduleOwnerResponse(context, request.ownerTable, request.ownerId);
+    return Outcome::Done;
+}
+
+CommandRoute<ScheduleJobWork> putScheduleJobCommand()
+{
+    CommandRoute<ScheduleJobWork> route;
+    route.body = [](const RouteContext &context, ScheduleJobWork &work) -> GuardAnswer {
+        QString error;
+        if (!ReadScheduleOwnerBody(context.body, work.request, error))
+            return errorResponse(400, error);
+        return context.permit(work.request.ownerTable);
+    };
+    route.execute = scheduleJob;
+    route.answers = [](const RouteContext &, const ScheduleJobWork &work) {
+        const CScheduleOwnerRequest &request = work.request;
+        switch (work.step) {
+        case ScheduleJobWork::Job:
+            return OutcomeAnswers(lcApi, QStringLiteral("loading job %1").arg(request.ownerId), NotScheduledText())
+                .on(Outcome::Refused, 409, JobScheduleRefusalText(work.jobName))
+                .on(Outcome::NotFound, 404, QStringLiteral("There is no such job."));
+        case ScheduleJobWork::PutDown:
+        case ScheduleJobWork::Schedule:
+            break;
+        }
+        const QString doing = work.step == ScheduleJobWork::PutDown
+                                  ? QStringLiteral("putting the planned machine down for %1 %2")
+                                  : QStringLiteral("scheduling %1 %2");
+        return OutcomeAnswers(lcApi, doing.arg(request.ownerTable, request.ownerId), NotScheduledText())
+            .on(Outcome::NotFound, 404, NoSuchOwnerText(request.ownerTable))
+            .onErrorText(Outcome::Refused, 409);
+    };
+    route.done = scheduleJobView;
+    return route;
+}
+
+CommandRoute<ScheduleJobWork> deleteScheduleJobCommand()
+{
+    CommandRoute<ScheduleJobWork> route;
+    route.body = readOwnerQuery;
+    route.execute = [](const RouteContext &context, ScheduleJobWork &work, QString &error) {
+        const Outcome outcome = dbOutcome(
+            CDBAccess_Schedule::Unschedule(context.database(), work.request.ownerTable, work.request.ownerId, error));
+        if (outcome == Outcome::Done)
+            work.view = scheduleOwnerResponse(context, work.request.ownerTable, work.request.ownerId);
+        return outcome;
+    };
+    route.answers = [](const RouteContext &, const ScheduleJobWork &work) {
+        return OutcomeAnswers(
+                   lcApi,
+                   QStringLiteral("taking %1 %2 off the schedule").arg(work.request.ownerTable, work.request.ownerId),
+                   QStringLiteral("The assembly could not be taken off the schedule."))
+            .on(Outcome::NotFound, 409, QStringLiteral("It is not scheduled."));
+    };
+    route.done = scheduleJobView;
+    return route;
 }
 
 HttpResponse getSchedule(const RouteContext &context)
@@ -197,87 +311,6 @@ HttpResponse getSchedule(const RouteContext &context)
         QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("summary"), ScheduleSummaryText(entries)}});
 }
 
-HttpResponse getScheduleJob(const RouteContext &context)
-{
-    CScheduleOwnerRequest request;
-    if (GuardAnswer refused = readOwnerQuery(context, request))
-        return std::move(*refused);
-    return scheduleOwnerResponse(context, request.ownerTable, request.ownerId);
-}
-
-HttpResponse putScheduleJob(const RouteContext &context)
-{
-    CScheduleOwnerRequest request;
-    QString error;
-    if (!ReadScheduleOwnerBody(context.body, request, error))
-        return errorResponse(400, error);
-    if (GuardAnswer refused = guardOwner(context, request))
-        return std::move(*refused);
-    IDatabaseConnection &db = context.database();
-    if (request.ownerTable == jobsTable) {
-        CDBRecord_Job job;
-        const int found = CDBAccess_Jobs::Get(db, request.ownerId, job, error);
-        if (found == DBResult::Done)
-            return errorResponse(409, JobScheduleRefusalText(job.Name));
-        if (found == DBResult::NotFound)
-            return errorResponse(404, QStringLiteral("There is no such job."));
-        qCWarning(lcApi).noquote() << QStringLiteral("loading job %1 failed: %2").arg(request.ownerId, error);
-        return errorResponse(500, NotScheduledText());
-    }
-    // Putting the planned machine down and scheduling are one unit: a refusal or failure of
-    // either leaves neither the machine row (with its cost) nor the entry.
-    enum class Step { PutDown, Schedule };
-    Step failedAt = Step::PutDown;
-    CDBRecord_ScheduleEntry entry;
-    const int result = RunAsOneUnit(db, error, [&]() -> int {
-        bool added = false;
-        const int putDown = PutDownMachineWithPlannedTimes(db, request.ownerTable, request.ownerId, request.machineId,
-                                                           utcNowText(), added, error);
-        if (putDown != CheckedWrite::Done)
-            return putDown;
-        failedAt = Step::Schedule;
-        return CDBAccess_Schedule::ScheduleAssembly(db, request.ownerTable, request.ownerId, request.machineId,
-                                                    request.startsAt, context.caller.userName, utcNowText(), entry,
-                                                    error);
-    });
-    switch (result) {
-    case CheckedWrite::Done:
-        break;
-    case CheckedWrite::NotFound:
-        return errorResponse(404, NoSuchOwnerText(request.ownerTable));
-    case CheckedWrite::Refused:
-        return errorResponse(409, error);
-    default:
-        qCWarning(lcApi).noquote() << (failedAt == Step::PutDown
-                                           ? QStringLiteral("putting the planned machine down for %1 %2 failed: %3")
-                                           : QStringLiteral("scheduling %1 %2 failed: %3"))
-                                          .arg(request.ownerTable, request.ownerId, error);
-        return errorResponse(500, NotScheduledText());
-    }
-    const QString who = context.caller.userName.isEmpty() ? QStringLiteral("somebody") : context.caller.userName;
-    qCInfo(lcApi).noquote() << QStringLiteral("%1 scheduled on %2 from %3 by %4")
-                                   .arg(entry.JobName, entry.MachineName, entry.StartsAt, who);
-    return scheduleOwnerResponse(context, request.ownerTable, request.ownerId);
-}
-
-HttpResponse deleteScheduleJob(const RouteContext &context)
-{
-    CScheduleOwnerRequest request;
-    if (GuardAnswer refused = readOwnerQuery(context, request))
-        return std::move(*refused);
-    QString error;
-    switch (CDBAccess_Schedule::Unschedule(context.database(), request.ownerTable, request.ownerId, error)) {
-    case DBResult::Done:
-        return scheduleOwnerResponse(context, request.ownerTable, request.ownerId);
-    case DBResult::NotFound:
-        return errorResponse(409, QStringLiteral("It is not scheduled."));
-    default:
-        qCWarning(lcApi).noquote() << QStringLiteral("taking %1 %2 off the schedule failed: %3")
-                                          .arg(request.ownerTable, request.ownerId, error);
-        return errorResponse(500, QStringLiteral("The assembly could not be taken off the schedule."));
-    }
-}
-
 } // namespace
 
 // The routes of the machine schedule, in this order:
@@ -292,7 +325,8 @@ HttpResponse deleteScheduleJob(const RouteContext &context)
 //   DELETE /api/schedule/job   ?table=&key=: takes it off; answers the view (change that
 //                              table, then view machines)
 // The /job routes name their table in the request: the caller is known (401) before the
-// request is read (400), and the rights are asked after that (403), then the database.
+// request is read (400), and the rights are asked after that (403), then the database (their
+// body step).
 void ApiServer::registerScheduleRoutes()
 {
     const QString owners = assembliesTable + QLatin1Char('|') + jobsTable;
@@ -303,13 +337,14 @@ void ApiServer::registerScheduleRoutes()
                  .andRight(assembliesTable, PermissionVerb::Read)
                  .withDatabase(),
              getSchedule);
-    addRoute(job, HttpMethod::Get,
-             RouteAccess::right(owners, PermissionVerb::Read).andRight(machinesArea, PermissionVerb::Read),
-             getScheduleJob);
-    addRoute(job, HttpMethod::Put,
-             RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read).withBody(),
-             putScheduleJob);
-    addRoute(job, HttpMethod::Delete,
-             RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read),
-             deleteScheduleJob);
+    addCommand(*this, job, HttpMethod::Get,
+               RouteAccess::right(owners, PermissionVerb::Read).andRight(machinesArea, PermissionVerb::Read),
+               getScheduleJobCommand());
+    addCommand(
+        *this, job, HttpMethod::Put,
+        RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read).withBody(),
+        putScheduleJobCommand());
+    addCommand(*this, job, HttpMethod::Delete,
+               RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read),
+               deleteScheduleJobCommand());
 }

@@ -51,33 +51,45 @@ HttpResponse productUsedIn(const RouteContext &context)
 
 // GET /api/parts/<id>/used-in: the product-part lines that name the part, with the part's
 // unit. It shows products, so it asks the right to view them as well as the part.
-HttpResponse partUsedIn(const RouteContext &context)
+struct PartUsedInWork
 {
-    for (const QString &area : {QStringLiteral("parts"), QStringLiteral("products")}) {
-        if (GuardAnswer refused = context.permit(area))
-            return std::move(*refused);
-    }
-    if (GuardAnswer notReady = context.api.requireDatabase())
-        return std::move(*notReady);
-    const QString &id = context.argument();
-    IDatabaseConnection &db = context.database();
     CDBRecord_Part part;
-    QString error;
-    const Outcome found = dbOutcome(CDBAccess_Parts::Get(db, id, part, error));
-    if (GuardAnswer refused =
-            answerOutcome(found, error,
-                          OutcomeAnswers(lcRecords, QStringLiteral("looking up part %1").arg(id), ProductsNotRead)
-                              .on(Outcome::NotFound, 404, QStringLiteral("no part with ID %1").arg(id))))
-        return std::move(*refused);
     QList<CDBUsedInRow> rows;
-    const Outcome listed = dbOutcome(CDBAccess_ProductParts::ListUsedIn(db, id, rows, error));
-    if (GuardAnswer failed =
-            answerOutcome(listed, error,
-                          OutcomeAnswers(lcRecords, QStringLiteral("listing the products that use part %1").arg(id),
-                                         ProductsNotRead)))
-        return std::move(*failed);
-    return HttpResponse(
-        QJsonObject{{QStringLiteral("partId"), id}, {KeyUnit, part.Unit}, {KeyUsedIn, usedInJson(rows)}});
+    bool partFound = false;
+};
+
+CommandRoute<PartUsedInWork> partUsedInCommand()
+{
+    CommandRoute<PartUsedInWork> route;
+    route.body = [](const RouteContext &context, PartUsedInWork &) -> GuardAnswer {
+        for (const QString &area : {QStringLiteral("parts"), QStringLiteral("products")}) {
+            if (GuardAnswer refused = context.permit(area))
+                return refused;
+        }
+        return std::nullopt;
+    };
+    route.execute = [](const RouteContext &context, PartUsedInWork &work, QString &error) {
+        IDatabaseConnection &db = context.database();
+        const Outcome found = dbOutcome(CDBAccess_Parts::Get(db, context.argument(), work.part, error));
+        if (found != Outcome::Done)
+            return found;
+        work.partFound = true;
+        return dbOutcome(CDBAccess_ProductParts::ListUsedIn(db, context.argument(), work.rows, error));
+    };
+    route.answers = [](const RouteContext &context, const PartUsedInWork &work) {
+        const QString &id = context.argument();
+        if (!work.partFound)
+            return OutcomeAnswers(lcRecords, QStringLiteral("looking up part %1").arg(id), ProductsNotRead)
+                .on(Outcome::NotFound, 404, QStringLiteral("no part with ID %1").arg(id));
+        return OutcomeAnswers(lcRecords, QStringLiteral("listing the products that use part %1").arg(id),
+                              ProductsNotRead);
+    };
+    route.done = [](const RouteContext &context, PartUsedInWork &work) {
+        return HttpResponse(QJsonObject{{QStringLiteral("partId"), context.argument()},
+                                        {KeyUnit, work.part.Unit},
+                                        {KeyUsedIn, usedInJson(work.rows)}});
+    };
+    return route;
 }
 
 } // namespace
@@ -128,7 +140,7 @@ void ApiServer::registerContactRoutes()
     addRoute(QStringLiteral("/api/products/<arg>/used-in"), HttpMethod::Get,
              RouteAccess::right(QStringLiteral("products"), PermissionVerb::Read).withDatabase(),
              GuardedHandler(productUsedIn));
-    addRoute(QStringLiteral("/api/parts/<arg>/used-in"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("parts|products"), PermissionVerb::Read).rightAskedByHandler(),
-             GuardedHandler(partUsedIn));
+    addCommand(*this, QStringLiteral("/api/parts/<arg>/used-in"), HttpMethod::Get,
+               RouteAccess::right(QStringLiteral("parts|products"), PermissionVerb::Read).rightAskedByHandler(),
+               partUsedInCommand());
 }

@@ -29,6 +29,7 @@
 // then GET /api/products/<id>/used-in and GET /api/parts/<id>/used-in.
 
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
@@ -77,6 +78,28 @@ QJsonObject withKeptKeys(QJsonObject json, const QString &id, const QString &own
 // "Say whose they are: ?table=a|b&key=<its ID>."
 QString sayWhoseText(const QStringList &ownerTables);
 
+// The records of one owner, as a list reads them.
+template <typename R>
+struct OwnedListWork
+{
+    QString table;
+    QString key;
+    QList<R> records;
+};
+
+// A new owned record: read and checked before the database is asked, then its owner looked
+// up, the type's rules asked (a rule may answer in place of the route) and the record stored.
+template <typename R>
+struct OwnedAddWork
+{
+    R record;
+    QString id;
+    QString ownerTable;
+    QString ownerId;
+    enum Step { Owner, Rules, Insert } step = Owner;
+    CRuleResponse ruled; // what a rule answered
+};
+
 // The handlers of one owned type's routes, R its record class and A its data access, with
 // the rules of the type; the guards each route declares are in addTo.
 template <typename R, typename A>
@@ -90,8 +113,8 @@ public:
     // The four routes on path and path/<arg>, in the order list, add, change, delete.
     void addTo(ApiServer &api, const QString &path) const;
 
-    HttpResponse listRecords(const RouteContext &context) const;
-    HttpResponse addRecord(const RouteContext &context) const;
+    CommandRoute<OwnedListWork<R>> listCommand() const;
+    CommandRoute<OwnedAddWork<R>> addCommand() const;
     HttpResponse changeRecord(const RouteContext &context) const;
     HttpResponse deleteRecord(const RouteContext &context) const;
 
@@ -103,6 +126,8 @@ private:
     {
         return hooks.DecorateRow ? hooks.DecorateRow(db, record, mayView) : record.ToJson();
     }
+    // The add's work once the database is ready: the owner, the rules, the insert.
+    Outcome addRecord(const RouteContext &context, OwnedAddWork<R> &work, QString &error) const;
     // The stored record of the path's ID when the caller may change its owner's records;
     // otherwise the answer: there is none, it cannot be read, or the right is missing.
     GuardAnswer loadPermitted(const RouteContext &context, R &stored) const;
@@ -125,12 +150,8 @@ void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path) const
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change).rightAskedByHandler();
     const QString one = path + QStringLiteral("/<arg>");
 
-    api.addRoute(path, Method::Get, view, ApiServer::GuardedHandler([routes](const RouteContext &context) {
-                     return routes->listRecords(context);
-                 }));
-    api.addRoute(path, Method::Post, change.withBody(),
-                 ApiServer::GuardedHandler(
-                     [routes](const RouteContext &context) { return routes->addRecord(context); }));
+    ::addCommand(api, path, Method::Get, view, routes->listCommand());
+    ::addCommand(api, path, Method::Post, change.withBody(), routes->addCommand());
     api.addRoute(one, Method::Put, change.withBody().withDatabase(),
                  ApiServer::GuardedHandler(
                      [routes](const RouteContext &context) { return routes->changeRecord(context); }));
@@ -141,91 +162,134 @@ void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path) const
 
 // GET <path>?table=&key=: the records of one owner, in the type's order.
 template <typename R, typename A>
-HttpResponse OwnedRoutes<R, A>::listRecords(const RouteContext &context) const
+CommandRoute<OwnedListWork<R>> OwnedRoutes<R, A>::listCommand() const
 {
-    const QUrlQuery query(context.request.url());
-    const QString table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
-    const QString key = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
-    if (!R::OwnerTables().contains(table) || key.isEmpty())
-        return errorResponse(400, sayWhoseText(R::OwnerTables()));
-    if (GuardAnswer refused = context.permit(table))
-        return std::move(*refused);
-    if (GuardAnswer notReady = context.api.requireDatabase())
-        return std::move(*notReady);
-    IDatabaseConnection &db = context.database();
-
-    QList<R> records;
-    QString error;
-    const Outcome listed = dbOutcome(A::ListByOwner(db, table, key, records, error));
-    if (GuardAnswer failed = answerOutcome(
-            listed, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("listing the %1 records of %2 %3").arg(singularName, table, key),
-                           QStringLiteral("The records could not be read."))))
-        return std::move(*failed);
-
-    QJsonArray rows;
-    const CMayView mayView = mayViewOf(context.caller);
-    for (const R &record : records)
-        rows.append(rowJson(db, record, mayView));
-    QJsonObject answer{{jsonKey, rows}};
-    if (hooks.DecorateList)
-        hooks.DecorateList(db, table, key, answer);
-    return HttpResponse(answer);
+    using Work = OwnedListWork<R>;
+    CommandRoute<Work> route;
+    route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
+        const QUrlQuery query(context.request.url());
+        work.table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
+        work.key = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+        if (!R::OwnerTables().contains(work.table) || work.key.isEmpty())
+            return errorResponse(400, sayWhoseText(R::OwnerTables()));
+        return context.permit(work.table);
+    };
+    route.execute = [](const RouteContext &context, Work &work, QString &error) {
+        return dbOutcome(A::ListByOwner(context.database(), work.table, work.key, work.records, error));
+    };
+    const QString name = singularName;
+    route.answers = [name](const RouteContext &, const Work &work) {
+        return OutcomeAnswers(lcRecords,
+                              QStringLiteral("listing the %1 records of %2 %3").arg(name, work.table, work.key),
+                              QStringLiteral("The records could not be read."));
+    };
+    const OwnedRoutes routes = *this;
+    route.done = [routes](const RouteContext &context, Work &work) {
+        IDatabaseConnection &db = context.database();
+        QJsonArray rows;
+        const CMayView mayView = mayViewOf(context.caller);
+        for (const R &record : std::as_const(work.records))
+            rows.append(routes.rowJson(db, record, mayView));
+        QJsonObject answer{{routes.jsonKey, rows}};
+        if (routes.hooks.DecorateList)
+            routes.hooks.DecorateList(db, work.table, work.key, answer);
+        return HttpResponse(answer);
+    };
+    return route;
 }
 
 // POST <path>: one new record for an owner that exists; the server makes the ID when none is
 // sent and always sets the date added.
 template <typename R, typename A>
-HttpResponse OwnedRoutes<R, A>::addRecord(const RouteContext &context) const
+CommandRoute<OwnedAddWork<R>> OwnedRoutes<R, A>::addCommand() const
 {
-    R record;
-    QString error;
-    if (!R::FromJson(context.body, record, error))
-        return errorResponse(400, error);
-    QString &id = Identity::id(record);
-    if (id.isEmpty())
-        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // The full check refuses an owner table that the type does not accept, so the right
-    // below is only ever asked on one of its owner tables.
-    if (!record.Validate(error))
-        return errorResponse(400, error);
-    const QString ownerTable = Identity::ownerTable(record);
-    const QString ownerId = Identity::ownerId(record);
-    if (GuardAnswer refused = context.permit(ownerTable))
-        return std::move(*refused);
-    if (GuardAnswer notReady = context.api.requireDatabase())
-        return std::move(*notReady);
-    IDatabaseConnection &db = context.database();
-
-    const Outcome owner = dbOutcome(findOwner(db, ownerTable, ownerId, error));
-    if (GuardAnswer refused = answerOutcome(
-            owner, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("looking up the owner of a new %1").arg(singularName), notStored())
+    using Work = OwnedAddWork<R>;
+    CommandRoute<Work> route;
+    route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
+        R &record = work.record;
+        QString error;
+        if (!R::FromJson(context.body, record, error))
+            return errorResponse(400, error);
+        QString &id = Identity::id(record);
+        if (id.isEmpty())
+            id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        // The full check refuses an owner table that the type does not accept, so the right
+        // below is only ever asked on one of its owner tables.
+        if (!record.Validate(error))
+            return errorResponse(400, error);
+        work.id = id;
+        work.ownerTable = Identity::ownerTable(record);
+        work.ownerId = Identity::ownerId(record);
+        return context.permit(work.ownerTable);
+    };
+    const OwnedRoutes routes = *this;
+    route.execute = [routes](const RouteContext &context, Work &work, QString &error) {
+        return routes.addRecord(context, work, error);
+    };
+    route.answers = [routes](const RouteContext &, const Work &work) {
+        const QString &name = routes.singularName;
+        switch (work.step) {
+        case Work::Owner:
+            return OutcomeAnswers(lcRecords, QStringLiteral("looking up the owner of a new %1").arg(name),
+                                  routes.notStored())
                 .on(Outcome::NotFound, 404,
                     QStringLiteral("There is no record %1 in %2 to give the %3 to.")
-                        .arg(ownerId, ownerTable, singularName))))
-        return std::move(*refused);
+                        .arg(work.ownerId, work.ownerTable, name));
+        case Work::Rules:
+            return OutcomeAnswers().onErrorText(Outcome::Refused, work.ruled ? work.ruled->Status : 400);
+        case Work::Insert:
+            break;
+        }
+        const QString &id = work.id;
+        return OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(name, id), routes.notStored())
+            .on(Outcome::Exists, 409, QStringLiteral("There already is a record %1.").arg(id));
+    };
+    route.done = [routes](const RouteContext &context, Work &work) {
+        if (work.ruled)
+            return ruleResponse(*work.ruled);
+        return HttpResponse(routes.rowJson(context.database(), work.record, mayViewOf(context.caller)),
+                            HttpResponse::StatusCode::Created);
+    };
+    return route;
+}
 
+template <typename R, typename A>
+Outcome OwnedRoutes<R, A>::addRecord(const RouteContext &context, OwnedAddWork<R> &work, QString &error) const
+{
+    using Work = OwnedAddWork<R>;
+    IDatabaseConnection &db = context.database();
+    R &record = work.record;
+    const Outcome owner = dbOutcome(findOwner(db, work.ownerTable, work.ownerId, error));
+    if (owner != Outcome::Done)
+        return owner;
+
+    // A rule's answer stands in for the route's own: its error, or the body of a write it made.
+    work.step = Work::Rules;
+    const auto ruled = [&work, &error](CRuleResponse answer) {
+        work.ruled = std::move(answer);
+        if (!work.ruled->IsError())
+            return Outcome::Done;
+        error = work.ruled->Message;
+        return Outcome::Refused;
+    };
     if (hooks.Validate) {
         if (CRuleResponse refused = hooks.Validate(db, record, true))
-            return ruleResponse(*refused);
+            return ruled(std::move(refused));
     }
     Identity::dateAdded(record) = utcNowText();
     if (hooks.AddOnly) {
         if (CRuleResponse refused = hooks.AddOnly(db, record))
-            return ruleResponse(*refused);
+            return ruled(std::move(refused));
     }
 
+    work.step = Work::Insert;
     const Outcome inserted = dbOutcome(A::Insert(db, record, error));
-    if (GuardAnswer refused =
-            answerOutcome(inserted, error,
-                          OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(singularName, id), notStored())
-                              .on(Outcome::Exists, 409, QStringLiteral("There already is a record %1.").arg(id))))
-        return std::move(*refused);
+    if (inserted != Outcome::Done)
+        return inserted;
     // The insert stands whatever the side effect makes of it: it logs its own failures.
     if (hooks.SideEffect)
         hooks.SideEffect(db, record, true);
-    return HttpResponse(rowJson(db, record, mayViewOf(context.caller)), HttpResponse::StatusCode::Created);
+    return Outcome::Done;
 }
 
 template <typename R, typename A>

@@ -106,113 +106,86 @@ namespace {
 
 const QString NotSaved = QStringLiteral("the record could not be saved");
 
-// 400 for a named record that is missing, 500 when the look-up failed.
-GuardAnswer refuseReference(IDatabaseConnection &db, const QString &collection, const QString &id)
+// A refusal by a rule, answered with its sentence and status.
+template <typename R>
+Outcome refusedBy(RecordWriteWork<R> &work, const QString &sentence, int status, QString &error)
+{
+    work.status = status;
+    error = sentence;
+    return Outcome::Refused;
+}
+
+// A named record that is missing refuses the write (400; 500 when the look-up failed).
+template <typename R>
+bool refuseReference(IDatabaseConnection &db, const QString &collection, const QString &id, RecordWriteWork<R> &work,
+                     QString &error)
 {
     bool dbFailed = false;
     const QString message = checkReference(db, collection, id, dbFailed);
     if (message.isEmpty())
-        return std::nullopt;
-    return errorResponse(dbFailed ? 500 : 400, message);
-}
-
-// The type's own rules before a write: nothing when it may go on, else the refusal with the
-// status they set (400 preset).
-template <typename R>
-GuardAnswer refuseWrite(IDatabaseConnection &db, const R &record, bool adding, int &status)
-{
-    const QString refusal = CRecordType<R>::checkWrite(db, record, adding, status);
-    if (refusal.isEmpty())
-        return std::nullopt;
-    return errorResponse(status, refusal);
+        return false;
+    refusedBy(work, message, dbFailed ? 500 : 400, error);
+    return true;
 }
 
 // After a stored write: the type's follow-up work, then the record as stored (as sent when it
-// cannot be read back), 201 for a new one.
+// cannot be read back).
 template <typename R, typename A>
-HttpResponse answerWritten(IDatabaseConnection &db, const R &record, const QString &id, bool adding, int status)
+Outcome finishWrite(IDatabaseConnection &db, RecordWriteWork<R> &work, const QString &id, bool adding, QString &error)
 {
-    const QString afterMessage = CRecordType<R>::afterWrite(db, record, adding, status);
+    work.writing = false;
+    const QString afterMessage = CRecordType<R>::afterWrite(db, work.record, adding, work.status);
     if (!afterMessage.isEmpty())
-        return errorResponse(status, afterMessage);
+        return refusedBy(work, afterMessage, work.status, error);
 
     R stored;
-    QString error;
-    if (A::Get(db, id, stored, error) != DBResult::Done)
-        stored = record;
-    return HttpResponse(recordAnswer(db, stored),
-                        adding ? HttpResponse::StatusCode::Created : HttpResponse::StatusCode::Ok);
+    QString readError;
+    if (A::Get(db, id, stored, readError) != DBResult::Done)
+        stored = work.record;
+    work.answer = recordAnswer(db, stored);
+    return Outcome::Done;
 }
-
-} // namespace
 
 // POST <path>: one new record with the ID the caller chose and the server's date added.
 template <typename R, typename A>
-HttpResponse RecordRoutes<R, A>::addRecord(const RouteContext &context) const
+Outcome addRecord(const RouteContext &context, const QString &jsonKey, RecordWriteWork<R> &work, QString &error)
 {
     using Type = CRecordType<R>;
-    const QJsonObject &body = context.body;
-    R record;
-    QString error;
-    if (!R::FromJson(body, record, error) || !record.Validate(error))
-        return errorResponse(400, error);
-    Type::dateAddedOf(record) = utcNowText();
-    // Only now: a body that cannot be stored is refused even without a database.
-    if (GuardAnswer notReady = context.api.requireDatabase())
-        return std::move(*notReady);
     IDatabaseConnection &db = context.database();
-    const QString id = Type::idOf(record);
+    R &record = work.record;
+    const QString &id = work.id;
 
     const QList<CRecordReference<R>> references = recordReferences<R, typename A::Described>();
     for (const CRecordReference<R> &reference : references) {
-        if (GuardAnswer refused = refuseReference(db, reference.Collection, record.*reference.Member))
-            return std::move(*refused);
+        if (refuseReference(db, reference.Collection, record.*reference.Member, work, error))
+            return Outcome::Refused;
     }
+    const QString refusal = Type::checkWrite(db, record, true, work.status);
+    if (!refusal.isEmpty())
+        return refusedBy(work, refusal, work.status, error);
 
-    int status = 400;
-    if (GuardAnswer refused = refuseWrite(db, record, true, status))
-        return std::move(*refused);
-
+    work.writing = true;
     const Outcome inserted = dbOutcome(A::Insert(db, record, error));
-    if (GuardAnswer refused =
-            answerOutcome(inserted, error,
-                          OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(singularName, id), NotSaved)
-                              .on(Outcome::Exists, 409,
-                                  QStringLiteral("a %1 with ID %2 already exists").arg(singularName, id))))
-        return std::move(*refused);
-
+    if (inserted != Outcome::Done)
+        return inserted;
     for (const CRecordReference<R> &reference : references) {
         if (reference.CopiesAttributes)
             Type::copyAttributes(db, jsonKey, id, record.*reference.Member);
     }
-    return answerWritten<R, A>(db, record, id, true, status);
+    return finishWrite<R, A>(db, work, id, true, error);
 }
 
 // PUT <path>/<id>: the record of that ID replaced by the body; keys the body leaves out
 // store their defaults.
 template <typename R, typename A>
-HttpResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context) const
+Outcome updateRecord(const RouteContext &context, const QString &jsonKey, RecordWriteWork<R> &work, QString &error)
 {
     using Type = CRecordType<R>;
     const QString &addressId = context.argument();
-    const QJsonObject &body = context.body;
-    R record;
-    QString error;
-    if (!R::FromJson(body, record, error))
-        return errorResponse(400, error);
-    QString &id = Type::idOf(record);
-    if (!id.isEmpty() && id != addressId)
-        return errorResponse(400, QStringLiteral("the ID in the body does not match the address"));
-    id = addressId;
-    if (!record.Validate(error))
-        return errorResponse(400, error);
-    // Only now: a body that cannot be stored is refused even without a database.
-    if (GuardAnswer notReady = context.api.requireDatabase())
-        return std::move(*notReady);
     IDatabaseConnection &db = context.database();
-
-    if (!Type::keepUnsent(db, body, record))
-        return errorResponse(500, NotSaved);
+    R &record = work.record;
+    if (!Type::keepUnsent(db, context.body, record))
+        return refusedBy(work, NotSaved, 500, error);
 
     // Only a reference that the body changes is looked up: one that stays may name a
     // record that has gone since.
@@ -230,27 +203,98 @@ HttpResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context) const
             const QString &value = record.*reference->Member;
             if (value.isEmpty() || (storedRead && value == stored.*reference->Member))
                 continue;
-            if (GuardAnswer refused = refuseReference(db, reference->Collection, value))
-                return std::move(*refused);
+            if (refuseReference(db, reference->Collection, value, work, error))
+                return Outcome::Refused;
             if (reference->CopiesAttributes)
                 copying.append(&*reference);
         }
     }
+    const QString refusal = Type::checkWrite(db, record, false, work.status);
+    if (!refusal.isEmpty())
+        return refusedBy(work, refusal, work.status, error);
 
-    int status = 400;
-    if (GuardAnswer refused = refuseWrite(db, record, false, status))
-        return std::move(*refused);
-
+    work.writing = true;
     const Outcome updated = dbOutcome(A::Update(db, record, error));
-    if (GuardAnswer refused = answerOutcome(
-            updated, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("updating %1 %2").arg(singularName, addressId), NotSaved)
-                .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(singularName, addressId))))
-        return std::move(*refused);
-
+    if (updated != Outcome::Done)
+        return updated;
     for (const CRecordReference<R> *reference : copying)
         Type::copyAttributes(db, jsonKey, addressId, record.*reference->Member);
-    return answerWritten<R, A>(db, record, addressId, false, status);
+    return finishWrite<R, A>(db, work, addressId, false, error);
+}
+
+// The answers of a write before and after its statement: a rule's refusal with its status.
+OutcomeAnswers ruleAnswers(int status)
+{
+    return OutcomeAnswers(lcRecords, QStringLiteral("checking a record"), NotSaved)
+        .onErrorText(Outcome::Refused, status);
+}
+
+} // namespace
+
+template <typename R, typename A>
+CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
+{
+    using Work = RecordWriteWork<R>;
+    CommandRoute<Work> route;
+    route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
+        QString error;
+        if (!R::FromJson(context.body, work.record, error) || !work.record.Validate(error))
+            return errorResponse(400, error);
+        CRecordType<R>::dateAddedOf(work.record) = utcNowText();
+        work.id = CRecordType<R>::idOf(work.record);
+        return std::nullopt;
+    };
+    const QString key = jsonKey;
+    route.execute = [key](const RouteContext &context, Work &work, QString &error) {
+        return addRecord<R, A>(context, key, work, error);
+    };
+    const QString name = singularName;
+    route.answers = [name](const RouteContext &, const Work &work) {
+        if (!work.writing)
+            return ruleAnswers(work.status);
+        const QString &id = work.id;
+        return OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(name, id), NotSaved)
+            .on(Outcome::Exists, 409, QStringLiteral("a %1 with ID %2 already exists").arg(name, id));
+    };
+    route.done = [](const RouteContext &, Work &work) {
+        return HttpResponse(work.answer, HttpResponse::StatusCode::Created);
+    };
+    return route;
+}
+
+template <typename R, typename A>
+CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::updateRecordCommand() const
+{
+    using Work = RecordWriteWork<R>;
+    CommandRoute<Work> route;
+    route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
+        const QString &addressId = context.argument();
+        QString error;
+        if (!R::FromJson(context.body, work.record, error))
+            return errorResponse(400, error);
+        QString &id = CRecordType<R>::idOf(work.record);
+        if (!id.isEmpty() && id != addressId)
+            return errorResponse(400, QStringLiteral("the ID in the body does not match the address"));
+        id = addressId;
+        work.id = addressId;
+        if (!work.record.Validate(error))
+            return errorResponse(400, error);
+        return std::nullopt;
+    };
+    const QString key = jsonKey;
+    route.execute = [key](const RouteContext &context, Work &work, QString &error) {
+        return updateRecord<R, A>(context, key, work, error);
+    };
+    const QString name = singularName;
+    route.answers = [name](const RouteContext &, const Work &work) {
+        if (!work.writing)
+            return ruleAnswers(work.status);
+        const QString &addressId = work.id;
+        return OutcomeAnswers(lcRecords, QStringLiteral("updating %1 %2").arg(name, addressId), NotSaved)
+            .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(name, addressId));
+    };
+    route.done = [](const RouteContext &, Work &work) { return HttpResponse(work.answer); };
+    return route;
 }
 
 template <typename R, typename A>
@@ -261,12 +305,11 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
 
     addRoute(path, Method::Get, RouteAccess::right(jsonKey, PermissionVerb::Read).withDatabase(),
              [routes](const RouteContext &context) { return routes.listRecords(context); });
-    // Writes read their bodies before the database: see addRecord and updateRecord.
-    addRoute(path, Method::Post, RouteAccess::right(jsonKey, PermissionVerb::Add).withBody(),
-             [routes](const RouteContext &context) { return routes.addRecord(context); });
-    addRoute(path + QStringLiteral("/<arg>"), Method::Put,
-             RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(),
-             [routes](const RouteContext &context) { return routes.updateRecord(context); });
+    // Writes read their bodies before the database: see addRecordCommand and updateRecordCommand.
+    addCommand(*this, path, Method::Post, RouteAccess::right(jsonKey, PermissionVerb::Add).withBody(),
+               routes.addRecordCommand());
+    addCommand(*this, path + QStringLiteral("/<arg>"), Method::Put,
+               RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(), routes.updateRecordCommand());
 }
 
 void ApiServer::registerMainRecordRoutes()

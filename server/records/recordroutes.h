@@ -27,6 +27,7 @@
 //   /api/assemblies                     assemblies               assembly
 //   /api/products                       products                 product
 
+#include "server/api/commandroute.h"
 #include "server/api/httpresponse.h"
 #include <QString>
 
@@ -34,6 +35,18 @@
 #include "server/api/listquery.h"
 class QUrl;
 class RouteContext;
+
+// A record added or replaced: the record as the body gives it, the status a rule of its type
+// answers a refusal with, and whether its rules passed so that the write's own answers apply.
+template <typename R>
+struct RecordWriteWork
+{
+    R record;
+    QString id; // the record's ID as the write names it
+    int status = 400;
+    bool writing = false;
+    QJsonObject answer; // the record as stored
+};
 
 // The handlers of one type's routes, R its record class and A its data access; the
 // registrar declares the guards of each route.
@@ -44,8 +57,10 @@ public:
     RecordRoutes(const QString &jsonKey, const QString &singularName) : jsonKey(jsonKey), singularName(singularName) { }
 
     HttpResponse listRecords(const RouteContext &context) const;
-    HttpResponse addRecord(const RouteContext &context) const;
-    HttpResponse updateRecord(const RouteContext &context) const;
+    // Both read their bodies before the database: a body that cannot be stored is refused
+    // even without one.
+    CommandRoute<RecordWriteWork<R>> addRecordCommand() const;
+    CommandRoute<RecordWriteWork<R>> updateRecordCommand() const;
 
 private:
     QString jsonKey;      // the permission area and the key of the list

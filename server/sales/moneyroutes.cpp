@@ -1,5 +1,6 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
 #include "server/db/sqlhelpers.h"
@@ -74,28 +75,40 @@ HttpResponse getCurrency(const RouteContext &context)
     return HttpResponse(currencyJson(context.api));
 }
 
-HttpResponse putCurrency(const RouteContext &context)
+// Choosing the currency: the code is checked before the database is asked for.
+struct CurrencyWork : CurrencyBody
 {
-    CurrencyBody body;
-    QString refusal;
-    if (!CurrencyFields().ReadChecked(context.body, body, refusal))
-        return errorResponse(400, refusal);
     CurrencyInfo currency;
-    FindCurrency(body.Code, currency);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-    QString error;
-    if (!WriteCurrencySetting(context.database(), currency.code, utcNowText(), error)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("storing the currency failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The currency could not be stored."));
-    }
-    context.api.writeAudit(context.request, context.caller, QStringLiteral("currency changed"), currency.code,
-                           CurrencyLabel(currency) + QLatin1Char('.'));
-    qCInfo(lcApi).noquote() << QStringLiteral("amounts are shown in %1, by %2")
-                                   .arg(currency.code, context.caller.userName.isEmpty()
-                                                           ? QStringLiteral("the administrator")
-                                                           : context.caller.userName);
-    return HttpResponse(currencyJson(context.api));
+};
+
+CommandRoute<CurrencyWork> putCurrencyCommand()
+{
+    CommandRoute<CurrencyWork> route;
+    route.body = [](const RouteContext &context, CurrencyWork &work) -> GuardAnswer {
+        if (GuardAnswer refused = readBodyFields(CurrencyFields(), context, work))
+            return refused;
+        FindCurrency(work.Code, work.currency);
+        return std::nullopt;
+    };
+    route.execute = [](const RouteContext &context, CurrencyWork &work, QString &error) {
+        return WriteCurrencySetting(context.database(), work.currency.code, utcNowText(), error) ? Outcome::Done
+                                                                                                 : Outcome::Failed;
+    };
+    route.answers = [](const RouteContext &, const CurrencyWork &) {
+        return OutcomeAnswers(lcApi, QStringLiteral("storing the currency"),
+                              QStringLiteral("The currency could not be stored."));
+    };
+    route.done = [](const RouteContext &context, CurrencyWork &work) {
+        const CurrencyInfo &currency = work.currency;
+        context.api.writeAudit(context.request, context.caller, QStringLiteral("currency changed"), currency.code,
+                               CurrencyLabel(currency) + QLatin1Char('.'));
+        qCInfo(lcApi).noquote() << QStringLiteral("amounts are shown in %1, by %2")
+                                       .arg(currency.code, context.caller.userName.isEmpty()
+                                                               ? QStringLiteral("the administrator")
+                                                               : context.caller.userName);
+        return HttpResponse(currencyJson(context.api));
+    };
+    return route;
 }
 
 } // namespace
@@ -107,9 +120,9 @@ void ApiServer::registerMoneyRoutes()
 {
     addRoute(QStringLiteral("/api/currency"), HttpMethod::Get, RouteAccess::loggedIn(), getCurrency);
     // The code is checked before the database is asked for.
-    addRoute(QStringLiteral("/api/currency"), HttpMethod::Put,
-             RouteAccess::administrators()
-                 .refusingWith(QStringLiteral("Only an administrator may change the currency."))
-                 .withBody(),
-             putCurrency);
+    addCommand(*this, QStringLiteral("/api/currency"), HttpMethod::Put,
+               RouteAccess::administrators()
+                   .refusingWith(QStringLiteral("Only an administrator may change the currency."))
+                   .withBody(),
+               putCurrencyCommand());
 }

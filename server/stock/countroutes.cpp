@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
@@ -38,47 +39,64 @@ const QString NotStored = QStringLiteral("The count could not be stored.");
 
 } // namespace
 
-HttpResponse getStockCountSheet(const RouteContext &context)
-{
-    for (const QString &area : {PartInventoryArea, PartsArea}) {
-        if (GuardAnswer refused = context.permit(area))
-            return std::move(*refused);
-    }
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
+namespace {
 
+// A list worked out from many rows and kept per version of its tables: the answer's text.
+struct KeptListWork
+{
     QString search;
     int limit = DefaultSheetRows;
-    if (!readListQuery(context.request, search, limit)) {
-        search.clear();
-        limit = DefaultSheetRows;
+    bool products = false;
+    QByteArray answer;
+};
+
+// The rights on each of areas in turn, as the body step of a route whose access names them.
+GuardAnswer permitEach(const RouteContext &context, std::initializer_list<QString> areas)
+{
+    for (const QString &area : areas) {
+        if (GuardAnswer refused = context.permit(area))
+            return refused;
+    }
+    return std::nullopt;
+}
+
+HttpResponse keptListAnswer(const RouteContext &, KeptListWork &work)
+{
+    return HttpResponse(QByteArrayLiteral("application/json"), work.answer);
+}
+
+Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QString &error)
+{
+    if (!readListQuery(context.request, work.search, work.limit)) {
+        work.search.clear();
+        work.limit = DefaultSheetRows;
     }
     // Without the right to view products the sheet holds part lots only.
-    const bool products = !permissionRefusal(context.caller, ProductsArea, PermissionVerb::Read);
+    work.products = !permissionRefusal(context.caller, ProductsArea, PermissionVerb::Read);
 
     // A sheet of a thousand lots takes tens of milliseconds to read and write out: kept per
     // version of the lots and the texts it shows, so a sheet asked for again (the next person
     // walking the shelves, a reload) costs nothing until the stock changes.
-    CKeptAnswer kept(context.database(),
-                     QStringLiteral("stock-count\n%1\n%2\n%3").arg(products ? 1 : 0).arg(limit).arg(search),
-                     StockCountSheetTables());
+    CKeptAnswer kept(
+        context.database(),
+        QStringLiteral("stock-count\n%1\n%2\n%3").arg(work.products ? 1 : 0).arg(work.limit).arg(work.search),
+        StockCountSheetTables());
     const QVariant known = kept.Kept();
-    if (known.isValid())
-        return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
+    if (known.isValid()) {
+        work.answer = known.toByteArray();
+        return Outcome::Done;
+    }
     QList<StockCountRow> rows;
     unsigned int total = 0;
-    QString error;
-    if (!ListStockCountSheet(context.database(), search, limit, rows, total, error, products)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("reading the stock to count failed: %1").arg(error);
-        return errorResponse(500, NotRead);
-    }
+    if (!ListStockCountSheet(context.database(), work.search, work.limit, rows, total, error, work.products))
+        return Outcome::Failed;
     // Written straight as text, keys in sorted order: a sheet of a thousand lots cost more to
     // build as objects than to read.
     CJsonText json;
     json.reserve(320 * (rows.size() + 1));
     json.beginObject();
     json.key(QLatin1StringView("limit"));
-    json.integer(limit);
+    json.integer(work.limit);
     json.key(QLatin1StringView("lots"));
     json.beginArray();
     for (const StockCountRow &row : std::as_const(rows))
@@ -87,9 +105,69 @@ HttpResponse getStockCountSheet(const RouteContext &context)
     json.key(QLatin1StringView("total"));
     json.integer(qint64(total));
     json.endObject();
-    const QByteArray body = json.take();
-    kept.Keep(body, body.size());
-    return HttpResponse(QByteArrayLiteral("application/json"), body);
+    work.answer = json.take();
+    kept.Keep(work.answer, work.answer.size());
+    return Outcome::Done;
+}
+
+Outcome readMakeList(const RouteContext &context, KeptListWork &work, QString &error)
+{
+    // The list reads every product with a stock level and all it takes: worked out once per
+    // version of those tables, not at every request.
+    CKeptAnswer kept(context.database(), QStringLiteral("make-list"), MakeListTables());
+    const QVariant known = kept.Kept();
+    if (known.isValid()) {
+        work.answer = known.toByteArray();
+        return Outcome::Done;
+    }
+    QList<MakeListRow> rows;
+    if (!BuildMakeList(context.database(), rows, error))
+        return Outcome::Failed;
+    QJsonArray list;
+    int below = 0;
+    for (const MakeListRow &row : rows) {
+        list.append(row.ToJson());
+        if (row.Below > 0)
+            ++below;
+    }
+    HttpResponse answer(QJsonObject{
+        {QStringLiteral("rows"), list},
+        {QStringLiteral("below"), below},
+        {QStringLiteral("summary"), MakeListSummaryText(rows)},
+    });
+    work.answer = answer.data();
+    kept.Keep(work.answer, work.answer.size());
+    return Outcome::Done;
+}
+
+} // namespace
+
+void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAccess &access)
+{
+    CommandRoute<KeptListWork> route;
+    route.body = [](const RouteContext &context, KeptListWork &) {
+        return permitEach(context, {PartInventoryArea, PartsArea});
+    };
+    route.execute = readStockCountSheet;
+    route.answers = [](const RouteContext &, const KeptListWork &) {
+        return OutcomeAnswers(lcApi, QStringLiteral("reading the stock to count"), NotRead);
+    };
+    route.done = keptListAnswer;
+    addCommand(api, path, HttpMethod::Get, access, std::move(route));
+}
+
+void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &access)
+{
+    CommandRoute<KeptListWork> route;
+    route.body = [](const RouteContext &context, KeptListWork &) {
+        return permitEach(context, {ProductsArea, PartInventoryArea});
+    };
+    route.execute = readMakeList;
+    route.answers = [](const RouteContext &, const KeptListWork &) {
+        return OutcomeAnswers(lcApi, QStringLiteral("working out the make list"), NotRead);
+    };
+    route.done = keptListAnswer;
+    addCommand(api, path, HttpMethod::Get, access, std::move(route));
 }
 
 HttpResponse postStockCount(const RouteContext &context)
@@ -123,41 +201,4 @@ HttpResponse postStockCount(const RouteContext &context)
     const QString who = context.caller.userName.isEmpty() ? QStringLiteral("somebody") : context.caller.userName;
     qCInfo(lcApi).noquote() << QStringLiteral("stock count by %1: %2").arg(who, result.SummaryText());
     return HttpResponse(result.ToJson());
-}
-
-HttpResponse getMakeList(const RouteContext &context)
-{
-    for (const QString &area : {ProductsArea, PartInventoryArea}) {
-        if (GuardAnswer refused = context.permit(area))
-            return std::move(*refused);
-    }
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-
-    // The list reads every product with a stock level and all it takes: worked out once per
-    // version of those tables, not at every request.
-    CKeptAnswer kept(context.database(), QStringLiteral("make-list"), MakeListTables());
-    const QVariant known = kept.Kept();
-    if (known.isValid())
-        return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
-    QList<MakeListRow> rows;
-    QString error;
-    if (!BuildMakeList(context.database(), rows, error)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("working out the make list failed: %1").arg(error);
-        return errorResponse(500, NotRead);
-    }
-    QJsonArray list;
-    int below = 0;
-    for (const MakeListRow &row : rows) {
-        list.append(row.ToJson());
-        if (row.Below > 0)
-            ++below;
-    }
-    HttpResponse answer(QJsonObject{
-        {QStringLiteral("rows"), list},
-        {QStringLiteral("below"), below},
-        {QStringLiteral("summary"), MakeListSummaryText(rows)},
-    });
-    kept.Keep(answer.data(), answer.data().size());
-    return answer;
 }

@@ -2,7 +2,11 @@
 
 #include "server/api/httpresponse.h"
 
+#include <QString>
+
+class ApiServer;
 class RouteContext;
+struct RouteAccess;
 
 // The stock count and the make list:
 //   GET  /api/stock-count?search=&limit=  the count sheet: part lots and, for callers who may
@@ -16,6 +20,6 @@ class RouteContext;
 //                                         those below it first (view products and partInventory)
 // The first two are registered by ApiServer::registerInventoryRoutes, the last by
 // ApiServer::registerProductStockRoutes.
-HttpResponse getStockCountSheet(const RouteContext &context);
+void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAccess &access);
 HttpResponse postStockCount(const RouteContext &context);
-HttpResponse getMakeList(const RouteContext &context);
+void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &access);

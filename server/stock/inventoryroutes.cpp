@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
@@ -186,38 +187,53 @@ HttpResponse listLots(const RouteContext &context)
     return HttpResponse(QJsonObject{{InventoryArea, list}});
 }
 
-HttpResponse addLot(const RouteContext &context)
+// Adding a lot: read and checked before the database is asked, then its part checked and
+// the lot written with its history row.
+struct AddLotWork
 {
     CDBRecord_PartInventory lot;
     LotMovementBody movement;
-    QString error;
-    if (!CDBRecord_PartInventory::FromJson(context.body, lot, error)
-        || !LotMovementFields().ReadChecked(context.body, movement, error))
-        return errorResponse(400, error);
-    if (lot.InventoryID.isEmpty())
-        lot.InventoryID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!lot.Validate(error))
-        return errorResponse(400, error);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = context.database();
-    int status = 0;
-    const QString refusal = CheckLotPart(db, lot, status);
-    if (!refusal.isEmpty())
-        return errorResponse(status, refusal);
+    bool partChecked = false;
+    int refusalStatus = 400; // of the part's check
+};
 
-    lot.DateAdded = utcNowText();
-    const int added =
-        CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(db, lot, context.caller.userName, movement.Note,
-                                                                    nowWithMilliseconds(), error);
-    if (GuardAnswer refused =
-            answerOutcome(stockOutcome(added), error,
-                          OutcomeAnswers(lcApi, QStringLiteral("adding stock row %1").arg(lot.InventoryID), NotStored)
-                              .on(Outcome::Exists, 409,
-                                  QStringLiteral("There already is a stock row %1.").arg(lot.InventoryID))
-                              .onErrorText(Outcome::Refused, 400)))
-        return std::move(*refused);
-    return HttpResponse(lot.ToJson(), HttpResponse::StatusCode::Created);
+CommandRoute<AddLotWork> addLotCommand()
+{
+    CommandRoute<AddLotWork> route;
+    route.body = [](const RouteContext &context, AddLotWork &work) -> GuardAnswer {
+        QString error;
+        if (!CDBRecord_PartInventory::FromJson(context.body, work.lot, error)
+            || !LotMovementFields().ReadChecked(context.body, work.movement, error))
+            return errorResponse(400, error);
+        if (work.lot.InventoryID.isEmpty())
+            work.lot.InventoryID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (!work.lot.Validate(error))
+            return errorResponse(400, error);
+        return std::nullopt;
+    };
+    route.execute = [](const RouteContext &context, AddLotWork &work, QString &error) {
+        IDatabaseConnection &db = context.database();
+        error = CheckLotPart(db, work.lot, work.refusalStatus);
+        if (!error.isEmpty())
+            return Outcome::Refused;
+        work.partChecked = true;
+        work.lot.DateAdded = utcNowText();
+        return stockOutcome(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(
+            db, work.lot, context.caller.userName, work.movement.Note, nowWithMilliseconds(), error));
+    };
+    route.answers = [](const RouteContext &, const AddLotWork &work) {
+        const QString &id = work.lot.InventoryID;
+        if (!work.partChecked)
+            return OutcomeAnswers(lcApi, QStringLiteral("checking the part of stock row %1").arg(id), NotStored)
+                .onErrorText(Outcome::Refused, work.refusalStatus);
+        return OutcomeAnswers(lcApi, QStringLiteral("adding stock row %1").arg(id), NotStored)
+            .on(Outcome::Exists, 409, QStringLiteral("There already is a stock row %1.").arg(id))
+            .onErrorText(Outcome::Refused, 400);
+    };
+    route.done = [](const RouteContext &, AddLotWork &work) {
+        return HttpResponse(work.lot.ToJson(), HttpResponse::StatusCode::Created);
+    };
+    return route;
 }
 
 HttpResponse changeLot(const RouteContext &context)
@@ -284,67 +300,102 @@ HttpResponse lotConsequences(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), false}});
 }
 
-HttpResponse deleteSeveralLots(const RouteContext &context)
+// Deleting several lots, each in a transaction of its own: a failing key keeps the ones
+// before it deleted, and each key's failure is listed in the answer.
+struct DeleteSeveralWork
 {
-    const QStringList keys = readStockRowKeys(context.body);
-    if (keys.isEmpty() || keys.size() > MaxDeleteKeys)
-        return errorResponse(400, QStringLiteral("Say which stock rows: \"keys\", %1 at most.").arg(MaxDeleteKeys));
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-    IDatabaseConnection &db = context.database();
+    QStringList keys;
     QJsonArray deleted;
     QJsonArray failed;
-    // Each key in a transaction of its own: a failing key keeps the ones before it deleted.
-    for (const QString &key : keys) {
-        QString error;
-        const int result =
-            CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db, key, context.caller.userName, QString(),
-                                                                        nowWithMilliseconds(), error);
-        QString message;
-        switch (stockOutcome(result)) {
-        case Outcome::Done:
-            deleted.append(key);
-            continue;
-        case Outcome::NotFound:
-            message = QStringLiteral("It is not there any more.");
-            break;
-        case Outcome::Refused:
-            message = error;
-            break;
-        default:
-            qCWarning(lcApi).noquote() << QStringLiteral("deleting stock row %1 failed: %2").arg(key, error);
-            message = QStringLiteral("It could not be deleted.");
-            break;
+};
+
+CommandRoute<DeleteSeveralWork> deleteSeveralLotsCommand()
+{
+    CommandRoute<DeleteSeveralWork> route;
+    route.body = [](const RouteContext &context, DeleteSeveralWork &work) -> GuardAnswer {
+        work.keys = readStockRowKeys(context.body);
+        if (work.keys.isEmpty() || work.keys.size() > MaxDeleteKeys)
+            return errorResponse(400, QStringLiteral("Say which stock rows: \"keys\", %1 at most.").arg(MaxDeleteKeys));
+        return std::nullopt;
+    };
+    route.execute = [](const RouteContext &context, DeleteSeveralWork &work, QString &) {
+        IDatabaseConnection &db = context.database();
+        for (const QString &key : std::as_const(work.keys)) {
+            QString error;
+            const int result =
+                CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db, key, context.caller.userName, QString(),
+                                                                            nowWithMilliseconds(), error);
+            QString message;
+            switch (stockOutcome(result)) {
+            case Outcome::Done:
+                work.deleted.append(key);
+                continue;
+            case Outcome::NotFound:
+                message = QStringLiteral("It is not there any more.");
+                break;
+            case Outcome::Refused:
+                message = error;
+                break;
+            default:
+                qCWarning(lcApi).noquote() << QStringLiteral("deleting stock row %1 failed: %2").arg(key, error);
+                message = QStringLiteral("It could not be deleted.");
+                break;
+            }
+            work.failed.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("message"), message}});
         }
-        failed.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("message"), message}});
-    }
-    return HttpResponse(QJsonObject{{QStringLiteral("deleted"), deleted}, {QStringLiteral("failed"), failed}});
+        return Outcome::Done;
+    };
+    route.answers = [](const RouteContext &, const DeleteSeveralWork &) {
+        return OutcomeAnswers(lcApi, QStringLiteral("deleting stock rows"), NotDeleted);
+    };
+    route.done = [](const RouteContext &, DeleteSeveralWork &work) {
+        return HttpResponse(
+            QJsonObject{{QStringLiteral("deleted"), work.deleted}, {QStringLiteral("failed"), work.failed}});
+    };
+    return route;
 }
 
-HttpResponse listMovements(const RouteContext &context)
+// The history of one part, newest first.
+struct MovementsWork
 {
-    const QUrlQuery query = context.request.query();
-    const QString part = query.queryItemValue(KeyPart, QUrl::FullyDecoded);
-    if (part.isEmpty())
-        return errorResponse(400, QStringLiteral("Say which part's history: ?part=<its ID>."));
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-    bool number = false;
-    int limit = query.queryItemValue(KeyLimit, QUrl::FullyDecoded).toInt(&number, 10);
-    if (!number)
-        limit = DefaultMovementRows;
-
+    QString part;
+    int limit = DefaultMovementRows;
     QList<CDBRecord_StockMovement> rows;
     int total = 0;
-    QString error;
-    if (!CDBAccess_StockMovements::ListByPart(context.database(), part, limit, rows, total, error)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("reading the stock history of part %1 failed: %2").arg(part, error);
-        return errorResponse(500, QStringLiteral("The history could not be read."));
-    }
-    QJsonArray movements;
-    for (const CDBRecord_StockMovement &row : rows)
-        movements.append(row.ToJson());
-    return HttpResponse(QJsonObject{{QStringLiteral("movements"), movements}, {QStringLiteral("total"), total}});
+};
+
+CommandRoute<MovementsWork> listMovementsCommand()
+{
+    CommandRoute<MovementsWork> route;
+    route.body = [](const RouteContext &context, MovementsWork &work) -> GuardAnswer {
+        const QUrlQuery query = context.request.query();
+        work.part = query.queryItemValue(KeyPart, QUrl::FullyDecoded);
+        if (work.part.isEmpty())
+            return errorResponse(400, QStringLiteral("Say which part's history: ?part=<its ID>."));
+        bool number = false;
+        work.limit = query.queryItemValue(KeyLimit, QUrl::FullyDecoded).toInt(&number, 10);
+        if (!number)
+            work.limit = DefaultMovementRows;
+        return std::nullopt;
+    };
+    route.execute = [](const RouteContext &context, MovementsWork &work, QString &error) {
+        return CDBAccess_StockMovements::ListByPart(context.database(), work.part, work.limit, work.rows, work.total,
+                                                    error)
+                   ? Outcome::Done
+                   : Outcome::Failed;
+    };
+    route.answers = [](const RouteContext &, const MovementsWork &work) {
+        return OutcomeAnswers(lcApi, QStringLiteral("reading the stock history of part %1").arg(work.part),
+                              QStringLiteral("The history could not be read."));
+    };
+    route.done = [](const RouteContext &, MovementsWork &work) {
+        QJsonArray movements;
+        for (const CDBRecord_StockMovement &row : std::as_const(work.rows))
+            movements.append(row.ToJson());
+        return HttpResponse(
+            QJsonObject{{QStringLiteral("movements"), movements}, {QStringLiteral("total"), work.total}});
+    };
+    return route;
 }
 
 HttpResponse getLocationNames(const RouteContext &context)
@@ -371,26 +422,30 @@ HttpResponse listPlaces(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("places"), fields}});
 }
 
-HttpResponse putLocationNames(const RouteContext &context)
+CommandRoute<LocationNamesBody> putLocationNamesCommand()
 {
-    LocationNamesBody body;
-    QString error;
-    if (!LocationNamesFields().ReadChecked(context.body, body, error))
-        return errorResponse(400, error);
-    const QStringList &names = body.Names;
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return std::move(*refused);
-    if (!SaveLocationNames(context.database(), names, utcNowText(), error)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("storing the location names failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The names could not be stored."));
-    }
-    const QString list = names.join(QStringLiteral(", "));
-    context.api.writeAudit(context.request, context.caller, QStringLiteral("location names changed"), QString(),
-                           list + QLatin1Char('.'));
-    qCInfo(lcApi).noquote() << QStringLiteral("location fields named %1 by %2")
-                                   .arg(list, context.caller.userName.isEmpty() ? QStringLiteral("the administrator")
-                                                                                : context.caller.userName);
-    return HttpResponse(QJsonObject{{KeyNames, LocationNamesToJson(names)}});
+    CommandRoute<LocationNamesBody> route;
+    route.body = [](const RouteContext &context, LocationNamesBody &body) {
+        return readBodyFields(LocationNamesFields(), context, body);
+    };
+    route.execute = [](const RouteContext &context, LocationNamesBody &body, QString &error) {
+        return SaveLocationNames(context.database(), body.Names, utcNowText(), error) ? Outcome::Done : Outcome::Failed;
+    };
+    route.answers = [](const RouteContext &, const LocationNamesBody &) {
+        return OutcomeAnswers(lcApi, QStringLiteral("storing the location names"),
+                              QStringLiteral("The names could not be stored."));
+    };
+    route.done = [](const RouteContext &context, LocationNamesBody &body) {
+        const QString list = body.Names.join(QStringLiteral(", "));
+        context.api.writeAudit(context.request, context.caller, QStringLiteral("location names changed"), QString(),
+                               list + QLatin1Char('.'));
+        qCInfo(lcApi).noquote() << QStringLiteral("location fields named %1 by %2")
+                                       .arg(list, context.caller.userName.isEmpty()
+                                                      ? QStringLiteral("the administrator")
+                                                      : context.caller.userName);
+        return HttpResponse(QJsonObject{{KeyNames, LocationNamesToJson(body.Names)}});
+    };
+    return route;
 }
 
 } // namespace
@@ -418,27 +473,29 @@ void ApiServer::registerInventoryRoutes()
 
     addRoute(lots, Method::Get, view.withDatabase(), listLots);
     // A new lot is read and checked before the database is asked for.
-    addRoute(lots, Method::Post, RouteAccess::right(InventoryArea, PermissionVerb::Add).withBody(), addLot);
+    addCommand(*this, lots, Method::Post, RouteAccess::right(InventoryArea, PermissionVerb::Add).withBody(),
+               addLotCommand());
     // A change reads the stored lot before it looks at the body.
     addRoute(lot, Method::Put, RouteAccess::right(InventoryArea, PermissionVerb::Change).withBody().withDatabase(),
              changeLot);
     addRoute(lot, Method::Delete, remove.withDatabase(), deleteLot);
     // Deleting a lot touches nothing else, so this needs no database.
     addRoute(lots + QStringLiteral("/consequences"), Method::Post, remove.withBody(), lotConsequences);
-    addRoute(lots + QStringLiteral("/delete-several"), Method::Post, remove.withBody(), deleteSeveralLots);
+    addCommand(*this, lots + QStringLiteral("/delete-several"), Method::Post, remove.withBody(),
+               deleteSeveralLotsCommand());
     // The sheet needs the right to view parts as well; the handler asks for both in turn.
     const QString countPath = QStringLiteral("/api/stock-count");
-    addRoute(countPath, Method::Get, RouteAccess::right(InventoryArea + QStringLiteral("|parts"), PermissionVerb::Read),
-             getStockCountSheet);
+    addStockCountSheetRoute(*this, countPath,
+                            RouteAccess::right(InventoryArea + QStringLiteral("|parts"), PermissionVerb::Read));
     addRoute(countPath, Method::Post,
              RouteAccess::right(InventoryArea, PermissionVerb::Change).withBody().withDatabase(), postStockCount);
-    addRoute(QStringLiteral("/api/stock-movements"), Method::Get, view, listMovements);
+    addCommand(*this, QStringLiteral("/api/stock-movements"), Method::Get, view, listMovementsCommand());
     addRoute(QStringLiteral("/api/location-names"), Method::Get, RouteAccess::loggedIn().withDatabase(),
              getLocationNames);
     addRoute(QStringLiteral("/api/stock-places"), Method::Get, view.withDatabase(), listPlaces);
-    addRoute(QStringLiteral("/api/location-names"), Method::Put,
-             RouteAccess::administrators()
-                 .refusingWith(QStringLiteral("Only an administrator may change the names of the location fields."))
-                 .withBody(),
-             putLocationNames);
+    addCommand(*this, QStringLiteral("/api/location-names"), Method::Put,
+               RouteAccess::administrators()
+                   .refusingWith(QStringLiteral("Only an administrator may change the names of the location fields."))
+                   .withBody(),
+               putLocationNamesCommand());
 }

@@ -1,6 +1,7 @@
 #include "server/stock/makingroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/product.h"
 #include "server/db/fieldtable.h"
@@ -33,19 +34,13 @@ QString now()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
-HttpResponse answered(GuardAnswer &&answer)
+// The answers of a making step: missing records 404 and refusals 409, each with the
+// operation's sentence; anything else is logged with what was being done.
+OutcomeAnswers makingAnswers(const QString &doing)
 {
-    return std::move(*answer);
-}
-
-// Missing records answer 404 and refusals 409, each with the operation's sentence; anything
-// else is logged with what was being done.
-GuardAnswer failed(int result, const QString &error, const QString &doing)
-{
-    return answerOutcome(checkedWriteOutcome(result), error,
-                         OutcomeAnswers(lcMaking, doing, QStringLiteral("That could not be done; nothing was changed."))
-                             .onErrorText(Outcome::NotFound, 404)
-                             .onErrorText(Outcome::Refused, 409));
+    return OutcomeAnswers(lcMaking, doing, QStringLiteral("That could not be done; nothing was changed."))
+        .onErrorText(Outcome::NotFound, 404)
+        .onErrorText(Outcome::Refused, 409);
 }
 
 // Moving stock changes part lots and product lots besides adding products.
@@ -145,8 +140,10 @@ HttpResponse getMakeNeeds(const RouteContext &context)
     int canMake = 0;
     QString error;
     const int result = CDBAccess_ProductInventory::MakeNeeds(context.database(), product, count, needs, canMake, error);
-    if (GuardAnswer refused = failed(result, error, QStringLiteral("reading what product %1 takes").arg(product)))
-        return answered(std::move(refused));
+    if (GuardAnswer refused =
+            answerOutcome(checkedWriteOutcome(result), error,
+                          makingAnswers(QStringLiteral("reading what product %1 takes").arg(product))))
+        return std::move(*refused);
     QJsonArray lines;
     for (const ProductMakeNeed &need : needs) {
         lines.append(QJsonObject{{QStringLiteral("partId"), need.PartID},
@@ -164,55 +161,72 @@ HttpResponse getMakeNeeds(const RouteContext &context)
     return answer;
 }
 
-HttpResponse postMake(const RouteContext &context)
+struct MakeWork : MakeBody
 {
-    const QString product = context.argument();
-    MakeBody body;
-    QString error;
-    if (!MakeFields().ReadChecked(context.body, body, error))
-        return errorResponse(400, error);
-    const int count = body.Count;
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return answered(std::move(refused));
-
     CDBRecord_ProductInventory lot;
     bool costTooLarge = false;
-    const int result =
-        CDBAccess_ProductInventory::Make(context.database(), product, count, body.Locations(), context.caller.userName,
-                                         now(), lot, error, body.VariantID, &costTooLarge);
-    if (GuardAnswer refused = failed(result, error, QStringLiteral("making product %1").arg(product)))
-        return answered(std::move(refused));
-    QJsonObject json = lot.ToJson();
-    QString message = QStringLiteral("%1 made, at %2 each.").arg(count).arg(lot.UnitCost);
-    if (costTooLarge)
-        message = QStringLiteral("%1 made. What they cost is not known: it is too large to count.").arg(count);
-    else if (lot.UnitCost.isEmpty())
-        message = QStringLiteral("%1 made. What they cost is not known: a part's cost is not.").arg(count);
-    json.insert(KeyMessage, message);
-    return HttpResponse(json, HttpResponse::StatusCode::Created);
+};
+
+CommandRoute<MakeWork> makeCommand()
+{
+    CommandRoute<MakeWork> route;
+    route.body = [](const RouteContext &context, MakeWork &work) {
+        return readBodyFields(MakeFields(), context, work);
+    };
+    route.execute = [](const RouteContext &context, MakeWork &work, QString &error) {
+        return checkedWriteOutcome(CDBAccess_ProductInventory::Make(context.database(), context.argument(), work.Count,
+                                                                    work.Locations(), context.caller.userName, now(),
+                                                                    work.lot, error, work.VariantID,
+                                                                    &work.costTooLarge));
+    };
+    route.answers = [](const RouteContext &context, const MakeWork &) {
+        return makingAnswers(QStringLiteral("making product %1").arg(context.argument()));
+    };
+    route.done = [](const RouteContext &, MakeWork &work) {
+        QJsonObject json = work.lot.ToJson();
+        QString message = QStringLiteral("%1 made, at %2 each.").arg(work.Count).arg(work.lot.UnitCost);
+        if (work.costTooLarge)
+            message = QStringLiteral("%1 made. What they cost is not known: it is too large to count.").arg(work.Count);
+        else if (work.lot.UnitCost.isEmpty())
+            message = QStringLiteral("%1 made. What they cost is not known: a part's cost is not.").arg(work.Count);
+        json.insert(KeyMessage, message);
+        return HttpResponse(json, HttpResponse::StatusCode::Created);
+    };
+    return route;
 }
 
-HttpResponse postTakeApart(const RouteContext &context)
+struct TakeApartWork : TakeApartBody
 {
-    const QString lotId = context.argument();
-    TakeApartBody body;
-    QString error;
-    if (!TakeApartFields().ReadChecked(context.body, body, error))
-        return errorResponse(400, error);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return answered(std::move(refused));
-    IDatabaseConnection &db = context.database();
-
     TakeApartResult taken;
-    const int result =
-        CDBAccess_ProductInventory::TakeApart(db, lotId, body.Count, context.caller.userName, now(), taken, error);
-    if (GuardAnswer refused = failed(result, error, QStringLiteral("taking product lot %1 apart").arg(lotId)))
-        return answered(std::move(refused));
     CDBRecord_ProductInventory lot;
-    CDBAccess_ProductInventory::GetLot(db, lotId, lot, error);
-    return HttpResponse(QJsonObject{{QStringLiteral("lot"), lot.ToJson()},
-                                    {QStringLiteral("back"), QJsonArray::fromStringList(taken.Back)},
-                                    {KeyMessage, taken.Message()}});
+};
+
+CommandRoute<TakeApartWork> takeApartCommand()
+{
+    CommandRoute<TakeApartWork> route;
+    route.body = [](const RouteContext &context, TakeApartWork &work) {
+        return readBodyFields(TakeApartFields(), context, work);
+    };
+    route.execute = [](const RouteContext &context, TakeApartWork &work, QString &error) {
+        IDatabaseConnection &db = context.database();
+        const QString &lotId = context.argument();
+        const int result = CDBAccess_ProductInventory::TakeApart(db, lotId, work.Count, context.caller.userName, now(),
+                                                                 work.taken, error);
+        if (result == CheckedWrite::Done) {
+            QString unread;
+            CDBAccess_ProductInventory::GetLot(db, lotId, work.lot, unread);
+        }
+        return checkedWriteOutcome(result);
+    };
+    route.answers = [](const RouteContext &context, const TakeApartWork &) {
+        return makingAnswers(QStringLiteral("taking product lot %1 apart").arg(context.argument()));
+    };
+    route.done = [](const RouteContext &, TakeApartWork &work) {
+        return HttpResponse(QJsonObject{{QStringLiteral("lot"), work.lot.ToJson()},
+                                        {QStringLiteral("back"), QJsonArray::fromStringList(work.taken.Back)},
+                                        {KeyMessage, work.taken.Message()}});
+    };
+    return route;
 }
 
 HttpResponse getPromotionCandidates(const RouteContext &context)
@@ -246,63 +260,65 @@ HttpResponse getPromotionCandidates(const RouteContext &context)
     return answer;
 }
 
-HttpResponse postPromotion(const RouteContext &context)
+// Making products of parts, of several named in the body or of the one the path names: the
+// same body step (its fields, then the rights moving stock takes) and the same answers.
+struct PromotionWork : PromotionBody
 {
-    PromotionBody body;
-    QString error;
-    if (!PromotionFields().ReadChecked(context.body, body, error))
-        return errorResponse(400, error);
-    const bool moveStock = body.MoveStock;
-    if (GuardAnswer refused = moveStockRights(context, moveStock))
-        return answered(std::move(refused));
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return answered(std::move(refused));
-    const QStringList &ids = body.Parts;
-    PromotionBatchResult batch;
-    const int result = CDBAccess_ProductInventory::PromoteParts(context.database(), ids, moveStock,
-                                                                context.caller.userName, now(), batch, error);
-    if (GuardAnswer refused = failed(result, error, QStringLiteral("making products of %1 parts").arg(ids.size())))
-        return answered(std::move(refused));
-    QJsonArray products;
-    int moved = 0;
-    for (const PromotionResult &made : batch.Results) {
-        products.append(QJsonObject{{QStringLiteral("id"), made.ProductID},
-                                    {QStringLiteral("name"), made.ProductName},
-                                    {KeyMoved, made.Moved}});
-        moved += made.Moved;
-    }
-    return HttpResponse(QJsonObject{{QStringLiteral("products"), products},
-                                    {QStringLiteral("made"), int(batch.Results.size())},
-                                    {KeyMoved, moved},
-                                    {KeyMessage, batch.Message()}},
-                        HttpResponse::StatusCode::Created);
-}
+    PromotionBatchResult batch; // of several parts
+    PromotionResult made;       // of one part
+    CDBRecord_Product product;  // of one part
+};
 
-HttpResponse postPromotePart(const RouteContext &context)
+CommandRoute<PromotionWork> promotionCommand(bool onePart)
 {
-    const QString partId = context.argument();
-    PromotionBody body;
-    QString error;
-    if (!PromotePartFields().ReadChecked(context.body, body, error))
-        return errorResponse(400, error);
-    const bool moveStock = body.MoveStock;
-    if (GuardAnswer refused = moveStockRights(context, moveStock))
-        return answered(std::move(refused));
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return answered(std::move(refused));
-    IDatabaseConnection &db = context.database();
-    PromotionResult made;
-    const int result = CDBAccess_ProductInventory::PromotePart(db, partId, moveStock, context.caller.userName, now(),
-                                                               made, error, body.Variant);
-    if (GuardAnswer refused = failed(result, error, QStringLiteral("making a product of part %1").arg(partId)))
-        return answered(std::move(refused));
-    CDBRecord_Product product;
-    CDBAccess_Products::Get(db, made.ProductID, product, error);
-    return HttpResponse(QJsonObject{{QStringLiteral("product"), product.ToJson()},
-                                    {KeyMoved, made.Moved},
-                                    {QStringLiteral("lots"), made.Lots},
-                                    {KeyMessage, made.Message()}},
-                        HttpResponse::StatusCode::Created);
+    CommandRoute<PromotionWork> route;
+    route.body = [onePart](const RouteContext &context, PromotionWork &work) {
+        if (GuardAnswer refused = readBodyFields(onePart ? PromotePartFields() : PromotionFields(), context, work))
+            return refused;
+        return moveStockRights(context, work.MoveStock);
+    };
+    route.execute = [onePart](const RouteContext &context, PromotionWork &work, QString &error) {
+        IDatabaseConnection &db = context.database();
+        if (!onePart)
+            return checkedWriteOutcome(CDBAccess_ProductInventory::PromoteParts(db, work.Parts, work.MoveStock,
+                                                                                context.caller.userName, now(),
+                                                                                work.batch, error));
+        const int result =
+            CDBAccess_ProductInventory::PromotePart(db, context.argument(), work.MoveStock, context.caller.userName,
+                                                    now(), work.made, error, work.Variant);
+        if (result == CheckedWrite::Done) {
+            QString unread;
+            CDBAccess_Products::Get(db, work.made.ProductID, work.product, unread);
+        }
+        return checkedWriteOutcome(result);
+    };
+    route.answers = [onePart](const RouteContext &context, const PromotionWork &work) {
+        return makingAnswers(onePart ? QStringLiteral("making a product of part %1").arg(context.argument())
+                                     : QStringLiteral("making products of %1 parts").arg(work.Parts.size()));
+    };
+    route.done = [onePart](const RouteContext &, PromotionWork &work) {
+        if (onePart) {
+            return HttpResponse(QJsonObject{{QStringLiteral("product"), work.product.ToJson()},
+                                            {KeyMoved, work.made.Moved},
+                                            {QStringLiteral("lots"), work.made.Lots},
+                                            {KeyMessage, work.made.Message()}},
+                                HttpResponse::StatusCode::Created);
+        }
+        QJsonArray products;
+        int moved = 0;
+        for (const PromotionResult &made : work.batch.Results) {
+            products.append(QJsonObject{{QStringLiteral("id"), made.ProductID},
+                                        {QStringLiteral("name"), made.ProductName},
+                                        {KeyMoved, made.Moved}});
+            moved += made.Moved;
+        }
+        return HttpResponse(QJsonObject{{QStringLiteral("products"), products},
+                                        {QStringLiteral("made"), int(work.batch.Results.size())},
+                                        {KeyMoved, moved},
+                                        {KeyMessage, work.batch.Message()}},
+                            HttpResponse::StatusCode::Created);
+    };
+    return route;
 }
 
 } // namespace
@@ -318,12 +334,13 @@ void registerMakingRoutes(ApiServer &api)
         RouteAccess::right(ProductsArea, PermissionVerb::Add).andRight(PartsArea, PermissionVerb::Read).withBody();
     api.addRoute(QStringLiteral("/api/products/<arg>/make-needs"), Method::Get,
                  RouteAccess::right(ProductsArea, PermissionVerb::Read).withDatabase(), getMakeNeeds);
-    api.addRoute(QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth, postMake);
-    api.addRoute(QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post, changeBoth, postTakeApart);
+    addCommand(api, QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth, makeCommand());
+    addCommand(api, QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post, changeBoth,
+               takeApartCommand());
     api.addRoute(
         QStringLiteral("/api/part-promotion/candidates"), Method::Get,
         RouteAccess::right(PartsArea, PermissionVerb::Read).andRight(ProductsArea, PermissionVerb::Read).withDatabase(),
         getPromotionCandidates);
-    api.addRoute(QStringLiteral("/api/part-promotion"), Method::Post, promote, postPromotion);
-    api.addRoute(QStringLiteral("/api/parts/<arg>/promote"), Method::Post, promote, postPromotePart);
+    addCommand(api, QStringLiteral("/api/part-promotion"), Method::Post, promote, promotionCommand(false));
+    addCommand(api, QStringLiteral("/api/parts/<arg>/promote"), Method::Post, promote, promotionCommand(true));
 }

@@ -1,6 +1,7 @@
 #include "server/stock/productstockroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/variantattributes.h"
@@ -147,35 +148,62 @@ bool readMovementKind(const QJsonValue &movement, QString &kind, QString &error)
 
 namespace {
 
-HttpResponse getStockPage(const RouteContext &context)
+// The stock page of one product: its lots with what each can be taken apart into, its
+// variants, and what the free part stock makes.
+struct StockPageWork
 {
-    const QString product = queryProduct(context);
-    if (product.isEmpty())
-        return noProductNamed();
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return answered(std::move(refused));
-    IDatabaseConnection &db = context.database();
-
+    QString product;
     QList<CDBRecord_ProductInventory> lots;
     CDBProductStockSummary summary;
-    QString error;
-    if (!CDBAccess_ProductInventory::ListLotsOfProduct(db, product, lots, error)
-        || !CDBAccess_ProductInventory::StockSummary(db, product, summary, error)) {
-        qCWarning(lcProductStock).noquote()
-            << QStringLiteral("reading the stock of product %1 failed: %2").arg(product, error);
-        return errorResponse(500, QStringLiteral("The stock could not be read."));
-    }
     QMap<QString, int> takeApart;
-    if (!CDBAccess_ProductInventory::TakeApartableByLot(db, product, takeApart, error)) {
+    QList<CDBRecord_ProductVariant> variants;
+    QStringList names;
+    int canMake = 0;
+};
+
+GuardAnswer readProductQuery(const RouteContext &context, QString &product)
+{
+    product = queryProduct(context);
+    if (product.isEmpty())
+        return noProductNamed();
+    return std::nullopt;
+}
+
+// Only the lots and the totals are needed: what the page adds to them is left out when it
+// cannot be read.
+Outcome readStockPage(const RouteContext &context, StockPageWork &work, QString &error)
+{
+    IDatabaseConnection &db = context.database();
+    const QString &product = work.product;
+    if (!CDBAccess_ProductInventory::ListLotsOfProduct(db, product, work.lots, error)
+        || !CDBAccess_ProductInventory::StockSummary(db, product, work.summary, error))
+        return Outcome::Failed;
+    if (!CDBAccess_ProductInventory::TakeApartableByLot(db, product, work.takeApart, error)) {
         qCWarning(lcProductStock).noquote()
             << QStringLiteral("reading what was made of product %1 failed: %2").arg(product, error);
-        takeApart.clear();
+        work.takeApart.clear();
     }
+    if (CDBAccess_ProductVariants::ListByOwner(db, ProductsArea, product, work.variants, error) != DBResult::Done
+        || !CDBAccess_ProductVariants::AttributeNamesOfProduct(db, product, work.names, error)) {
+        qCWarning(lcProductStock).noquote()
+            << QStringLiteral("reading the variants of product %1 failed: %2").arg(product, error);
+    }
+    // What the free part stock makes of one piece's parts; a product made of no parts makes none.
+    QList<ProductMakeNeed> needs;
+    if (CDBAccess_ProductInventory::MakeNeeds(db, product, 1, needs, work.canMake, error) == DBResult::Error) {
+        qCWarning(lcProductStock).noquote()
+            << QStringLiteral("reading what product %1 takes failed: %2").arg(product, error);
+        work.canMake = 0;
+    }
+    return Outcome::Done;
+}
 
+HttpResponse stockPageAnswer(const RouteContext &, StockPageWork &work)
+{
     QJsonArray lotsJson;
-    for (const CDBRecord_ProductInventory &lot : lots) {
+    for (const CDBRecord_ProductInventory &lot : std::as_const(work.lots)) {
         QJsonObject json = lot.ToJson();
-        json.insert(QStringLiteral("canTakeApart"), takeApart.value(lot.ID, 0));
+        json.insert(QStringLiteral("canTakeApart"), work.takeApart.value(lot.ID, 0));
         QJsonObject values;
         VariantAttributePairs pairs;
         QString unread;
@@ -186,93 +214,120 @@ HttpResponse getStockPage(const RouteContext &context)
         json.insert(QStringLiteral("variantValues"), values);
         lotsJson.append(json);
     }
-
-    QList<CDBRecord_ProductVariant> variants;
-    QStringList names;
-    if (CDBAccess_ProductVariants::ListByOwner(db, ProductsArea, product, variants, error) != DBResult::Done
-        || !CDBAccess_ProductVariants::AttributeNamesOfProduct(db, product, names, error)) {
-        qCWarning(lcProductStock).noquote()
-            << QStringLiteral("reading the variants of product %1 failed: %2").arg(product, error);
-    }
     QJsonArray variantsJson;
-    for (const CDBRecord_ProductVariant &variant : variants) {
+    for (const CDBRecord_ProductVariant &variant : std::as_const(work.variants)) {
         variantsJson.append(QJsonObject{{QStringLiteral("id"), variant.id},
                                         {QStringLiteral("attributes"), variant.attributes},
                                         {QStringLiteral("values"), variant.ToJson().value(QStringLiteral("values"))}});
     }
-
-    // What the free part stock makes of one piece's parts; a product made of no parts makes none.
-    QList<ProductMakeNeed> needs;
-    int canMake = 0;
-    if (CDBAccess_ProductInventory::MakeNeeds(db, product, 1, needs, canMake, error) == DBResult::Error) {
-        qCWarning(lcProductStock).noquote()
-            << QStringLiteral("reading what product %1 takes failed: %2").arg(product, error);
-        canMake = 0;
-    }
-
+    const CDBProductStockSummary &summary = work.summary;
     return HttpResponse(QJsonObject{
-        {QStringLiteral("productId"), product},
+        {QStringLiteral("productId"), work.product},
         {QStringLiteral("lots"), lotsJson},
         {QStringLiteral("variants"), variantsJson},
-        {QStringLiteral("variantNames"), QJsonArray::fromStringList(names)},
+        {QStringLiteral("variantNames"), QJsonArray::fromStringList(work.names)},
         {QStringLiteral("totalQuantity"), summary.InStock},
         {QStringLiteral("totalFree"), summary.Free},
         {QStringLiteral("totalValue"), FormatCents(summary.ValueCents)},
         {QStringLiteral("valueComplete"), summary.ValueComplete},
-        {QStringLiteral("canMake"), canMake},
-        {QStringLiteral("availableToSell"), canMake + summary.Free},
-        {QStringLiteral("available"), AvailableToSellText(summary.Free, canMake)},
+        {QStringLiteral("canMake"), work.canMake},
+        {QStringLiteral("availableToSell"), work.canMake + summary.Free},
+        {QStringLiteral("available"), AvailableToSellText(summary.Free, work.canMake)},
     });
 }
 
-HttpResponse postLot(const RouteContext &context)
+CommandRoute<StockPageWork> stockPageCommand()
 {
-    CDBRecord_ProductInventory lot;
-    LotMovementBody movement;
-    QString error;
-    // A new lot's row is always "received": its movement word is read but not checked.
-    if (!readLotBody(context.body, true, lot, error) || !LotMovementFields().ReadJson(context.body, movement, error))
-        return errorResponse(400, error);
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return answered(std::move(refused));
-    const int result =
-        CDBAccess_ProductInventory::InsertLotInOwnTransaction(context.database(), lot, ProductMovementKind::Received,
-                                                              context.caller.userName, movement.Note,
-                                                              nowWithMilliseconds(), error);
-    // A refusal of the lot's values is the request's fault: 400.
-    if (GuardAnswer refused =
-            failed(result, error, failureAnswers(QStringLiteral("adding stock of product %1").arg(lot.ProductID), 400)))
-        return answered(std::move(refused));
-    return HttpResponse(lot.ToJson(), HttpResponse::StatusCode::Created);
+    CommandRoute<StockPageWork> route;
+    route.body = [](const RouteContext &context, StockPageWork &work) {
+        return readProductQuery(context, work.product);
+    };
+    route.execute = readStockPage;
+    route.answers = [](const RouteContext &, const StockPageWork &work) {
+        return OutcomeAnswers(lcProductStock, QStringLiteral("reading the stock of product %1").arg(work.product),
+                              QStringLiteral("The stock could not be read."));
+    };
+    route.done = stockPageAnswer;
+    return route;
 }
 
-HttpResponse putLot(const RouteContext &context)
+// A product lot, added or changed, with the note and kind of its history row.
+struct LotWork
 {
-    const QString id = context.argument();
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return answered(std::move(refused));
-    IDatabaseConnection &db = context.database();
-
-    // The lot first: a request for a lot that is not there is answered as such, whatever its body.
     CDBRecord_ProductInventory lot;
-    QString error;
-    const int found = CDBAccess_ProductInventory::GetLot(db, id, lot, error);
-    if (GuardAnswer missing =
-            answerOutcome(dbOutcome(found), error, failureAnswers(QStringLiteral("reading product lot %1").arg(id))))
-        return answered(std::move(missing));
     LotMovementBody movement;
     QString kind;
-    if (!readLotBody(context.body, false, lot, error) || !LotMovementFields().ReadChecked(context.body, movement, error)
-        || !readMovementKind(QJsonValue(movement.Word), kind, error))
-        return errorResponse(400, error);
+    enum Step { Read, Body, Write } step = Read;
+};
+
+CommandRoute<LotWork> postLotCommand()
+{
+    CommandRoute<LotWork> route;
+    route.body = [](const RouteContext &context, LotWork &work) -> GuardAnswer {
+        QString error;
+        // A new lot's row is always "received": its movement word is read but not checked.
+        if (!readLotBody(context.body, true, work.lot, error)
+            || !LotMovementFields().ReadJson(context.body, work.movement, error))
+            return errorResponse(400, error);
+        return std::nullopt;
+    };
+    route.execute = [](const RouteContext &context, LotWork &work, QString &error) {
+        return checkedWriteOutcome(CDBAccess_ProductInventory::InsertLotInOwnTransaction(
+            context.database(), work.lot, ProductMovementKind::Received, context.caller.userName, work.movement.Note,
+            nowWithMilliseconds(), error));
+    };
+    // A refusal of the lot's values is the request's fault: 400.
+    route.answers = [](const RouteContext &, const LotWork &work) {
+        return failureAnswers(QStringLiteral("adding stock of product %1").arg(work.lot.ProductID), 400);
+    };
+    route.done = [](const RouteContext &, LotWork &work) {
+        return HttpResponse(work.lot.ToJson(), HttpResponse::StatusCode::Created);
+    };
+    return route;
+}
+
+// The lot first: a request for a lot that is not there is answered as such, whatever its body.
+Outcome changeLot(const RouteContext &context, LotWork &work, QString &error)
+{
+    IDatabaseConnection &db = context.database();
+    const QString &id = context.argument();
+    const Outcome found = dbOutcome(CDBAccess_ProductInventory::GetLot(db, id, work.lot, error));
+    if (found != Outcome::Done)
+        return found;
+    work.step = LotWork::Body;
+    if (!readLotBody(context.body, false, work.lot, error)
+        || !LotMovementFields().ReadChecked(context.body, work.movement, error)
+        || !readMovementKind(QJsonValue(work.movement.Word), work.kind, error))
+        return Outcome::Refused;
+    work.step = LotWork::Write;
     const int result =
-        CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, lot, kind, context.caller.userName, movement.Note,
-                                                              nowWithMilliseconds(), error);
-    if (GuardAnswer refused =
-            failed(result, error, failureAnswers(QStringLiteral("changing product lot %1").arg(id), 400)))
-        return answered(std::move(refused));
-    CDBAccess_ProductInventory::GetLot(db, id, lot, error);
-    return HttpResponse(lot.ToJson());
+        CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, work.lot, work.kind, context.caller.userName,
+                                                              work.movement.Note, nowWithMilliseconds(), error);
+    if (result == CheckedWrite::Done) {
+        QString unread;
+        CDBAccess_ProductInventory::GetLot(db, id, work.lot, unread);
+    }
+    return checkedWriteOutcome(result);
+}
+
+CommandRoute<LotWork> putLotCommand()
+{
+    CommandRoute<LotWork> route;
+    route.execute = changeLot;
+    route.answers = [](const RouteContext &context, const LotWork &work) {
+        const QString &id = context.argument();
+        switch (work.step) {
+        case LotWork::Read:
+            return failureAnswers(QStringLiteral("reading product lot %1").arg(id));
+        case LotWork::Body:
+            return OutcomeAnswers().onErrorText(Outcome::Refused, 400);
+        case LotWork::Write:
+            break;
+        }
+        return failureAnswers(QStringLiteral("changing product lot %1").arg(id), 400);
+    };
+    route.done = [](const RouteContext &, LotWork &work) { return HttpResponse(work.lot.ToJson()); };
+    return route;
 }
 
 HttpResponse deleteLot(const RouteContext &context)
@@ -287,32 +342,45 @@ HttpResponse deleteLot(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
-HttpResponse getMovements(const RouteContext &context)
+// The stock history of one product, newest first.
+struct MovementsWork
 {
-    const QString product = queryProduct(context);
-    if (product.isEmpty())
-        return noProductNamed();
-    const QUrlQuery query(context.request.url());
-    // A limit that is no number reads as 0, which the page size makes 1.
-    const int limit = query.hasQueryItem(LimitItem)
-                          ? query.queryItemValue(LimitItem, QUrl::FullyDecoded).toInt(nullptr, 10)
-                          : DefaultMovementLimit;
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return answered(std::move(refused));
-
+    QString product;
+    int limit = DefaultMovementLimit;
     QList<CDBRecord_ProductStockMovement> movements;
     int total = 0;
-    QString error;
-    if (!CDBAccess_ProductInventory::ListMovementsOfProduct(context.database(), product, limit, movements, total,
-                                                            error)) {
-        qCWarning(lcProductStock).noquote()
-            << QStringLiteral("reading the stock history of product %1 failed: %2").arg(product, error);
-        return errorResponse(500, QStringLiteral("The history could not be read."));
-    }
-    QJsonArray json;
-    for (const CDBRecord_ProductStockMovement &movement : movements)
-        json.append(movement.ToJson());
-    return HttpResponse(QJsonObject{{QStringLiteral("movements"), json}, {QStringLiteral("total"), total}});
+};
+
+CommandRoute<MovementsWork> movementsCommand()
+{
+    CommandRoute<MovementsWork> route;
+    route.body = [](const RouteContext &context, MovementsWork &work) -> GuardAnswer {
+        if (GuardAnswer refused = readProductQuery(context, work.product))
+            return refused;
+        const QUrlQuery query(context.request.url());
+        // A limit that is no number reads as 0, which the page size makes 1.
+        if (query.hasQueryItem(LimitItem))
+            work.limit = query.queryItemValue(LimitItem, QUrl::FullyDecoded).toInt(nullptr, 10);
+        return std::nullopt;
+    };
+    route.execute = [](const RouteContext &context, MovementsWork &work, QString &error) {
+        return CDBAccess_ProductInventory::ListMovementsOfProduct(context.database(), work.product, work.limit,
+                                                                  work.movements, work.total, error)
+                   ? Outcome::Done
+                   : Outcome::Failed;
+    };
+    route.answers = [](const RouteContext &, const MovementsWork &work) {
+        return OutcomeAnswers(lcProductStock,
+                              QStringLiteral("reading the stock history of product %1").arg(work.product),
+                              QStringLiteral("The history could not be read."));
+    };
+    route.done = [](const RouteContext &, MovementsWork &work) {
+        QJsonArray json;
+        for (const CDBRecord_ProductStockMovement &movement : std::as_const(work.movements))
+            json.append(movement.ToJson());
+        return HttpResponse(QJsonObject{{QStringLiteral("movements"), json}, {QStringLiteral("total"), work.total}});
+    };
+    return route;
 }
 
 HttpResponse postVariants(const RouteContext &context)
@@ -335,25 +403,29 @@ HttpResponse postVariants(const RouteContext &context)
                         HttpResponse::StatusCode::Created);
 }
 
-HttpResponse postVariantsSetSeveral(const RouteContext &context)
+struct SetSeveralWork : SetSeveralBody
 {
-    const QString product = context.argument();
-    SetSeveralBody body;
-    QString error;
-    if (!SetSeveralFields().ReadChecked(context.body, body, error))
-        return errorResponse(400, error);
-    const QMap<QString, QString> &values = body.Values;
-    if (GuardAnswer refused = context.api.requireDatabase())
-        return answered(std::move(refused));
     int changed = 0;
-    const int result =
-        CDBAccess_ProductVariants::ChangeInBulk(context.database(), product, body.Ids, values, changed, error);
-    if (GuardAnswer refused =
-            failed(result, error,
-                   failureAnswers(QStringLiteral("changing several variants of product %1").arg(product))))
-        return answered(std::move(refused));
-    return HttpResponse(QJsonObject{{QStringLiteral("changed"), changed},
-                                    {QStringLiteral("message"), VariantsChangedText(values, changed)}});
+};
+
+CommandRoute<SetSeveralWork> setSeveralVariantsCommand()
+{
+    CommandRoute<SetSeveralWork> route;
+    route.body = [](const RouteContext &context, SetSeveralWork &work) {
+        return readBodyFields(SetSeveralFields(), context, work);
+    };
+    route.execute = [](const RouteContext &context, SetSeveralWork &work, QString &error) {
+        return checkedWriteOutcome(CDBAccess_ProductVariants::ChangeInBulk(context.database(), context.argument(),
+                                                                           work.Ids, work.Values, work.changed, error));
+    };
+    route.answers = [](const RouteContext &context, const SetSeveralWork &) {
+        return failureAnswers(QStringLiteral("changing several variants of product %1").arg(context.argument()));
+    };
+    route.done = [](const RouteContext &, SetSeveralWork &work) {
+        return HttpResponse(QJsonObject{{QStringLiteral("changed"), work.changed},
+                                        {QStringLiteral("message"), VariantsChangedText(work.Values, work.changed)}});
+    };
+    return route;
 }
 
 } // namespace
@@ -382,17 +454,17 @@ void ApiServer::registerProductStockRoutes()
     const QString lot = lots + QStringLiteral("/<arg>");
     // Routes whose request can be refused without the database ask for it in the handler,
     // after that check.
-    addRoute(lots, Method::Get, view, getStockPage);
-    addRoute(lots, Method::Post, change.withBody(), postLot);
-    addRoute(lot, Method::Put, change.withBody(), putLot);
+    addCommand(*this, lots, Method::Get, view, stockPageCommand());
+    addCommand(*this, lots, Method::Post, change.withBody(), postLotCommand());
+    addCommand(*this, lot, Method::Put, change.withBody(), putLotCommand());
     addRoute(lot, Method::Delete, change.withDatabase(), deleteLot);
-    addRoute(QStringLiteral("/api/product-stock-movements"), Method::Get, view, getMovements);
+    addCommand(*this, QStringLiteral("/api/product-stock-movements"), Method::Get, view, movementsCommand());
     addRoute(QStringLiteral("/api/products/<arg>/variants"), Method::Post, change.withBody().withDatabase(),
              postVariants);
-    addRoute(QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post, change.withBody(),
-             postVariantsSetSeveral);
+    addCommand(*this, QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post, change.withBody(),
+               setSeveralVariantsCommand());
     // The make list reads part stock too; the handler asks for both rights in turn.
-    addRoute(QStringLiteral("/api/make-list"), Method::Get,
-             RouteAccess::right(ProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read), getMakeList);
+    addMakeListRoute(*this, QStringLiteral("/api/make-list"),
+                     RouteAccess::right(ProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read));
     registerMakingRoutes(*this);
 }

@@ -1,4 +1,6 @@
 // The guards a route declares run in the registry, in one order, before its handler.
+#include "server/api/commandroute.h"
+
 #include "support/testcerts.h"
 #include "support/testserver.h"
 
@@ -48,6 +50,22 @@ protected:
                          ApiServer::GuardedHandler([](const RouteContext &context) {
                              return HttpResponse(QJsonObject{{QStringLiteral("body"), context.body}});
                          }));
+            // A command: its body step refuses {"bad": true}; its execute step notes that it ran.
+            CommandRoute<QJsonObject> command;
+            command.body = [](const RouteContext &context, QJsonObject &work) -> GuardAnswer {
+                if (context.body.value(QStringLiteral("bad")).toBool())
+                    return errorResponse(400, QStringLiteral("refused by the body step"));
+                work = context.body;
+                return std::nullopt;
+            };
+            command.execute = [this](const RouteContext &, QJsonObject &, QString &) {
+                executed = true;
+                return Outcome::Done;
+            };
+            command.answers = [](const RouteContext &, const QJsonObject &) { return OutcomeAnswers(); };
+            command.done = [](const RouteContext &, QJsonObject &work) { return HttpResponse(work); };
+            addCommand(api, QStringLiteral("/test/command"), HttpMethod::Post,
+                       RouteAccess::right(QStringLiteral("parts"), PermissionVerb::Add).withBody(), command);
         });
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
@@ -55,6 +73,7 @@ protected:
 
     TestServer server;
     bool refuse = false;
+    bool executed = false;
 };
 
 } // namespace
@@ -148,4 +167,36 @@ TEST_F(RoutePrologue, AnOptionalBodyOfBlanksIsNotRead)
             EXPECT_EQ(reply.json().value(QStringLiteral("body")).toObject(), expected);
         }
     }
+}
+
+TEST_F(RoutePrologue, ACommandRunsAccessBodyAndDatabaseBeforeItsWork)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray token;
+        QByteArray body;
+        int status;
+        QString message;
+    } cases[] = {
+        {"access before the body step", QByteArray(), "{\"bad\":true}", 401, QStringLiteral("You are not logged in.")},
+        {"the body step before the database", AdminKey, "{\"bad\":true}", 400,
+         QStringLiteral("refused by the body step")},
+        {"the database before the work", AdminKey, "{}", 503,
+         QStringLiteral("no database is configured on this server")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpCall call;
+        call.method = "POST";
+        call.path = "/test/command";
+        if (!c.token.isEmpty())
+            call.bearer(c.token);
+        call.header("Content-Type", "application/json");
+        call.body = c.body;
+        const HttpReply reply = server.send(call);
+        EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
+        EXPECT_EQ(reply.errorMessage(), c.message);
+    }
+    EXPECT_FALSE(executed);
 }
