@@ -36,6 +36,7 @@
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
 #include "server/production/wastetype.h"
+#include "server/sales/customerorder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -178,6 +179,8 @@ const Check checks[] = {
     &checkCosting,
     &checkRecord<CDBRecord_JobTemplate>,
     &checkRecord<CDBRecord_JobTemplateLine>,
+    &checkRecord<CDBRecord_CustomerOrder>,
+    &checkRecord<CDBRecord_CustomerOrderLine>,
 };
 constexpr int checkCount = int(sizeof(checks) / sizeof(checks[0]));
 

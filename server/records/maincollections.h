@@ -55,7 +55,9 @@ inline auto MainCollectionEntries()
             {QStringLiteral("machineGroups"), QStringLiteral("machine group")}},
         CMainCollectionEntry<CDBRecord_Machine, CDBAccess_Machines>{
             {QStringLiteral("machines"), QStringLiteral("machine")}},
-        // The orders come between machines and waste types, as their area is built.
+        CMainCollectionEntry<CDBRecord_CustomerOrder, CDBAccess_CustomerOrders>{
+            {QStringLiteral("customerOrders"), QStringLiteral("customer order")}},
+        // Purchase orders come between customer orders and waste types, as their area is built.
         CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{
             {QStringLiteral("wasteTypes"), QStringLiteral("waste type")}},
         CMainCollectionEntry<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{

@@ -20,6 +20,7 @@
 //   /api/suppliers                      suppliers                supplier
 //   /api/machine-groups                 machineGroups            machine group
 //   /api/machines                       machines                 machine
+//   /api/customer-orders                customerOrders           customer order
 //   /api/waste-types                    wasteTypes               waste type
 //   /api/assembly-templates             assemblyTemplates        assembly template
 //   /api/jobs                           jobs                     job

@@ -12,6 +12,7 @@
 #include "server/records/collections.h"
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
+#include "server/sales/customerorder.h"
 
 namespace {
 
@@ -88,6 +89,22 @@ QString checkPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool
         return QStringLiteral("There is no supplier %1.").arg(part.SupplierID);
     }
     qCWarning(lcRecords).noquote() << QStringLiteral("looking up supplier %1 failed: %2").arg(part.SupplierID, error);
+    status = 500;
+    return NotSaved;
+}
+
+QString checkCustomerOrderWrite(IDatabaseConnection &db, const CDBRecord_CustomerOrder &order, bool, int &status)
+{
+    CDBRecord_Customer customer;
+    QString error;
+    const int found = CDBAccess_Customers::Get(db, order.CustomerID, customer, error);
+    if (found == DBResult::Done)
+        return QString();
+    if (found == DBResult::NotFound) {
+        status = 400;
+        return QStringLiteral("There is no customer %1.").arg(order.CustomerID);
+    }
+    qCWarning(lcRecords).noquote() << QStringLiteral("looking up customer %1 failed: %2").arg(order.CustomerID, error);
     status = 500;
     return NotSaved;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class IDatabaseConnection;
+struct CDBRecord_CustomerOrder;
 struct CDBRecord_Part;
 struct CDBRecord_WasteType;
 
@@ -30,6 +31,11 @@ void copyMachineGroupAttributes(IDatabaseConnection &db, const QString &machineI
 QString checkPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool adding, int &status);
 // Puts the part's supplier on its list of suppliers; never refuses.
 QString afterPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool adding, int &status);
+
+// An order's customer must exist (an empty ID is looked up too: the order's own check has
+// refused it before). status is set with every refusal: 400 missing, 500 database.
+QString checkCustomerOrderWrite(IDatabaseConnection &db, const CDBRecord_CustomerOrder &order, bool adding,
+                                int &status);
 
 // A waste type must not share its name and a machine model with another (nor both name no
 // model), and an app that knows one model only must not flatten a type of several. status

@@ -17,6 +17,7 @@
 #include "server/production/wastetype.h"
 #include "server/records/decorations.h"
 #include "server/records/recordrules.h"
+#include "server/sales/customerorder.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -120,6 +121,15 @@ template <>
 struct CRecordType<CDBRecord_Product> : CRecordTypeDefaults<CDBRecord_Product>
 {
     static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateProducts(db, records); }
+};
+
+template <>
+struct CRecordType<CDBRecord_CustomerOrder> : CRecordTypeDefaults<CDBRecord_CustomerOrder>
+{
+    static QString checkWrite(IDatabaseConnection &db, const CDBRecord_CustomerOrder &order, bool adding, int &status)
+    {
+        return checkCustomerOrderWrite(db, order, adding, status);
+    }
 };
 
 template <>

@@ -13,6 +13,7 @@
 #include "server/production/jobtemplate.h"
 #include "server/production/wastetype.h"
 #include "server/records/maincollections.h"
+#include "server/sales/customerorder.h"
 
 #include "recordjson.h"
 #include "support/pgtestdb.h"
@@ -305,6 +306,26 @@ struct WasteTypesCase
     }
 };
 
+// Stored "Open" without a shipping date, whatever a record says.
+struct CustomerOrdersCase
+{
+    using Record = CDBRecord_CustomerOrder;
+    using Access = CDBAccess_CustomerOrders;
+    static inline const QString Table = QStringLiteral("VL_CustomerOrders");
+    // Newest first, then by folded name and ID: the exact name breaks no tie.
+    static inline const QStringList ListedByName = {"k2:alpha", "k5:Alpha", "k3:beta", "k1:Same", "k9:Same"};
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("notes");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "O-1"},     {"name", "Order 7"}, {"customerId", "C-1"},    {"status", "Open"},
+                {"notes", "Rush"}, {"dateShipped", ""}, {"dateAdded", SampleDate}};
+    }
+};
+
 // The case of a record type for the typed suites: CaseOf<R>::type, declared beside the case.
 // A type without one has no member type.
 template <typename R>
@@ -377,6 +398,11 @@ template <>
 struct CaseOf<CDBRecord_Machine>
 {
     using type = MachinesCase;
+};
+template <>
+struct CaseOf<CDBRecord_CustomerOrder>
+{
+    using type = CustomerOrdersCase;
 };
 template <>
 struct CaseOf<CDBRecord_WasteType>

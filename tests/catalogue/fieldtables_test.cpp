@@ -16,6 +16,7 @@
 #include "server/records/collections.h"
 #include "server/records/maincollections.h"
 #include "server/records/ownedcollections.h"
+#include "server/sales/customerorder.h"
 #include "server/stock/partlot.h"
 #include "server/stock/productlots.h"
 #include "server/stock/stockmovements.h"
@@ -111,6 +112,7 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_MachineStatusChange::Fields());
     check(CDBRecord_JobMachine::Fields());
     check(CDBRecord_JobWaste::Fields());
+    check(CDBRecord_CustomerOrderLine::Fields());
     check(CDBTable_Assemblies::Fields());
     check(CDBRecord_ScheduleEntry::Fields());
     return seen;

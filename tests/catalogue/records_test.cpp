@@ -38,6 +38,19 @@ QStringList NamesOf(const QList<typename C::Record> &records)
     return names;
 }
 
+// The five records the order test stores, as the list gives them: by folded name, then name,
+// then ID; a case whose list breaks ties of the folded name by ID alone gives its own.
+template <typename C, typename = void>
+struct ListedNames
+{
+    static QStringList value() { return {"k5:Alpha", "k2:alpha", "k3:beta", "k1:Same", "k9:Same"}; }
+};
+template <typename C>
+struct ListedNames<C, std::void_t<decltype(C::ListedByName)>>
+{
+    static QStringList value() { return C::ListedByName; }
+};
+
 } // namespace
 
 TEST(RecordCases, EveryRegisteredMainTypeHasACase)
@@ -181,10 +194,10 @@ TYPED_TEST(RecordAccess, ListSortsByFoldedNameThenNameThenIdUpToTheLimit)
     QList<R> records;
     QString error;
     ASSERT_EQ(A::List(*this->Db, records, error, 1000), DBResult::Done) << error.toStdString();
-    EXPECT_EQ(NamesOf<C>(records), QStringList({"k5:Alpha", "k2:alpha", "k3:beta", "k1:Same", "k9:Same"}));
+    EXPECT_EQ(NamesOf<C>(records), ListedNames<C>::value());
 
     ASSERT_EQ(A::List(*this->Db, records, error, 2), DBResult::Done);
-    EXPECT_EQ(NamesOf<C>(records), QStringList({"k5:Alpha", "k2:alpha"}));
+    EXPECT_EQ(NamesOf<C>(records), ListedNames<C>::value().mid(0, 2));
 
     for (const int limit : {0, -1}) {
         records = {Sample<C>(QStringLiteral("stale"), QStringLiteral("stale"))};

@@ -14,6 +14,7 @@
 #include "server/production/job.h"
 #include "server/production/jobtemplate.h"
 #include "server/production/wastetype.h"
+#include "server/sales/customerorder.h"
 #include "support/logcapture.h"
 
 #include <QJsonDocument>
@@ -61,6 +62,7 @@ const RecordType Types[] = {
     {"/api/suppliers", "suppliers", "id", "name", &store<CDBRecord_Supplier, CDBAccess_Suppliers>},
     {"/api/machine-groups", "machineGroups", "id", "name", &store<CDBRecord_MachineGroup, CDBAccess_MachineGroups>},
     {"/api/machines", "machines", "id", "name", &store<CDBRecord_Machine, CDBAccess_Machines>},
+    {"/api/customer-orders", "customerOrders", "id", "name", &store<CDBRecord_CustomerOrder, CDBAccess_CustomerOrders>},
     {"/api/waste-types", "wasteTypes", "id", "name", &store<CDBRecord_WasteType, CDBAccess_WasteTypes>},
     {"/api/products", "products", "id", "name", &store<CDBRecord_Product, CDBAccess_Products>},
     {"/api/assembly-templates", "assemblyTemplates", "id", "name",

@@ -26,6 +26,7 @@ struct WriteType
     // Keys every body of the type carries besides (a template names the part it makes,
     // which the test stores first).
     QJsonObject more = {};
+    QString nameLabel = QStringLiteral("Name"); // how Validate names the name
 };
 
 const WriteType Types[] = {
@@ -45,6 +46,8 @@ const WriteType Types[] = {
     {"/api/suppliers", "suppliers", "supplier", "id", "name", "description", "dateAdded", "ID"},
     {"/api/machine-groups", "machineGroups", "machine group", "id", "name", "description", "dateAdded", "ID"},
     {"/api/machines", "machines", "machine", "id", "name", "description", "dateAdded", "ID"},
+    {"/api/customer-orders", "customerOrders", "customer order", "id", "name", "notes", "dateAdded", "ID",
+     QJsonObject{{"customerId", "C-W"}}, "Order"},
     {"/api/waste-types", "wasteTypes", "waste type", "id", "name", "description", "dateAdded", "ID"},
     {"/api/products", "products", "product", "id", "name", "description", "dateAdded", "ID"},
     {"/api/assembly-templates", "assemblyTemplates", "assembly template", "id", "name", "description", "dateAdded",
@@ -87,7 +90,8 @@ protected:
     {
         return send("PUT", path, token, jsonText(body));
     }
-    // What a type's bodies name: the part a template makes, the template of an assembly.
+    // What a type's bodies name: the part a template makes, the template of an assembly, the
+    // customer of an order.
     void readyFor(const WriteType &type)
     {
         if (type.more.isEmpty() || !partColumn(QStringLiteral("Name"), "P-W").isEmpty())
@@ -96,6 +100,8 @@ protected:
                            "('P-W', 'Welded frame', '', '', '2024-01-01T00:00:00Z')"));
         run(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
                            "('T-W', 'Welding', '', 'P-W', '2024-01-01T00:00:00Z')"));
+        run(QStringLiteral("INSERT INTO VL_Customers (ID, Name, Description, Phone, Email, URL, DateAdded) VALUES "
+                           "('C-W', 'Works customer', '', '', '', '', '2024-01-01T00:00:00Z')"));
     }
     // The one entry of the type's list whose ID is id.
     QJsonObject listed(const WriteType &type, const QString &id, const QByteArray &token)
@@ -171,7 +177,7 @@ TEST_P(WriteRoutes, BodiesThatDoNotMakeARecordAreRefused)
             {"POST", type.path, bodyOf(type, "  ", "Blank ID"), type.idLabel + QStringLiteral(" is required.")},
             {"POST", type.path, bodyOf(type, "W/1", "Slash"),
              type.idLabel + QStringLiteral(" must not contain any of / \\ ? # %")},
-            {"POST", type.path, bodyOf(type, "W-1", ""), QStringLiteral("Name is required.")},
+            {"POST", type.path, bodyOf(type, "W-1", ""), type.nameLabel + QStringLiteral(" is required.")},
             {"PUT", type.path + "/W-1", numberName, QStringLiteral("\"%1\" must be a string.").arg(type.nameKey)},
             {"PUT", type.path + "/W-1", bodyOf(type, "w-1", "Case"),
              QStringLiteral("the ID in the body does not match the address")},

@@ -519,6 +519,38 @@ QList<CDBFieldSpec> WasteTypeFields()
     };
 }
 
+// Customer orders: the sales engines alone write the status and the shipping date, so an
+// update never touches them; the customer has a sentence of its own, given by the type.
+QList<CDBFieldSpec> CustomerOrderFields()
+{
+    return {
+        IdField(),
+        FieldText("name", "Name").Required("Order", NameLimit),
+        FieldText("customerId", "CustomerID").TestedAbove("Customer"),
+        FieldText("status", "Status").MaxLength("Status", 20).Without(DBFieldUse::Update),
+        Notes(),
+        FieldText("dateShipped", "DateShipped").MaxLength("Date shipped", 40).Without(DBFieldUse::Update),
+        DateAdded(),
+    };
+}
+
+// The lines of an order: the product and variant are fixed when the line is added, and the
+// shipped count is the shipping engine's alone. The quantity and the unit price are checked
+// by the type's own rules.
+QList<CDBFieldSpec> CustomerOrderLineFields()
+{
+    return OwnedByOneFields("customerOrders", "OrderID", "Owner ID",
+                            {
+                                FieldText("productId", "ProductID").InsertOnly().Name("Product", IdLimit),
+                                FieldText("quantity", "Quantity").Trimmed(),
+                                FieldText("unitPrice", "UnitPrice").Trimmed(),
+                                Notes(),
+                                FieldText("shipped", "Shipped").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
+                                FieldText("variantId", "VariantID").InsertOnly(),
+                                FieldText("variant", "Variant").InsertOnly(),
+                            });
+}
+
 // The machines and the waste put down for an assembly (or, in older data, a job). The
 // owner, machine and waste type never change; a change writes the values only.
 CDBFieldSpec JobOwnerTable()
@@ -979,8 +1011,24 @@ QList<CDBTableDescription> MakeDescriptions()
                     FieldText("userName", "UserName"), DateAdded()}),
 
         // Sales and purchasing
-        Plain(CustomerOrdersTableTemplate),
-        Plain(CustomerOrderLinesTableTemplate),
+        // Newest first. The search index keeps no order: the list's first term runs backwards.
+        [] {
+            CDBTableDescription orders =
+                Searched(CustomerOrdersTableTemplate, "DateAdded DESC, LOWER(Name), ID",
+                         {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Status"),
+                          QStringLiteral("Notes")},
+                         {Detachable("CustomerID", "customers", false)}, CustomerOrderFields());
+            orders.IndexKeepsOrder = false;
+            return orders;
+        }(),
+        Owned(CustomerOrderLinesTableTemplate, "DateAdded, ID",
+              {{QStringLiteral("customerOrders")},
+               QString(),
+               QStringLiteral("OrderID"),
+               QStringLiteral("An order line belongs to a customer order (ownerTable: \"customerOrders\").")},
+              {{QStringLiteral("ProductID"), QStringLiteral("products"), false},
+               {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}},
+              CustomerOrderLineFields()),
         Plain(CustomerShipmentsTableTemplate),
         Plain(CustomerShipmentLinesTableTemplate),
         Plain(CustomerReturnsTableTemplate),
