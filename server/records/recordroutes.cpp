@@ -242,10 +242,13 @@ HttpResponse RecordRoutes<R, A>::updateRecord(const RouteContext &context) const
         return std::move(*refused);
 
     const Outcome updated = dbOutcome(A::Update(db, record, error));
-    if (GuardAnswer refused = answerOutcome(
-            updated, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("updating %1 %2").arg(singularName, addressId), NotSaved)
-                .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(singularName, addressId))))
+    const QString failedText = Type::updateFailedText();
+    if (GuardAnswer refused =
+            answerOutcome(updated, error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("updating %1 %2").arg(singularName, addressId),
+                                         failedText.isEmpty() ? NotSaved : failedText)
+                              .on(Outcome::NotFound, 404,
+                                  QStringLiteral("no %1 with ID %2").arg(singularName, addressId))))
         return std::move(*refused);
 
     for (const CRecordReference<R> *reference : copying)
