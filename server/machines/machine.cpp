@@ -1,6 +1,11 @@
 #include "server/machines/machine.h"
 
+#include "server/db/writeunit.h"
+#include "server/production/jobmachine.h"
 #include "server/machines/machinestatus.h"
+
+#include <QDateTime>
+#include <QUuid>
 
 namespace {
 
@@ -27,6 +32,26 @@ CDBRecord_Machine CDBRecord_Machine::ReadRow(const CDBQueryResult &result, int r
     if (machine.Status.isEmpty())
         machine.Status = DefaultMachineStatus();
     return machine;
+}
+
+int CDBAccess_Machines::Update(IDatabaseConnection &db, const Record &record, QString &error)
+{
+    // Looked for before the unit, whose refusals would fail a caller's transaction.
+    Record stored;
+    const int found = Get(db, record.ID, stored, error);
+    if (found != DBResult::Done)
+        return found;
+    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    return RunAsOneUnit(db, error, [&] {
+        const int written = CDBRecordAccess::Update(db, record, error);
+        if (written != DBResult::Done)
+            return written;
+        if (!CDBAccess_JobMachines::UpdateTotalCostsForMachine(db, record.ID, QString(), date, error)) {
+            error = QStringLiteral("bringing the costs that the machine is part of up to date: %1").arg(error);
+            return int(DBResult::Error);
+        }
+        return int(DBResult::Done);
+    });
 }
 
 bool CDBAccess_Machines::ListWithRates(IDatabaseConnection &db, QList<CMachineRate> &out, QString &error)

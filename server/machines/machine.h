@@ -42,6 +42,10 @@ struct CMachineRate
 class CDBAccess_Machines : public CDBRecordAccess<CDBTable_Machines>
 {
 public:
+    // Writes the machine and costs the built assemblies whose machine time it is part of again
+    // at its rate, as one unit (inside the caller's transaction when it holds one): a failure
+    // or a refusal of either changes nothing and answers Error. NotFound writes nothing.
+    static int Update(IDatabaseConnection &db, const Record &record, QString &error);
     // Every machine in name order.
     static bool ListWithRates(IDatabaseConnection &db, QList<CMachineRate> &out, QString &error);
     // Moves the machine to another status word and writes the change to its history, both in

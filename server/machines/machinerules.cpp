@@ -7,7 +7,6 @@
 #include "server/machines/machineattribute.h"
 #include "server/production/jobmachine.h"
 
-#include <QDateTime>
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcMachines, "vellart.machines")
@@ -125,18 +124,4 @@ void giveAttributeToGroupMachines(IDatabaseConnection &db, const CDBRecord_Machi
     if (count > 0)
         qCInfo(lcMachines).noquote() << QStringLiteral("attribute %1 given to %2 machine(s) of group %3")
                                             .arg(attribute.Name, QString::number(count), attribute.OwnerID);
-}
-
-QString afterMachineWrite(IDatabaseConnection &db, const CDBRecord_Machine &machine, bool adding, int &)
-{
-    if (adding)
-        return QString();
-    QString error;
-    if (!CDBAccess_JobMachines::UpdateTotalCostsForMachine(db, machine.ID, QString(),
-                                                           QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
-                                                           error))
-        qCWarning(lcMachines).noquote() << QStringLiteral(
-                                               "bringing the costs that machine %1 is part of up to date failed: %2")
-                                               .arg(machine.ID, error);
-    return QString();
 }

@@ -6,7 +6,6 @@
 #include <QString>
 
 class IDatabaseConnection;
-struct CDBRecord_Machine;
 struct CDBRecord_MachineAttribute;
 struct CDBRecord_MachineGroupAttribute;
 
@@ -30,8 +29,3 @@ CRuleResponse ensureMachineAttributeGroup(IDatabaseConnection &db, CDBRecord_Mac
 // After a group attribute is added or changed: every machine of the group that lacks the
 // name gets it. Failures only reach the log.
 void giveAttributeToGroupMachines(IDatabaseConnection &db, const CDBRecord_MachineGroupAttribute &attribute);
-
-// After a machine is changed (not added): the built assemblies whose machine time it is part
-// of are costed again at its rate, whether that changed or not. Failures only reach the log;
-// the answer is always the empty text.
-QString afterMachineWrite(IDatabaseConnection &db, const CDBRecord_Machine &machine, bool adding, int &status);

@@ -139,10 +139,16 @@ public:
         QString model;
         qint64 cents = 0;
         bool complete = true;
+        bool counted = true;
         if (!ReadMachines(build, RowText(rows, row, 5), model, error)
-            || !CDBAccess_JobMachines::AssemblyMachineCost(db, build.id, cents, error))
+            || !CDBAccess_JobMachines::AssemblyMachineCost(db, build.id, cents, counted, error))
             return false;
-        build.machineCost = FormatCents(cents);
+        build.machineCost = counted ? FormatCents(cents) : QString();
+        // A machine cost too large to count leaves what the build cost unknown.
+        if (!counted) {
+            build.totalCost.clear();
+            build.perPiece.clear();
+        }
         if (!CDBAccess_JobWaste::AssemblyWasteCost(db, build.id, cents, complete, error))
             return false;
         build.wasteCost = FormatCents(cents);

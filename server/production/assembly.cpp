@@ -2,7 +2,11 @@
 
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/writeunit.h"
+#include "server/production/jobmachine.h"
 #include "server/production/assemblytemplate.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -82,6 +86,31 @@ int CDBAccess_Assemblies::Insert(IDatabaseConnection &db, const Record &record, 
     stored.DateBuilt = empty;
     stored.BuiltProductLotID = empty;
     return CDBRecordAccess::Insert(db, stored, error);
+}
+
+int CDBAccess_Assemblies::Update(IDatabaseConnection &db, const Record &record, QString &error)
+{
+    // Looked for before the unit, whose refusals would fail a caller's transaction.
+    Record stored;
+    const int found = Get(db, record.ID, stored, error);
+    if (found != DBResult::Done)
+        return found;
+    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    return RunAsOneUnit(db, error, [&] {
+        const int written = CDBRecordAccess::Update(db, record, error);
+        if (written != DBResult::Done || stored.JobID == record.JobID)
+            return written;
+        // The quantities of both jobs changed, and with them every share of their costs.
+        for (const QString &jobId : {stored.JobID, record.JobID}) {
+            if (!jobId.isEmpty()
+                && !CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, QStringLiteral("jobs"), jobId, QString(), date,
+                                                                 error)) {
+                error = QStringLiteral("bringing the costs of job %1 up to date: %2").arg(jobId, error);
+                return int(DBResult::Error);
+            }
+        }
+        return int(DBResult::Done);
+    });
 }
 
 int CDBAccess_Assemblies::ListForJob(IDatabaseConnection &db, const QString &jobId, QList<Record> &out, QString &error)

@@ -147,7 +147,8 @@ struct CDBTable_Assemblies : CDBTableOf<CDBRecord_Assembly>
 using PartAverageCosts = QHash<QString, QString>;
 
 // The assemblies. An insert stores the row "Planned", without costs, lots or a build date;
-// an update writes the name, the notes and the job. Nothing here opens a transaction.
+// an update writes the name, the notes and the job. Nothing here opens a transaction but
+// Update, whose unit joins a caller's.
 class CDBAccess_Assemblies : public CDBRecordAccess<CDBTable_Assemblies>
 {
 public:
@@ -155,6 +156,11 @@ public:
     static constexpr int MaxOfJob = 100000;
 
     static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
+    // Writes the assembly; when that moves it to another job or out of one, the built
+    // assemblies of the job it leaves and of the job it joins take their new shares of those
+    // jobs' machine time and waste, all in one unit (inside the caller's transaction when it
+    // holds one). NotFound writes nothing; a failure changes nothing and answers Error.
+    static int Update(IDatabaseConnection &db, const Record &record, QString &error);
     static int ListForJob(IDatabaseConnection &db, const QString &jobId, QList<Record> &out, QString &error);
     // The job's assemblies stay, in no job.
     static int DetachFromJob(IDatabaseConnection &db, const QString &jobId, QString &error);

@@ -4,6 +4,7 @@
 #include "server/db/schemadatamoves.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
+#include "server/db/writeunit.h"
 #include "server/production/assemblytemplate.h"
 
 #include <QUuid>
@@ -224,20 +225,25 @@ bool CDBAccess_AssemblyOutputs::ListBuilt(IDatabaseConnection &db, const QString
 bool CDBAccess_AssemblyOutputs::WriteBuilt(IDatabaseConnection &db, const QString &assemblyId,
                                            const QList<CDBMadePart> &made, QString &error)
 {
-    if (!DeleteBuilt(db, assemblyId, error))
-        return false;
-    for (const CDBMadePart &part : made) {
-        if (ExecStatement(db,
-                          QStringLiteral("INSERT INTO VL_AssemblyOutputs (ID, AssemblyID, PartID, Quantity, Material, "
-                                         "LotID, ProductLotID, UnitCost) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {NewRowId(), BindText(assemblyId), BindText(part.partId), QString::number(part.quantity),
-                           BindText(part.material), BindText(part.lotId), BindText(part.productLotId),
-                           BindText(part.unitCost)},
-                          error)
-            != DBResult::Done)
+    // The old rows go and the new come in one unit: a crash or a failure between the two
+    // must not leave the assembly without a record of what it made.
+    return RunAsOneUnitOk(db, error, [&] {
+        if (!DeleteBuilt(db, assemblyId, error))
             return false;
-    }
-    return true;
+        for (const CDBMadePart &part : made) {
+            if (ExecStatement(db,
+                              QStringLiteral(
+                                  "INSERT INTO VL_AssemblyOutputs (ID, AssemblyID, PartID, Quantity, "
+                                  "Material, LotID, ProductLotID, UnitCost) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                              {NewRowId(), BindText(assemblyId), BindText(part.partId), QString::number(part.quantity),
+                               BindText(part.material), BindText(part.lotId), BindText(part.productLotId),
+                               BindText(part.unitCost)},
+                              error)
+                != DBResult::Done)
+                return false;
+        }
+        return true;
+    });
 }
 
 bool CDBAccess_AssemblyOutputs::DeleteBuilt(IDatabaseConnection &db, const QString &assemblyId, QString &error)

@@ -83,8 +83,8 @@ public:
 
     // What a built assembly made, its own part first.
     static bool ListBuilt(IDatabaseConnection &db, const QString &assemblyId, QList<CDBMadePart> &out, QString &error);
-    // Replaces the assembly's rows; rows written before a failure stay (callers hold a
-    // transaction).
+    // Replaces the assembly's rows, all or nothing (in the caller's transaction when it holds
+    // one).
     static bool WriteBuilt(IDatabaseConnection &db, const QString &assemblyId, const QList<CDBMadePart> &made,
                            QString &error);
     static bool DeleteBuilt(IDatabaseConnection &db, const QString &assemblyId, QString &error);

@@ -241,7 +241,8 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
             job->KeepLot(lot);
     }
 
-    qint64 total = 0;
+    qint64 parts = 0;
+    bool counted = true;
     for (const QString &partId : std::as_const(costs.order)) {
         if (costs.uncosted.contains(partId))
             continue;
@@ -249,16 +250,23 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
         if (!ExecStep(db, QStringLiteral("UPDATE VL_AssemblyParts SET Cost = ? WHERE AssemblyID = ? AND PartID = ?"),
                       {FormatCents(cents), BindText(id), BindText(partId)}, "writing what the parts cost", error))
             return CheckedWrite::Error;
-        total += cents;
+        qint64 sum = 0;
+        if (__builtin_add_overflow(parts, cents, &sum))
+            counted = false;
+        else
+            parts = sum;
     }
     qint64 waste = 0;
     bool wasteComplete = true;
     qint64 machine = 0;
+    bool machineCounted = true;
     if (!DBAccess::AssemblyWasteAndMachineCost(db, id, job ? &job->shares : nullptr, waste, wasteComplete, machine,
-                                               error))
+                                               machineCounted, error))
         return CheckedWrite::Error;
-    total += waste + machine;
-    if (costs.uncosted.isEmpty())
+    bool totalCounted = true;
+    const qint64 total = AssemblyTotalCents(parts, waste, machine, machineCounted, totalCounted);
+    // A cost that is not known, or too large to count, gives what is made no unit cost.
+    if (costs.uncosted.isEmpty() && counted && totalCounted)
         SplitBuildCost(total, builds, made, newLots);
 
     QString productId;

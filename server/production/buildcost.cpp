@@ -3,6 +3,7 @@
 #include "server/production/assembly.h"
 #include "server/production/build.h"
 #include "server/production/costing.h"
+#include "server/production/costviews.h"
 #include "server/production/engine.h"
 #include "server/production/jobmachine.h"
 #include "server/production/jobwaste.h"
@@ -27,8 +28,9 @@ bool PartsCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents
     for (int row = 0; row < lines.Rows.size(); ++row) {
         const QString cost = RowText(lines, row, 0);
         qint64 value = 0;
-        if (!cost.isEmpty() && ParseFixedDecimal(cost, 2, value))
-            cents += value;
+        qint64 sum = 0;
+        if (!cost.isEmpty() && ParseFixedDecimal(cost, 2, value) && !__builtin_add_overflow(cents, value, &sum))
+            cents = sum;
         else
             complete = false;
     }
@@ -83,10 +85,14 @@ bool CDBAccess_Assemblies::UpdateBuiltCost(IDatabaseConnection &db, const QStrin
     qint64 waste = 0;
     bool wasteComplete = true;
     qint64 machine = 0;
+    bool machineCounted = true;
     if (!PartsCost(db, id, parts, complete, error)
-        || !DBAccess::AssemblyWasteAndMachineCost(db, id, job, waste, wasteComplete, machine, error))
+        || !DBAccess::AssemblyWasteAndMachineCost(db, id, job, waste, wasteComplete, machine, machineCounted, error))
         return false;
-    const qint64 total = parts + waste + machine;
+    bool counted = true;
+    const qint64 total = AssemblyTotalCents(parts, waste, machine, machineCounted, counted);
+    // A machine cost too large to count leaves the lots as they are, as a part cost not known does.
+    complete = complete && counted;
     if (!ExecStep(db, QStringLiteral("UPDATE VL_Assemblies SET TotalCost = ? WHERE ID = ?"),
                   {FormatCents(total), BindText(id)}, "writing what the assembly cost", error))
         return false;

@@ -30,6 +30,20 @@ void CDBCostSummary::SumLines()
     machineCost = FormatCents(0);
 }
 
+qint64 AssemblyTotalCents(qint64 parts, qint64 waste, qint64 machine, bool machineCounted, bool &counted)
+{
+    counted = machineCounted;
+    qint64 total = parts;
+    for (const qint64 addend : {waste, machineCounted ? machine : qint64(0)}) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(total, addend, &sum))
+            counted = false;
+        else
+            total = sum;
+    }
+    return total;
+}
+
 bool CostAtAverage(qint64 amount, const CDBPartLots &lots, qint64 &cents)
 {
     qint64 product = 0;
@@ -234,14 +248,18 @@ bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record 
     qint64 waste = 0;
     qint64 machine = 0;
     bool wasteComplete = true;
-    if (!DBAccess::AssemblyWasteAndMachineCost(db, assembly.ID, job, waste, wasteComplete, machine, error))
+    bool machineCounted = true;
+    if (!DBAccess::AssemblyWasteAndMachineCost(db, assembly.ID, job, waste, wasteComplete, machine, machineCounted,
+                                               error))
         return false;
     qint64 parts = 0;
     ParseFixedDecimal(out.totalCost, 2, parts);
     out.wasteCost = FormatCents(waste);
-    out.machineCost = FormatCents(machine);
-    out.totalCost = FormatCents(parts + waste + machine);
-    out.complete = out.complete && wasteComplete;
+    // A machine cost past 64 bits has no value: none is shown, and the total is what is known.
+    out.machineCost = machineCounted ? FormatCents(machine) : QString();
+    bool counted = true;
+    out.totalCost = FormatCents(AssemblyTotalCents(parts, waste, machine, machineCounted, counted));
+    out.complete = out.complete && wasteComplete && counted;
     return true;
 }
 

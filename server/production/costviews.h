@@ -27,6 +27,11 @@ struct CDBCostSummary
 // false when there are no costed lots or the product would overflow.
 bool CostAtAverage(qint64 amount, const CDBPartLots &lots, qint64 &cents);
 
+// An assembly's total in cents: the cost of its parts, its waste and its machine time added
+// up. A machine cost that has no value, or an addend that would take the sum past 64 bits, is
+// left out and turns counted false: the total is then not what the assembly cost.
+qint64 AssemblyTotalCents(qint64 parts, qint64 waste, qint64 machine, bool machineCounted, bool &counted);
+
 // The view's keys: "lines", "totalCost", "wasteCost", "machineCost", "complete", "estimated".
 void CostSummaryToJson(QJsonObject &object, const CDBCostSummary &summary);
 // What an assembly or template makes, into object: "partName" and "unit" of the part,

@@ -44,20 +44,27 @@ bool ReadJobQuantities(IDatabaseConnection &db, const QString &jobId, CDBJobCost
 
 } // namespace
 
-void CDBJobCostShares::AddShare(const QString &assemblyId, qint64 jobCents, qint64 &cents) const
+bool CDBJobCostShares::AddShare(const QString &assemblyId, qint64 jobCents, qint64 &cents) const
 {
-    if (jobId.isEmpty() || jobCents == 0 || sumOverflows)
-        return;
+    if (jobId.isEmpty() || jobCents == 0)
+        return true;
+    if (sumOverflows)
+        return false;
     const qint64 own = quantities.value(assemblyId);
     const qint64 sum = quantitySum;
+    if (sum <= 0 || own <= 0)
+        return true;
     qint64 share = 0;
-    if (sum > 0 && own > 0 && !__builtin_mul_overflow(jobCents, own, &share)
-        && !__builtin_add_overflow(share, sum / 2, &share))
-        cents += share / sum;
+    qint64 added = 0;
+    if (__builtin_mul_overflow(jobCents, own, &share) || __builtin_add_overflow(share, sum / 2, &share)
+        || __builtin_add_overflow(cents, share / sum, &added))
+        return false;
+    cents = added;
+    return true;
 }
 
 bool DBAccess::AddJobShare(IDatabaseConnection &db, const QString &jobId, const QString &assemblyId, qint64 jobCents,
-                           qint64 &cents, QString &error)
+                           qint64 &cents, bool &counted, QString &error)
 {
     if (jobCents == 0)
         return true;
@@ -65,7 +72,8 @@ bool DBAccess::AddJobShare(IDatabaseConnection &db, const QString &jobId, const 
     job.jobId = jobId;
     if (!ReadJobQuantities(db, jobId, job, error))
         return false;
-    job.AddShare(assemblyId, jobCents, cents);
+    if (!job.AddShare(assemblyId, jobCents, cents))
+        counted = false;
     return true;
 }
 
@@ -75,15 +83,16 @@ bool DBAccess::LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, 
     out.jobId = jobId;
     if (jobId.isEmpty())
         return true;
-    return CDBAccess_JobMachines::OwnerMachineCost(db, Jobs, jobId, out.machineCents, error)
+    return CDBAccess_JobMachines::OwnerMachineCost(db, Jobs, jobId, out.machineCents, out.machineCounted, error)
            && CDBAccess_JobWaste::OwnerWasteCost(db, Jobs, jobId, out.wasteCents, out.wasteComplete, error)
            && ReadJobQuantities(db, jobId, out, error);
 }
 
 bool CDBAccess_JobMachines::OwnerMachineCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                             qint64 &cents, QString &error)
+                                             qint64 &cents, bool &counted, QString &error)
 {
     cents = 0;
+    counted = true;
     const CDBQueryResult rows =
         db.Exec(QStringLiteral(
                     "SELECT J.SetupHours, J.RunHours, J.TeardownHours, M.HourlyRate FROM VL_JobMachines J LEFT "
@@ -93,36 +102,63 @@ bool CDBAccess_JobMachines::OwnerMachineCost(IDatabaseConnection &db, const QStr
         error = rows.Error;
         return false;
     }
-    for (int row = 0; row < rows.Rows.size(); ++row) {
+    for (int row = 0; row < rows.Rows.size() && counted; ++row) {
+        const QString rate = RowText(rows, row, 3).trimmed();
+        qint64 rateCents = 0;
+        if (rate.isEmpty() || !ParseFixedDecimal(rate, 2, rateCents))
+            continue;
         const QString hours = TotalHoursText(RowText(rows, row, 0), RowText(rows, row, 1), RowText(rows, row, 2));
         qint64 cost = 0;
-        if (HoursCostCents(hours, RowText(rows, row, 3).trimmed(), cost))
-            cents += cost;
+        // A usable rate whose cost cannot be worked out passed 64 bits, as does a sum past them.
+        counted = HoursCostCents(hours, rate, cost) && !__builtin_add_overflow(cents, cost, &cents);
     }
+    if (!counted)
+        cents = 0;
     return true;
 }
 
-bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents,
-                                                QString &error)
+namespace {
+
+// The job's machine cost for a share, read when the assembly is in a job.
+bool AddJobMachineShare(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, bool &counted,
+                        QString &error)
 {
-    if (!OwnerMachineCost(db, Assemblies, assemblyId, cents, error))
-        return false;
     QString jobId;
     if (!CDBAccess_JobWaste::JobOfAssembly(db, assemblyId, jobId, error))
         return false;
     if (jobId.isEmpty())
         return true;
     qint64 jobCents = 0;
-    return OwnerMachineCost(db, Jobs, jobId, jobCents, error)
-           && DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, error);
+    bool jobCounted = true;
+    if (!CDBAccess_JobMachines::OwnerMachineCost(db, Jobs, jobId, jobCents, jobCounted, error))
+        return false;
+    counted = jobCounted;
+    return !counted || DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, counted, error);
+}
+
+} // namespace
+
+bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents,
+                                                bool &counted, QString &error)
+{
+    if (!OwnerMachineCost(db, Assemblies, assemblyId, cents, counted, error))
+        return false;
+    if (counted && !AddJobMachineShare(db, assemblyId, cents, counted, error))
+        return false;
+    if (!counted)
+        cents = 0;
+    return true;
 }
 
 bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId,
-                                                const CDBJobCostShares &job, qint64 &cents, QString &error)
+                                                const CDBJobCostShares &job, qint64 &cents, bool &counted,
+                                                QString &error)
 {
-    if (!OwnerMachineCost(db, Assemblies, assemblyId, cents, error))
+    if (!OwnerMachineCost(db, Assemblies, assemblyId, cents, counted, error))
         return false;
-    job.AddShare(assemblyId, job.machineCents, cents);
+    counted = counted && job.machineCounted && job.AddShare(assemblyId, job.machineCents, cents);
+    if (!counted)
+        cents = 0;
     return true;
 }
 
@@ -137,7 +173,12 @@ bool CDBAccess_JobWaste::OwnerWasteCost(IDatabaseConnection &db, const QString &
     for (const CDBRecord_JobWaste &entry : std::as_const(entries)) {
         qint64 cost = 0;
         if (!entry.Cost.isEmpty() && ParseFixedDecimal(entry.Cost, 2, cost)) {
-            cents += cost;
+            // A sum past 64 bits is left out, as a cost that is not known.
+            qint64 sum = 0;
+            if (__builtin_add_overflow(cents, cost, &sum))
+                complete = false;
+            else
+                cents = sum;
             continue;
         }
         qint64 taken = 0;
@@ -162,7 +203,7 @@ bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QStrin
     if (!OwnerWasteCost(db, Jobs, jobId, jobCents, jobComplete, error))
         return false;
     complete = complete && jobComplete;
-    return DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, error);
+    return DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, complete, error);
 }
 
 bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId,
@@ -172,20 +213,20 @@ bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QStrin
         return false;
     if (job.jobId.isEmpty())
         return true;
-    complete = complete && job.wasteComplete;
-    job.AddShare(assemblyId, job.wasteCents, cents);
+    const bool shared = job.AddShare(assemblyId, job.wasteCents, cents);
+    complete = complete && job.wasteComplete && shared;
     return true;
 }
 
 bool DBAccess::AssemblyWasteAndMachineCost(IDatabaseConnection &db, const QString &assemblyId,
                                            const CDBJobCostShares *job, qint64 &waste, bool &complete, qint64 &machine,
-                                           QString &error)
+                                           bool &machineCounted, QString &error)
 {
     if (job)
         return CDBAccess_JobWaste::AssemblyWasteCost(db, assemblyId, *job, waste, complete, error)
-               && CDBAccess_JobMachines::AssemblyMachineCost(db, assemblyId, *job, machine, error);
+               && CDBAccess_JobMachines::AssemblyMachineCost(db, assemblyId, *job, machine, machineCounted, error);
     return CDBAccess_JobWaste::AssemblyWasteCost(db, assemblyId, waste, complete, error)
-           && CDBAccess_JobMachines::AssemblyMachineCost(db, assemblyId, machine, error);
+           && CDBAccess_JobMachines::AssemblyMachineCost(db, assemblyId, machine, machineCounted, error);
 }
 
 bool CDBAccess_JobMachines::UpdateOwnerTotalCosts(IDatabaseConnection &db, const QString &ownerTable,

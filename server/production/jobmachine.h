@@ -75,9 +75,10 @@ int FindJobRow(IDatabaseConnection &db, const QString &ownerTable, const QString
 }
 // The assembly's share of its job's cost: the job's cost in the proportion of the assembly's
 // quantity to the sum of the quantities of the job's assemblies, rounded half up; nothing
-// where either is not above 0.
+// where either is not above 0. counted turns false when the share or the sum does not fit in
+// 64 bits (cents is then as it was).
 bool AddJobShare(IDatabaseConnection &db, const QString &jobId, const QString &assemblyId, qint64 jobCents,
-                 qint64 &cents, QString &error);
+                 qint64 &cents, bool &counted, QString &error);
 
 } // namespace DBAccess
 
@@ -88,14 +89,16 @@ struct CDBJobCostShares
 {
     QString jobId;
     qint64 machineCents = 0;
+    bool machineCounted = true; // false when the job's machine cost passes 64 bits: it has no value
     qint64 wasteCents = 0;
     bool wasteComplete = true;
     QHash<QString, qint64> quantities; // assembly ID to its whole quantity (0 when not one)
     qint64 quantitySum = 0;
     bool sumOverflows = false; // then no assembly gets a share
 
-    // Adds the assembly's share of jobCents to cents, as AddJobShare works it out.
-    void AddShare(const QString &assemblyId, qint64 jobCents, qint64 &cents) const;
+    // Adds the assembly's share of jobCents to cents, as AddJobShare works it out; false (cents
+    // as it was) when the quantities' sum, the share or the new sum does not fit in 64 bits.
+    bool AddShare(const QString &assemblyId, qint64 jobCents, qint64 &cents) const;
 };
 
 namespace DBAccess {
@@ -105,9 +108,10 @@ bool LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, CDBJobCost
 
 // The assembly's waste cost (complete false where material of unknown cost was taken) and its
 // machine cost, each its own and its share of its job's: of the job that job describes when
-// given, else of the job the assembly is in.
+// given, else of the job the assembly is in. machineCounted false: the machine cost passes
+// what 64 bits hold and has no value (machine is then 0).
 bool AssemblyWasteAndMachineCost(IDatabaseConnection &db, const QString &assemblyId, const CDBJobCostShares *job,
-                                 qint64 &waste, bool &complete, qint64 &machine, QString &error);
+                                 qint64 &waste, bool &complete, qint64 &machine, bool &machineCounted, QString &error);
 
 } // namespace DBAccess
 
@@ -137,14 +141,16 @@ public:
                                QStringList &models, QString &error);
 
     // What the owner's machine time costs at its machines' hourly rates, in cents; a machine
-    // that is gone or has no usable rate adds nothing.
+    // that is gone or has no usable rate adds nothing. A cost that passes what 64 bits hold has
+    // no value: counted false and cents 0.
     static bool OwnerMachineCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
-                                 qint64 &cents, QString &error);
+                                 qint64 &cents, bool &counted, QString &error);
     // The assembly's own machine cost and its share of its job's, by the assemblies' quantities.
-    static bool AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, QString &error);
+    static bool AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents, bool &counted,
+                                    QString &error);
     // The same for an assembly of the job that job describes.
     static bool AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, const CDBJobCostShares &job,
-                                    qint64 &cents, QString &error);
+                                    qint64 &cents, bool &counted, QString &error);
     // Brings the costs of the owner's built assemblies up to date (an assembly, or every
     // assembly of a job), stopping at the first that fails; the user and date go into the
     // stock changes. What was updated before a failure stays unless the caller rolls back.

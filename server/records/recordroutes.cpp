@@ -290,7 +290,9 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::updateRecordCommand() const
         if (!work.writing)
             return ruleAnswers(work.status);
         const QString &addressId = work.id;
-        return OutcomeAnswers(lcRecords, QStringLiteral("updating %1 %2").arg(name, addressId), NotSaved)
+        const QString failedText = CRecordType<R>::updateFailedText();
+        return OutcomeAnswers(lcRecords, QStringLiteral("updating %1 %2").arg(name, addressId),
+                              failedText.isEmpty() ? NotSaved : failedText)
             .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(name, addressId));
     };
     route.done = [](const RouteContext &, Work &work) { return HttpResponse(work.answer); };

@@ -70,6 +70,8 @@ struct CRecordTypeDefaults
     // empty text goes on, else the message with the status they set (400 preset).
     static QString checkWrite(IDatabaseConnection &, const R &, bool, int &) { return QString(); }
     static QString afterWrite(IDatabaseConnection &, const R &, bool, int &) { return QString(); }
+    // The answer (500) to an update that failed; empty for the routes' own sentence.
+    static QString updateFailedText() { return QString(); }
 };
 
 template <typename R>
@@ -101,8 +103,8 @@ struct CRecordType<CDBRecord_Category> : CRecordTypeDefaults<CDBRecord_Category>
     static QString &dateAddedOf(CDBRecord_Category &record) { return record.CategoryDateAdded; }
 };
 
-// A machine is given the attributes of its machine group; a change of it re-costs the built
-// assemblies that used it.
+// A machine is given the attributes of its machine group; its update re-costs the built
+// assemblies that used it in the same unit (CDBAccess_Machines::Update).
 template <>
 struct CRecordType<CDBRecord_Machine> : CRecordTypeDefaults<CDBRecord_Machine>
 {
@@ -111,10 +113,7 @@ struct CRecordType<CDBRecord_Machine> : CRecordTypeDefaults<CDBRecord_Machine>
     {
         copyMachineGroupAttributes(db, id, groupId);
     }
-    static QString afterWrite(IDatabaseConnection &db, const CDBRecord_Machine &machine, bool adding, int &status)
-    {
-        return afterMachineWrite(db, machine, adding, status);
-    }
+    static QString updateFailedText() { return QStringLiteral("The machine could not be stored."); }
 };
 
 template <>

@@ -70,6 +70,23 @@ struct MakePortion
     QStringList Locations;
 };
 
+// A bill of parts that passes what 64 bits hold is the product's, not the server's fault.
+QString TooLargeText(const CDBRecord_Product &product)
+{
+    return QStringLiteral("The bill of parts of %1 is too large to count.")
+        .arg(product.Name.isEmpty() ? product.ID : product.Name);
+}
+
+// What a failed breakdown of the bill answers: refused when it overflowed (with tail after
+// the sentence), else the database failure.
+int TooLargeOrFailed(const CDBRecord_Product &product, QString &error, const QString &tail)
+{
+    if (error != PartOverflowText() && error != ProductOverflowText())
+        return DBResult::Error;
+    error = TooLargeText(product) + tail;
+    return CheckedWrite::Refused;
+}
+
 bool Exec(IDatabaseConnection &db, const QString &sql, const QVariantList &values, QString &error)
 {
     const CDBQueryResult result = db.Exec(sql, values);
@@ -114,7 +131,7 @@ int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString
     PartQuantities bill;
     QStringList path;
     if (!BillOfParts(db, productId, 1, path, bill, error))
-        return DBResult::Error;
+        return TooLargeOrFailed(product, error, QString());
 
     // The free stock and the names of all the bill's parts, a few statements for the lot: a
     // product of thousands of part lines is read in as many groups, not two statements a line.
@@ -152,8 +169,8 @@ int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString
         const qint64 free = freeOf.value(part.key(), 0);
         qint64 needed = 0;
         if (!MultiplyChecked(perPiece, pieces, needed)) {
-            error = PartOverflowText();
-            return DBResult::Error;
+            error = TooLargeText(product);
+            return CheckedWrite::Refused;
         }
         ProductMakeNeed line;
         line.PartID = part.key();
@@ -204,7 +221,7 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
     PartQuantities bill;
     QStringList path;
     if (!BillOfParts(db, productId, count, path, bill, error))
-        return DBResult::Error;
+        return TooLargeOrFailed(product, error, QStringLiteral(" Nothing was made."));
     if (bill.isEmpty()) {
         error = QStringLiteral("%1 is made of no parts, so there is nothing to make it of: add its stock as it comes "
                                "in instead. Nothing was made.")

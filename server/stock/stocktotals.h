@@ -136,14 +136,16 @@ public:
     // 0 found, 1 no such product (with the sentence), 3.
     static int RequireProduct(IDatabaseConnection &db, const QString &productId, CDBRecord_Product &product,
                               QString &error);
-    // What count pieces take of each part and how many pieces the free part stock makes.
+    // What count pieces take of each part and how many pieces the free part stock makes. A bill
+    // that passes what 64 bits hold is refused with a sentence naming the product.
     static int MakeNeeds(IDatabaseConnection &db, const QString &productId, int count, QList<ProductMakeNeed> &needs,
                          int &makeable, QString &error);
     // Every table MakeNeeds reads.
     static const QStringList &MakeNeedsTables();
     // Takes the parts, oldest lot first, and adds one lot of count pieces with a record of
     // what went into it; all or nothing. The lot's unit cost is empty when a part's cost is
-    // not known or the total is too large to count; costTooLarge, when given, says which.
+    // not known or the total is too large to count; costTooLarge, when given, says which. A
+    // bill of parts too large to count is refused, as for MakeNeeds.
     static int Make(IDatabaseConnection &db, const QString &productId, int count, const QStringList &locations,
                     const QString &userName, const QString &dateAdded, Lot &lot, QString &error,
                     const QString &variantId = QString(), bool *costTooLarge = nullptr);

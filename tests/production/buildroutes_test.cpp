@@ -120,12 +120,87 @@ TEST_P(BuildRoute, ChangingAMachineRecostsTheBuiltAssembliesThatUsedIt)
     EXPECT_EQ(view.json().value("makes").toArray().at(0).toObject().value("unitCost").toString(),
               QStringLiteral("4.666667"));
 
-    // A failure there is only logged: the machine is changed all the same.
-    faulty->failOn(QStringLiteral("UPDATE VL_Assemblies SET TotalCost"));
+    // The machine and its re-costing are one unit: a failure at any step, also after the lot
+    // was priced anew, leaves the machine, the total, the lot and what the build made as they
+    // were.
+    for (const char *failing :
+         {"UPDATE VL_Assemblies SET TotalCost", "DELETE FROM VL_AssemblyOutputs", "INSERT INTO VL_AssemblyOutputs"}) {
+        SCOPED_TRACE(failing);
+        faulty->failOn(QLatin1String(failing));
+        const HttpReply failed =
+            send("PUT", "/api/machines/M1", jsonText({{"name", "Welder"}, {"hourlyRate", "8.00"}}));
+        faulty->heal();
+        EXPECT_EQ(failed.status, 500);
+        EXPECT_EQ(failed.errorMessage(), QStringLiteral("The machine could not be stored."));
+        EXPECT_EQ(value(QStringLiteral("SELECT HourlyRate FROM VL_Machines WHERE ID = 'M1'")), QStringLiteral("6.00"));
+        EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")),
+                  QStringLiteral("14.00"));
+        EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = ?"), {lotId}),
+                  QStringLiteral("4.666667"));
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) || '|' || MAX(UnitCost) FROM VL_AssemblyOutputs WHERE "
+                                       "AssemblyID = 'A1'")),
+                  QStringLiteral("1|4.666667"));
+    }
+    // And it goes through once nothing fails: 1.5 hours at 8.00 is 12.00, 17.00 in all.
     EXPECT_EQ(send("PUT", "/api/machines/M1", jsonText({{"name", "Welder"}, {"hourlyRate", "8.00"}})).status, 200);
-    faulty->heal();
-    EXPECT_EQ(value(QStringLiteral("SELECT HourlyRate FROM VL_Machines WHERE ID = 'M1'")), QStringLiteral("8.00"));
-    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("14.00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("17.00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = ?"), {lotId}),
+              QStringLiteral("5.666667"));
+}
+
+// Machine time whose cost passes what 64 bits hold: 320 rows of 29999.97 hours at the
+// highest rate each cost about 3 * 10^16 cents, too much together. Such a cost has no value:
+// the view shows none and is not complete, its total keeps the parts, the build prices what
+// it makes as it would an uncosted lot, and the builds view claims no cost a piece.
+TEST_P(BuildRoute, AMachineCostTooLargeToCountHasNoValue)
+{
+    ASSERT_EQ(send("PUT", "/api/assembly-costing", jsonText({{"averagePartCost", false}})).status, 200);
+    ASSERT_EQ(send("POST", "/api/machines",
+                   jsonText({{"id", "M1"}, {"name", "Gold press"}, {"hourlyRate", "9999999999.99"}}))
+                  .status,
+              201);
+    QStringList rows;
+    for (int row = 0; row < 320; ++row)
+        rows.append(QStringLiteral("('JM%1', 'assemblies', 'A1', 'M1', '', '2024-02-01', '9999.99', '9999.99', "
+                                   "'9999.99')")
+                        .arg(row));
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ")
+        + rows.join(QStringLiteral(", ")));
+
+    const auto expectNoMachineValue = [this](const QString &totalCost) {
+        const HttpReply view = send("GET", "/api/assemblies/A1/parts");
+        ASSERT_EQ(view.status, 200) << view.body.constData();
+        EXPECT_EQ(view.json().value("machineCost").toString(), QString());
+        EXPECT_FALSE(view.json().value("complete").toBool());
+        EXPECT_EQ(view.json().value("totalCost").toString(), totalCost);
+    };
+    // Planned: the tube at its average, 2.50 a metre.
+    ASSERT_NO_FATAL_FAILURE(expectNoMachineValue(QStringLiteral("3.75")));
+
+    ASSERT_EQ(send("POST", "/api/assemblies/A1/reserve").status, 200);
+    const HttpReply built = send("POST", "/api/assemblies/A1/build", "{}");
+    ASSERT_EQ(built.status, 200) << built.body.constData();
+    EXPECT_EQ(built.json().value("makes").toArray().at(0).toObject().value("unitCost").toString(), QString());
+    const QString lotId = built.json().value("builtLotId").toString();
+    EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = ?"), {lotId}), QString());
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("5.00"));
+    ASSERT_NO_FATAL_FAILURE(expectNoMachineValue(QStringLiteral("5.00")));
+
+    const HttpReply builds = send("GET", "/api/assembly-templates/T1/builds");
+    ASSERT_EQ(builds.status, 200) << builds.body.constData();
+    EXPECT_EQ(builds.json().value("summary").toString(), QStringLiteral("1 build; what they cost is not known."));
+    const QJsonObject build = builds.json().value("builds").toArray().at(0).toObject();
+    EXPECT_EQ(build.value("machineCost").toString(), QString());
+    EXPECT_EQ(build.value("perPiece").toString(), QString());
+
+    // A rate that brings the cost back within counting prices the lot again.
+    ASSERT_EQ(send("PUT", "/api/machines/M1", jsonText({{"name", "Gold press"}, {"hourlyRate", "0.01"}})).status, 200);
+    // 29999.97 hours at 0.01 is 300.00 a row (rounded half up): 96000.00, with the tube
+    // 96005.00 over three frames.
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("96005.00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = ?"), {lotId}),
+              QStringLiteral("32001.666667"));
 }
 
 TEST_P(BuildRoute, BuildingTakesStockSoItsRightToo)

@@ -170,6 +170,63 @@ TEST_P(JobRoute, TheViewShowsTheStateCountsMergedLinesCostsAndSchedule)
     }
 }
 
+// A built assembly carries its share of its job's machine time by the quantities of the job's
+// assemblies: when another assembly leaves the job (moved to another, or out of any), the
+// built one's stored total, its made lot and what its build made take the new share, as its
+// view does.
+TEST_P(JobRoute, AnAssemblyThatLeavesAJobRecostsTheBuiltOnesItLeaves)
+{
+    ASSERT_EQ(post("/api/machines", {{"id", "M1"}, {"name", "Press"}, {"hourlyRate", "100.00"}}).status, 201);
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ('JM1', 'jobs', 'J1', 'M1', '', '2024-02-01', '', '1', '')"));
+    ASSERT_EQ(send("POST", "/api/assemblies/A1/reserve").status, 200);
+    const HttpReply built = send("POST", "/api/assemblies/A1/build", "{}");
+    ASSERT_EQ(built.status, 200) << built.body.constData();
+    const QString lotId = built.json().value("builtLotId").toString();
+
+    // A1 makes 2 of J1's frames; its parts cost 2.50 of tube and 2.00 of bolts.
+    const struct
+    {
+        const char *assembly;
+        const char *name;
+        const char *jobId;
+        const char *total;
+        const char *unitCost;
+    } steps[] = {
+        {nullptr, nullptr, nullptr, "54.50", "27.25"},    // 2 of 4 frames: half of 100.00
+        {"A2", "Frames B", "", "71.17", "35.585"},        // 2 of 3
+        {"A3", "Frames C", "J-empty", "104.50", "52.25"}, // 2 of 2
+        {"A3", "Frames C", "J1", "71.17", "35.585"},      // back: 2 of 3
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.total);
+        if (step.assembly) {
+            const HttpReply moved =
+                put(QByteArray("/api/assemblies/") + step.assembly,
+                    {{"name", step.name}, {"templateId", "T1"}, {"quantity", "1"}, {"jobId", step.jobId}});
+            ASSERT_EQ(moved.status, 200) << moved.body.constData();
+        }
+        EXPECT_EQ(send("GET", "/api/assemblies/A1/parts").json().value("totalCost").toString(),
+                  QLatin1String(step.total));
+        EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")),
+                  QLatin1String(step.total));
+        EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = ?"), {lotId}),
+                  QLatin1String(step.unitCost));
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) || '|' || MAX(UnitCost) FROM VL_AssemblyOutputs WHERE "
+                                       "AssemblyID = 'A1'")),
+                  QStringLiteral("1|") + QLatin1String(step.unitCost));
+    }
+
+    // A failure part-way answers 500 and leaves the assembly in its job and the costs as they were.
+    faulty->failOn(QStringLiteral("UPDATE VL_Assemblies SET TotalCost"));
+    const HttpReply failed =
+        put("/api/assemblies/A2", {{"name", "Frames B"}, {"templateId", "T1"}, {"quantity", "1"}, {"jobId", "J1"}});
+    faulty->heal();
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(value(QStringLiteral("SELECT JobID FROM VL_Assemblies WHERE ID = 'A2'")), QString());
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("71.17"));
+}
+
 TEST_P(JobRoute, TheStepsReserveReleaseAndBuildTheWholeJob)
 {
     struct Step

@@ -382,10 +382,12 @@ TEST_P(Reserving, MachineAndWasteCostsWithTheShareOfTheJob)
                        "'assemblies', 'A2', 'WT', '1', '', '', 'BOLT', '', '2')"));
     QString error;
     qint64 cents = -1;
-    ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QStringLiteral("A1"), cents, error))
+    bool counted = false;
+    ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QStringLiteral("A1"), cents, counted, error))
         << error.toStdString();
     EXPECT_EQ(cents, 2500 + 750); // 1.25 h at 20.00, and three quarters of the job's 10.00
-    ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QStringLiteral("A2"), cents, error));
+    EXPECT_TRUE(counted);
+    ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, QStringLiteral("A2"), cents, counted, error));
     EXPECT_EQ(cents, 250);
     bool complete = false;
     ASSERT_TRUE(CDBAccess_JobWaste::AssemblyWasteCost(*db, QStringLiteral("A1"), cents, complete, error));

@@ -10,6 +10,7 @@
 #include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "support/backendtest.h"
+#include "support/builtcosts.h"
 #include "support/logcapture.h"
 
 #include <QJsonArray>
@@ -678,9 +679,35 @@ TEST_P(ProductionRoutes, AnAssemblyIsReservedReleasedAndSubstitutedThroughItsVie
 
 // Seeded random reserves (picked or by hand) and releases of a few assemblies over a small
 // stock: after every answer each lot's Reserved is the sum of its reservations, a refusal
-// leaves the assembly as it was, and a success moves it to the state the step names.
+// leaves the assembly as it was, and a success moves it to the state the step names. Beside
+// them, from a generator of their own, the machine of a built assembly changes its rate and
+// the assemblies move into and out of its job: after every answer each built assembly's
+// stored total is its cost worked out again, and its lot agrees with what its build made.
 TEST_P(ProductionRoutes, ARandomRunOfReservesAndReleasesKeepsTheLotsTrue)
 {
+    // B1 (2 frames of alloy, in job J1) is built with machine time of its own and of its job.
+    ASSERT_EQ(post("/api/assembly-templates", {{"id", "T2"}, {"name", "Alloy frame"}, {"partId", "FRAME"}}).status,
+              201);
+    ASSERT_EQ(post("/api/assembly-template-parts", line("ALLOY", "quantity", "1", "T2")).status, 201);
+    ASSERT_EQ(post("/api/jobs", {{"id", "J1"}, {"name", "Week 12"}}).status, 201);
+    ASSERT_EQ(post("/api/machines", {{"id", "M1"}, {"name", "Welder"}, {"hourlyRate", "20.00"}}).status, 201);
+    ASSERT_EQ(post("/api/assemblies",
+                   {{"id", "B1"}, {"name", "B1"}, {"templateId", "T2"}, {"quantity", "2"}, {"jobId", "J1"}})
+                  .status,
+              201);
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'B1', 'M1', '', '', '0.25', '1', ''), "
+                       "('JM2', 'jobs', 'J1', 'M1', '', '', '', '0.75', '')"));
+    lots({{"AL-1", "Rack", "2", "3.00", "2024-01-01"}});
+    ASSERT_EQ(send("POST", "/api/assemblies/B1/reserve").status, 200);
+    ASSERT_EQ(send("POST", "/api/assemblies/B1/build", "{}").status, 200);
+    const auto expectCostsTrue = [this] {
+        QString error;
+        const QStringList faults = testsupport::BuiltCostFaults(*db, error);
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(faults.join(QLatin1Char('\n')), QString());
+    };
+
     ASSERT_EQ(put("/api/parts/BOLT", {{"name", "Bolt"}, {"splitLots", false}}).status, 200);
     ASSERT_EQ(post("/api/assembly-template-parts", line("TUBE", "quantity", "0.5")).status, 201);
     ASSERT_EQ(post("/api/assembly-template-parts", line("BOLT", "quantity", "2")).status, 201);
@@ -703,11 +730,29 @@ TEST_P(ProductionRoutes, ARandomRunOfReservesAndReleasesKeepsTheLotsTrue)
         return value(QStringLiteral("SELECT Status FROM VL_Assemblies WHERE ID = ?"), {id});
     };
     QRandomGenerator random(4646);
+    QRandomGenerator costSteps(6363);
     int reserved = 0;
     int released = 0;
     int refused = 0;
+    int moved = 0;
     for (int step = 0; step < 300; ++step) {
         SCOPED_TRACE(step);
+        // A quarter of the steps change the rate or move an assembly into or out of J1 first.
+        const int costStep = costSteps.bounded(8);
+        if (costStep == 0) {
+            const QString rate = FormatCents(100 * costSteps.bounded(1, 60) + costSteps.bounded(100));
+            ASSERT_EQ(put("/api/machines/M1", {{"name", "Welder"}, {"hourlyRate", rate}}).status, 200);
+        } else if (costStep == 1) {
+            const int at = costSteps.bounded(int(assemblies.size()));
+            const QString &id = assemblies.at(at);
+            const HttpReply move =
+                put("/api/assemblies/" + id.toLatin1(), {{"name", id},
+                                                         {"templateId", "T1"},
+                                                         {"quantity", QString::number(at % 2 + 1)},
+                                                         {"jobId", costSteps.bounded(2) == 0 ? "J1" : ""}});
+            ASSERT_EQ(move.status, 200) << move.body.constData();
+            ++moved;
+        }
         const QString id = assemblies.at(random.bounded(int(assemblies.size())));
         const QString before = statusOf(id);
         const int action = random.bounded(3);
@@ -737,6 +782,7 @@ TEST_P(ProductionRoutes, ARandomRunOfReservesAndReleasesKeepsTheLotsTrue)
             EXPECT_EQ(reply.json().value("status").toString(), after);
         }
         ASSERT_NO_FATAL_FAILURE(ExpectLotsAgree(*db));
+        expectCostsTrue();
         if (HasFailure())
             break;
     }
@@ -744,6 +790,7 @@ TEST_P(ProductionRoutes, ARandomRunOfReservesAndReleasesKeepsTheLotsTrue)
     EXPECT_GT(reserved, 10);
     EXPECT_GT(released, 10);
     EXPECT_GT(refused, 10);
+    EXPECT_GT(moved, 10);
 }
 
 TEST_P(ProductionRoutes, ABuiltAssemblyShowsWhatItsBuildWrote)

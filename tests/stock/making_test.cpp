@@ -413,7 +413,8 @@ TEST_P(MakingApi, AMakeWhoseCostIsTooLargeToCountSaysSo)
 
 // A product whose parts count beyond 64 bits (six products deep, 999999 of each) leaves the
 // make list to everybody else: its own rows say nothing of what the parts make, and the log
-// names it once. Making it, or asking what that takes, still fails as before.
+// names it once. Making it, or asking what that takes, is refused with a sentence naming it,
+// as is a number of pieces whose bill passes 64 bits; nothing is written.
 TEST_P(MakingApi, AProductWhosePartsCannotBeCountedSpoilsOnlyItsOwnMakeListRows)
 {
     for (int level = 1; level <= 6; ++level) {
@@ -449,13 +450,35 @@ TEST_P(MakingApi, AProductWhosePartsCannotBeCountedSpoilsOnlyItsOwnMakeListRows)
               "the make list cannot count the parts of product X1: that takes more of a product than can be counted");
 
     const QString before = partStock();
-    for (const auto &[method, path] : {std::pair<QByteArray, QByteArray>{"GET", "/api/products/X1/make-needs"},
-                                       std::pair<QByteArray, QByteArray>{"POST", "/api/products/X1/make"}}) {
-        const auto refused = method == "GET" ? send(method, path) : send(method, path, QJsonObject{{"quantity", 1}});
-        EXPECT_EQ(refused.status, 500) << path.constData() << ": " << refused.body.constData();
-        EXPECT_EQ(errorOf(refused), "That could not be done; nothing was changed.") << path.constData();
+    const QString productsBefore = productStock();
+    // X5 takes 999999^2 bolts a piece, which fits; ten thousand pieces do not.
+    const struct
+    {
+        QByteArray method;
+        QByteArray path;
+        int pieces;
+        QString message;
+    } cases[] = {
+        {"GET", "/api/products/X1/make-needs", 1, "The bill of parts of Product X1 is too large to count."},
+        {"POST", "/api/products/X1/make", 1,
+         "The bill of parts of Product X1 is too large to count. Nothing was made."},
+        {"GET", "/api/products/X5/make-needs?quantity=10000", 10000,
+         "The bill of parts of Product X5 is too large to count."},
+        {"POST", "/api/products/X5/make", 10000,
+         "The bill of parts of Product X5 is too large to count. Nothing was made."},
+    };
+    for (const auto &c : cases) {
+        const auto refused =
+            c.method == "GET" ? send(c.method, c.path) : send(c.method, c.path, QJsonObject{{"quantity", c.pieces}});
+        EXPECT_EQ(refused.status, 409) << c.path.constData() << ": " << refused.body.constData();
+        EXPECT_EQ(errorOf(refused), c.message) << c.path.constData();
     }
     EXPECT_EQ(partStock(), before);
+    EXPECT_EQ(productStock(), productsBefore);
+    // One piece of X5 is counted.
+    const auto one = send("GET", "/api/products/X5/make-needs");
+    ASSERT_EQ(one.status, 200) << one.body.constData();
+    EXPECT_EQ(one.json().value("needs").toArray().at(0).toObject().value("needed").toString(), "999998000001");
 }
 
 TEST_P(MakingApi, TakingApartRefillsTheLastTakenFirstAndRefusesLotsNotMadeHere)
