@@ -473,80 +473,57 @@ QString PostgresFillBlocks(const CDatabaseSearchedTable &searched)
         .arg(BlockRows);
 }
 
-} // namespace
-
-// PostgreSQL, a table without a list order whose searches name its related columns too (a lot
-// by its part's name): the piece counts of each row's own and related columns folded into one
-// text, kept by statement triggers on the table (a row's pieces with its related row's as that
-// is now) and on each related table (the rows naming a related row added, changed or removed
-// move from the pieces they had to those they have now), so that one short word's total is
-// read, not counted. Where the list order has a lead term, as on SQLite: each piece's First
-// (lowered as rows come, left as they go) and the blocks of the list that hold it, written in
-// the same statements as the counts.
-QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched)
+// PostgreSQL: the statement that adds the pieces of rows (a PostgresRelatedRows) to a table's
+// piece counts; where its list order has a lead term, with their First, blocks and search rows.
+QString PostgresAddPieces(const CDatabaseSearchedTable &searched, const QString &rows)
 {
     const QString &table = searched.Table;
     const QString grams = GramsTableName(table);
-    const QString key = searched.KeyColumn;
     const bool leads = !LeadTerm(searched).isEmpty();
-    const auto add = [&](const QString &rows) {
-        if (!leads)
-            return QStringLiteral("INSERT INTO %1 (Gram, Rows) %2 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET "
-                                  "Rows = %1.Rows + EXCLUDED.Rows")
-                .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
-        // A piece's First goes down to the least of the rows' lead values, and a row without
-        // one leaves it not known (NULL). The rows' search rows are written as they are now.
-        return QStringLiteral("WITH SearchRowsNow AS MATERIALIZED (%1), Pieces AS MATERIALIZED (%2), Counted AS "
-                              "(INSERT INTO %3 (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = "
-                              "COUNT(*) THEN MIN(Lead) END FROM Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) "
-                              "DO UPDATE SET Rows = %3.Rows + EXCLUDED.Rows, First = CASE WHEN %3.First IS NULL OR "
-                              "EXCLUDED.First IS NULL THEN NULL WHEN EXCLUDED.First < %3.First THEN EXCLUDED.First "
-                              "ELSE %3.First END), Kept AS (INSERT INTO %5 (RowKey, Lead, Text, Mask) SELECT RowKey, "
-                              "Lead, SearchText, %6(SearchText) FROM SearchRowsNow WHERE Lead IS NOT NULL ORDER BY "
-                              "RowKey ON CONFLICT (RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = EXCLUDED.Text, "
-                              "Mask = EXCLUDED.Mask) INSERT INTO %4 (Gram, Block) SELECT DISTINCT Gram, Block FROM "
-                              "Pieces WHERE Lead IS NOT NULL ORDER BY Gram, Block ON CONFLICT DO NOTHING")
-            .arg(rows, PostgresLeadPieces(searched, QStringLiteral("SELECT * FROM SearchRowsNow")), grams,
-                 BlockGramsTableName(table), RowsTableName(table), SearchMaskFunction);
-    };
-    const auto remove = [&](const QString &rows) {
-        return QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (%2) AS C WHERE %1.Gram = C.Gram")
+    if (!leads)
+        return QStringLiteral("INSERT INTO %1 (Gram, Rows) %2 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET "
+                              "Rows = %1.Rows + EXCLUDED.Rows")
             .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
-    };
-    // A change of other columns (a lot's quantity, at every stock movement) moves nothing: only
-    // the rows whose key or searched columns changed are taken out and put in again.
-    QStringList indexed = QStringList{key} + searched.Columns;
-    for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
-        indexed.append(relation.KeyColumn);
-    indexed.removeDuplicates();
-    const auto changed = [&](const QString &other) {
-        return QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM %1 AS X WHERE (%2) IS NOT DISTINCT FROM (%3))")
-            .arg(other, Joined(indexed, QStringLiteral("X.%1")), Joined(indexed, QStringLiteral("L.%1")));
-    };
-    // The search rows of the rows of source that where keeps go (written again by add where
-    // they are still there).
-    const auto dropRows = [&](const QString &source, const QString &where) {
-        if (!leads)
-            return QString();
-        return QStringLiteral("; DELETE FROM %1 WHERE RowKey IN (SELECT L.%2 FROM %3 AS L%4)")
-            .arg(RowsTableName(table), key, source, where);
-    };
-    struct Trigger
-    {
-        QString name, on, event, transition, body;
-    };
+    // A piece's First goes down to the least of the rows' lead values, and a row without
+    // one leaves it not known (NULL). The rows' search rows are written as they are now.
+    return QStringLiteral("WITH SearchRowsNow AS MATERIALIZED (%1), Pieces AS MATERIALIZED (%2), Counted AS "
+                          "(INSERT INTO %3 (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = "
+                          "COUNT(*) THEN MIN(Lead) END FROM Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) "
+                          "DO UPDATE SET Rows = %3.Rows + EXCLUDED.Rows, First = CASE WHEN %3.First IS NULL OR "
+                          "EXCLUDED.First IS NULL THEN NULL WHEN EXCLUDED.First < %3.First THEN EXCLUDED.First "
+                          "ELSE %3.First END), Kept AS (INSERT INTO %5 (RowKey, Lead, Text, Mask) SELECT RowKey, "
+                          "Lead, SearchText, %6(SearchText) FROM SearchRowsNow WHERE Lead IS NOT NULL ORDER BY "
+                          "RowKey ON CONFLICT (RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = EXCLUDED.Text, "
+                          "Mask = EXCLUDED.Mask) INSERT INTO %4 (Gram, Block) SELECT DISTINCT Gram, Block FROM "
+                          "Pieces WHERE Lead IS NOT NULL ORDER BY Gram, Block ON CONFLICT DO NOTHING")
+        .arg(rows, PostgresLeadPieces(searched, QStringLiteral("SELECT * FROM SearchRowsNow")), grams,
+             BlockGramsTableName(table), RowsTableName(table), SearchMaskFunction);
+}
+
+// PostgreSQL: the statement that takes the pieces of rows off a table's piece counts.
+QString PostgresRemovePieces(const CDatabaseSearchedTable &searched, const QString &rows)
+{
+    const QString grams = GramsTableName(searched.Table);
+    return QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (%2) AS C WHERE %1.Gram = C.Gram")
+        .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
+}
+
+// A statement trigger that keeps the piece counts: its name (after the counts' table's), the
+// table it is on, its event, the transition tables it names and what it runs.
+struct PostgresGramTrigger
+{
+    QString name, on, event, transition, body;
+};
+
+// PostgreSQL: the triggers on each related table of a table that counts its related columns'
+// pieces: the rows naming a related row added, changed or removed move from the pieces they
+// had to those they have now.
+QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
     const QString newRows = QStringLiteral("SearchNew");
     const QString oldRows = QStringLiteral("SearchOld");
-    QList<Trigger> triggers = {
-        {QStringLiteral("RowInsert"), table, QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS SearchNew"),
-         add(PostgresRelatedRows(searched, newRows, QString(), true))},
-        {QStringLiteral("RowUpdate"), table, QStringLiteral("UPDATE"),
-         QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
-         remove(PostgresRelatedRows(searched, oldRows, changed(newRows))) + dropRows(oldRows, changed(newRows))
-             + QStringLiteral("; ") + add(PostgresRelatedRows(searched, newRows, changed(oldRows), true))},
-        {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
-         remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString())},
-    };
+    QList<PostgresGramTrigger> triggers;
     for (qsizetype i = 0; i < searched.Related.size(); ++i) {
         const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
         const QString relatedKey = FindSearchedTable(relation.Table)->KeyColumn;
@@ -588,8 +565,10 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
             return QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 THEN NULL ELSE %4 END").arg(hadOld, old, added, now);
         };
         const auto move = [&](const QStringList &sides) {
-            return remove(PostgresRelatedRows(searched, table, naming(sides), false, int(i), before(sides)))
-                   + QStringLiteral("; ") + add(PostgresRelatedRows(searched, table, naming(sides), true));
+            return PostgresRemovePieces(searched, PostgresRelatedRows(searched, table, naming(sides), false, int(i),
+                                                                      before(sides)))
+                   + QStringLiteral("; ")
+                   + PostgresAddPieces(searched, PostgresRelatedRows(searched, table, naming(sides), true));
         };
         triggers += {
             {name + QStringLiteral("Insert"), relation.Table, QStringLiteral("INSERT"),
@@ -600,6 +579,58 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
              QStringLiteral("OLD TABLE AS SearchOld"), move({oldRows})},
         };
     }
+    return triggers;
+}
+
+} // namespace
+
+// PostgreSQL, a table without a list order whose searches name its related columns too (a lot
+// by its part's name): the piece counts of each row's own and related columns folded into one
+// text, kept by statement triggers on the table (a row's pieces with its related row's as that
+// is now) and on each related table (the rows naming a related row added, changed or removed
+// move from the pieces they had to those they have now), so that one short word's total is
+// read, not counted. Where the list order has a lead term, as on SQLite: each piece's First
+// (lowered as rows come, left as they go) and the blocks of the list that hold it, written in
+// the same statements as the counts.
+QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString grams = GramsTableName(table);
+    const QString key = searched.KeyColumn;
+    const bool leads = !LeadTerm(searched).isEmpty();
+    const auto add = [&](const QString &rows) { return PostgresAddPieces(searched, rows); };
+    const auto remove = [&](const QString &rows) { return PostgresRemovePieces(searched, rows); };
+    // A change of other columns (a lot's quantity, at every stock movement) moves nothing: only
+    // the rows whose key or searched columns changed are taken out and put in again.
+    QStringList indexed = QStringList{key} + searched.Columns;
+    for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
+        indexed.append(relation.KeyColumn);
+    indexed.removeDuplicates();
+    const auto changed = [&](const QString &other) {
+        return QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM %1 AS X WHERE (%2) IS NOT DISTINCT FROM (%3))")
+            .arg(other, Joined(indexed, QStringLiteral("X.%1")), Joined(indexed, QStringLiteral("L.%1")));
+    };
+    // The search rows of the rows of source that where keeps go (written again by add where
+    // they are still there).
+    const auto dropRows = [&](const QString &source, const QString &where) {
+        if (!leads)
+            return QString();
+        return QStringLiteral("; DELETE FROM %1 WHERE RowKey IN (SELECT L.%2 FROM %3 AS L%4)")
+            .arg(RowsTableName(table), key, source, where);
+    };
+    const QString newRows = QStringLiteral("SearchNew");
+    const QString oldRows = QStringLiteral("SearchOld");
+    QList<PostgresGramTrigger> triggers = {
+        {QStringLiteral("RowInsert"), table, QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS SearchNew"),
+         add(PostgresRelatedRows(searched, newRows, QString(), true))},
+        {QStringLiteral("RowUpdate"), table, QStringLiteral("UPDATE"),
+         QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
+         remove(PostgresRelatedRows(searched, oldRows, changed(newRows))) + dropRows(oldRows, changed(newRows))
+             + QStringLiteral("; ") + add(PostgresRelatedRows(searched, newRows, changed(oldRows), true))},
+        {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
+         remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString())},
+    };
+    triggers += PostgresRelatedTableTriggers(searched);
     QStringList statements = {
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(grams),
         QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL%2)")
@@ -619,7 +650,7 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
                            "BIGINT NOT NULL)")
                 .arg(RowsTableName(table)),
         };
-    for (const Trigger &trigger : std::as_const(triggers)) {
+    for (const PostgresGramTrigger &trigger : std::as_const(triggers)) {
         const QString function = grams + QLatin1Char('_') + trigger.name;
         statements += {
             QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(function, trigger.on),
