@@ -689,7 +689,8 @@ CDBOwnerColumns OfProduct(const char *refusal)
     return {{QStringLiteral("products")}, QString(), QStringLiteral("ProductID"), QString::fromUtf8(refusal)};
 }
 
-QList<CDBTableDescription> MakeDescriptions()
+// The catalogue. The searched tables stand in the order their search indexes are built.
+QList<CDBTableDescription> CatalogueDescriptions()
 {
     const QStringList namedEntry = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description")};
     const QStringList partner = {QStringLiteral("ID"),    QStringLiteral("Name"),  QStringLiteral("Description"),
@@ -700,11 +701,7 @@ QList<CDBTableDescription> MakeDescriptions()
                                      QStringLiteral("OwnerID"),
                                      QString()};
 
-    // The owners of machine time and waste, in this order.
-    const QStringList jobOwners = {QStringLiteral("assemblies"), QStringLiteral("jobs")};
-
-    QList<CDBTableDescription> tables = {
-        // Catalogue. The searched tables stand in the order their search indexes are built.
+    return {
         Searched(PartsTableTemplate, "LOWER(Name), Name, PartID",
                  {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("Description"),
                   QStringLiteral("PartNumber")},
@@ -810,8 +807,14 @@ QList<CDBTableDescription> MakeDescriptions()
               {{QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}, PartSupplierFields()),
         Owned(ProductVariantsTableTemplate, "LOWER(Attributes), Attributes, ID",
               OfProduct("A variant belongs to a product (ownerTable: \"products\")."), {}, VariantFields()),
+    };
+}
 
-        // Stock. A lot is found by its part's name too, through the parts' own index: a copy of
+// Stock: the lots of parts and products, their movements and reservations, and what was made.
+QList<CDBTableDescription> StockDescriptions()
+{
+    return {
+        // A lot is found by its part's name too, through the parts' own index: a copy of
         // the name here would go stale when the part is renamed. Its index keeps no order:
         // matches through the part's name come from the other index, so a page always sorts them.
         [] {
@@ -835,8 +838,13 @@ QList<CDBTableDescription> MakeDescriptions()
         Plain(ProductReservationsTableTemplate),
         Plain(ProductMakesTableTemplate),
         Plain(ProductMakePartsTableTemplate),
+    };
+}
 
-        // Accounts, settings and schema versions
+// Accounts, settings and schema versions.
+QList<CDBTableDescription> AccountDescriptions()
+{
+    return {
         Plain(SchemaVersionTableTemplate),
         Plain(UsersTableTemplate),
         Plain(UserGroupsTableTemplate),
@@ -844,8 +852,13 @@ QList<CDBTableDescription> MakeDescriptions()
         Plain(UserGroupPermissionsTableTemplate),
         Plain(SettingsTableTemplate),
         Plain(AuditLogTableTemplate),
+    };
+}
 
-        // Production. Their own rules look up the records the columns name.
+// Production. Their own rules look up the records the columns name.
+QList<CDBTableDescription> ProductionDescriptions()
+{
+    return {
         MakingPart(AssemblyTemplatesTableTemplate, "VL_AssemblyTemplates",
                    {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"),
                     QStringLiteral("PartID")},
@@ -890,8 +903,17 @@ QList<CDBTableDescription> MakeDescriptions()
                QStringLiteral(
                    "An assembly of a job template belongs to a job template (ownerTable: \"jobTemplates\").")},
               {{QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates"), false}}, JobTemplateLineFields()),
+    };
+}
 
-        // Machines, machine time, waste and the schedule
+// Machines, machine time, waste and the schedule.
+QList<CDBTableDescription> MachineDescriptions()
+{
+    const QStringList namedEntry = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description")};
+    // The owners of machine time and waste, in this order.
+    const QStringList jobOwners = {QStringLiteral("assemblies"), QStringLiteral("jobs")};
+
+    return {
         Searched(MachinesTableTemplate, "LOWER(Name), Name, ID",
                  {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("Model"),
                   QStringLiteral("SerialNumber"), QStringLiteral("Location"), QStringLiteral("Status")},
@@ -977,20 +999,26 @@ QList<CDBTableDescription> MakeDescriptions()
                    {IdField(), FieldText("ownerTable", "OwnerTable"), FieldText("ownerId", "OwnerID"),
                     FieldText("machineId", "MachineID"), FieldText("startsAt", "StartsAt"), FieldText("hours", "Hours"),
                     FieldText("userName", "UserName"), DateAdded()}),
-
-        // Sales and purchasing
-        Plain(CustomerOrdersTableTemplate),
-        Plain(CustomerOrderLinesTableTemplate),
-        Plain(CustomerShipmentsTableTemplate),
-        Plain(CustomerShipmentLinesTableTemplate),
-        Plain(CustomerReturnsTableTemplate),
-        Plain(CustomerReturnLinesTableTemplate),
-        Plain(PurchaseOrdersTableTemplate),
-        Plain(PurchaseOrderLinesTableTemplate),
-        Plain(PurchaseReceiptsTableTemplate),
-        Plain(PurchaseReceiptLinesTableTemplate),
     };
-    return tables;
+}
+
+// Sales and purchasing.
+QList<CDBTableDescription> SalesDescriptions()
+{
+    return {
+        Plain(CustomerOrdersTableTemplate),    Plain(CustomerOrderLinesTableTemplate),
+        Plain(CustomerShipmentsTableTemplate), Plain(CustomerShipmentLinesTableTemplate),
+        Plain(CustomerReturnsTableTemplate),   Plain(CustomerReturnLinesTableTemplate),
+        Plain(PurchaseOrdersTableTemplate),    Plain(PurchaseOrderLinesTableTemplate),
+        Plain(PurchaseReceiptsTableTemplate),  Plain(PurchaseReceiptLinesTableTemplate),
+    };
+}
+
+// Every table, searched ones in the order their search indexes are built.
+QList<CDBTableDescription> MakeDescriptions()
+{
+    return CatalogueDescriptions() + StockDescriptions() + AccountDescriptions() + ProductionDescriptions()
+           + MachineDescriptions() + SalesDescriptions();
 }
 
 } // namespace
