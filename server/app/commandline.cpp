@@ -28,6 +28,153 @@ QString helpTextFor(const QCommandLineParser &parser, const QStringList &argumen
     return text;
 }
 
+// The settings file: the one named, or VellartServer.ini beside the program where there is one.
+bool readConfigFile(const QCommandLineParser &parser, const QCommandLineOption &configOption,
+                    const QString &programFolder, const QString &currentFolder, ServerConfig &config, QString &message)
+{
+    if (parser.isSet(configOption)) {
+        const QString path = resolveConfigPath(parser.value(configOption), currentFolder);
+        if (!isFile(path)) {
+            message = QStringLiteral("config file not found: %1").arg(path);
+            return false;
+        }
+        if (!config.readConfigFile(path, message))
+            return false;
+    } else {
+        const QString candidate = QDir(programFolder).filePath(QStringLiteral("VellartServer.ini"));
+        if (isFile(candidate) && !config.readConfigFile(candidate, message))
+            return false;
+    }
+    return true;
+}
+
+// The run mode: --mode or one of its switches.
+bool parseRunModeOptions(const QCommandLineParser &parser, const QCommandLineOption &modeOption,
+                         const QCommandLineOption &consoleOption, const QCommandLineOption &hiddenOption,
+                         const QCommandLineOption &serviceOption, ServerConfig &config, QString &message)
+{
+    int modeSelections = 0;
+    if (parser.isSet(modeOption)) {
+        ++modeSelections;
+        const QString text = parser.value(modeOption);
+        if (!parseRunMode(text, config)) {
+            message = QStringLiteral("invalid --mode '%1' (expected %2)").arg(text, RunModeWords);
+            return false;
+        }
+    }
+    const struct
+    {
+        const QCommandLineOption *option;
+        RunMode mode;
+    } modeSwitches[] = {
+        {&consoleOption, RunMode::Console},
+        {&hiddenOption, RunMode::Hidden},
+        {&serviceOption, RunMode::Service},
+    };
+    for (const auto &entry : modeSwitches) {
+        if (parser.isSet(*entry.option)) {
+            ++modeSelections;
+            config.mode = entry.mode;
+        }
+    }
+    if (modeSelections > 1) {
+        message = QStringLiteral("choose only one run mode");
+        return false;
+    }
+    return true;
+}
+
+// The database settings file: the one named, or VellartDB.ini beside the settings file or the
+// program.
+bool findDatabaseConfigFile(ServerConfig &config, const QString &programFolder, QString &message)
+{
+    if (config.databaseConfigFile.isEmpty()) {
+        QStringList candidates;
+        if (!config.configFile.isEmpty())
+            candidates << QFileInfo(config.configFile).absoluteDir().filePath(QStringLiteral("VellartDB.ini"));
+        candidates << QDir(programFolder).filePath(QStringLiteral("VellartDB.ini"));
+        for (const QString &candidate : candidates) {
+            if (isFile(candidate)) {
+                config.databaseConfigFile = QDir::cleanPath(candidate);
+                break;
+            }
+        }
+    } else if (!isFile(config.databaseConfigFile)) {
+        message = QStringLiteral("database config file not found: %1").arg(config.databaseConfigFile);
+        return false;
+    }
+    return true;
+}
+
+// An option that makes the program do one thing and exit.
+struct ActionSwitch
+{
+    const QCommandLineOption *option;
+    CommandAction action;
+};
+
+// The one action asked for among actionSwitches, with the user name --add-admin brings and
+// --auto-start.
+bool parseAction(const QCommandLineParser &parser, const ActionSwitch (&actionSwitches)[6],
+                 const QCommandLineOption &addAdminOption, const QCommandLineOption &autoStartOption,
+                 ServerConfig &config, QString &message)
+{
+    int actions = 0;
+    for (const auto &entry : actionSwitches) {
+        if (parser.isSet(*entry.option)) {
+            ++actions;
+            config.action = entry.action;
+        }
+    }
+    if (parser.isSet(addAdminOption))
+        config.addAdminUser = parser.value(addAdminOption);
+    if (parser.isSet(autoStartOption))
+        config.autoStart = true;
+    if (actions > 1) {
+        message = QStringLiteral("choose only one of --stop, --list-db-drivers, --add-admin, --list-admins, "
+                                 "--install-service, --uninstall-service");
+        return false;
+    }
+    return true;
+}
+
+// What the settings and options together must hold before the server starts.
+bool checkConfig(const ServerConfig &config, QString &message)
+{
+    const bool fileRead = !config.configFile.isEmpty();
+    if (config.name.isEmpty()) {
+        message = QStringLiteral("the instance name must not be empty");
+        return false;
+    }
+    if (config.name.contains(QLatin1Char('/')) || config.name.contains(QLatin1Char('\\'))) {
+        message = QStringLiteral("the instance name must not contain '/' or '\\'");
+        return false;
+    }
+    if (config.mode == RunMode::Daemon) {
+        message = QStringLiteral("daemon mode is for Linux; on Windows use service or hidden mode%1")
+                      .arg(fileRead ? QStringLiteral(" (Mode in %1)").arg(config.configFile) : QString());
+        return false;
+    }
+
+    if (config.action == CommandAction::None) {
+        if (config.httpsEnabled && config.pkcs12.isEmpty()
+            && (config.certificate.isEmpty() || config.privateKey.isEmpty())) {
+            message = QStringLiteral("HTTPS is enabled but no certificate is configured: set [Https] Pkcs12, or "
+                                     "Certificate and PrivateKey%1 (or disable it with --https-port 0)")
+                          .arg(fileRead ? QStringLiteral(" in ") + config.configFile
+                                        : QStringLiteral(" in VellartServer.ini"));
+            return false;
+        }
+        if (config.authToken.compare(QLatin1String("CHANGE-ME"), Qt::CaseInsensitive) == 0) {
+            message = QStringLiteral("[Api] AuthToken%1 is still the placeholder CHANGE-ME: set a token of your own "
+                                     "(e.g. openssl rand -hex 32), or leave it empty to run without authentication")
+                          .arg(fileRead ? QStringLiteral(" in ") + config.configFile : QString());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool parsePortOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool &enabled, int &port,
@@ -145,48 +292,11 @@ int parseCommandLine(ServerConfig &config, const QStringList &arguments, const Q
     const QString programFolder = QFileInfo(programPath).absolutePath();
     const QString currentFolder = QDir::currentPath();
 
-    if (parser.isSet(configOption)) {
-        const QString path = resolveConfigPath(parser.value(configOption), currentFolder);
-        if (!isFile(path)) {
-            message = QStringLiteral("config file not found: %1").arg(path);
-            return ParseRefused;
-        }
-        if (!config.readConfigFile(path, message))
-            return ParseRefused;
-    } else {
-        const QString candidate = QDir(programFolder).filePath(QStringLiteral("VellartServer.ini"));
-        if (isFile(candidate) && !config.readConfigFile(candidate, message))
-            return ParseRefused;
-    }
-
-    int modeSelections = 0;
-    if (parser.isSet(modeOption)) {
-        ++modeSelections;
-        const QString text = parser.value(modeOption);
-        if (!parseRunMode(text, config)) {
-            message = QStringLiteral("invalid --mode '%1' (expected %2)").arg(text, RunModeWords);
-            return ParseRefused;
-        }
-    }
-    const struct
-    {
-        const QCommandLineOption *option;
-        RunMode mode;
-    } modeSwitches[] = {
-        {&consoleOption, RunMode::Console},
-        {&hiddenOption, RunMode::Hidden},
-        {&serviceOption, RunMode::Service},
-    };
-    for (const auto &entry : modeSwitches) {
-        if (parser.isSet(*entry.option)) {
-            ++modeSelections;
-            config.mode = entry.mode;
-        }
-    }
-    if (modeSelections > 1) {
-        message = QStringLiteral("choose only one run mode");
+    if (!readConfigFile(parser, configOption, programFolder, currentFolder, config, message))
         return ParseRefused;
-    }
+
+    if (!parseRunModeOptions(parser, modeOption, consoleOption, hiddenOption, serviceOption, config, message))
+        return ParseRefused;
 
     if (parser.isSet(nameOption))
         config.name = parser.value(nameOption).trimmed();
@@ -204,28 +314,10 @@ int parseCommandLine(ServerConfig &config, const QStringList &arguments, const Q
     if (parser.isSet(dbConfigOption))
         config.databaseConfigFile = resolveConfigPath(parser.value(dbConfigOption), currentFolder);
 
-    if (config.databaseConfigFile.isEmpty()) {
-        QStringList candidates;
-        if (!config.configFile.isEmpty())
-            candidates << QFileInfo(config.configFile).absoluteDir().filePath(QStringLiteral("VellartDB.ini"));
-        candidates << QDir(programFolder).filePath(QStringLiteral("VellartDB.ini"));
-        for (const QString &candidate : candidates) {
-            if (isFile(candidate)) {
-                config.databaseConfigFile = QDir::cleanPath(candidate);
-                break;
-            }
-        }
-    } else if (!isFile(config.databaseConfigFile)) {
-        message = QStringLiteral("database config file not found: %1").arg(config.databaseConfigFile);
+    if (!findDatabaseConfigFile(config, programFolder, message))
         return ParseRefused;
-    }
 
-    int actions = 0;
-    const struct
-    {
-        const QCommandLineOption *option;
-        CommandAction action;
-    } actionSwitches[] = {
+    const ActionSwitch actionSwitches[] = {
         {&stopOption, CommandAction::Stop},
         {&listDriversOption, CommandAction::ListDbDrivers},
         {&listAdminsOption, CommandAction::ListAdmins},
@@ -233,52 +325,10 @@ int parseCommandLine(ServerConfig &config, const QStringList &arguments, const Q
         {&installOption, CommandAction::InstallService},
         {&uninstallOption, CommandAction::UninstallService},
     };
-    for (const auto &entry : actionSwitches) {
-        if (parser.isSet(*entry.option)) {
-            ++actions;
-            config.action = entry.action;
-        }
-    }
-    if (parser.isSet(addAdminOption))
-        config.addAdminUser = parser.value(addAdminOption);
-    if (parser.isSet(autoStartOption))
-        config.autoStart = true;
-    if (actions > 1) {
-        message = QStringLiteral("choose only one of --stop, --list-db-drivers, --add-admin, --list-admins, "
-                                 "--install-service, --uninstall-service");
+    if (!parseAction(parser, actionSwitches, addAdminOption, autoStartOption, config, message))
         return ParseRefused;
-    }
 
-    const bool fileRead = !config.configFile.isEmpty();
-    if (config.name.isEmpty()) {
-        message = QStringLiteral("the instance name must not be empty");
+    if (!checkConfig(config, message))
         return ParseRefused;
-    }
-    if (config.name.contains(QLatin1Char('/')) || config.name.contains(QLatin1Char('\\'))) {
-        message = QStringLiteral("the instance name must not contain '/' or '\\'");
-        return ParseRefused;
-    }
-    if (config.mode == RunMode::Daemon) {
-        message = QStringLiteral("daemon mode is for Linux; on Windows use service or hidden mode%1")
-                      .arg(fileRead ? QStringLiteral(" (Mode in %1)").arg(config.configFile) : QString());
-        return ParseRefused;
-    }
-
-    if (config.action == CommandAction::None) {
-        if (config.httpsEnabled && config.pkcs12.isEmpty()
-            && (config.certificate.isEmpty() || config.privateKey.isEmpty())) {
-            message = QStringLiteral("HTTPS is enabled but no certificate is configured: set [Https] Pkcs12, or "
-                                     "Certificate and PrivateKey%1 (or disable it with --https-port 0)")
-                          .arg(fileRead ? QStringLiteral(" in ") + config.configFile
-                                        : QStringLiteral(" in VellartServer.ini"));
-            return ParseRefused;
-        }
-        if (config.authToken.compare(QLatin1String("CHANGE-ME"), Qt::CaseInsensitive) == 0) {
-            message = QStringLiteral("[Api] AuthToken%1 is still the placeholder CHANGE-ME: set a token of your own "
-                                     "(e.g. openssl rand -hex 32), or leave it empty to run without authentication")
-                          .arg(fileRead ? QStringLiteral(" in ") + config.configFile : QString());
-            return ParseRefused;
-        }
-    }
     return ParseOk;
 }

@@ -34,6 +34,11 @@ enum class CDBFieldCheck {
     Custom,    // the field's own test (TextTest, NumberTest or TextsTest)
 };
 
+// The limit of a field of a table's description that is its column's width: the description
+// takes the width from the table's columns when it is made, so a width is written once, with
+// its column, and that is the limit that acts.
+constexpr int ColumnWidth = -1;
+
 // What a field's value is held in: the kind of member a record type binds to it.
 enum class CDBFieldKind {
     Text,

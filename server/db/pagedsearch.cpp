@@ -205,51 +205,192 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
     return true;
 }
 
-} // namespace
-
-int ClampPageSize(int limit)
+// One search as the statements of its page need it: what it reads and in which order, and
+// its words' own conditions (Filter, bound: Binds; empty without words), the words in lower
+// case and their LIKE patterns.
+struct SearchRequest
 {
-    if (limit > 1000)
-        return 1000;
-    if (limit < 2)
-        return 1;
-    return limit;
+    IDatabaseConnection &Db;
+    const QString &Columns;
+    const QString &Table;
+    const QStringList &SearchColumns;
+    const QString &OrderBy;
+    int PageSize = 1;
+    QString Filter;
+    QVariantList Binds;
+    QStringList Lowered;
+    QStringList Patterns;
+};
+
+// PostgreSQL with a text table: its trigram index finds the matches, which are counted
+// (unless counted before at this version) and sorted there, in the narrow rows of their
+// folded text and order values; the page's rows are then read by key, and the words'
+// own conditions still decide.
+bool FoldedTextPage(const SearchRequest &search, const CSearchNarrowing &folded, CDBQueryResult &result, int &total,
+                    QString &error)
+{
+    IDatabaseConnection &db = search.Db;
+    const QString &columns = search.Columns;
+    const QString &table = search.Table;
+    const QString &orderBy = search.OrderBy;
+    const int pageSize = search.PageSize;
+    const QString &filter = search.Filter;
+    const QVariantList &binds = search.Binds;
+    const QStringList &lowered = search.Lowered;
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    bool kept = KeptSearchCount(folded, total);
+    if (!kept && !folded.ExactCount.isEmpty()) {
+        const CDBQueryResult count = db.Exec(folded.ExactCount, folded.ExactCountBinds);
+        if (!count.Ok) {
+            error = count.Error;
+            return false;
+        }
+        total = count.Value(0, 0).toInt();
+        KeepSearchCount(folded, total);
+        kept = true;
+    }
+    // Words too short for a trigram: the index finds nothing faster than reading every
+    // text row, so with the total kept the page walks the list instead.
+    if (kept && total > 0 && TrigramQuery(lowered).isEmpty())
+        return WalkedPage(db, folded, *searched, columns, filter, binds, orderBy, qMin(pageSize, total), result, error);
+    QStringList aliases;
+    QStringList values;
+    for (qsizetype i = 0; i < folded.SortColumns.size(); ++i) {
+        aliases.append(QStringLiteral("SearchPage.SearchOrder%1").arg(i + 1));
+        values.append(QStringLiteral("%1 AS SearchOrder%2").arg(folded.SortColumns.at(i)).arg(i + 1));
+    }
+    const QString matches =
+        db.LimitQuery(QStringLiteral("SELECT RowKey AS SearchKey, %1%2 FROM %3 WHERE %4 ORDER BY %5")
+                          .arg(values.join(QStringLiteral(", ")),
+                               kept ? QString() : QStringLiteral(", COUNT(*) OVER () AS SearchTotal"), folded.TextTable,
+                               folded.Condition, folded.SortColumns.join(QStringLiteral(", "))),
+                      pageSize);
+    const QString page = QStringLiteral("SELECT %1%2 FROM (%3) AS SearchPage JOIN %4 ON %4.%5 = SearchPage.SearchKey "
+                                        "WHERE %6 ORDER BY %7")
+                             .arg(columns, kept ? QString() : QStringLiteral(", SearchPage.SearchTotal"), matches,
+                                  table, searched->KeyColumn, filter.mid(7), aliases.join(QStringLiteral(", ")));
+    result = db.Exec(page, folded.Binds + binds);
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    if (!kept) {
+        TakeTotalColumn(result, total);
+        // No row: no match (the total stays 0), and nothing is kept.
+        if (!result.Rows.isEmpty())
+            KeepSearchCount(folded, total);
+    }
+    return true;
 }
 
-bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QString &table,
-                   const QStringList &searchColumns, const QString &orderBy, const QString &search, int limit,
-                   CDBQueryResult &result, int &total, QString &error)
+// PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows), are
+// counted and sorted in one pass; the fence (OFFSET 0) keeps the planner from walking the
+// list order instead, checking every row it passes. The pass carries only each match's
+// key and order values (whole rows through the count and the sort cost as much as
+// finding them); the page's rows are then read by key. The count is the last column.
+// A related column's words are looked up in its table's indexes too, beside the words' own
+// conditions, which still decide.
+bool TrigramPage(const SearchRequest &search, CDBQueryResult &result, int &total, QString &error)
 {
-    total = 0;
-    const int pageSize = ClampPageSize(limit);
-
-    const QStringList words =
-        search.left(MaxSearchLength).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, MaxSearchWords);
-
-    QString filter;
-    QVariantList binds;
-    QStringList lowered;
-    QStringList patterns;
-    CSearchNarrowing narrowing;
-    bool indexed = false;
-    bool narrowed = false;
-    if (!searchColumns.isEmpty() && !words.isEmpty()) {
-        QStringList groups;
-        for (const QString &word : words) {
-            const QString pattern = SearchLikePattern(word);
-            QStringList conditions;
-            for (const QString &column : searchColumns) {
-                conditions.append(LikeCondition(db).arg(column));
-                binds.append(pattern);
-            }
-            groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-            lowered.append(word.toLower());
-            patterns.append(pattern);
+    IDatabaseConnection &db = search.Db;
+    const QString &columns = search.Columns;
+    const QString &table = search.Table;
+    const QString &orderBy = search.OrderBy;
+    const int pageSize = search.PageSize;
+    const QString &filter = search.Filter;
+    const QVariantList &binds = search.Binds;
+    const QStringList &lowered = search.Lowered;
+    const QStringList &searchColumns = search.SearchColumns;
+    const QStringList &patterns = search.Patterns;
+    // The total, once counted, is kept for the version of the rows (and of a related
+    // table's); with it the page walks the list where the matches are many (see SQLite's
+    // below), and a short word, which no trigram finds, always does.
+    CSearchNarrowing versioned;
+    const bool versionKnown = PostgresSearchVersion(db, table, searchColumns, lowered, versioned);
+    const CDatabaseSearchedTable *walked = FindSearchedTable(table);
+    // Short words whose count the piece counts hold: read, or counted only in the blocks
+    // that hold the rarer one.
+    if (versionKnown && !versioned.ExactCount.isEmpty() && !KeptSearchCount(versioned, total)) {
+        const CDBQueryResult count = db.Exec(versioned.ExactCount, versioned.ExactCountBinds);
+        if (!count.Ok) {
+            error = count.Error;
+            return false;
         }
-        filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
-        indexed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
-        narrowed = indexed && !narrowing.Condition.isEmpty();
+        KeepSearchCount(versioned, count.Value(0, 0).toInt());
     }
+    if (versionKnown && walked && KeptSearchCount(versioned, total)) {
+        const bool walk = TrigramQuery(lowered).isEmpty() || versioned.Rows <= 0
+                          || qint64(total) * total >= qint64(pageSize) * versioned.Rows;
+        if (total == 0) {
+            result = db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE 0 = 1 AND %3").arg(columns, table, filter.mid(7)),
+                             binds);
+            if (!result.Ok)
+                error = result.Error;
+            return result.Ok;
+        }
+        if (walk)
+            return WalkedPage(db, versioned, *walked, columns, filter, binds, orderBy, qMin(pageSize, total), result,
+                              error);
+    }
+    QString relatedFilter;
+    QVariantList relatedBinds;
+    if (RelatedColumnsNarrowing(table, searchColumns, lowered, patterns, LikeCondition(db), relatedFilter,
+                                relatedBinds))
+        relatedFilter.prepend(QStringLiteral(" AND "));
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    QStringList orderTerms;
+    QString page;
+    if (searched && SplitOrderTerms(orderBy, orderTerms)) {
+        QStringList values;
+        QStringList aliases;
+        QStringList outerOrder;
+        for (qsizetype i = 0; i < orderTerms.size(); ++i) {
+            const QString alias = QStringLiteral("SearchOrder%1").arg(i + 1);
+            values.append(orderTerms.at(i) + QStringLiteral(" AS ") + alias);
+            aliases.append(alias);
+            outerOrder.append(QStringLiteral("SearchPage.") + alias);
+        }
+        const QString matches =
+            QStringLiteral("SELECT %1 AS SearchKey, %2 FROM %3%4%5 OFFSET 0")
+                .arg(searched->KeyColumn, values.join(QStringLiteral(", ")), table, filter, relatedFilter);
+        const QString counted =
+            db.LimitQuery(QStringLiteral(
+                              "SELECT SearchKey, %1, COUNT(*) OVER () AS SearchTotal FROM (%2) AS SearchMatches "
+                              "ORDER BY %1")
+                              .arg(aliases.join(QStringLiteral(", ")), matches),
+                          pageSize);
+        page = QStringLiteral("SELECT %1, SearchPage.SearchTotal FROM (%2) AS SearchPage JOIN %3 ON %3.%4 = "
+                              "SearchPage.SearchKey ORDER BY %5")
+                   .arg(columns, counted, table, searched->KeyColumn, outerOrder.join(QStringLiteral(", ")));
+    } else {
+        page = db.LimitQuery(QStringLiteral(
+                                 "SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3%4 OFFSET 0) AS %2 ORDER BY %5")
+                                 .arg(columns, table, filter, relatedFilter, orderBy),
+                             pageSize);
+    }
+    result = db.Exec(page, binds + relatedBinds);
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    TakeTotalColumn(result, total);
+    if (versionKnown && !result.Rows.isEmpty())
+        KeepSearchCount(versioned, total);
+    return true;
+}
+
+// SQLite (or a database without indexes): the count, through the index where there is one
+// (narrowing, indexed; narrowed when it keeps a condition), then the page.
+bool IndexedPage(const SearchRequest &search, const CSearchNarrowing &narrowing, bool indexed, bool narrowed,
+                 CDBQueryResult &result, int &total, QString &error)
+{
+    IDatabaseConnection &db = search.Db;
+    const QString &columns = search.Columns;
+    const QString &table = search.Table;
+    const QString &orderBy = search.OrderBy;
+    const int pageSize = search.PageSize;
+    const QString &filter = search.Filter;
+    const QVariantList &binds = search.Binds;
     // The index (where there is one) narrows the rows first; the words' own conditions still
     // decide among them.
     const QString narrowedFilter =
@@ -257,147 +398,6 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     QVariantList narrowedBinds = binds;
     if (narrowed)
         narrowedBinds = narrowing.Binds + binds;
-
-    // PostgreSQL with a text table: its trigram index finds the matches, which are counted
-    // (unless counted before at this version) and sorted there, in the narrow rows of their
-    // folded text and order values; the page's rows are then read by key, and the words'
-    // own conditions still decide.
-    CSearchNarrowing folded;
-    if (!filter.isEmpty() && SearchTextNarrowing(db, table, searchColumns, orderBy, patterns, folded)) {
-        const CDatabaseSearchedTable *searched = FindSearchedTable(table);
-        bool kept = KeptSearchCount(folded, total);
-        if (!kept && !folded.ExactCount.isEmpty()) {
-            const CDBQueryResult count = db.Exec(folded.ExactCount, folded.ExactCountBinds);
-            if (!count.Ok) {
-                error = count.Error;
-                return false;
-            }
-            total = count.Value(0, 0).toInt();
-            KeepSearchCount(folded, total);
-            kept = true;
-        }
-        // Words too short for a trigram: the index finds nothing faster than reading every
-        // text row, so with the total kept the page walks the list instead.
-        if (kept && total > 0 && TrigramQuery(lowered).isEmpty())
-            return WalkedPage(db, folded, *searched, columns, filter, binds, orderBy, qMin(pageSize, total), result,
-                              error);
-        QStringList aliases;
-        QStringList values;
-        for (qsizetype i = 0; i < folded.SortColumns.size(); ++i) {
-            aliases.append(QStringLiteral("SearchPage.SearchOrder%1").arg(i + 1));
-            values.append(QStringLiteral("%1 AS SearchOrder%2").arg(folded.SortColumns.at(i)).arg(i + 1));
-        }
-        const QString matches =
-            db.LimitQuery(QStringLiteral("SELECT RowKey AS SearchKey, %1%2 FROM %3 WHERE %4 ORDER BY %5")
-                              .arg(values.join(QStringLiteral(", ")),
-                                   kept ? QString() : QStringLiteral(", COUNT(*) OVER () AS SearchTotal"),
-                                   folded.TextTable, folded.Condition, folded.SortColumns.join(QStringLiteral(", "))),
-                          pageSize);
-        const QString page =
-            QStringLiteral("SELECT %1%2 FROM (%3) AS SearchPage JOIN %4 ON %4.%5 = SearchPage.SearchKey "
-                           "WHERE %6 ORDER BY %7")
-                .arg(columns, kept ? QString() : QStringLiteral(", SearchPage.SearchTotal"), matches, table,
-                     searched->KeyColumn, filter.mid(7), aliases.join(QStringLiteral(", ")));
-        result = db.Exec(page, folded.Binds + binds);
-        if (!result.Ok) {
-            error = result.Error;
-            return false;
-        }
-        if (!kept) {
-            TakeTotalColumn(result, total);
-            // No row: no match (the total stays 0), and nothing is kept.
-            if (!result.Rows.isEmpty())
-                KeepSearchCount(folded, total);
-        }
-        return true;
-    }
-
-    // PostgreSQL with trigram indexes: the matches come from them (a bitmap of the rows), are
-    // counted and sorted in one pass; the fence (OFFSET 0) keeps the planner from walking the
-    // list order instead, checking every row it passes. The pass carries only each match's
-    // key and order values (whole rows through the count and the sort cost as much as
-    // finding them); the page's rows are then read by key. The count is the last column.
-    // A related column's words are looked up in its table's indexes too, beside the words' own
-    // conditions, which still decide.
-    if (!filter.isEmpty() && HasTrigramIndexes(db, table)) {
-        // The total, once counted, is kept for the version of the rows (and of a related
-        // table's); with it the page walks the list where the matches are many (see SQLite's
-        // below), and a short word, which no trigram finds, always does.
-        CSearchNarrowing versioned;
-        const bool versionKnown = PostgresSearchVersion(db, table, searchColumns, lowered, versioned);
-        const CDatabaseSearchedTable *walked = FindSearchedTable(table);
-        // Short words whose count the piece counts hold: read, or counted only in the blocks
-        // that hold the rarer one.
-        if (versionKnown && !versioned.ExactCount.isEmpty() && !KeptSearchCount(versioned, total)) {
-            const CDBQueryResult count = db.Exec(versioned.ExactCount, versioned.ExactCountBinds);
-            if (!count.Ok) {
-                error = count.Error;
-                return false;
-            }
-            KeepSearchCount(versioned, count.Value(0, 0).toInt());
-        }
-        if (versionKnown && walked && KeptSearchCount(versioned, total)) {
-            const bool walk = TrigramQuery(lowered).isEmpty() || versioned.Rows <= 0
-                              || qint64(total) * total >= qint64(pageSize) * versioned.Rows;
-            if (total == 0) {
-                result =
-                    db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE 0 = 1 AND %3").arg(columns, table, filter.mid(7)),
-                            binds);
-                if (!result.Ok)
-                    error = result.Error;
-                return result.Ok;
-            }
-            if (walk)
-                return WalkedPage(db, versioned, *walked, columns, filter, binds, orderBy, qMin(pageSize, total),
-                                  result, error);
-        }
-        QString relatedFilter;
-        QVariantList relatedBinds;
-        if (RelatedColumnsNarrowing(table, searchColumns, lowered, patterns, LikeCondition(db), relatedFilter,
-                                    relatedBinds))
-            relatedFilter.prepend(QStringLiteral(" AND "));
-        const CDatabaseSearchedTable *searched = FindSearchedTable(table);
-        QStringList orderTerms;
-        QString page;
-        if (searched && SplitOrderTerms(orderBy, orderTerms)) {
-            QStringList values;
-            QStringList aliases;
-            QStringList outerOrder;
-            for (qsizetype i = 0; i < orderTerms.size(); ++i) {
-                const QString alias = QStringLiteral("SearchOrder%1").arg(i + 1);
-                values.append(orderTerms.at(i) + QStringLiteral(" AS ") + alias);
-                aliases.append(alias);
-                outerOrder.append(QStringLiteral("SearchPage.") + alias);
-            }
-            const QString matches =
-                QStringLiteral("SELECT %1 AS SearchKey, %2 FROM %3%4%5 OFFSET 0")
-                    .arg(searched->KeyColumn, values.join(QStringLiteral(", ")), table, filter, relatedFilter);
-            const QString counted =
-                db.LimitQuery(QStringLiteral(
-                                  "SELECT SearchKey, %1, COUNT(*) OVER () AS SearchTotal FROM (%2) AS SearchMatches "
-                                  "ORDER BY %1")
-                                  .arg(aliases.join(QStringLiteral(", ")), matches),
-                              pageSize);
-            page = QStringLiteral("SELECT %1, SearchPage.SearchTotal FROM (%2) AS SearchPage JOIN %3 ON %3.%4 = "
-                                  "SearchPage.SearchKey ORDER BY %5")
-                       .arg(columns, counted, table, searched->KeyColumn, outerOrder.join(QStringLiteral(", ")));
-        } else {
-            page =
-                db.LimitQuery(QStringLiteral(
-                                  "SELECT %1, COUNT(*) OVER () FROM (SELECT * FROM %2%3%4 OFFSET 0) AS %2 ORDER BY %5")
-                                  .arg(columns, table, filter, relatedFilter, orderBy),
-                              pageSize);
-        }
-        result = db.Exec(page, binds + relatedBinds);
-        if (!result.Ok) {
-            error = result.Error;
-            return false;
-        }
-        TakeTotalColumn(result, total);
-        if (versionKnown && !result.Rows.isEmpty())
-            KeepSearchCount(versioned, total);
-        return true;
-    }
 
     // SQLite: every count through the index is kept for the version of the rows it read.
     if (indexed && KeptSearchCount(narrowing, total)) {
@@ -450,4 +450,58 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         return false;
     }
     return true;
+}
+
+} // namespace
+
+int ClampPageSize(int limit)
+{
+    if (limit > 1000)
+        return 1000;
+    if (limit < 2)
+        return 1;
+    return limit;
+}
+
+bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QString &table,
+                   const QStringList &searchColumns, const QString &orderBy, const QString &search, int limit,
+                   CDBQueryResult &result, int &total, QString &error)
+{
+    total = 0;
+    const int pageSize = ClampPageSize(limit);
+
+    const QStringList words =
+        search.left(MaxSearchLength).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, MaxSearchWords);
+
+    QString filter;
+    QVariantList binds;
+    QStringList lowered;
+    QStringList patterns;
+    CSearchNarrowing narrowing;
+    bool indexed = false;
+    bool narrowed = false;
+    if (!searchColumns.isEmpty() && !words.isEmpty()) {
+        QStringList groups;
+        for (const QString &word : words) {
+            const QString pattern = SearchLikePattern(word);
+            QStringList conditions;
+            for (const QString &column : searchColumns) {
+                conditions.append(LikeCondition(db).arg(column));
+                binds.append(pattern);
+            }
+            groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+            lowered.append(word.toLower());
+            patterns.append(pattern);
+        }
+        filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
+        indexed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
+        narrowed = indexed && !narrowing.Condition.isEmpty();
+    }
+    SearchRequest request{db, columns, table, searchColumns, orderBy, pageSize, filter, binds, lowered, patterns};
+    CSearchNarrowing folded;
+    if (!filter.isEmpty() && SearchTextNarrowing(db, table, searchColumns, orderBy, patterns, folded))
+        return FoldedTextPage(request, folded, result, total, error);
+    if (!filter.isEmpty() && HasTrigramIndexes(db, table))
+        return TrigramPage(request, result, total, error);
+    return IndexedPage(request, narrowing, indexed, narrowed, result, total, error);
 }

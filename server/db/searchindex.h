@@ -30,6 +30,11 @@ struct CDatabaseSearchedTable;
 //
 // Either way the index only narrows the rows a search looks at; the search's LIKE predicate
 // still decides which rows match.
+//
+// Its parts live in server/db/search/: the names of its tables (searchtables), the word index
+// (wordindex), the counts and blocks of short pieces (shortpieces), making and dropping it
+// (indexbuild), the narrowing of a search of own columns (searchnarrowing) and through related
+// columns (relatedsearch), and the counts kept between pages (keptcounts).
 
 // The searched table of that name, or null.
 const CDatabaseSearchedTable *FindSearchedTable(const QString &table);

@@ -1,5 +1,7 @@
 #include "server/db/tabletemplate.h"
 
+#include "server/db/tables/columncodes.h"
+
 CDatabaseTableTemplate::CDatabaseTableTemplate() = default;
 
 // Out of line, so every step that drops a template runs the one destructor.
@@ -87,7 +89,7 @@ CDatabaseTableTemplate MakeTableTemplate(const char *name, std::initializer_list
 
 CDatabaseTableTemplate MakeIdTable(const char *name, std::initializer_list<CTableColumns> columns)
 {
-    CDatabaseTableTemplate table = MakeTableTemplate(name, {CTableColumnEntry{"ID", CDBColumnGeneratedId, 0}.Key()});
+    CDatabaseTableTemplate table = MakeTableTemplate(name, {columncodes::GeneratedKey("ID")});
     AddEntries(table, columns);
     return table;
 }

@@ -47,6 +47,44 @@ QStringList FormatAll(const std::array<qint64, Months> &values, bool money, qint
     return texts;
 }
 
+// The report's rows of the sums, named by their waste types and sorted by model and type, and
+// what they cost together.
+qint64 ReportRows(const QList<WasteSums> &sums, CWasteReportLookups &lookups, QList<WasteReportRow> &rows)
+{
+    qint64 reportCents = 0;
+    for (const WasteSums &sum : sums) {
+        WasteReportRow out;
+        if (const CDBRecord_WasteType *type = lookups.WasteType(sum.typeId)) {
+            out.machineModels = NormalizeModels(type->MachineModels);
+            out.madeOn = FirstSameModel(out.machineModels, sum.madeOn);
+            if (out.madeOn.isEmpty())
+                out.madeOn = sum.madeOn;
+            out.machineModel = out.madeOn.isEmpty() ? type->MachineModelsText() : out.madeOn;
+            if (!out.madeOn.isEmpty())
+                out.machineModels = QStringList{out.madeOn};
+            out.wasteType = type->Name;
+            out.unit = type->Unit;
+        } else {
+            out.wasteType = sum.typeId;
+        }
+        qint64 quantity = 0;
+        qint64 cents = 0;
+        out.quantities = FormatAll(sum.quantities, false, quantity);
+        out.costs = FormatAll(sum.costs, true, cents);
+        out.total = FormatFixedDecimal(quantity, QuantityDecimals);
+        out.totalCost = FormatCents(cents);
+        AddUnlessTooLarge(reportCents, cents);
+        rows.append(out);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const WasteReportRow &a, const WasteReportRow &b) {
+        const int byModel = QString::compare(a.machineModel, b.machineModel, Qt::CaseInsensitive);
+        if (byModel != 0)
+            return byModel < 0;
+        return QString::compare(a.wasteType, b.wasteType, Qt::CaseInsensitive) < 0;
+    });
+    return reportCents;
+}
+
 } // namespace
 
 bool CWasteReportLookups::ReadAssemblyModels(const QString &from, const QString &to, QString &error)
@@ -258,38 +296,7 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
             AddUnlessTooLarge(sum.costs[month - 1], amount);
     }
 
-    qint64 reportCents = 0;
-    for (const WasteSums &sum : sums) {
-        WasteReportRow out;
-        if (const CDBRecord_WasteType *type = lookups.WasteType(sum.typeId)) {
-            out.machineModels = NormalizeModels(type->MachineModels);
-            out.madeOn = FirstSameModel(out.machineModels, sum.madeOn);
-            if (out.madeOn.isEmpty())
-                out.madeOn = sum.madeOn;
-            out.machineModel = out.madeOn.isEmpty() ? type->MachineModelsText() : out.madeOn;
-            if (!out.madeOn.isEmpty())
-                out.machineModels = QStringList{out.madeOn};
-            out.wasteType = type->Name;
-            out.unit = type->Unit;
-        } else {
-            out.wasteType = sum.typeId;
-        }
-        qint64 quantity = 0;
-        qint64 cents = 0;
-        out.quantities = FormatAll(sum.quantities, false, quantity);
-        out.costs = FormatAll(sum.costs, true, cents);
-        out.total = FormatFixedDecimal(quantity, QuantityDecimals);
-        out.totalCost = FormatCents(cents);
-        AddUnlessTooLarge(reportCents, cents);
-        rows.append(out);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const WasteReportRow &a, const WasteReportRow &b) {
-        const int byModel = QString::compare(a.machineModel, b.machineModel, Qt::CaseInsensitive);
-        if (byModel != 0)
-            return byModel < 0;
-        return QString::compare(a.wasteType, b.wasteType, Qt::CaseInsensitive) < 0;
-    });
-    totalCost = FormatCents(reportCents);
+    totalCost = FormatCents(ReportRows(sums, lookups, rows));
     return true;
 }
 

@@ -92,6 +92,53 @@ bool AveragesOfReserved(IDatabaseConnection &db, const QList<CDBRecord_StockRese
     return true;
 }
 
+// Gives each reservation back and takes its amount from its lot, noting in costs what each part
+// cost (at averages where the parts are costed at their average); false when a write fails.
+bool TakeReservedParts(IDatabaseConnection &db, const QList<CDBRecord_StockReservation> &reservations,
+                       const CDBAssemblyCosting &costing, const QHash<QString, qint64> &averages,
+                       const QString &userName, const QString &note, const QString &date, CDBJobBuild *job,
+                       CPartCosts &costs, QString &error)
+{
+    for (const CDBRecord_StockReservation &reservation : std::as_const(reservations)) {
+        if (!CDBAccess_StockReservations::Remove(db, reservation, error))
+            return false;
+        // Read after the reservation went, so that the lot is written back with what it
+        // still has reserved for others.
+        CDBRecord_PartInventory lot;
+        QString reason;
+        if (CDBAccess_PartInventory::Get(db, reservation.InventoryID, lot, reason) != DBResult::Done) {
+            error = QStringLiteral("reading a reserved lot of part %1: %2")
+                        .arg(reservation.PartID, reason.isEmpty() ? QStringLiteral("it is gone") : reason);
+            return false;
+        }
+        qint64 cents = 0;
+        if (costing.averagePartCost) {
+            if (averages.contains(reservation.PartID))
+                costs.Set(reservation.PartID, averages.value(reservation.PartID), false);
+            else
+                costs.uncosted.insert(reservation.PartID);
+        } else if (!lot.UnitCost.trimmed().isEmpty()
+                   && LineValueCents(reservation.Quantity.trimmed(), lot.UnitCost.trimmed(), cents)) {
+            costs.Set(reservation.PartID, cents, true);
+        } else {
+            costs.uncosted.insert(reservation.PartID);
+        }
+        QString left;
+        if (!SubtractFixedDecimal(lot.Quantity.trimmed(), reservation.Quantity.trimmed(), 3, left)) {
+            error =
+                QStringLiteral("a reserved lot of part %1 holds less than was reserved of it").arg(reservation.PartID);
+            return false;
+        }
+        lot.Quantity = left;
+        if (CDBAccess_PartInventory::ChangeStock(db, lot, StockMovementKind::Used, userName, note, date, error)
+            != StockWrite::Done)
+            return false;
+        if (job)
+            job->KeepLot(lot);
+    }
+    return true;
+}
+
 // Where the main part of a build goes: the product (and variant) of the template, or part
 // stock (an empty product) when the template, its product or its variant is not there. A
 // failing read fails the build: goods must not land in the wrong stock.
@@ -203,43 +250,8 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
     // The parts go: each reservation is given back and its amount taken from its lot.
     const QString note = QStringLiteral("Assembly %1").arg(assembly.Name).left(MaxStockNote);
     CPartCosts costs;
-    for (const CDBRecord_StockReservation &reservation : std::as_const(reservations)) {
-        if (!CDBAccess_StockReservations::Remove(db, reservation, error))
-            return CheckedWrite::Error;
-        // Read after the reservation went, so that the lot is written back with what it
-        // still has reserved for others.
-        CDBRecord_PartInventory lot;
-        QString reason;
-        if (CDBAccess_PartInventory::Get(db, reservation.InventoryID, lot, reason) != DBResult::Done) {
-            error = QStringLiteral("reading a reserved lot of part %1: %2")
-                        .arg(reservation.PartID, reason.isEmpty() ? QStringLiteral("it is gone") : reason);
-            return CheckedWrite::Error;
-        }
-        qint64 cents = 0;
-        if (costing.averagePartCost) {
-            if (averages.contains(reservation.PartID))
-                costs.Set(reservation.PartID, averages.value(reservation.PartID), false);
-            else
-                costs.uncosted.insert(reservation.PartID);
-        } else if (!lot.UnitCost.trimmed().isEmpty()
-                   && LineValueCents(reservation.Quantity.trimmed(), lot.UnitCost.trimmed(), cents)) {
-            costs.Set(reservation.PartID, cents, true);
-        } else {
-            costs.uncosted.insert(reservation.PartID);
-        }
-        QString left;
-        if (!SubtractFixedDecimal(lot.Quantity.trimmed(), reservation.Quantity.trimmed(), 3, left)) {
-            error =
-                QStringLiteral("a reserved lot of part %1 holds less than was reserved of it").arg(reservation.PartID);
-            return CheckedWrite::Error;
-        }
-        lot.Quantity = left;
-        if (CDBAccess_PartInventory::ChangeStock(db, lot, StockMovementKind::Used, userName, note, date, error)
-            != StockWrite::Done)
-            return CheckedWrite::Error;
-        if (job)
-            job->KeepLot(lot);
-    }
+    if (!TakeReservedParts(db, reservations, costing, averages, userName, note, date, job, costs, error))
+        return CheckedWrite::Error;
 
     qint64 parts = 0;
     bool counted = true;

@@ -95,6 +95,77 @@ bool Exec(IDatabaseConnection &db, const QString &sql, const QVariantList &value
     return result.Ok;
 }
 
+// Puts back quantity back (thousandths) of the part of row of a made lot's part rows into the
+// lot it came from, or, where that is gone, into a new lot where it lay at what it cost then.
+// The lot is in partLot after.
+int PutBackIntoLot(IDatabaseConnection &db, const CDBQueryResult &rows, int row, qint64 back, const QString &partName,
+                   const QString &userName, const QString &note, const QString &dateAdded,
+                   CDBRecord_PartInventory &partLot, QString &error)
+{
+    const int lotFound = CDBAccess_PartInventory::Get(db, RowText(rows, row, 2), partLot, error);
+    if (lotFound == DBResult::Done) {
+        partLot.Quantity = Thousandths(QuantityThousandths(partLot.Quantity) + back);
+        const int changed = CDBAccess_PartInventory::ChangeStock(db, partLot, StockMovementKind::Received, userName,
+                                                                 note, dateAdded, error);
+        if (changed != StockWrite::Done) {
+            error = QStringLiteral("%1: %2 Nothing was taken apart.").arg(partName, error);
+            return changed == StockWrite::Refused ? int(CheckedWrite::Refused) : int(DBResult::Error);
+        }
+    } else if (lotFound == DBResult::NotFound) {
+        // The lot it came from is gone: a new one where it lay, at what it cost then.
+        partLot = CDBRecord_PartInventory();
+        partLot.InventoryID = NewId();
+        partLot.PartID = RowText(rows, row, 1);
+        partLot.Quantity = Thousandths(back);
+        partLot.UnitCost = RowText(rows, row, 5);
+        partLot.DateAdded = dateAdded;
+        partLot.Location1 = RowText(rows, row, 6);
+        partLot.Location2 = RowText(rows, row, 7);
+        partLot.Location3 = RowText(rows, row, 8);
+        partLot.Location4 = RowText(rows, row, 9);
+        if (CDBAccess_PartInventory::InsertWithMovement(db, partLot, userName, note, dateAdded, error)
+            != StockWrite::Done)
+            return DBResult::Error;
+    } else {
+        return DBResult::Error;
+    }
+    return DBResult::Done;
+}
+
+// Whether count of a made lot (of pieces made here, takenApart of them taken apart before)
+// can be taken apart; false with the sentence that refuses it.
+bool CanTakeApart(const CDBRecord_ProductInventory &lot, int count, int pieces, int takenApart, QString &error)
+{
+    if (count < 1) {
+        error = QStringLiteral("How many are taken apart must be a whole number from 1. Nothing was taken apart.");
+        return false;
+    }
+    const int free = lot.Quantity - lot.Reserved;
+    if (count > free) {
+        if (lot.Reserved > 0)
+            error = QStringLiteral("Only %1 of this lot are free - %2 are reserved - so %3 cannot be taken apart. "
+                                   "Nothing was taken apart.")
+                        .arg(free)
+                        .arg(lot.Reserved)
+                        .arg(count);
+        else if (free == 1)
+            error = QStringLiteral("There is only 1 in this lot, not %1. Nothing was taken apart.").arg(count);
+        else
+            error =
+                QStringLiteral("There are only %1 in this lot, not %2. Nothing was taken apart.").arg(free).arg(count);
+        return false;
+    }
+    const int left = pieces - takenApart;
+    if (count > left || pieces < 1) {
+        error = QStringLiteral("Only %1 of this lot are left of what was made of parts here, so %2 cannot be taken "
+                               "apart. Nothing was taken apart.")
+                    .arg(qMax(left, 0))
+                    .arg(count);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString TakeApartResult::Message() const
@@ -356,33 +427,8 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
     }
     const int pieces = RowInt(make, 0, 0);
     const int takenApart = RowInt(make, 0, 1);
-    if (count < 1) {
-        error = QStringLiteral("How many are taken apart must be a whole number from 1. Nothing was taken apart.");
+    if (!CanTakeApart(lot, count, pieces, takenApart, error))
         return CheckedWrite::Refused;
-    }
-    const int free = lot.Quantity - lot.Reserved;
-    if (count > free) {
-        if (lot.Reserved > 0)
-            error = QStringLiteral("Only %1 of this lot are free - %2 are reserved - so %3 cannot be taken apart. "
-                                   "Nothing was taken apart.")
-                        .arg(free)
-                        .arg(lot.Reserved)
-                        .arg(count);
-        else if (free == 1)
-            error = QStringLiteral("There is only 1 in this lot, not %1. Nothing was taken apart.").arg(count);
-        else
-            error =
-                QStringLiteral("There are only %1 in this lot, not %2. Nothing was taken apart.").arg(free).arg(count);
-        return CheckedWrite::Refused;
-    }
-    const int left = pieces - takenApart;
-    if (count > left || pieces < 1) {
-        error = QStringLiteral("Only %1 of this lot are left of what was made of parts here, so %2 cannot be taken "
-                               "apart. Nothing was taken apart.")
-                    .arg(qMax(left, 0))
-                    .arg(count);
-        return CheckedWrite::Refused;
-    }
     // Last taken first, so that taking a lot apart piece by piece empties the portions from
     // the highest position down.
     const CDBQueryResult rows =
@@ -436,33 +482,10 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
             const PartSeen &part = partsSeen[partId];
 
             CDBRecord_PartInventory partLot;
-            const int lotFound = CDBAccess_PartInventory::Get(db, RowText(rows, row, 2), partLot, error);
-            if (lotFound == DBResult::Done) {
-                partLot.Quantity = Thousandths(QuantityThousandths(partLot.Quantity) + back);
-                const int changed = CDBAccess_PartInventory::ChangeStock(db, partLot, StockMovementKind::Received,
-                                                                         userName, note, dateAdded, error);
-                if (changed != StockWrite::Done) {
-                    error = QStringLiteral("%1: %2 Nothing was taken apart.").arg(part.name, error);
-                    return changed == StockWrite::Refused ? int(CheckedWrite::Refused) : int(DBResult::Error);
-                }
-            } else if (lotFound == DBResult::NotFound) {
-                // The lot it came from is gone: a new one where it lay, at what it cost then.
-                partLot = CDBRecord_PartInventory();
-                partLot.InventoryID = NewId();
-                partLot.PartID = partId;
-                partLot.Quantity = Thousandths(back);
-                partLot.UnitCost = RowText(rows, row, 5);
-                partLot.DateAdded = dateAdded;
-                partLot.Location1 = RowText(rows, row, 6);
-                partLot.Location2 = RowText(rows, row, 7);
-                partLot.Location3 = RowText(rows, row, 8);
-                partLot.Location4 = RowText(rows, row, 9);
-                if (CDBAccess_PartInventory::InsertWithMovement(db, partLot, userName, note, dateAdded, error)
-                    != StockWrite::Done)
-                    return DBResult::Error;
-            } else {
-                return DBResult::Error;
-            }
+            const int placed =
+                PutBackIntoLot(db, rows, row, back, part.name, userName, note, dateAdded, partLot, error);
+            if (placed != DBResult::Done)
+                return placed;
             if (!Exec(db, QStringLiteral("UPDATE %1 SET Returned = ?, PartLotID = ? WHERE ID = ?").arg(MakePartsTable),
                       {Thousandths(returned + back), BindText(partLot.InventoryID), BindText(RowText(rows, row, 0))},
                       error))

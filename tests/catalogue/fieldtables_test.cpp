@@ -24,6 +24,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +164,56 @@ TEST(TableDescriptions, EachTableOnceAndEveryNamedColumnIsOneOfIts)
         }
         for (const QString &column : named)
             EXPECT_NE(table.Table.FindColumn(column), nullptr) << column.toStdString();
+    }
+}
+
+// A text's limit is its column's width, written once with the column: every field checked
+// for its length within its column has the column's width as its limit, and the limits people
+// see are those the fields always had.
+TEST(TableDescriptions, EveryLengthLimitIsItsColumnsWidth)
+{
+    for (const CDBTableDescription &table : TableDescriptions()) {
+        for (const CDBFieldSpec &field : table.Fields) {
+            SCOPED_TRACE((table.Name() + QLatin1Char('.') + field.BoundName()).toStdString());
+            EXPECT_GE(field.Limit, 0);
+            if (field.Column.isEmpty() || field.Limit == 0
+                || (field.Check != CDBFieldCheck::Name && field.Check != CDBFieldCheck::Required
+                    && field.Check != CDBFieldCheck::MaxLength))
+                continue;
+            const CDatabaseTableColumn *column = table.Table.FindColumn(field.Column);
+            ASSERT_NE(column, nullptr);
+            EXPECT_EQ(field.Limit, column->Size);
+        }
+    }
+    const struct
+    {
+        const char *table;
+        const char *field; // the column, or the JSON key of a field without one
+        int limit;
+    } cases[] = {
+        {"VL_Parts", "PartID", 200},
+        {"VL_Parts", "Name", 200},
+        {"VL_Parts", "Description", 2048},
+        {"VL_Parts", "Unit", 50},
+        {"VL_Categories", "CategoryID", 200},
+        {"VL_Manufacturers", "URL", 500},
+        {"VL_Customers", "Phone", 60},
+        {"VL_Addresses", "PostalCode", 40},
+        {"VL_Addresses", "Label", 100},
+        {"VL_ProductVariants", "Attributes", 1000},
+        {"VL_PartInventory", "Location4", 200},
+        {"VL_Machines", "Status", 20},
+        {"VL_Assemblies", "ID", 200},
+        {"VL_MachineAttributes", "group", 200},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(std::string(each.table) + "." + each.field);
+        const CDBTableDescription &table = DescribedTable(QString::fromLatin1(each.table));
+        const auto field = std::find_if(table.Fields.cbegin(), table.Fields.cend(), [&](const CDBFieldSpec &spec) {
+            return spec.BoundName() == QLatin1String(each.field);
+        });
+        ASSERT_NE(field, table.Fields.cend());
+        EXPECT_EQ(field->Limit, each.limit);
     }
 }
 

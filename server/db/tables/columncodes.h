@@ -41,16 +41,17 @@ inline CTableColumnEntry Binary(const char *name)
     return {name, CDBColumnBinary, 0};
 }
 
-// The text key of a table whose keys the records bring.
+// The text key of a table whose keys the records bring; as wide as a short text.
 inline CTableColumnEntry TextKey(const char *name)
 {
-    return CTableColumnEntry{name, CDBColumnKeyText, -1}.Key();
+    return CTableColumnEntry{name, CDBColumnKeyText, ShortText}.Key();
 }
 
-// The key of a table whose keys the server makes.
+// The key of a table whose keys the server makes; as wide as a short text, so that a key a
+// record brings fits too.
 inline CTableColumnEntry GeneratedKey(const char *name)
 {
-    return CTableColumnEntry{name, CDBColumnGeneratedId, -1}.Key();
+    return CTableColumnEntry{name, CDBColumnGeneratedId, ShortText}.Key();
 }
 
 inline CTableColumnEntry Description()

@@ -51,14 +51,9 @@ CDBReference Detachable(const char *column, const char *collection, bool checked
     return reference;
 }
 
-// The limits the catalogue's texts share: the widths of their columns.
-constexpr int IdLimit = columncodes::ShortText;
-constexpr int NameLimit = columncodes::ShortText;
-constexpr int DescriptionLimit = columncodes::LongText;
-
 CDBFieldSpec IdField()
 {
-    return FieldText("id", "ID").PrimaryKey().Name("ID", IdLimit);
+    return FieldText("id", "ID").PrimaryKey().Name("ID", ColumnWidth);
 }
 
 CDBFieldSpec DateAdded()
@@ -79,7 +74,7 @@ QList<CDBFieldSpec> OwnedByAnyFields(const QList<CDBFieldSpec> &own)
     return OwnedFields(FieldText(QStringLiteral("ownerTable"), QStringLiteral("OwnerTable")).InsertOnly(),
                        FieldText(QStringLiteral("ownerId"), QStringLiteral("OwnerID"))
                            .InsertOnly()
-                           .Name(QStringLiteral("Owner ID"), IdLimit),
+                           .Name(QStringLiteral("Owner ID"), ColumnWidth),
                        own);
 }
 
@@ -90,31 +85,31 @@ QList<CDBFieldSpec> OwnedByOneFields(const char *collection, const char *idColum
     return OwnedFields(FieldText(QStringLiteral("ownerTable"), QString()).ReadsAs(QString::fromLatin1(collection)),
                        FieldText(QStringLiteral("ownerId"), QString::fromLatin1(idColumn))
                            .InsertOnly()
-                           .Name(QString::fromLatin1(idLabel), IdLimit),
+                           .Name(QString::fromLatin1(idLabel), ColumnWidth),
                        own);
 }
 
 // The JSON side of the main catalogue tables.
 CDBFieldSpec Named(const char *column = "Name")
 {
-    return FieldText("name", column).Required("Name", NameLimit);
+    return FieldText("name", column).Required("Name", ColumnWidth);
 }
 
 CDBFieldSpec Described(const char *column = "Description")
 {
-    return FieldText("description", column).MaxLength("Description", DescriptionLimit);
+    return FieldText("description", column).MaxLength("Description", ColumnWidth);
 }
 
 QList<CDBFieldSpec> PartFields()
 {
     return {
-        FieldText("partId", "PartID").PrimaryKey().Name("Part ID", IdLimit),
+        FieldText("partId", "PartID").PrimaryKey().Name("Part ID", ColumnWidth),
         Named(),
         Described(),
-        FieldText("partNumber", "PartNumber").MaxLength("Part number", 200),
-        FieldText("categoryId", "CategoryID").MaxLength("Category ID", IdLimit),
-        FieldText("manufacturerId", "ManufacturerID").MaxLength("Manufacturer ID", IdLimit),
-        FieldText("unit", "Unit").MaxLength("Unit", 50),
+        FieldText("partNumber", "PartNumber").MaxLength("Part number", ColumnWidth),
+        FieldText("categoryId", "CategoryID").MaxLength("Category ID", ColumnWidth),
+        FieldText("manufacturerId", "ManufacturerID").MaxLength("Manufacturer ID", ColumnWidth),
+        FieldText("unit", "Unit").MaxLength("Unit", ColumnWidth),
         FieldFlag("wholeUnits", "WholeUnits", true),
         FieldFlag("splitLots", "SplitLots", true),
         // The production code keeps it from the part's lots; a new part starts without one.
@@ -133,7 +128,7 @@ QList<CDBFieldSpec> ProductFields()
         IdField(),
         Named(),
         Described(),
-        FieldText("partNumber", "PartNumber").MaxLength("Part number", 200),
+        FieldText("partNumber", "PartNumber").MaxLength("Part number", ColumnWidth),
         // Prices are checked as they stand: a blank around one is refused, not trimmed away.
         FieldText("retailPrice", "RetailPrice"),
         FieldText("vendorPrice", "VendorPrice"),
@@ -145,9 +140,9 @@ QList<CDBFieldSpec> ProductFields()
 QList<CDBFieldSpec> CategoryFields()
 {
     return {
-        FieldText("categoryId", "CategoryID").PrimaryKey().Name("Category ID", IdLimit),
-        FieldText("categoryName", "CategoryName").Required("Name", NameLimit),
-        FieldText("categoryDescription", "CategoryDescription").MaxLength("Description", DescriptionLimit),
+        FieldText("categoryId", "CategoryID").PrimaryKey().Name("Category ID", ColumnWidth),
+        FieldText("categoryName", "CategoryName").Required("Name", ColumnWidth),
+        FieldText("categoryDescription", "CategoryDescription").MaxLength("Description", ColumnWidth),
         FieldText("categoryDateAdded", "CategoryDateAdded").InsertOnly(),
         FieldBlank("CategoryValue"),
     };
@@ -155,7 +150,7 @@ QList<CDBFieldSpec> CategoryFields()
 
 QList<CDBFieldSpec> ManufacturerFields()
 {
-    return {IdField(), Named(), Described(), FieldText("url", "URL").MaxLength("URL", 500), DateAdded()};
+    return {IdField(), Named(), Described(), FieldText("url", "URL").MaxLength("URL", ColumnWidth), DateAdded()};
 }
 
 // Manufacturer part numbers and the attribute-group kinds.
@@ -171,9 +166,9 @@ QList<CDBFieldSpec> PartnerFields()
         IdField(),
         Named(),
         Described(),
-        FieldText("phone", "Phone").MaxLength("Phone", 60),
-        FieldText("email", "Email").MaxLength("E-mail", 200),
-        FieldText("url", "URL").MaxLength("URL", 500),
+        FieldText("phone", "Phone").MaxLength("Phone", ColumnWidth),
+        FieldText("email", "Email").MaxLength("E-mail", ColumnWidth),
+        FieldText("url", "URL").MaxLength("URL", ColumnWidth),
         DateAdded(),
     };
 }
@@ -186,7 +181,7 @@ QList<CDBFieldSpec> AttributeFields(const char *collection, const char *idColumn
                                 // Checked last, by the type's own rule.
                                 FieldText("groupId", "GroupID"),
                                 Named(),
-                                FieldText("value", "Value").MaxLength("Value", 200),
+                                FieldText("value", "Value").MaxLength("Value", ColumnWidth),
                                 Described(),
                             });
 }
@@ -195,9 +190,9 @@ QList<CDBFieldSpec> AttributeFields(const char *collection, const char *idColumn
 QList<CDBFieldSpec> MediaFields(const char *idKey, const char *idColumn, const char *idLabel,
                                 const QList<CDBFieldSpec> &own)
 {
-    return QList<CDBFieldSpec>{FieldText(idKey, idColumn).PrimaryKey().Name(idLabel, IdLimit),
+    return QList<CDBFieldSpec>{FieldText(idKey, idColumn).PrimaryKey().Name(idLabel, ColumnWidth),
                                FieldText("ownerTable", "OwnerTable").InsertOnly(),
-                               FieldText("ownerId", "OwnerID").InsertOnly().Name("Owner ID", IdLimit)}
+                               FieldText("ownerId", "OwnerID").InsertOnly().Name("Owner ID", ColumnWidth)}
            + own;
 }
 
@@ -239,17 +234,16 @@ QList<CDBFieldSpec> PartLotFields()
 {
     // The column order is fixed (Reserved last); the lot reads its JSON and checks its values
     // in orders of its own, and gives the tests of its quantity and unit cost.
-    constexpr int TextLimit = 200;
     return {
-        FieldText("id", "InventoryID").PrimaryKey().Name("ID", TextLimit),
-        FieldText("partId", "PartID").InsertOnly().Name("Part", TextLimit),
-        FieldText("location1", "Location1").MaxLength("Location 1", TextLimit),
-        FieldText("location2", "Location2").MaxLength("Location 2", TextLimit),
-        FieldText("location3", "Location3").MaxLength("Location 3", TextLimit),
-        FieldText("location4", "Location4").MaxLength("Location 4", TextLimit),
+        FieldText("id", "InventoryID").PrimaryKey().Name("ID", ColumnWidth),
+        FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
+        FieldText("location1", "Location1").MaxLength("Location 1", ColumnWidth),
+        FieldText("location2", "Location2").MaxLength("Location 2", ColumnWidth),
+        FieldText("location3", "Location3").MaxLength("Location 3", ColumnWidth),
+        FieldText("location4", "Location4").MaxLength("Location 4", ColumnWidth),
         FieldText("quantity", "Quantity").TestedAbove("Quantity"),
         FieldText("unitCost", "UnitCost").TestedAbove("Unit cost"),
-        FieldText("notes", "Notes").MaxLength("Notes", DescriptionLimit),
+        FieldText("notes", "Notes").MaxLength("Notes", ColumnWidth),
         FieldText("dateAdded", "DateAdded").InsertOnly(),
         FieldText("reserved", "Reserved").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
     };
@@ -318,22 +312,21 @@ QList<CDBFieldSpec> ReservationFields()
 
 CDBFieldSpec Notes()
 {
-    return FieldText(QStringLiteral("notes"), QStringLiteral("Notes"))
-        .MaxLength(QStringLiteral("Notes"), DescriptionLimit);
+    return FieldText(QStringLiteral("notes"), QStringLiteral("Notes")).MaxLength(QStringLiteral("Notes"), ColumnWidth);
 }
 
 QList<CDBFieldSpec> AddressFields()
 {
     return OwnedByAnyFields({
-        FieldText("label", "Label").MaxLength("Label", 100),
+        FieldText("label", "Label").MaxLength("Label", ColumnWidth),
         // Added to the table later: NULL in rows from before, which read as empty.
-        FieldText("facilityName", "FacilityName").MaxLength("Facility name", 200),
-        FieldText("line1", "Line1").MaxLength("Address line 1", 200),
-        FieldText("line2", "Line2").MaxLength("Address line 2", 200),
-        FieldText("city", "City").MaxLength("City", 100),
-        FieldText("region", "Region").MaxLength("State / region", 100),
-        FieldText("postalCode", "PostalCode").MaxLength("Postal code", 40),
-        FieldText("country", "Country").MaxLength("Country", 100),
+        FieldText("facilityName", "FacilityName").MaxLength("Facility name", ColumnWidth),
+        FieldText("line1", "Line1").MaxLength("Address line 1", ColumnWidth),
+        FieldText("line2", "Line2").MaxLength("Address line 2", ColumnWidth),
+        FieldText("city", "City").MaxLength("City", ColumnWidth),
+        FieldText("region", "Region").MaxLength("State / region", ColumnWidth),
+        FieldText("postalCode", "PostalCode").MaxLength("Postal code", ColumnWidth),
+        FieldText("country", "Country").MaxLength("Country", ColumnWidth),
         Notes(),
     });
 }
@@ -341,13 +334,13 @@ QList<CDBFieldSpec> AddressFields()
 QList<CDBFieldSpec> ContactFields()
 {
     return OwnedByAnyFields({
-        FieldText("name", "Name").MaxLength("Name", NameLimit),
-        FieldText("title", "Title").MaxLength("Title", 200),
+        FieldText("name", "Name").MaxLength("Name", ColumnWidth),
+        FieldText("title", "Title").MaxLength("Title", ColumnWidth),
         // Added to the table later: NULL in rows from before, which read as empty.
-        FieldText("role", "Role").MaxLength("Role", 100),
-        FieldText("email", "Email").MaxLength("E-mail", 200),
-        FieldText("phone", "Phone").MaxLength("Phone", 60),
-        FieldText("mobile", "Mobile").MaxLength("Mobile", 60),
+        FieldText("role", "Role").MaxLength("Role", ColumnWidth),
+        FieldText("email", "Email").MaxLength("E-mail", ColumnWidth),
+        FieldText("phone", "Phone").MaxLength("Phone", ColumnWidth),
+        FieldText("mobile", "Mobile").MaxLength("Mobile", ColumnWidth),
         Notes(),
     });
 }
@@ -356,7 +349,7 @@ QList<CDBFieldSpec> ProductPartFields()
 {
     return OwnedByOneFields("products", "ProductID", "Owner ID",
                             {
-                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 // Checked by the type's own rule, before the notes.
                                 FieldText("quantity", "Quantity").Trimmed(),
                                 Notes(),
@@ -368,8 +361,8 @@ QList<CDBFieldSpec> PartSupplierFields()
     return OwnedByOneFields(
         "parts", "PartID", "Part",
         {
-            FieldText("supplierId", "SupplierID").InsertOnly().Name("Supplier", IdLimit),
-            FieldText("supplierPartNumber", "SupplierPartNumber").MaxLength("Supplier's part number", 200),
+            FieldText("supplierId", "SupplierID").InsertOnly().Name("Supplier", ColumnWidth),
+            FieldText("supplierPartNumber", "SupplierPartNumber").MaxLength("Supplier's part number", ColumnWidth),
             // The pack's checks run first, by the type's own rule, on the trimmed texts.
             FieldText("packQuantity", "PackQuantity").TrimmedAlways(),
             FieldText("packPrice", "PackPrice").TrimmedAlways(),
@@ -382,8 +375,8 @@ QList<CDBFieldSpec> ProductSupplierFields()
     return OwnedByOneFields(
         "products", "ProductID", "Owner ID",
         {
-            FieldText("supplierId", "SupplierID").InsertOnly().Name("Supplier", IdLimit),
-            FieldText("supplierPartNumber", "SupplierPartNumber").Trimmed().MaxLength("Supplier's number", 200),
+            FieldText("supplierId", "SupplierID").InsertOnly().Name("Supplier", ColumnWidth),
+            FieldText("supplierPartNumber", "SupplierPartNumber").Trimmed().MaxLength("Supplier's number", ColumnWidth),
             FieldText("price", "Price").Trimmed().Amount("Price"),
             Notes(),
         });
@@ -393,7 +386,7 @@ QList<CDBFieldSpec> ComponentFields()
 {
     return OwnedByOneFields("products", "ProductID", "Owner ID",
                             {
-                                FieldText("componentId", "ComponentID").InsertOnly().Name("Product", IdLimit),
+                                FieldText("componentId", "ComponentID").InsertOnly().Name("Product", ColumnWidth),
                                 // Added to the table later: NULL in rows from before, which read as empty.
                                 FieldText("variantId", "VariantID").InsertOnly(),
                                 FieldText("variant", "Variant").InsertOnly().Trimmed(),
@@ -408,9 +401,9 @@ QList<CDBFieldSpec> VariantFields()
     return OwnedByOneFields("products", "ProductID", "Owner ID",
                             {
                                 // Read by the type's own rule; the stock level and the parse run first.
-                                FieldText("attributes", "Attributes").MaxLength("Attributes", 1000),
+                                FieldText("attributes", "Attributes").MaxLength("Attributes", ColumnWidth),
                                 FieldComputed("VariantKey"),
-                                FieldText("partNumber", "PartNumber").Trimmed().MaxLength("Part number", 200),
+                                FieldText("partNumber", "PartNumber").Trimmed().MaxLength("Part number", ColumnWidth),
                                 FieldText("retailPrice", "RetailPrice").Trimmed().Amount("Retail price"),
                                 FieldText("stockLevel", "StockLevel").Trimmed(),
                                 Notes(),
@@ -424,14 +417,14 @@ QList<CDBFieldSpec> MachineFields()
         IdField(),
         Named(),
         Described(),
-        FieldText("manufacturerId", "ManufacturerID").MaxLength("Manufacturer", 200),
-        FieldText("model", "Model").MaxLength("Model", 200),
-        FieldText("serialNumber", "SerialNumber").MaxLength("Serial number", 200),
-        FieldText("location", "Location").MaxLength("Location", 200),
+        FieldText("manufacturerId", "ManufacturerID").MaxLength("Manufacturer", ColumnWidth),
+        FieldText("model", "Model").MaxLength("Model", ColumnWidth),
+        FieldText("serialNumber", "SerialNumber").MaxLength("Serial number", ColumnWidth),
+        FieldText("location", "Location").MaxLength("Location", ColumnWidth),
         FieldText("hourlyRate", "HourlyRate").Amount("Hourly rate"),
-        FieldText("machineGroupId", "GroupID").MaxLength("Machine group", 200),
+        FieldText("machineGroupId", "GroupID").MaxLength("Machine group", ColumnWidth),
         // Only the status change writes it after the insert, which stores the first word.
-        FieldText("status", "Status").MaxLength("Status", 20).Without(DBFieldUse::Update),
+        FieldText("status", "Status").MaxLength("Status", ColumnWidth).Without(DBFieldUse::Update),
         DateAdded(),
     };
 }
@@ -440,15 +433,16 @@ QList<CDBFieldSpec> MachineFields()
 QList<CDBFieldSpec> MachineAttributeFields()
 {
     return OwnedFields(FieldText(QStringLiteral("ownerTable"), QString()).ReadsAs(QStringLiteral("machines")),
-                       FieldText("ownerId", "MachineID").InsertOnly().Name("Owner ID", IdLimit),
+                       FieldText("ownerId", "MachineID").InsertOnly().Name("Owner ID", ColumnWidth),
                        {
                            Named().Trimmed(),
-                           FieldText("value", "Value").MaxLength("Value", DescriptionLimit),
+                           FieldText("value", "Value").MaxLength("Value", ColumnWidth),
                            Described(),
                        })
            + QList<CDBFieldSpec>{
                FieldText("groupId", "GroupID").Trimmed(),
-               FieldText("group", QString()).MaxLength("Group", NameLimit),
+               // No column here: the group's name, as wide as the groups' own.
+               FieldText("group", QString()).MaxLength("Group", columncodes::ShortText),
            };
 }
 
@@ -512,7 +506,7 @@ QList<CDBFieldSpec> WasteTypeFields()
         IdField(),
         FieldText(QString(), QStringLiteral("MachineModel")),
         Named(),
-        FieldText("unit", "Unit").MaxLength("Unit", 50),
+        FieldText("unit", "Unit").MaxLength("Unit", ColumnWidth),
         Described(),
         DateAdded(),
         FieldText(QString(), QStringLiteral("MachineModels")),
@@ -525,11 +519,11 @@ QList<CDBFieldSpec> CustomerOrderFields()
 {
     return {
         IdField(),
-        FieldText("name", "Name").Required("Order", NameLimit),
+        FieldText("name", "Name").Required("Order", ColumnWidth),
         FieldText("customerId", "CustomerID").TestedAbove("Customer"),
-        FieldText("status", "Status").MaxLength("Status", 20).Without(DBFieldUse::Update),
+        FieldText("status", "Status").MaxLength("Status", ColumnWidth).Without(DBFieldUse::Update),
         Notes(),
-        FieldText("dateShipped", "DateShipped").MaxLength("Date shipped", 40).Without(DBFieldUse::Update),
+        FieldText("dateShipped", "DateShipped").MaxLength("Date shipped", ColumnWidth).Without(DBFieldUse::Update),
         DateAdded(),
     };
 }
@@ -541,7 +535,7 @@ QList<CDBFieldSpec> CustomerOrderLineFields()
 {
     return OwnedByOneFields("customerOrders", "OrderID", "Owner ID",
                             {
-                                FieldText("productId", "ProductID").InsertOnly().Name("Product", IdLimit),
+                                FieldText("productId", "ProductID").InsertOnly().Name("Product", ColumnWidth),
                                 FieldText("quantity", "Quantity").Trimmed(),
                                 FieldText("unitPrice", "UnitPrice").Trimmed(),
                                 Notes(),
@@ -560,7 +554,7 @@ CDBFieldSpec JobOwnerTable()
 
 CDBFieldSpec JobOwnerId()
 {
-    return FieldText("ownerId", "OwnerID").InsertOnly().Name("Owner ID", IdLimit);
+    return FieldText("ownerId", "OwnerID").InsertOnly().Name("Owner ID", ColumnWidth);
 }
 
 // Hours are read trimmed and checked by the type's own rule.
@@ -575,7 +569,7 @@ QList<CDBFieldSpec> JobMachineFields()
         IdField(),
         JobOwnerTable(),
         JobOwnerId(),
-        FieldText("machineId", "MachineID").InsertOnly().Name("Machine", IdLimit),
+        FieldText("machineId", "MachineID").InsertOnly().Name("Machine", ColumnWidth),
         Notes(),
         DateAdded(),
         HoursField("setupHours", "SetupHours", "Setup time"),
@@ -590,12 +584,12 @@ QList<CDBFieldSpec> JobWasteFields()
         IdField(),
         JobOwnerTable(),
         JobOwnerId(),
-        FieldText("wasteTypeId", "WasteTypeID").InsertOnly().Name("Waste type", IdLimit),
+        FieldText("wasteTypeId", "WasteTypeID").InsertOnly().Name("Waste type", ColumnWidth),
         // Checked by the type's own rule, before the notes.
         FieldText("quantity", "Quantity").Trimmed().TestedAbove("Quantity"),
         Notes(),
         DateAdded(),
-        FieldText("partId", "PartID").InsertOnly().MaxLength("Material", IdLimit),
+        FieldText("partId", "PartID").InsertOnly().MaxLength("Material", ColumnWidth),
         // Set when the entry is settled with the material's stock, never by a change.
         FieldText("cost", "Cost").InsertOnly(),
         FieldText(QString(), QStringLiteral("Taken")).InsertOnly(),
@@ -612,7 +606,7 @@ QList<CDBFieldSpec> AssemblyTemplateFields()
         IdField(),
         Named(),
         Described(),
-        FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+        FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
         DateAdded(),
         FieldText("productId", "ProductID"),
         FieldText("variantId", "VariantID"),
@@ -630,13 +624,14 @@ QList<CDBFieldSpec> JobFields()
 // quantity and the count have sentences of their own, checked by the type.
 QList<CDBFieldSpec> JobTemplateLineFields()
 {
-    return OwnedByOneFields("jobTemplates", "JobTemplateID", "Owner ID",
-                            {
-                                FieldText("templateId", "TemplateID").InsertOnly().Name("Assembly template", IdLimit),
-                                FieldText("quantity", "Quantity").TrimmedAlways(),
-                                FieldText("count", "AssemblyCount").TrimmedAlways(),
-                                Notes(),
-                            });
+    return OwnedByOneFields(
+        "jobTemplates", "JobTemplateID", "Owner ID",
+        {
+            FieldText("templateId", "TemplateID").InsertOnly().Name("Assembly template", ColumnWidth),
+            FieldText("quantity", "Quantity").TrimmedAlways(),
+            FieldText("count", "AssemblyCount").TrimmedAlways(),
+            Notes(),
+        });
 }
 
 // Assemblies: the data access inserts them planned, without costs, lots or a build date; an
@@ -647,7 +642,7 @@ QList<CDBFieldSpec> AssemblyFields()
         IdField(),
         Named(),
         // A missing template has a sentence of its own, checked before its name rules.
-        FieldText("templateId", "TemplateID").InsertOnly().Name("Template", IdLimit),
+        FieldText("templateId", "TemplateID").InsertOnly().Name("Template", ColumnWidth),
         FieldText("partId", "PartID").InsertOnly(),
         // Checked by the type's own rule.
         FieldText("quantity", "Quantity").InsertOnly().Trimmed(),
@@ -657,7 +652,7 @@ QList<CDBFieldSpec> AssemblyFields()
         Notes(),
         DateAdded(),
         FieldText("dateBuilt", "DateBuilt").InsertOnly(),
-        FieldText("jobId", "JobID").MaxLength("Job", IdLimit),
+        FieldText("jobId", "JobID").MaxLength("Job", ColumnWidth),
         FieldText("builtProductLotId", "BuiltProductLotID").InsertOnly().Without(DBFieldUse::JsonIn),
     };
 }
@@ -667,7 +662,7 @@ QList<CDBFieldSpec> TemplateOutputFields()
 {
     return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
                             {
-                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 // Checked by the type's own rule.
                                 FieldText("quantity", "Quantity").TrimmedAlways(),
                                 FieldText("material", "Material").TrimmedAlways(),
@@ -679,8 +674,8 @@ QList<CDBFieldSpec> TemplateSubstituteFields()
 {
     return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
                             {
-                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
-                                FieldText("substituteId", "SubstituteID").InsertOnly().Name("Substitute", IdLimit),
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
+                                FieldText("substituteId", "SubstituteID").InsertOnly().Name("Substitute", ColumnWidth),
                                 Notes(),
                             });
 }
@@ -689,7 +684,7 @@ QList<CDBFieldSpec> TemplatePartFields()
 {
     return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
                             {
-                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 // Checked by the type's own rule, before the notes.
                                 FieldText("quantity", "Quantity").Trimmed(),
                                 Notes(),
@@ -721,7 +716,8 @@ CDBOwnerColumns OfProduct(const char *refusal)
     return {{QStringLiteral("products")}, QString(), QStringLiteral("ProductID"), QString::fromUtf8(refusal)};
 }
 
-QList<CDBTableDescription> MakeDescriptions()
+// The catalogue. The searched tables stand in the order their search indexes are built.
+QList<CDBTableDescription> CatalogueDescriptions()
 {
     const QStringList namedEntry = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description")};
     const QStringList partner = {QStringLiteral("ID"),    QStringLiteral("Name"),  QStringLiteral("Description"),
@@ -732,11 +728,7 @@ QList<CDBTableDescription> MakeDescriptions()
                                      QStringLiteral("OwnerID"),
                                      QString()};
 
-    // The owners of machine time and waste, in this order.
-    const QStringList jobOwners = {QStringLiteral("assemblies"), QStringLiteral("jobs")};
-
-    QList<CDBTableDescription> tables = {
-        // Catalogue. The searched tables stand in the order their search indexes are built.
+    return {
         Searched(PartsTableTemplate, "LOWER(Name), Name, PartID",
                  {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("Description"),
                   QStringLiteral("PartNumber")},
@@ -842,8 +834,14 @@ QList<CDBTableDescription> MakeDescriptions()
               {{QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}, PartSupplierFields()),
         Owned(ProductVariantsTableTemplate, "LOWER(Attributes), Attributes, ID",
               OfProduct("A variant belongs to a product (ownerTable: \"products\")."), {}, VariantFields()),
+    };
+}
 
-        // Stock. A lot is found by its part's name too, through the parts' own index: a copy of
+// Stock: the lots of parts and products, their movements and reservations, and what was made.
+QList<CDBTableDescription> StockDescriptions()
+{
+    return {
+        // A lot is found by its part's name too, through the parts' own index: a copy of
         // the name here would go stale when the part is renamed. Its index keeps no order:
         // matches through the part's name come from the other index, so a page always sorts them.
         [] {
@@ -867,8 +865,13 @@ QList<CDBTableDescription> MakeDescriptions()
         Plain(ProductReservationsTableTemplate),
         Plain(ProductMakesTableTemplate),
         Plain(ProductMakePartsTableTemplate),
+    };
+}
 
-        // Accounts, settings and schema versions
+// Accounts, settings and schema versions.
+QList<CDBTableDescription> AccountDescriptions()
+{
+    return {
         Plain(SchemaVersionTableTemplate),
         Plain(UsersTableTemplate),
         Plain(UserGroupsTableTemplate),
@@ -876,8 +879,13 @@ QList<CDBTableDescription> MakeDescriptions()
         Plain(UserGroupPermissionsTableTemplate),
         Plain(SettingsTableTemplate),
         Plain(AuditLogTableTemplate),
+    };
+}
 
-        // Production. Their own rules look up the records the columns name.
+// Production. Their own rules look up the records the columns name.
+QList<CDBTableDescription> ProductionDescriptions()
+{
+    return {
         MakingPart(AssemblyTemplatesTableTemplate, "VL_AssemblyTemplates",
                    {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"),
                     QStringLiteral("PartID")},
@@ -922,8 +930,17 @@ QList<CDBTableDescription> MakeDescriptions()
                QStringLiteral(
                    "An assembly of a job template belongs to a job template (ownerTable: \"jobTemplates\").")},
               {{QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates"), false}}, JobTemplateLineFields()),
+    };
+}
 
-        // Machines, machine time, waste and the schedule
+// Machines, machine time, waste and the schedule.
+QList<CDBTableDescription> MachineDescriptions()
+{
+    const QStringList namedEntry = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description")};
+    // The owners of machine time and waste, in this order.
+    const QStringList jobOwners = {QStringLiteral("assemblies"), QStringLiteral("jobs")};
+
+    return {
         Searched(MachinesTableTemplate, "LOWER(Name), Name, ID",
                  {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("Model"),
                   QStringLiteral("SerialNumber"), QStringLiteral("Location"), QStringLiteral("Status")},
@@ -1009,8 +1026,13 @@ QList<CDBTableDescription> MakeDescriptions()
                    {IdField(), FieldText("ownerTable", "OwnerTable"), FieldText("ownerId", "OwnerID"),
                     FieldText("machineId", "MachineID"), FieldText("startsAt", "StartsAt"), FieldText("hours", "Hours"),
                     FieldText("userName", "UserName"), DateAdded()}),
+    };
+}
 
-        // Sales and purchasing
+// Sales and purchasing.
+QList<CDBTableDescription> SalesDescriptions()
+{
+    return {
         // Newest first. The search index keeps no order: the list's first term runs backwards.
         [] {
             CDBTableDescription orders =
@@ -1038,6 +1060,30 @@ QList<CDBTableDescription> MakeDescriptions()
         Plain(PurchaseReceiptsTableTemplate),
         Plain(PurchaseReceiptLinesTableTemplate),
     };
+}
+
+// The fields whose limit is their column's width take it from the table's columns. A field so
+// declared without a column of a width is a fault of the description: the program stops.
+void TakeColumnWidths(CDBTableDescription &table)
+{
+    for (CDBFieldSpec &field : table.Fields) {
+        if (field.Limit != ColumnWidth)
+            continue;
+        const CDatabaseTableColumn *column = table.Table.FindColumn(field.Column);
+        if (!column || column->Size <= 0)
+            qFatal("%s: the limit of the field %s is its column's width, but the column has none",
+                   qPrintable(table.Name()), qPrintable(field.Column));
+        field.Limit = column->Size;
+    }
+}
+
+// Every table, searched ones in the order their search indexes are built.
+QList<CDBTableDescription> MakeDescriptions()
+{
+    QList<CDBTableDescription> tables = CatalogueDescriptions() + StockDescriptions() + AccountDescriptions()
+                                        + ProductionDescriptions() + MachineDescriptions() + SalesDescriptions();
+    for (CDBTableDescription &table : tables)
+        TakeColumnWidths(table);
     return tables;
 }
 

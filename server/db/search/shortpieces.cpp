@@ -1,0 +1,727 @@
+#include "server/db/search/shortpieces.h"
+
+#include "server/db/databaseconnection.h"
+#include "server/db/search/searchtables.h"
+#include "server/db/searchindex.h"
+#include "server/db/tables.h"
+#include "server/db/transaction.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <algorithm>
+
+namespace searchindex {
+
+namespace {
+
+// The positions 0 to 65535; two of them make every position of a text SQLite can hold.
+const QString SearchPositionsTable = QStringLiteral("VL_SearchPositions");
+
+// The distinct pieces of one and two characters of texts (SQL expressions), a UNION of one
+// select per text and size. With a key (an expression naming the row) and a source (a FROM
+// list, with its condition in where), one row (PieceRow, Gram) per piece of each row of the
+// source, so that a row's piece comes once; the source's rows are the outer loop (CROSS JOIN),
+// or the planner may walk every position and look the rows up for each. Triggers take no WITH
+// clause, so positions come from a table, not a recursion.
+QString PiecesSelect(const QStringList &texts, const QString &key = QString(), const QString &source = QString(),
+                     const QString &where = QString(), const QString &lead = QString())
+{
+    const QString positions =
+        source.isEmpty() ? QStringLiteral("%1 A, %1 B").arg(SearchPositionsTable)
+                         : QStringLiteral("%1 CROSS JOIN %2 A CROSS JOIN %2 B").arg(source, SearchPositionsTable);
+    QStringList selects;
+    for (const QString &text : texts) {
+        for (int size = 1; size <= 2; ++size)
+            selects.append(
+                QStringLiteral("SELECT %1substr(%2, A.N * 65536 + B.N + 1, %3) AS Gram%6 FROM %4 "
+                               "WHERE %5A.N <= (length(%2) - %3) / 65536 AND B.N <= length(%2) - %3 - "
+                               "A.N * 65536")
+                    .arg(key.isEmpty() ? QString() : key + QStringLiteral(" AS PieceRow, "), text)
+                    .arg(size)
+                    .arg(positions, where.isEmpty() ? QString() : where + QStringLiteral(" AND "),
+                         lead.isEmpty() ? QString() : QStringLiteral(", ") + lead + QStringLiteral(" AS Lead")));
+    }
+    return selects.join(QStringLiteral(" UNION "));
+}
+
+// The distinct pieces of one and two characters of a text row's searched columns (row: "new"
+// or "old").
+QString RowGramsSelect(const CDatabaseSearchedTable &searched, const QString &row)
+{
+    QStringList texts;
+    for (const QString &column : searched.Columns)
+        texts.append(row + QLatin1Char('.') + column);
+    return PiecesSelect(texts);
+}
+
+} // namespace
+
+// The text table's triggers that keep the piece counts.
+QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString text = TextTableName(searched.Table);
+    const QString grams = GramsTableName(searched.Table);
+    const QString add = QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT Gram, 1 FROM (%2) WHERE Gram <> '' "
+                                       "ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; ")
+                            .arg(grams, RowGramsSelect(searched, QStringLiteral("new")));
+    const QString remove = QStringLiteral("UPDATE %1 SET Rows = Rows - 1 WHERE Gram IN (%2); ")
+                               .arg(grams, RowGramsSelect(searched, QStringLiteral("old")));
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (N INTEGER PRIMARY KEY)").arg(SearchPositionsTable),
+        QStringLiteral("INSERT OR IGNORE INTO %1 (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P "
+                       "WHERE N < 65535) SELECT N FROM P")
+            .arg(SearchPositionsTable),
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID").arg(grams),
+        QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(grams, text, add),
+        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
+            .arg(grams, searched.Columns.join(QStringLiteral(", ")), text, remove, add),
+        QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(grams, text, remove),
+    };
+}
+
+// The triggers that keep such a table's piece counts: on the table itself (Row*) and on each
+// related table (Related<n>*).
+QStringList RelatedGramTriggers(const CDatabaseSearchedTable &searched)
+{
+    const QString grams = GramsTableName(searched.Table);
+    QStringList names;
+    for (const char *event : {"Insert", "Update", "Delete"}) {
+        names.append(grams + QStringLiteral("_Row") + QLatin1String(event));
+        for (qsizetype i = 0; i < searched.Related.size(); ++i)
+            names.append(grams + QStringLiteral("_Related%1").arg(i + 1) + QLatin1String(event));
+    }
+    return names;
+}
+
+namespace {
+
+// The folded texts one row (named row) is counted by: its searched columns, then each related
+// row's column, looked up by the row's key as the search does, unless given (by the index of
+// the relation) as the value it had before a change.
+QStringList RelatedRowTexts(const CDatabaseSearchedTable &searched, const QString &row,
+                            const QHash<qsizetype, QString> &given = {})
+{
+    QStringList texts;
+    for (const QString &column : searched.Columns)
+        texts.append(QStringLiteral("%1(%2.%3)").arg(SqliteCaseFoldFunction, row, column));
+    for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+        const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+        const CDatabaseSearchedTable *other = FindSearchedTable(relation.Table);
+        texts.append(given.contains(i) ? given.value(i)
+                                       : QStringLiteral("%1((SELECT R.%2 FROM %3 R WHERE R.%4 = %5.%6))")
+                                             .arg(SqliteCaseFoldFunction, relation.Column, relation.Table,
+                                                  other->KeyColumn, row, relation.KeyColumn));
+    }
+    return texts;
+}
+
+// The statements that add the pieces of rows to the counts, and that take them off; rows: a
+// PiecesSelect with a key, so that each row counts a piece once.
+QString AddPiecesSql(const QString &grams, const QString &rows, const QString &table = QString())
+{
+    const bool lead = !table.isEmpty();
+    if (!lead)
+        return QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT Gram, COUNT(*) FROM (%2) WHERE Gram <> '' GROUP BY "
+                              "Gram ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + excluded.Rows; ")
+            .arg(grams, rows);
+    // rows carry their Lead too: a piece's First goes down to the least of them, and a row
+    // without one (NULL sorts first) leaves it not known.
+    return QStringLiteral("INSERT INTO %1 (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) "
+                          "THEN MIN(Lead) END FROM (%2) WHERE Gram <> '' GROUP BY Gram ON CONFLICT (Gram) DO UPDATE "
+                          "SET Rows = Rows + excluded.Rows, First = CASE WHEN First IS NULL OR excluded.First IS NULL "
+                          "THEN NULL WHEN excluded.First < First THEN excluded.First ELSE First END; "
+                          "INSERT OR IGNORE INTO %3 (Gram, Block) SELECT DISTINCT Gram, COALESCE((SELECT MAX(FromLead) "
+                          "FROM %4 WHERE FromLead <= Lead), '') FROM (%2) WHERE Gram <> '' AND Lead IS NOT NULL; ")
+        .arg(grams, rows, BlockGramsTableName(table), BlocksTableName(table));
+}
+
+QString RemovePiecesSql(const QString &grams, const QString &rows)
+{
+    return QStringLiteral("UPDATE %1 SET Rows = Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (%2) GROUP BY Gram) "
+                          "AS C WHERE %1.Gram = C.Gram; ")
+        .arg(grams, rows);
+}
+
+// SQLite: the statement that writes the search rows of the rows named row (with source, a FROM
+// list, and its condition where; else one row of a trigger) as they are now, in place of the
+// ones kept: key, lead value (an expression) and folded text. A row without a lead value has none.
+QString SqliteKeepRowsSql(const CDatabaseSearchedTable &searched, const QString &row, const QString &lead,
+                          const QString &source = QString(), const QString &where = QString())
+{
+    // The text is made twice, for itself and for its mask: a subquery in FROM that made it once
+    // would be flattened into the same.
+    const QString text = QStringLiteral("%1(%2)").arg(SqliteSearchTextFunction,
+                                                      RelatedRowTexts(searched, row).join(QStringLiteral(", ")));
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (RowKey, Lead, Text, Mask) SELECT %2.%3, %4, %5, %6(%5)%7 WHERE "
+                          "%8%4 IS NOT NULL")
+        .arg(RowsTableName(searched.Table), row, searched.KeyColumn, lead, text, SearchMaskFunction,
+             source.isEmpty() ? QString() : QStringLiteral(" FROM ") + source,
+             where.isEmpty() ? QString() : where + QStringLiteral(" AND "));
+}
+
+} // namespace
+
+// SQLite, a table that counts its related columns' pieces: the counts, kept by triggers on the
+// table (a row's pieces with its related row's as that is now) and on each related table: a
+// related row added, changed or removed moves the counts of the rows that name it from the
+// pieces they had to the ones they have now. Filled by FillRelatedGrams. Where its list has a
+// lead term, the same triggers keep its search rows, filled here.
+QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString grams = GramsTableName(table);
+    const QString key = searched.KeyColumn;
+    const QString lead = LeadTerm(searched);
+    // A row's lead value is read back by its key (the same for each of its pieces: read once).
+    const auto row = [&](const QString &name, bool withLead = false) {
+        return PiecesSelect(RelatedRowTexts(searched, name), name + QLatin1Char('.') + key, QString(), QString(),
+                            withLead && !lead.isEmpty()
+                                ? QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = %4.%3)").arg(lead, table, key, name)
+                                : QString());
+    };
+    QStringList updated = QStringList{key} + searched.Columns;
+    for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
+        updated.append(relation.KeyColumn);
+    updated.removeDuplicates();
+    const QString rows = RowsTableName(table);
+    QString keepNew;
+    QString dropOld;
+    if (!lead.isEmpty()) {
+        keepNew = SqliteKeepRowsSql(searched, QStringLiteral("new"),
+                                    QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = new.%3)").arg(lead, table, key))
+                  + QStringLiteral("; ");
+        dropOld = QStringLiteral("DELETE FROM %1 WHERE RowKey = old.%2; ").arg(rows, key);
+    }
+    QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (N INTEGER PRIMARY KEY)").arg(SearchPositionsTable),
+        QStringLiteral("INSERT OR IGNORE INTO %1 (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P "
+                       "WHERE N < 65535) SELECT N FROM P")
+            .arg(SearchPositionsTable),
+        // First has no type: it keeps the lead values as they are, so they compare as the list sorts.
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL%2) WITHOUT ROWID")
+            .arg(grams, lead.isEmpty() ? QString() : QStringLiteral(", First")),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (FromLead PRIMARY KEY) WITHOUT ROWID").arg(BlocksTableName(table)),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Gram TEXT NOT NULL, Block NOT NULL, PRIMARY KEY (Gram, Block)) "
+                       "WITHOUT ROWID")
+            .arg(BlockGramsTableName(table)),
+        QStringLiteral("CREATE TRIGGER %1_RowInsert AFTER INSERT ON %2 BEGIN %3%4END")
+            .arg(grams, table,
+                 AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table), keepNew),
+        QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 BEGIN %4%5%6%7END")
+            .arg(grams, updated.join(QStringLiteral(", ")), table, RemovePiecesSql(grams, row(QStringLiteral("old"))),
+                 AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table), dropOld,
+                 keepNew),
+        QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 BEGIN %3%4END")
+            .arg(grams, table, RemovePiecesSql(grams, row(QStringLiteral("old"))), dropOld),
+    };
+    if (!lead.isEmpty())
+        statements += {
+            // Lead has no type, as First: it keeps the lead values as they are, so they compare as
+            // the list sorts. Kept in lead order, so that a range of it is read in one pass, texts
+            // and all; a count by the masks alone reads the narrower index of lead value and mask
+            // (unique with the key). The mask is a column of its own, not one generated from the
+            // text, which SQLite's planner would not take from the index.
+            QStringLiteral("CREATE TABLE %1 (Lead NOT NULL, RowKey NOT NULL, Mask INTEGER NOT NULL, Text TEXT NOT "
+                           "NULL, PRIMARY KEY (Lead, RowKey), UNIQUE (RowKey), UNIQUE (Lead, Mask, RowKey)) WITHOUT "
+                           "ROWID")
+                .arg(rows),
+            SqliteKeepRowsSql(searched, QStringLiteral("L"), lead, table + QStringLiteral(" L")),
+        };
+    for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+        const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+        const QString relatedKey = FindSearchedTable(relation.Table)->KeyColumn;
+        const QString name = grams + QStringLiteral("_Related%1").arg(i + 1);
+        // The rows naming the related row of key, with the related value they had (given) or
+        // the one they have now.
+        const auto naming = [&](const QString &relatedRow, const QString &also, const QString &given) {
+            const QString where =
+                QStringLiteral("L.%1 = %2.%3%4").arg(relation.KeyColumn, relatedRow, relatedKey, also);
+            const QString source = table + QStringLiteral(" L");
+            const QString rowKey = QStringLiteral("L.") + key;
+            const QString before =
+                PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L"), {{i, given}}), rowKey, source, where);
+            // The lead term names the row's own columns, which only L has here.
+            const QString after =
+                PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L")), rowKey, source, where, lead);
+            return RemovePiecesSql(grams, before) + AddPiecesSql(grams, after, lead.isEmpty() ? QString() : table)
+                   + (lead.isEmpty() ? QString()
+                                     : SqliteKeepRowsSql(searched, QStringLiteral("L"), lead, source, where)
+                                           + QStringLiteral("; "));
+        };
+        // Most related rows are named by none (a new part has no lots yet): then nothing moves.
+        const auto named = [&](const QString &relatedRow) {
+            return QStringLiteral("EXISTS (SELECT 1 FROM %1 L WHERE L.%2 = %3.%4)")
+                .arg(table, relation.KeyColumn, relatedRow, relatedKey);
+        };
+        const QString oldValue = QStringLiteral("%1(old.%2)").arg(SqliteCaseFoldFunction, relation.Column);
+        const QString newValue = QStringLiteral("%1(new.%2)").arg(SqliteCaseFoldFunction, relation.Column);
+        const QString keyMoved = QStringLiteral("old.%1 IS NOT new.%1").arg(relatedKey);
+        statements += {
+            // A key is unique: before the related row came, the rows naming it had none.
+            QStringLiteral("CREATE TRIGGER %1Insert AFTER INSERT ON %2 WHEN %3 BEGIN %4END")
+                .arg(name, relation.Table, named(QStringLiteral("new")),
+                     naming(QStringLiteral("new"), QString(), QStringLiteral("NULL"))),
+            QStringLiteral("CREATE TRIGGER %1Update AFTER UPDATE OF %2, %3 ON %4 WHEN (%5 OR %6 IS NOT %7) AND (%8 OR "
+                           "%9) BEGIN %10%11END")
+                .arg(name, relatedKey, relation.Column, relation.Table, keyMoved, oldValue, newValue,
+                     named(QStringLiteral("old")), named(QStringLiteral("new")))
+                .arg(naming(QStringLiteral("old"), QString(), oldValue),
+                     naming(QStringLiteral("new"), QStringLiteral(" AND ") + keyMoved, QStringLiteral("NULL"))),
+            QStringLiteral("CREATE TRIGGER %1Delete AFTER DELETE ON %2 WHEN %3 BEGIN %4END")
+                .arg(name, relation.Table, named(QStringLiteral("old")),
+                     naming(QStringLiteral("old"), QString(), oldValue)),
+        };
+    }
+    return statements;
+}
+
+// SQLite: fills the piece counts of a table that counts its related columns' pieces from the
+// rows there are, counted here (one pass; a statement would sort a row for every piece).
+bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error,
+                      bool countsToo)
+{
+    const QString lead = LeadTerm(searched);
+    // The blocks' first lead values: every BlockRows-th row's in list order, each once (UTF-8).
+    std::vector<QByteArray> blocks;
+    if (!lead.isEmpty()) {
+        qint64 at = 0;
+        const auto boundary = [&](const QVariantList &row) {
+            const QByteArray value = row.value(0).toString().toUtf8();
+            if (at++ % BlockRows == 0 && (blocks.empty() || blocks.back() < value))
+                blocks.push_back(value);
+            return true;
+        };
+        if (!connection.ExecEach(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL ORDER BY %1").arg(lead, searched.Table), {},
+                boundary, error))
+            return false;
+    }
+    QSet<QPair<QString, QByteArray>> blockPieces;
+    QHash<QString, qint64> counts;
+    // Each piece's least lead value (UTF-8, compared as the database compares texts), null when
+    // a row holding it has none.
+    QHash<QString, QVariant> firsts;
+    QSet<QString> pieces;
+    const auto count = [&](const QVariantList &values) {
+        pieces.clear();
+        QVariantList row = values;
+        const QVariant rowLead = lead.isEmpty() ? QVariant() : row.takeLast();
+        for (const QVariant &value : std::as_const(row)) {
+            // As the database's length() sees it: up to a NUL.
+            QString text = value.toString();
+            const qsizetype nul = text.indexOf(QChar(0));
+            if (nul >= 0)
+                text.truncate(nul);
+            const QList<uint> characters = text.toUcs4();
+            for (qsizetype at = 0; at < characters.size(); ++at) {
+                pieces.insert(QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + at), 1));
+                if (at + 1 < characters.size())
+                    pieces.insert(
+                        QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + at), 2));
+            }
+        }
+        const bool known = !rowLead.isNull();
+        const QByteArray leadBytes = rowLead.toString().toUtf8();
+        QByteArray block;
+        if (known && !blocks.empty()) {
+            const auto after = std::upper_bound(blocks.cbegin(), blocks.cend(), leadBytes);
+            if (after != blocks.cbegin())
+                block = *(after - 1);
+        }
+        for (const QString &piece : std::as_const(pieces)) {
+            if (known && !lead.isEmpty())
+                blockPieces.insert({piece, block});
+            if (++counts[piece] == 1) {
+                firsts.insert(piece, known ? QVariant(leadBytes) : QVariant());
+                continue;
+            }
+            QVariant &first = firsts[piece];
+            if (!known)
+                first = QVariant();
+            else if (!first.isNull() && leadBytes < first.toByteArray())
+                first = leadBytes;
+        }
+        return true;
+    };
+    QStringList values = RelatedRowTexts(searched, QStringLiteral("L"));
+    if (!lead.isEmpty())
+        values.append(lead);
+    const QString rows = QStringLiteral("SELECT %1 FROM %2 L").arg(values.join(QStringLiteral(", ")), searched.Table);
+    if (!connection.ExecEach(rows, {}, count, error))
+        return false;
+    QJsonObject all;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QVariant first = firsts.value(it.key());
+        all.insert(it.key(),
+                   QJsonArray{it.value(),
+                              first.isNull() ? QJsonValue() : QJsonValue(QString::fromUtf8(first.toByteArray()))});
+    }
+    CDBQueryResult filled;
+    filled.Ok = true;
+    if (countsToo)
+        filled = connection.Exec(
+            lead.isEmpty()
+                ? QStringLiteral(
+                      "INSERT INTO %1 (Gram, Rows) SELECT key, json_extract(value, '$[0]') FROM json_each(?)")
+                      .arg(GramsTableName(searched.Table))
+                : QStringLiteral("INSERT INTO %1 (Gram, Rows, First) SELECT key, json_extract(value, '$[0]'), "
+                                 "json_extract(value, '$[1]') FROM json_each(?)")
+                      .arg(GramsTableName(searched.Table)),
+            {QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact))});
+    if (!filled.Ok) {
+        error = filled.Error;
+        return false;
+    }
+    if (lead.isEmpty())
+        return true;
+    QJsonArray starts;
+    for (const QByteArray &start : blocks)
+        starts.append(QString::fromUtf8(start));
+    QJsonArray named;
+    for (const auto &[piece, block] : std::as_const(blockPieces))
+        named.append(QJsonArray{piece, QString::fromUtf8(block)});
+    for (const CDBQueryResult &result :
+         {connection.Exec(QStringLiteral("INSERT INTO %1 (FromLead) SELECT value FROM json_each(?)")
+                              .arg(BlocksTableName(searched.Table)),
+                          {QString::fromUtf8(QJsonDocument(starts).toJson(QJsonDocument::Compact))}),
+          connection.Exec(QStringLiteral("INSERT INTO %1 (Gram, Block) SELECT json_extract(value, '$[0]'), "
+                                         "json_extract(value, '$[1]') FROM json_each(?)")
+                              .arg(BlockGramsTableName(searched.Table)),
+                          {QString::fromUtf8(QJsonDocument(named).toJson(QJsonDocument::Compact))})}) {
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+    }
+    return true;
+}
+
+// PostgreSQL: each piece of one or two characters of the SearchText of rows (RowKey,
+// SearchText), with the number of those rows that hold it.
+QString PostgresGramCounts(const QString &rows)
+{
+    return QStringLiteral("SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) "
+                          "AS Gram FROM %1 AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), "
+                          "(2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram")
+        .arg(rows);
+}
+
+namespace {
+
+// PostgreSQL, a table that counts its related columns' pieces: the rows of source (named L)
+// that where keeps, each with its key (RowKey) and its own and related columns folded into one
+// text (SearchText, joined by blanks as the text tables join them); related column givenAt's
+// value given as an expression over L. With withLead, also the row's lead value (Lead), where
+// the table's list order has one.
+QString PostgresRelatedRows(const CDatabaseSearchedTable &searched, const QString &source, const QString &where,
+                            bool withLead = false, int givenAt = -1, const QString &given = QString())
+{
+    QStringList parts;
+    for (const QString &column : searched.Columns)
+        parts.append(QStringLiteral("LOWER(L.%1)").arg(column));
+    for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+        const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+        parts.append(i == givenAt ? QStringLiteral("LOWER(%1)").arg(given)
+                                  : QStringLiteral("LOWER((SELECT R.%1 FROM %2 R WHERE R.%3 = L.%4))")
+                                        .arg(relation.Column, relation.Table,
+                                             FindSearchedTable(relation.Table)->KeyColumn, relation.KeyColumn));
+    }
+    const QString lead = LeadTerm(searched);
+    // The lead term names the row's own columns, which only L has here.
+    return QStringLiteral("SELECT L.%1 AS RowKey, CONCAT_WS(' ', %2) AS SearchText%3 FROM %4 AS L%5")
+        .arg(searched.KeyColumn, parts.join(QStringLiteral(", ")),
+             withLead && !lead.isEmpty() ? QStringLiteral(", %1 AS Lead").arg(lead) : QString(), source, where);
+}
+
+// PostgreSQL: each distinct piece of one or two characters of each of rows (a
+// PostgresRelatedRows with its lead), with the row's key, lead value and block: the block
+// whose least lead value is the greatest not above the row's ('' before the first block).
+QString PostgresLeadPieces(const CDatabaseSearchedTable &searched, const QString &rows)
+{
+    return QStringLiteral("SELECT DISTINCT R.RowKey, R.Lead, R.Block, substr(R.SearchText, P.I, S.N) AS Gram FROM "
+                          "(SELECT X.*, COALESCE((SELECT MAX(B.FromLead) FROM %1 AS B WHERE B.FromLead <= X.Lead), '') "
+                          "AS Block FROM (%2) AS X) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), "
+                          "(VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)")
+        .arg(BlocksTableName(searched.Table), rows);
+}
+
+// PostgreSQL: the search mask of a text as a function of the database, named as SQLite's: the bit
+// of each of the alphabet's characters it holds. The alphabet is written in hexadecimal, so the
+// statement holds no quote or placeholder character of its own.
+QString PostgresSearchMaskFunction()
+{
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+                          "AS $$SELECT COALESCE(bit_or(CAST(1 AS bigint) << (P.I - 1)), 0) FROM generate_series(1, "
+                          "%2) AS P(I) WHERE strpos($1, substr(convert_from(decode('%3', 'hex'), 'UTF8'), P.I, 1)) > "
+                          "0$$")
+        .arg(SearchMaskFunction)
+        .arg(qstrlen(SearchMaskAlphabet))
+        .arg(QString::fromLatin1(QByteArray(SearchMaskAlphabet).toHex()));
+}
+
+// PostgreSQL: the blocks of a table's list made from its rows, every BlockRows-th lead value in
+// list order, each once.
+QString PostgresFillBlocks(const CDatabaseSearchedTable &searched)
+{
+    const QString lead = LeadTerm(searched);
+    return QStringLiteral("INSERT INTO %1 (FromLead) SELECT DISTINCT Lead FROM (SELECT %2 AS Lead, ROW_NUMBER() OVER "
+                          "(ORDER BY %2) AS N FROM %3 WHERE %2 IS NOT NULL) AS B WHERE N % %4 = 1")
+        .arg(BlocksTableName(searched.Table), lead, searched.Table)
+        .arg(BlockRows);
+}
+
+// PostgreSQL: the statement that adds the pieces of rows (a PostgresRelatedRows) to a table's
+// piece counts; where its list order has a lead term, with their First, blocks and search rows.
+QString PostgresAddPieces(const CDatabaseSearchedTable &searched, const QString &rows)
+{
+    const QString &table = searched.Table;
+    const QString grams = GramsTableName(table);
+    const bool leads = !LeadTerm(searched).isEmpty();
+    if (!leads)
+        return QStringLiteral("INSERT INTO %1 (Gram, Rows) %2 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET "
+                              "Rows = %1.Rows + EXCLUDED.Rows")
+            .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
+    // A piece's First goes down to the least of the rows' lead values, and a row without
+    // one leaves it not known (NULL). The rows' search rows are written as they are now.
+    return QStringLiteral("WITH SearchRowsNow AS MATERIALIZED (%1), Pieces AS MATERIALIZED (%2), Counted AS "
+                          "(INSERT INTO %3 (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = "
+                          "COUNT(*) THEN MIN(Lead) END FROM Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) "
+                          "DO UPDATE SET Rows = %3.Rows + EXCLUDED.Rows, First = CASE WHEN %3.First IS NULL OR "
+                          "EXCLUDED.First IS NULL THEN NULL WHEN EXCLUDED.First < %3.First THEN EXCLUDED.First "
+                          "ELSE %3.First END), Kept AS (INSERT INTO %5 (RowKey, Lead, Text, Mask) SELECT RowKey, "
+                          "Lead, SearchText, %6(SearchText) FROM SearchRowsNow WHERE Lead IS NOT NULL ORDER BY "
+                          "RowKey ON CONFLICT (RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = EXCLUDED.Text, "
+                          "Mask = EXCLUDED.Mask) INSERT INTO %4 (Gram, Block) SELECT DISTINCT Gram, Block FROM "
+                          "Pieces WHERE Lead IS NOT NULL ORDER BY Gram, Block ON CONFLICT DO NOTHING")
+        .arg(rows, PostgresLeadPieces(searched, QStringLiteral("SELECT * FROM SearchRowsNow")), grams,
+             BlockGramsTableName(table), RowsTableName(table), SearchMaskFunction);
+}
+
+// PostgreSQL: the statement that takes the pieces of rows off a table's piece counts.
+QString PostgresRemovePieces(const CDatabaseSearchedTable &searched, const QString &rows)
+{
+    const QString grams = GramsTableName(searched.Table);
+    return QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (%2) AS C WHERE %1.Gram = C.Gram")
+        .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
+}
+
+// A statement trigger that keeps the piece counts: its name (after the counts' table's), the
+// table it is on, its event, the transition tables it names and what it runs.
+struct PostgresGramTrigger
+{
+    QString name, on, event, transition, body;
+};
+
+// PostgreSQL: the triggers on each related table of a table that counts its related columns'
+// pieces: the rows naming a related row added, changed or removed move from the pieces they
+// had to those they have now.
+QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString newRows = QStringLiteral("SearchNew");
+    const QString oldRows = QStringLiteral("SearchOld");
+    QList<PostgresGramTrigger> triggers;
+    for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+        const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+        const QString relatedKey = FindSearchedTable(relation.Table)->KeyColumn;
+        const QString name = QStringLiteral("Related%1").arg(i + 1);
+        // The rows naming a key of the statement's rows (old, new or both) ... On an update only
+        // the keys whose related value changed count: a part is updated at every stock movement
+        // (its average cost), and its lots' pieces move only when its name does.
+        const auto naming = [&](const QStringList &sides) {
+            QStringList keys;
+            for (const QString &side : sides) {
+                QString select = QStringLiteral("SELECT %1 FROM %2").arg(relatedKey, side);
+                if (sides.size() == 2) {
+                    const QString other = sides.at(0) == side ? sides.at(1) : sides.at(0);
+                    select = QStringLiteral("SELECT S.%1 FROM %2 AS S WHERE NOT EXISTS (SELECT 1 FROM %3 AS X WHERE "
+                                            "(X.%1, X.%4) IS NOT DISTINCT FROM (S.%1, S.%4))")
+                                 .arg(relatedKey, side, other, relation.Column);
+                }
+                keys.append(select);
+            }
+            return QStringLiteral(" WHERE L.%1 IN (%2)").arg(relation.KeyColumn, keys.join(QStringLiteral(" UNION ")));
+        };
+        // ... with the related value they had: the old row's of their key, none where only a new
+        // row has it (a key is unique, so no unchanged row had it), or the one there is now.
+        const auto before = [&](const QStringList &sides) {
+            const QString old = sides.contains(oldRows)
+                                    ? QStringLiteral("(SELECT O.%1 FROM SearchOld O WHERE O.%2 = L.%3)")
+                                          .arg(relation.Column, relatedKey, relation.KeyColumn)
+                                    : QStringLiteral("NULL");
+            const QString added =
+                sides.contains(newRows)
+                    ? QStringLiteral("L.%1 IN (SELECT %2 FROM SearchNew)").arg(relation.KeyColumn, relatedKey)
+                    : QStringLiteral("FALSE");
+            const QString now = QStringLiteral("(SELECT R.%1 FROM %2 R WHERE R.%3 = L.%4)")
+                                    .arg(relation.Column, relation.Table, relatedKey, relation.KeyColumn);
+            const QString hadOld =
+                sides.contains(oldRows)
+                    ? QStringLiteral("L.%1 IN (SELECT %2 FROM SearchOld)").arg(relation.KeyColumn, relatedKey)
+                    : QStringLiteral("FALSE");
+            return QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 THEN NULL ELSE %4 END").arg(hadOld, old, added, now);
+        };
+        const auto move = [&](const QStringList &sides) {
+            return PostgresRemovePieces(searched, PostgresRelatedRows(searched, table, naming(sides), false, int(i),
+                                                                      before(sides)))
+                   + QStringLiteral("; ")
+                   + PostgresAddPieces(searched, PostgresRelatedRows(searched, table, naming(sides), true));
+        };
+        triggers += {
+            {name + QStringLiteral("Insert"), relation.Table, QStringLiteral("INSERT"),
+             QStringLiteral("NEW TABLE AS SearchNew"), move({newRows})},
+            {name + QStringLiteral("Update"), relation.Table, QStringLiteral("UPDATE"),
+             QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"), move({oldRows, newRows})},
+            {name + QStringLiteral("Delete"), relation.Table, QStringLiteral("DELETE"),
+             QStringLiteral("OLD TABLE AS SearchOld"), move({oldRows})},
+        };
+    }
+    return triggers;
+}
+
+} // namespace
+
+// PostgreSQL, a table without a list order whose searches name its related columns too (a lot
+// by its part's name): the piece counts of each row's own and related columns folded into one
+// text, kept by statement triggers on the table (a row's pieces with its related row's as that
+// is now) and on each related table (the rows naming a related row added, changed or removed
+// move from the pieces they had to those they have now), so that one short word's total is
+// read, not counted. Where the list order has a lead term, as on SQLite: each piece's First
+// (lowered as rows come, left as they go) and the blocks of the list that hold it, written in
+// the same statements as the counts.
+QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString grams = GramsTableName(table);
+    const QString key = searched.KeyColumn;
+    const bool leads = !LeadTerm(searched).isEmpty();
+    const auto add = [&](const QString &rows) { return PostgresAddPieces(searched, rows); };
+    const auto remove = [&](const QString &rows) { return PostgresRemovePieces(searched, rows); };
+    // A change of other columns (a lot's quantity, at every stock movement) moves nothing: only
+    // the rows whose key or searched columns changed are taken out and put in again.
+    QStringList indexed = QStringList{key} + searched.Columns;
+    for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
+        indexed.append(relation.KeyColumn);
+    indexed.removeDuplicates();
+    const auto changed = [&](const QString &other) {
+        return QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM %1 AS X WHERE (%2) IS NOT DISTINCT FROM (%3))")
+            .arg(other, Joined(indexed, QStringLiteral("X.%1")), Joined(indexed, QStringLiteral("L.%1")));
+    };
+    // The search rows of the rows of source that where keeps go (written again by add where
+    // they are still there).
+    const auto dropRows = [&](const QString &source, const QString &where) {
+        if (!leads)
+            return QString();
+        return QStringLiteral("; DELETE FROM %1 WHERE RowKey IN (SELECT L.%2 FROM %3 AS L%4)")
+            .arg(RowsTableName(table), key, source, where);
+    };
+    const QString newRows = QStringLiteral("SearchNew");
+    const QString oldRows = QStringLiteral("SearchOld");
+    QList<PostgresGramTrigger> triggers = {
+        {QStringLiteral("RowInsert"), table, QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS SearchNew"),
+         add(PostgresRelatedRows(searched, newRows, QString(), true))},
+        {QStringLiteral("RowUpdate"), table, QStringLiteral("UPDATE"),
+         QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
+         remove(PostgresRelatedRows(searched, oldRows, changed(newRows))) + dropRows(oldRows, changed(newRows))
+             + QStringLiteral("; ") + add(PostgresRelatedRows(searched, newRows, changed(oldRows), true))},
+        {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
+         remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString())},
+    };
+    triggers += PostgresRelatedTableTriggers(searched);
+    QStringList statements = {
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(grams),
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL%2)")
+            .arg(grams, leads ? QStringLiteral(", First TEXT") : QString()),
+    };
+    if (leads)
+        statements += {
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlocksTableName(table)),
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlockGramsTableName(table)),
+            QStringLiteral("CREATE TABLE %1 (FromLead TEXT PRIMARY KEY)").arg(BlocksTableName(table)),
+            QStringLiteral("CREATE TABLE %1 (Gram TEXT NOT NULL, Block TEXT NOT NULL, PRIMARY KEY (Gram, Block))")
+                .arg(BlockGramsTableName(table)),
+            PostgresFillBlocks(searched),
+            PostgresSearchMaskFunction(),
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(RowsTableName(table)),
+            QStringLiteral("CREATE TABLE %1 (RowKey TEXT PRIMARY KEY, Lead TEXT NOT NULL, Text TEXT NOT NULL, Mask "
+                           "BIGINT NOT NULL)")
+                .arg(RowsTableName(table)),
+        };
+    for (const PostgresGramTrigger &trigger : std::as_const(triggers)) {
+        const QString function = grams + QLatin1Char('_') + trigger.name;
+        statements += {
+            QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(function, trigger.on),
+            QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; RETURN NULL; END$$")
+                .arg(function, trigger.body),
+            QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 FOR EACH STATEMENT EXECUTE FUNCTION %1()")
+                .arg(function, trigger.event, trigger.on, trigger.transition),
+        };
+    }
+    statements.append(add(PostgresRelatedRows(searched, table, QString(), true)));
+    // The search rows' index made after them: one sort instead of an index update per row. It
+    // holds no text, so that a count by the masks alone reads the fewest pages.
+    if (leads)
+        statements += {
+            QStringLiteral("CREATE INDEX %1_Lead ON %1 (Lead, Mask)").arg(RowsTableName(table)),
+            QStringLiteral("ANALYZE %1").arg(RowsTableName(table)),
+        };
+    return statements;
+}
+
+// A table that keeps blocks of its list and has outgrown them (more than four times BlockRows
+// rows a block on average, as a table filled after its index was made has) gets them made
+// again from its rows.
+bool RenewBlocks(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error)
+{
+    if (!CountsRelatedPieces(searched) || LeadTerm(searched).isEmpty())
+        return true;
+    const CDBQueryResult sizes = connection.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1), (SELECT COUNT(*) "
+                                                                "FROM %2)")
+                                                     .arg(searched.Table, BlocksTableName(searched.Table)));
+    if (!sizes.Ok) {
+        error = QStringLiteral("looking at the search blocks of %1: %2").arg(searched.Table, sizes.Error);
+        return false;
+    }
+    if (sizes.Value(0, 0).toLongLong() < 4 * qint64(BlockRows) * (sizes.Value(0, 1).toLongLong() + 1))
+        return true;
+    CDBTransaction transaction(connection);
+    bool done = transaction.Ok();
+    QStringList statements;
+    if (IsPostgres(connection)) {
+        // No write of the rows comes between (its triggers would name blocks about to go).
+        QStringList tables = {searched.Table};
+        for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
+            tables.append(relation.Table);
+        statements.append(QStringLiteral("LOCK TABLE %1 IN SHARE MODE").arg(tables.join(QStringLiteral(", "))));
+    }
+    for (const QString &table : {BlocksTableName(searched.Table), BlockGramsTableName(searched.Table)})
+        statements.append(QStringLiteral("DELETE FROM %1").arg(table));
+    if (IsPostgres(connection))
+        statements += {
+            PostgresFillBlocks(searched),
+            QStringLiteral("INSERT INTO %1 (Gram, Block) SELECT DISTINCT Gram, Block FROM (%2) AS P WHERE Lead IS NOT "
+                           "NULL")
+                .arg(BlockGramsTableName(searched.Table),
+                     PostgresLeadPieces(searched, PostgresRelatedRows(searched, searched.Table, QString(), true))),
+        };
+    for (const QString &statement : std::as_const(statements)) {
+        if (!done)
+            break;
+        const CDBQueryResult result = connection.Exec(statement);
+        done = result.Ok;
+        error = result.Error;
+    }
+    if (!IsPostgres(connection))
+        done = done && FillRelatedGrams(connection, searched, error, false);
+    done = done && transaction.Commit();
+    if (!done)
+        error = QStringLiteral("making the search blocks of %1: %2")
+                    .arg(searched.Table, error.isEmpty() ? transaction.Error() : error);
+    return done;
+}
+
+} // namespace searchindex

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class IDatabaseConnection;
+struct CDatabaseSearchedTable;
+
+// The counts of the pieces of one and two characters of the searched texts, the blocks of the
+// list that hold each piece and the search rows beside them: what lets a word too short for a
+// trigram be counted and walked without reading every row.
+namespace searchindex {
+
+// SQLite: the text table's triggers that keep its piece counts.
+QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched);
+// SQLite, a table that counts its related columns' pieces: the counts, blocks and search rows
+// with the triggers that keep them (filled by FillRelatedGrams).
+QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched);
+// The names of the triggers that keep such a table's piece counts.
+QStringList RelatedGramTriggers(const CDatabaseSearchedTable &searched);
+// SQLite: fills such a table's piece counts (without countsToo: only its blocks) from its rows.
+bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error,
+                      bool countsToo = true);
+// PostgreSQL: each piece of the SearchText of rows, with the number of rows that hold it.
+QString PostgresGramCounts(const QString &rows);
+// PostgreSQL, a table without a list order that counts its related columns' pieces: the
+// counts, blocks and search rows with the statement triggers that keep them.
+QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched);
+// Makes the blocks of a table that has outgrown them again from its rows.
+bool RenewBlocks(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error);
+
+} // namespace searchindex

@@ -1,0 +1,405 @@
+#include "server/db/search/wordindex.h"
+
+#include "server/db/databaseconnection.h"
+#include "server/db/search/searchtables.h"
+#include "server/db/search/shortpieces.h"
+#include "server/db/tables.h"
+
+namespace searchindex {
+
+namespace {
+
+// SQLite: the text rows' RowIDs follow the list order, with gaps, so the index gives its
+// matches in list order and a page needs only its first ones. They stay within
+// +-RowIDLimit, so a gap between two of them is always an exact integer.
+constexpr qint64 RowIDLimit = Q_INT64_C(1) << 61;
+// The gap to the row at either end for a row added past it.
+constexpr qint64 RowIDStep = Q_INT64_C(1) << 40;
+
+// SQLite: the statements that drop the indexed text of the row whose key is keyValue
+// ("old.ID", "new.ID"), and that add it again from the row's values (row: "new").
+QString RemoveRowSql(const CDatabaseSearchedTable &searched, const QString &keyValue)
+{
+    const QString index = IndexName(searched.Table);
+    const QString text = TextTableName(searched.Table);
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    // An external-content FTS5 table forgets a row only when told its indexed values.
+    return QStringLiteral("INSERT INTO %1 (%1, rowid, RowKey, %2) SELECT 'delete', RowID, RowKey, %2 FROM %3 "
+                          "WHERE RowKey = %4; DELETE FROM %3 WHERE RowKey = %4; ")
+        .arg(index, columns, text, keyValue);
+}
+
+// The text table's values of the rows of table that where keeps: the key, the text folded as
+// the searches fold their words (every letter, not only ASCII's), then the order values (read
+// from the row itself, so they are what the list's ORDER BY sees).
+QString TextRowsSelect(const CDatabaseSearchedTable &searched, const QString &where)
+{
+    QStringList values = {searched.KeyColumn};
+    for (const QString &column : searched.Columns)
+        values.append(QStringLiteral("%1(%2)").arg(SqliteCaseFoldFunction, column));
+    values += OrderExpressions(searched);
+    return QStringLiteral("SELECT %1 FROM %2%3").arg(values.join(QStringLiteral(", ")), searched.Table, where);
+}
+
+QString TextColumns(const CDatabaseSearchedTable &searched)
+{
+    return (QStringList{QStringLiteral("RowKey")} + searched.Columns + SortColumns(searched)).join(QStringLiteral(", "));
+}
+
+// The text table's order columns, each as alias.column.
+QString OrderKey(const CDatabaseSearchedTable &searched, const QString &alias, const QString &direction = QString())
+{
+    return Joined(SortColumns(searched) + QStringList{QStringLiteral("RowKey")},
+                  alias + QStringLiteral(".%1") + direction);
+}
+
+// The RowID of the text row of the given key that comes offset rows before (before) or after
+// it in list order, or the end of the range when there is none.
+QString NeighbourSql(const CDatabaseSearchedTable &searched, const QString &key, bool before, int offset)
+{
+    return QStringLiteral("COALESCE((SELECT X.RowID FROM %1 X, %1 T WHERE T.RowKey = %2 AND (%3) %4 (%5) "
+                          "ORDER BY %6 LIMIT 1 OFFSET %7), %8)")
+        .arg(TextTableName(searched.Table), key, OrderKey(searched, QStringLiteral("X")),
+             before ? QStringLiteral("<") : QStringLiteral(">"), OrderKey(searched, QStringLiteral("T")),
+             OrderKey(searched, QStringLiteral("X"), before ? QStringLiteral(" DESC") : QString()))
+        .arg(offset)
+        .arg(before ? -RowIDLimit : RowIDLimit);
+}
+
+// Where the new row of the given key goes in list order, kept in the order table's Placement
+// before the text row is added: halfway between its neighbours' RowIDs, a step past the one at
+// either end, or, when its neighbours leave no integer between them (or the order is lost),
+// past the range. Computed there because an INSERT that reads its own table first copies its
+// rows into a temporary table, which costs more than the rest of the trigger.
+QString PlacementSql(const CDatabaseSearchedTable &searched, const QString &key)
+{
+    const QString text = TextTableName(searched.Table);
+    const QString order = OrderTableName(searched.Table);
+    const QString neighbour = QStringLiteral("(SELECT X.RowID FROM %1 X WHERE (%2) %3 (%4) ORDER BY %5 LIMIT 1)");
+    const QString before = neighbour.arg(text, OrderKey(searched, QStringLiteral("X")), QStringLiteral("<"),
+                                         OrderKey(searched, QStringLiteral("V")),
+                                         OrderKey(searched, QStringLiteral("X"), QStringLiteral(" DESC")));
+    const QString after =
+        neighbour.arg(text, OrderKey(searched, QStringLiteral("X")), QStringLiteral(">"),
+                      OrderKey(searched, QStringLiteral("V")), OrderKey(searched, QStringLiteral("X")));
+    QStringList values = SortValues(searched);
+    values.append(QStringLiteral("CAST(%1 AS TEXT) AS RowKey").arg(searched.KeyColumn));
+    const QString source = QStringLiteral("FROM (SELECT %1 FROM %2 WHERE %3 = %4) AS V")
+                               .arg(values.join(QStringLiteral(", ")), searched.Table, searched.KeyColumn, key);
+    // The neighbours are looked up once each and kept beside the placement.
+    return QStringLiteral(
+               "UPDATE %1 SET PlaceBefore = (SELECT %2 %3), PlaceAfter = (SELECT %4 %3); "
+               "UPDATE %1 SET Placement = COALESCE(CASE WHEN InOrder = 1 THEN (CASE WHEN PlaceBefore IS NULL "
+               "THEN (CASE WHEN PlaceAfter IS NULL THEN 0 WHEN PlaceAfter > %6 - %5 THEN PlaceAfter - %6 END) "
+               "WHEN PlaceAfter IS NULL THEN (CASE WHEN PlaceBefore < %5 - %6 THEN PlaceBefore + %6 END) "
+               "WHEN PlaceAfter - PlaceBefore >= 2 THEN PlaceBefore + (PlaceAfter - PlaceBefore) / 2 END) END, "
+               "MAX(%5, (SELECT COALESCE(MAX(RowID), 0) FROM %7)) + 1); ")
+        .arg(order, before, source, after)
+        .arg(RowIDLimit)
+        .arg(RowIDStep)
+        .arg(text);
+}
+
+// The rows on either side of a row that found no room whose RowIDs are spread out again.
+constexpr int SpreadRows = 256;
+
+// The order table's trigger for a row named there (new.SpreadKey) that found no room: the
+// SpreadRows rows on either side and it get RowIDs spread evenly between the rows beyond them,
+// and their text is indexed again under those. Only when even that leaves no room does the
+// order table record that the order is lost (InOrder 0; 2 while spreading).
+QString SpreadSql(const CDatabaseSearchedTable &searched)
+{
+    const QString index = IndexName(searched.Table);
+    const QString text = TextTableName(searched.Table);
+    const QString order = OrderTableName(searched.Table);
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    const QString key = QStringLiteral("new.SpreadKey");
+    const QString low = NeighbourSql(searched, key, true, SpreadRows);
+    const QString high = NeighbourSql(searched, key, false, SpreadRows);
+    const QString spreading = QStringLiteral("(SELECT InOrder FROM %1) = 2").arg(order);
+    const QString range = QStringLiteral("RowID > %1 AND RowID < %2").arg(low, high);
+    const QStringList steps = {
+        QStringLiteral("UPDATE %1 SET InOrder = CASE WHEN (%2 - %3) / ((SELECT COUNT(*) FROM %4 WHERE %5) + 2) >= 2 "
+                       "THEN 2 ELSE 0 END")
+            .arg(order, high, low, text, range),
+        QStringLiteral("INSERT INTO %1 (%1, rowid, RowKey, %2) SELECT 'delete', RowID, RowKey, %2 FROM %3 "
+                       "WHERE %4 AND %5")
+            .arg(index, columns, text, spreading, range),
+        // Out of the range first, so that no new RowID meets an old one.
+        QStringLiteral("UPDATE %1 SET RowID = RowID - %2 WHERE %3 AND %4")
+            .arg(text)
+            .arg(2 * RowIDLimit)
+            .arg(spreading, range),
+        QStringLiteral("UPDATE %1 SET RowID = Spread.NewID FROM (SELECT RowKey AS SpreadKey, %2 + ROW_NUMBER() OVER "
+                       "(ORDER BY %3) * ((%4 - %2) / (COUNT(*) OVER () + 1)) AS NewID FROM %1 S WHERE %5 AND "
+                       "(S.RowID < -%6 OR S.RowKey = %7)) AS Spread WHERE %1.RowKey = Spread.SpreadKey")
+            .arg(text, low, OrderKey(searched, QStringLiteral("S")), high, spreading)
+            .arg(RowIDLimit)
+            .arg(key),
+        QStringLiteral("INSERT INTO %1 (rowid, RowKey, %2) SELECT RowID, RowKey, %2 FROM %3 WHERE %4 AND "
+                       "RowKey <> %5 AND %6")
+            .arg(index, columns, text, spreading, key, range),
+        QStringLiteral("UPDATE %1 SET InOrder = CASE InOrder WHEN 2 THEN 1 ELSE InOrder END, SpreadKey = NULL")
+            .arg(order),
+    };
+    return QStringLiteral("CREATE TRIGGER %1_Spread AFTER UPDATE OF SpreadKey ON %2 WHEN new.SpreadKey IS NOT NULL "
+                          "BEGIN %3; END")
+        .arg(index, order, steps.join(QStringLiteral("; ")));
+}
+
+QString AddRowSql(const CDatabaseSearchedTable &searched, const QString &row)
+{
+    const QString index = IndexName(searched.Table);
+    const QString text = TextTableName(searched.Table);
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    const QString key = row + QLatin1Char('.') + searched.KeyColumn;
+    const QString rowSelect = TextRowsSelect(searched, QStringLiteral(" WHERE %1 = %2").arg(searched.KeyColumn, key));
+    if (searched.OrderBy.isEmpty())
+        return QStringLiteral("INSERT INTO %1 (%2) %3; "
+                              "INSERT INTO %4 (rowid, RowKey, %5) SELECT RowID, RowKey, %5 FROM %1 WHERE RowKey = %6; ")
+            .arg(text, TextColumns(searched), rowSelect, index, columns, key);
+    // A row placed past the range found no room: the order table's trigger makes room for it.
+    const QString order = OrderTableName(searched.Table);
+    return PlacementSql(searched, key)
+           + QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT (SELECT Placement FROM %3), %4; "
+                            "UPDATE %3 SET SpreadKey = %5 WHERE InOrder = 1 AND Placement > %6; "
+                            "INSERT INTO %7 (rowid, RowKey, %8) SELECT RowID, RowKey, %8 FROM %1 WHERE RowKey = %5; ")
+                 .arg(text, TextColumns(searched), order, rowSelect.mid(7), key)
+                 .arg(RowIDLimit)
+                 .arg(index, columns);
+}
+
+} // namespace
+
+// The key links a row to its indexed text, not the rowid: a table with a text key may get
+// new rowids from VACUUM. The text table's own INTEGER PRIMARY KEY keeps its values.
+QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString index = IndexName(table);
+    const QString text = TextTableName(table);
+    const QString key = searched.KeyColumn;
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    // A row written again under a key that still has text (an insert that replaced a row)
+    // first loses the old text.
+    // Every change of the rows gives the index a new version, so a count kept for an older
+    // one is not used again (a random one: a version undone by a rollback never comes back).
+    const QString changed = QStringLiteral("UPDATE %1 SET Version = random(); ").arg(OrderTableName(table));
+    const QString onInsert =
+        changed + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
+    const QString onUpdate = changed + RemoveRowSql(searched, QStringLiteral("old.") + key)
+                             + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
+    const QString onDelete = changed + RemoveRowSql(searched, QStringLiteral("old.") + key);
+    // The rows there are get RowIDs in list order, spread evenly over the range so that later
+    // rows find room between them.
+    const QString firstRowIDs =
+        searched.OrderBy.isEmpty()
+            ? QStringLiteral("NULL")
+            : QStringLiteral("ROW_NUMBER() OVER (ORDER BY %1, %2) * (%3 / ((SELECT COUNT(*) FROM %4) + 1)) - %5")
+                  .arg(searched.OrderBy, key)
+                  .arg(2 * RowIDLimit - 1)
+                  .arg(table)
+                  .arg(RowIDLimit);
+    // Without order values only the key and the searched columns are indexed: a change of any
+    // other column (a lot's quantity, at every stock movement) leaves the index alone.
+    QStringList indexedColumns = QStringList{key} + searched.Columns;
+    indexedColumns.removeDuplicates();
+    const QString updatedColumns =
+        searched.OrderBy.isEmpty() ? QStringLiteral(" OF ") + indexedColumns.join(QStringLiteral(", ")) : QString();
+    // The order values have no declared type: they keep the row's own values and so sort
+    // exactly as the row does. Their index (with the key they are unique) places a new row
+    // among the others.
+    QStringList statements = {
+        QStringLiteral("CREATE TABLE %1 (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, %2%3)")
+            .arg(text, Joined(searched.Columns, QStringLiteral("%1 TEXT")),
+                 searched.OrderBy.isEmpty() ? QString()
+                                            : QStringLiteral(", %1, UNIQUE (%1, RowKey)")
+                                                  .arg(SortColumns(searched).join(QStringLiteral(", ")))),
+        QStringLiteral("CREATE TABLE %1 (InOrder INTEGER NOT NULL, SpreadKey TEXT, PlaceBefore INTEGER, "
+                       "PlaceAfter INTEGER, Placement INTEGER, Version INTEGER NOT NULL DEFAULT (random()))")
+            .arg(OrderTableName(table)),
+        QStringLiteral("INSERT INTO %1 (InOrder) VALUES (%2)")
+            .arg(OrderTableName(table))
+            .arg(searched.OrderBy.isEmpty() ? 0 : 1),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(RowKey UNINDEXED, %2, content='%3', content_rowid='RowID', "
+                       "tokenize='trigram case_sensitive 1')")
+            .arg(index, columns, text),
+        QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
+        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE%2 ON %3 BEGIN %4END")
+            .arg(index, updatedColumns, table, onUpdate),
+        QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
+        QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT %3, %4")
+            .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
+    };
+    // Before the text rows are written, so that their triggers count the rows there are (a
+    // table that counts its related columns is filled by FillRelatedGrams).
+    const QStringList grams =
+        CountsRelatedPieces(searched) ? SqliteRelatedGramStatements(searched) : SqliteGramStatements(searched);
+    for (qsizetype i = 0; i < grams.size(); ++i)
+        statements.insert(1 + i, grams.at(i));
+    if (!searched.OrderBy.isEmpty())
+        statements.append(SpreadSql(searched));
+    return statements;
+}
+
+// SQLite: the pieces of an index made before, dropped so that it can be made again.
+QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString index = IndexName(searched.Table);
+    QStringList statements = {
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Insert").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Update").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Delete").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Spread").arg(index),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(index),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(TextTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(OrderTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(GramsTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlocksTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlockGramsTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(RowsTableName(searched.Table)),
+    };
+    for (const QString &trigger : RelatedGramTriggers(searched))
+        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+    return statements;
+}
+
+namespace {
+
+// PostgreSQL: each row's searched columns folded into one text, the LOWER() of each joined by
+// a space. A search word holds no space, so it is found in that text exactly where it is found
+// in one of the columns.
+QString FoldedText(const CDatabaseSearchedTable &searched)
+{
+    return QStringLiteral("CONCAT_WS(' ', %1)").arg(Joined(searched.Columns, QStringLiteral("LOWER(%1)")));
+}
+
+// PostgreSQL: the text table's rows of the rows of source (a transition table, or the table
+// itself), named as the table so that the order expressions read their columns.
+QString FoldedRowsSelect(const CDatabaseSearchedTable &searched, const QString &source)
+{
+    const QStringList values = QStringList{searched.KeyColumn + QStringLiteral(" AS RowKey"),
+                                           FoldedText(searched) + QStringLiteral(" AS SearchText")}
+                               + SortValues(searched);
+    const QString from = source == searched.Table ? source : source + QStringLiteral(" AS ") + searched.Table;
+    return QStringLiteral("SELECT %1 FROM %2").arg(values.join(QStringLiteral(", ")), from);
+}
+
+// A new random version, written once per transaction: a bulk load in one transaction
+// changes the one row once, not once per statement (a search in that transaction keeps no
+// total, see SearchTextNarrowing).
+QString PostgresVersionChange(const CDatabaseSearchedTable &searched)
+{
+    return QStringLiteral("UPDATE %1 SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = "
+                          "txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current()")
+        .arg(OrderTableName(searched.Table));
+}
+
+} // namespace
+
+// PostgreSQL, for a table with a list order: a text table of each row's folded text and order
+// values, kept by statement triggers from the rows each statement wrote (transition tables),
+// with its own trigram index. A search of all the searched columns reads that narrow table
+// instead of folding four columns of every candidate row, and sorts its matches there.
+QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString text = TextTableName(table);
+    const QString order = OrderTableName(table);
+    const QString grams = GramsTableName(table);
+    // The text rows taken out and put in change the piece counts by their distinct pieces (a
+    // piece with the blank that joins two columns is never looked up: words hold no blank).
+    const QString removeOld =
+        QStringLiteral("WITH Gone AS (DELETE FROM %1 WHERE RowKey IN (SELECT %2 FROM SearchOld) RETURNING RowKey, "
+                       "SearchText) UPDATE %3 SET Rows = %3.Rows - C.N FROM (%4) AS C WHERE %3.Gram = C.Gram")
+            .arg(text, searched.KeyColumn, grams, PostgresGramCounts(QStringLiteral("Gone")));
+    const QString addNew =
+        QStringLiteral("WITH Added AS (INSERT INTO %1 %2 RETURNING RowKey, SearchText) INSERT INTO %3 (Gram, Rows) "
+                       "%4 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = %3.Rows + EXCLUDED.Rows")
+            .arg(text, FoldedRowsSelect(searched, "SearchNew"), grams, PostgresGramCounts(QStringLiteral("Added")));
+    const QString changed = PostgresVersionChange(searched);
+    QStringList statements = {
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(text),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(order),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(grams),
+        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)").arg(grams),
+        // Made from the row's own expressions, so the order values sort exactly as the list does.
+        QStringLiteral("CREATE TABLE %1 AS %2 WITH NO DATA").arg(text, FoldedRowsSelect(searched, table)),
+        QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (RowKey)").arg(text),
+        QStringLiteral("CREATE TABLE %1 (Version BIGINT NOT NULL, ChangedIn BIGINT)").arg(order),
+        QStringLiteral("INSERT INTO %1 (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))").arg(order),
+    };
+    const struct
+    {
+        const char *event;
+        const char *transition;
+        QString body;
+    } triggers[] = {
+        {"Insert", "NEW TABLE AS SearchNew", addNew},
+        {"Update", "OLD TABLE AS SearchOld NEW TABLE AS SearchNew", removeOld + QStringLiteral("; ") + addNew},
+        {"Delete", "OLD TABLE AS SearchOld", removeOld},
+    };
+    for (const auto &trigger : triggers) {
+        const QString event = QLatin1String(trigger.event);
+        const QString function = KeepFunctionName(searched, event);
+        statements += {
+            QStringLiteral("DROP TRIGGER IF EXISTS %1_%2 ON %3").arg(IndexName(table), event, table),
+            QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; %3; RETURN NULL; "
+                           "END$$")
+                .arg(function, changed, trigger.body),
+            QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 ON %4 REFERENCING %5 FOR EACH STATEMENT EXECUTE "
+                           "FUNCTION %6()")
+                .arg(IndexName(table), event, event.toUpper(), table, QLatin1String(trigger.transition), function),
+        };
+    }
+    // Filled before its index is made: one sort instead of an index update per row.
+    statements += {
+        QStringLiteral("INSERT INTO %1 %2").arg(text, FoldedRowsSelect(searched, table)),
+        QStringLiteral("INSERT INTO %1 (Gram, Rows) %2").arg(grams, PostgresGramCounts(text)),
+        QStringLiteral("CREATE INDEX %1_Trigrams ON %1 USING gin (SearchText gin_trgm_ops)").arg(text),
+        QStringLiteral("ANALYZE %1").arg(text),
+    };
+    return statements;
+}
+
+// PostgreSQL, for a table without a list order (so without a text table): only the version of
+// its rows, which statement triggers change once per transaction that writes its key or
+// searched columns (a lot's quantity is neither), so searches keep their totals.
+QStringList PostgresVersionStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString order = OrderTableName(table);
+    QStringList indexed = QStringList{searched.KeyColumn} + searched.Columns;
+    indexed.removeDuplicates();
+    QStringList statements = {
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(order),
+        QStringLiteral("CREATE TABLE %1 (Version BIGINT NOT NULL, ChangedIn BIGINT)").arg(order),
+        QStringLiteral("INSERT INTO %1 (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))").arg(order),
+    };
+    const struct
+    {
+        const char *event;
+        QString when;
+    } triggers[] = {
+        {"Insert", QStringLiteral("INSERT")},
+        {"Update", QStringLiteral("UPDATE OF ") + indexed.join(QStringLiteral(", "))},
+        {"Delete", QStringLiteral("DELETE")},
+    };
+    for (const auto &trigger : triggers) {
+        const QString event = QLatin1String(trigger.event);
+        const QString function = KeepFunctionName(searched, event);
+        statements += {
+            QStringLiteral("DROP TRIGGER IF EXISTS %1_%2 ON %3").arg(IndexName(table), event, table),
+            QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; RETURN NULL; END$$")
+                .arg(function, PostgresVersionChange(searched)),
+            QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 ON %4 FOR EACH STATEMENT EXECUTE FUNCTION %5()")
+                .arg(IndexName(table), event, trigger.when, table, function),
+        };
+    }
+    return statements;
+}
+
+} // namespace searchindex
