@@ -1,8 +1,8 @@
 #include "server/machines/machine.h"
 
 #include "server/db/writeunit.h"
-#include "server/production/jobmachine.h"
 #include "server/machines/machinestatus.h"
+#include "server/production/jobmachine.h"
 
 #include <QDateTime>
 #include <QUuid>

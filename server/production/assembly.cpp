@@ -3,8 +3,8 @@
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
-#include "server/production/jobmachine.h"
 #include "server/production/assemblytemplate.h"
+#include "server/production/jobmachine.h"
 
 #include <QDateTime>
 
