@@ -213,6 +213,14 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/assembly-templates/T1/apply-times"), R"({"machineModel":"Lathe"})"}},
         {QStringLiteral("GET /api/assembly-templates/<arg>/builds"),
          {QStringLiteral("/api/assembly-templates/T1/builds"), {}}},
+        // The order steps and summary on an order that is there: an allowed caller reaches the
+        // engine (an order without lines is refused 409, its summary answered).
+        {QStringLiteral("GET /api/customer-orders/<arg>/summary"),
+         {QStringLiteral("/api/customer-orders/O1/summary"), {}}},
+        {QStringLiteral("POST /api/customer-orders/<arg>/reserve"),
+         {QStringLiteral("/api/customer-orders/O1/reserve"), {}}},
+        {QStringLiteral("POST /api/customer-orders/<arg>/release"),
+         {QStringLiteral("/api/customer-orders/O1/release"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),
@@ -361,6 +369,7 @@ protected:
             {"/api/assembly-template-substitutes",
              R"({"id":"TS1","ownerTable":"assemblyTemplates","ownerId":"T1","partId":"P2","substituteId":"P4"})"},
             {"/api/job-templates", R"({"id":"JT1","name":"Weekly"})"},
+            {"/api/customer-orders", R"({"id":"O1","name":"Matrix order","customerId":"C1"})"},
             {"/api/job-template-lines",
              R"({"id":"JTL1","ownerTable":"jobTemplates","ownerId":"JT1","templateId":"T1","quantity":"1"})"},
         };
