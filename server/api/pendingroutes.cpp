@@ -4,4 +4,3 @@
 // line here when it brings its own registrar.
 
 void ApiServer::registerOrderRoutes() { }
-void ApiServer::registerPurchaseRoutes() { }
