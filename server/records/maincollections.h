@@ -57,7 +57,8 @@ inline auto MainCollectionEntries()
             {QStringLiteral("machines"), QStringLiteral("machine")}},
         CMainCollectionEntry<CDBRecord_CustomerOrder, CDBAccess_CustomerOrders>{
             {QStringLiteral("customerOrders"), QStringLiteral("customer order")}},
-        // Purchase orders come between customer orders and waste types, as their area is built.
+        CMainCollectionEntry<CDBRecord_PurchaseOrder, CDBAccess_PurchaseOrders>{
+            {QStringLiteral("purchaseOrders"), QStringLiteral("purchase order")}},
         CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{
             {QStringLiteral("wasteTypes"), QStringLiteral("waste type")}},
         CMainCollectionEntry<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{

@@ -21,6 +21,7 @@
 //   /api/machine-groups                 machineGroups            machine group
 //   /api/machines                       machines                 machine
 //   /api/customer-orders                customerOrders           customer order
+//   /api/purchase-orders                purchaseOrders           purchase order
 //   /api/waste-types                    wasteTypes               waste type
 //   /api/assembly-templates             assemblyTemplates        assembly template
 //   /api/jobs                           jobs                     job

@@ -13,6 +13,7 @@
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
 #include "server/sales/customerorder.h"
+#include "server/sales/purchaseorder.h"
 
 namespace {
 
@@ -75,22 +76,37 @@ void copyMachineGroupAttributes(IDatabaseConnection &db, const QString &machineI
                                            .arg(QString::number(count), groupId, machineId);
 }
 
-QString checkPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool, int &status)
+namespace {
+
+// The supplier a record names must exist: 400 missing, 500 database.
+QString checkSupplierExists(IDatabaseConnection &db, const QString &supplierId, int &status)
 {
-    if (part.SupplierID.isEmpty())
-        return QString();
     CDBRecord_Supplier supplier;
     QString error;
-    const int found = CDBAccess_Suppliers::Get(db, part.SupplierID, supplier, error);
+    const int found = CDBAccess_Suppliers::Get(db, supplierId, supplier, error);
     if (found == DBResult::Done)
         return QString();
     if (found == DBResult::NotFound) {
         status = 400;
-        return QStringLiteral("There is no supplier %1.").arg(part.SupplierID);
+        return QStringLiteral("There is no supplier %1.").arg(supplierId);
     }
-    qCWarning(lcRecords).noquote() << QStringLiteral("looking up supplier %1 failed: %2").arg(part.SupplierID, error);
+    qCWarning(lcRecords).noquote() << QStringLiteral("looking up supplier %1 failed: %2").arg(supplierId, error);
     status = 500;
     return NotSaved;
+}
+
+} // namespace
+
+QString checkPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool, int &status)
+{
+    if (part.SupplierID.isEmpty())
+        return QString();
+    return checkSupplierExists(db, part.SupplierID, status);
+}
+
+QString checkPurchaseOrderWrite(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order, bool, int &status)
+{
+    return checkSupplierExists(db, order.SupplierID, status);
 }
 
 QString checkCustomerOrderWrite(IDatabaseConnection &db, const CDBRecord_CustomerOrder &order, bool, int &status)

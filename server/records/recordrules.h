@@ -7,6 +7,7 @@
 class IDatabaseConnection;
 struct CDBRecord_CustomerOrder;
 struct CDBRecord_Part;
+struct CDBRecord_PurchaseOrder;
 struct CDBRecord_WasteType;
 
 // The shared and per-type rules that the add and update routes run around a write.
@@ -35,6 +36,11 @@ QString afterPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool
 // An order's customer must exist (an empty ID is looked up too: the order's own check has
 // refused it before). status is set with every refusal: 400 missing, 500 database.
 QString checkCustomerOrderWrite(IDatabaseConnection &db, const CDBRecord_CustomerOrder &order, bool adding,
+                                int &status);
+
+// An order's supplier must exist (an empty ID is looked up too: the order's own check has
+// refused it before). status is set with every refusal: 400 missing, 500 database.
+QString checkPurchaseOrderWrite(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order, bool adding,
                                 int &status);
 
 // A waste type must not share its name and a machine model with another (nor both name no

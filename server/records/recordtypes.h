@@ -18,6 +18,7 @@
 #include "server/records/decorations.h"
 #include "server/records/recordrules.h"
 #include "server/sales/customerorder.h"
+#include "server/sales/purchaseorder.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -128,6 +129,15 @@ struct CRecordType<CDBRecord_CustomerOrder> : CRecordTypeDefaults<CDBRecord_Cust
     static QString checkWrite(IDatabaseConnection &db, const CDBRecord_CustomerOrder &order, bool adding, int &status)
     {
         return checkCustomerOrderWrite(db, order, adding, status);
+    }
+};
+
+template <>
+struct CRecordType<CDBRecord_PurchaseOrder> : CRecordTypeDefaults<CDBRecord_PurchaseOrder>
+{
+    static QString checkWrite(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order, bool adding, int &status)
+    {
+        return checkPurchaseOrderWrite(db, order, adding, status);
     }
 };
 

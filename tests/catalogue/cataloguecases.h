@@ -14,6 +14,7 @@
 #include "server/production/wastetype.h"
 #include "server/records/maincollections.h"
 #include "server/sales/customerorder.h"
+#include "server/sales/purchaseorder.h"
 
 #include "recordjson.h"
 #include "support/pgtestdb.h"
@@ -326,6 +327,26 @@ struct CustomerOrdersCase
     }
 };
 
+// Stored "Open" without dates, whatever a record says.
+struct PurchaseOrdersCase
+{
+    using Record = CDBRecord_PurchaseOrder;
+    using Access = CDBAccess_PurchaseOrders;
+    static inline const QString Table = QStringLiteral("VL_PurchaseOrders");
+    // Newest first, then by folded name and ID: the exact name breaks no tie.
+    static inline const QStringList ListedByName = {"k2:alpha", "k5:Alpha", "k3:beta", "k1:Same", "k9:Same"};
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString NameKey = QStringLiteral("name");
+    static inline const QString DescriptionKey = QStringLiteral("notes");
+    static inline const QString DateKey = QStringLiteral("dateAdded");
+    static inline const QStringList WriteOnlyKeys = {};
+    static QJsonObject Sample()
+    {
+        return {{"id", "PO-1"},    {"name", "Order 8"}, {"supplierId", "S-1"}, {"status", "Open"},
+                {"notes", "Rush"}, {"dateOrdered", ""}, {"dateReceived", ""},  {"dateAdded", SampleDate}};
+    }
+};
+
 // The case of a record type for the typed suites: CaseOf<R>::type, declared beside the case.
 // A type without one has no member type.
 template <typename R>
@@ -403,6 +424,11 @@ template <>
 struct CaseOf<CDBRecord_CustomerOrder>
 {
     using type = CustomerOrdersCase;
+};
+template <>
+struct CaseOf<CDBRecord_PurchaseOrder>
+{
+    using type = PurchaseOrdersCase;
 };
 template <>
 struct CaseOf<CDBRecord_WasteType>

@@ -17,6 +17,7 @@
 #include "server/records/maincollections.h"
 #include "server/records/ownedcollections.h"
 #include "server/sales/customerorder.h"
+#include "server/sales/purchaseorder.h"
 #include "server/stock/partlot.h"
 #include "server/stock/productlots.h"
 #include "server/stock/stockmovements.h"
@@ -115,6 +116,7 @@ QSet<QString> CheckEveryFieldTable()
     check(CDBRecord_JobMachine::Fields());
     check(CDBRecord_JobWaste::Fields());
     check(CDBRecord_CustomerOrderLine::Fields());
+    check(CDBRecord_PurchaseOrderLine::Fields());
     check(CDBTable_Assemblies::Fields());
     check(CDBRecord_ScheduleEntry::Fields());
     return seen;

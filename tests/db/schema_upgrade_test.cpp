@@ -205,7 +205,8 @@ std::vector<UpgradeCase> UpgradeCases()
                                + Then + "', 'http://m2')",
                            "INSERT INTO VL_PurchaseOrders VALUES ('PO1', 'Order', 'M1', 'Draft', '', '', '', '" + Then
                                + "')"},
-         {"search index of VL_Manufacturers made, 2 rows indexed", "search index of VL_Suppliers made, 1 rows indexed"},
+         {"search index of VL_Manufacturers made, 2 rows indexed", "search index of VL_Suppliers made, 1 rows indexed",
+          "search index of VL_PurchaseOrders made, 1 rows indexed"},
          {{"SELECT ID, Name, Description, Phone, Email, URL, DateAdded FROM VL_Suppliers",
            "M1|Maker|Makes||||" + Then}}});
 

@@ -15,6 +15,7 @@
 #include "server/production/jobtemplate.h"
 #include "server/production/wastetype.h"
 #include "server/sales/customerorder.h"
+#include "server/sales/purchaseorder.h"
 #include "support/logcapture.h"
 
 #include <QJsonDocument>
@@ -63,6 +64,7 @@ const RecordType Types[] = {
     {"/api/machine-groups", "machineGroups", "id", "name", &store<CDBRecord_MachineGroup, CDBAccess_MachineGroups>},
     {"/api/machines", "machines", "id", "name", &store<CDBRecord_Machine, CDBAccess_Machines>},
     {"/api/customer-orders", "customerOrders", "id", "name", &store<CDBRecord_CustomerOrder, CDBAccess_CustomerOrders>},
+    {"/api/purchase-orders", "purchaseOrders", "id", "name", &store<CDBRecord_PurchaseOrder, CDBAccess_PurchaseOrders>},
     {"/api/waste-types", "wasteTypes", "id", "name", &store<CDBRecord_WasteType, CDBAccess_WasteTypes>},
     {"/api/products", "products", "id", "name", &store<CDBRecord_Product, CDBAccess_Products>},
     {"/api/assembly-templates", "assemblyTemplates", "id", "name",

@@ -48,6 +48,8 @@ const WriteType Types[] = {
     {"/api/machines", "machines", "machine", "id", "name", "description", "dateAdded", "ID"},
     {"/api/customer-orders", "customerOrders", "customer order", "id", "name", "notes", "dateAdded", "ID",
      QJsonObject{{"customerId", "C-W"}}, "Order"},
+    {"/api/purchase-orders", "purchaseOrders", "purchase order", "id", "name", "notes", "dateAdded", "ID",
+     QJsonObject{{"supplierId", "S-W"}}, "Order"},
     {"/api/waste-types", "wasteTypes", "waste type", "id", "name", "description", "dateAdded", "ID"},
     {"/api/products", "products", "product", "id", "name", "description", "dateAdded", "ID"},
     {"/api/assembly-templates", "assemblyTemplates", "assembly template", "id", "name", "description", "dateAdded",
@@ -91,7 +93,7 @@ protected:
         return send("PUT", path, token, jsonText(body));
     }
     // What a type's bodies name: the part a template makes, the template of an assembly, the
-    // customer of an order.
+    // customer of an order, the supplier of a purchase order.
     void readyFor(const WriteType &type)
     {
         if (type.more.isEmpty() || !partColumn(QStringLiteral("Name"), "P-W").isEmpty())
@@ -102,6 +104,8 @@ protected:
                            "('T-W', 'Welding', '', 'P-W', '2024-01-01T00:00:00Z')"));
         run(QStringLiteral("INSERT INTO VL_Customers (ID, Name, Description, Phone, Email, URL, DateAdded) VALUES "
                            "('C-W', 'Works customer', '', '', '', '', '2024-01-01T00:00:00Z')"));
+        run(QStringLiteral("INSERT INTO VL_Suppliers (ID, Name, Description, Phone, Email, URL, DateAdded) VALUES "
+                           "('S-W', 'Works supplier', '', '', '', '', '2024-01-01T00:00:00Z')"));
     }
     // The one entry of the type's list whose ID is id.
     QJsonObject listed(const WriteType &type, const QString &id, const QByteArray &token)

@@ -231,6 +231,20 @@ const QHash<QString, Example> &examples()
     return table;
 }
 
+// The rights a route's handler asks by what the request touches, given to the caller who
+// may call it: receiving into an order and taking a delivery back ask the part stock when
+// what they touch is not known (no such order here).
+const QHash<QString, QList<RouteAccess::AreaRight>> &handlerRights()
+{
+    static const QHash<QString, QList<RouteAccess::AreaRight>> table = {
+        {QStringLiteral("POST /api/purchase-orders/<arg>/receive"),
+         {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
+        {QStringLiteral("POST /api/purchase-orders/<arg>/receipts/<arg>/undo"),
+         {{QStringLiteral("partInventory"), PermissionVerb::Change}}},
+    };
+    return table;
+}
+
 HttpCall callFor(const RegisteredRoute &route)
 {
     Example example = examples().value(routeName(route));
@@ -510,9 +524,10 @@ TEST_F(RightsMatrix, ACallerWithoutTheRouteRightGets403AndOneWithItDoesNot)
             // Every other action on the area, but not this one; then this one alone with the
             // further rights the route asks for.
             refused = tokenFor(userName(QStringLiteral("lacks"), access), areasOf(access), allButVerb(access.verb));
-            const QString prefix = access.furtherRights.isEmpty() ? QStringLiteral("only")
-                                                                  : QStringLiteral("also%1").arg(qHash(name), 0, 16);
-            allowed = tokenFor(userName(prefix, access), areasOf(access), onlyVerb(access.verb), access.furtherRights);
+            const QList<RouteAccess::AreaRight> granted = access.furtherRights + handlerRights().value(name);
+            const QString prefix =
+                granted.isEmpty() ? QStringLiteral("only") : QStringLiteral("also%1").arg(qHash(name), 0, 16);
+            allowed = tokenFor(userName(prefix, access), areasOf(access), onlyVerb(access.verb), granted);
             // Each further right is asked too: a caller with all the others but that one is refused.
             for (int missing = 0; missing < access.furtherRights.size(); ++missing) {
                 QList<RouteAccess::AreaRight> others = access.furtherRights;

@@ -545,6 +545,40 @@ QList<CDBFieldSpec> CustomerOrderLineFields()
                             });
 }
 
+// Purchase orders: the purchasing engines alone write the status and the two dates; the
+// supplier has a sentence of its own, given by the type.
+QList<CDBFieldSpec> PurchaseOrderFields()
+{
+    return {
+        IdField(),
+        FieldText("name", "Name").Required("Order", NameLimit),
+        FieldText("supplierId", "SupplierID").TestedAbove("Supplier"),
+        FieldText("status", "Status").MaxLength("Status", 20).Without(DBFieldUse::Update),
+        Notes(),
+        FieldText("dateOrdered", "DateOrdered").MaxLength("Date ordered", 40).Without(DBFieldUse::Update),
+        FieldText("dateReceived", "DateReceived").MaxLength("Date received", 40).Without(DBFieldUse::Update),
+        DateAdded(),
+    };
+}
+
+// The lines of a purchase order as part lines: the part is fixed when the line is added and
+// what came in is the engines' alone. A product line's columns have no key here: the product
+// lines are a record type of their own over the same rows.
+QList<CDBFieldSpec> PurchaseOrderLineFields()
+{
+    return OwnedByOneFields("purchaseOrders", "OrderID", "Owner ID",
+                            {
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                FieldText("quantity", "Quantity").Trimmed(),
+                                FieldText("unitCost", "UnitCost").Trimmed(),
+                                FieldText("received", "Received").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
+                                Notes(),
+                                FieldText(QString(), "ProductID").InsertOnly(),
+                                FieldText(QString(), "VariantID").InsertOnly(),
+                                FieldText(QString(), "Variant").InsertOnly(),
+                            });
+}
+
 // The machines and the waste put down for an assembly (or, in older data, a job). The
 // owner, machine and waste type never change; a change writes the values only.
 CDBFieldSpec JobOwnerTable()
@@ -1055,8 +1089,24 @@ QList<CDBTableDescription> SalesDescriptions()
         Plain(CustomerShipmentLinesTableTemplate),
         Plain(CustomerReturnsTableTemplate),
         Plain(CustomerReturnLinesTableTemplate),
-        Plain(PurchaseOrdersTableTemplate),
-        Plain(PurchaseOrderLinesTableTemplate),
+        [] {
+            CDBTableDescription orders =
+                Searched(PurchaseOrdersTableTemplate, "DateAdded DESC, LOWER(Name), ID",
+                         {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Status"),
+                          QStringLiteral("Notes")},
+                         {Detachable("SupplierID", "suppliers", false)}, PurchaseOrderFields());
+            orders.IndexKeepsOrder = false;
+            return orders;
+        }(),
+        Owned(PurchaseOrderLinesTableTemplate, "DateAdded, ID",
+              {{QStringLiteral("purchaseOrders")},
+               QString(),
+               QStringLiteral("OrderID"),
+               QStringLiteral("An order line belongs to a purchase order (ownerTable: \"purchaseOrders\").")},
+              {{QStringLiteral("PartID"), QStringLiteral("parts"), false},
+               {QStringLiteral("ProductID"), QStringLiteral("products"), false},
+               {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}},
+              PurchaseOrderLineFields()),
         Plain(PurchaseReceiptsTableTemplate),
         Plain(PurchaseReceiptLinesTableTemplate),
     };

@@ -1786,6 +1786,50 @@ CREATE TRIGGER VL_CustomerOrders_Search_Delete AFTER DELETE ON VL_CustomerOrders
 --
 SELECT COUNT(*) FROM VL_CustomerOrders
 --
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+CREATE INDEX IF NOT EXISTS VL_PurchaseOrders_Search_ID ON VL_PurchaseOrders USING gin (LOWER(ID) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PurchaseOrders_Search_Name ON VL_PurchaseOrders USING gin (LOWER(Name) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PurchaseOrders_Search_Status ON VL_PurchaseOrders USING gin (LOWER(Status) gin_trgm_ops)
+--
+CREATE INDEX IF NOT EXISTS VL_PurchaseOrders_Search_Notes ON VL_PurchaseOrders USING gin (LOWER(Notes) gin_trgm_ops)
+--
+DROP TABLE IF EXISTS VL_PurchaseOrders_SearchOrder
+--
+CREATE TABLE VL_PurchaseOrders_SearchOrder (Version BIGINT NOT NULL, ChangedIn BIGINT)
+--
+INSERT INTO VL_PurchaseOrders_SearchOrder (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))
+--
+DROP TRIGGER IF EXISTS VL_PurchaseOrders_Search_Insert ON VL_PurchaseOrders
+--
+DROP FUNCTION IF EXISTS VL_PurchaseOrders_SearchKeep_Insert()
+--
+CREATE FUNCTION VL_PurchaseOrders_SearchKeep_Insert() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PurchaseOrders_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PurchaseOrders_Search_Insert AFTER INSERT ON VL_PurchaseOrders FOR EACH STATEMENT EXECUTE FUNCTION VL_PurchaseOrders_SearchKeep_Insert()
+--
+DROP TRIGGER IF EXISTS VL_PurchaseOrders_Search_Update ON VL_PurchaseOrders
+--
+DROP FUNCTION IF EXISTS VL_PurchaseOrders_SearchKeep_Update()
+--
+CREATE FUNCTION VL_PurchaseOrders_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PurchaseOrders_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PurchaseOrders_Search_Update AFTER UPDATE OF ID, Name, Status, Notes ON VL_PurchaseOrders FOR EACH STATEMENT EXECUTE FUNCTION VL_PurchaseOrders_SearchKeep_Update()
+--
+DROP TRIGGER IF EXISTS VL_PurchaseOrders_Search_Delete ON VL_PurchaseOrders
+--
+DROP FUNCTION IF EXISTS VL_PurchaseOrders_SearchKeep_Delete()
+--
+CREATE FUNCTION VL_PurchaseOrders_SearchKeep_Delete() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_PurchaseOrders_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_PurchaseOrders_Search_Delete AFTER DELETE ON VL_PurchaseOrders FOR EACH STATEMENT EXECUTE FUNCTION VL_PurchaseOrders_SearchKeep_Delete()
+--
+SELECT COUNT(*) FROM VL_PurchaseOrders
+--
 SELECT COUNT(*) FROM pg_trigger WHERE tgname = ?
 --
 SET LOCAL client_min_messages = warning

@@ -1744,6 +1744,68 @@ INSERT INTO VL_CustomerOrders_Search (VL_CustomerOrders_Search) VALUES ('rebuild
 --
 SELECT COUNT(*) FROM VL_CustomerOrders
 --
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+DROP TRIGGER IF EXISTS VL_PurchaseOrders_Search_Insert
+--
+DROP TRIGGER IF EXISTS VL_PurchaseOrders_Search_Update
+--
+DROP TRIGGER IF EXISTS VL_PurchaseOrders_Search_Delete
+--
+DROP TRIGGER IF EXISTS VL_PurchaseOrders_Search_Spread
+--
+DROP TABLE IF EXISTS VL_PurchaseOrders_Search
+--
+DROP TABLE IF EXISTS VL_PurchaseOrders_SearchText
+--
+DROP TABLE IF EXISTS VL_PurchaseOrders_SearchOrder
+--
+DROP TABLE IF EXISTS VL_PurchaseOrders_SearchGrams
+--
+DROP TABLE IF EXISTS VL_PurchaseOrders_SearchBlocks
+--
+DROP TABLE IF EXISTS VL_PurchaseOrders_SearchBlockGrams
+--
+DROP TABLE IF EXISTS VL_PurchaseOrders_SearchRows
+--
+DROP TRIGGER IF EXISTS VL_PurchaseOrders_SearchGrams_RowInsert
+--
+DROP TRIGGER IF EXISTS VL_PurchaseOrders_SearchGrams_RowUpdate
+--
+DROP TRIGGER IF EXISTS VL_PurchaseOrders_SearchGrams_RowDelete
+--
+CREATE TABLE VL_PurchaseOrders_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Status TEXT, Notes TEXT)
+--
+CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
+--
+INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
+--
+CREATE TABLE VL_PurchaseOrders_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
+--
+CREATE TRIGGER VL_PurchaseOrders_SearchGrams_Insert AFTER INSERT ON VL_PurchaseOrders_SearchText BEGIN INSERT INTO VL_PurchaseOrders_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT substr(new.ID, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.ID) - 1) / 65536 AND B.N <= length(new.ID) - 1 - A.N * 65536 UNION SELECT substr(new.ID, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.ID) - 2) / 65536 AND B.N <= length(new.ID) - 2 - A.N * 65536 UNION SELECT substr(new.Name, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Name) - 1) / 65536 AND B.N <= length(new.Name) - 1 - A.N * 65536 UNION SELECT substr(new.Name, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Name) - 2) / 65536 AND B.N <= length(new.Name) - 2 - A.N * 65536 UNION SELECT substr(new.Status, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Status) - 1) / 65536 AND B.N <= length(new.Status) - 1 - A.N * 65536 UNION SELECT substr(new.Status, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Status) - 2) / 65536 AND B.N <= length(new.Status) - 2 - A.N * 65536 UNION SELECT substr(new.Notes, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Notes) - 1) / 65536 AND B.N <= length(new.Notes) - 1 - A.N * 65536 UNION SELECT substr(new.Notes, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Notes) - 2) / 65536 AND B.N <= length(new.Notes) - 2 - A.N * 65536) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
+--
+CREATE TRIGGER VL_PurchaseOrders_SearchGrams_Update AFTER UPDATE OF ID, Name, Status, Notes ON VL_PurchaseOrders_SearchText BEGIN UPDATE VL_PurchaseOrders_SearchGrams SET Rows = Rows - 1 WHERE Gram IN (SELECT substr(old.ID, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.ID) - 1) / 65536 AND B.N <= length(old.ID) - 1 - A.N * 65536 UNION SELECT substr(old.ID, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.ID) - 2) / 65536 AND B.N <= length(old.ID) - 2 - A.N * 65536 UNION SELECT substr(old.Name, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Name) - 1) / 65536 AND B.N <= length(old.Name) - 1 - A.N * 65536 UNION SELECT substr(old.Name, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Name) - 2) / 65536 AND B.N <= length(old.Name) - 2 - A.N * 65536 UNION SELECT substr(old.Status, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Status) - 1) / 65536 AND B.N <= length(old.Status) - 1 - A.N * 65536 UNION SELECT substr(old.Status, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Status) - 2) / 65536 AND B.N <= length(old.Status) - 2 - A.N * 65536 UNION SELECT substr(old.Notes, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Notes) - 1) / 65536 AND B.N <= length(old.Notes) - 1 - A.N * 65536 UNION SELECT substr(old.Notes, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Notes) - 2) / 65536 AND B.N <= length(old.Notes) - 2 - A.N * 65536); INSERT INTO VL_PurchaseOrders_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT substr(new.ID, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.ID) - 1) / 65536 AND B.N <= length(new.ID) - 1 - A.N * 65536 UNION SELECT substr(new.ID, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.ID) - 2) / 65536 AND B.N <= length(new.ID) - 2 - A.N * 65536 UNION SELECT substr(new.Name, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Name) - 1) / 65536 AND B.N <= length(new.Name) - 1 - A.N * 65536 UNION SELECT substr(new.Name, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Name) - 2) / 65536 AND B.N <= length(new.Name) - 2 - A.N * 65536 UNION SELECT substr(new.Status, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Status) - 1) / 65536 AND B.N <= length(new.Status) - 1 - A.N * 65536 UNION SELECT substr(new.Status, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Status) - 2) / 65536 AND B.N <= length(new.Status) - 2 - A.N * 65536 UNION SELECT substr(new.Notes, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Notes) - 1) / 65536 AND B.N <= length(new.Notes) - 1 - A.N * 65536 UNION SELECT substr(new.Notes, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(new.Notes) - 2) / 65536 AND B.N <= length(new.Notes) - 2 - A.N * 65536) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
+--
+CREATE TRIGGER VL_PurchaseOrders_SearchGrams_Delete AFTER DELETE ON VL_PurchaseOrders_SearchText BEGIN UPDATE VL_PurchaseOrders_SearchGrams SET Rows = Rows - 1 WHERE Gram IN (SELECT substr(old.ID, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.ID) - 1) / 65536 AND B.N <= length(old.ID) - 1 - A.N * 65536 UNION SELECT substr(old.ID, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.ID) - 2) / 65536 AND B.N <= length(old.ID) - 2 - A.N * 65536 UNION SELECT substr(old.Name, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Name) - 1) / 65536 AND B.N <= length(old.Name) - 1 - A.N * 65536 UNION SELECT substr(old.Name, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Name) - 2) / 65536 AND B.N <= length(old.Name) - 2 - A.N * 65536 UNION SELECT substr(old.Status, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Status) - 1) / 65536 AND B.N <= length(old.Status) - 1 - A.N * 65536 UNION SELECT substr(old.Status, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Status) - 2) / 65536 AND B.N <= length(old.Status) - 2 - A.N * 65536 UNION SELECT substr(old.Notes, A.N * 65536 + B.N + 1, 1) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Notes) - 1) / 65536 AND B.N <= length(old.Notes) - 1 - A.N * 65536 UNION SELECT substr(old.Notes, A.N * 65536 + B.N + 1, 2) AS Gram FROM VL_SearchPositions A, VL_SearchPositions B WHERE A.N <= (length(old.Notes) - 2) / 65536 AND B.N <= length(old.Notes) - 2 - A.N * 65536); END
+--
+CREATE TABLE VL_PurchaseOrders_SearchOrder (InOrder INTEGER NOT NULL, SpreadKey TEXT, PlaceBefore INTEGER, PlaceAfter INTEGER, Placement INTEGER, Version INTEGER NOT NULL DEFAULT (random()))
+--
+INSERT INTO VL_PurchaseOrders_SearchOrder (InOrder) VALUES (0)
+--
+CREATE VIRTUAL TABLE VL_PurchaseOrders_Search USING fts5(RowKey UNINDEXED, ID, Name, Status, Notes, content='VL_PurchaseOrders_SearchText', content_rowid='RowID', tokenize='trigram case_sensitive 1')
+--
+CREATE TRIGGER VL_PurchaseOrders_Search_Insert AFTER INSERT ON VL_PurchaseOrders BEGIN UPDATE VL_PurchaseOrders_SearchOrder SET Version = random(); INSERT INTO VL_PurchaseOrders_Search (VL_PurchaseOrders_Search, rowid, RowKey, ID, Name, Status, Notes) SELECT 'delete', RowID, RowKey, ID, Name, Status, Notes FROM VL_PurchaseOrders_SearchText WHERE RowKey = new.ID; DELETE FROM VL_PurchaseOrders_SearchText WHERE RowKey = new.ID; INSERT INTO VL_PurchaseOrders_SearchText (RowKey, ID, Name, Status, Notes) SELECT ID, VL_CaseFold(ID), VL_CaseFold(Name), VL_CaseFold(Status), VL_CaseFold(Notes) FROM VL_PurchaseOrders WHERE ID = new.ID; INSERT INTO VL_PurchaseOrders_Search (rowid, RowKey, ID, Name, Status, Notes) SELECT RowID, RowKey, ID, Name, Status, Notes FROM VL_PurchaseOrders_SearchText WHERE RowKey = new.ID; END
+--
+CREATE TRIGGER VL_PurchaseOrders_Search_Update AFTER UPDATE OF ID, Name, Status, Notes ON VL_PurchaseOrders BEGIN UPDATE VL_PurchaseOrders_SearchOrder SET Version = random(); INSERT INTO VL_PurchaseOrders_Search (VL_PurchaseOrders_Search, rowid, RowKey, ID, Name, Status, Notes) SELECT 'delete', RowID, RowKey, ID, Name, Status, Notes FROM VL_PurchaseOrders_SearchText WHERE RowKey = old.ID; DELETE FROM VL_PurchaseOrders_SearchText WHERE RowKey = old.ID; INSERT INTO VL_PurchaseOrders_Search (VL_PurchaseOrders_Search, rowid, RowKey, ID, Name, Status, Notes) SELECT 'delete', RowID, RowKey, ID, Name, Status, Notes FROM VL_PurchaseOrders_SearchText WHERE RowKey = new.ID; DELETE FROM VL_PurchaseOrders_SearchText WHERE RowKey = new.ID; INSERT INTO VL_PurchaseOrders_SearchText (RowKey, ID, Name, Status, Notes) SELECT ID, VL_CaseFold(ID), VL_CaseFold(Name), VL_CaseFold(Status), VL_CaseFold(Notes) FROM VL_PurchaseOrders WHERE ID = new.ID; INSERT INTO VL_PurchaseOrders_Search (rowid, RowKey, ID, Name, Status, Notes) SELECT RowID, RowKey, ID, Name, Status, Notes FROM VL_PurchaseOrders_SearchText WHERE RowKey = new.ID; END
+--
+CREATE TRIGGER VL_PurchaseOrders_Search_Delete AFTER DELETE ON VL_PurchaseOrders BEGIN UPDATE VL_PurchaseOrders_SearchOrder SET Version = random(); INSERT INTO VL_PurchaseOrders_Search (VL_PurchaseOrders_Search, rowid, RowKey, ID, Name, Status, Notes) SELECT 'delete', RowID, RowKey, ID, Name, Status, Notes FROM VL_PurchaseOrders_SearchText WHERE RowKey = old.ID; DELETE FROM VL_PurchaseOrders_SearchText WHERE RowKey = old.ID; END
+--
+INSERT INTO VL_PurchaseOrders_SearchText (RowID, RowKey, ID, Name, Status, Notes) SELECT NULL, ID, VL_CaseFold(ID), VL_CaseFold(Name), VL_CaseFold(Status), VL_CaseFold(Notes) FROM VL_PurchaseOrders
+--
+INSERT INTO VL_PurchaseOrders_Search (VL_PurchaseOrders_Search) VALUES ('rebuild')
+--
+SELECT COUNT(*) FROM VL_PurchaseOrders
+--
 CREATE TABLE IF NOT EXISTS VL_TableVersions (TableName TEXT PRIMARY KEY, Version INTEGER NOT NULL)
 --
 INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_Parts', random())

@@ -1,0 +1,322 @@
+#include "server/catalogue/part.h"
+#include "server/catalogue/product.h"
+#include "server/catalogue/productvariant.h"
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/writeunit.h"
+#include "server/sales/purchaseorder.h"
+#include "server/sales/purchasereceipts.h"
+#include "server/stock/lotfields.h"
+#include "server/stock/partlot.h"
+#include "server/stock/productlots.h"
+#include "server/stock/stocktotals.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+namespace {
+
+constexpr int LotNoteLimit = 2048;
+constexpr int HistoryNoteLimit = 500;
+constexpr int LocationCount = 4;
+
+QString NewId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString OrderName(const CDBRecord_PurchaseOrder &order)
+{
+    return order.Name.isEmpty() ? order.ID : order.Name;
+}
+
+// One delivery line, checked, with the lot it makes.
+struct PlannedLot
+{
+    qsizetype line = 0; // in the order's lines
+    bool product = false;
+    CDBRecord_PartInventory partLot;
+    CDBRecord_ProductInventory productLot;
+    qint64 quantity = 0; // thousandths
+    QString receiptQuantity;
+};
+
+// What more came in than the line waits for: the sentence, or nothing.
+bool TooMuch(const QString &name, const CDBRecord_PurchaseOrderLine &line, qint64 quantity, QString &error)
+{
+    const qint64 outstanding = line.Outstanding();
+    if (quantity <= outstanding)
+        return false;
+    error = outstanding > 0 ? QStringLiteral("%1: only %2 is outstanding, not %3.")
+                                  .arg(name, FormatFixedDecimal(outstanding, 3), FormatFixedDecimal(quantity, 3))
+                            : QStringLiteral("%1: all of it has come in already.").arg(name);
+    return true;
+}
+
+int PlanProductLot(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order,
+                   const CDBRecord_PurchaseOrderLine &line, const QString &sent, const QStringList &locations,
+                   const QString &date, PlannedLot &plan, QString &error)
+{
+    CDBRecord_Product product;
+    const int found = CDBAccess_Products::Get(db, line.ProductID, product, error);
+    if (found == DBResult::NotFound) {
+        error = QStringLiteral("The product %1 of the order does not exist any more: it cannot be put into stock.")
+                    .arg(line.ProductID);
+        return CheckedWrite::Refused;
+    }
+    if (found != DBResult::Done)
+        return CheckedWrite::Error;
+    QString name = product.Name.isEmpty() ? product.ID : product.Name;
+    if (!line.VariantID.isEmpty()) {
+        const QString attributes = CDBAccess_ProductVariants::GetAttributes(db, line.VariantID);
+        name = QStringLiteral("%1, %2").arg(name, attributes.isEmpty() ? line.Variant : attributes);
+        if (attributes.isEmpty()) {
+            error = QStringLiteral("%1: that variant does not exist any more, so what came in cannot be put on its "
+                                   "shelf.")
+                        .arg(name);
+            return CheckedWrite::Refused;
+        }
+    }
+    bool read = false;
+    const int count = sent.trimmed().toInt(&read, 10);
+    if (!read || count <= 0) {
+        error = QStringLiteral("%1 is counted: what came in must be a whole number above 0.").arg(name);
+        return CheckedWrite::Refused;
+    }
+    plan.quantity = qint64(count) * 1000;
+    if (TooMuch(name, line, plan.quantity, error))
+        return CheckedWrite::Refused;
+    CDBRecord_ProductInventory &lot = plan.productLot;
+    lot.ID = NewId();
+    lot.ProductID = line.ProductID;
+    lot.VariantID = line.VariantID;
+    lot.Location1 = locations.value(0).trimmed();
+    lot.Location2 = locations.value(1).trimmed();
+    lot.Location3 = locations.value(2).trimmed();
+    lot.Location4 = locations.value(3).trimmed();
+    lot.Quantity = count;
+    lot.UnitCost = line.UnitCost;
+    lot.Notes = PurchaseOrderLabel(order).left(LotNoteLimit);
+    lot.DateAdded = date;
+    if (!lot.Validate(error))
+        return CheckedWrite::Refused;
+    plan.product = true;
+    plan.receiptQuantity = QString::number(count);
+    return CheckedWrite::Done;
+}
+
+int PlanPartLot(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order, const CDBRecord_PurchaseOrderLine &line,
+                const QString &sent, const QStringList &locations, const QString &date, PlannedLot &plan,
+                QString &error)
+{
+    CDBRecord_Part part;
+    const int found = CDBAccess_Parts::Get(db, line.PartID, part, error);
+    if (found == DBResult::NotFound) {
+        error = QStringLiteral("The part %1 of the order does not exist any more: it cannot be put into stock.")
+                    .arg(line.PartID);
+        return CheckedWrite::Refused;
+    }
+    if (found != DBResult::Done)
+        return CheckedWrite::Error;
+    const QString name = part.Name.isEmpty() ? part.PartID : part.Name;
+    const QString quantity = sent.trimmed();
+    QString unused;
+    plan.quantity = PurchaseQuantity(quantity);
+    if (!CheckQuantityText(quantity, unused) || plan.quantity <= 0) {
+        error = QStringLiteral("%1: what came in must be a number above 0, such as 12 or 0.25.").arg(name);
+        return CheckedWrite::Refused;
+    }
+    if (part.WholeUnits && !IsWholeNumberText(quantity)) {
+        error = QStringLiteral("%1 is counted in whole units: what came in must be a whole number.").arg(name);
+        return CheckedWrite::Refused;
+    }
+    if (TooMuch(name, line, plan.quantity, error))
+        return CheckedWrite::Refused;
+    CDBRecord_PartInventory &lot = plan.partLot;
+    lot.InventoryID = NewId();
+    lot.PartID = line.PartID;
+    lot.Location1 = locations.value(0).trimmed();
+    lot.Location2 = locations.value(1).trimmed();
+    lot.Location3 = locations.value(2).trimmed();
+    lot.Location4 = locations.value(3).trimmed();
+    lot.Quantity = FormatFixedDecimal(plan.quantity, 3);
+    lot.UnitCost = line.UnitCost;
+    lot.Notes = PurchaseOrderLabel(order).left(LotNoteLimit);
+    lot.DateAdded = date;
+    if (!lot.Validate(error))
+        return CheckedWrite::Refused;
+    plan.receiptQuantity = lot.Quantity;
+    return CheckedWrite::Done;
+}
+
+// Every line of the delivery checked in its order, before anything is written: the first
+// that fails decides the sentence.
+int PlanDelivery(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order,
+                 const QList<CDBRecord_PurchaseOrderLine> &lines, const QList<PurchaseDeliveryLine> &delivery,
+                 const QStringList &locations, const QString &date, QList<PlannedLot> &plans, QString &error)
+{
+    QStringList named;
+    for (const PurchaseDeliveryLine &sent : delivery) {
+        qsizetype at = 0;
+        while (at < lines.size() && lines.at(at).ID != sent.LineID)
+            ++at;
+        if (at == lines.size()) {
+            error = QStringLiteral("The order has no line %1.").arg(sent.LineID);
+            return CheckedWrite::Refused;
+        }
+        if (named.contains(sent.LineID)) {
+            error = QStringLiteral("A line is in the delivery twice.");
+            return CheckedWrite::Refused;
+        }
+        named.append(sent.LineID);
+        PlannedLot plan;
+        plan.line = at;
+        const CDBRecord_PurchaseOrderLine &line = lines.at(at);
+        const int checked = line.IsProductLine()
+                                ? PlanProductLot(db, order, line, sent.Quantity, locations, date, plan, error)
+                                : PlanPartLot(db, order, line, sent.Quantity, locations, date, plan, error);
+        if (checked != CheckedWrite::Done)
+            return checked;
+        plans.append(plan);
+    }
+    return CheckedWrite::Done;
+}
+
+int WriteLot(IDatabaseConnection &db, PlannedLot &plan, const QString &userName, const QString &note,
+             const QString &date, QString &error)
+{
+    if (plan.product) {
+        const int result = CDBAccess_ProductInventory::InsertLot(db, plan.productLot, ProductMovementKind::Received,
+                                                                 userName, note, date, error);
+        if (result == CheckedWrite::Done)
+            return CheckedWrite::Done;
+        return result == CheckedWrite::NotFound || result == CheckedWrite::Refused ? int(CheckedWrite::Refused)
+                                                                                   : int(CheckedWrite::Error);
+    }
+    const int result = CDBAccess_PartInventory::InsertWithMovement(db, plan.partLot, userName, note, date, error);
+    if (result == StockWrite::Done)
+        return CheckedWrite::Done;
+    return result == StockWrite::Refused ? int(CheckedWrite::Refused) : int(CheckedWrite::Error);
+}
+
+int WriteReceipt(IDatabaseConnection &db, const QString &orderId, const QList<CDBRecord_PurchaseOrderLine> &lines,
+                 const QList<PlannedLot> &plans, const QString &userName, const QString &date, QString &error)
+{
+    const QString receiptId = NewId();
+    QString failure;
+    bool written = ExecStatement(db,
+                                 QStringLiteral("INSERT INTO VL_PurchaseReceipts (ID, OrderID, UserName, DateAdded) "
+                                                "VALUES (?, ?, ?, ?)"),
+                                 {receiptId, BindText(orderId), BindText(userName.trimmed()), BindText(date)}, failure)
+                   == DBResult::Done;
+    for (const PlannedLot &plan : plans) {
+        if (!written)
+            break;
+        written = ExecStatement(db,
+                                QStringLiteral("INSERT INTO VL_PurchaseReceiptLines (ID, ReceiptID, OrderID, LineID, "
+                                               "LotID, Kind, Quantity, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                {NewId(), receiptId, BindText(orderId), BindText(lines.at(plan.line).ID),
+                                 plan.product ? plan.productLot.ID : plan.partLot.InventoryID,
+                                 plan.product ? QStringLiteral("product") : QStringLiteral("part"),
+                                 plan.receiptQuantity, BindText(date)},
+                                failure)
+                  == DBResult::Done;
+    }
+    if (!written) {
+        error = QStringLiteral("writing the delivery down: %1").arg(failure);
+        return CheckedWrite::Error;
+    }
+    return CheckedWrite::Done;
+}
+
+} // namespace
+
+qint64 PurchaseQuantity(const QString &text)
+{
+    qint64 value = 0;
+    return ParseFixedDecimal(text.trimmed(), 3, value) ? value : 0;
+}
+
+void PurchaseDeliveryFromJson(const QJsonObject &body, QList<PurchaseDeliveryLine> &delivery, QStringList &locations)
+{
+    const auto text = [](const QJsonValue &value) { return value.isString() ? value.toString() : QString(); };
+    delivery.clear();
+    locations.clear();
+    const QJsonArray lines = body.value(QStringLiteral("lines")).toArray();
+    for (const QJsonValue &element : lines) {
+        const QJsonObject line = element.toObject();
+        delivery.append({text(line.value(QStringLiteral("lineId"))), text(line.value(QStringLiteral("quantity")))});
+    }
+    for (int at = 0; at < LocationCount; ++at)
+        locations.append(text(body.value(LocationKey(at))));
+}
+
+int CDBAccess_PurchaseOrders::Receive(IDatabaseConnection &db, const QString &orderId,
+                                      const QList<PurchaseDeliveryLine> &delivery, const QStringList &locations,
+                                      const QString &userName, const QString &date, QString &error)
+{
+    if (!db.SupportsTransactions()) {
+        error = PurchaseNoTransactions();
+        return CheckedWrite::Error;
+    }
+    CDBRecord_PurchaseOrder order;
+    const int found = Load(db, orderId, order, error);
+    if (found != DBResult::Done)
+        return found;
+    if (order.Status != PurchaseOrderStatus::Ordered) {
+        error =
+            order.Status == PurchaseOrderStatus::Open
+                ? QStringLiteral("Place the order first: only an order that is placed can be received.")
+                : QStringLiteral("The order is %1: nothing more can be received on it.").arg(order.Status.toLower());
+        return CheckedWrite::Refused;
+    }
+    if (delivery.isEmpty()) {
+        error = QStringLiteral("Say how much came in of at least one line.");
+        return CheckedWrite::Refused;
+    }
+    QList<CDBRecord_PurchaseOrderLine> lines;
+    if (CDBAccess_PurchaseOrderLines::ListAllOfOrder(db, orderId, lines, error) != DBResult::Done)
+        return CheckedWrite::Error;
+    QList<PlannedLot> plans;
+    const int planned = PlanDelivery(db, order, lines, delivery, locations, date, plans, error);
+    if (planned != CheckedWrite::Done)
+        return planned;
+
+    const QString note = QStringLiteral("Received on purchase order %1").arg(OrderName(order)).left(HistoryNoteLimit);
+    return RunAsOneUnit(db, error, [&] {
+        for (PlannedLot &plan : plans) {
+            const int written = WriteLot(db, plan, userName, note, date, error);
+            if (written != CheckedWrite::Done)
+                return written;
+            CDBRecord_PurchaseOrderLine &line = lines[plan.line];
+            line.Received = FormatFixedDecimal(PurchaseQuantity(line.Received) + plan.quantity, 3);
+            if (CDBAccess_PurchaseOrderLines::SetReceived(db, line.ID, line.Received, error) != DBResult::Done)
+                return int(CheckedWrite::Error);
+        }
+        if (WriteReceipt(db, orderId, lines, plans, userName, date, error) != CheckedWrite::Done)
+            return int(CheckedWrite::Error);
+        const bool complete = std::all_of(lines.cbegin(), lines.cend(), [](const CDBRecord_PurchaseOrderLine &line) {
+            return PurchaseQuantity(line.Quantity) - PurchaseQuantity(line.Received) < 1;
+        });
+        if (complete
+            && SetStatus(db, orderId, PurchaseOrderStatus::Received, order.DateOrdered, date, error) != DBResult::Done)
+            return int(CheckedWrite::Error);
+        return int(CheckedWrite::Done);
+    });
+}
+
+bool CDBAccess_PurchaseReceipts::DeleteForOrder(IDatabaseConnection &db, const QString &orderId, QString &error)
+{
+    return RunAsOneUnitOk(db, error, [&] {
+        for (const char *table : {"VL_PurchaseReceiptLines", "VL_PurchaseReceipts"}) {
+            if (ExecStatement(db, QStringLiteral("DELETE FROM %1 WHERE OrderID = ?").arg(QLatin1String(table)),
+                              {BindText(orderId)}, error)
+                != DBResult::Done)
+                return false;
+        }
+        return CDBAccess_PurchaseOrderLines::DeleteByOwner(db, PurchaseOrdersTableKey, orderId, error)
+               == DBResult::Done;
+    });
+}

@@ -1,0 +1,271 @@
+#include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
+#include "server/api/outcome.h"
+#include "server/catalogue/customer.h"
+#include "server/sales/purchaseorder.h"
+#include "server/sales/purchasereceipts.h"
+#include "server/sales/purchasesummary.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPurchase, "vellart.purchase")
+
+namespace {
+
+const QString OrdersArea = QStringLiteral("purchaseOrders");
+const QString PartInventoryArea = QStringLiteral("partInventory");
+const QString ProductsArea = QStringLiteral("products");
+const QString NothingChanged = QStringLiteral("That could not be done; nothing was changed.");
+
+QString now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QString noSuchOrder(const QString &orderId)
+{
+    return QStringLiteral("no purchase order with ID %1").arg(orderId);
+}
+
+// The order's summary with the order itself (and its supplier's name) beside it.
+HttpResponse summaryAnswer(IDatabaseConnection &db, const QString &orderId)
+{
+    PurchaseOrderSummary summary;
+    QString error;
+    const int result = CDBAccess_PurchaseOrders::Summary(db, orderId, summary, error);
+    if (GuardAnswer refused =
+            answerOutcome(dbOutcome(result), error,
+                          OutcomeAnswers(lcPurchase, QStringLiteral("reading purchase order %1").arg(orderId),
+                                         QStringLiteral("The order could not be read."))
+                              .on(Outcome::NotFound, 404, noSuchOrder(orderId))))
+        return std::move(*refused);
+    CDBRecord_PurchaseOrder order;
+    CDBAccess_PurchaseOrders::Get(db, orderId, order, error);
+    QJsonObject orderJson = order.ToJson();
+    CDBRecord_Supplier supplier;
+    const bool named = !order.SupplierID.isEmpty()
+                       && CDBAccess_Suppliers::Get(db, order.SupplierID, supplier, error) == DBResult::Done;
+    orderJson.insert(QStringLiteral("supplierName"), named ? supplier.Name : QString());
+    QJsonObject json = summary.ToJson();
+    json.insert(QStringLiteral("order"), orderJson);
+    return HttpResponse(json);
+}
+
+OutcomeAnswers historyAnswers(const QString &orderId)
+{
+    return OutcomeAnswers(lcPurchase, QStringLiteral("reading the deliveries of purchase order %1").arg(orderId),
+                          QStringLiteral("The deliveries could not be read."));
+}
+
+// The sentence of a guard's refusal (the right's "%1 may not %2 %3."), for a step that
+// answers it through its table.
+QString refusalText(const HttpResponse &refusal)
+{
+    return QJsonDocument::fromJson(refusal.data())
+        .object()
+        .value(QStringLiteral("error"))
+        .toObject()
+        .value(QStringLiteral("message"))
+        .toString();
+}
+
+// The stock rights a delivery asks by the kinds of line it touches: the products alone when
+// it touches only product lines, else the part stock, and the products too when it touches
+// one. Nothing known asks for the part stock.
+bool stockRightsRefused(const RouteContext &context, bool parts, bool products, QString &error)
+{
+    QStringList areas;
+    if (products && !parts)
+        areas = {ProductsArea};
+    else if (products)
+        areas = {PartInventoryArea, ProductsArea};
+    else
+        areas = {PartInventoryArea};
+    for (const QString &area : std::as_const(areas)) {
+        if (GuardAnswer refused = permissionRefusal(context.caller, area, PermissionVerb::Change)) {
+            error = refusalText(*refused);
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class Step { Place, Reopen, Receive, Close };
+
+// One step of an order; a receive carries its delivery and is asked its stock rights before
+// the engine runs.
+struct StepWork
+{
+    QList<PurchaseDeliveryLine> delivery;
+    QStringList locations;
+    enum Stage { Rights, Engine } stage = Engine;
+};
+
+Outcome receive(const RouteContext &context, StepWork &work, QString &error)
+{
+    IDatabaseConnection &db = context.database();
+    const QString &orderId = context.argument();
+    work.stage = StepWork::Rights;
+    bool parts = false;
+    bool products = false;
+    PurchaseOrderSummary summary;
+    QString unread;
+    if (CDBAccess_PurchaseOrders::Summary(db, orderId, summary, unread) == DBResult::Done) {
+        for (const PurchaseDeliveryLine &sent : std::as_const(work.delivery)) {
+            for (const PurchaseOrderSummaryLine &line : std::as_const(summary.Lines)) {
+                if (line.LineID != sent.LineID)
+                    continue;
+                (line.ProductID.isEmpty() ? parts : products) = true;
+            }
+        }
+    }
+    if (stockRightsRefused(context, parts, products, error))
+        return Outcome::Refused;
+    work.stage = StepWork::Engine;
+    return checkedWriteOutcome(CDBAccess_PurchaseOrders::Receive(db, orderId, work.delivery, work.locations,
+                                                                 context.caller.userName, now(), error));
+}
+
+CommandRoute<StepWork> stepCommand(Step step, const QString &word)
+{
+    CommandRoute<StepWork> route;
+    if (step == Step::Receive) {
+        route.body = [](const RouteContext &context, StepWork &work) -> GuardAnswer {
+            PurchaseDeliveryFromJson(context.body, work.delivery, work.locations);
+            return std::nullopt;
+        };
+    }
+    route.execute = [step](const RouteContext &context, StepWork &work, QString &error) {
+        IDatabaseConnection &db = context.database();
+        const QString &orderId = context.argument();
+        switch (step) {
+        case Step::Place:
+            return checkedWriteOutcome(CDBAccess_PurchaseOrders::Place(db, orderId, now(), error));
+        case Step::Reopen:
+            return checkedWriteOutcome(CDBAccess_PurchaseOrders::Reopen(db, orderId, error));
+        case Step::Receive:
+            return receive(context, work, error);
+        case Step::Close:
+            break;
+        }
+        return checkedWriteOutcome(CDBAccess_PurchaseOrders::Close(db, orderId, now(), error));
+    };
+    route.answers = [word](const RouteContext &context, const StepWork &work) {
+        const QString &orderId = context.argument();
+        if (work.stage == StepWork::Rights)
+            return OutcomeAnswers().onErrorText(Outcome::Refused, 403);
+        return OutcomeAnswers(lcPurchase, QStringLiteral("%1 of purchase order %2").arg(word, orderId), NothingChanged)
+            .on(Outcome::NotFound, 404, noSuchOrder(orderId))
+            .onErrorText(Outcome::Refused, 409);
+    };
+    route.done = [](const RouteContext &context, StepWork &) {
+        return summaryAnswer(context.database(), context.argument());
+    };
+    return route;
+}
+
+// Taking a delivery back: its lines' kinds decide the stock rights, then the engine.
+struct UndoWork
+{
+    QString message;
+    enum Stage { History, Rights, Engine } stage = History;
+};
+
+Outcome undo(const RouteContext &context, UndoWork &work, QString &error)
+{
+    IDatabaseConnection &db = context.database();
+    const QString &orderId = context.argument(0);
+    const QString &receiptId = context.argument(1);
+    QList<CDBRecord_PurchaseReceipt> receipts;
+    if (!CDBAccess_PurchaseReceipts::History(db, orderId, receipts, error))
+        return Outcome::Failed;
+    work.stage = UndoWork::Rights;
+    bool parts = false;
+    bool products = false;
+    for (const CDBRecord_PurchaseReceipt &receipt : std::as_const(receipts)) {
+        if (receipt.ID != receiptId)
+            continue;
+        for (const CDBRecord_PurchaseReceiptLine &line : receipt.Lines)
+            (line.IsProduct ? products : parts) = true;
+    }
+    if (stockRightsRefused(context, parts, products, error))
+        return Outcome::Refused;
+    work.stage = UndoWork::Engine;
+    return checkedWriteOutcome(
+        CDBAccess_PurchaseReceipts::Undo(db, orderId, receiptId, context.caller.userName, now(), work.message, error));
+}
+
+CommandRoute<UndoWork> undoCommand()
+{
+    CommandRoute<UndoWork> route;
+    route.execute = undo;
+    route.answers = [](const RouteContext &context, const UndoWork &work) {
+        const QString &orderId = context.argument(0);
+        switch (work.stage) {
+        case UndoWork::History:
+            return historyAnswers(orderId);
+        case UndoWork::Rights:
+            return OutcomeAnswers().onErrorText(Outcome::Refused, 403);
+        case UndoWork::Engine:
+            break;
+        }
+        return OutcomeAnswers(lcPurchase, QStringLiteral("taking a delivery of purchase order %1 back").arg(orderId),
+                              NothingChanged)
+            .on(Outcome::NotFound, 404, noSuchOrder(orderId))
+            .onErrorText(Outcome::Refused, 409);
+    };
+    route.done = [](const RouteContext &context, UndoWork &work) {
+        CDBRecord_PurchaseOrder order;
+        QString error;
+        CDBAccess_PurchaseOrders::Get(context.database(), context.argument(0), order, error);
+        return HttpResponse(
+            QJsonObject{{QStringLiteral("message"), work.message}, {QStringLiteral("status"), order.Status}});
+    };
+    return route;
+}
+
+HttpResponse getReceipts(const RouteContext &context)
+{
+    const QString &orderId = context.argument();
+    QList<CDBRecord_PurchaseReceipt> receipts;
+    QString error;
+    const bool read = CDBAccess_PurchaseReceipts::History(context.database(), orderId, receipts, error);
+    if (GuardAnswer failed = answerOutcome(read ? Outcome::Done : Outcome::Failed, error, historyAnswers(orderId)))
+        return std::move(*failed);
+    QJsonArray list;
+    for (const CDBRecord_PurchaseReceipt &receipt : std::as_const(receipts))
+        list.append(receipt.ToJson());
+    return HttpResponse(QJsonObject{{QStringLiteral("orderId"), orderId}, {QStringLiteral("receipts"), list}});
+}
+
+} // namespace
+
+// The purchase-order routes, in this order (<id> the order's ID):
+//   GET  /api/purchase-orders/<id>/receipts                the deliveries, newest first   (view)
+//   POST /api/purchase-orders/<id>/receipts/<receipt>/undo takes a delivery back           (change, and stock)
+//   GET  /api/purchase-orders/<id>/summary                 the order, its lines and total  (view)
+//   POST /api/purchase-orders/<id>/place, reopen, receive, close: the steps, each answered
+//        with the summary                                                                  (change; receive: stock)
+// The stock rights of receive and undo follow the kinds of line the delivery touches.
+void ApiServer::registerPurchaseRoutes()
+{
+    const QString base = QStringLiteral("/api/purchase-orders/<arg>/");
+    const RouteAccess view = RouteAccess::right(OrdersArea, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(OrdersArea, PermissionVerb::Change);
+    addRoute(base + QStringLiteral("receipts"), HttpMethod::Get, view.withDatabase(), getReceipts);
+    addCommand(*this, base + QStringLiteral("receipts/<arg>/undo"), HttpMethod::Post, change, undoCommand());
+    addRoute(base + QStringLiteral("summary"), HttpMethod::Get, view.withDatabase(),
+             [](const RouteContext &context) { return summaryAnswer(context.database(), context.argument()); });
+    const QList<QPair<QString, Step>> steps = {{QStringLiteral("place"), Step::Place},
+                                               {QStringLiteral("reopen"), Step::Reopen},
+                                               {QStringLiteral("receive"), Step::Receive},
+                                               {QStringLiteral("close"), Step::Close}};
+    for (const auto &[word, step] : steps) {
+        // Only receive reads its body; the others take whatever is sent as nothing.
+        addCommand(*this, base + word, HttpMethod::Post, step == Step::Receive ? change.withBody() : change,
+                   stepCommand(step, word));
+    }
+}
