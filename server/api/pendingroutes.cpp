@@ -3,5 +3,4 @@
 // Route families whose areas are not built yet register nothing. Each area deletes its
 // line here when it brings its own registrar.
 
-void ApiServer::registerOrderRoutes() { }
 void ApiServer::registerPurchaseRoutes() { }
