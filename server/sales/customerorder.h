@@ -5,10 +5,15 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 struct CustomerOrderSummary;
+struct CDBRecord_CustomerShipment;
+
+// One pair of a ship request: an order line's ID and how many of it, as the client wrote it.
+using ShipRequestLine = QPair<QString, QString>;
 
 // The status words of a customer order, stored in VL_CustomerOrders.Status and compared
 // exactly. "Reserved" is the same word as an assembly's.
@@ -105,6 +110,15 @@ public:
     // Returns, shipments, reservations and lines of the order, inside the caller's
     // transaction; checks no status. The record deletion's step before the order row goes.
     static bool DeleteDependents(IDatabaseConnection &db, const QString &orderId, QString &error);
+
+    // Ships the given lines (all that is outstanding for none) in one transaction: takes the
+    // stock, writes the shipment with the next invoice number, advances the lines and finishes
+    // the order (ordershipping.cpp). CheckedWrite codes; refused without transactions.
+    static int Ship(IDatabaseConnection &db, const QString &orderId, const QList<ShipRequestLine> &lines,
+                    const QString &userName, const QString &date, QString &error);
+    // The order's shipments with their lines and what came back of them, by invoice number.
+    static bool ListShipments(IDatabaseConnection &db, const QString &orderId, QList<CDBRecord_CustomerShipment> &out,
+                              QString &error);
 
     // The working view of one order (ordersummary.cpp): Done, NotFound or Error.
     static int Summary(IDatabaseConnection &db, const QString &orderId, CustomerOrderSummary &summary, QString &error);

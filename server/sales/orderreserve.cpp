@@ -1,3 +1,4 @@
+#include "server/sales/orderreserve.h"
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
@@ -10,17 +11,6 @@
 #include "server/stock/stocktotals.h"
 
 #include <optional>
-
-namespace {
-
-// Without transactions a failure after the first write would leave half of it standing.
-const QString NoTransactions =
-    QStringLiteral("the database cannot hold the steps of an order together in one transaction");
-
-QString StatusWord(const CDBRecord_CustomerOrder &order)
-{
-    return order.Status.toLower();
-}
 
 bool ReserveProductTakes(IDatabaseConnection &db, const CDBRecord_CustomerOrder &order, const ProductCounts &takes,
                          const QString &userName, const QString &date, QString &error)
@@ -58,6 +48,17 @@ bool ReservePartLots(IDatabaseConnection &db, const CDBRecord_CustomerOrder &ord
         }
     }
     return true;
+}
+
+namespace {
+
+// Without transactions a failure after the first write would leave half of it standing.
+const QString NoTransactions =
+    QStringLiteral("the database cannot hold the steps of an order together in one transaction");
+
+QString StatusWord(const CDBRecord_CustomerOrder &order)
+{
+    return order.Status.toLower();
 }
 
 // Steps 2 to 9 of a reservation, inside its transaction.

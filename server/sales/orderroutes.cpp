@@ -6,6 +6,7 @@
 #include "server/db/results.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/ordersummary.h"
+#include "server/sales/shippingroutes.h"
 
 #include <QDateTime>
 
@@ -114,8 +115,11 @@ HttpResponse orderSummaryAnswer(const RouteContext &context)
 // orders join here in their places.
 void ApiServer::registerOrderRoutes()
 {
+    registerShippingRoutes(*this);
     addRoute(OrderPath + QStringLiteral("summary"), HttpMethod::Get,
              RouteAccess::right(OrdersArea, PermissionVerb::Read).withDatabase(), getOrderSummary);
+    registerOrderShortagesRoute(*this);
     addOrderStepRoute(*this, QStringLiteral("reserve"), Step::Reserve);
     addOrderStepRoute(*this, QStringLiteral("release"), Step::Release);
+    registerShipStepRoute(*this);
 }

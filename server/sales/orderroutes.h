@@ -6,7 +6,9 @@
 #include <QString>
 
 // The action routes of customer orders, registered by ApiServer::registerOrderRoutes
-// (server/sales/orderroutes.cpp) beside the record routes of "customerOrders", in this order:
+// (server/sales/orderroutes.cpp) beside the record routes of "customerOrders", in this order
+// with the shipping routes of server/sales/shippingroutes.h (shipments, returns and return
+// first, the shortages after the summary, the ship step last):
 //   GET  /api/customer-orders/<id>/summary   the order summary: its lines, total and needs,
 //                                            with "order" and its "customerName"
 //                                            (view customerOrders)

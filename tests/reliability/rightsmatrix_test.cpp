@@ -221,6 +221,17 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/customer-orders/O1/reserve"), {}}},
         {QStringLiteral("POST /api/customer-orders/<arg>/release"),
          {QStringLiteral("/api/customer-orders/O1/release"), {}}},
+        // Shipping and returns name lines; a return that keeps its goods out of stock asks no
+        // right on products.
+        {QStringLiteral("POST /api/customer-orders/<arg>/ship"),
+         {QStringLiteral("/api/customer-orders/CUO1/ship"), R"({"lines":[{"lineId":"L1","quantity":"1"}]})"}},
+        {QStringLiteral("POST /api/customer-orders/<arg>/return"),
+         {QStringLiteral("/api/customer-orders/CUO1/return"),
+          R"({"shipmentId":"SH1","lines":[{"lineId":"L1","quantity":"1","restock":false}]})"}},
+        {QStringLiteral("GET /api/customer-orders/<arg>/shipments"),
+         {QStringLiteral("/api/customer-orders/CUO1/shipments"), {}}},
+        {QStringLiteral("GET /api/customer-orders/<arg>/returns"),
+         {QStringLiteral("/api/customer-orders/CUO1/returns"), {}}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),

@@ -1,0 +1,36 @@
+#include "server/sales/onorder.h"
+
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
+
+namespace {
+
+qint64 Thousandths(const QString &text)
+{
+    qint64 value = 0;
+    return ParseFixedDecimal(text, 3, value) ? value : 0;
+}
+
+} // namespace
+
+bool OnOrderPartQuantities(IDatabaseConnection &db, QHash<QString, qint64> &parts, QString &error)
+{
+    parts.clear();
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral(
+                    "SELECT l.PartID, l.Quantity, l.Received FROM VL_PurchaseOrderLines l WHERE l.PartID <> '' AND "
+                    "(l.ProductID IS NULL OR l.ProductID = '') AND l.OrderID IN (SELECT o.ID FROM "
+                    "VL_PurchaseOrders o WHERE o.Status = ?)"),
+                {QStringLiteral("Ordered")});
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row) {
+        const qint64 due = Thousandths(RowText(rows, row, 1)) - Thousandths(RowText(rows, row, 2));
+        if (due > 0)
+            parts[RowText(rows, row, 0)] += due;
+    }
+    return true;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+class IDatabaseConnection;
+
+// What purchase orders placed with suppliers ("Ordered") still bring of each part, in
+// thousandths: each part line's quantity less what was received, when above 0. Product lines
+// and lines of open, received or closed orders count nothing. The map is emptied first; false
+// with the error text (and an empty map) when the read fails.
+bool OnOrderPartQuantities(IDatabaseConnection &db, QHash<QString, qint64> &parts, QString &error);

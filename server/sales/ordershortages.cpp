@@ -1,0 +1,234 @@
+#include "server/sales/ordershortages.h"
+
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
+#include "server/db/sqlhelpers.h"
+#include "server/production/assembly.h"
+#include "server/sales/customerorder.h"
+#include "server/sales/onorder.h"
+#include "server/sales/orderneeds.h"
+#include "server/stock/partlot.h"
+#include "server/stock/stocktotals.h"
+
+#include <QHash>
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+
+const QString NeedOverflow = QStringLiteral("the open orders need more of a part than can be counted");
+// An order whose status was never written reads as open everywhere, so it counts here too.
+const QString OpenCondition = QStringLiteral("(Status = ? OR Status = '' OR Status IS NULL)");
+
+struct OpenOrder
+{
+    QString id;
+    QString label; // its name, or its ID without one
+    QList<CDBRecord_CustomerOrderLine> lines;
+};
+
+// The open orders oldest first, each with its lines by date added, then ID: two statements.
+bool ReadOpenOrders(IDatabaseConnection &db, QList<OpenOrder> &orders, QString &error)
+{
+    const CDBQueryResult heads = db.Exec(
+        QStringLiteral("SELECT ID, Name FROM VL_CustomerOrders WHERE %1 ORDER BY DateAdded, ID").arg(OpenCondition),
+        {CustomerOrderStatus::Open});
+    const CDBQueryResult lines =
+        db.Exec(QStringLiteral(
+                    "SELECT %1 FROM VL_CustomerOrderLines WHERE OrderID IN (SELECT ID FROM VL_CustomerOrders WHERE "
+                    "%2) ORDER BY DateAdded, ID")
+                    .arg(CDBTable_CustomerOrderLines::Fields().Columns, OpenCondition),
+                {CustomerOrderStatus::Open});
+    if (!heads.Ok || !lines.Ok) {
+        error = heads.Ok ? lines.Error : heads.Error;
+        return false;
+    }
+    QHash<QString, int> at;
+    for (int row = 0; row < heads.Rows.size(); ++row) {
+        const QString id = RowText(heads, row, 0);
+        const QString name = RowText(heads, row, 1);
+        at.insert(id, int(orders.size()));
+        orders.append({id, name.isEmpty() ? id : name, {}});
+    }
+    for (int row = 0; row < lines.Rows.size(); ++row) {
+        const CDBRecord_CustomerOrderLine line = CDBRecord_CustomerOrderLine::ReadRow(lines, row);
+        const auto order = at.constFind(line.OwnerID);
+        if (order != at.cend())
+            orders[order.value()].lines.append(line);
+    }
+    return true;
+}
+
+// What the parts are, what their lots hold free and the first template making each: one
+// statement each for all of them.
+struct PartFacts
+{
+    QHash<QString, QPair<QString, QString>> nameAndUnit;
+    QHash<QString, qint64> free;
+    QHash<QString, QPair<QString, QString>> firstMaker; // template ID and name
+};
+
+bool ReadPartFacts(IDatabaseConnection &db, const QStringList &partIds, PartFacts &facts, QString &error)
+{
+    const auto text = [](const QVariantList &row, int column) { return row.value(column).toString(); };
+    return ExecForKeys(
+               db, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+               [&](const QVariantList &row) {
+                   facts.nameAndUnit.insert(text(row, 0), {text(row, 1), text(row, 2)});
+                   return true;
+               },
+               error)
+           && ExecForKeys(
+               db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+               partIds,
+               [&](const QVariantList &row) {
+                   CDBRecord_PartInventory lot;
+                   lot.Quantity = text(row, 1);
+                   lot.Reserved = text(row, 2);
+                   facts.free[text(row, 0)] += QuantityThousandths(lot.FreeQuantity());
+                   return true;
+               },
+               error)
+           // Templates making the part as their main part or as an output; the first by name
+           // without case, then ID, is the first row of its part.
+           && ExecForKeys(
+               db,
+               QStringLiteral("SELECT X.PartID, T.ID, T.Name FROM (SELECT ID AS TemplateID, PartID FROM "
+                              "VL_AssemblyTemplates UNION SELECT TemplateID, PartID FROM VL_AssemblyTemplateOutputs) X "
+                              "JOIN VL_AssemblyTemplates T ON T.ID = X.TemplateID WHERE X.PartID IN (%1) ORDER BY "
+                              "LOWER(T.Name), T.ID"),
+               partIds,
+               [&](const QVariantList &row) {
+                   if (!facts.firstMaker.contains(text(row, 0)))
+                       facts.firstMaker.insert(text(row, 0), {text(row, 1), text(row, 2)});
+                   return true;
+               },
+               error);
+}
+
+// Adds each open order's part needs to the totals, finished stock going to the older orders.
+bool TotalNeeds(IDatabaseConnection &db, const QList<OpenOrder> &orders, QMap<QString, qint64> &totals,
+                QHash<QString, QStringList> &ordersOf, QString &error)
+{
+    ProductVariantQuantities free;
+    if (!CDBAccess_ProductInventory::FreeByProductVariant(db, free, error))
+        return false;
+    COrderNeedsPlanner planner(db);
+    for (const OpenOrder &order : orders) {
+        COrderPlan plan;
+        for (const CDBRecord_CustomerOrderLine &line : order.lines) {
+            QStringList path;
+            if (!planner.ExplodeProductNeeds(line.ProductID, line.VariantID, line.Outstanding(), free, plan, path,
+                                             error))
+                return false;
+        }
+        for (auto need = plan.parts.cbegin(); need != plan.parts.cend(); ++need) {
+            if (need.value() <= 0)
+                continue;
+            if (__builtin_add_overflow(totals[need.key()], need.value(), &totals[need.key()])) {
+                error = NeedOverflow;
+                return false;
+            }
+            ordersOf[need.key()].append(order.label);
+        }
+    }
+    return true;
+}
+
+QString Quantity(qint64 thousandths)
+{
+    return FormatFixedDecimal(thousandths, 3);
+}
+
+void SortRows(QList<OrderShortageRow> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const OrderShortageRow &a, const OrderShortageRow &b) {
+        if (a.IsShort() != b.IsShort())
+            return a.IsShort();
+        const QString &left = a.partName.isEmpty() ? a.partId : a.partName;
+        const QString &right = b.partName.isEmpty() ? b.partId : b.partName;
+        return QString::compare(left, right, Qt::CaseInsensitive) < 0;
+    });
+}
+
+} // namespace
+
+QJsonObject OrderShortageRow::ToJson() const
+{
+    return {{QStringLiteral("partId"), partId},       {QStringLiteral("partName"), partName},
+            {QStringLiteral("unit"), unit},           {QStringLiteral("needed"), needed},
+            {QStringLiteral("free"), free},           {QStringLiteral("short"), shortage},
+            {QStringLiteral("madeBy"), madeBy},       {QStringLiteral("madeById"), madeById},
+            {QStringLiteral("beingMade"), beingMade}, {QStringLiteral("onOrder"), onOrder},
+            {QStringLiteral("toMake"), toMake},       {QStringLiteral("orders"), QJsonArray::fromStringList(orders)}};
+}
+
+bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders, QString &error)
+{
+    rows.clear();
+    openOrders = 0;
+    QList<OpenOrder> orders;
+    if (!ReadOpenOrders(db, orders, error))
+        return false;
+    openOrders = int(orders.size());
+    QMap<QString, qint64> totals;
+    QHash<QString, QStringList> ordersOf;
+    if (!TotalNeeds(db, orders, totals, ordersOf, error))
+        return false;
+    QHash<QString, qint64> planned;
+    QHash<QString, qint64> onOrder;
+    PartFacts facts;
+    if (!CDBAccess_Assemblies::PlannedOutputs(db, planned, error) || !OnOrderPartQuantities(db, onOrder, error)
+        || !ReadPartFacts(db, totals.keys(), facts, error))
+        return false;
+    for (auto total = totals.cbegin(); total != totals.cend(); ++total) {
+        const QString &partId = total.key();
+        OrderShortageRow row;
+        row.partId = partId;
+        row.partName = facts.nameAndUnit.value(partId).first;
+        row.unit = facts.nameAndUnit.value(partId).second;
+        const qint64 free = facts.free.value(partId);
+        const qint64 shortage = qMax<qint64>(total.value() - free, 0);
+        row.needed = Quantity(total.value());
+        row.free = Quantity(free);
+        row.shortage = Quantity(shortage);
+        row.madeById = facts.firstMaker.value(partId).first;
+        row.madeBy = facts.firstMaker.value(partId).second;
+        const qint64 beingMade = planned.value(partId);
+        const qint64 coming = onOrder.value(partId);
+        row.beingMade = Quantity(beingMade);
+        row.onOrder = Quantity(coming);
+        // Taken off one at a time, so that large planned and ordered quantities cannot overflow.
+        qint64 uncovered = shortage;
+        for (const qint64 covered : {coming, beingMade})
+            uncovered = covered >= uncovered ? 0 : uncovered - qMax<qint64>(covered, 0);
+        row.toMake = QString::number(uncovered / 1000 + (uncovered % 1000 > 0 ? 1 : 0));
+        row.orders = ordersOf.value(partId);
+        rows.append(row);
+    }
+    SortRows(rows);
+    return true;
+}
+
+QString OrderShortageSummaryText(const QList<OrderShortageRow> &rows, int openOrders)
+{
+    if (openOrders == 0)
+        return QStringLiteral("There are no open orders.");
+    const QString lead =
+        openOrders == 1 ? QStringLiteral("1 open order needs") : QStringLiteral("%1 open orders need").arg(openOrders);
+    if (rows.isEmpty())
+        return QStringLiteral("%1 nothing from stock.").arg(lead);
+    const QString parts = rows.size() == 1 ? QStringLiteral("1 part") : QStringLiteral("%1 parts").arg(rows.size());
+    const auto shortCount =
+        std::count_if(rows.cbegin(), rows.cend(), [](const OrderShortageRow &row) { return row.IsShort(); });
+    QString state;
+    if (shortCount == 0)
+        state = QStringLiteral("there is enough of all of them");
+    else if (shortCount == 1)
+        state = QStringLiteral("1 is short");
+    else
+        state = QStringLiteral("%1 are short").arg(shortCount);
+    return QStringLiteral("%1 %2; %3.").arg(lead, parts, state);
+}

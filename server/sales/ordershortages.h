@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class IDatabaseConnection;
+
+// One part that the open customer orders need, with where it may come from. Quantities are
+// texts with up to 3 decimals.
+struct OrderShortageRow
+{
+    QString partId;
+    QString partName; // empty when the part cannot be read
+    QString unit;
+    QString needed;   // after finished products are used
+    QString free;     // what the part's lots hold that is not set aside
+    QString shortage; // needed less free, not below 0 ("short")
+    QString madeBy;   // the first template that makes the part, by name without case
+    QString madeById;
+    QString beingMade;  // what assemblies not yet built make of it
+    QString onOrder;    // what placed purchase orders still bring
+    QString toMake;     // the shortage nothing covers, in whole units rounded up
+    QStringList orders; // the names (IDs without one) of the orders that need it, in order
+
+    bool IsShort() const { return shortage != QLatin1String("0"); }
+    QJsonObject ToJson() const;
+};
+
+// What every open order (its status "Open", empty or NULL) still needs in parts, one row per
+// part, short ones first, then by name without case. Finished stock goes to the orders oldest
+// first. The free products, planned outputs and on-order quantities are read once per report,
+// and the parts' lots, names and making templates once for all the parts. False with the error
+// text when a read fails or a need cannot be counted.
+bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders, QString &error);
+
+// "3 open orders need 5 parts; 2 are short." and its other forms.
+QString OrderShortageSummaryText(const QList<OrderShortageRow> &rows, int openOrders);

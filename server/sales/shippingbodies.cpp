@@ -1,0 +1,67 @@
+#include "server/sales/shippingbodies.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+
+const QString KeyLines = QStringLiteral("lines");
+const QString KeyLineId = QStringLiteral("lineId");
+const QString KeyQuantity = QStringLiteral("quantity");
+const QString KeyRestock = QStringLiteral("restock");
+
+QString TextOf(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+// The objects of "lines" (anything but an array has none; an element that is no object is
+// passed over).
+QList<QJsonObject> LineObjects(const QJsonObject &body)
+{
+    QList<QJsonObject> objects;
+    const QJsonArray lines = body.value(KeyLines).toArray();
+    for (const QJsonValue &line : lines) {
+        if (line.isObject())
+            objects.append(line.toObject());
+    }
+    return objects;
+}
+
+} // namespace
+
+QList<ShipRequestLine> ShipRequestFromJson(const QJsonObject &body, bool &namesLines)
+{
+    namesLines = body.contains(KeyLines);
+    QList<ShipRequestLine> pairs;
+    for (const QJsonObject &line : LineObjects(body))
+        pairs.append({TextOf(line, KeyLineId), TextOf(line, KeyQuantity)});
+    return pairs;
+}
+
+bool CustomerReturnRequest::AnyRestock() const
+{
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [](const CustomerReturnRequestLine &line) { return line.restock; });
+}
+
+bool CustomerReturnRequestFromJson(const QJsonObject &body, CustomerReturnRequest &request, QString &error)
+{
+    CustomerReturnRequest read;
+    read.shipmentId = TextOf(body, QStringLiteral("shipmentId"));
+    read.reason = TextOf(body, QStringLiteral("reason"));
+    for (int at = 1; at <= 4; ++at)
+        read.locations.append(TextOf(body, QStringLiteral("location%1").arg(at)));
+    for (const QJsonObject &line : LineObjects(body)) {
+        const QJsonValue restock = line.value(KeyRestock);
+        if (!restock.isUndefined() && !restock.isBool()) {
+            error = QStringLiteral("\"restock\" must be true or false.");
+            return false;
+        }
+        read.lines.append({TextOf(line, KeyLineId), TextOf(line, KeyQuantity), restock.toBool(true)});
+    }
+    request = read;
+    return true;
+}

@@ -1,0 +1,177 @@
+#include "server/sales/shippingroutes.h"
+
+#include "server/api/apilog.h"
+#include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
+#include "server/api/outcome.h"
+#include "server/sales/customerorder.h"
+#include "server/sales/customerreturns.h"
+#include "server/sales/orderroutes.h"
+#include "server/sales/ordershipping.h"
+#include "server/sales/ordershortages.h"
+#include "server/sales/ordersummary.h"
+#include "server/sales/shippingbodies.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace {
+
+const QString OrdersArea = QStringLiteral("customerOrders");
+const QString PartInventoryArea = QStringLiteral("partInventory");
+const QString ProductsArea = QStringLiteral("products");
+const QString OrderStepPath = QStringLiteral("/api/customer-orders/<arg>/");
+const QString NothingChanged = QStringLiteral("That could not be done; nothing was changed.");
+
+QString now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// An engine's step on one order, answered as the other order steps are.
+OutcomeAnswers orderStepAnswers(const QString &doing, const QString &orderId)
+{
+    return orderAnswers(orderId, doing, NothingChanged);
+}
+
+// The list routes read one engine's list of the order and answer it under key.
+template <typename Item>
+HttpResponse orderList(const RouteContext &context, const QString &key, const QString &what,
+                       bool (*list)(IDatabaseConnection &, const QString &, QList<Item> &, QString &))
+{
+    const QString &orderId = context.argument();
+    QList<Item> items;
+    QString error;
+    if (!list(context.database(), orderId, items, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the %1 of order %2 failed: %3").arg(key, orderId, error);
+        return errorResponse(500, QStringLiteral("The %1 could not be read.").arg(what));
+    }
+    QJsonArray array;
+    for (const Item &item : std::as_const(items))
+        array.append(item.ToJson());
+    return HttpResponse(QJsonObject{{QStringLiteral("orderId"), orderId}, {key, array}});
+}
+
+HttpResponse getShipments(const RouteContext &context)
+{
+    return orderList<CDBRecord_CustomerShipment>(context, QStringLiteral("shipments"), QStringLiteral("shipments"),
+                                                 &CDBAccess_CustomerOrders::ListShipments);
+}
+
+HttpResponse getReturns(const RouteContext &context)
+{
+    return orderList<CDBRecord_CustomerReturn>(context, QStringLiteral("returns"), QStringLiteral("returns"),
+                                               &CDBAccess_CustomerReturns::ListForOrder);
+}
+
+HttpResponse getOrderShortages(const RouteContext &context)
+{
+    QList<OrderShortageRow> rows;
+    int openOrders = 0;
+    QString error;
+    if (!OpenOrderShortages(context.database(), rows, openOrders, error)) {
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("working out what the open orders are short of failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The orders could not be read."));
+    }
+    QJsonArray parts;
+    for (const OrderShortageRow &row : std::as_const(rows))
+        parts.append(row.ToJson());
+    return HttpResponse(QJsonObject{{QStringLiteral("openOrders"), openOrders},
+                                    {QStringLiteral("parts"), parts},
+                                    {QStringLiteral("summary"), OrderShortageSummaryText(rows, openOrders)}});
+}
+
+struct ReturnWork
+{
+    CustomerReturnRequest request;
+    CDBRecord_CustomerReturn recorded;
+};
+
+CommandRoute<ReturnWork> returnCommand()
+{
+    CommandRoute<ReturnWork> route;
+    route.body = [](const RouteContext &context, ReturnWork &work) -> GuardAnswer {
+        QString error;
+        if (!CustomerReturnRequestFromJson(context.body, work.request, error))
+            return errorResponse(400, error);
+        // Goods going back into stock make product lots.
+        if (work.request.AnyRestock())
+            return permissionRefusal(context.caller, ProductsArea, PermissionVerb::Change);
+        return std::nullopt;
+    };
+    route.execute = [](const RouteContext &context, ReturnWork &work, QString &error) {
+        const CustomerReturnRequest &request = work.request;
+        return checkedWriteOutcome(
+            CDBAccess_CustomerReturns::ReturnShipment(context.database(), context.argument(), request.shipmentId,
+                                                      request.lines, request.locations, request.reason,
+                                                      context.caller.userName, now(), work.recorded, error));
+    };
+    route.answers = [](const RouteContext &context, const ReturnWork &) {
+        return orderStepAnswers(QStringLiteral("a return of customer order %1").arg(context.argument()),
+                                context.argument());
+    };
+    route.done = [](const RouteContext &, ReturnWork &work) {
+        return HttpResponse(QJsonObject{{QStringLiteral("return"), work.recorded.ToJson()},
+                                        {QStringLiteral("message"), CustomerReturnMessage(work.recorded)}},
+                            HttpResponse::StatusCode::Created);
+    };
+    return route;
+}
+
+struct ShipWork
+{
+    QList<ShipRequestLine> lines;
+};
+
+CommandRoute<ShipWork> shipCommand()
+{
+    CommandRoute<ShipWork> route;
+    route.body = [](const RouteContext &context, ShipWork &work) -> GuardAnswer {
+        bool namesLines = false;
+        work.lines = ShipRequestFromJson(context.body, namesLines);
+        // An empty list would ship everything: only a body without "lines" asks for that.
+        if (namesLines && work.lines.isEmpty())
+            return errorResponse(409, QStringLiteral("Say how many to ship of at least one line."));
+        return std::nullopt;
+    };
+    route.execute = [](const RouteContext &context, ShipWork &work, QString &error) {
+        return checkedWriteOutcome(CDBAccess_CustomerOrders::Ship(context.database(), context.argument(), work.lines,
+                                                                  context.caller.userName, now(), error));
+    };
+    route.answers = [](const RouteContext &context, const ShipWork &) {
+        return orderStepAnswers(QStringLiteral("ship of customer order %1").arg(context.argument()),
+                                context.argument());
+    };
+    route.done = [](const RouteContext &context, ShipWork &) { return orderSummaryAnswer(context); };
+    return route;
+}
+
+} // namespace
+
+void registerShippingRoutes(ApiServer &api)
+{
+    const RouteAccess view = RouteAccess::right(OrdersArea, PermissionVerb::Read).withDatabase();
+    api.addRoute(OrderStepPath + QStringLiteral("shipments"), HttpMethod::Get, view, getShipments);
+    api.addRoute(OrderStepPath + QStringLiteral("returns"), HttpMethod::Get, view, getReturns);
+    addCommand(api, OrderStepPath + QStringLiteral("return"), HttpMethod::Post,
+               RouteAccess::right(OrdersArea, PermissionVerb::Change).withBody(), returnCommand());
+}
+
+void registerOrderShortagesRoute(ApiServer &api)
+{
+    api.addRoute(QStringLiteral("/api/order-shortages"), HttpMethod::Get,
+                 RouteAccess::right(OrdersArea, PermissionVerb::Read)
+                     .andRight(PartInventoryArea, PermissionVerb::Read)
+                     .withDatabase(),
+                 getOrderShortages);
+}
+
+void registerShipStepRoute(ApiServer &api)
+{
+    addCommand(api, OrderStepPath + QStringLiteral("ship"), HttpMethod::Post,
+               RouteAccess::right(OrdersArea, PermissionVerb::Change)
+                   .andRight(PartInventoryArea, PermissionVerb::Change)
+                   .withBodyUnlessBlank(),
+               shipCommand());
+}

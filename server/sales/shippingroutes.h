@@ -1,0 +1,23 @@
+#pragma once
+
+class ApiServer;
+
+// The shipping, return and shortage routes of customer orders. They take their places among
+// the other order routes (ApiServer::registerOrderRoutes), in this order:
+//   GET  /api/customer-orders/<id>/shipments  the order's shipments        (view customerOrders)
+//   GET  /api/customer-orders/<id>/returns    the order's returns          (view customerOrders)
+//   POST /api/customer-orders/<id>/return     {"shipmentId", "reason", "lines": [{"lineId",
+//                                             "quantity", "restock"}], "location1".."location4"}
+//                                             takes goods back against a shipment (change
+//                                             customerOrders; change products when a line
+//                                             goes back into stock)
+// (then the order's summary)
+void registerShippingRoutes(ApiServer &api);
+//   GET  /api/order-shortages                 what the open orders are short of (view
+//                                             customerOrders, view partInventory)
+// (then the reserve and release steps)
+void registerOrderShortagesRoute(ApiServer &api);
+//   POST /api/customer-orders/<id>/ship       {"lines": [{"lineId", "quantity"}]}, or no
+//                                             lines for all that is outstanding; answers the
+//                                             summary (change customerOrders, change partInventory)
+void registerShipStepRoute(ApiServer &api);
