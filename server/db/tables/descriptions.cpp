@@ -551,12 +551,12 @@ QList<CDBFieldSpec> PurchaseOrderFields()
 {
     return {
         IdField(),
-        FieldText("name", "Name").Required("Order", NameLimit),
+        FieldText("name", "Name").Required("Order", ColumnWidth),
         FieldText("supplierId", "SupplierID").TestedAbove("Supplier"),
-        FieldText("status", "Status").MaxLength("Status", 20).Without(DBFieldUse::Update),
+        FieldText("status", "Status").MaxLength("Status", ColumnWidth).Without(DBFieldUse::Update),
         Notes(),
-        FieldText("dateOrdered", "DateOrdered").MaxLength("Date ordered", 40).Without(DBFieldUse::Update),
-        FieldText("dateReceived", "DateReceived").MaxLength("Date received", 40).Without(DBFieldUse::Update),
+        FieldText("dateOrdered", "DateOrdered").MaxLength("Date ordered", ColumnWidth).Without(DBFieldUse::Update),
+        FieldText("dateReceived", "DateReceived").MaxLength("Date received", ColumnWidth).Without(DBFieldUse::Update),
         DateAdded(),
     };
 }
@@ -568,7 +568,7 @@ QList<CDBFieldSpec> PurchaseOrderLineFields()
 {
     return OwnedByOneFields("purchaseOrders", "OrderID", "Owner ID",
                             {
-                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 FieldText("quantity", "Quantity").Trimmed(),
                                 FieldText("unitCost", "UnitCost").Trimmed(),
                                 FieldText("received", "Received").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
