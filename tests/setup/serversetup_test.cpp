@@ -2,6 +2,7 @@
 
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -323,6 +324,32 @@ TEST(ServerChecks, NetworkChoicesEndWithAnUnlistedAddress)
     EXPECT_EQ(choices.at(choices.size() - 2),
               qMakePair(QStringLiteral("Only this PC (no other device can connect)"), QStringLiteral("127.0.0.1")));
     EXPECT_EQ(choices.last(), qMakePair(QStringLiteral("10.9.8.7"), QStringLiteral("10.9.8.7")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServerChecks, DefaultFoldersAndTheInstancesService)
+{
+    const QByteArray saved = qgetenv("ProgramData");
+    qputenv("ProgramData", "/srv/data/");
+    EXPECT_EQ(defaultDataDir(), QStringLiteral("/srv/data/VellartInventory/Server"));
+    qputenv("ProgramData", "");
+    EXPECT_EQ(defaultDataDir(), QStringLiteral("/var/lib/VellartInventory/Server"));
+    qputenv("ProgramData", saved);
+    EXPECT_EQ(defaultProgramPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/VellartServer"));
+
+    QTemporaryDir dir;
+    testsupport::writeFile(dir.filePath(QStringLiteral("VellartServer.ini")), "[Server]\nName=Lab\n");
+    ServerSetup setup(dir.path() + QStringLiteral("//"), QStringLiteral("/opt/VellartServer"));
+    QString error;
+    ASSERT_TRUE(setup.load(error));
+    const ServerMachine::Service service = setup.service();
+    EXPECT_EQ(service.name, QStringLiteral("Lab"));
+    EXPECT_EQ(service.program, QStringLiteral("/opt/VellartServer"));
+    EXPECT_EQ(service.settingsPath, dir.filePath(QStringLiteral("VellartServer.ini")));
+    EXPECT_EQ(service.dataDir, dir.path());
 }
 
 } // namespace
