@@ -156,11 +156,16 @@ TEST_F(FakePrograms, AdminListAndVersion)
     EXPECT_EQ(file(data + QStringLiteral("/arguments.txt")),
               "--config\n" + setup->settingsPath().toUtf8() + "\n--list-admins\n");
 
+    // The version run gets no folder of its own: it runs, and leaves its notes, where this one does.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
     program("echo 'VellartServer 3.1 (built now)'\n");
     EXPECT_EQ(setup->programVersion(), QStringLiteral("3.1"));
+    EXPECT_EQ(file(dir.filePath(QStringLiteral("arguments.txt"))), QByteArray("--version\n"));
     program("exec sleep 30\n");
     setup->limits.versionMs = 300;
     EXPECT_TRUE(setup->programVersion().isEmpty());
+    QDir::setCurrent(before);
 }
 
 TEST_F(FakePrograms, ScriptArgumentsAndReasons)
