@@ -1,6 +1,7 @@
 # Fails when a file includes a layer above its own. Run by CTest as the "layers" test:
 #   cmake -DSOURCE_DIR=<repository> -P cmake/CheckLayers.cmake
-# From the bottom: shared; server/config and server/db; server/accounts; the api core
+# From the bottom: shared; the setup tool (setup/) over shared alone, beside the server;
+# server/config and server/db; server/accounts; the api core
 # (server/api); the record areas in the order of area_order (catalogue, stock, production,
 # machines, sales), each including only those before it; server/records, over all of them;
 # server/app. A route file (*routes.cpp, *routes.h) sits beside its area: it may include the
@@ -15,7 +16,8 @@ set(domain "${areas}|records")
 set(rules
     "server/db!server/(app|api|accounts|${domain})/!the database layer includes nothing above it"
     "server/config!server/(db|app|api|accounts|${domain})/!the server's settings include nothing else of the server"
-    "shared!server/!shared code includes nothing of the server"
+    "shared!(server|setup)/!shared code includes nothing of the server or the setup tool"
+    "setup!server/!the setup tool is built from shared code, never from the server's"
     "server/accounts!server/(app|api|${domain})/!the accounts lie below the api core and include nothing above them"
     "server/(${areas})!server/(app|api|records)/!data access includes no api, records or program file"
     "server/records!server/(app|api)/!the records' rules and types include no api or program file"
@@ -54,7 +56,7 @@ endif()
 set(found "")
 set(used_allowances "")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/server/*.cpp" "${SOURCE_DIR}/server/*.h"
-     "${SOURCE_DIR}/shared/*.cpp" "${SOURCE_DIR}/shared/*.h")
+     "${SOURCE_DIR}/shared/*.cpp" "${SOURCE_DIR}/shared/*.h" "${SOURCE_DIR}/setup/*.cpp" "${SOURCE_DIR}/setup/*.h")
 list(SORT sources)
 foreach(source IN LISTS sources)
     set(checked_rules ${rules})

@@ -59,7 +59,10 @@ int runConsoleOrHidden(int &argc, char **argv, const ServerConfig &config, const
         return ExitCode::Failure;
     }
     qCInfo(lcMain).noquote() << startLine(config);
-    const int result = runServer(argc, argv, config, [](bool, const QString &) {});
+    const int result = runServer(argc, argv, config, [](bool started, const QString &) {
+        if (started)
+            Platform::markInstanceStarted();
+    });
     qCInfo(lcMain).noquote() << QStringLiteral("VellartServer exiting with code %1").arg(result);
     Log::shutdown();
     return result;

@@ -47,6 +47,9 @@ bool writePidFile(const QString &pidFile, QString &error);
 
 // The name under which an instance can be found by --stop.
 QString stopEventName(const QString &instanceName);
+// Marks the claimed instance as started and serving, for those who look at its claim (the setup
+// tool tells a starting server from a running one by it); nothing when no name is claimed.
+void markInstanceStarted();
 
 // Hands one event to the installed callback under the platform mutex. A stop sets the stop
 // flag and, with no callback installed, stays pending for the next install; a reload without

@@ -1,6 +1,7 @@
 #include "server/app/platform.h"
 
-#include <QCryptographicHash>
+#include "shared/instancelock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,12 +106,8 @@ void closeFd(int &fd)
 // A folder that only this user can enter; XDG_RUNTIME_DIR when the session has one.
 bool runtimeFolder(bool create, QByteArray &folder, QString &error)
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    folder = instanceRuntimeFolder();
     struct stat info;
-    if (!runtime.isEmpty() && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-        folder = runtime + "/vellart";
-    else
-        folder = "/tmp/vellart-" + QByteArray::number(uint(::geteuid()));
     if (create && ::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
         error = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(folder), systemErrorText(errno));
         return false;
@@ -127,14 +124,9 @@ bool runtimeFolder(bool create, QByteArray &folder, QString &error)
     return true;
 }
 
-// The socket path must fit into sockaddr_un; a long name is replaced by its hash.
 QByteArray endpointPath(const QByteArray &folder, const QString &instanceName)
 {
-    QByteArray path = folder + '/' + stopEventName(instanceName).toUtf8();
-    if (path.size() < int(sizeof(sockaddr_un::sun_path)) - 6)
-        return path;
-    const QByteArray hash = QCryptographicHash::hash(instanceName.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return folder + "/VellartServer." + hash.left(32) + ".Stop";
+    return instanceEndpointPath(folder, instanceName);
 }
 
 bool fillAddress(const QByteArray &path, sockaddr_un &address)
@@ -213,7 +205,7 @@ bool claimInstance(const QString &instanceName, QString &error)
         return false;
     }
     const QByteArray socketPath = endpointPath(folder, instanceName);
-    const QByteArray lockPath = socketPath + ".lock";
+    const QByteArray lockPath = instanceLockPath(folder, instanceName);
     int lockFd = -1;
     // The lock file is removed when an instance ends; a lock taken on a file that was removed
     // meanwhile claims nothing, so try again on the file that is there now.
@@ -236,8 +228,15 @@ bool claimInstance(const QString &instanceName, QString &error)
         struct stat held;
         struct stat named;
         if (::fstat(lockFd, &held) == 0 && ::stat(lockPath.constData(), &named) == 0 && held.st_dev == named.st_dev
-            && held.st_ino == named.st_ino)
+            && held.st_ino == named.st_ino) {
+            // A crashed instance may have left its running mark: this one has not started yet.
+            if (::ftruncate(lockFd, 0) != 0) {
+                error = QStringLiteral("cannot create stop event: ") + systemErrorText(errno);
+                ::close(lockFd);
+                return false;
+            }
             break;
+        }
         ::close(lockFd);
     }
     sockaddr_un address;
@@ -417,11 +416,16 @@ QString readPasswordFrom(int inputFd, int promptFd, const QString &prompt, bool 
 
 QString stopEventName(const QString &instanceName)
 {
-    QString name = instanceName.isEmpty() ? QStringLiteral("VellartServer") : instanceName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    // A slash would name another folder here.
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QStringLiteral("VellartServer.%1.Stop").arg(name);
+    return instanceStopName(instanceName);
+}
+
+void markInstanceStarted()
+{
+    State &s = state();
+    if (s.lockFd < 0)
+        return;
+    const ssize_t ignored = ::pwrite(s.lockFd, instanceRunningMark, sizeof instanceRunningMark - 1, 0);
+    (void)ignored;
 }
 
 void raiseEvent(Event event)

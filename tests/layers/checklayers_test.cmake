@@ -35,7 +35,10 @@ set(cases
     "server/records/recordtypes.h!server/machines/machine.h!passes"
     "server/records/recordrules.cpp!server/api/apiserver.h!fails"
     "server/records/recordroutes.cpp!server/api/apiserver.h!passes"
-    "server/db/schema.cpp!server/production/assembly.h!fails")
+    "server/db/schema.cpp!server/production/assembly.h!fails"
+    "setup/serversetup.cpp!server/config/serverconfig.h!fails"
+    "setup/serversetup.cpp!shared/servername.h!passes"
+    "shared/servername.cpp!setup/serversetup.h!fails")
 set(number 0)
 foreach(case IN LISTS cases)
     math(EXPR number "${number} + 1")

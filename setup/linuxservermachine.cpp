@@ -1,0 +1,198 @@
+#include "setup/linuxservermachine.h"
+
+#include "setup/serversetup.h"
+#include "shared/instancelock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Claim { Free, Held, Unknown };
+
+// Whether an instance's socket takes connections: only a running instance listens there, and
+// a connection that says nothing and closes asks it for nothing. Unlike taking the lock for a
+// moment, this can never make a starting instance believe another one holds its name.
+Claim instanceClaim(const QString &name)
+{
+    const QByteArray path = instanceEndpointPath(instanceRuntimeFolder(), name);
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= int(sizeof address.sun_path))
+        return Claim::Unknown;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Claim::Unknown;
+    const int result = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    const int code = errno;
+    ::close(fd);
+    if (result == 0)
+        return Claim::Held;
+    return code == ENOENT || code == ECONNREFUSED || code == ENOTDIR ? Claim::Free : Claim::Unknown;
+}
+
+bool processGone(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "pid (name) S ...": a process that ended but was not reaped yet is a zombie.
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+void sleepMs(int ms)
+{
+    QThread::msleep(ulong(ms));
+}
+
+} // namespace
+
+std::unique_ptr<ServerMachine> ServerMachine::local()
+{
+    return std::make_unique<LinuxServerMachine>();
+}
+
+QString LinuxServerMachine::notAvailableText(const QString &action)
+{
+    return QStringLiteral("%1 is not available on this system.").arg(action);
+}
+
+ServerMachine::ServiceState LinuxServerMachine::serviceState(const Service &service)
+{
+    switch (instanceClaim(service.name)) {
+    case Claim::Free:
+        return ServiceState::Stopped;
+    case Claim::Unknown:
+        return ServiceState::Unreadable;
+    case Claim::Held:
+        break;
+    }
+    QFile lock(QString::fromLocal8Bit(instanceLockPath(instanceRuntimeFolder(), service.name)));
+    if (!lock.open(QIODevice::ReadOnly))
+        return ServiceState::Unreadable;
+    return lock.readAll().startsWith(instanceRunningMark) ? ServiceState::Running : ServiceState::Starting;
+}
+
+bool LinuxServerMachine::startService(const Service &service, QString &error)
+{
+    const ServiceState before = serviceState(service);
+    qint64 pid = 0;
+    if (before != ServiceState::Running && before != ServiceState::Starting) {
+        if (!QFileInfo::exists(service.program)) {
+            error =
+                QStringLiteral("The server program was not found (%1).").arg(QDir::toNativeSeparators(service.program));
+            return false;
+        }
+        const QStringList arguments{QStringLiteral("--hidden"), QStringLiteral("--config"), service.settingsPath};
+        if (!QProcess::startDetached(service.program, arguments, service.dataDir, &pid)) {
+            error = QStringLiteral("Starting the server did not work: the server program could not be started.");
+            return false;
+        }
+    }
+    // A server that ended (its start failed) will not come up: no need to wait the whole time.
+    const bool started = waitForState([&] { return int(serviceState(service)); }, int(ServiceState::Running), sleepMs,
+                                      limits.waitMs, limits.stepMs, [pid] { return processGone(pid); });
+    if (!started) {
+        error = QStringLiteral("The server did not start. Its log says why.");
+        return false;
+    }
+    return true;
+}
+
+bool LinuxServerMachine::stopService(const Service &service, QString &error)
+{
+    if (serviceState(service) != ServiceState::Stopped) {
+        QProcess process;
+        process.setWorkingDirectory(service.dataDir);
+        process.start(service.program, {QStringLiteral("--config"), service.settingsPath, QStringLiteral("--stop")});
+        const bool finished = process.waitForFinished(limits.stopRunMs);
+        if (!finished) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        const bool asked = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        // A server that ended meanwhile answers no stop request, and is stopped all the same.
+        if (!asked && serviceState(service) != ServiceState::Stopped) {
+            QString reason = finished ? cleanServerError(QString::fromUtf8(process.readAllStandardError()))
+                                      : QStringLiteral("the server program did not answer.");
+            if (reason.isEmpty())
+                reason = process.errorString();
+            error = QStringLiteral("Stopping the server did not work: %1").arg(reason);
+            return false;
+        }
+    }
+    if (!waitForState([&] { return int(serviceState(service)); }, int(ServiceState::Stopped), sleepMs, limits.waitMs,
+                      limits.stepMs)) {
+        error = QStringLiteral("The server did not stop in time.");
+        return false;
+    }
+    return true;
+}
+
+QString LinuxServerMachine::serviceProgram(const QString &)
+{
+    return QString();
+}
+
+bool LinuxServerMachine::allowThroughFirewall(int, const QString &, QString &error, const QString &)
+{
+    error = notAvailableText(QStringLiteral("Changing the firewall"));
+    return false;
+}
+
+bool LinuxServerMachine::firewallRuleExists(const QString &)
+{
+    return false;
+}
+
+bool LinuxServerMachine::markNetworksPrivate(QString &error)
+{
+    error = notAvailableText(QStringLiteral("Changing the network"));
+    return false;
+}
+
+QStringList LinuxServerMachine::publicNetworks()
+{
+    return QStringList();
+}
+
+bool LinuxServerMachine::portInUse(int port)
+{
+    return tcpPortTaken(port);
+}
+
+bool LinuxServerMachine::folderUsableByService(const QString &)
+{
+    return true;
+}
+
+bool LinuxServerMachine::isElevated()
+{
+    return ::geteuid() == 0;
+}
+
+bool LinuxServerMachine::relaunchElevated(const QStringList &)
+{
+    return false;
+}
+
+bool LinuxServerMachine::runElevated(const QString &, const QStringList &)
+{
+    return false;
+}

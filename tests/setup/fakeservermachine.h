@@ -1,0 +1,79 @@
+#pragma once
+
+#include "setup/servermachine.h"
+
+#include <QMap>
+
+// A machine for tests of what drives ServerMachine: service states as set, every call recorded,
+// answers as configured.
+class FakeServerMachine : public ServerMachine
+{
+public:
+    QMap<QString, ServiceState> states;
+    bool startWorks = true;
+    bool stopWorks = true;
+    bool elevated = false;
+    QString serviceProgramPath;
+    QStringList takenPorts;
+    QStringList unusableFolders;
+    QStringList calls;
+
+    ServiceState serviceState(const Service &service) override
+    {
+        return states.value(service.name, ServiceState::NotInstalled);
+    }
+    bool startService(const Service &service, QString &error) override
+    {
+        calls << QStringLiteral("start ") + service.name;
+        if (!startWorks) {
+            error = QStringLiteral("The server did not start. Its log says why.");
+            return false;
+        }
+        states[service.name] = ServiceState::Running;
+        return true;
+    }
+    bool stopService(const Service &service, QString &error) override
+    {
+        calls << QStringLiteral("stop ") + service.name;
+        if (!stopWorks) {
+            error = QStringLiteral("The server did not stop in time.");
+            return false;
+        }
+        states[service.name] = ServiceState::Stopped;
+        return true;
+    }
+    QString serviceProgram(const QString &) override { return serviceProgramPath; }
+    bool allowThroughFirewall(int httpsPort, const QString &programPath, QString &error,
+                              const QString &serviceName) override
+    {
+        calls << QStringLiteral("firewall %1 %2 %3").arg(httpsPort).arg(programPath, serviceName);
+        if (!elevated)
+            error = QStringLiteral("Changing the firewall takes the rights of an administrator of this PC.");
+        return elevated;
+    }
+    bool firewallRuleExists(const QString &ruleName) override
+    {
+        return calls.contains(QStringLiteral("rule ") + ruleName);
+    }
+    bool markNetworksPrivate(QString &error) override
+    {
+        calls << QStringLiteral("networks private");
+        if (!elevated)
+            error = QStringLiteral("Changing the network takes the rights of an administrator of this PC.");
+        return elevated;
+    }
+    QStringList publicNetworks() override { return {}; }
+    bool portInUse(int port) override { return takenPorts.contains(QString::number(port)); }
+    bool folderUsableByService(const QString &folder) override { return !unusableFolders.contains(folder); }
+    bool isElevated() override { return elevated; }
+    bool relaunchElevated(const QStringList &arguments) override
+    {
+        calls << QStringLiteral("relaunch ") + arguments.join(QLatin1Char(' '));
+        return true;
+    }
+    bool runElevated(const QString &program, const QStringList &arguments) override
+    {
+        calls << QStringLiteral("run elevated %1 %2").arg(program, arguments.join(QLatin1Char(' ')));
+        return true;
+    }
+};
