@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -571,6 +572,103 @@ QHttpServerResponse makeNeeds(const QString &product)
                                            {QStringLiteral("needs"), needs}});
 }
 
+// A job's machine list: the job's own rows, then each of its assemblies' rows in name order, one
+// statement per assembly in the list's order, each machine read once; hours and costs in
+// whole hundredths and cents.
+qint64 hundredthsOf(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    const qint64 whole = parts.value(0).toLongLong() * 100;
+    const QString fraction = (parts.value(1) + QStringLiteral("00")).left(2);
+    return whole + fraction.toLongLong();
+}
+
+QJsonObject jobMachineRow(QSqlQuery &rows, const QJsonObject *machine)
+{
+    const QString setup = rows.value(4).toString();
+    const QString run = rows.value(5).toString();
+    const QString teardown = rows.value(6).toString();
+    const qint64 hours = hundredthsOf(setup) + hundredthsOf(run) + hundredthsOf(teardown);
+    const QString total = QString::number(hours / 100)
+                          + (hours % 100 ? QStringLiteral(".%1").arg(hours % 100, 2, 10, QLatin1Char('0')) : QString());
+    QJsonObject json{{QStringLiteral("id"), rows.value(0).toString()},
+                     {QStringLiteral("ownerTable"), rows.value(1).toString()},
+                     {QStringLiteral("ownerId"), rows.value(2).toString()},
+                     {QStringLiteral("machineId"), rows.value(3).toString()},
+                     {QStringLiteral("setupHours"), setup},
+                     {QStringLiteral("runHours"), run},
+                     {QStringLiteral("teardownHours"), teardown},
+                     {QStringLiteral("notes"), rows.value(7).toString()},
+                     {QStringLiteral("dateAdded"), rows.value(8).toString()},
+                     {QStringLiteral("totalHours"), total}};
+    QString cost;
+    if (machine) {
+        const qint64 rate = hundredthsOf(machine->value(QStringLiteral("hourlyRate")).toString());
+        const qint64 cents = (rate * hours + 50) / 100;
+        cost = QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+        for (auto it = machine->constBegin(); it != machine->constEnd(); ++it)
+            json.insert(it.key(), it.value());
+    }
+    json.insert(QStringLiteral("cost"), cost);
+    return json;
+}
+
+QHttpServerResponse jobMachineList(const QHttpServerRequest &request)
+{
+    const QString job = QUrlQuery(request.url()).queryItemValue(QStringLiteral("key"));
+    QSqlDatabase db = QSqlDatabase::database();
+    QSqlQuery assemblies(db), rows(db), machine(db);
+    const QString select = QStringLiteral(
+        "SELECT ID, OwnerTable, OwnerID, MachineID, SetupHours, RunHours, TeardownHours, Notes, DateAdded FROM "
+        "VL_JobMachines WHERE OwnerTable = ? AND OwnerID = ? ORDER BY LOWER(COALESCE((SELECT M.Name FROM VL_Machines M "
+        "WHERE M.ID = VL_JobMachines.MachineID), MachineID)), DateAdded, ID");
+    QHash<QString, std::optional<QJsonObject>> machines;
+    const auto machineOf = [&](const QString &id) -> const QJsonObject * {
+        auto at = machines.find(id);
+        if (at == machines.end()) {
+            std::optional<QJsonObject> found;
+            if (run(machine,
+                    QStringLiteral("SELECT Name, Model, SerialNumber, HourlyRate FROM VL_Machines WHERE ID = ?"), {id})
+                && machine.next())
+                found = QJsonObject{{QStringLiteral("machineName"), machine.value(0).toString()},
+                                    {QStringLiteral("machineModel"), machine.value(1).toString()},
+                                    {QStringLiteral("serialNumber"), machine.value(2).toString()},
+                                    {QStringLiteral("hourlyRate"), machine.value(3).toString()}};
+            at = machines.insert(id, found);
+        }
+        return at->has_value() ? &at->value() : nullptr;
+    };
+    QJsonArray list;
+    if (!run(rows, select, {QStringLiteral("jobs"), job}))
+        return fail(rows.lastError().text());
+    while (rows.next()) {
+        QJsonObject row = jobMachineRow(rows, machineOf(rows.value(3).toString()));
+        row.insert(QStringLiteral("from"), QStringLiteral("the job itself, from before"));
+        list.append(row);
+    }
+    if (!run(assemblies,
+             QStringLiteral("SELECT ID, Name FROM VL_Assemblies WHERE JobID = ? ORDER BY LOWER(Name), Name, "
+                            "ID"),
+             {job}))
+        return fail(assemblies.lastError().text());
+    while (assemblies.next()) {
+        const QString id = assemblies.value(0).toString();
+        const QString name = assemblies.value(1).toString();
+        if (!run(rows, select, {QStringLiteral("assemblies"), id}))
+            return fail(rows.lastError().text());
+        while (rows.next()) {
+            QJsonObject row = jobMachineRow(rows, machineOf(rows.value(3).toString()));
+            row.insert(QStringLiteral("from"), name.isEmpty() ? id : name);
+            list.append(row);
+        }
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("jobMachines"), list},
+                                           {QStringLiteral("machinesLimited"), false},
+                                           {QStringLiteral("fittingMachines"), QJsonArray()},
+                                           {QStringLiteral("preferredMachines"), QJsonArray()},
+                                           {QStringLiteral("plannedTimes"), QJsonObject()}});
+}
+
 // The schedule: the rows of one machine's entries with what describes them, each read in one
 // statement for all of them, and the first free start found in one pass.
 const QString kScheduleColumns = QStringLiteral("ID, OwnerTable, OwnerID, MachineID, StartsAt, Hours, UserName, "
@@ -949,6 +1047,8 @@ int main(int argc, char *argv[])
     http.route(QStringLiteral("/api/make-list"), QHttpServerRequest::Method::Get, [] { return makeList(); });
     http.route(QStringLiteral("/api/schedule"), QHttpServerRequest::Method::Get,
                [](const QHttpServerRequest &request) { return scheduleList(request); });
+    http.route(QStringLiteral("/api/job-machines"), QHttpServerRequest::Method::Get,
+               [](const QHttpServerRequest &request) { return jobMachineList(request); });
     http.route(QStringLiteral("/api/schedule/job"), QHttpServerRequest::Method::Get,
                [](const QHttpServerRequest &request) { return scheduleJob(request); });
     http.route(QStringLiteral("/api/products/<arg>/make-needs"), QHttpServerRequest::Method::Get,

@@ -348,6 +348,45 @@ bool seedSchedule(QSqlDatabase &db)
     return true;
 }
 
+// A job of 200 assemblies, each with time on the same 3 machines (of an hourly rate), for the
+// job's machine list: JOB-MACH, its assemblies AM-001 to AM-200.
+bool seedJobMachines(QSqlDatabase &db)
+{
+    const int assemblies = 200;
+    const QString added = dateText(1);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('JOB-MACH', 'Machine "
+                                   "list', '', '%1')")
+                        .arg(added))) {
+        std::fprintf(stderr, "bench_seed: %s\n", qPrintable(query.lastError().text()));
+        return false;
+    }
+    QSqlQuery machine(db), assembly(db), row(db);
+    machine.prepare(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, "
+                                   "SerialNumber, Location, GroupID, Status, DateAdded, HourlyRate) VALUES (?, ?, '', "
+                                   "'', 'Cell', ?, '', '', 'Online', ?, '45.50')"));
+    assembly.prepare(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, "
+                                    "TotalCost, BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, '', '', "
+                                    "'1', 'Planned', '', '', '', ?, '', 'JOB-MACH')"));
+    row.prepare(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
+                               "SetupHours, RunHours, TeardownHours) VALUES (?, 'assemblies', ?, ?, '', ?, '0.25', "
+                               "'1.5', '0.25')"));
+    for (int m = 1; m <= 3; ++m) {
+        if (!insert(machine, {number("MC-JM%d", m), QStringLiteral("Cell %1").arg(m), number("SN-%d", m), added}))
+            return false;
+    }
+    for (int a = 1; a <= assemblies; ++a) {
+        const QString id = number("AM-%03d", a);
+        if (!insert(assembly, {id, QStringLiteral("Run %1").arg(a), added}))
+            return false;
+        for (int m = 1; m <= 3; ++m) {
+            if (!insert(row, {number("JMR-%05d", a * 10 + m), id, number("MC-JM%d", m), added}))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Two jobs of planned assemblies of one template that takes one each of four parts, for timing
 // a job's reserve, view and build: JOB-125 and JOB-500, by their number of assemblies. Each
 // part has 200 lots of 10 (enough for both jobs, oldest first). Each job has machine time and
@@ -526,7 +565,8 @@ int main(int argc, char *argv[])
         Random structure(parser.value(seedOption).toUInt() + 2);
         const int partCount = parser.value(partsOption).toInt();
         if (!seedRows(db, partCount, parser.value(seedOption).toUInt()) || !seedProducts(db, products)
-            || !seedProductStructure(db, partCount, structure) || !seedSchedule(db) || !seedJobs(db) || !db.commit())
+            || !seedProductStructure(db, partCount, structure) || !seedSchedule(db) || !seedJobs(db)
+            || !seedJobMachines(db) || !db.commit())
             return 1;
         db.close();
     }

@@ -14,8 +14,27 @@ Q_LOGGING_CATEGORY(lcMachines, "vellart.machines")
 namespace {
 
 const QString NotStored = QStringLiteral("The attribute could not be stored.");
-// The groups are read in one page and matched in memory.
-constexpr int GroupLimit = 1000;
+// The first group in list order whose name, simplified, is the given (simplified) name
+// without regard to case. Every group's name is read: a name's blanks and letter case are
+// matched here, as the statement's LOWER() would not fold every letter.
+int FindGroupByName(IDatabaseConnection &db, const QString &name, CDBRecord_MachineAttributeGroup &out, QString &error)
+{
+    const CDBQueryResult result = db.Exec(QStringLiteral("SELECT ID, Name FROM VL_MachineAttributeGroups ORDER BY "
+                                                         "LOWER(Name), Name, ID"));
+    if (!result.Ok) {
+        error = result.Error;
+        return DBResult::Error;
+    }
+    for (int row = 0; row < result.Rows.size(); ++row) {
+        const QString groupName = result.Value(row, 1).toString();
+        if (groupName.simplified().compare(name, Qt::CaseInsensitive) == 0) {
+            out.ID = result.Value(row, 0).toString();
+            out.Name = groupName;
+            return DBResult::Done;
+        }
+    }
+    return DBResult::NotFound;
+}
 
 CRuleResponse FailAfterWarning(const QString &warning)
 {
@@ -62,51 +81,50 @@ CRuleResponse checkMachineGroupAttributeUnique(IDatabaseConnection &db,
 CRuleResponse ensureMachineAttributeGroup(IDatabaseConnection &db, CDBRecord_MachineAttribute &attribute)
 {
     using Groups = CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>;
-    QList<CDBRecord_MachineAttributeGroup> groups;
     QString error;
-    if (Groups::List(db, groups, error, GroupLimit) != DBResult::Done)
+    if (!attribute.GroupGiven) {
+        if (attribute.GroupID.isEmpty()) {
+            attribute.GroupName.clear();
+            return std::nullopt;
+        }
+        CDBRecord_MachineAttributeGroup group;
+        const int found = Groups::Get(db, attribute.GroupID, group, error);
+        if (found == DBResult::NotFound)
+            return CRuleAnswer::Error(400,
+                                      QStringLiteral("There is no machine attribute group %1.").arg(attribute.GroupID));
+        if (found != DBResult::Done)
+            return FailAfterWarning(QStringLiteral("reading the machine attribute groups failed: %1").arg(error));
+        attribute.GroupName = group.Name;
+        return std::nullopt;
+    }
+
+    attribute.GroupID.clear();
+    if (attribute.GroupName.isEmpty())
+        return std::nullopt;
+    CDBRecord_MachineAttributeGroup found;
+    const int named = FindGroupByName(db, attribute.GroupName, found, error);
+    if (named == DBResult::Done) {
+        attribute.GroupID = found.ID;
+        attribute.GroupName = found.Name;
+        return std::nullopt;
+    }
+    if (named != DBResult::NotFound)
         return FailAfterWarning(QStringLiteral("reading the machine attribute groups failed: %1").arg(error));
-
-    if (attribute.GroupGiven) {
-        attribute.GroupID.clear();
-        if (attribute.GroupName.isEmpty())
-            return std::nullopt;
-        for (const CDBRecord_MachineAttributeGroup &group : groups) {
-            if (group.Name.simplified().compare(attribute.GroupName, Qt::CaseInsensitive) == 0) {
-                attribute.GroupID = group.ID;
-                attribute.GroupName = group.Name;
-                return std::nullopt;
-            }
-        }
-        CDBRecord_MachineAttributeGroup made;
-        made.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        made.Name = attribute.GroupName;
-        made.DateAdded = utcNowText();
-        if (!ValidateNameDescription(made, error))
-            return CRuleAnswer::Error(400, error);
-        if (CDBAccess_AttributeGroups::Insert(db, CDBRecord_MachineAttributeGroup::Table, made, error)
-            != DBResult::Done) {
-            qCWarning(lcMachines).noquote()
-                << QStringLiteral("adding the machine attribute group %1 failed: %2").arg(made.Name, error);
-            return CRuleAnswer::Error(500, QStringLiteral("The group %1 could not be added.").arg(made.Name));
-        }
-        qCInfo(lcMachines).noquote()
-            << QStringLiteral("machine attribute group %1 was made for an attribute filed under it").arg(made.Name);
-        attribute.GroupID = made.ID;
-        return std::nullopt;
+    CDBRecord_MachineAttributeGroup made;
+    made.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    made.Name = attribute.GroupName;
+    made.DateAdded = utcNowText();
+    if (!ValidateNameDescription(made, error))
+        return CRuleAnswer::Error(400, error);
+    if (CDBAccess_AttributeGroups::Insert(db, CDBRecord_MachineAttributeGroup::Table, made, error) != DBResult::Done) {
+        qCWarning(lcMachines).noquote()
+            << QStringLiteral("adding the machine attribute group %1 failed: %2").arg(made.Name, error);
+        return CRuleAnswer::Error(500, QStringLiteral("The group %1 could not be added.").arg(made.Name));
     }
-
-    for (const CDBRecord_MachineAttributeGroup &group : groups) {
-        if (group.ID == attribute.GroupID) {
-            attribute.GroupName = group.Name;
-            return std::nullopt;
-        }
-    }
-    if (attribute.GroupID.isEmpty()) {
-        attribute.GroupName.clear();
-        return std::nullopt;
-    }
-    return CRuleAnswer::Error(400, QStringLiteral("There is no machine attribute group %1.").arg(attribute.GroupID));
+    qCInfo(lcMachines).noquote()
+        << QStringLiteral("machine attribute group %1 was made for an attribute filed under it").arg(made.Name);
+    attribute.GroupID = made.ID;
+    return std::nullopt;
 }
 
 void giveAttributeToGroupMachines(IDatabaseConnection &db, const CDBRecord_MachineGroupAttribute &attribute)

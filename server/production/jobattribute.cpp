@@ -201,6 +201,13 @@ int CDBAccess_JobAttributes::DeleteByAssembly(IDatabaseConnection &db, const QSt
                          {BindText(assemblyId)}, error);
 }
 
+int CDBAccess_JobAttributes::DeleteByAssembly(IDatabaseConnection &db, const QString &kind, const QString &assemblyId,
+                                              QString &error)
+{
+    return ExecStatement(db, QStringLiteral("DELETE FROM VL_JobAttributes WHERE AssemblyID = ? AND Kind = ?"),
+                         {BindText(assemblyId), kind}, error);
+}
+
 bool AssembliesOfJob(IDatabaseConnection &db, const QString &jobId, QList<CAssemblyLabel> &out, QString &error)
 {
     out.clear();

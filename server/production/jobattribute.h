@@ -63,6 +63,9 @@ public:
     static int Delete(IDatabaseConnection &db, const QString &kind, const QString &id, QString &error);
     // Both kinds; Done also when there were none.
     static int DeleteByAssembly(IDatabaseConnection &db, const QString &assemblyId, QString &error);
+    // The assembly's rows of one kind; Done also when there were none.
+    static int DeleteByAssembly(IDatabaseConnection &db, const QString &kind, const QString &assemblyId,
+                                QString &error);
 };
 
 // The access of one kind, in the shape of the owned record types.
@@ -107,6 +110,14 @@ public:
     static int Delete(IDatabaseConnection &db, const QString &id, QString &error)
     {
         return Any::Delete(db, Record::KindText(), id, error);
+    }
+    // As every owned access: an owner's rows of the kind go; a job (or any other owner table)
+    // has none of its own.
+    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
+    {
+        if (ownerTable != QLatin1String("assemblies"))
+            return DBResult::Done;
+        return Any::DeleteByAssembly(db, Record::KindText(), ownerId, error);
     }
 };
 

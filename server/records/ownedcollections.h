@@ -9,7 +9,11 @@
 #include "server/catalogue/productvariant.h"
 #include "server/machines/machineattribute.h"
 #include "server/production/assemblyoutput.h"
+#include "server/production/jobattribute.h"
+#include "server/production/jobmachine.h"
 #include "server/production/jobtemplate.h"
+#include "server/production/jobwaste.h"
+#include "server/production/requirement.h"
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
 #include "server/records/collectiontexts.h"
@@ -70,7 +74,21 @@ inline auto OwnedCollectionEntries()
                            COwnedCollectionEntry<CDBRecord_MachineGroupAttribute, CDBAccess_MachineGroupAttributes>{
                                {QStringLiteral("machineGroupAttributes"), QStringLiteral("group attribute")}},
                            COwnedCollectionEntry<CDBRecord_MachineAttribute, CDBAccess_MachineAttributes>{
-                               {QStringLiteral("machineAttributes"), QStringLiteral("machine attribute")}});
+                               {QStringLiteral("machineAttributes"), QStringLiteral("machine attribute")}},
+                           COwnedCollectionEntry<CDBRecord_JobAttributeOf<1>, CDBAccess_JobAttributesOf<1>>{
+                               {QStringLiteral("jobRequiredAttributes"), QStringLiteral("required attribute")}},
+                           COwnedCollectionEntry<CDBRecord_JobAttributeOf<0>, CDBAccess_JobAttributesOf<0>>{
+                               {QStringLiteral("jobPreferredAttributes"), QStringLiteral("preferred attribute")}},
+                           COwnedCollectionEntry<CDBRecord_MachineRequirement, CDBAccess_MachineRequirements>{
+                               {QStringLiteral("machineRequirements"), QStringLiteral("required machine attribute")}},
+                           COwnedCollectionEntry<CDBRecord_TemplateMachine, CDBAccess_TemplateMachines>{
+                               {QStringLiteral("templateMachines"), QStringLiteral("machine model of a template")}},
+                           COwnedCollectionEntry<CDBRecord_TemplateWaste, CDBAccess_TemplateWaste>{
+                               {QStringLiteral("templateWaste"), QStringLiteral("expected waste of a template")}},
+                           COwnedCollectionEntry<CDBRecord_JobMachine, CDBAccess_JobMachines>{
+                               {QStringLiteral("jobMachines"), QStringLiteral("machine of an assembly")}},
+                           COwnedCollectionEntry<CDBRecord_JobWaste, CDBAccess_JobWaste>{
+                               {QStringLiteral("jobWaste"), QStringLiteral("waste")}});
 }
 
 // The owned collections as one type: std::tuple<COwnedCollectionEntry<R, A>...>.

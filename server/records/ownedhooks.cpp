@@ -10,11 +10,17 @@
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/supplierrules.h"
 #include "server/catalogue/variantrules.h"
+#include "server/machines/jobrowrules.h"
+#include "server/machines/jobrowviews.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/machinerules.h"
 #include "server/production/assemblyoutput.h"
+#include "server/production/jobattribute.h"
+#include "server/production/jobmachine.h"
 #include "server/production/jobtemplate.h"
 #include "server/production/jobtemplaterules.h"
+#include "server/production/jobwaste.h"
+#include "server/production/requirement.h"
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
 #include "server/production/templaterules.h"
@@ -62,9 +68,11 @@ COwnedHooks<CDBRecord_PartSupplier> OwnedHooksFor(const CDBRecord_PartSupplier *
     COwnedHooks<CDBRecord_PartSupplier> hooks;
     hooks.Validate = validatePartSupplier;
     hooks.ChangeWrite = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &stored,
-                           const CDBRecord_PartSupplier &changed,
-                           const CMayView &mayView) { return changePartSupplier(db, stored, changed, mayView); };
-    hooks.SideEffect = choosePreferredSupplier;
+                           const CDBRecord_PartSupplier &changed, const CMayView &mayView,
+                           const QString &) { return changePartSupplier(db, stored, changed, mayView); };
+    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_PartSupplier &line, bool adding, const QString &) {
+        choosePreferredSupplier(db, line, adding);
+    };
     hooks.DecorateRow = decoratePartSupplier;
     hooks.DeleteWrite = WhoeverDeletes<CDBRecord_PartSupplier>(deletePartSupplier);
     return hooks;
@@ -103,9 +111,8 @@ COwnedHooks<CDBRecord_MachineGroupAttribute> OwnedHooksFor(const CDBRecord_Machi
     hooks.Validate = [](IDatabaseConnection &db, CDBRecord_MachineGroupAttribute &attribute, bool) {
         return checkMachineGroupAttributeUnique(db, attribute, QStringLiteral("The group"));
     };
-    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_MachineGroupAttribute &attribute, bool) {
-        giveAttributeToGroupMachines(db, attribute);
-    };
+    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_MachineGroupAttribute &attribute, bool,
+                          const QString &) { giveAttributeToGroupMachines(db, attribute); };
     return hooks;
 }
 
@@ -137,6 +144,11 @@ COwnedHooks<CDBRecord_MachineAttribute> OwnedHooksFor(const CDBRecord_MachineAtt
         return ensureMachineAttributeGroup(db, attribute);
     };
     hooks.AddOnly = ensureMachineAttributeGroup;
+    // The stored row's "group" lies under every change's body: a change files the attribute
+    // by name only when its body names the group.
+    hooks.ReadChangeBody = [](CDBRecord_MachineAttribute &attribute, const QJsonObject &body) {
+        attribute.GroupGiven = body.contains(QStringLiteral("group"));
+    };
     return hooks;
 }
 
@@ -145,7 +157,7 @@ COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_Assemb
     COwnedHooks<CDBRecord_AssemblyTemplatePart> hooks;
     hooks.Validate = validateAssemblyTemplatePart;
     hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_AssemblyTemplatePart>(decorateTemplatePart);
-    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, bool) {
+    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, bool, const QString &) {
         handPartMachineAttributesToTemplate(db, line);
     };
     hooks.DeleteWrite = WhoeverDeletes<CDBRecord_AssemblyTemplatePart>(deleteTemplatePartWithSubstitutes);
@@ -157,5 +169,116 @@ COwnedHooks<CDBRecord_JobTemplateLine> OwnedHooksFor(const CDBRecord_JobTemplate
     COwnedHooks<CDBRecord_JobTemplateLine> hooks;
     hooks.Validate = validateJobTemplateLine;
     hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_JobTemplateLine>(decorateJobTemplateLine);
+    return hooks;
+}
+
+namespace {
+
+// The attribute rules of one kind, on the kind's record: the rows are one layout.
+template <int K>
+COwnedHooks<CDBRecord_JobAttributeOf<K>> JobAttributeHooks(CRuleResponse (*check)(IDatabaseConnection &,
+                                                                                  const CDBRecord_JobAttribute &, bool))
+{
+    COwnedHooks<CDBRecord_JobAttributeOf<K>> hooks;
+    hooks.Validate = [check](IDatabaseConnection &db, CDBRecord_JobAttributeOf<K> &attribute, bool adding) {
+        return check(db, attribute, adding);
+    };
+    hooks.DecorateList = [](IDatabaseConnection &db, const QString &table, const QString &key, QJsonObject &answer,
+                            const CMayView &) { decorateJobAttributes(db, table, key, answer, K == 1); };
+    return hooks;
+}
+
+} // namespace
+
+COwnedHooks<CDBRecord_JobAttributeOf<1>> OwnedHooksFor(const CDBRecord_JobAttributeOf<1> *)
+{
+    return JobAttributeHooks<1>(checkRequiredAttributeOnce);
+}
+
+COwnedHooks<CDBRecord_JobAttributeOf<0>> OwnedHooksFor(const CDBRecord_JobAttributeOf<0> *)
+{
+    return JobAttributeHooks<0>(checkPreferredAttributeOnce);
+}
+
+COwnedHooks<CDBRecord_MachineRequirement> OwnedHooksFor(const CDBRecord_MachineRequirement *)
+{
+    COwnedHooks<CDBRecord_MachineRequirement> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_MachineRequirement &requirement, bool adding) {
+        return validateMachineRequirement(db, requirement, adding);
+    };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_TemplateMachine> OwnedHooksFor(const CDBRecord_TemplateMachine *)
+{
+    COwnedHooks<CDBRecord_TemplateMachine> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_TemplateMachine &row, bool adding) {
+        return validateTemplateMachine(db, row, adding);
+    };
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_TemplateMachine>(decorateTemplateMachine);
+    hooks.DecorateList = [](IDatabaseConnection &db, const QString &, const QString &key, QJsonObject &answer,
+                            const CMayView &) { decorateTemplateMachines(db, key, answer); };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_TemplateWaste> OwnedHooksFor(const CDBRecord_TemplateWaste *)
+{
+    COwnedHooks<CDBRecord_TemplateWaste> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_TemplateWaste &row, bool adding) {
+        return validateTemplateWaste(db, row, adding);
+    };
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_TemplateWaste>(decorateTemplateWasteItem);
+    hooks.DecorateList = [](IDatabaseConnection &db, const QString &, const QString &key, QJsonObject &answer,
+                            const CMayView &) { decorateTemplateWaste(db, key, answer); };
+    return hooks;
+}
+
+COwnedHooks<CDBRecord_JobMachine> OwnedHooksFor(const CDBRecord_JobMachine *)
+{
+    COwnedHooks<CDBRecord_JobMachine> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_JobMachine &row, bool adding) {
+        return validateJobMachine(db, row, adding);
+    };
+    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_JobMachine &row, bool, const QString &userName) {
+        refreshJobMachineCost(db, row, userName);
+    };
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_JobMachine>(decorateJobMachine);
+    hooks.DecorateList = decorateJobMachines;
+    hooks.DeleteWrite = deleteJobMachine;
+    return hooks;
+}
+
+// Job waste is written through the waste ledger, which keeps the stock it takes in line with
+// the entry: an entry that names a material changes part lots as well.
+COwnedHooks<CDBRecord_JobWaste> OwnedHooksFor(const CDBRecord_JobWaste *)
+{
+    COwnedHooks<CDBRecord_JobWaste> hooks;
+    hooks.Validate = [](IDatabaseConnection &db, CDBRecord_JobWaste &row, bool adding) {
+        return validateJobWaste(db, row, adding);
+    };
+    hooks.FurtherArea = [](const CDBRecord_JobWaste &entry) {
+        return entry.PartID.isEmpty() ? QString() : QStringLiteral("partInventory");
+    };
+    hooks.AddWrite = [](IDatabaseConnection &db, CDBRecord_JobWaste &entry, const QString &userName) {
+        const QString stamp = StampOrNow(QString());
+        entry.DateAdded = stamp;
+        QString message;
+        const int result = CDBAccess_JobWaste::AddEntry(db, entry, userName, stamp, message);
+        return jobWasteResponse(db, result, entry, message, 201, QStringLiteral("adding"));
+    };
+    hooks.ChangeWrite = [](IDatabaseConnection &db, const CDBRecord_JobWaste &, const CDBRecord_JobWaste &changed,
+                           const CMayView &, const QString &userName) {
+        CDBRecord_JobWaste entry = changed;
+        QString message;
+        const int result = CDBAccess_JobWaste::ChangeEntry(db, entry, userName, StampOrNow(QString()), message);
+        return jobWasteResponse(db, result, result == 0 ? entry : changed, message, 200, QStringLiteral("changing"));
+    };
+    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_JobWaste>(decorateJobWasteItem);
+    hooks.DecorateList = decorateJobWaste;
+    hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_JobWaste &stored, const QString &userName) {
+        QString message;
+        const int result = CDBAccess_JobWaste::RemoveEntry(db, stored, userName, StampOrNow(QString()), message);
+        return jobWasteResponse(db, result, stored, message, 204, QStringLiteral("deleting"));
+    };
     return hooks;
 }

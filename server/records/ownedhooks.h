@@ -21,6 +21,13 @@ struct CDBRecord_AssemblyOutput;
 struct CDBRecord_AssemblySubstitute;
 struct CDBRecord_AssemblyTemplatePart;
 struct CDBRecord_JobTemplateLine;
+template <int K>
+struct CDBRecord_JobAttributeOf;
+struct CDBRecord_MachineRequirement;
+struct CDBRecord_TemplateMachine;
+struct CDBRecord_TemplateWaste;
+struct CDBRecord_JobMachine;
+struct CDBRecord_JobWaste;
 
 // The points at which the owned-record routes hand a record of type R to its own rules. An
 // empty member means the type has no rule there and the route does its plain step.
@@ -32,17 +39,27 @@ struct COwnedHooks
     std::function<CRuleResponse(IDatabaseConnection &db, R &record, bool adding)> Validate;
     // Adding, after DateAdded was set (and changing, where a type says so).
     std::function<CRuleResponse(IDatabaseConnection &db, R &record)> AddOnly;
+    // In place of the plain insert of an add; always answers. userName is the caller's.
+    std::function<CRuleResponse(IDatabaseConnection &db, R &record, const QString &userName)> AddWrite;
+    // A change's record as read from the stored JSON with the body over it, shown the body
+    // itself: for a type whose rule depends on what the body sent, not on the merged keys.
+    std::function<void(R &changed, const QJsonObject &body)> ReadChangeBody;
     // In place of the plain update of a change; always answers (with fields of other areas
     // only where mayView allows).
-    std::function<CRuleResponse(IDatabaseConnection &db, const R &stored, const R &changed, const CMayView &mayView)>
+    std::function<CRuleResponse(IDatabaseConnection &db, const R &stored, const R &changed, const CMayView &mayView,
+                                const QString &userName)>
         ChangeWrite;
     // After a successful add or change; failures are logged, never answered.
-    std::function<void(IDatabaseConnection &db, const R &record, bool adding)> SideEffect;
+    std::function<void(IDatabaseConnection &db, const R &record, bool adding, const QString &userName)> SideEffect;
     // The record's JSON with further keys, for list rows and the add and change answers.
     std::function<QJsonObject(IDatabaseConnection &db, const R &record, const CMayView &mayView)> DecorateRow;
-    // Adds or replaces keys of a list answer.
-    std::function<void(IDatabaseConnection &db, const QString &table, const QString &key, QJsonObject &answer)>
+    // Adds or replaces keys of a list answer (rows of other areas only where mayView allows).
+    std::function<void(IDatabaseConnection &db, const QString &table, const QString &key, QJsonObject &answer,
+                       const CMayView &mayView)>
         DecorateList;
+    // A further area on which the caller needs the route's right for this record (the stored
+    // one on a change or a delete); empty for none.
+    std::function<QString(const R &record)> FurtherArea;
     // Before a delete: a refusal stops it.
     std::function<CRuleResponse(IDatabaseConnection &db, const R &stored)> DeleteCheck;
     // In place of the plain delete; always answers.
@@ -63,6 +80,13 @@ COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutp
 COwnedHooks<CDBRecord_AssemblySubstitute> OwnedHooksFor(const CDBRecord_AssemblySubstitute *);
 COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_AssemblyTemplatePart *);
 COwnedHooks<CDBRecord_JobTemplateLine> OwnedHooksFor(const CDBRecord_JobTemplateLine *);
+COwnedHooks<CDBRecord_JobAttributeOf<1>> OwnedHooksFor(const CDBRecord_JobAttributeOf<1> *);
+COwnedHooks<CDBRecord_JobAttributeOf<0>> OwnedHooksFor(const CDBRecord_JobAttributeOf<0> *);
+COwnedHooks<CDBRecord_MachineRequirement> OwnedHooksFor(const CDBRecord_MachineRequirement *);
+COwnedHooks<CDBRecord_TemplateMachine> OwnedHooksFor(const CDBRecord_TemplateMachine *);
+COwnedHooks<CDBRecord_TemplateWaste> OwnedHooksFor(const CDBRecord_TemplateWaste *);
+COwnedHooks<CDBRecord_JobMachine> OwnedHooksFor(const CDBRecord_JobMachine *);
+COwnedHooks<CDBRecord_JobWaste> OwnedHooksFor(const CDBRecord_JobWaste *);
 
 // A type without rules of its own: every step is the plain one.
 template <typename R>

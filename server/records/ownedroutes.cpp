@@ -3,6 +3,7 @@
 #include "server/catalogue/component.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/productpart.h"
+#include "server/machines/jobwastereport.h"
 #include "server/records/ownedcollections.h"
 
 namespace {
@@ -92,6 +93,30 @@ CommandRoute<PartUsedInWork> partUsedInCommand()
     return route;
 }
 
+// GET /api/waste-report?year=: the waste of a year by waste type and machine model, month by
+// month. The year is read after the rights and the database.
+HttpResponse wasteReport(const RouteContext &context)
+{
+    const QString text = QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("year"), QUrl::FullyDecoded);
+    bool whole = false;
+    const int year = text.toInt(&whole);
+    if (!whole || year < 1900 || year > 9998)
+        return errorResponse(400, QStringLiteral("Say which year: ?year=2026."));
+    QList<WasteReportRow> rows;
+    QString totalCost;
+    QString error;
+    if (!WasteReportOfYear(context.database(), year, rows, totalCost, error)) {
+        qCWarning(lcRecords).noquote() << QStringLiteral("the waste report of %1 failed: %2").arg(year).arg(error);
+        return errorResponse(500, QStringLiteral("The waste could not be read."));
+    }
+    QJsonArray array;
+    for (const WasteReportRow &row : std::as_const(rows))
+        array.append(WasteReportToJson(row));
+    return HttpResponse(QJsonObject{{QStringLiteral("year"), year},
+                                    {QStringLiteral("totalCost"), totalCost},
+                                    {QStringLiteral("rows"), array}});
+}
+
 } // namespace
 
 HttpResponse ruleResponse(const CRuleAnswer &answer)
@@ -136,7 +161,11 @@ void ApiServer::registerContactRoutes()
         registerOwnedRoutes<typename Collection::Record, typename Collection::Access>(texts.Path, texts.JsonKey,
                                                                                       texts.SingularName);
     });
-    // The waste report joins here, before the used-in routes, when waste is built.
+    addRoute(QStringLiteral("/api/waste-report"), HttpMethod::Get,
+             RouteAccess::right(QStringLiteral("wasteTypes"), PermissionVerb::Read)
+                 .andRight(QStringLiteral("assemblies"), PermissionVerb::Read)
+                 .withDatabase(),
+             GuardedHandler(wasteReport));
     addRoute(QStringLiteral("/api/products/<arg>/used-in"), HttpMethod::Get,
              RouteAccess::right(QStringLiteral("products"), PermissionVerb::Read).withDatabase(),
              GuardedHandler(productUsedIn));

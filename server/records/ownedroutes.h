@@ -26,10 +26,18 @@
 //   /api/assembly-template-parts        assemblyTemplateParts        assemblyTemplates
 //   /api/machine-group-attributes  machineGroupAttributes  machineGroups
 //   /api/machine-attributes   machineAttributes   machines
-// then GET /api/products/<id>/used-in and GET /api/parts/<id>/used-in.
+//   /api/job-required-attributes   jobRequiredAttributes   assemblies|jobs
+//   /api/job-preferred-attributes  jobPreferredAttributes  assemblies|jobs
+//   /api/machine-requirements  machineRequirements  parts|assemblyTemplates
+//   /api/template-machines    templateMachines    assemblyTemplates
+//   /api/template-waste       templateWaste       assemblyTemplates
+//   /api/job-machines         jobMachines         assemblies|jobs
+//   /api/job-waste            jobWaste            assemblies|jobs
+// then GET /api/waste-report, GET /api/products/<id>/used-in and GET /api/parts/<id>/used-in.
 
 #include "server/api/apiserver.h"
 #include "server/api/commandroute.h"
+#include "server/api/guards.h"
 #include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
@@ -131,6 +139,9 @@ private:
     // The stored record of the path's ID when the caller may change its owner's records;
     // otherwise the answer: there is none, it cannot be read, or the right is missing.
     GuardAnswer loadPermitted(const RouteContext &context, R &stored) const;
+    // The route's right on the owner table, then "change" on the type's further area for the
+    // record (asked only by the routes that write).
+    GuardAnswer permitFor(const RouteContext &context, const QString &ownerTable, const R &record) const;
     QString notStored() const { return QStringLiteral("The %1 could not be stored.").arg(singularName); }
 
     QString jsonKey;
@@ -192,7 +203,7 @@ CommandRoute<OwnedListWork<R>> OwnedRoutes<R, A>::listCommand() const
             rows.append(routes.rowJson(db, record, mayView));
         QJsonObject answer{{routes.jsonKey, rows}};
         if (routes.hooks.DecorateList)
-            routes.hooks.DecorateList(db, work.table, work.key, answer);
+            routes.hooks.DecorateList(db, work.table, work.key, answer, mayView);
         return HttpResponse(answer);
     };
     return route;
@@ -205,7 +216,8 @@ CommandRoute<OwnedAddWork<R>> OwnedRoutes<R, A>::addCommand() const
 {
     using Work = OwnedAddWork<R>;
     CommandRoute<Work> route;
-    route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
+    const OwnedRoutes routes = *this;
+    route.body = [routes](const RouteContext &context, Work &work) -> GuardAnswer {
         R &record = work.record;
         QString error;
         if (!R::FromJson(context.body, record, error))
@@ -220,9 +232,8 @@ CommandRoute<OwnedAddWork<R>> OwnedRoutes<R, A>::addCommand() const
         work.id = id;
         work.ownerTable = Identity::ownerTable(record);
         work.ownerId = Identity::ownerId(record);
-        return context.permit(work.ownerTable);
+        return routes.permitFor(context, work.ownerTable, record);
     };
-    const OwnedRoutes routes = *this;
     route.execute = [routes](const RouteContext &context, Work &work, QString &error) {
         return routes.addRecord(context, work, error);
     };
@@ -282,13 +293,17 @@ Outcome OwnedRoutes<R, A>::addRecord(const RouteContext &context, OwnedAddWork<R
             return ruled(std::move(refused));
     }
 
+    const QString &userName = context.caller.userName;
+    if (hooks.AddWrite)
+        return ruled(*hooks.AddWrite(db, record, userName));
+
     work.step = Work::Insert;
     const Outcome inserted = dbOutcome(A::Insert(db, record, error));
     if (inserted != Outcome::Done)
         return inserted;
     // The insert stands whatever the side effect makes of it: it logs its own failures.
     if (hooks.SideEffect)
-        hooks.SideEffect(db, record, true);
+        hooks.SideEffect(db, record, true, userName);
     return Outcome::Done;
 }
 
@@ -305,7 +320,18 @@ GuardAnswer OwnedRoutes<R, A>::loadPermitted(const RouteContext &context, R &sto
                               .on(Outcome::NotFound, 404, QStringLiteral("There is no %1 %2.").arg(singularName, id))))
         return refused;
     // The stored owner decides the right, never the body.
-    return context.permit(Identity::ownerTable(stored));
+    return permitFor(context, Identity::ownerTable(stored), stored);
+}
+
+template <typename R, typename A>
+GuardAnswer OwnedRoutes<R, A>::permitFor(const RouteContext &context, const QString &ownerTable, const R &record) const
+{
+    if (GuardAnswer refused = context.permit(ownerTable))
+        return refused;
+    const QString further = hooks.FurtherArea ? hooks.FurtherArea(record) : QString();
+    if (further.isEmpty())
+        return std::nullopt;
+    return permissionRefusal(context.caller, further, PermissionVerb::Change);
 }
 
 // PUT <path>/<id>: the keys of the body over the stored record; the record stays with its
@@ -328,12 +354,15 @@ HttpResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context) const
     QString error;
     if (!R::FromJson(merged, changed, error) || !changed.ValidateValues(error))
         return errorResponse(400, error);
+    if (hooks.ReadChangeBody)
+        hooks.ReadChangeBody(changed, context.body);
     if (hooks.Validate) {
         if (CRuleResponse refused = hooks.Validate(db, changed, false))
             return ruleResponse(*refused);
     }
     if (hooks.ChangeWrite) {
-        if (CRuleResponse answered = hooks.ChangeWrite(db, stored, changed, mayViewOf(context.caller)))
+        if (CRuleResponse answered =
+                hooks.ChangeWrite(db, stored, changed, mayViewOf(context.caller), context.caller.userName))
             return ruleResponse(*answered);
     }
 
@@ -349,7 +378,7 @@ HttpResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context) const
     if (A::Get(db, id, reread, error) == DBResult::Done)
         changed = reread;
     if (hooks.SideEffect)
-        hooks.SideEffect(db, changed, false);
+        hooks.SideEffect(db, changed, false, context.caller.userName);
     return HttpResponse(rowJson(db, changed, mayViewOf(context.caller)));
 }
 

@@ -19,7 +19,11 @@
 #include "server/catalogue/productvariant.h"
 #include "server/machines/machineattribute.h"
 #include "server/production/assemblyoutput.h"
+#include "server/production/jobattribute.h"
+#include "server/production/jobmachine.h"
 #include "server/production/jobtemplate.h"
+#include "server/production/jobwaste.h"
+#include "server/production/requirement.h"
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
 #include "server/records/ownedcollections.h"
@@ -529,8 +533,199 @@ struct JobTemplateLinesCase : OwnedCase<CDBRecord_JobTemplateLine, CDBAccess_Job
     }
 };
 
+// An assembly's attributes of one kind; the kind is no field, so the other kind's rows are
+// not seen.
+template <int K>
+struct JobAttributesCase : OwnedCase<CDBRecord_JobAttributeOf<K>, CDBAccess_JobAttributesOf<K>>
+{
+    static constexpr const char *Name = K == 1 ? "JobRequiredAttributes" : "JobPreferredAttributes";
+    static inline const QString Table = QStringLiteral("VL_JobAttributes");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblies");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("An attribute filter belongs to an assembly (ownerTable: \"assemblies\").");
+    static inline const QString SortKey = QStringLiteral("name");
+    static inline const QStringList SortValues = {"amps", "Bed", "colour"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "JA-1"}, {"ownerTable", "assemblies"}, {"ownerId", OwnerA}, {"name", "Bed"}, {"value", "Large"},
+                {"from", ""},   {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"name", "Feed"}, {"value", "Fine"}}; }
+    static QJsonObject Fixed() { return {{"ownerId", OwnerB}, {"dateAdded", LaterDate}}; }
+};
+
+struct MachineRequirementsCase : OwnedCase<CDBRecord_MachineRequirement, CDBAccess_MachineRequirements>
+{
+    static constexpr const char *Name = "MachineRequirements";
+    static inline const QString Table = QStringLiteral("VL_MachineRequirements");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("parts");
+    static inline const QString OtherCollection = QStringLiteral("assemblyTemplates");
+    static inline const QString Refusal =
+        QStringLiteral("A required machine attribute belongs to a part or an assembly template (ownerTable: "
+                       "\"parts\" or \"assemblyTemplates\").");
+    static inline const QString SortKey = QStringLiteral("name");
+    static inline const QStringList SortValues = {"amps", "Bed", "colour"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "MR-1"},  {"ownerTable", "parts"}, {"ownerId", OwnerA},
+                {"name", "Bed"}, {"value", "Large"},      {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"name", "Feed"}, {"value", "Fine"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", "assemblyTemplates"}, {"ownerId", OwnerB}, {"dateAdded", LaterDate}};
+    }
+};
+
+struct TemplateMachinesCase : OwnedCase<CDBRecord_TemplateMachine, CDBAccess_TemplateMachines>
+{
+    static constexpr const char *Name = "TemplateMachines";
+    static inline const QString Table = QStringLiteral("VL_TemplateMachines");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblyTemplates");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("A machine model is put down for an assembly template (ownerTable: \"assemblyTemplates\").");
+    static inline const QString SortKey = QStringLiteral("machineModel");
+    static inline const QStringList SortValues = {"a-100", "B-200", "c-300"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "TM-1"},
+                {"ownerTable", "assemblyTemplates"},
+                {"ownerId", OwnerA},
+                {"machineModel", "L-1"},
+                {"setupHours", "0.5"},
+                {"runHours", "1.25"},
+                {"teardownHours", "0.25"},
+                {"notes", "Slow"},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes()
+    {
+        return {{"setupHours", "1"}, {"runHours", "2"}, {"teardownHours", "0.5"}, {"notes", "Faster"}};
+    }
+    static QJsonObject Fixed() { return {{"ownerId", OwnerB}, {"machineModel", "X-9"}, {"dateAdded", LaterDate}}; }
+};
+
+struct TemplateWasteCase : OwnedCase<CDBRecord_TemplateWaste, CDBAccess_TemplateWaste>
+{
+    static constexpr const char *Name = "TemplateWaste";
+    static inline const QString Table = QStringLiteral("VL_TemplateWaste");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblyTemplates");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("Expected waste is put down for an assembly template (ownerTable: \"assemblyTemplates\").");
+    // The list keeps the order of adding.
+    static inline const QString SortKey = QStringLiteral("dateAdded");
+    static inline const QStringList SortValues = {"2024-01-01T00:00:00Z", "2024-02-01T00:00:00Z",
+                                                  "2024-03-01T00:00:00Z"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "TW-1"},       {"ownerTable", "assemblyTemplates"},
+                {"ownerId", OwnerA},  {"wasteTypeId", "W-1"},
+                {"partId", "P-1"},    {"quantity", "1.5"},
+                {"notes", "Offcuts"}, {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "2"}, {"notes", "More"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerId", OwnerB}, {"wasteTypeId", "W-9"}, {"partId", "P-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
+// Machine time and waste: of assemblies, or of jobs in earlier data. No machine or waste type
+// exists, so their IDs order the rows.
+struct JobMachinesCase : OwnedCase<CDBRecord_JobMachine, CDBAccess_JobMachines>
+{
+    static constexpr const char *Name = "JobMachines";
+    static inline const QString Table = QStringLiteral("VL_JobMachines");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblies");
+    static inline const QString OtherCollection = QStringLiteral("jobs");
+    static inline const QString Refusal =
+        QStringLiteral("A machine is put down for an assembly or a job (ownerTable: \"assemblies\" or \"jobs\").");
+    static inline const QString SortKey = QStringLiteral("machineId");
+    static inline const QStringList SortValues = {"a-mill", "B-lathe", "c-saw"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "JM-1"},           {"ownerTable", "assemblies"}, {"ownerId", OwnerA},       {"machineId", "M-1"},
+                {"setupHours", "0.5"},    {"runHours", "1.25"},         {"teardownHours", "0.25"}, {"notes", "Night"},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes()
+    {
+        return {{"setupHours", "1"}, {"runHours", "2"}, {"teardownHours", "0.5"}, {"notes", "Day"}};
+    }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", "jobs"}, {"ownerId", OwnerB}, {"machineId", "M-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
+struct JobWasteCase : OwnedCase<CDBRecord_JobWaste, CDBAccess_JobWaste>
+{
+    static constexpr const char *Name = "JobWaste";
+    static inline const QString Table = QStringLiteral("VL_JobWaste");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("assemblies");
+    static inline const QString OtherCollection = QStringLiteral("jobs");
+    static inline const QString Refusal =
+        QStringLiteral("Waste is put down for an assembly or a job (ownerTable: \"assemblies\" or \"jobs\").");
+    static inline const QString SortKey = QStringLiteral("wasteTypeId");
+    static inline const QStringList SortValues = {"a-chips", "B-dust", "c-swarf"};
+    static QJsonObject Sample()
+    {
+        return {{"id", "JW-1"},           {"ownerTable", "assemblies"}, {"ownerId", OwnerA}, {"wasteTypeId", "W-1"},
+                {"partId", ""},           {"quantity", "1.5"},          {"cost", ""},        {"notes", "Night"},
+                {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "2"}, {"notes", "Day"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", "jobs"},
+                {"ownerId", OwnerB},
+                {"wasteTypeId", "W-9"},
+                {"cost", "1.00"},
+                {"dateAdded", LaterDate}};
+    }
+};
+
 } // namespace
 
+template <int K>
+struct CaseOf<CDBRecord_JobAttributeOf<K>>
+{
+    using type = JobAttributesCase<K>;
+};
+template <>
+struct CaseOf<CDBRecord_MachineRequirement>
+{
+    using type = MachineRequirementsCase;
+};
+template <>
+struct CaseOf<CDBRecord_TemplateMachine>
+{
+    using type = TemplateMachinesCase;
+};
+template <>
+struct CaseOf<CDBRecord_TemplateWaste>
+{
+    using type = TemplateWasteCase;
+};
+template <>
+struct CaseOf<CDBRecord_JobMachine>
+{
+    using type = JobMachinesCase;
+};
+template <>
+struct CaseOf<CDBRecord_JobWaste>
+{
+    using type = JobWasteCase;
+};
 template <>
 struct CaseOf<CDBRecord_JobTemplateLine>
 {

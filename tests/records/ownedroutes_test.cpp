@@ -27,6 +27,10 @@ struct OwnedType
     QJsonObject fields;
     QString changedKey;
     QString changedValue;
+    // An owner table the type does not take.
+    QString wrongOwner = QStringLiteral("jobs");
+    // Whether its list answers keys of its own beside the rows.
+    bool listKeysOfItsOwn = false;
 };
 
 const OwnedType Types[] = {
@@ -128,6 +132,70 @@ const OwnedType Types[] = {
      {{"partId", "P4"}, {"quantity", "2"}},
      "quantity",
      "3"},
+    {"/api/job-required-attributes",
+     "jobRequiredAttributes",
+     "required attribute",
+     "assemblies",
+     "AS1",
+     {{"name", "Colour"}, {"value", "Red"}},
+     "value",
+     "Blue"},
+    {"/api/job-preferred-attributes",
+     "jobPreferredAttributes",
+     "preferred attribute",
+     "assemblies",
+     "AS1",
+     {{"name", "Finish"}, {"value", "Matt"}},
+     "value",
+     "Gloss"},
+    {"/api/machine-requirements",
+     "machineRequirements",
+     "required machine attribute",
+     "parts",
+     "P1",
+     {{"name", "Voltage"}, {"value", "400"}},
+     "value",
+     "230"},
+    {"/api/template-machines",
+     "templateMachines",
+     "machine model of a template",
+     "assemblyTemplates",
+     "T3",
+     {{"machineModel", "P-200"}, {"setupHours", "1"}},
+     "runHours",
+     "2",
+     "jobs",
+     true},
+    {"/api/template-waste",
+     "templateWaste",
+     "expected waste of a template",
+     "assemblyTemplates",
+     "T3",
+     {{"wasteTypeId", "WT1"}, {"quantity", "1.5"}},
+     "quantity",
+     "2",
+     "jobs",
+     true},
+    {"/api/job-machines",
+     "jobMachines",
+     "machine of an assembly",
+     "assemblies",
+     "AS1",
+     {{"machineId", "MC1"}, {"setupHours", "1"}},
+     "runHours",
+     "2.5",
+     "manufacturers",
+     true},
+    {"/api/job-waste",
+     "jobWaste",
+     "waste",
+     "assemblies",
+     "AS1",
+     {{"wasteTypeId", "WT1"}, {"quantity", "2"}},
+     "quantity",
+     "3",
+     "manufacturers",
+     true},
 };
 
 const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
@@ -194,6 +262,11 @@ protected:
                 templatePart("T2", "P2", "1"),
                 {"/api/job-templates", {{"id", "JT1"}, {"name", "Weekly"}}},
                 {"/api/job-templates", {{"id", "JT2"}, {"name", "Monthly"}}},
+                {"/api/machines", {{"id", "MC3"}, {"name", "Press"}, {"model", "P-200"}}},
+                {"/api/waste-types", {{"id", "WT1"}, {"name", "Swarf"}, {"unit", "kg"}}},
+                testsupport::job("J1", "Batch"),
+                testsupport::assembly("AS1", "First run", "T1", "2", "J1"),
+                testsupport::assembly("AS2", "Second run", "T1", "1"),
             },
             clerkToken));
         // A template from before templates said what they make.
@@ -240,6 +313,9 @@ TEST_P(OwnedRoutesTest, EveryTypeIsAddedListedChangedAndDeletedThroughItsOwnersR
     static const QRegularExpression uuid(
         QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     static const QRegularExpression utcSeconds(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
+    // Waste is stamped to the millisecond, as the stock changes it makes.
+    static const QRegularExpression utcMilliseconds(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
     for (const OwnedType &type : RegisteredCases(Types, true)) {
         SCOPED_TRACE(type.path.toStdString());
         const QByteArray token = ownerClerk(type.ownerTable);
@@ -252,7 +328,8 @@ TEST_P(OwnedRoutesTest, EveryTypeIsAddedListedChangedAndDeletedThroughItsOwnersR
         const QString id = stored.value(QStringLiteral("id")).toString();
         EXPECT_TRUE(uuid.match(id).hasMatch()) << id.toStdString();
         const QString dateAdded = stored.value(QStringLiteral("dateAdded")).toString();
-        EXPECT_TRUE(utcSeconds.match(dateAdded).hasMatch()) << dateAdded.toStdString();
+        const QRegularExpression &dateForm = type.jsonKey == QLatin1String("jobWaste") ? utcMilliseconds : utcSeconds;
+        EXPECT_TRUE(dateForm.match(dateAdded).hasMatch()) << dateAdded.toStdString();
         EXPECT_NE(dateAdded, OldDate);
         EXPECT_EQ(stored.value(QStringLiteral("ownerTable")).toString(), type.ownerTable);
         EXPECT_EQ(stored.value(QStringLiteral("ownerId")).toString(), type.ownerId);
@@ -321,13 +398,15 @@ TEST_P(OwnedRoutesTest, TheOwnerCheckAndTheBodyComeBeforeTheRight)
             if (!list.message.isEmpty()) {
                 EXPECT_EQ(reply.errorMessage(), list.message) << list.target.constData();
             }
-            if (list.status == 200) {
+            if (list.status == 200 && type.listKeysOfItsOwn) {
+                EXPECT_EQ(reply.json().value(type.jsonKey), QJsonArray());
+            } else if (list.status == 200) {
                 EXPECT_EQ(reply.json(), (QJsonObject{{type.jsonKey, QJsonArray()}}));
             }
         }
 
         const QByteArray viewer = userOn(type.ownerTable + QStringLiteral("-viewer"), type.ownerTable, true, false);
-        QJsonObject wrongOwner = bodyOf(type, QStringLiteral("jobs"), type.ownerId);
+        QJsonObject wrongOwner = bodyOf(type, type.wrongOwner, type.ownerId);
         QJsonObject notText = bodyOf(type);
         notText.insert(QStringLiteral("ownerId"), 5);
         const struct
@@ -387,6 +466,7 @@ TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
             {QStringLiteral("machines"), {QStringLiteral("machines"), QStringLiteral("MC2")}},
             {QStringLiteral("assemblyTemplates"), {QStringLiteral("assemblyTemplates"), QStringLiteral("T2")}},
             {QStringLiteral("jobTemplates"), {QStringLiteral("jobTemplates"), QStringLiteral("JT2")}},
+            {QStringLiteral("assemblies"), {QStringLiteral("assemblies"), QStringLiteral("AS2")}},
         };
         QJsonObject again =
             bodyOf(type, otherOwner.value(type.ownerTable).first, otherOwner.value(type.ownerTable).second);
@@ -730,14 +810,14 @@ protected:
             address.Region = QStringLiteral("filled before the insert");
             return std::nullopt;
         };
-        hooks.SideEffect = [this](IDatabaseConnection &db, const CDBRecord_Address &address, bool) {
+        hooks.SideEffect = [this](IDatabaseConnection &db, const CDBRecord_Address &address, bool, const QString &) {
             CDBRecord_Address stored;
             QString error;
             sideEffectsSawRow.append(CDBAccess_Addresses::Get(db, address.ID, stored, error) == 0
                                      && stored.City == address.City);
         };
         hooks.ChangeWrite = [](IDatabaseConnection &, const CDBRecord_Address &, const CDBRecord_Address &changed,
-                               const CMayView &) -> CRuleResponse {
+                               const CMayView &, const QString &) -> CRuleResponse {
             if (changed.Label != QLatin1String("by the rule"))
                 return std::nullopt;
             return CRuleAnswer::Success(202, QJsonObject{{QStringLiteral("written"), QStringLiteral("elsewhere")}});
@@ -747,7 +827,8 @@ protected:
             json.insert(QStringLiteral("seesParts"), mayView(QStringLiteral("parts")));
             return json;
         };
-        hooks.DecorateList = [](IDatabaseConnection &, const QString &table, const QString &key, QJsonObject &answer) {
+        hooks.DecorateList = [](IDatabaseConnection &, const QString &table, const QString &key, QJsonObject &answer,
+                                const CMayView &) {
             answer.insert(QStringLiteral("owner"), table + QLatin1Char('/') + key);
         };
         hooks.DeleteCheck = [](IDatabaseConnection &, const CDBRecord_Address &stored) -> CRuleResponse {
