@@ -75,6 +75,12 @@ bool peerHasClosed(qintptr descriptor, bool drain)
     return false;
 }
 
+// Whether a request's head carries credentials of some kind (a wrong token counts too).
+bool sentCredentials(const HttpRequestFramer::Head &head)
+{
+    return !head.value("authorization").isEmpty();
+}
+
 // An error answer of the HTTP layer itself; those that ask the client to come back say when.
 HttpResponse layerRefusal(int status, const QString &message)
 {
@@ -729,7 +735,7 @@ private:
             inPlaceRefusal.reset();
             const HttpRequestFramer::Head &head = framer.head();
             logRequestLine(peer, methodName(head.method.toByteArray()), request.url().path(QUrl::FullyDecoded),
-                           int(response.statusCode()));
+                           int(response.statusCode()), sentCredentials(head), &server.refusalLog());
         } else if (handlers.answer) {
             response = handlers.answer(request, match);
         }
@@ -801,7 +807,8 @@ private:
             head.target.isEmpty() ? QString() : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
         const bool headOnly = head.method == QByteArrayView("HEAD");
         send(serializeAnswer(layerRefusal(status, message), https, headOnly, true));
-        logRequestLine(peer, methodName(head.method.toByteArray()), path, status);
+        logRequestLine(peer, methodName(head.method.toByteArray()), path, status, sentCredentials(head),
+                       &server.refusalLog());
         close();
     }
 
@@ -813,7 +820,7 @@ private:
         const bool headOnly = head.method == QByteArrayView("HEAD");
         send(serializeAnswer(response, https, headOnly, true));
         logRequestLine(peer, methodName(head.method.toByteArray()), request.url().path(QUrl::FullyDecoded),
-                       int(response.statusCode()));
+                       int(response.statusCode()), sentCredentials(head), &server.refusalLog());
         close();
     }
 
@@ -835,7 +842,8 @@ private:
             head.target.isEmpty() ? QString() : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
         const bool headOnly = head.method == QByteArrayView("HEAD");
         send(serializeAnswer(errorResponse(400, useHttpsText(host, socket->localPort())), false, headOnly, true));
-        logRequestLine(peer, methodName(head.method.toByteArray()), path, 400);
+        logRequestLine(peer, methodName(head.method.toByteArray()), path, 400, sentCredentials(head),
+                       &server.refusalLog());
         close();
     }
 
@@ -1033,6 +1041,12 @@ HttpServer::HttpServer(const RequestLimits &limits, HttpHandlers handlers, QObje
     clock.start();
     takeLargeBlocksFromTheSystem();
     totalCap = qMax(1, qMin(configured.maxConnections, descriptorLimit() - configured.descriptorReserve));
+    // The refusals counted instead of logged are summed up once their minute has ended, also
+    // when their address has gone quiet.
+    auto *summaries = new QTimer(this);
+    summaries->setTimerType(Qt::CoarseTimer);
+    connect(summaries, &QTimer::timeout, this, [this] { logRefusalSummaries(refusals); });
+    summaries->start(10000);
 }
 
 HttpServer::~HttpServer()
@@ -1045,6 +1059,7 @@ HttpServer::~HttpServer()
     }
     connections.clear();
     qDeleteAll(listeners);
+    logRefusalSummaries(refusals, true);
 }
 
 void HttpServer::addListener(std::unique_ptr<HttpListener> listener)

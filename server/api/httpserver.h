@@ -126,6 +126,7 @@ public:
     // the ceiling.
     void waitForRoom(HttpConnection *connection);
     void noteLargeAnswer(qint64 bytes);
+    RefusalLogThrottle &refusalLog() { return refusals; }
 
 private:
     // Ends the connections of the address whose client has closed them already (their end
@@ -150,6 +151,7 @@ private:
     // otherwise cost a log line each.
     QElapsedTimer refusalWindow;
     int refusalsUnlogged = 0;
+    RefusalLogThrottle refusals;
     qint64 bufferedBodies = 0;
     QHash<QString, qint64> bodiesByHolder;
     // Handshake steps in this round of the event loop, and the connections whose step waits

@@ -1,0 +1,183 @@
+// Floods of requests without a login against the real program: what they add to its log, and
+// what they leave of its time to a logged-in client. Large uploads of one login at once.
+#include "frontdoor/frontdoorfixture.h"
+
+#include "support/testcerts.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace frontdoor {
+namespace {
+
+using testsupport::HttpReply;
+
+// Connections from several loopback addresses that send the same head over and over, a few
+// pipelined at a time, and read what comes back; a connection the server closes is opened again.
+// Runs on the thread that made it, while that thread's event loop runs.
+class HeadFlood
+{
+public:
+    HeadFlood(quint16 port, const QByteArray &head, int addresses, int perAddress, int firstAddress = 40)
+        : port(port), head(head)
+    {
+        configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates(testsupport::testCerts().rootCertificates());
+        for (int a = 0; a < addresses; ++a) {
+            for (int c = 0; c < perAddress; ++c)
+                connections.push_back(
+                    std::make_unique<Connection>(QHostAddress(QStringLiteral("127.0.0.%1").arg(firstAddress + a))));
+        }
+        for (auto &connection : connections)
+            open(*connection);
+    }
+
+    ~HeadFlood() { stop(); }
+
+    void stop()
+    {
+        stopped = true;
+        for (auto &connection : connections) {
+            if (connection->socket) {
+                connection->socket->disconnect();
+                connection->socket->abort();
+            }
+        }
+    }
+
+    // Answers read so far, and connections the server has closed.
+    qint64 answered() const { return answers; }
+    int reopened() const { return reopens; }
+    // Stops sending once this many requests went out.
+    void limitTo(qint64 requests) { limit = requests; }
+
+private:
+    static constexpr int depth = 2; // requests sent ahead of their answers
+
+    struct Connection
+    {
+        explicit Connection(const QHostAddress &source) : source(source) { }
+        QHostAddress source;
+        std::unique_ptr<QSslSocket> socket;
+        QByteArray received;
+        int waiting = 0; // requests sent whose answer has not come
+    };
+
+    void open(Connection &c)
+    {
+        c.socket = std::make_unique<QSslSocket>();
+        c.received.clear();
+        c.waiting = 0;
+        QSslSocket *s = c.socket.get();
+        s->setSslConfiguration(configuration);
+        s->bind(c.source);
+        QObject::connect(s, &QSslSocket::encrypted, s, [this, &c] { send(c); });
+        QObject::connect(s, &QIODevice::readyRead, s, [this, &c] { read(c); });
+        QObject::connect(s, &QAbstractSocket::disconnected, s, [this, &c] { reopen(c); });
+        QObject::connect(s, &QAbstractSocket::errorOccurred, s, [this, &c](QAbstractSocket::SocketError) {
+            if (c.socket && c.socket->state() == QAbstractSocket::UnconnectedState)
+                reopen(c);
+        });
+        s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    }
+
+    void reopen(Connection &c)
+    {
+        if (stopped)
+            return;
+        ++reopens;
+        QSslSocket *old = c.socket.release();
+        old->disconnect();
+        old->deleteLater();
+        open(c);
+    }
+
+    void send(Connection &c)
+    {
+        while (!stopped && c.waiting < depth && (limit < 0 || sent < limit)) {
+            c.socket->write(head);
+            ++c.waiting;
+            ++sent;
+        }
+    }
+
+    void read(Connection &c)
+    {
+        c.received += c.socket->readAll();
+        // Every answer starts with its status line; the flood's answers hold no such text.
+        for (qsizetype at = c.received.indexOf("HTTP/1.1 ", 1); at > 0; at = c.received.indexOf("HTTP/1.1 ", 1)) {
+            c.received.remove(0, at);
+            ++answers;
+            --c.waiting;
+        }
+        // The last answer is counted once the next begins, or once its body is in.
+        if (c.received.startsWith("HTTP/1.1 ") && c.received.endsWith("}}")) {
+            c.received.clear();
+            ++answers;
+            --c.waiting;
+        }
+        send(c);
+    }
+
+    quint16 port;
+    QByteArray head;
+    QSslConfiguration configuration;
+    std::vector<std::unique_ptr<Connection>> connections;
+    qint64 answers = 0;
+    qint64 sent = 0;
+    qint64 limit = -1;
+    int reopens = 0;
+    bool stopped = false;
+};
+
+class FrontDoorFloods : public FrontDoorTest
+{
+protected:
+    static QByteArray longTargetHead(int targetChars)
+    {
+        return "GET /api/" + QByteArray(targetChars, 'a') + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    }
+
+    static qint64 logBytes() { return QFileInfo(server().logFilePath()).size(); }
+};
+
+// A flood of requests without a login whose targets are 70 KB long adds little to the log: each
+// line carries a few hundred characters of the target with its length, and past a few a minute
+// from one address the refusals are counted, not written one by one.
+TEST_F(FrontDoorFloods, LongTargetsWithoutALoginAddLittleToTheLog)
+{
+    constexpr qint64 kRequests = 10000;
+    const qint64 before = logBytes();
+    HeadFlood flood(port(), longTargetHead(70000), 4, 8);
+    flood.limitTo(kRequests);
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = waitUntil([&] { return flood.answered() >= kRequests; }, 240000);
+    flood.stop();
+    const qint64 ms = clock.elapsed();
+    // The counted refusals are summed up once their minute ends; the lines already written are
+    // what the flood cost.
+    server().waitUntil([] { return false; }, 300);
+    const qint64 added = logBytes() - before;
+    std::cout << flood.answered() << " requests with 70 KB targets in " << ms << " ms added " << added
+              << " bytes to the log" << std::endl;
+    EXPECT_TRUE(done) << flood.answered() << " answered";
+    EXPECT_LT(added, 5 * 1000 * 1000);
+    // The lines that were written name the target's length.
+    const QString log = server().logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("\u2026 (70005 characters) -> 404"))) << log.right(2000).toStdString();
+}
+
+} // namespace
+} // namespace frontdoor
