@@ -471,6 +471,38 @@ public:
             readSocket();
     }
 
+    // The body waiting for room: who holds it, when it began, what it holds and what waits.
+    const QString &bodyHolder() const { return holder; }
+    qint64 bodyBegan() const { return bodyOrder; }
+    qint64 heldBody() const { return held; }
+    qint64 pendingBody() const { return framer.bodyBytes() - held; }
+    // Its bytes fit now: it goes on once the event loop has gone round.
+    bool admitWaitingBody()
+    {
+        if (!holdBody())
+            return false;
+        waitingForBudget = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (finished || waitingForBudget)
+                    return;
+                process();
+                if (!waitingForWrite && !finished)
+                    readSocket();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    // No room will come for it while the bodies before it wait: it is refused and told when
+    // to come back.
+    void refuseWaitingBody()
+    {
+        waitingForBudget = false;
+        heldEvent.reset();
+        refuse(503, serverBusyText());
+    }
+
 private:
     enum class Phase { Idle, Head, Body, Closing };
 
@@ -544,7 +576,8 @@ private:
 public:
     void readSocket()
     {
-        if (finished || ((waitingForWrite || waitingForRoom || streaming()) && phase != Phase::Closing))
+        if (finished
+            || ((waitingForWrite || waitingForRoom || waitingForBudget || streaming()) && phase != Phase::Closing))
             return;
         // Handshakes take turns, so a flood of them does not hold up connections that have
         // theirs behind them.
@@ -615,9 +648,13 @@ private:
                 server.waitForRoom(this);
                 return;
             }
-            const HttpRequestFramer::Event event = framer.next();
+            // An event whose body bytes had no room is taken up again once they fit.
+            const HttpRequestFramer::Event event = heldEvent ? *std::exchange(heldEvent, std::nullopt) : framer.next();
             if (!holdBody()) {
-                refuse(503, serverBusyText());
+                // Nothing more is read until its turn comes: TCP holds the client back.
+                heldEvent = event;
+                waitingForBudget = true;
+                server.waitForBody(this);
                 return;
             }
             switch (event) {
@@ -687,6 +724,7 @@ private:
         if (verdict.sendContinue && !inPlaceRefusal)
             send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         framer.readBody(bodyLimit);
+        bodyOrder = server.nextBodyOrder();
         // From here on the body must keep moving, window by window.
         bodyExpected = head.chunked ? -1 : head.contentLength;
         bodyBytesAtWindow = 0;
@@ -701,15 +739,16 @@ private:
         const qint64 left = bodyExpected < 0 ? limits.bodyMinBytesPerWindow : bodyExpected - bodyBytesAtWindow;
         const bool moving = got - bodyBytesAtWindow >= qMin(limits.bodyMinBytesPerWindow, left);
         bodyBytesAtWindow = got;
-        // A client that waits for our answers to drain is held up by us, not slow.
-        return moving || waitingForWrite;
+        // A client that waits for our answers to drain, or for room for its body, is held up
+        // by us, not slow.
+        return moving || waitingForWrite || waitingForBudget;
     }
 
     // Counts the body bytes the framer holds to their holder; false past the budget.
     bool holdBody()
     {
         const qint64 now = framer.bodyBytes();
-        if (now > held && !server.takeBody(holder, now - held))
+        if (now > held && !server.takeBody(this, holder, now - held))
             return false;
         if (now < held)
             server.releaseBody(holder, held - now);
@@ -722,6 +761,15 @@ private:
         if (held > 0)
             server.releaseBody(holder, held);
         held = 0;
+    }
+
+    // A refused request's body is not read on: what it holds goes back to the others at once.
+    void dropBody()
+    {
+        heldEvent.reset();
+        waitingForBudget = false;
+        framer.dropBody();
+        releaseBody();
     }
 
     void finishRequest()
@@ -810,6 +858,7 @@ private:
         logRequestLine(peer, methodName(head.method.toByteArray()), path, status, sentCredentials(head),
                        &server.refusalLog());
         close();
+        dropBody();
     }
 
     // A refusal of the layer above, before the body: the body is not read and the
@@ -822,6 +871,7 @@ private:
         logRequestLine(peer, methodName(head.method.toByteArray()), request.url().path(QUrl::FullyDecoded),
                        int(response.statusCode()), sentCredentials(head), &server.refusalLog());
         close();
+        dropBody();
     }
 
     // A plain HTTP request on the HTTPS port: a 400 in plain HTTP (no Strict-Transport-
@@ -992,6 +1042,10 @@ private:
     QString holder;
     qint64 held = 0;
     qint64 bodyExpected = 0; // -1: chunked
+    qint64 bodyOrder = 0;    // when the body began, in the server's count
+    bool waitingForBudget = false;
+    // The framer's event whose body bytes waited for room.
+    std::optional<HttpRequestFramer::Event> heldEvent;
     qint64 bodyBytesAtWindow = 0;
     // A refusal that keeps the connection: answered in place of the route once the body
     // (if any) has been passed over.
@@ -1130,6 +1184,8 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
 void HttpServer::forget(HttpConnection *connection, const QString &address)
 {
     waitingForRoom.remove(connection);
+    if (bodyWaiters.removeOne(connection))
+        admitBodiesSoon();
     if (!connections.remove(connection))
         return;
     trimSoon();
@@ -1205,17 +1261,26 @@ bool HttpServer::admitRequest(const QString &address)
     return rate.admit(address, clock.elapsed());
 }
 
-bool HttpServer::takeBody(const QString &holder, qint64 bytes)
+bool HttpServer::bodyFits(const QString &holder, qint64 bytes) const
 {
-    if (bufferedBodies + bytes > configured.maxBufferedBodyBytes)
+    return bufferedBodies + bytes <= configured.maxBufferedBodyBytes
+           && bodiesByHolder.value(holder) + bytes <= configured.bodyShare();
+}
+
+bool HttpServer::takeBody(const HttpConnection *connection, const QString &holder, qint64 bytes)
+{
+    if (!bodyFits(holder, bytes))
         return false;
-    qint64 &ofHolder = bodiesByHolder[holder];
-    if (ofHolder + bytes > configured.bodyShare()) {
-        if (ofHolder == 0)
-            bodiesByHolder.remove(holder);
-        return false;
+    // Bodies go through in the order they began: one that waits for the room these bytes
+    // would take (all room, or its holder's share) goes first.
+    for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
+        if (waiting == connection || waiting->bodyBegan() > connection->bodyBegan())
+            continue;
+        if (waiting->bodyHolder() == holder
+            || bufferedBodies + waiting->pendingBody() > configured.maxBufferedBodyBytes)
+            return false;
     }
-    ofHolder += bytes;
+    bodiesByHolder[holder] += bytes;
     bufferedBodies += bytes;
     return true;
 }
@@ -1224,11 +1289,77 @@ void HttpServer::releaseBody(const QString &holder, qint64 bytes)
 {
     bufferedBodies = qMax<qint64>(0, bufferedBodies - bytes);
     const auto it = bodiesByHolder.find(holder);
-    if (it == bodiesByHolder.end())
+    if (it != bodiesByHolder.end()) {
+        it.value() -= bytes;
+        if (it.value() <= 0)
+            bodiesByHolder.erase(it);
+    }
+    if (!bodyWaiters.isEmpty())
+        admitBodiesSoon();
+}
+
+void HttpServer::waitForBody(HttpConnection *connection)
+{
+    if (bodyWaiters.contains(connection))
         return;
-    it.value() -= bytes;
-    if (it.value() <= 0)
-        bodiesByHolder.erase(it);
+    // In the order the bodies began.
+    auto at = bodyWaiters.begin();
+    while (at != bodyWaiters.end() && (*at)->bodyBegan() < connection->bodyBegan())
+        ++at;
+    bodyWaiters.insert(at, connection);
+    admitBodiesSoon();
+}
+
+void HttpServer::admitBodiesSoon()
+{
+    if (admissionPending)
+        return;
+    admissionPending = true;
+    QTimer::singleShot(0, this, [this] {
+        admissionPending = false;
+        admitWaitingBodies();
+    });
+}
+
+void HttpServer::admitWaitingBodies()
+{
+    // Those whose bytes fit go on, the earliest first.
+    for (int i = 0; i < bodyWaiters.size();) {
+        HttpConnection *waiting = bodyWaiters.at(i);
+        if (waiting->admitWaitingBody())
+            bodyWaiters.removeAt(i);
+        else
+            ++i;
+    }
+    // Room comes back only from bodies that move. When every byte a waiting body needs room
+    // from is held by bodies that wait, none of them can finish: the latest of them that holds
+    // bytes is refused (and told when to come back), which gives them back to the others.
+    qint64 heldByWaiting = 0;
+    QHash<QString, qint64> heldByWaitingOf;
+    for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
+        heldByWaiting += waiting->heldBody();
+        heldByWaitingOf[waiting->bodyHolder()] += waiting->heldBody();
+    }
+    for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
+        const QString &holder = waiting->bodyHolder();
+        const qint64 pending = waiting->pendingBody();
+        const bool allStuck =
+            bufferedBodies + pending > configured.maxBufferedBodyBytes && bufferedBodies == heldByWaiting;
+        const bool shareStuck = bodiesByHolder.value(holder) + pending > configured.bodyShare()
+                                && bodiesByHolder.value(holder) == heldByWaitingOf.value(holder);
+        if (!allStuck && !shareStuck)
+            continue;
+        HttpConnection *latest = nullptr;
+        for (HttpConnection *other : std::as_const(bodyWaiters)) {
+            if (other->heldBody() > 0 && (allStuck || other->bodyHolder() == holder))
+                latest = other;
+        }
+        if (!latest)
+            break;
+        bodyWaiters.removeOne(latest);
+        latest->refuseWaitingBody(); // gives its bytes back, which looks at the others again
+        return;
+    }
 }
 
 void HttpServer::addUnsent(qint64 bytes)

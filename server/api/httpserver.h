@@ -114,9 +114,13 @@ public:
     // once the event loop has gone round.
     bool takeHandshakeTurn(HttpConnection *connection);
     // Body bytes as they arrive, counted to their holder (a session or an address): false
-    // when they pass the budget over all connections or the holder's share of it.
-    bool takeBody(const QString &holder, qint64 bytes);
+    // when they pass the budget over all connections or the holder's share of it, or when a
+    // body that began earlier waits for that room. The connection then waits (waitForBody)
+    // and goes on once its bytes fit, in the order the bodies began.
+    bool takeBody(const HttpConnection *connection, const QString &holder, qint64 bytes);
     void releaseBody(const QString &holder, qint64 bytes);
+    void waitForBody(HttpConnection *connection);
+    qint64 nextBodyOrder() { return ++bodiesBegun; }
     qint64 bodyBytesHeld() const { return bufferedBodies; }
     // Answer bytes written to sockets and not yet taken, over all connections.
     void addUnsent(qint64 bytes);
@@ -154,6 +158,13 @@ private:
     RefusalLogThrottle refusals;
     qint64 bufferedBodies = 0;
     QHash<QString, qint64> bodiesByHolder;
+    bool bodyFits(const QString &holder, qint64 bytes) const;
+    // The connections whose body bytes wait for room, in the order their bodies began.
+    QList<HttpConnection *> bodyWaiters;
+    qint64 bodiesBegun = 0;
+    bool admissionPending = false;
+    void admitBodiesSoon();
+    void admitWaitingBodies();
     // Handshake steps in this round of the event loop, and the connections whose step waits
     // for the next one.
     static constexpr int handshakeStepsPerTurn = 16;

@@ -101,6 +101,15 @@ public:
     // After Head: read the body, refusing a chunked one past limit (0: no limit).
     void readBody(qint64 limit);
     QByteArray takeBody() { return std::exchange(body, QByteArray()); }
+    // The request was refused: its body and whatever came after it are let go, and nothing
+    // more is framed. The head stays.
+    void dropBody()
+    {
+        body = QByteArray();
+        buffer = QByteArray();
+        pos = 0;
+        state = State::Spent;
+    }
 
     // 400 for a malformed stream, 431 for a head too long, 413 for chunks past the limit.
     int refusalStatus() const { return refusal; }

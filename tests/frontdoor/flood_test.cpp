@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QThread>
@@ -177,6 +178,75 @@ TEST_F(FrontDoorFloods, LongTargetsWithoutALoginAddLittleToTheLog)
     // The lines that were written name the target's length.
     const QString log = server().logText();
     EXPECT_TRUE(log.contains(QStringLiteral("\u2026 (70005 characters) -> 404"))) << log.right(2000).toStdString();
+}
+
+// Two uploads of one login at once that together pass its share of the body budget: both are
+// stored, the second one either after waiting for the first or after one Retry-After. (With the
+// default settings two 12 MiB files pass it; this program's larger image limit makes the share
+// larger, so the files here are 14 MiB.)
+TEST_F(FrontDoorFloods, TwoLargeUploadsOfOneLoginAtOnceAreBothStored)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    constexpr int kFileBytes = 14 * 1024 * 1024;
+    auto client = https(30000);
+    QStringList bodies;
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray partId = "UPLOAD-TWICE-" + QByteArray::number(i);
+        const HttpReply part = client->request(
+            testsupport::apiCall("POST", "/api/parts", adminKey(), R"({"partId":")" + partId + R"(","name":"Twice"})"));
+        ASSERT_EQ(part.status, 201) << part.body.toStdString();
+        QByteArray content(kFileBytes, char('a' + i));
+        bodies << testsupport::writeFile(server().filePath(QStringLiteral("upload%1.json").arg(i)),
+                                         R"({"ownerTable":"parts","ownerId":")" + partId
+                                             + R"(","name":"big.bin","mimeType":"application/octet-stream","data":")"
+                                             + content.toBase64() + R"("})");
+    }
+    // The share is a quarter of the budget, 4 times the largest body: the base64 of the largest image.
+    ASSERT_GT(QFileInfo(bodies[0]).size() * 2, (qint64(kMaxImageBytes) + 2) / 3 * 4 + 1024)
+        << "the two bodies must pass one login's share together";
+
+    struct Upload
+    {
+        std::unique_ptr<QProcess> process;
+        QByteArray out;
+        QByteArray err;
+    };
+    std::vector<Upload> uploads(2);
+    for (int i = 0; i < 2; ++i) {
+        uploads[size_t(i)].process = std::make_unique<QProcess>();
+        // curl comes back once after a 503, as its Retry-After says.
+        uploads[size_t(i)].process->start(
+            curl, {QStringLiteral("--no-progress-meter"), QStringLiteral("--max-time"), QStringLiteral("60"),
+                   QStringLiteral("--retry"), QStringLiteral("1"), QStringLiteral("--cacert"), rootCaPath(),
+                   QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + QString::fromLatin1(adminKey()),
+                   QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
+                   QStringLiteral("--data-binary"), QLatin1Char('@') + bodies[i], QStringLiteral("-o"),
+                   server().filePath(QStringLiteral("stored%1.json").arg(i)), QStringLiteral("-w"),
+                   QStringLiteral("%{http_code}"), QStringLiteral("https://127.0.0.1:%1/api/files").arg(port())});
+    }
+    const bool finished = waitUntil(
+        [&] {
+            for (Upload &u : uploads) {
+                u.out += u.process->readAllStandardOutput();
+                u.err += u.process->readAllStandardError();
+            }
+            return std::all_of(uploads.begin(), uploads.end(),
+                               [](const Upload &u) { return u.process->state() == QProcess::NotRunning; });
+        },
+        90000);
+    ASSERT_TRUE(finished);
+    int retried = 0;
+    for (Upload &u : uploads) {
+        u.out += u.process->readAllStandardOutput();
+        u.err += u.process->readAllStandardError();
+        EXPECT_EQ(u.out, "201") << u.err.toStdString();
+        retried += u.err.contains("Will retry") ? 1 : 0;
+    }
+    EXPECT_LE(retried, 1);
+    std::cout << "two 14 MiB uploads of one login at once: " << retried << " of them came back after a 503"
+              << std::endl;
 }
 
 } // namespace
