@@ -494,6 +494,9 @@ public:
             Qt::QueuedConnection);
         return true;
     }
+    // Its address's share of reading in this turn is used up: it reads on in the next turn.
+    bool waitingForTurn = false;
+
     // No room will come for it while the bodies before it wait: it is refused and told when
     // to come back.
     void refuseWaitingBody()
@@ -522,6 +525,12 @@ private:
         qint64 now = server.now();
         if (now < deadline) {
             timer.start(int(qMin<qint64>(deadline - now, INT_MAX)));
+            return;
+        }
+        // A connection whose address has used its share of this turn is held up by the others,
+        // not slow: it is judged once its turn has come.
+        if (waitingForTurn && phase != Phase::Closing) {
+            timer.start(50);
             return;
         }
         // What came while the thread was busy elsewhere is read before anything is judged:
@@ -583,9 +592,14 @@ public:
         // theirs behind them.
         if (tls && !tls->handshakeDone() && phase != Phase::Closing && !server.takeHandshakeTurn(this))
             return;
+        // Each address reads its share of bytes per turn of the event loop: a flood of large
+        // heads from a few addresses then costs the others a share each, not all of the time.
+        if (phase != Phase::Closing && !server.takeReadTurn(this, address))
+            return;
         QByteArray bytes = socket->readAll();
         if (phase == Phase::Closing)
             return; // what comes after the last answer is not read
+        server.noteRead(address, bytes.size());
         if (tls && !tlsChecked) {
             firstBytes += bytes;
             const FirstBytes kind = classifyFirstBytes(firstBytes);
@@ -1230,6 +1244,46 @@ bool HttpServer::takeHandshakeTurn(HttpConnection *connection)
     }
     ++handshakeSteps;
     return true;
+}
+
+bool HttpServer::takeReadTurn(HttpConnection *connection, const QString &address)
+{
+    if (connection->waitingForTurn)
+        return false;
+    if (readThisTurn.value(address) < addressTurnBytes)
+        return true;
+    connection->waitingForTurn = true;
+    readTurnsWaiting.append(connection);
+    endReadTurnSoon();
+    return false;
+}
+
+void HttpServer::noteRead(const QString &address, qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    readThisTurn[address] += bytes;
+    endReadTurnSoon();
+}
+
+void HttpServer::endReadTurnSoon()
+{
+    if (readTurnEnding)
+        return;
+    readTurnEnding = true;
+    // The next turn starts once the event loop has gone round, after what is ready now; those
+    // that waited read first in it, in the order they came.
+    QTimer::singleShot(0, this, [this] {
+        readTurnEnding = false;
+        readThisTurn.clear();
+        const QList<QPointer<HttpConnection>> waiting = std::exchange(readTurnsWaiting, {});
+        for (const QPointer<HttpConnection> &next : waiting) {
+            if (!next)
+                continue;
+            next->waitingForTurn = false;
+            next->readSocket();
+        }
+    });
 }
 
 bool HttpServer::evictOne()

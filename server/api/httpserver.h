@@ -113,6 +113,12 @@ public:
     // Whether a connection may take its next handshake step now; else it is called back
     // once the event loop has gone round.
     bool takeHandshakeTurn(HttpConnection *connection);
+    // Whether a connection may read from its socket now: each address reads at most
+    // addressTurnBytes per turn of the event loop (what it read is told by noteRead); past
+    // that the connection is called back in the next turn.
+    bool takeReadTurn(HttpConnection *connection, const QString &address);
+    void noteRead(const QString &address, qint64 bytes);
+    static constexpr qint64 addressTurnBytes = 64 * 1024;
     // Body bytes as they arrive, counted to their holder (a session or an address): false
     // when they pass the budget over all connections or the holder's share of it, or when a
     // body that began earlier waits for that room. The connection then waits (waitForBody)
@@ -170,6 +176,11 @@ private:
     static constexpr int handshakeStepsPerTurn = 16;
     int handshakeSteps = 0;
     QList<QPointer<HttpConnection>> handshakesWaiting;
+    // Bytes each address read in this turn, and the connections that wait for the next one.
+    QHash<QString, qint64> readThisTurn;
+    QList<QPointer<HttpConnection>> readTurnsWaiting;
+    bool readTurnEnding = false;
+    void endReadTurnSoon();
     qint64 unsent = 0;
     QSet<HttpConnection *> waitingForRoom;
     // What was let go since memory was last handed back to the system: after many closed
