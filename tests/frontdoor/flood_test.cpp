@@ -180,6 +180,67 @@ TEST_F(FrontDoorFloods, LongTargetsWithoutALoginAddLittleToTheLog)
     EXPECT_TRUE(log.contains(QStringLiteral("\u2026 (70005 characters) -> 404"))) << log.right(2000).toStdString();
 }
 
+// Under 8 addresses with 64 connections each that pipeline requests with 70 KB heads without a
+// login, a logged-in client on another address keeps its pace: the 90th percentile of its
+// answers stays within 100 ms (judged beside the same probes without the flood, in this run).
+TEST_F(FrontDoorFloods, LargeHeadsFromManyAddressesLeaveALoggedInClientItsPace)
+{
+    constexpr int kAddresses = 8;
+    constexpr int kPerAddress = 64;
+#ifdef VELLART_SANITIZED
+    GTEST_SKIP() << "a latency bound under a flood means nothing in the sanitized build";
+#endif
+    if (!raiseOpenFileLimit(kAddresses * kPerAddress + 1024))
+        GTEST_SKIP() << "the hard limit on open files is too low";
+    auto login = https(5000);
+    const HttpReply loggedIn = login->request(
+        testsupport::apiCall("POST", "/api/login", QByteArray(), R"({"userName":"chief","password":"front-door-1"})"));
+    ASSERT_EQ(loggedIn.status, 200) << loggedIn.body.toStdString();
+    const QByteArray token = loggedIn.json().value(QStringLiteral("token")).toString().toLatin1();
+
+    // The logged-in client's requests, one every 50 ms on a keep-alive connection of its own,
+    // on a thread of its own so the flood's work on this thread does not count in them.
+    const auto probe = [&](int count, const std::function<bool()> &keepOn) {
+        std::vector<qint64> ms;
+        QString failure;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            auto client = https(10000, QHostAddress(QStringLiteral("127.0.0.99")));
+            for (int i = 0; i < count && keepOn(); ++i) {
+                QElapsedTimer took;
+                took.start();
+                const HttpReply reply = client->request(testsupport::apiCall("GET", "/api/session", token));
+                ms.push_back(took.elapsed());
+                if (reply.status != 200 && failure.isEmpty())
+                    failure = QStringLiteral("%1 %2").arg(reply.status).arg(reply.error);
+                QThread::msleep(50);
+            }
+        }));
+        thread->start();
+        waitUntil([&] { return thread->isFinished(); }, 120000);
+        thread->wait();
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        return ms;
+    };
+    const std::vector<qint64> quiet = probe(40, [] { return true; });
+
+    HeadFlood flood(port(), longTargetHead(70000), kAddresses, kPerAddress);
+    // Until the flood runs at full strength.
+    waitUntil([&] { return flood.answered() >= kAddresses * kPerAddress; }, 30000);
+    const qint64 before = flood.answered();
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<qint64> flooded = probe(60, [] { return true; });
+    const qint64 floodAnswers = flood.answered() - before;
+    const qint64 floodMs = clock.elapsed();
+    flood.stop();
+
+    const LatencyJudgement judged = judgeLatency(quiet, flooded, 0.9, 100);
+    std::cout << "logged-in client beside " << kAddresses << " x " << kPerAddress << " connections of 70 KB heads ("
+              << floodAnswers << " flood answers in " << floodMs << " ms): " << judged.describe() << std::endl;
+    EXPECT_GT(floodAnswers, 0) << "the flood did not run";
+    EXPECT_TRUE(judged.holds) << judged.describe();
+}
+
 // Two uploads of one login at once that together pass its share of the body budget: both are
 // stored, the second one either after waiting for the first or after one Retry-After. (With the
 // default settings two 12 MiB files pass it; this program's larger image limit makes the share

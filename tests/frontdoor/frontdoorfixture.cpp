@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+#include <cmath>
+
 #include <sys/resource.h>
 
 namespace frontdoor {
@@ -196,6 +199,48 @@ std::unique_ptr<testsupport::HttpsClient> httpsTo(quint16 port, int timeoutMs)
     client->setCaCertificates(testsupport::testCerts().rootCertificates());
     client->setTimeoutMs(timeoutMs);
     return client;
+}
+
+namespace {
+
+qint64 quantileOf(const std::vector<qint64> &sorted, double quantile)
+{
+    if (sorted.empty())
+        return 0;
+    const auto rank = size_t(std::ceil(quantile * double(sorted.size())));
+    return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+} // namespace
+
+LatencyJudgement judgeLatency(std::vector<qint64> baseline, std::vector<qint64> loaded, double quantile,
+                              qint64 quietBoundMs)
+{
+    std::sort(baseline.begin(), baseline.end());
+    std::sort(loaded.begin(), loaded.end());
+    LatencyJudgement judged;
+    judged.quantile = quantile;
+    judged.baselineMs = quantileOf(baseline, quantile);
+    judged.measuredMs = quantileOf(loaded, quantile);
+    judged.boundMs = quietBoundMs * testsupport::kLatencyScale + judged.baselineMs;
+    judged.holds = !loaded.empty() && judged.measuredMs <= judged.boundMs;
+    judged.loaded = std::move(loaded);
+    return judged;
+}
+
+std::string LatencyJudgement::describe() const
+{
+    QStringList times;
+    for (const qint64 ms : loaded)
+        times << QString::number(ms);
+    return QStringLiteral("quantile %1 of %2 probes %3 ms, without the load %4 ms, bound %5 ms; sorted: %6")
+        .arg(quantile)
+        .arg(loaded.size())
+        .arg(measuredMs)
+        .arg(baselineMs)
+        .arg(boundMs)
+        .arg(times.join(QLatin1Char(' ')))
+        .toStdString();
 }
 
 QByteArray malformedBody()
