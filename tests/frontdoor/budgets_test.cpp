@@ -49,12 +49,13 @@ protected:
         return login.json().value(QStringLiteral("token")).toString().toLatin1();
     }
 
-    // How long another client's login takes, and its status.
-    static std::pair<int, qint64> timedLogin()
+    // How long another client's login takes, and its status. The logins without a load to judge
+    // against come from an address of their own, so they do not count to the others' login limit.
+    static std::pair<int, qint64> timedLogin(const QHostAddress &source = QHostAddress())
     {
         QElapsedTimer clock;
         clock.start();
-        auto client = https(5000);
+        auto client = https(5000, source);
         const HttpReply reply =
             client->request(testsupport::apiCall("POST", "/api/login", QByteArray(),
                                                  R"({"userName":"chief","password":"front-door-1"})"));
@@ -88,7 +89,7 @@ TEST_F(FrontDoorBudgets, UploadHeadsWithoutRightsAreRefusedAndOthersLogIn)
 {
     const QByteArray token = loggedInUser("norights");
     ASSERT_FALSE(token.isEmpty());
-    const auto [quietStatus, quietMs] = timedLogin();
+    const auto [quietStatus, quietMs] = timedLogin(QHostAddress(QStringLiteral("127.0.0.98")));
     EXPECT_EQ(quietStatus, 200);
     std::vector<Held> held = holdUploadHeads(4, "Bearer " + token, QByteArray());
     ASSERT_EQ(held.size(), 4u);
@@ -124,7 +125,7 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
     // The same logins without the held heads, to judge them against.
     std::vector<qint64> quiet;
     for (int i = 0; i < 5; ++i) {
-        const auto [status, ms] = timedLogin();
+        const auto [status, ms] = timedLogin(QHostAddress(QStringLiteral("127.0.0.97")));
         EXPECT_EQ(status, 200) << "login " << i;
         quiet.push_back(ms);
         waitUntil([] { return false; }, 100);
