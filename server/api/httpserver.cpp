@@ -496,6 +496,7 @@ public:
     }
     // Its address's share of reading in this turn is used up: it reads on in the next turn.
     bool waitingForTurn = false;
+    const QString &peerAddress() const { return address; }
 
     // No room will come for it while the bodies before it wait: it is refused and told when
     // to come back.
@@ -1072,6 +1073,37 @@ private:
     bool finished = false;
 };
 
+namespace {
+
+// The connections one of each address at a time, each address's in the order they came.
+QList<QPointer<HttpConnection>> interleavedByAddress(const QList<QPointer<HttpConnection>> &connections)
+{
+    QHash<QString, QList<QPointer<HttpConnection>>> ofAddress;
+    QStringList addresses;
+    qsizetype total = 0;
+    for (const QPointer<HttpConnection> &connection : connections) {
+        if (!connection)
+            continue;
+        QList<QPointer<HttpConnection>> &own = ofAddress[connection->peerAddress()];
+        if (own.isEmpty())
+            addresses.append(connection->peerAddress());
+        own.append(connection);
+        ++total;
+    }
+    QList<QPointer<HttpConnection>> out;
+    out.reserve(total);
+    for (qsizetype round = 0; out.size() < total; ++round) {
+        for (const QString &address : std::as_const(addresses)) {
+            const QList<QPointer<HttpConnection>> &own = ofAddress[address];
+            if (round < own.size())
+                out.append(own.at(round));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 HttpListener::HttpListener(HttpServer &server, std::shared_ptr<TlsServerContext> tls)
     : server(server), tls(std::move(tls))
 {
@@ -1231,7 +1263,9 @@ bool HttpServer::takeHandshakeTurn(HttpConnection *connection)
         // The turns start again once the event loop has gone round, after what is ready now.
         QTimer::singleShot(0, this, [this] {
             handshakeSteps = 0;
-            const QList<QPointer<HttpConnection>> waiting = std::exchange(handshakesWaiting, {});
+            // One of each address at a time: a flood of handshakes from a few addresses does not
+            // push a client from another one to the back of the line.
+            const QList<QPointer<HttpConnection>> waiting = interleavedByAddress(std::exchange(handshakesWaiting, {}));
             for (const QPointer<HttpConnection> &next : waiting) {
                 if (next)
                     next->readSocket();

@@ -118,7 +118,7 @@ public:
     // that the connection is called back in the next turn.
     bool takeReadTurn(HttpConnection *connection, const QString &address);
     void noteRead(const QString &address, qint64 bytes);
-    static constexpr qint64 addressTurnBytes = 64 * 1024;
+    static constexpr qint64 addressTurnBytes = 16 * 1024;
     // Body bytes as they arrive, counted to their holder (a session or an address): false
     // when they pass the budget over all connections or the holder's share of it, or when a
     // body that began earlier waits for that room. The connection then waits (waitForBody)

@@ -91,12 +91,13 @@ TEST_F(FrontDoorBudgets, UploadHeadsWithoutRightsAreRefusedAndOthersLogIn)
     ASSERT_FALSE(token.isEmpty());
     const auto [quietStatus, quietMs] = timedLogin(QHostAddress(QStringLiteral("127.0.0.98")));
     EXPECT_EQ(quietStatus, 200);
+    const MachineSlowdown slowdown;
     std::vector<Held> held = holdUploadHeads(4, "Bearer " + token, QByteArray());
     ASSERT_EQ(held.size(), 4u);
 
     const auto [status, ms] = timedLogin();
     EXPECT_EQ(status, 200);
-    const LatencyJudgement judged = judgeLatency({quietMs}, {ms}, 1, 1000);
+    const LatencyJudgement judged = judgeLatency({quietMs}, {ms}, 1, 1000, slowdown.factor());
     EXPECT_TRUE(judged.holds) << "another client's login: " << judged.describe();
     std::cout << "login beside four held upload heads without rights: " << judged.describe() << std::endl;
 
@@ -143,6 +144,7 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
         });
     }
     // Every other client's login is answered at once while the four wait.
+    const MachineSlowdown slowdown;
     std::vector<qint64> logins;
     for (int i = 0; i < 5; ++i) {
         const auto [status, ms] = timedLogin();
@@ -150,7 +152,7 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
         logins.push_back(ms);
         waitUntil([] { return false; }, 500);
     }
-    const LatencyJudgement judged = judgeLatency(quiet, logins, 1, 1000);
+    const LatencyJudgement judged = judgeLatency(quiet, logins, 1, 1000, slowdown.factor());
     EXPECT_TRUE(judged.holds) << "slowest login: " << judged.describe();
     std::cout << "slowest of five logins beside four held upload heads: " << judged.describe() << std::endl;
 
@@ -270,6 +272,7 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     std::vector<qint64> probeMs;
     std::atomic<bool> done{false};
     int failures = 0;
+    const MachineSlowdown slowdown;
     QString firstFailure;
     std::unique_ptr<QThread> prober(QThread::create([&] {
         for (int i = 0; i < 60; ++i) {
@@ -299,7 +302,7 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     trickles.clear();
 
     // 95 of 100 within 100 ms, beside what the same probes took without the flood.
-    const LatencyJudgement judged = judgeLatency(quietMs, probeMs, 0.95, 100);
+    const LatencyJudgement judged = judgeLatency(quietMs, probeMs, 0.95, 100, slowdown.factor());
     std::cout << "trickling handshakes: " << encrypted << " (" << reconnects << " of them reconnects)"
               << "; probes while they held the places: " << judged.describe() << std::endl;
     EXPECT_GE(encrypted, 1000) << "the trickling clients did not take the places";

@@ -70,7 +70,7 @@ TEST_F(FrontDoorClients, CurlUploadsTwoMegabytesWithoutWaitingForContinue)
     const QList<QByteArray> written = result.out.trimmed().split(' ');
     EXPECT_EQ(written.value(0), "200") << describe(result);
     // curl gives up waiting for "100 Continue" after a second: well below that beside the upload
-    // without Expect.
+    // without Expect (not stretched on a busy machine: the wait would hide in that).
     const qint64 ms = qint64(written.value(1).toDouble() * 1000);
     const qint64 plainMs = qint64(plain.out.trimmed().split(' ').value(1).toDouble() * 1000);
     const LatencyJudgement judged = judgeLatency({plainMs}, {ms}, 1, 600);

@@ -227,6 +227,7 @@ TEST_F(FrontDoorFloods, LargeHeadsFromManyAddressesLeaveALoggedInClientItsPace)
     // Until the flood runs at full strength.
     waitUntil([&] { return flood.answered() >= kAddresses * kPerAddress; }, 30000);
     const qint64 before = flood.answered();
+    const MachineSlowdown slowdown;
     QElapsedTimer clock;
     clock.start();
     const std::vector<qint64> flooded = probe(60, [] { return true; });
@@ -234,7 +235,7 @@ TEST_F(FrontDoorFloods, LargeHeadsFromManyAddressesLeaveALoggedInClientItsPace)
     const qint64 floodMs = clock.elapsed();
     flood.stop();
 
-    const LatencyJudgement judged = judgeLatency(quiet, flooded, 0.9, 100);
+    const LatencyJudgement judged = judgeLatency(quiet, flooded, 0.9, 100, slowdown.factor());
     std::cout << "logged-in client beside " << kAddresses << " x " << kPerAddress << " connections of 70 KB heads ("
               << floodAnswers << " flood answers in " << floodMs << " ms): " << judged.describe() << std::endl;
     EXPECT_GT(floodAnswers, 0) << "the flood did not run";

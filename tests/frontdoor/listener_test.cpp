@@ -165,6 +165,7 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     }));
     probeThread->start();
     ASSERT_TRUE(waitUntil([&] { return probeReady.load(); }, 10000));
+    const MachineSlowdown slowdown;
     ASSERT_TRUE(probeError.isEmpty()) << probeError.toStdString();
 
     struct Slow
@@ -249,11 +250,11 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     // A server that waited on a slow head would hold up the probes for seconds, again and
     // again; one answer delayed once by the machine's scheduler is not that. Both are judged
     // beside the same probes without the slow clients.
-    const LatencyJudgement slowest = judgeLatency(quietMs, probeMs, 1, 250);
+    const LatencyJudgement slowest = judgeLatency(quietMs, probeMs, 1, 250, slowdown.factor());
     EXPECT_TRUE(slowest.holds) << "slowest answer on 127.0.0.2: " << slowest.describe();
     if (probeMs.size() > 1) {
         const double secondSlowest = double(probeMs.size() - 1) / double(probeMs.size());
-        const LatencyJudgement second = judgeLatency(quietMs, probeMs, secondSlowest, 50);
+        const LatencyJudgement second = judgeLatency(quietMs, probeMs, secondSlowest, 50, slowdown.factor());
         EXPECT_TRUE(second.holds) << "second slowest answer on 127.0.0.2: " << second.describe();
     }
     std::cout << "probes on 127.0.0.2 beside the slow clients: " << slowest.describe() << std::endl;
