@@ -57,7 +57,6 @@ QByteArray serializeAnswerHead(const HttpResponse &response, bool https, bool cl
 void returnFreeMemory();
 // The Date header's value now, in IMF-fixdate form.
 QByteArray httpDate();
-QByteArray reasonPhrase(int status);
 
 // What the first bytes on an HTTPS connection are: a TLS record, or the start of a plain
 // HTTP request line (an uppercase method and a space) sent to the wrong scheme. Anything

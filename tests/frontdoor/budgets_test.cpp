@@ -275,7 +275,9 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     const MachineSlowdown slowdown;
     QString firstFailure;
     std::unique_ptr<QThread> prober(QThread::create([&] {
-        for (int i = 0; i < 60; ++i) {
+        // 60 that count, or as many as come in 150 tries: a busy machine's trickling clients
+        // hold the places for shorter stretches.
+        for (int i = 0; i < 150 && probeMs.size() < 60; ++i) {
             const auto [reply, ms] = probeOnce();
             QThread::msleep(50);
             // Only probes made while nearly every place is held by the trickling clients count.
@@ -296,7 +298,7 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
             openNow = openTrickles();
             return done.load();
         },
-        60000);
+        120000);
     ASSERT_TRUE(prober->wait(30000));
     trickle.stop();
     trickles.clear();

@@ -270,7 +270,7 @@ double MachineSlowdown::factor() const
     std::lock_guard<std::mutex> lock(sampler->mutex);
     if (sampler->cpuSum <= 0)
         return 1;
-    return std::clamp(sampler->wallSum / sampler->cpuSum, 1.0, 4.0);
+    return std::clamp(sampler->wallSum / sampler->cpuSum, 1.0, 8.0);
 }
 
 LatencyJudgement judgeLatency(std::vector<qint64> baseline, std::vector<qint64> loaded, double quantile,

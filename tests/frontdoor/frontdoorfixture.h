@@ -75,7 +75,7 @@ std::unique_ptr<testsupport::HttpsClient> httpsTo(quint16 port, int timeoutMs = 
 
 // How much slower than on a quiet machine a thread runs here while this lives: now and then it
 // works for a moment and compares the wall time with the processor time it got (1 when it ran
-// all the while, 2 when it got half of it), averaged, at most 4.
+// all the while, 2 when it got half of it), averaged, at most 8.
 class MachineSlowdown
 {
 public:
