@@ -12,24 +12,64 @@
 
 Q_LOGGING_CATEGORY(lcApi, "vellart.api")
 
-void logRequestLine(const QHostAddress &remoteAddress, const QString &method, const QString &path, int status)
+namespace {
+
+void logRefusalSummary(const QString &address, qint64 count)
+{
+    qCInfo(lcApi).noquote()
+        << QStringLiteral("%1: %2 more refusals of requests without a login in the last minute, not logged one by one")
+               .arg(address)
+               .arg(count);
+}
+
+} // namespace
+
+QString clippedClientText(const QString &text)
+{
+    constexpr qsizetype kept = 200;
+    if (text.size() <= kept)
+        return text;
+    // A character outside the first plane is not cut in two.
+    const qsizetype cut = text.at(kept - 1).isHighSurrogate() ? kept - 1 : kept;
+    return text.left(cut) + QStringLiteral("\u2026 (%1 characters)").arg(text.size());
+}
+
+void logRequestLine(const QHostAddress &remoteAddress, const QString &method, const QString &path, int status,
+                    bool sentCredentials, RefusalLogThrottle *throttle)
 {
     if (!lcApi().isInfoEnabled())
         return;
+    const QString address = addressText(remoteAddress);
+    // A flood of refused requests must not fill the disk: past a few a minute from one
+    // address they are counted instead.
+    if (throttle && (status == 401 || (status >= 400 && !sentCredentials))) {
+        qint64 ended = 0;
+        const bool logged = throttle->admit(address, throttle->nowMs(), ended);
+        if (ended > 0)
+            logRefusalSummary(address, ended);
+        if (!logged)
+            return;
+    }
     // Every request writes this line, so it goes to the message handler as one finished
     // text; a QDebug stream around it cost more than the rest of the line.
-    const QString address = addressText(remoteAddress);
+    const QString shownPath = clippedClientText(path);
     const QString code = QString::number(status);
     QString line;
-    line.reserve(address.size() + method.size() + path.size() + code.size() + 6);
+    line.reserve(address.size() + method.size() + shownPath.size() + code.size() + 6);
     line += address;
     line += QLatin1Char(' ');
     line += method;
     line += QLatin1Char(' ');
-    line += path;
+    line += shownPath;
     line += QLatin1String(" -> ");
     line += code;
     qt_message_output(QtInfoMsg, QMessageLogContext(nullptr, 0, nullptr, lcApi().categoryName()), line);
+}
+
+void logRefusalSummaries(RefusalLogThrottle &throttle, bool everything)
+{
+    for (const RefusalLogThrottle::Summary &summary : throttle.takeEnded(throttle.nowMs(), everything))
+        logRefusalSummary(summary.address, summary.count);
 }
 
 QJsonObject errorJson(int status, const QString &message)
@@ -152,9 +192,15 @@ bool ApiServer::hasUsers()
     return userCount(error) != 0;
 }
 
+RefusalLogThrottle *ApiServer::refusalLog() const
+{
+    return httpServer ? &httpServer->refusalLog() : nullptr;
+}
+
 void ApiServer::logRequest(const HttpRequest &request, int status)
 {
-    logRequestLine(request.remoteAddress(), methodName(request.method()), request.path(), status);
+    logRequestLine(request.remoteAddress(), methodName(request.method()), request.path(), status,
+                   !request.authorization().isEmpty(), refusalLog());
 }
 
 RouteMatch ApiServer::routeOf(const HttpRequest &request) const
@@ -199,7 +245,7 @@ HttpResponse ApiServer::answer(const HttpRequest &request, const RouteMatch &mat
     if (request.method() == HttpMethod::Unknown) {
         HttpResponse response = errorResponse(501, methodNotSupportedText());
         logRequestLine(request.remoteAddress(), methodName(request.method()), request.url().path(QUrl::FullyDecoded),
-                       501);
+                       501, !request.authorization().isEmpty(), refusalLog());
         return response;
     }
     if (match.route < 0 || match.route >= rules.size())
@@ -217,7 +263,8 @@ HttpResponse ApiServer::answerMissingRoute(const HttpRequest &request)
     HttpResponse response =
         errorResponse(404, QStringLiteral("no endpoint %1 %2").arg(methodName(request.method()), path));
     // The HTTP layer adds the security headers to every answer it writes.
-    logRequestLine(request.remoteAddress(), methodName(request.method()), path, 404);
+    logRequestLine(request.remoteAddress(), methodName(request.method()), path, 404, !request.authorization().isEmpty(),
+                   refusalLog());
     return response;
 }
 
@@ -226,7 +273,7 @@ HttpResponse ApiServer::afterRequest(HttpResponse &&response, const HttpRequest 
     // The security headers are written by the HTTP layer with every answer (refusals of
     // the layer itself too), so only the log line is left here.
     logRequestLine(request.remoteAddress(), methodName(request.method()), request.url().path(QUrl::FullyDecoded),
-                   static_cast<int>(response.statusCode()));
+                   static_cast<int>(response.statusCode()), !request.authorization().isEmpty(), refusalLog());
     return std::move(response);
 }
 

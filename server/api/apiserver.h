@@ -351,6 +351,8 @@ private:
     HttpResponse answerMissingRoute(const HttpRequest &request);
     HttpResponse afterRequest(HttpResponse &&response, const HttpRequest &request);
     void logRequest(const HttpRequest &request, int status);
+    // The running HTTP server's throttle of refusal lines; none when it is not running.
+    RefusalLogThrottle *refusalLog() const;
     // The number of users, 0 without account tables, -1 with the error text on a failure.
     int userCount(QString &error);
 

@@ -89,3 +89,6 @@ private:
     std::shared_ptr<const QByteArray> sharedBody; // holds body's bytes for others to find
     QList<Header> headerList;
 };
+
+// The reason phrase of a status line ("Not Found").
+QByteArray reasonPhrase(int status);

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -73,6 +74,12 @@ bool peerHasClosed(qintptr descriptor, bool drain)
     Q_UNUSED(drain);
 #endif
     return false;
+}
+
+// Whether a request's head carries credentials of some kind (a wrong token counts too).
+bool sentCredentials(const HttpRequestFramer::Head &head)
+{
+    return !head.value("authorization").isEmpty();
 }
 
 // An error answer of the HTTP layer itself; those that ask the client to come back say when.
@@ -183,80 +190,6 @@ void takeLargeBlocksFromTheSystem()
 }
 
 } // namespace
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 100:
-        return QByteArrayLiteral("Continue");
-    case 200:
-        return QByteArrayLiteral("OK");
-    case 201:
-        return QByteArrayLiteral("Created");
-    case 202:
-        return QByteArrayLiteral("Accepted");
-    case 204:
-        return QByteArrayLiteral("No Content");
-    case 206:
-        return QByteArrayLiteral("Partial Content");
-    case 301:
-        return QByteArrayLiteral("Moved Permanently");
-    case 302:
-        return QByteArrayLiteral("Found");
-    case 304:
-        return QByteArrayLiteral("Not Modified");
-    case 400:
-        return QByteArrayLiteral("Bad Request");
-    case 401:
-        return QByteArrayLiteral("Unauthorized");
-    case 403:
-        return QByteArrayLiteral("Forbidden");
-    case 404:
-        return QByteArrayLiteral("Not Found");
-    case 405:
-        return QByteArrayLiteral("Method Not Allowed");
-    case 408:
-        return QByteArrayLiteral("Request Timeout");
-    case 409:
-        return QByteArrayLiteral("Conflict");
-    case 410:
-        return QByteArrayLiteral("Gone");
-    case 411:
-        return QByteArrayLiteral("Length Required");
-    case 412:
-        return QByteArrayLiteral("Precondition Failed");
-    case 413:
-        return QByteArrayLiteral("Payload Too Large");
-    case 415:
-        return QByteArrayLiteral("Unsupported Media Type");
-    case 417:
-        return QByteArrayLiteral("Expectation Failed");
-    case 422:
-        return QByteArrayLiteral("Unprocessable Entity");
-    case 423:
-        return QByteArrayLiteral("Locked");
-    case 428:
-        return QByteArrayLiteral("Precondition Required");
-    case 429:
-        return QByteArrayLiteral("Too Many Requests");
-    case 431:
-        return QByteArrayLiteral("Request Header Fields Too Large");
-    case 500:
-        return QByteArrayLiteral("Internal Server Error");
-    case 501:
-        return QByteArrayLiteral("Not Implemented");
-    case 502:
-        return QByteArrayLiteral("Bad Gateway");
-    case 503:
-        return QByteArrayLiteral("Service Unavailable");
-    case 504:
-        return QByteArrayLiteral("Gateway Timeout");
-    case 507:
-        return QByteArrayLiteral("Insufficient Storage");
-    default:
-        return QByteArrayLiteral("Status");
-    }
-}
 
 FirstBytes classifyFirstBytes(QByteArrayView bytes)
 {
@@ -465,6 +398,42 @@ public:
             readSocket();
     }
 
+    // The body waiting for room: who holds it, when it began, what it holds and what waits.
+    const QString &bodyHolder() const { return holder; }
+    qint64 bodyBegan() const { return bodyOrder; }
+    qint64 heldBody() const { return held; }
+    qint64 pendingBody() const { return framer.bodyBytes() - held; }
+    // Its bytes fit now: it goes on once the event loop has gone round.
+    bool admitWaitingBody()
+    {
+        if (!holdBody())
+            return false;
+        waitingForBudget = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (finished || waitingForBudget)
+                    return;
+                process();
+                if (!waitingForWrite && !finished)
+                    readSocket();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    // Its address's share of reading in this turn is used up: it reads on in the next turn.
+    bool waitingForTurn = false;
+    const QString &peerAddress() const { return address; }
+
+    // No room will come for it while the bodies before it wait: it is refused and told when
+    // to come back.
+    void refuseWaitingBody()
+    {
+        waitingForBudget = false;
+        heldEvent.reset();
+        refuse(503, serverBusyText());
+    }
+
 private:
     enum class Phase { Idle, Head, Body, Closing };
 
@@ -484,6 +453,12 @@ private:
         qint64 now = server.now();
         if (now < deadline) {
             timer.start(int(qMin<qint64>(deadline - now, INT_MAX)));
+            return;
+        }
+        // A connection whose address has used its share of this turn is held up by the others,
+        // not slow: it is judged once its turn has come.
+        if (waitingForTurn && phase != Phase::Closing) {
+            timer.start(50);
             return;
         }
         // What came while the thread was busy elsewhere is read before anything is judged:
@@ -538,15 +513,21 @@ private:
 public:
     void readSocket()
     {
-        if (finished || ((waitingForWrite || waitingForRoom || streaming()) && phase != Phase::Closing))
+        if (finished
+            || ((waitingForWrite || waitingForRoom || waitingForBudget || streaming()) && phase != Phase::Closing))
             return;
         // Handshakes take turns, so a flood of them does not hold up connections that have
         // theirs behind them.
         if (tls && !tls->handshakeDone() && phase != Phase::Closing && !server.takeHandshakeTurn(this))
             return;
+        // Each address reads its share of bytes per turn of the event loop: a flood of large
+        // heads from a few addresses then costs the others a share each, not all of the time.
+        if (phase != Phase::Closing && !server.takeReadTurn(this, address))
+            return;
         QByteArray bytes = socket->readAll();
         if (phase == Phase::Closing)
             return; // what comes after the last answer is not read
+        server.noteRead(address, bytes.size());
         if (tls && !tlsChecked) {
             firstBytes += bytes;
             const FirstBytes kind = classifyFirstBytes(firstBytes);
@@ -609,9 +590,13 @@ private:
                 server.waitForRoom(this);
                 return;
             }
-            const HttpRequestFramer::Event event = framer.next();
+            // An event whose body bytes had no room is taken up again once they fit.
+            const HttpRequestFramer::Event event = heldEvent ? *std::exchange(heldEvent, std::nullopt) : framer.next();
             if (!holdBody()) {
-                refuse(503, serverBusyText());
+                // Nothing more is read until its turn comes: TCP holds the client back.
+                heldEvent = event;
+                waitingForBudget = true;
+                server.waitForBody(this);
                 return;
             }
             switch (event) {
@@ -681,6 +666,7 @@ private:
         if (verdict.sendContinue && !inPlaceRefusal)
             send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         framer.readBody(bodyLimit);
+        bodyOrder = server.nextBodyOrder();
         // From here on the body must keep moving, window by window.
         bodyExpected = head.chunked ? -1 : head.contentLength;
         bodyBytesAtWindow = 0;
@@ -695,15 +681,16 @@ private:
         const qint64 left = bodyExpected < 0 ? limits.bodyMinBytesPerWindow : bodyExpected - bodyBytesAtWindow;
         const bool moving = got - bodyBytesAtWindow >= qMin(limits.bodyMinBytesPerWindow, left);
         bodyBytesAtWindow = got;
-        // A client that waits for our answers to drain is held up by us, not slow.
-        return moving || waitingForWrite;
+        // A client that waits for our answers to drain, or for room for its body, is held up
+        // by us, not slow.
+        return moving || waitingForWrite || waitingForBudget;
     }
 
     // Counts the body bytes the framer holds to their holder; false past the budget.
     bool holdBody()
     {
         const qint64 now = framer.bodyBytes();
-        if (now > held && !server.takeBody(holder, now - held))
+        if (now > held && !server.takeBody(this, holder, now - held))
             return false;
         if (now < held)
             server.releaseBody(holder, held - now);
@@ -718,6 +705,15 @@ private:
         held = 0;
     }
 
+    // A refused request's body is not read on: what it holds goes back to the others at once.
+    void dropBody()
+    {
+        heldEvent.reset();
+        waitingForBudget = false;
+        framer.dropBody();
+        releaseBody();
+    }
+
     void finishRequest()
     {
         request.setBody(framer.takeBody());
@@ -729,7 +725,7 @@ private:
             inPlaceRefusal.reset();
             const HttpRequestFramer::Head &head = framer.head();
             logRequestLine(peer, methodName(head.method.toByteArray()), request.url().path(QUrl::FullyDecoded),
-                           int(response.statusCode()));
+                           int(response.statusCode()), sentCredentials(head), &server.refusalLog());
         } else if (handlers.answer) {
             response = handlers.answer(request, match);
         }
@@ -801,8 +797,10 @@ private:
             head.target.isEmpty() ? QString() : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
         const bool headOnly = head.method == QByteArrayView("HEAD");
         send(serializeAnswer(layerRefusal(status, message), https, headOnly, true));
-        logRequestLine(peer, methodName(head.method.toByteArray()), path, status);
+        logRequestLine(peer, methodName(head.method.toByteArray()), path, status, sentCredentials(head),
+                       &server.refusalLog());
         close();
+        dropBody();
     }
 
     // A refusal of the layer above, before the body: the body is not read and the
@@ -813,8 +811,9 @@ private:
         const bool headOnly = head.method == QByteArrayView("HEAD");
         send(serializeAnswer(response, https, headOnly, true));
         logRequestLine(peer, methodName(head.method.toByteArray()), request.url().path(QUrl::FullyDecoded),
-                       int(response.statusCode()));
+                       int(response.statusCode()), sentCredentials(head), &server.refusalLog());
         close();
+        dropBody();
     }
 
     // A plain HTTP request on the HTTPS port: a 400 in plain HTTP (no Strict-Transport-
@@ -835,7 +834,8 @@ private:
             head.target.isEmpty() ? QString() : QUrl::fromEncoded(head.target.toByteArray()).path(QUrl::FullyDecoded);
         const bool headOnly = head.method == QByteArrayView("HEAD");
         send(serializeAnswer(errorResponse(400, useHttpsText(host, socket->localPort())), false, headOnly, true));
-        logRequestLine(peer, methodName(head.method.toByteArray()), path, 400);
+        logRequestLine(peer, methodName(head.method.toByteArray()), path, 400, sentCredentials(head),
+                       &server.refusalLog());
         close();
     }
 
@@ -984,6 +984,10 @@ private:
     QString holder;
     qint64 held = 0;
     qint64 bodyExpected = 0; // -1: chunked
+    qint64 bodyOrder = 0;    // when the body began, in the server's count
+    bool waitingForBudget = false;
+    // The framer's event whose body bytes waited for room.
+    std::optional<HttpRequestFramer::Event> heldEvent;
     qint64 bodyBytesAtWindow = 0;
     // A refusal that keeps the connection: answered in place of the route once the body
     // (if any) has been passed over.
@@ -995,6 +999,41 @@ private:
     bool halfClosed = false;
     bool finished = false;
 };
+
+namespace {
+
+// The connections one of each address at a time, each address's in the order they came; the
+// addresses with the fewest first, so one that asks little is not kept behind those that flood.
+QList<QPointer<HttpConnection>> interleavedByAddress(const QList<QPointer<HttpConnection>> &connections)
+{
+    QHash<QString, QList<QPointer<HttpConnection>>> ofAddress;
+    QStringList addresses;
+    qsizetype total = 0;
+    for (const QPointer<HttpConnection> &connection : connections) {
+        if (!connection)
+            continue;
+        QList<QPointer<HttpConnection>> &own = ofAddress[connection->peerAddress()];
+        if (own.isEmpty())
+            addresses.append(connection->peerAddress());
+        own.append(connection);
+        ++total;
+    }
+    std::stable_sort(addresses.begin(), addresses.end(), [&ofAddress](const QString &a, const QString &b) {
+        return ofAddress.value(a).size() < ofAddress.value(b).size();
+    });
+    QList<QPointer<HttpConnection>> out;
+    out.reserve(total);
+    for (qsizetype round = 0; out.size() < total; ++round) {
+        for (const QString &address : std::as_const(addresses)) {
+            const QList<QPointer<HttpConnection>> &own = ofAddress[address];
+            if (round < own.size())
+                out.append(own.at(round));
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 HttpListener::HttpListener(HttpServer &server, std::shared_ptr<TlsServerContext> tls)
     : server(server), tls(std::move(tls))
@@ -1033,6 +1072,12 @@ HttpServer::HttpServer(const RequestLimits &limits, HttpHandlers handlers, QObje
     clock.start();
     takeLargeBlocksFromTheSystem();
     totalCap = qMax(1, qMin(configured.maxConnections, descriptorLimit() - configured.descriptorReserve));
+    // The refusals counted instead of logged are summed up once their minute has ended, also
+    // when their address has gone quiet.
+    auto *summaries = new QTimer(this);
+    summaries->setTimerType(Qt::CoarseTimer);
+    connect(summaries, &QTimer::timeout, this, [this] { logRefusalSummaries(refusals); });
+    summaries->start(10000);
 }
 
 HttpServer::~HttpServer()
@@ -1045,6 +1090,7 @@ HttpServer::~HttpServer()
     }
     connections.clear();
     qDeleteAll(listeners);
+    logRefusalSummaries(refusals, true);
 }
 
 void HttpServer::addListener(std::unique_ptr<HttpListener> listener)
@@ -1115,6 +1161,8 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
 void HttpServer::forget(HttpConnection *connection, const QString &address)
 {
     waitingForRoom.remove(connection);
+    if (bodyWaiters.removeOne(connection))
+        admitBodiesSoon();
     if (!connections.remove(connection))
         return;
     trimSoon();
@@ -1146,7 +1194,9 @@ bool HttpServer::takeHandshakeTurn(HttpConnection *connection)
         // The turns start again once the event loop has gone round, after what is ready now.
         QTimer::singleShot(0, this, [this] {
             handshakeSteps = 0;
-            const QList<QPointer<HttpConnection>> waiting = std::exchange(handshakesWaiting, {});
+            // One of each address at a time: a flood of handshakes from a few addresses does not
+            // push a client from another one to the back of the line.
+            const QList<QPointer<HttpConnection>> waiting = interleavedByAddress(std::exchange(handshakesWaiting, {}));
             for (const QPointer<HttpConnection> &next : waiting) {
                 if (next)
                     next->readSocket();
@@ -1159,6 +1209,46 @@ bool HttpServer::takeHandshakeTurn(HttpConnection *connection)
     }
     ++handshakeSteps;
     return true;
+}
+
+bool HttpServer::takeReadTurn(HttpConnection *connection, const QString &address)
+{
+    if (connection->waitingForTurn)
+        return false;
+    if (readThisTurn.value(address) < addressTurnBytes)
+        return true;
+    connection->waitingForTurn = true;
+    readTurnsWaiting.append(connection);
+    endReadTurnSoon();
+    return false;
+}
+
+void HttpServer::noteRead(const QString &address, qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    readThisTurn[address] += bytes;
+    endReadTurnSoon();
+}
+
+void HttpServer::endReadTurnSoon()
+{
+    if (readTurnEnding)
+        return;
+    readTurnEnding = true;
+    // The next turn starts once the event loop has gone round, after what is ready now; those
+    // that waited read first in it, in the order they came.
+    QTimer::singleShot(0, this, [this] {
+        readTurnEnding = false;
+        readThisTurn.clear();
+        const QList<QPointer<HttpConnection>> waiting = std::exchange(readTurnsWaiting, {});
+        for (const QPointer<HttpConnection> &next : waiting) {
+            if (!next)
+                continue;
+            next->waitingForTurn = false;
+            next->readSocket();
+        }
+    });
 }
 
 bool HttpServer::evictOne()
@@ -1190,17 +1280,26 @@ bool HttpServer::admitRequest(const QString &address)
     return rate.admit(address, clock.elapsed());
 }
 
-bool HttpServer::takeBody(const QString &holder, qint64 bytes)
+bool HttpServer::bodyFits(const QString &holder, qint64 bytes) const
 {
-    if (bufferedBodies + bytes > configured.maxBufferedBodyBytes)
+    return bufferedBodies + bytes <= configured.maxBufferedBodyBytes
+           && bodiesByHolder.value(holder) + bytes <= configured.bodyShare();
+}
+
+bool HttpServer::takeBody(const HttpConnection *connection, const QString &holder, qint64 bytes)
+{
+    if (!bodyFits(holder, bytes))
         return false;
-    qint64 &ofHolder = bodiesByHolder[holder];
-    if (ofHolder + bytes > configured.bodyShare()) {
-        if (ofHolder == 0)
-            bodiesByHolder.remove(holder);
-        return false;
+    // Bodies go through in the order they began: one that waits for the room these bytes
+    // would take (all room, or its holder's share) goes first.
+    for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
+        if (waiting == connection || waiting->bodyBegan() > connection->bodyBegan())
+            continue;
+        if (waiting->bodyHolder() == holder
+            || bufferedBodies + waiting->pendingBody() > configured.maxBufferedBodyBytes)
+            return false;
     }
-    ofHolder += bytes;
+    bodiesByHolder[holder] += bytes;
     bufferedBodies += bytes;
     return true;
 }
@@ -1209,11 +1308,77 @@ void HttpServer::releaseBody(const QString &holder, qint64 bytes)
 {
     bufferedBodies = qMax<qint64>(0, bufferedBodies - bytes);
     const auto it = bodiesByHolder.find(holder);
-    if (it == bodiesByHolder.end())
+    if (it != bodiesByHolder.end()) {
+        it.value() -= bytes;
+        if (it.value() <= 0)
+            bodiesByHolder.erase(it);
+    }
+    if (!bodyWaiters.isEmpty())
+        admitBodiesSoon();
+}
+
+void HttpServer::waitForBody(HttpConnection *connection)
+{
+    if (bodyWaiters.contains(connection))
         return;
-    it.value() -= bytes;
-    if (it.value() <= 0)
-        bodiesByHolder.erase(it);
+    // In the order the bodies began.
+    auto at = bodyWaiters.begin();
+    while (at != bodyWaiters.end() && (*at)->bodyBegan() < connection->bodyBegan())
+        ++at;
+    bodyWaiters.insert(at, connection);
+    admitBodiesSoon();
+}
+
+void HttpServer::admitBodiesSoon()
+{
+    if (admissionPending)
+        return;
+    admissionPending = true;
+    QTimer::singleShot(0, this, [this] {
+        admissionPending = false;
+        admitWaitingBodies();
+    });
+}
+
+void HttpServer::admitWaitingBodies()
+{
+    // Those whose bytes fit go on, the earliest first.
+    for (int i = 0; i < bodyWaiters.size();) {
+        HttpConnection *waiting = bodyWaiters.at(i);
+        if (waiting->admitWaitingBody())
+            bodyWaiters.removeAt(i);
+        else
+            ++i;
+    }
+    // Room comes back only from bodies that move. When every byte a waiting body needs room
+    // from is held by bodies that wait, none of them can finish: the latest of them that holds
+    // bytes is refused (and told when to come back), which gives them back to the others.
+    qint64 heldByWaiting = 0;
+    QHash<QString, qint64> heldByWaitingOf;
+    for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
+        heldByWaiting += waiting->heldBody();
+        heldByWaitingOf[waiting->bodyHolder()] += waiting->heldBody();
+    }
+    for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
+        const QString &holder = waiting->bodyHolder();
+        const qint64 pending = waiting->pendingBody();
+        const bool allStuck =
+            bufferedBodies + pending > configured.maxBufferedBodyBytes && bufferedBodies == heldByWaiting;
+        const bool shareStuck = bodiesByHolder.value(holder) + pending > configured.bodyShare()
+                                && bodiesByHolder.value(holder) == heldByWaitingOf.value(holder);
+        if (!allStuck && !shareStuck)
+            continue;
+        HttpConnection *latest = nullptr;
+        for (HttpConnection *other : std::as_const(bodyWaiters)) {
+            if (other->heldBody() > 0 && (allStuck || other->bodyHolder() == holder))
+                latest = other;
+        }
+        if (!latest)
+            break;
+        bodyWaiters.removeOne(latest);
+        latest->refuseWaitingBody(); // gives its bytes back, which looks at the others again
+        return;
+    }
 }
 
 void HttpServer::addUnsent(qint64 bytes)

@@ -57,7 +57,6 @@ QByteArray serializeAnswerHead(const HttpResponse &response, bool https, bool cl
 void returnFreeMemory();
 // The Date header's value now, in IMF-fixdate form.
 QByteArray httpDate();
-QByteArray reasonPhrase(int status);
 
 // What the first bytes on an HTTPS connection are: a TLS record, or the start of a plain
 // HTTP request line (an uppercase method and a space) sent to the wrong scheme. Anything
@@ -113,10 +112,20 @@ public:
     // Whether a connection may take its next handshake step now; else it is called back
     // once the event loop has gone round.
     bool takeHandshakeTurn(HttpConnection *connection);
+    // Whether a connection may read from its socket now: each address reads at most
+    // addressTurnBytes per turn of the event loop (what it read is told by noteRead); past
+    // that the connection is called back in the next turn.
+    bool takeReadTurn(HttpConnection *connection, const QString &address);
+    void noteRead(const QString &address, qint64 bytes);
+    static constexpr qint64 addressTurnBytes = 16 * 1024;
     // Body bytes as they arrive, counted to their holder (a session or an address): false
-    // when they pass the budget over all connections or the holder's share of it.
-    bool takeBody(const QString &holder, qint64 bytes);
+    // when they pass the budget over all connections or the holder's share of it, or when a
+    // body that began earlier waits for that room. The connection then waits (waitForBody)
+    // and goes on once its bytes fit, in the order the bodies began.
+    bool takeBody(const HttpConnection *connection, const QString &holder, qint64 bytes);
     void releaseBody(const QString &holder, qint64 bytes);
+    void waitForBody(HttpConnection *connection);
+    qint64 nextBodyOrder() { return ++bodiesBegun; }
     qint64 bodyBytesHeld() const { return bufferedBodies; }
     // Answer bytes written to sockets and not yet taken, over all connections.
     void addUnsent(qint64 bytes);
@@ -126,6 +135,7 @@ public:
     // the ceiling.
     void waitForRoom(HttpConnection *connection);
     void noteLargeAnswer(qint64 bytes);
+    RefusalLogThrottle &refusalLog() { return refusals; }
 
 private:
     // Ends the connections of the address whose client has closed them already (their end
@@ -150,13 +160,26 @@ private:
     // otherwise cost a log line each.
     QElapsedTimer refusalWindow;
     int refusalsUnlogged = 0;
+    RefusalLogThrottle refusals;
     qint64 bufferedBodies = 0;
     QHash<QString, qint64> bodiesByHolder;
+    bool bodyFits(const QString &holder, qint64 bytes) const;
+    // The connections whose body bytes wait for room, in the order their bodies began.
+    QList<HttpConnection *> bodyWaiters;
+    qint64 bodiesBegun = 0;
+    bool admissionPending = false;
+    void admitBodiesSoon();
+    void admitWaitingBodies();
     // Handshake steps in this round of the event loop, and the connections whose step waits
     // for the next one.
     static constexpr int handshakeStepsPerTurn = 16;
     int handshakeSteps = 0;
     QList<QPointer<HttpConnection>> handshakesWaiting;
+    // Bytes each address read in this turn, and the connections that wait for the next one.
+    QHash<QString, qint64> readThisTurn;
+    QList<QPointer<HttpConnection>> readTurnsWaiting;
+    bool readTurnEnding = false;
+    void endReadTurnSoon();
     qint64 unsent = 0;
     QSet<HttpConnection *> waitingForRoom;
     // What was let go since memory was last handed back to the system: after many closed

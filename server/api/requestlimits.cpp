@@ -522,3 +522,40 @@ bool RequestRateCounter::admit(const QString &address, qint64 nowMs)
     ++window.count;
     return true;
 }
+
+bool RefusalLogThrottle::admit(const QString &address, qint64 nowMs, qint64 &ended)
+{
+    ended = 0;
+    Window &window = windows[address];
+    if (window.logged == 0 || nowMs - window.startMs >= windowMs) {
+        ended = window.unlogged;
+        window = Window{nowMs, 0, 0};
+    }
+    if (window.logged < loggedPerMinute) {
+        ++window.logged;
+        return true;
+    }
+    ++window.unlogged;
+    return false;
+}
+
+QList<RefusalLogThrottle::Summary> RefusalLogThrottle::takeEnded(qint64 nowMs, bool everything)
+{
+    QList<Summary> summaries;
+    for (auto it = windows.begin(); it != windows.end();) {
+        const bool over = nowMs - it->startMs >= windowMs;
+        if (!over && !everything) {
+            ++it;
+            continue;
+        }
+        if (it->unlogged > 0)
+            summaries.append(Summary{it.key(), it->unlogged});
+        if (over) {
+            it = windows.erase(it);
+        } else {
+            it->unlogged = 0;
+            ++it;
+        }
+    }
+    return summaries;
+}

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -99,6 +101,15 @@ public:
     // After Head: read the body, refusing a chunked one past limit (0: no limit).
     void readBody(qint64 limit);
     QByteArray takeBody() { return std::exchange(body, QByteArray()); }
+    // The request was refused: its body and whatever came after it are let go, and nothing
+    // more is framed. The head stays.
+    void dropBody()
+    {
+        body = QByteArray();
+        buffer = QByteArray();
+        pos = 0;
+        state = State::Spent;
+    }
 
     // 400 for a malformed stream, 431 for a head too long, 413 for chunks past the limit.
     int refusalStatus() const { return refusal; }
@@ -176,5 +187,40 @@ private:
         int count = 0;
     };
     int perSecond;
+    QHash<QString, Window> windows;
+};
+
+// Refusals of requests without a login, per address: the first few of each minute are logged
+// one by one, the rest are only counted, and their count is logged once the minute has ended.
+class RefusalLogThrottle
+{
+public:
+    static constexpr int loggedPerMinute = 10;
+    static constexpr qint64 windowMs = 60000;
+
+    RefusalLogThrottle() { clock.start(); }
+    qint64 nowMs() const { return clock.elapsed(); }
+
+    // Whether this refusal gets its own line. ended is set to the count of an earlier minute
+    // of the address that ended unlogged (0: none), to be logged now.
+    bool admit(const QString &address, qint64 nowMs, qint64 &ended);
+
+    struct Summary
+    {
+        QString address;
+        qint64 count = 0;
+    };
+    // The counts of the minutes that have ended by now (every count when everything is
+    // asked), taken out; addresses whose minute ended are forgotten.
+    QList<Summary> takeEnded(qint64 nowMs, bool everything = false);
+
+private:
+    struct Window
+    {
+        qint64 startMs = 0;
+        int logged = 0;
+        qint64 unlogged = 0;
+    };
+    QElapsedTimer clock;
     QHash<QString, Window> windows;
 };

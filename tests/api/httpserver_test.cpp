@@ -364,32 +364,81 @@ TEST_F(HttpLayer, BufferedBodiesAreCountedAsTheyArrive)
     whole.send(head + QByteArray(100000, 'w'));
     EXPECT_TRUE(whole.waitForText("{\"size\":100000}")) << whole.received.left(300).toStdString();
 
-    // A second body from an address that holds one already goes past its share.
+    // A second body from an address that holds one already waits for its share. When the first
+    // one's rest comes, the two hold the whole share and wait for each other: the later one is
+    // refused, told when to come back, and the earlier one goes through.
     RawClient again(server.httpPort(), from(20));
     again.send(head + QByteArray(100000, 'a'));
+    EXPECT_FALSE(again.waitForText("}}", 500)) << again.received.left(300).toStdString();
+    holding[0]->send(QByteArray(99999, 'x'));
     ASSERT_TRUE(again.waitForText("}}"));
     EXPECT_EQ(again.answers(), QStringList{"503"});
     EXPECT_TRUE(again.received.contains("the server is busy - try again in a moment"));
     EXPECT_EQ(headerOf(again.received, "Retry-After"), "1");
     EXPECT_TRUE(again.waitForClosed());
+    EXPECT_TRUE(holding[0]->waitForText("{\"size\":100000}")) << holding[0]->received.left(300).toStdString();
+    ASSERT_TRUE(held(7)) << http->bodyBytesHeld();
 
-    // Three bodies nearly whole: a fourth one does not fit beside them.
+    // Three bodies nearly whole: a fourth one does not fit beside them and waits.
     for (int i = 1; i <= 3; ++i)
         holding[size_t(i)]->send(QByteArray(99998, 'y'));
-    ASSERT_TRUE(held(8 + 3 * 99998)) << http->bodyBytesHeld();
+    ASSERT_TRUE(held(7 + 3 * 99998)) << http->bodyBytesHeld();
     RawClient over(server.httpPort(), from(41));
     over.send(head + QByteArray(100000, 'o'));
-    ASSERT_TRUE(over.waitForText("}}"));
-    EXPECT_EQ(over.answers(), QStringList{"503"});
-    EXPECT_TRUE(held(8 + 3 * 99998)) << "the refused body is still counted";
+    EXPECT_FALSE(over.waitForText("}}", 500)) << over.received.left(300).toStdString();
+    // A body that begins later does not pass it, even where its own bytes would fit.
+    RawClient later(server.httpPort(), from(42));
+    later.send("POST /test/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789");
+    EXPECT_FALSE(later.waitForText("}}", 300)) << later.received.left(300).toStdString();
 
-    // One of them ends: what it held is free again.
+    // One of them ends: what it held goes to the waiting bodies, the earlier first.
     holding[1]->send("z");
     ASSERT_TRUE(holding[1]->waitForText("{\"size\":100000}"));
-    RawClient after(server.httpPort(), from(42));
-    after.send(head + QByteArray(100000, 'q'));
-    EXPECT_TRUE(after.waitForText("{\"size\":100000}"));
+    EXPECT_TRUE(over.waitForText("{\"size\":100000}")) << over.received.left(300).toStdString();
+    EXPECT_TRUE(later.waitForText("{\"size\":10}")) << later.received.left(300).toStdString();
     holding.clear();
+    EXPECT_TRUE(held(0)) << http->bodyBytesHeld();
+}
+
+// Two bodies of one holder that each hold part of its share and wait for the rest could never
+// end: the later one is refused with 503 and when to come back, and gives back what it held at
+// once, so the earlier one goes through; the client that comes back then goes through too.
+TEST_F(HttpLayer, BodiesThatOnlyWaitForEachOtherLetTheEarlierOneThrough)
+{
+    start([](RequestLimits &limits) {
+        limits.maxBufferedBodyBytes = 400000;
+        limits.maxBodyBytes = 100000;
+        limits.defaultBodyBytes = 200000;
+    });
+    const HttpServer *http = server.api().http();
+    const QByteArray head = "POST /test/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 80000\r\n\r\n";
+    const QHostAddress address(QStringLiteral("127.0.0.50"));
+    auto held = [&](qint64 bytes) {
+        QDeadlineTimer deadline(5000);
+        while (http->bodyBytesHeld() != bytes && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return http->bodyBytesHeld() == bytes;
+    };
+    RawClient first(server.httpPort(), address);
+    first.send(head + QByteArray(60000, 'f'));
+    ASSERT_TRUE(held(60000)) << http->bodyBytesHeld();
+    // The second takes what is left of the share and waits for the rest.
+    RawClient second(server.httpPort(), address);
+    second.send(head + QByteArray(60000, 's'));
+    EXPECT_FALSE(second.waitForText("}}", 300)) << second.received.left(300).toStdString();
+    EXPECT_GT(http->bodyBytesHeld(), 60000);
+    first.send(QByteArray(20000, 'f'));
+
+    ASSERT_TRUE(second.waitForText("}}"));
+    EXPECT_EQ(second.answers(), QStringList{"503"});
+    EXPECT_TRUE(second.received.contains("the server is busy - try again in a moment"));
+    EXPECT_EQ(headerOf(second.received, "Retry-After"), "1");
+    EXPECT_TRUE(second.waitForClosed());
+    EXPECT_TRUE(first.waitForText("{\"size\":80000}")) << first.received.left(300).toStdString();
+
+    RawClient retried(server.httpPort(), address);
+    retried.send(head + QByteArray(80000, 'r'));
+    EXPECT_TRUE(retried.waitForText("{\"size\":80000}")) << retried.received.left(300).toStdString();
     EXPECT_TRUE(held(0)) << http->bodyBytesHeld();
 }
 

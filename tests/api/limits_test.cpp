@@ -1,3 +1,4 @@
+#include "server/api/apilog.h"
 #include "server/api/requestlimits.h"
 #include "server/config/serverconfig.h"
 #include "support/logcapture.h"
@@ -324,6 +325,56 @@ TEST(RequestRate, CountsPerAddressAndSecond)
     RequestRateCounter unlimited(0);
     for (int i = 0; i < 1000; ++i)
         ASSERT_TRUE(unlimited.admit(a, 0));
+}
+
+// Refusals without a login: a few a minute per address get lines, the rest are counted and
+// handed out once their minute has ended, by the next refusal of the address or by the sweep.
+TEST(RefusalLog, LogsAFewAMinuteAndCountsTheRest)
+{
+    RefusalLogThrottle throttle;
+    const QString a = QStringLiteral("192.0.2.1");
+    const QString b = QStringLiteral("192.0.2.2");
+    const int few = RefusalLogThrottle::loggedPerMinute;
+    qint64 ended = -1;
+    for (int i = 0; i < few; ++i) {
+        EXPECT_TRUE(throttle.admit(a, 1000 + i, ended)) << i;
+        EXPECT_EQ(ended, 0);
+    }
+    for (int i = 0; i < 500; ++i)
+        ASSERT_FALSE(throttle.admit(a, 2000 + i, ended)) << i;
+    // Another address has its own minute.
+    EXPECT_TRUE(throttle.admit(b, 3000, ended));
+    EXPECT_TRUE(throttle.takeEnded(60999).isEmpty()) << "a minute still running was handed out";
+
+    // The next refusal after the minute is logged, with the count of the minute before.
+    EXPECT_TRUE(throttle.admit(a, 61000, ended));
+    EXPECT_EQ(ended, 500);
+    for (int i = 0; i < few + 7; ++i)
+        throttle.admit(a, 61001, ended);
+
+    // The sweep hands out minutes that ended with a count, once, and forgets quiet addresses.
+    const QList<RefusalLogThrottle::Summary> swept = throttle.takeEnded(121000);
+    ASSERT_EQ(swept.size(), 1);
+    EXPECT_EQ(swept.front().address, a);
+    EXPECT_EQ(swept.front().count, 8);
+    EXPECT_TRUE(throttle.takeEnded(200000).isEmpty());
+
+    // At the end every count goes out, minute over or not.
+    for (int i = 0; i < few + 3; ++i)
+        throttle.admit(b, 300000, ended);
+    const QList<RefusalLogThrottle::Summary> last = throttle.takeEnded(300001, true);
+    ASSERT_EQ(last.size(), 1);
+    EXPECT_EQ(last.front().count, 3);
+}
+
+TEST(RefusalLog, ClientTextIsCutWithItsLength)
+{
+    EXPECT_EQ(clippedClientText(QString(200, QLatin1Char('a'))), QString(200, QLatin1Char('a')));
+    EXPECT_EQ(clippedClientText(QString(70000, QLatin1Char('a'))),
+              QString(200, QLatin1Char('a')) + QStringLiteral("\u2026 (70000 characters)"));
+    // A character outside the first plane across the cut is left out whole.
+    const QString emoji = QString(199, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("bbb");
+    EXPECT_EQ(clippedClientText(emoji), QString(199, QLatin1Char('a')) + QStringLiteral("\u2026 (204 characters)"));
 }
 
 TEST(RequestLimitValues, FollowTheSettings)

@@ -49,12 +49,13 @@ protected:
         return login.json().value(QStringLiteral("token")).toString().toLatin1();
     }
 
-    // How long another client's login takes, and its status.
-    static std::pair<int, qint64> timedLogin()
+    // How long another client's login takes, and its status. The logins without a load to judge
+    // against come from an address of their own, so they do not count to the others' login limit.
+    static std::pair<int, qint64> timedLogin(const QHostAddress &source = QHostAddress())
     {
         QElapsedTimer clock;
         clock.start();
-        auto client = https(5000);
+        auto client = https(5000, source);
         const HttpReply reply =
             client->request(testsupport::apiCall("POST", "/api/login", QByteArray(),
                                                  R"({"userName":"chief","password":"front-door-1"})"));
@@ -88,13 +89,17 @@ TEST_F(FrontDoorBudgets, UploadHeadsWithoutRightsAreRefusedAndOthersLogIn)
 {
     const QByteArray token = loggedInUser("norights");
     ASSERT_FALSE(token.isEmpty());
+    const auto [quietStatus, quietMs] = timedLogin(QHostAddress(QStringLiteral("127.0.0.98")));
+    EXPECT_EQ(quietStatus, 200);
+    const MachineSlowdown slowdown;
     std::vector<Held> held = holdUploadHeads(4, "Bearer " + token, QByteArray());
     ASSERT_EQ(held.size(), 4u);
 
     const auto [status, ms] = timedLogin();
     EXPECT_EQ(status, 200);
-    EXPECT_LT(ms, 1000 * testsupport::kLatencyScale) << "ms for another client's login";
-    std::cout << "login beside four held upload heads without rights: " << ms << " ms" << std::endl;
+    const LatencyJudgement judged = judgeLatency({quietMs}, {ms}, 1, 1000, slowdown.factor());
+    EXPECT_TRUE(judged.holds) << "another client's login: " << judged.describe();
+    std::cout << "login beside four held upload heads without rights: " << judged.describe() << std::endl;
 
     // Refused on the head, before any body: the user may not change files at all.
     const bool answered = waitUntil(
@@ -118,6 +123,14 @@ TEST_F(FrontDoorBudgets, UploadHeadsWithoutRightsAreRefusedAndOthersLogIn)
 // body that stops moving is cut when its window ends.
 TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
 {
+    // The same logins without the held heads, to judge them against.
+    std::vector<qint64> quiet;
+    for (int i = 0; i < 5; ++i) {
+        const auto [status, ms] = timedLogin(QHostAddress(QStringLiteral("127.0.0.97")));
+        EXPECT_EQ(status, 200) << "login " << i;
+        quiet.push_back(ms);
+        waitUntil([] { return false; }, 100);
+    }
     QElapsedTimer clock;
     clock.start();
     std::vector<Held> held = holdUploadHeads(4, "Bearer " + adminKey(), "{\"table\":\"parts\",");
@@ -131,6 +144,7 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
         });
     }
     // Every other client's login is answered at once while the four wait.
+    const MachineSlowdown slowdown;
     std::vector<qint64> logins;
     for (int i = 0; i < 5; ++i) {
         const auto [status, ms] = timedLogin();
@@ -138,10 +152,9 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
         logins.push_back(ms);
         waitUntil([] { return false; }, 500);
     }
-    EXPECT_LT(*std::max_element(logins.begin(), logins.end()), 1000 * testsupport::kLatencyScale)
-        << "slowest login in ms";
-    std::cout << "slowest of five logins beside four held upload heads: "
-              << *std::max_element(logins.begin(), logins.end()) << " ms" << std::endl;
+    const LatencyJudgement judged = judgeLatency(quiet, logins, 1, 1000, slowdown.factor());
+    EXPECT_TRUE(judged.holds) << "slowest login: " << judged.describe();
+    std::cout << "slowest of five logins beside four held upload heads: " << judged.describe() << std::endl;
 
     // Cut once they stop moving: at the end of the first 10 s window.
     const bool cut = waitUntil(
@@ -177,6 +190,29 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
 #endif
     if (!raiseOpenFileLimit(kAddresses * kPerAddress + 1024))
         GTEST_SKIP() << "the hard limit on open files is too low";
+
+    // The probe: a new connection from another address for each health request.
+    const auto probeOnce = [] {
+        QElapsedTimer took;
+        took.start();
+        auto probe = https(5000, QHostAddress(QStringLiteral("127.0.0.99")));
+        const HttpReply reply = probe->get("/api/health");
+        const qint64 ms = took.elapsed();
+        probe->close();
+        return std::make_pair(reply, ms);
+    };
+    // The same probes before the flood, to judge those under it against.
+    std::vector<qint64> quietMs;
+    std::unique_ptr<QThread> quietProber(QThread::create([&] {
+        for (int i = 0; i < 30; ++i) {
+            const auto [reply, ms] = probeOnce();
+            quietMs.push_back(reply.status == 200 ? ms : 1000000);
+            QThread::msleep(50);
+        }
+    }));
+    quietProber->start();
+    waitUntil([&] { return quietProber->isFinished(); }, 60000);
+    ASSERT_TRUE(quietProber->wait(30000));
 
     const QByteArray head =
         "GET /api/health HTTP/1.1\r\nHost: localhost\r\nX-Padding: " + QByteArray(100, 'p') + "\r\n\r\n";
@@ -236,15 +272,13 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     std::vector<qint64> probeMs;
     std::atomic<bool> done{false};
     int failures = 0;
+    const MachineSlowdown slowdown;
     QString firstFailure;
     std::unique_ptr<QThread> prober(QThread::create([&] {
-        for (int i = 0; i < 60; ++i) {
-            QElapsedTimer took;
-            took.start();
-            auto probe = https(5000, QHostAddress(QStringLiteral("127.0.0.99")));
-            const HttpReply reply = probe->get("/api/health");
-            const qint64 ms = took.elapsed();
-            probe->close();
+        // 60 that count, or as many as come in 150 tries: a busy machine's trickling clients
+        // hold the places for shorter stretches.
+        for (int i = 0; i < 150 && probeMs.size() < 60; ++i) {
+            const auto [reply, ms] = probeOnce();
             QThread::msleep(50);
             // Only probes made while nearly every place is held by the trickling clients count.
             if (openNow < 900)
@@ -264,25 +298,19 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
             openNow = openTrickles();
             return done.load();
         },
-        60000);
+        120000);
     ASSERT_TRUE(prober->wait(30000));
     trickle.stop();
     trickles.clear();
 
-    const auto fast =
-        std::count_if(probeMs.begin(), probeMs.end(), [](qint64 ms) { return ms <= 100 * testsupport::kLatencyScale; });
-    std::vector<qint64> sorted = probeMs;
-    std::sort(sorted.begin(), sorted.end());
-    QStringList times;
-    for (const qint64 ms : sorted)
-        times << QString::number(ms);
+    // 95 of 100 within 100 ms, beside what the same probes took without the flood.
+    const LatencyJudgement judged = judgeLatency(quietMs, probeMs, 0.95, 100, slowdown.factor());
     std::cout << "trickling handshakes: " << encrypted << " (" << reconnects << " of them reconnects)"
-              << "; probe ms while they held the places, sorted: " << times.join(QLatin1Char(' ')).toStdString()
-              << std::endl;
+              << "; probes while they held the places: " << judged.describe() << std::endl;
     EXPECT_GE(encrypted, 1000) << "the trickling clients did not take the places";
     EXPECT_GE(probeMs.size(), 20u) << "too few probes while the places were held";
     EXPECT_EQ(failures, 0) << firstFailure.toStdString();
-    EXPECT_GE(fast * 100, qint64(probeMs.size()) * 95) << fast << " of " << probeMs.size() << " within 100 ms";
+    EXPECT_TRUE(judged.holds) << judged.describe();
 }
 
 TEST_F(FrontDoorBudgets, HostHttp10AndAdminKeyAnswerAsSaid)

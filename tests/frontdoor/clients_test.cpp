@@ -49,19 +49,32 @@ TEST_F(FrontDoorClients, CurlUploadsTwoMegabytesWithoutWaitingForContinue)
     const QByteArray text(2 * 1024 * 1024, 'x');
     const QString body =
         testsupport::writeFile(server().filePath(QStringLiteral("upload.json")), "{\"text\":\"" + text + "\"}");
-    const ProcessResult result =
-        runClient(curlPath,
-                  {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20"),
-                   QStringLiteral("--cacert"), rootCaPath(), QStringLiteral("-H"),
-                   QStringLiteral("Authorization: Bearer ") + QString::fromLatin1(adminKey()), QStringLiteral("-H"),
-                   QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
-                   QLatin1Char('@') + body, QStringLiteral("-o"), server().filePath(QStringLiteral("answer.json")),
-                   QStringLiteral("-w"), QStringLiteral("%{http_code} %{time_total}"), url("/api/echo")},
-                  30000);
+    const auto upload = [&](const QStringList &extra) {
+        return runClient(curlPath,
+                         QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20"),
+                                     QStringLiteral("--cacert"), rootCaPath(), QStringLiteral("-H"),
+                                     QStringLiteral("Authorization: Bearer ") + QString::fromLatin1(adminKey()),
+                                     QStringLiteral("-H"), QStringLiteral("Content-Type: application/json")}
+                             + extra
+                             + QStringList{QStringLiteral("--data-binary"), QLatin1Char('@') + body,
+                                           QStringLiteral("-o"), server().filePath(QStringLiteral("answer.json")),
+                                           QStringLiteral("-w"), QStringLiteral("%{http_code} %{time_total}"),
+                                           url("/api/echo")},
+                         30000);
+    };
+    // The same upload without Expect, which cannot wait for "100 Continue": what it takes here now.
+    const ProcessResult plain = upload({QStringLiteral("-H"), QStringLiteral("Expect:")});
+    ASSERT_TRUE(plain.finished && plain.exitCode == 0) << describe(plain);
+    const ProcessResult result = upload({});
     ASSERT_TRUE(result.finished && result.exitCode == 0) << describe(result);
     const QList<QByteArray> written = result.out.trimmed().split(' ');
     EXPECT_EQ(written.value(0), "200") << describe(result);
-    EXPECT_LT(written.value(1).toDouble(), 0.9) << "seconds for the upload; " << describe(result);
+    // curl gives up waiting for "100 Continue" after a second: well below that beside the upload
+    // without Expect (not stretched on a busy machine: the wait would hide in that).
+    const qint64 ms = qint64(written.value(1).toDouble() * 1000);
+    const qint64 plainMs = qint64(plain.out.trimmed().split(' ').value(1).toDouble() * 1000);
+    const LatencyJudgement judged = judgeLatency({plainMs}, {ms}, 1, 600);
+    EXPECT_TRUE(judged.holds) << "the upload with Expect: " << judged.describe() << "; " << describe(result);
     QFile answer(server().filePath(QStringLiteral("answer.json")));
     ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
     const QJsonObject echoed = QJsonDocument::fromJson(answer.readAll()).object();

@@ -3,12 +3,21 @@
 #include "support/testcerts.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <mutex>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -196,6 +205,105 @@ std::unique_ptr<testsupport::HttpsClient> httpsTo(quint16 port, int timeoutMs)
     client->setCaCertificates(testsupport::testCerts().rootCertificates());
     client->setTimeoutMs(timeoutMs);
     return client;
+}
+
+namespace {
+
+qint64 quantileOf(const std::vector<qint64> &sorted, double quantile)
+{
+    if (sorted.empty())
+        return 0;
+    const auto rank = size_t(std::ceil(quantile * double(sorted.size())));
+    return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+} // namespace
+
+struct MachineSlowdown::Sampler
+{
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    double wallSum = 0;
+    double cpuSum = 0;
+    std::thread thread;
+};
+
+MachineSlowdown::MachineSlowdown() : sampler(std::make_unique<Sampler>())
+{
+    Sampler *s = sampler.get();
+    s->thread = std::thread([s] {
+        const auto threadCpuNs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+        };
+        // 20 ms of work in every 200 ms: a tenth of a core, so the sampling adds little load.
+        while (!s->stop) {
+            QElapsedTimer wall;
+            wall.start();
+            const qint64 cpuStart = threadCpuNs();
+            volatile quint64 sink = 0;
+            while (wall.nsecsElapsed() < 20000000)
+                for (int i = 0; i < 1000; ++i)
+                    sink = sink + quint64(i);
+            const double wallNs = double(wall.nsecsElapsed());
+            const double cpuNs = double(threadCpuNs() - cpuStart);
+            {
+                std::lock_guard<std::mutex> lock(s->mutex);
+                s->wallSum += wallNs;
+                s->cpuSum += cpuNs;
+            }
+            for (int i = 0; i < 18 && !s->stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+MachineSlowdown::~MachineSlowdown()
+{
+    sampler->stop = true;
+    sampler->thread.join();
+}
+
+double MachineSlowdown::factor() const
+{
+    std::lock_guard<std::mutex> lock(sampler->mutex);
+    if (sampler->cpuSum <= 0)
+        return 1;
+    return std::clamp(sampler->wallSum / sampler->cpuSum, 1.0, 8.0);
+}
+
+LatencyJudgement judgeLatency(std::vector<qint64> baseline, std::vector<qint64> loaded, double quantile,
+                              qint64 quietBoundMs, double slowdown)
+{
+    std::sort(baseline.begin(), baseline.end());
+    std::sort(loaded.begin(), loaded.end());
+    LatencyJudgement judged;
+    judged.quantile = quantile;
+    judged.baselineMs = quantileOf(baseline, quantile);
+    judged.measuredMs = quantileOf(loaded, quantile);
+    judged.slowdown = slowdown;
+    judged.boundMs = qint64(double(quietBoundMs * testsupport::kLatencyScale) * slowdown) + judged.baselineMs;
+    judged.holds = !loaded.empty() && judged.measuredMs <= judged.boundMs;
+    judged.loaded = std::move(loaded);
+    return judged;
+}
+
+std::string LatencyJudgement::describe() const
+{
+    QStringList times;
+    for (const qint64 ms : loaded)
+        times << QString::number(ms);
+    return QStringLiteral("quantile %1 of %2 probes %3 ms, without the load %4 ms, machine slowed %5 times, bound %6 "
+                          "ms; sorted: %7")
+        .arg(quantile)
+        .arg(loaded.size())
+        .arg(measuredMs)
+        .arg(baselineMs)
+        .arg(slowdown, 0, 'f', 2)
+        .arg(boundMs)
+        .arg(times.join(QLatin1Char(' ')))
+        .toStdString();
 }
 
 QByteArray malformedBody()

@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace frontdoor {
 
@@ -70,6 +72,42 @@ QString startProgram(testsupport::ServerProcess &process, const QByteArray &serv
 
 // A client over TLS to the port that trusts the test root.
 std::unique_ptr<testsupport::HttpsClient> httpsTo(quint16 port, int timeoutMs = 10000);
+
+// How much slower than on a quiet machine a thread runs here while this lives: now and then it
+// works for a moment and compares the wall time with the processor time it got (1 when it ran
+// all the while, 2 when it got half of it), averaged, at most 8.
+class MachineSlowdown
+{
+public:
+    MachineSlowdown();
+    ~MachineSlowdown();
+    double factor() const;
+
+private:
+    struct Sampler;
+    std::unique_ptr<Sampler> sampler;
+};
+
+// A latency bound judged on this machine as it is at the time: the quantile of the probes made
+// under a load must be within the bound set for a quiet machine, stretched by how much slower
+// the machine ran meanwhile (MachineSlowdown, 1 on a quiet one), plus the same quantile of the
+// same probes made without the load in the same run.
+struct LatencyJudgement
+{
+    double quantile = 0;
+    qint64 baselineMs = 0; // the quantile without the load
+    qint64 measuredMs = 0; // the quantile under the load
+    qint64 boundMs = 0;    // what it may be
+    double slowdown = 1;
+    bool holds = false;
+    std::vector<qint64> loaded; // sorted
+
+    std::string describe() const;
+};
+// The quantile is of the probes sorted from the fastest: 0.9 is the 90th percentile, 1 the
+// slowest. The quiet bound is scaled for the sanitized build.
+LatencyJudgement judgeLatency(std::vector<qint64> baseline, std::vector<qint64> loaded, double quantile,
+                              qint64 quietBoundMs, double slowdown = 1);
 
 // The answer every malformed request gets.
 QByteArray malformedBody();

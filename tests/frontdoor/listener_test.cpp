@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -125,6 +126,7 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     std::atomic<bool> probeReady{false};
     std::atomic<bool> stopProbe{false};
     std::vector<qint64> probeMs;
+    std::vector<qint64> quietMs;
     QString probeError;
     std::unique_ptr<QThread> probeThread(QThread::create([&] {
         auto probe = https(5000, QHostAddress(QStringLiteral("127.0.0.2")));
@@ -132,6 +134,14 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
             probeError = QStringLiteral("no keep-alive connection from 127.0.0.2: ") + probe->lastError();
             probeReady = true;
             return;
+        }
+        // The same probes before the slow clients come, to judge those beside them against.
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer took;
+            took.start();
+            probe->get("/api/health");
+            quietMs.push_back(took.elapsed());
+            QThread::msleep(50);
         }
         probeReady = true;
         QElapsedTimer since;
@@ -155,6 +165,7 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     }));
     probeThread->start();
     ASSERT_TRUE(waitUntil([&] { return probeReady.load(); }, 10000));
+    const MachineSlowdown slowdown;
     ASSERT_TRUE(probeError.isEmpty()) << probeError.toStdString();
 
     struct Slow
@@ -237,19 +248,16 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     EXPECT_TRUE(probeError.isEmpty()) << probeError.toStdString();
     ASSERT_FALSE(probeMs.empty());
     // A server that waited on a slow head would hold up the probes for seconds, again and
-    // again; one answer delayed once by the machine's scheduler is not that.
-    std::vector<qint64> sorted = probeMs;
-    std::sort(sorted.begin(), sorted.end(), std::greater<qint64>());
-    QStringList times;
-    for (const qint64 ms : probeMs)
-        times << QString::number(ms);
-    const std::string seen = times.join(QLatin1Char(' ')).toStdString();
-    EXPECT_LE(sorted.front(), 250 * testsupport::kLatencyScale)
-        << "slowest of " << probeMs.size() << " answers on 127.0.0.2: " << seen;
-    if (sorted.size() > 1) {
-        EXPECT_LE(sorted[1], 50 * testsupport::kLatencyScale)
-            << "second slowest of " << probeMs.size() << " answers on 127.0.0.2: " << seen;
+    // again; one answer delayed once by the machine's scheduler is not that. Both are judged
+    // beside the same probes without the slow clients.
+    const LatencyJudgement slowest = judgeLatency(quietMs, probeMs, 1, 250, slowdown.factor());
+    EXPECT_TRUE(slowest.holds) << "slowest answer on 127.0.0.2: " << slowest.describe();
+    if (probeMs.size() > 1) {
+        const double secondSlowest = double(probeMs.size() - 1) / double(probeMs.size());
+        const LatencyJudgement second = judgeLatency(quietMs, probeMs, secondSlowest, 50, slowdown.factor());
+        EXPECT_TRUE(second.holds) << "second slowest answer on 127.0.0.2: " << second.describe();
     }
+    std::cout << "probes on 127.0.0.2 beside the slow clients: " << slowest.describe() << std::endl;
 }
 
 } // namespace

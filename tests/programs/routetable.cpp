@@ -40,7 +40,11 @@ QString whoMayCall(const RouteAccess &access)
     const QString verb = permissionVerbWord(access.verb);
     if (access.areaFromRequest()) {
         const QString areas = access.area.split(QLatin1Char('|')).join(QStringLiteral(", "));
-        return QStringLiteral("users who may %1 the area the request names (%2)").arg(verb, areas);
+        QString who = QStringLiteral("users who may %1 the area the request names (%2)").arg(verb, areas);
+        // The further rights are asked as well, whichever area the request names.
+        for (const RouteAccess::AreaRight &right : access.furtherRights)
+            who += QStringLiteral(" and %1 %2").arg(permissionVerbWord(right.verb), right.area);
+        return who;
     }
     QStringList rights;
     for (const RouteAccess::AreaRight &right : access.rights())
