@@ -36,11 +36,13 @@ QPushButton *makeButton(const QString &text, const QString &objectName, const QS
     return button;
 }
 
-// A row of a label that takes the room and the buttons after it.
+// A row of a label that takes the room and the buttons after it. The stretch keeps the buttons
+// at their size on the right while the label is hidden.
 QHBoxLayout *labelRow(QLabel *label, const QList<QPushButton *> &buttons)
 {
     auto *row = new QHBoxLayout;
     row->addWidget(label, 1);
+    row->addStretch();
     for (QPushButton *button : buttons)
         row->addWidget(button);
     return row;
