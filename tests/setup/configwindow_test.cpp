@@ -415,6 +415,9 @@ TEST_F(ConfigWindowTest, LoginStep)
         EXPECT_EQ(shown("anotherLogin"), !none);
         EXPECT_FALSE(shown("loginProblem"));
         EXPECT_FALSE(child<QPushButton>("createLogin")->isEnabled());
+        if (none) {
+            EXPECT_EQ(window().focusWidget(), child<QWidget>("loginPassword"));
+        }
     }
 
     // Another login: the form with an empty name, the status as it was.
@@ -422,6 +425,7 @@ TEST_F(ConfigWindowTest, LoginStep)
     child<QPushButton>("anotherLogin")->click();
     EXPECT_TRUE(shown("loginName"));
     EXPECT_TRUE(child<QLineEdit>("loginName")->text().isEmpty());
+    EXPECT_EQ(window().focusWidget(), child<QWidget>("loginName"));
     EXPECT_FALSE(shown("anotherLogin"));
     EXPECT_EQ(text("loginStatus"), status);
 
