@@ -130,6 +130,16 @@ private:
     QProcess xvfb;
 };
 
+// Not blank: far more than the one colour of an empty screen.
+int colourCount(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
 class ConfigProgram : public ::testing::Test
 {
 protected:
@@ -158,10 +168,11 @@ protected:
         ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
     }
 
-    QImage screenshot(const QString &name)
+    // Screenshots until one passes the check, or the last one after 60 s.
+    QImage screenshotUntil(const QString &name, const std::function<bool(const QString &)> &check)
     {
         const QString path = shots.filePath(name);
-        EXPECT_TRUE(display.screenshot(path)) << path.toStdString();
+        waitUntil([&] { return display.screenshot(path) && check(path); }, 60000);
         return QImage(path);
     }
 
@@ -169,16 +180,6 @@ protected:
     QProcess program;
     QTemporaryDir shots;
 };
-
-// Not blank: far more than the one colour of an empty screen.
-int colourCount(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
-}
 
 TEST_F(ConfigProgram, WindowShowsTheSetupCodeOfTheInstance)
 {
@@ -199,14 +200,6 @@ TEST_F(ConfigProgram, WindowShowsTheSetupCodeOfTheInstance)
     const QString window = display.findWindow(Title);
     ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
     EXPECT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}), Title);
-    // The first refresh asks the server program for its administrators before the window shows;
-    // give the window a moment to paint.
-    QThread::msleep(1500);
-    const QImage shot = screenshot(QStringLiteral("window.png"));
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), QSize(1280, 1024));
-    EXPECT_GT(colourCount(shot), 8);
-
     QStringList urls;
     for (const QHostAddress &address : usableAddresses()) {
         const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
@@ -214,11 +207,20 @@ TEST_F(ConfigProgram, WindowShowsTheSetupCodeOfTheInstance)
                                  : address.toString();
         urls << QStringLiteral("https://%1:%2").arg(host).arg(port);
     }
-    if (urls.isEmpty())
+    if (urls.isEmpty()) {
+        const QImage shot = screenshotUntil(QStringLiteral("window.png"),
+                                            [](const QString &path) { return colourCount(QImage(path)) > 8; });
+        EXPECT_GT(colourCount(shot), 8);
         GTEST_SKIP() << "this machine is in no network, so there is no setup code to show";
+    }
     const QString fingerprint = sha256Hex(QSslCertificate::fromPath(certs.rsaChain).value(0).toDer());
+    // On a busy machine the window may not have painted yet: look again until the code reads.
     QByteArray read;
-    ASSERT_TRUE(readQrCodeFile(shots.filePath(QStringLiteral("window.png")), read, error)) << error.toStdString();
+    const QImage shot = screenshotUntil(QStringLiteral("window.png"),
+                                        [&](const QString &path) { return readQrCodeFile(path, read, error); });
+    ASSERT_FALSE(read.isEmpty()) << error.toStdString();
+    EXPECT_EQ(shot.size(), QSize(1280, 1024));
+    EXPECT_GT(colourCount(shot), 8);
     EXPECT_EQ(QString::fromUtf8(read), setupCode(urls, fingerprint));
 }
 
@@ -229,8 +231,8 @@ TEST_F(ConfigProgram, UnreadableSettingsAreToldAndEndTheProgram)
                   testsupport::serverBinary()});
     const QString box = display.findWindow(Title);
     ASSERT_FALSE(box.isEmpty()) << program.readAllStandardError().constData();
-    QThread::msleep(500);
-    const QImage shot = screenshot(QStringLiteral("message.png"));
+    const QImage shot = screenshotUntil(QStringLiteral("message.png"),
+                                        [](const QString &path) { return colourCount(QImage(path)) > 8; });
     EXPECT_GT(colourCount(shot), 8);
     // A message box, not the main window.
     const QString geometry = display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), box});
