@@ -161,6 +161,11 @@ bool LinuxServerMachine::firewallRuleExists(const QString &)
     return false;
 }
 
+bool LinuxServerMachine::firewallAvailable()
+{
+    return false;
+}
+
 bool LinuxServerMachine::markNetworksPrivate(QString &error)
 {
     error = notAvailableText(QStringLiteral("Changing the network"));

@@ -26,6 +26,7 @@ public:
     bool allowThroughFirewall(int httpsPort, const QString &programPath, QString &error,
                               const QString &serviceName) override;
     bool firewallRuleExists(const QString &ruleName) override;
+    bool firewallAvailable() override;
     bool markNetworksPrivate(QString &error) override;
     QStringList publicNetworks() override;
     bool portInUse(int port) override;

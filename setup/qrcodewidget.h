@@ -16,6 +16,8 @@ public:
 
     // Encodes the text's UTF-8 bytes anew, even when it has not changed, and repaints.
     void setText(const QString &text);
+    // Whether the last text gave a symbol (false for no text or one too long).
+    bool hasSymbol() const { return !modules.isEmpty(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

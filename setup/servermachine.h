@@ -41,6 +41,8 @@ public:
     virtual bool allowThroughFirewall(int httpsPort, const QString &programPath, QString &error,
                                       const QString &serviceName) = 0;
     virtual bool firewallRuleExists(const QString &ruleName) = 0;
+    // Whether this system has a firewall and network categories the tool can change at all.
+    virtual bool firewallAvailable() = 0;
     virtual bool markNetworksPrivate(QString &error) = 0;
     virtual QStringList publicNetworks() = 0;
     virtual bool portInUse(int port) = 0;

@@ -13,6 +13,7 @@ public:
     bool startWorks = true;
     bool stopWorks = true;
     bool elevated = false;
+    bool firewall = true;
     QString serviceProgramPath;
     QStringList takenPorts;
     QStringList unusableFolders;
@@ -55,6 +56,7 @@ public:
     {
         return calls.contains(QStringLiteral("rule ") + ruleName);
     }
+    bool firewallAvailable() override { return firewall; }
     bool markNetworksPrivate(QString &error) override
     {
         calls << QStringLiteral("networks private");

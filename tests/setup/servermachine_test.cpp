@@ -252,6 +252,7 @@ TEST(ServerMachineLinux, NothingForTheFirewallNetworksOrElevation)
 {
     LinuxServerMachine machine;
     QString error;
+    EXPECT_FALSE(machine.firewallAvailable());
     EXPECT_FALSE(machine.allowThroughFirewall(8443, QStringLiteral("/x"), error, QString()));
     EXPECT_EQ(error, QStringLiteral("Changing the firewall is not available on this system."));
     EXPECT_FALSE(machine.markNetworksPrivate(error));

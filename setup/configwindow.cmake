@@ -1,0 +1,13 @@
+# The setup program: its window in a library of its own, so tests drive it in their process,
+# and the program VellartServerConfig beside the server program.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_library(vellart_setupwindow STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/configwindow.cpp ${CMAKE_CURRENT_LIST_DIR}/configwindow.h
+    ${CMAKE_CURRENT_LIST_DIR}/configwindowserver.cpp ${CMAKE_CURRENT_LIST_DIR}/configwindowactions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/configprogram.cpp ${CMAKE_CURRENT_LIST_DIR}/configprogram.h)
+target_include_directories(vellart_setupwindow PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(vellart_setupwindow PUBLIC vellart_setup vellart_qrcode Qt6::Widgets)
+
+add_executable(VellartServerConfig ${CMAKE_CURRENT_LIST_DIR}/configmain.cpp)
+target_link_libraries(VellartServerConfig PRIVATE vellart_setupwindow)

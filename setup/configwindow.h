@@ -1,0 +1,163 @@
+#pragma once
+
+#include "setup/servermachine.h"
+#include "setup/serversetup.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QrCodeWidget;
+
+// The widgets of the Add Another Server dialog that its live check reads and sets, and the
+// instances the dialog was opened with.
+struct AddServerInput
+{
+    QLineEdit *name = nullptr;
+    QComboBox *network = nullptr;
+    QSpinBox *port = nullptr;
+    QLabel *problem = nullptr;
+    QPushButton *add = nullptr;
+    QList<ServerSetup::Instance> instances;
+};
+
+// The setup tool's main window for one server instance: three steps (the server, the first
+// login, connecting the apps), each read again from the PC by its refresh. It reaches the
+// service manager, the firewall, the networks and the other instances only through the hooks,
+// so tests can drive it without them.
+class ConfigWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The setup lives in the caller and must outlive the window.
+    explicit ConfigWindow(ServerSetup *setup, QWidget *parent = nullptr);
+    // The same over another machine's operations (tests give a fake one).
+    ConfigWindow(ServerSetup *setup, std::shared_ptr<ServerMachine> machine, QWidget *parent = nullptr);
+    ~ConfigWindow() override;
+
+    // The hooks, bound by the constructor; callers may replace them. Where the machine has no
+    // firewall, firewallOpenHook and publicNetworksHook stay empty and the network line says so.
+    std::function<bool(bool removeData, QString &error)> uninstallHook;
+    std::function<void(const QString &dataDir)> openWindowHook;
+    std::function<bool(const QString &name, const QString &address, int port, QString &newDataDir, QString &error)>
+        addInstanceHook;
+    std::function<bool(QString &error)> removeInstanceHook;
+    std::function<QList<ServerSetup::Instance>()> instancesHook;
+    std::function<QString()> serviceProgramHook;
+    std::function<ServerMachine::ServiceState()> serviceStateHook;
+    std::function<bool()> firewallOpenHook;
+    std::function<QStringList()> publicNetworksHook;
+    std::function<bool(int port)> portInUseHook;
+    std::function<bool(const QString &folder)> folderUsableHook;
+
+    // Each reads one part of the window again.
+    void refreshService();
+    void refreshServer();
+    void refreshNetwork();
+    void refreshBackups();
+    void refreshLogin();
+    void refreshConnect();
+    // What refreshConnect shows of a setup-code reading.
+    void showSetupInfo(const QJsonObject &info);
+    // Create Login enabled when all three login fields hold something.
+    void updateLoginButton();
+
+    QStringList administrators() const { return admins; }
+
+    // Starts this program for another instance's data folder and quits; says why not in the
+    // server step when it cannot.
+    void openServerWindow(const QString &dataDir);
+    // The first port from 8443 up that no instance uses and no other program holds.
+    int findFreePort(const QList<ServerSetup::Instance> &instances) const;
+    // The Add Another Server dialog's live check of its name, network and port.
+    void checkAddServerInput(const AddServerInput &input) const;
+
+    // The slot table: the order is the slots' index in the meta-object, kept as it is.
+public slots:
+    void refresh();
+    void createLogin();
+    void startServer();
+    void restartServer();
+    void allowThroughFirewall();
+    void markNetworkPrivate();
+    void keepBackupsHere();
+    void chooseBackupFolder();
+    void useBackupFolder(const QString &folder);
+    void repair();
+    void saveCertificate();
+    void openAdvanced();
+    void renameServer();
+    void useServerName(const QString &name);
+    void askToAddServer();
+    void addServer(const QString &name, const QString &address, int port);
+    void askToRemoveServer();
+    void askToUninstall();
+
+private:
+    void bindHooks();
+    void buildLayout();
+    QGroupBox *buildServerStep();
+    QGroupBox *buildLoginStep();
+    QGroupBox *buildConnectStep();
+    void chooseServer(int index);
+    void writeCertificate(const QString &path);
+    bool stopAndStart(QString &error);
+
+    std::shared_ptr<ServerMachine> machine;
+    ServerSetup *setup = nullptr;
+    QStringList admins;
+    bool addingAnotherLogin = false;
+    QJsonObject setupInfo;
+    QTimer *refreshTimer = nullptr;
+
+    QLabel *serverChoiceLabel = nullptr;
+    QComboBox *serverChoice = nullptr;
+    QLabel *serverNameLabel = nullptr;
+    QLabel *serverStatus = nullptr;
+    QPushButton *startButton = nullptr;
+    QPushButton *repairButton = nullptr;
+    QLabel *firewallStatus = nullptr;
+    QPushButton *allowFirewallButton = nullptr;
+    QPushButton *ownNetworkButton = nullptr;
+    QLabel *backupStatus = nullptr;
+    QPushButton *backupsHereButton = nullptr;
+    QPushButton *backupFolderButton = nullptr;
+    QLabel *serverProblem = nullptr;
+    QLabel *loginStatus = nullptr;
+    QWidget *loginForm = nullptr;
+    QLineEdit *loginName = nullptr;
+    QLineEdit *loginPassword = nullptr;
+    QLineEdit *loginAgain = nullptr;
+    QCheckBox *showPassword = nullptr;
+    QPushButton *createLoginButton = nullptr;
+    QLabel *loginProblem = nullptr;
+    QPushButton *anotherLoginButton = nullptr;
+    QLabel *connectText = nullptr;
+    QrCodeWidget *setupCodeWidget = nullptr;
+    QLabel *setupDetails = nullptr;
+    QLabel *connectProblem = nullptr;
+    QPushButton *saveCertificateButton = nullptr;
+};
+
+// Shows a text in a message or status label, red for an error; hides the label when the text
+// is empty. Every window and dialog of the tool reports this way.
+void showMessage(QLabel *label, const QString &text, bool error);
+// A new word-wrapped label, empty, with that object name. It shows its text as typed, not as
+// markup, because it shows names, paths and the output of other programs.
+QLabel *makeWrappedLabel(const QString &objectName, QWidget *parent);
+// "a", "a and b", "a, b and c".
+QString joinNames(const QStringList &names);

@@ -1,0 +1,174 @@
+#include "setup/configwindow.h"
+
+#include "shared/servername.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QVBoxLayout>
+
+// The window's actions on the server itself: its name, its service, its repair and its
+// certificate.
+
+namespace {
+
+constexpr int ServerNameMaxLength = 60;
+
+// The wait cursor for as long as a blocking call runs, gone again however it ends.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+void ConfigWindow::renameServer()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("renameServerDialog"));
+    dialog->setWindowTitle(QStringLiteral("Rename the Server"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *about = new QLabel(QStringLiteral("What the apps call this server - \"Workshop\", \"Shop - Test\". Where "
+                                            "there are several servers, it is how they are told apart. Left empty, "
+                                            "the server is called after this PC."),
+                             dialog);
+    about->setWordWrap(true);
+    layout->addWidget(about);
+    auto *edit = new QLineEdit(setup->configuredServerName(), dialog);
+    edit->setObjectName(QStringLiteral("serverNameEdit"));
+    edit->setMaxLength(ServerNameMaxLength);
+    edit->setPlaceholderText(productDisplayName(QString(), QSysInfo::machineHostName()));
+    layout->addWidget(edit);
+    QLabel *problem = makeWrappedLabel(QStringLiteral("serverNameProblem"), dialog);
+    layout->addWidget(problem);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    layout->addWidget(buttons);
+
+    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+    const auto check = [edit, problem, ok] {
+        const QString sentence = checkServerName(edit->text());
+        showMessage(problem, sentence, true);
+        ok->setEnabled(sentence.isEmpty());
+    };
+    check();
+    connect(edit, &QLineEdit::textChanged, dialog, check);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this, dialog, edit] {
+        // Read before the dialog closes: it deletes itself then.
+        const QString name = edit->text();
+        dialog->accept();
+        useServerName(name);
+    });
+    dialog->open();
+}
+
+bool ConfigWindow::stopAndStart(QString &error)
+{
+    WaitCursor wait;
+    return machine->stopService(setup->service(), error) && machine->startService(setup->service(), error);
+}
+
+void ConfigWindow::useServerName(const QString &name)
+{
+    QString error;
+    if (!setup->setServerName(name, error)) {
+        showMessage(serverProblem, error, true);
+        return;
+    }
+    QString restartError;
+    if (serviceStateHook && serviceStateHook() == ServerMachine::ServiceState::Running)
+        stopAndStart(restartError);
+    refreshService();
+    refreshServer();
+    refreshConnect();
+    if (restartError.isEmpty())
+        showMessage(serverProblem,
+                    QStringLiteral("Done: the server is called %1. The apps show the name from the next time they "
+                                   "connect.")
+                        .arg(setup->displayName()),
+                    false);
+    else
+        showMessage(serverProblem,
+                    QStringLiteral("The name is saved, but the server could not be started again: %1").arg(restartError),
+                    true);
+}
+
+void ConfigWindow::startServer()
+{
+    QString error;
+    bool started = false;
+    {
+        WaitCursor wait;
+        started = machine->startService(setup->service(), error);
+    }
+    showMessage(serverProblem, started ? QString() : error, !started);
+    refreshService();
+}
+
+void ConfigWindow::restartServer()
+{
+    QString error;
+    const bool restarted = stopAndStart(error);
+    showMessage(serverProblem, restarted ? QString() : error, !restarted);
+    refreshService();
+}
+
+void ConfigWindow::repair()
+{
+    QString error;
+    bool repaired = false;
+    {
+        WaitCursor wait;
+        repaired = setup->repair(error);
+    }
+    refresh();
+    // After the refresh, so that nothing it shows covers the outcome.
+    showMessage(serverProblem, repaired ? QString() : error, !repaired);
+}
+
+void ConfigWindow::saveCertificate()
+{
+    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                              .absoluteFilePath(QStringLiteral("vellartserver.crt"));
+    auto *dialog = new QFileDialog(this, QStringLiteral("Save the Server's Certificate"), start,
+                                   QStringLiteral("Certificates (*.crt)"));
+    dialog->setObjectName(QStringLiteral("certificateFile"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("crt"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, &ConfigWindow::writeCertificate);
+    dialog->open();
+}
+
+void ConfigWindow::writeCertificate(const QString &path)
+{
+    QString error;
+    const QByteArray pem = setup->certificatePem(error);
+    if (pem.isEmpty()) {
+        showMessage(connectProblem, error, true);
+        return;
+    }
+    // Replaces the file only when every byte was written.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(pem) == pem.size() && file.commit()) {
+        showMessage(connectProblem, QString(), false);
+        return;
+    }
+    showMessage(connectProblem,
+                QStringLiteral("%1 could not be written: %2").arg(QDir::toNativeSeparators(path), file.errorString()),
+                true);
+}

@@ -1,0 +1,276 @@
+#include "qrreading.h"
+#include "shared/setupcode.h"
+#include "support/serverprocess.h"
+#include "support/testcerts.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QSslCertificate>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+// The real setup program, started as a user starts it: on a display of its own, over an
+// instance with the real server program.
+
+namespace {
+
+const QString Title = QStringLiteral("Vellart Inventory Server");
+
+QString configBinary()
+{
+    return QStringLiteral(VELLART_CONFIG_BINARY);
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// An X server of its own (1280 x 1024) for the test, gone with it.
+class VirtualDisplay
+{
+public:
+    bool start(QString &error)
+    {
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted(10000)) {
+            error = xvfb.errorString();
+            return false;
+        }
+        // It writes its display number when it takes connections.
+        QByteArray number;
+        if (!waitUntil(
+                [&] {
+                    xvfb.waitForReadyRead(100);
+                    number += xvfb.readAllStandardOutput();
+                    return number.contains('\n') || xvfb.state() == QProcess::NotRunning;
+                },
+                20000)
+            || !number.contains('\n')) {
+            error = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(xvfb.readAllStandardError());
+            return false;
+        }
+        name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return true;
+    }
+
+    ~VirtualDisplay()
+    {
+        if (xvfb.state() != QProcess::NotRunning) {
+            xvfb.terminate();
+            if (!xvfb.waitForFinished(5000)) {
+                xvfb.kill();
+                xvfb.waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), name);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // No session bus on a display of the test's own; trying one anyway leaves an allocation
+        // in libdbus that LeakSanitizer reports in the sanitized build.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        return environment;
+    }
+
+    // A tool's output on this display, trimmed; empty when it failed.
+    QString run(const QString &program, const QStringList &arguments) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program, arguments);
+        if (!process.waitForFinished(30000) || process.exitCode() != 0)
+            return QString();
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+
+    // The first window whose name is exactly the text, waited for.
+    QString findWindow(const QString &windowName, int timeoutMs = 60000) const
+    {
+        QString id;
+        waitUntil(
+            [&] {
+                id = run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QStringLiteral("^%1$").arg(QRegularExpression::escape(windowName))})
+                         .section(QLatin1Char('\n'), 0, 0);
+                return !id.isEmpty();
+            },
+            timeoutMs);
+        return id;
+    }
+
+    bool screenshot(const QString &path) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+        return process.waitForFinished(30000) && process.exitCode() == 0 && QFile::exists(path);
+    }
+
+    QString name;
+
+private:
+    QProcess xvfb;
+};
+
+// Not blank: far more than the one colour of an empty screen.
+int colourCount(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+class ConfigProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool", "import", "zbarimg"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+        }
+        QString error;
+        ASSERT_TRUE(display.start(error)) << error.toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+    }
+
+    void startProgram(const QStringList &arguments)
+    {
+        program.setProcessEnvironment(display.environment());
+        program.start(configBinary(), arguments);
+        ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    }
+
+    // Screenshots until one passes the check, or the last one after 60 s.
+    QImage screenshotUntil(const QString &name, const std::function<bool(const QString &)> &check)
+    {
+        const QString path = shots.filePath(name);
+        waitUntil([&] { return display.screenshot(path) && check(path); }, 60000);
+        return QImage(path);
+    }
+
+    VirtualDisplay display;
+    QProcess program;
+    QTemporaryDir shots;
+};
+
+TEST_F(ConfigProgram, WindowShowsTheSetupCodeOfTheInstance)
+{
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    testsupport::ServerProcess instance;
+    QString error;
+    ASSERT_TRUE(instance.useDatabase(testsupport::DbBackend::Sqlite, &error)) << error.toStdString();
+    const quint16 port = testsupport::freeTcpPort();
+    const QString name = QStringLiteral("ConfigProgramTest-%1").arg(QCoreApplication::applicationPid());
+    instance.writeServerIni("[Server]\nName=" + name.toUtf8()
+                            + "\nLogFile=logs/server.log\n[Https]\nAddress=0.0.0.0\nPort=" + QByteArray::number(port)
+                            + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                            + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
+
+    startProgram(
+        {QStringLiteral("--data-dir"), instance.folder(), QStringLiteral("--program"), testsupport::serverBinary()});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
+    EXPECT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}), Title);
+    QStringList urls;
+    for (const QHostAddress &address : usableAddresses()) {
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? QStringLiteral("[%1]").arg(address.toString())
+                                 : address.toString();
+        urls << QStringLiteral("https://%1:%2").arg(host).arg(port);
+    }
+    if (urls.isEmpty()) {
+        const QImage shot = screenshotUntil(QStringLiteral("window.png"),
+                                            [](const QString &path) { return colourCount(QImage(path)) > 8; });
+        EXPECT_GT(colourCount(shot), 8);
+        GTEST_SKIP() << "this machine is in no network, so there is no setup code to show";
+    }
+    const QString fingerprint = sha256Hex(QSslCertificate::fromPath(certs.rsaChain).value(0).toDer());
+    // On a busy machine the window may not have painted yet: look again until the code reads.
+    QByteArray read;
+    const QImage shot = screenshotUntil(QStringLiteral("window.png"),
+                                        [&](const QString &path) { return readQrCodeFile(path, read, error); });
+    ASSERT_FALSE(read.isEmpty()) << error.toStdString();
+    EXPECT_EQ(shot.size(), QSize(1280, 1024));
+    EXPECT_GT(colourCount(shot), 8);
+    EXPECT_EQ(QString::fromUtf8(read), setupCode(urls, fingerprint));
+}
+
+TEST_F(ConfigProgram, UnreadableSettingsAreToldAndEndTheProgram)
+{
+    QTemporaryDir empty;
+    startProgram({QStringLiteral("--data-dir"), empty.filePath(QStringLiteral("nothing")), QStringLiteral("--program"),
+                  testsupport::serverBinary()});
+    const QString box = display.findWindow(Title);
+    ASSERT_FALSE(box.isEmpty()) << program.readAllStandardError().constData();
+    const QImage shot = screenshotUntil(QStringLiteral("message.png"),
+                                        [](const QString &path) { return colourCount(QImage(path)) > 8; });
+    EXPECT_GT(colourCount(shot), 8);
+    // A message box, not the main window.
+    const QString geometry = display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), box});
+    EXPECT_FALSE(geometry.contains(QLatin1String("520x860"))) << geometry.toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    display.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+    display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+}
+
+TEST(ConfigProgramCommandLine, HelpAndUnknownOption)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto run = [&](const QStringList &arguments, QByteArray &out, QByteArray &err) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(configBinary(), arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        out = process.readAllStandardOutput();
+        err = process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QByteArray out;
+    QByteArray err;
+    EXPECT_EQ(run({QStringLiteral("--help")}, out, err), 0);
+    for (const char *line : {"Sets the Vellart Inventory Server on this PC up", "--data-dir <folder>",
+                             "--program <file>", "--elevated", "--uninstall"})
+        EXPECT_TRUE(out.contains(line)) << line << "\n" << out.constData();
+    EXPECT_EQ(run({QStringLiteral("--no-such-option")}, out, err), 1);
+    EXPECT_TRUE(err.contains("Unknown option 'no-such-option'")) << err.constData();
+    EXPECT_EQ(run({QStringLiteral("--data-dir")}, out, err), 1);
+}
+
+} // namespace

@@ -1,0 +1,753 @@
+#include "setup/configprogram.h"
+#include "setup/configwindow.h"
+#include "setup/qrcodewidget.h"
+
+#include "fakeservermachine.h"
+#include "qrreading.h"
+#include "shared/servername.h"
+#include "shared/setupcode.h"
+#include "support/testcerts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = ServerMachine::ServiceState;
+
+const QColor ErrorRed(176, 0, 32);
+
+// Stands in for the server program: it answers --list-admins from admins.txt in the data
+// folder, and fails as the server does when that file is missing.
+const QByteArray FakeServerProgram = "#!/bin/sh\n"
+                                     "for a in \"$@\"; do\n"
+                                     "  if [ \"$a\" = --list-admins ]; then\n"
+                                     "    if [ -f admins.txt ]; then cat admins.txt; exit 0; fi\n"
+                                     "    echo 'VellartServer: the database cannot be opened' >&2; exit 1\n"
+                                     "  fi\n"
+                                     "done\n"
+                                     "exit 0\n";
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A server instance in a folder of its own, with a stand-in server program, and the window over
+// it on a fake machine.
+class ConfigWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+        dataDir = folder.filePath(QStringLiteral("data"));
+        program = folder.filePath(QStringLiteral("program/VellartServer"));
+        ASSERT_TRUE(writeFile(program, FakeServerProgram));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeSettings("0.0.0.0", "Certificate=" + certs.rsaCert.toUtf8() + "\n");
+        setup = std::make_unique<ServerSetup>(dataDir, program);
+        QString error;
+        ASSERT_TRUE(setup->load(error)) << error.toStdString();
+        machine = std::make_shared<FakeServerMachine>();
+        machine->states[QStringLiteral("WindowTest")] = State::Stopped;
+    }
+
+    void writeSettings(const QByteArray &address, const QByteArray &https)
+    {
+        ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/VellartServer.ini"),
+                              "[Server]\nName=WindowTest\nLogFile=logs/server.log\n[Https]\nAddress=" + address
+                                  + "\nPort=9443\n" + https + "[Discovery]\nEnabled=false\n"));
+    }
+
+    void setAdmins(const QByteArray &lines) { ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/admins.txt"), lines)); }
+
+    ConfigWindow &window()
+    {
+        if (!configWindow)
+            configWindow = std::make_unique<ConfigWindow>(setup.get(), machine);
+        return *configWindow;
+    }
+
+    template <typename T = QLabel>
+    T *child(const char *name)
+    {
+        T *found = window().findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QString text(const char *name) { return child(name)->text(); }
+    bool shown(const char *name) { return child<QWidget>(name)->isVisibleTo(&window()); }
+    bool red(const char *name)
+    {
+        return child(name)->palette().color(QPalette::Active, QPalette::WindowText) == ErrorRed;
+    }
+
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    QTemporaryDir folder;
+    QString dataDir;
+    QString program;
+    std::unique_ptr<ServerSetup> setup;
+    std::shared_ptr<FakeServerMachine> machine;
+    std::unique_ptr<ConfigWindow> configWindow;
+};
+
+TEST_F(ConfigWindowTest, BuiltWithTitleAndEmptyLabels)
+{
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Vellart Inventory Server"));
+    EXPECT_EQ(window().size(), QSize(520, 860));
+    EXPECT_EQ(window().metaObject()->className(), QByteArray("ConfigWindow"));
+    // The slot table, in its order.
+    const QByteArrayList slotTable = {"refresh()",
+                                      "createLogin()",
+                                      "startServer()",
+                                      "restartServer()",
+                                      "allowThroughFirewall()",
+                                      "markNetworkPrivate()",
+                                      "keepBackupsHere()",
+                                      "chooseBackupFolder()",
+                                      "useBackupFolder(QString)",
+                                      "repair()",
+                                      "saveCertificate()",
+                                      "openAdvanced()",
+                                      "renameServer()",
+                                      "useServerName(QString)",
+                                      "askToAddServer()",
+                                      "addServer(QString,QString,int)",
+                                      "askToRemoveServer()",
+                                      "askToUninstall()"};
+    const QMetaObject *meta = window().metaObject();
+    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), slotTable.size());
+    for (int i = 0; i < slotTable.size(); ++i)
+        EXPECT_EQ(meta->method(meta->methodOffset() + i).methodSignature(), slotTable[i]) << i;
+    EXPECT_EQ(child<QLineEdit>("loginName")->text(), ServerSetup::suggestedUserName());
+}
+
+TEST_F(ConfigWindowTest, ServiceLineForEachState)
+{
+    const QString uninstaller = folder.filePath(QStringLiteral("program/Uninstall Vellart Inventory Server.exe"));
+    const QString failed = QStringLiteral("cannot open the database: disk I/O error");
+    struct Case
+    {
+        const char *what;
+        bool byInstaller;
+        QString registered;
+        State state;
+        QByteArray log;
+        QString status;
+        bool start;
+        bool repair;
+    };
+    const QString notKnown = QStringLiteral("The server is installed, but Windows does not know it as a service, so "
+                                            "it cannot start. Press Repair.");
+    const Case cases[] = {
+        {"not registered, by installer", true, QString(), State::Running, {}, notKnown, false, true},
+        {"registered elsewhere",
+         true,
+         QStringLiteral("/old/VellartServer"),
+         State::Running,
+         {},
+         QStringLiteral("Windows would start the server from /old - an installation that is not there any more - so "
+                        "it cannot start. Press Repair."),
+         false,
+         true},
+        {"registered here", true, program, State::Running, {}, QStringLiteral("The server is running."), false, false},
+        {"not installed",
+         false,
+         QString(),
+         State::NotInstalled,
+         {},
+         QStringLiteral("The server is not installed as a service on this PC."),
+         false,
+         false},
+        {"stopped", false, QString(), State::Stopped, {}, QStringLiteral("The server is stopped."), true, false},
+        {"stopped after a failed start", false, QString(), State::Stopped,
+         "VellartServer 0.2.4 starting (console)\nstart-up failed: " + failed.toUtf8() + "\n",
+         QStringLiteral("The server is stopped. It did not start the last time. Its log says: ") + failed, true, false},
+        {"failure before the last start", false, QString(), State::Stopped,
+         "start-up failed: " + failed.toUtf8() + "\nVellartServer 0.2.4 starting (console)\n",
+         QStringLiteral("The server is stopped."), true, false},
+        {"starting", false, QString(), State::Starting, {}, QStringLiteral("The server is starting."), false, false},
+        {"running", false, QString(), State::Running, {}, QStringLiteral("The server is running."), false, false},
+        {"unreadable",
+         false,
+         QString(),
+         State::Unreadable,
+         {},
+         QStringLiteral("Whether the server is running cannot be read."),
+         false,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.byInstaller)
+            ASSERT_TRUE(writeFile(uninstaller, "x"));
+        else
+            QFile::remove(uninstaller);
+        ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/logs/server.log"), c.log));
+        machine->serviceProgramPath = c.registered;
+        machine->states[QStringLiteral("WindowTest")] = c.state;
+        window().refreshService();
+        EXPECT_EQ(text("serverStatus"), c.status);
+        EXPECT_EQ(shown("startServer"), c.start);
+        EXPECT_EQ(shown("repairServer"), c.repair);
+    }
+}
+
+TEST_F(ConfigWindowTest, ServiceLineFollowsTheStateOnItsOwn)
+{
+    window();
+    machine->states[QStringLiteral("WindowTest")] = State::Running;
+    EXPECT_TRUE(waitFor([&] { return text("serverStatus") == QStringLiteral("The server is running."); }, 3000));
+    EXPECT_FALSE(shown("startServer"));
+}
+
+TEST_F(ConfigWindowTest, ServerChoice)
+{
+    const auto instance = [](const QString &name, const QString &dir, int port) {
+        ServerSetup::Instance i;
+        i.serverName = name;
+        i.dataDir = dir;
+        i.port = port;
+        return i;
+    };
+    QStringList opened;
+    window().openWindowHook = [&](const QString &dir) { opened << dir; };
+    window().instancesHook = [&] {
+        return QList<ServerSetup::Instance>{instance(QStringLiteral("Only"), dataDir, 9443)};
+    };
+    window().refreshServer();
+    EXPECT_FALSE(shown("serverChoice"));
+
+    const QString other = folder.filePath(QStringLiteral("Servers/Shop"));
+    window().instancesHook = [&] {
+        return QList<ServerSetup::Instance>{instance(QStringLiteral("Shop <&> Test"), other, 8444),
+                                            instance(QStringLiteral("Workshop"), dataDir + QStringLiteral("/."), 9443)};
+    };
+    window().refreshServer();
+    auto *choice = child<QComboBox>("serverChoice");
+    EXPECT_TRUE(shown("serverChoice"));
+    ASSERT_EQ(choice->count(), 2);
+    EXPECT_EQ(choice->itemText(0), QStringLiteral("Shop <&> Test  (port 8444)"));
+    EXPECT_EQ(choice->itemText(1), QStringLiteral("Workshop  (port 9443)"));
+    EXPECT_EQ(choice->currentIndex(), 1);
+
+    emit choice->activated(1);
+    EXPECT_TRUE(opened.isEmpty());
+    choice->setCurrentIndex(0);
+    emit choice->activated(0);
+    EXPECT_EQ(opened, QStringList{other});
+    EXPECT_EQ(choice->currentIndex(), 1);
+}
+
+TEST_F(ConfigWindowTest, ServerNameLineShowsTheNameAsTyped)
+{
+    ASSERT_TRUE(
+        writeFile(dataDir + QStringLiteral("/VellartServer.ini"),
+                  readFile(dataDir + QStringLiteral("/VellartServer.ini")) + "[Server]\nServerName=<b>A & B</b>\n"));
+    window();
+    EXPECT_EQ(text("serverName"), QStringLiteral("This server is called <b>A & B</b>. The apps show that name."));
+    EXPECT_EQ(child("serverName")->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ConfigWindowTest, FirewallAndNetworkLine)
+{
+    QStringList asked;
+    bool rule = false;
+    QStringList publicNetworks;
+    const auto fake = [&] {
+        window().firewallOpenHook = [&] {
+            asked << QStringLiteral("rule");
+            return rule;
+        };
+        window().publicNetworksHook = [&] {
+            asked << QStringLiteral("networks");
+            return publicNetworks;
+        };
+    };
+    fake();
+    struct Case
+    {
+        const char *what;
+        QByteArray address;
+        bool rule;
+        QStringList networks;
+        QString text;
+        bool red;
+        bool allow;
+        bool own;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"loopback",
+         "127.0.0.1",
+         false,
+         {},
+         QStringLiteral("Only the apps on this PC can connect (see Advanced)."),
+         false,
+         false,
+         false,
+         {}},
+        {"rule missing",
+         "0.0.0.0",
+         false,
+         {QStringLiteral("Ethernet")},
+         QStringLiteral("The firewall of this PC keeps other devices from reaching it."),
+         true,
+         true,
+         false,
+         {QStringLiteral("rule")}},
+        {"public networks",
+         "0.0.0.0",
+         true,
+         {QStringLiteral("Ethernet"), QStringLiteral("Wi-Fi")},
+         QStringLiteral("Windows treats this PC's network (Ethernet, Wi-Fi) as a public one, like a caf\u00e9's, and "
+                        "keeps other devices - the phones, other PCs - from reaching the server."),
+         true,
+         false,
+         true,
+         {QStringLiteral("rule"), QStringLiteral("networks")}},
+        {"open",
+         "192.0.2.7",
+         true,
+         {},
+         QStringLiteral("Other devices in your network can reach it."),
+         false,
+         false,
+         false,
+         {QStringLiteral("rule"), QStringLiteral("networks")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSettings(c.address, QByteArray());
+        QString error;
+        ASSERT_TRUE(setup->load(error));
+        rule = c.rule;
+        publicNetworks = c.networks;
+        asked.clear();
+        window().refreshNetwork();
+        EXPECT_EQ(text("firewallStatus"), c.text);
+        EXPECT_EQ(red("firewallStatus"), c.red);
+        EXPECT_EQ(shown("allowFirewall"), c.allow);
+        EXPECT_EQ(shown("ownNetwork"), c.own);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
+TEST_F(ConfigWindowTest, FirewallNotAvailableOnThisSystem)
+{
+    machine->firewall = false;
+    window();
+    EXPECT_FALSE(window().firewallOpenHook);
+    EXPECT_FALSE(window().publicNetworksHook);
+    EXPECT_EQ(text("firewallStatus"),
+              QStringLiteral("Allowing the server through the firewall is not available on this system."));
+    EXPECT_FALSE(red("firewallStatus"));
+    EXPECT_TRUE(shown("firewallStatus"));
+    EXPECT_FALSE(shown("allowFirewall"));
+    EXPECT_FALSE(shown("ownNetwork"));
+}
+
+TEST_F(ConfigWindowTest, LoginStep)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray admins;
+        QString status;
+    };
+    const Case cases[] = {
+        {"none", "",
+         QStringLiteral("Choose a user name and a password. You log in with them in the apps, and you add "
+                        "the other users there.")},
+        {"one", "anna\n",
+         QStringLiteral("Done: anna can log in to the apps. Everybody else is added in the desktop "
+                        "app, under Server > Users and Groups.")},
+        {"three", "anna\nbob\n\ncarl\n",
+         QStringLiteral("Done: anna, bob and carl can log in to the apps. Everybody else is added in the desktop app, "
+                        "under Server > Users and Groups.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setAdmins(c.admins);
+        configWindow.reset();
+        EXPECT_EQ(text("loginStatus"), c.status);
+        const bool none = c.admins.isEmpty();
+        EXPECT_EQ(shown("loginName"), none);
+        EXPECT_EQ(shown("anotherLogin"), !none);
+        EXPECT_FALSE(shown("loginProblem"));
+        EXPECT_FALSE(child<QPushButton>("createLogin")->isEnabled());
+        if (none) {
+            EXPECT_EQ(window().focusWidget(), child<QWidget>("loginPassword"));
+        }
+    }
+
+    // Another login: the form with an empty name, the status as it was.
+    const QString status = text("loginStatus");
+    child<QPushButton>("anotherLogin")->click();
+    EXPECT_TRUE(shown("loginName"));
+    EXPECT_TRUE(child<QLineEdit>("loginName")->text().isEmpty());
+    EXPECT_EQ(window().focusWidget(), child<QWidget>("loginName"));
+    EXPECT_FALSE(shown("anotherLogin"));
+    EXPECT_EQ(text("loginStatus"), status);
+
+    // The server program cannot list them: its words in red, the administrators from before kept.
+    QFile::remove(dataDir + QStringLiteral("/admins.txt"));
+    window().refresh();
+    EXPECT_EQ(text("loginProblem"), QStringLiteral("The database cannot be opened"));
+    EXPECT_TRUE(red("loginProblem"));
+    EXPECT_EQ(window().administrators(), (QStringList{"anna", "bob", "carl"}));
+    EXPECT_EQ(text("loginStatus"), status);
+}
+
+TEST_F(ConfigWindowTest, LoginButtonNeedsAllThreeFields)
+{
+    window();
+    auto *button = child<QPushButton>("createLogin");
+    child<QLineEdit>("loginName")->setText(QStringLiteral("   "));
+    child<QLineEdit>("loginPassword")->setText(QStringLiteral("secret pass"));
+    child<QLineEdit>("loginAgain")->setText(QStringLiteral("secret pass"));
+    EXPECT_FALSE(button->isEnabled());
+    child<QLineEdit>("loginName")->setText(QStringLiteral(" anna "));
+    EXPECT_TRUE(button->isEnabled());
+}
+
+QJsonObject setupInfo(int addresses, const QString &fingerprint, int hostLength = 0)
+{
+    QJsonArray codes;
+    for (int i = 1; i <= addresses; ++i) {
+        const QString address = hostLength > 0 ? QString(hostLength, QLatin1Char('a')) + QString::number(i)
+                                               : QStringLiteral("192.0.2.%1").arg(i);
+        codes.append(QJsonObject{{QStringLiteral("address"), address},
+                                 {QStringLiteral("url"), QStringLiteral("https://%1:9443").arg(address)}});
+    }
+    return QJsonObject{{QStringLiteral("codes"), codes},
+                       {QStringLiteral("fingerprint"), fingerprint},
+                       {QStringLiteral("reason"),
+                        QStringLiteral("The server's machine is in no network at the moment.")}};
+}
+
+TEST_F(ConfigWindowTest, SetupDetailsAndCode)
+{
+    const QString fingerprint = QStringLiteral("0123456789abcdef").repeated(4);
+    const QString groups = QStringLiteral("0123 4567 89ab cdef 0123 4567 89ab cdef 0123 4567 89ab cdef 0123 4567 89ab "
+                                          "cdef");
+    struct Case
+    {
+        int addresses;
+        QString details;
+    };
+    const Case cases[] = {
+        {1, QStringLiteral("Address of this PC: 192.0.2.1 (port 9443)\nCertificate fingerprint: ") + groups},
+        {2,
+         QStringLiteral("Addresses of this PC: 192.0.2.1, 192.0.2.2 (port 9443)\nCertificate fingerprint: ") + groups},
+        {5, QStringLiteral("Addresses of this PC: 192.0.2.1, 192.0.2.2, 192.0.2.3, 192.0.2.4 (port 9443)\nCertificate "
+                           "fingerprint: ")
+                + groups},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.addresses);
+        window().showSetupInfo(setupInfo(c.addresses, fingerprint));
+        EXPECT_TRUE(shown("setupCode"));
+        EXPECT_TRUE(shown("setupDetails"));
+        EXPECT_EQ(text("setupDetails"), c.details);
+        EXPECT_FALSE(shown("connectProblem"));
+        EXPECT_TRUE(text("connectText")
+                        .endsWith(QStringLiteral(
+                            "<b>This PC:</b> the desktop app finds the server at https://localhost:9443.")));
+        if (!zbarAvailable())
+            continue;
+        auto *code = child<QrCodeWidget>("setupCode");
+        code->resize(400, 400);
+        QByteArray read;
+        QString error;
+        ASSERT_TRUE(readQrCode(code->grab().toImage(), read, error)) << error.toStdString();
+        QStringList urls;
+        for (int i = 1; i <= qMin(c.addresses, 4); ++i)
+            urls << QStringLiteral("https://192.0.2.%1:9443").arg(i);
+        EXPECT_EQ(QString::fromUtf8(read), setupCode(urls, fingerprint));
+    }
+
+    // Too long for a QR code: no code, no details, and no problem either.
+    window().showSetupInfo(setupInfo(4, fingerprint, 40));
+    EXPECT_FALSE(child<QrCodeWidget>("setupCode")->hasSymbol());
+    EXPECT_FALSE(shown("setupCode"));
+    EXPECT_FALSE(shown("setupDetails"));
+    EXPECT_FALSE(shown("connectProblem"));
+    EXPECT_EQ(text("connectText"), QStringLiteral("The phones are connected with a code that is shown here."));
+
+    // No URL at all: the reason in red.
+    window().showSetupInfo(setupInfo(0, fingerprint));
+    EXPECT_FALSE(shown("setupCode"));
+    EXPECT_EQ(text("connectProblem"), QStringLiteral("The server's machine is in no network at the moment."));
+    EXPECT_TRUE(red("connectProblem"));
+}
+
+TEST_F(ConfigWindowTest, RenameDialog)
+{
+    window().renameServer();
+    auto *dialog = child<QDialog>("renameServerDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Rename the Server"));
+    auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("serverNameEdit"));
+    auto *problem = dialog->findChild<QLabel *>(QStringLiteral("serverNameProblem"));
+    QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    ASSERT_TRUE(edit && problem && ok);
+    // No configured name: empty, called after the PC, and acceptable.
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(edit->placeholderText(), productDisplayName(QString(), QSysInfo::machineHostName()));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(problem->isVisibleTo(dialog));
+
+    edit->setText(QString(61, QLatin1Char('x')));
+    EXPECT_EQ(edit->text().size(), 60);
+    for (const QString &bad : {QStringLiteral("Shop; Test"), QStringLiteral("A \"B\""), QStringLiteral("C:\\D"),
+                               QStringLiteral("Bell\x07here")}) {
+        edit->setText(bad);
+        EXPECT_FALSE(ok->isEnabled()) << bad.toStdString();
+        EXPECT_EQ(problem->text(), checkServerName(bad));
+        EXPECT_FALSE(problem->text().isEmpty());
+        EXPECT_EQ(problem->palette().color(QPalette::WindowText), ErrorRed);
+    }
+    edit->setText(QStringLiteral("  Shop <&> Test "));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(problem->isVisibleTo(dialog));
+    ok->click();
+    EXPECT_EQ(setup->configuredServerName(), QStringLiteral("Shop <&> Test"));
+    EXPECT_EQ(text("serverProblem"), QStringLiteral("Done: the server is called Shop <&> Test. The apps show the "
+                                                    "name from the next time they connect."));
+    EXPECT_FALSE(red("serverProblem"));
+    EXPECT_EQ(text("serverName"), QStringLiteral("This server is called Shop <&> Test. The apps show that name."));
+    // Stopped: left stopped.
+    EXPECT_TRUE(machine->calls.isEmpty());
+}
+
+TEST_F(ConfigWindowTest, RenameRestartsOnlyARunningServer)
+{
+    window();
+    machine->states[QStringLiteral("WindowTest")] = State::Running;
+    window().useServerName(QStringLiteral("Workshop"));
+    EXPECT_EQ(machine->calls, (QStringList{"stop WindowTest", "start WindowTest"}));
+    EXPECT_FALSE(red("serverProblem"));
+
+    machine->calls.clear();
+    machine->startWorks = false;
+    window().useServerName(QStringLiteral("Shop"));
+    EXPECT_EQ(setup->configuredServerName(), QStringLiteral("Shop"));
+    EXPECT_EQ(text("serverProblem"), QStringLiteral("The name is saved, but the server could not be started again: "
+                                                    "The server did not start. Its log says why."));
+    EXPECT_TRUE(red("serverProblem"));
+    EXPECT_EQ(text("serverStatus"), QStringLiteral("The server is stopped."));
+
+    // A refused name stores nothing and touches no service.
+    machine->calls.clear();
+    window().useServerName(QStringLiteral("Bad; name"));
+    EXPECT_EQ(text("serverProblem"), checkServerName(QStringLiteral("Bad; name")));
+    EXPECT_TRUE(red("serverProblem"));
+    EXPECT_EQ(setup->configuredServerName(), QStringLiteral("Shop"));
+    EXPECT_TRUE(machine->calls.isEmpty());
+}
+
+TEST_F(ConfigWindowTest, StartAndRestart)
+{
+    window();
+    machine->startWorks = false;
+    child<QPushButton>("startServer")->click();
+    EXPECT_EQ(text("serverProblem"), QStringLiteral("The server did not start. Its log says why."));
+    EXPECT_TRUE(red("serverProblem"));
+    EXPECT_TRUE(shown("startServer"));
+
+    machine->startWorks = true;
+    child<QPushButton>("startServer")->click();
+    EXPECT_FALSE(shown("serverProblem"));
+    EXPECT_EQ(text("serverStatus"), QStringLiteral("The server is running."));
+    EXPECT_FALSE(shown("startServer"));
+
+    machine->calls.clear();
+    machine->stopWorks = false;
+    window().restartServer();
+    EXPECT_EQ(machine->calls, QStringList{"stop WindowTest"});
+    EXPECT_EQ(text("serverProblem"), QStringLiteral("The server did not stop in time."));
+    EXPECT_TRUE(red("serverProblem"));
+
+    machine->calls.clear();
+    machine->stopWorks = true;
+    window().restartServer();
+    EXPECT_EQ(machine->calls, (QStringList{"stop WindowTest", "start WindowTest"}));
+    EXPECT_FALSE(shown("serverProblem"));
+}
+
+TEST_F(ConfigWindowTest, RepairKeepsItsErrorAfterTheRefresh)
+{
+    window();
+    QString expected;
+    EXPECT_FALSE(setup->repair(expected));
+    // The refresh reloads the settings, which cannot be loaded any more: the repair's outcome wins.
+    QFile::rename(dataDir + QStringLiteral("/VellartServer.ini"), dataDir + QStringLiteral("/moved.ini"));
+    setAdmins("anna\n");
+    child<QPushButton>("repairServer")->click();
+    EXPECT_EQ(text("serverProblem"), expected);
+    EXPECT_TRUE(red("serverProblem"));
+    EXPECT_EQ(window().administrators(), QStringList{"anna"});
+
+    QFile::rename(dataDir + QStringLiteral("/moved.ini"), dataDir + QStringLiteral("/VellartServer.ini"));
+    ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("program/setup-server.sh")), "exit 0\n"));
+    window().repair();
+    EXPECT_FALSE(shown("serverProblem"));
+}
+
+TEST_F(ConfigWindowTest, CertificateSaved)
+{
+    window().saveCertificate();
+    auto *dialog = child<QFileDialog>("certificateFile");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("crt"));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Certificates (*.crt)"});
+    const QString path = folder.filePath(QStringLiteral("out/server.crt"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    emit dialog->fileSelected(path);
+    dialog->close();
+    QString error;
+    const QByteArray pem = setup->certificatePem(error);
+    ASSERT_FALSE(pem.isEmpty());
+    EXPECT_EQ(readFile(path), pem);
+    EXPECT_EQ(QSslCertificate::fromPath(path), QSslCertificate::fromPath(certs.rsaCert));
+    EXPECT_FALSE(shown("connectProblem"));
+
+    // A folder that cannot be: a file stands where it would be.
+    const QString blocked = folder.filePath(QStringLiteral("out/server.crt/again.crt"));
+    window().saveCertificate();
+    dialog = child<QFileDialog>("certificateFile");
+    emit dialog->fileSelected(blocked);
+    dialog->close();
+    EXPECT_TRUE(text("connectProblem").startsWith(QStringLiteral("%1 could not be written: ").arg(blocked)))
+        << text("connectProblem").toStdString();
+    EXPECT_TRUE(red("connectProblem"));
+    EXPECT_EQ(readFile(path), pem);
+}
+
+TEST_F(ConfigWindowTest, NoCertificateToSave)
+{
+    writeSettings("0.0.0.0", QByteArray());
+    window();
+    EXPECT_FALSE(child<QPushButton>("saveCertificate")->isEnabled());
+    window().saveCertificate();
+    const QString path = folder.filePath(QStringLiteral("server.crt"));
+    auto *dialog = child<QFileDialog>("certificateFile");
+    emit dialog->fileSelected(path);
+    dialog->close();
+    EXPECT_EQ(text("connectProblem"), QStringLiteral("The server's settings name no certificate."));
+    EXPECT_TRUE(red("connectProblem"));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ConfigWindowTest, FreePortAndAddServerCheck)
+{
+    QList<int> taken;
+    window().portInUseHook = [&](int port) { return taken.contains(port); };
+    ServerSetup::Instance first;
+    first.serverName = QStringLiteral("First");
+    first.address = QStringLiteral("0.0.0.0");
+    first.port = 8443;
+    const QList<ServerSetup::Instance> instances{first};
+    EXPECT_EQ(window().findFreePort(instances), 8444);
+    taken = {8444, 8445};
+    EXPECT_EQ(window().findFreePort(instances), 8446);
+    for (int port = 8444; port < 8444 + 200; ++port)
+        taken << port;
+    EXPECT_EQ(window().findFreePort(instances), 8444);
+
+    QWidget dialog;
+    AddServerInput input{new QLineEdit(&dialog),   new QComboBox(&dialog),
+                         new QSpinBox(&dialog),    makeWrappedLabel(QStringLiteral("newServerProblem"), &dialog),
+                         new QPushButton(&dialog), instances};
+    input.network->addItem(QStringLiteral("Every network"), QStringLiteral("0.0.0.0"));
+    input.port->setRange(1, 65535);
+    taken = {9000};
+    input.port->setValue(9000);
+    window().checkAddServerInput(input);
+    EXPECT_TRUE(input.problem->text().isEmpty());
+    EXPECT_FALSE(input.add->isEnabled());
+
+    input.name->setText(QStringLiteral("Shop"));
+    window().checkAddServerInput(input);
+    EXPECT_EQ(input.problem->text(), QStringLiteral("Another program on this PC uses port 9000 already. Give this "
+                                                    "server another port - 8444 is free."));
+    EXPECT_FALSE(input.add->isEnabled());
+    input.port->setValue(9001);
+    window().checkAddServerInput(input);
+    EXPECT_TRUE(input.problem->text().isEmpty());
+    EXPECT_TRUE(input.add->isEnabled());
+}
+
+TEST(ConfigProgramHelpers, JoinNamesElevationAndSettingsText)
+{
+    EXPECT_EQ(joinNames({}), QString());
+    EXPECT_EQ(joinNames({"anna"}), QStringLiteral("anna"));
+    EXPECT_EQ(joinNames({"anna", "bob"}), QStringLiteral("anna and bob"));
+    EXPECT_EQ(joinNames({"anna", "bob", "carl"}), QStringLiteral("anna, bob and carl"));
+
+    ConfigOptions options;
+    options.dataDir = QStringLiteral("/srv/D");
+    options.dataDirGiven = true;
+    options.program = QStringLiteral("/opt/default/VellartServer");
+    EXPECT_EQ(elevatedArguments(options), (QStringList{"--elevated", "--data-dir", "/srv/D"}));
+    options.programGiven = true;
+    options.dataDirGiven = false;
+    EXPECT_EQ(elevatedArguments(options), (QStringList{"--elevated", "--program", "/opt/default/VellartServer"}));
+
+    EXPECT_EQ(settingsProblemText(true, QStringLiteral("Bad line 3.")), QStringLiteral("Bad line 3."));
+    EXPECT_EQ(settingsProblemText(false, QStringLiteral("Missing.")),
+              QStringLiteral("The server's settings cannot be opened. On the PC the server is installed on, start this "
+                             "program and allow it when Windows asks.\n\nMissing."));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The window is driven without a display; the program's own tests start a display of their own.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
