@@ -21,6 +21,9 @@ struct CDBRecord_AssemblyOutput;
 struct CDBRecord_AssemblySubstitute;
 struct CDBRecord_AssemblyTemplatePart;
 struct CDBRecord_JobTemplateLine;
+struct CDBRecord_CustomerOrderLine;
+struct CDBRecord_PurchaseOrderLine;
+struct CDBRecord_PurchaseOrderProductLine;
 
 // The points at which the owned-record routes hand a record of type R to its own rules. An
 // empty member means the type has no rule there and the route does its plain step.
@@ -63,6 +66,10 @@ COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutp
 COwnedHooks<CDBRecord_AssemblySubstitute> OwnedHooksFor(const CDBRecord_AssemblySubstitute *);
 COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_AssemblyTemplatePart *);
 COwnedHooks<CDBRecord_JobTemplateLine> OwnedHooksFor(const CDBRecord_JobTemplateLine *);
+// The lines of customer and purchase orders (linehooks.cpp).
+COwnedHooks<CDBRecord_CustomerOrderLine> OwnedHooksFor(const CDBRecord_CustomerOrderLine *);
+COwnedHooks<CDBRecord_PurchaseOrderLine> OwnedHooksFor(const CDBRecord_PurchaseOrderLine *);
+COwnedHooks<CDBRecord_PurchaseOrderProductLine> OwnedHooksFor(const CDBRecord_PurchaseOrderProductLine *);
 
 // A type without rules of its own: every step is the plain one.
 template <typename R>

@@ -26,6 +26,9 @@
 //   /api/assembly-template-parts        assemblyTemplateParts        assemblyTemplates
 //   /api/machine-group-attributes  machineGroupAttributes  machineGroups
 //   /api/machine-attributes   machineAttributes   machines
+//   /api/customer-order-lines           customerOrderLines           customerOrders
+//   /api/purchase-order-lines           purchaseOrderLines           purchaseOrders (part lines; any line loads and
+//   deletes) /api/purchase-order-product-lines   purchaseOrderProductLines    purchaseOrders
 // then GET /api/products/<id>/used-in and GET /api/parts/<id>/used-in.
 
 #include "server/api/apiserver.h"
