@@ -128,6 +128,30 @@ const OwnedType Types[] = {
      {{"partId", "P4"}, {"quantity", "2"}},
      "quantity",
      "3"},
+    {"/api/customer-order-lines",
+     "customerOrderLines",
+     "order line",
+     "customerOrders",
+     "CO1",
+     {{"productId", "PR1"}, {"quantity", "2"}, {"unitPrice", "4.99"}},
+     "quantity",
+     "3"},
+    {"/api/purchase-order-lines",
+     "purchaseOrderLines",
+     "order line",
+     "purchaseOrders",
+     "PO1",
+     {{"partId", "P1"}, {"quantity", "2"}},
+     "notes",
+     "by post"},
+    {"/api/purchase-order-product-lines",
+     "purchaseOrderProductLines",
+     "order line",
+     "purchaseOrders",
+     "PO1",
+     {{"productId", "PR1"}, {"quantity", "2"}},
+     "quantity",
+     "4"},
 };
 
 const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
@@ -194,6 +218,10 @@ protected:
                 templatePart("T2", "P2", "1"),
                 {"/api/job-templates", {{"id", "JT1"}, {"name", "Weekly"}}},
                 {"/api/job-templates", {{"id", "JT2"}, {"name", "Monthly"}}},
+                {"/api/customer-orders", {{"id", "CO1"}, {"name", "Spring"}, {"customerId", "C1"}}},
+                {"/api/customer-orders", {{"id", "CO2"}, {"name", "Autumn"}, {"customerId", "C1"}}},
+                {"/api/purchase-orders", {{"id", "PO1"}, {"name", "Bolts in"}, {"supplierId", "S1"}}},
+                {"/api/purchase-orders", {{"id", "PO2"}, {"name", "More bolts"}, {"supplierId", "S1"}}},
             },
             clerkToken));
         // A template from before templates said what they make.
@@ -387,6 +415,8 @@ TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
             {QStringLiteral("machines"), {QStringLiteral("machines"), QStringLiteral("MC2")}},
             {QStringLiteral("assemblyTemplates"), {QStringLiteral("assemblyTemplates"), QStringLiteral("T2")}},
             {QStringLiteral("jobTemplates"), {QStringLiteral("jobTemplates"), QStringLiteral("JT2")}},
+            {QStringLiteral("customerOrders"), {QStringLiteral("customerOrders"), QStringLiteral("CO2")}},
+            {QStringLiteral("purchaseOrders"), {QStringLiteral("purchaseOrders"), QStringLiteral("PO2")}},
         };
         QJsonObject again =
             bodyOf(type, otherOwner.value(type.ownerTable).first, otherOwner.value(type.ownerTable).second);
