@@ -190,6 +190,8 @@ cases=(
     "GET /api/products/WIDE-1/make-needs|/api/products/WIDE-1/make-needs"
     "GET /api/schedule?machine= (2000 runs)|/api/schedule?machine=MC-SCHED"
     "GET /api/schedule/job (2000 runs)|/api/schedule/job?table=assemblies&key=AS-00001"
+    # Target: 0.5 of the floor.
+    "GET /api/purchase-order-lines (500 lines)|/api/purchase-order-lines?table=purchaseOrders&key=PO-LINES"
     "POST /api/login|/api/login"
 )
 # CASES="make-list candidates" measures only the cases whose label holds one of the words.
