@@ -983,6 +983,60 @@ QHttpServerResponse login(const QHttpServerRequest &request)
     return QHttpServerResponse(QJsonObject{{QStringLiteral("token"), QString::fromLatin1(token)}});
 }
 
+// GET /api/purchase-order-lines?table=purchaseOrders&key=: the order's part lines with their
+// part's name, number and unit, what is still to come in and the line's value (fixed-point),
+// and the pack and price per unit at which the order's supplier sells each part.
+QHttpServerResponse purchaseLines(const QHttpServerRequest &request)
+{
+    const QString orderId = QUrlQuery(request.url()).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+    QSqlQuery query(QSqlDatabase::database());
+    if (!run(query,
+             QStringLiteral("SELECT L.ID, L.PartID, L.Quantity, L.UnitCost, L.Received, L.Notes, L.DateAdded, "
+                            "P.Name, P.PartNumber, P.Unit FROM VL_PurchaseOrderLines L LEFT JOIN VL_Parts P ON "
+                            "P.PartID = L.PartID WHERE L.OrderID = ? AND (L.ProductID IS NULL OR L.ProductID = '') "
+                            "ORDER BY L.DateAdded, L.ID"),
+             {orderId}))
+        return fail(query.lastError().text());
+    QJsonArray lines;
+    while (query.next()) {
+        const QString quantity = query.value(2).toString();
+        const QString unitCost = query.value(3).toString();
+        const qint64 left = thousandths(quantity) - thousandths(query.value(4).toString());
+        // Quantity in thousandths times cost in cents, rounded half up (whole cents here).
+        const qint64 cents = (thousandths(quantity) * qRound64(unitCost.toDouble() * 100) + 500) / 1000;
+        lines.append(QJsonObject{{QStringLiteral("id"), query.value(0).toString()},
+                                 {QStringLiteral("ownerTable"), QStringLiteral("purchaseOrders")},
+                                 {QStringLiteral("ownerId"), orderId},
+                                 {QStringLiteral("partId"), query.value(1).toString()},
+                                 {QStringLiteral("quantity"), quantity},
+                                 {QStringLiteral("unitCost"), unitCost},
+                                 {QStringLiteral("received"), query.value(4).toString()},
+                                 {QStringLiteral("notes"), query.value(5).toString()},
+                                 {QStringLiteral("dateAdded"), query.value(6).toString()},
+                                 {QStringLiteral("partName"), query.value(7).toString()},
+                                 {QStringLiteral("partNumber"), query.value(8).toString()},
+                                 {QStringLiteral("unit"), query.value(9).toString()},
+                                 {QStringLiteral("outstanding"), decimalText(qMax<qint64>(left, 0))},
+                                 {QStringLiteral("lineTotal"),
+                                  QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'))}});
+    }
+    if (!run(query,
+             QStringLiteral("SELECT S.PartID, S.PackQuantity, S.PackPrice FROM VL_PartSuppliers S JOIN "
+                            "VL_PurchaseOrders O ON O.SupplierID = S.SupplierID WHERE O.ID = ?"),
+             {orderId}))
+        return fail(query.lastError().text());
+    QJsonObject offers;
+    while (query.next()) {
+        const qint64 pack = thousandths(query.value(1).toString());
+        const qint64 price = qRound64(query.value(2).toString().toDouble() * 100);
+        offers.insert(query.value(0).toString(),
+                      QJsonObject{{QStringLiteral("pack"), query.value(1).toString()},
+                                  {QStringLiteral("price"), pack > 0 ? decimalText(price * 10000 / pack) : QString()}});
+    }
+    return QHttpServerResponse(
+        QJsonObject{{QStringLiteral("purchaseOrderLines"), lines}, {QStringLiteral("supplierOffers"), offers}});
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -1056,6 +1110,8 @@ int main(int argc, char *argv[])
     http.route(QStringLiteral("/api/stock-count"), QHttpServerRequest::Method::Get,
                [](const QHttpServerRequest &request) { return stockCount(request); });
     http.route(QStringLiteral("/api/stock-places"), QHttpServerRequest::Method::Get, [] { return stockPlaces(); });
+    http.route(QStringLiteral("/api/purchase-order-lines"), QHttpServerRequest::Method::Get,
+               [](const QHttpServerRequest &request) { return purchaseLines(request); });
     http.route(QStringLiteral("/api/login"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) { return login(request); });
 

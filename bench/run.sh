@@ -190,6 +190,8 @@ cases=(
     "GET /api/products/WIDE-1/make-needs|/api/products/WIDE-1/make-needs"
     "GET /api/schedule?machine= (2000 runs)|/api/schedule?machine=MC-SCHED"
     "GET /api/schedule/job (2000 runs)|/api/schedule/job?table=assemblies&key=AS-00001"
+    # Target: 0.5 of the floor.
+    "GET /api/purchase-order-lines (500 lines)|/api/purchase-order-lines?table=purchaseOrders&key=PO-LINES"
     "GET /api/job-machines of a job (200 assemblies x 3)|/api/job-machines?table=jobs&key=JOB-MACH"
     "POST /api/login|/api/login"
 )

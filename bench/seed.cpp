@@ -1,10 +1,10 @@
 // Fills a new database for the side-by-side benchmark: the server's own schema build, then
 // parts with categories, manufacturers, suppliers, supplier lines and a few lots each, and
 // products with variants, lots and their history, stock levels and the parts they are made of,
-// a machine's schedule and two jobs of planned assemblies, written directly through SQL from a
-// fixed seed in one transaction, so every run measures the same rows. The search indexes are
-// dropped before the rows and made from them after, as the first start after an upgrade makes
-// them: the same tables in the end, without their triggers' work for every row.
+// a machine's schedule, two jobs of planned assemblies and a purchase order of 500 part lines, written directly through
+// SQL from a fixed seed in one transaction, so every run measures the same rows. The search indexes are dropped before
+// the rows and made from them after, as the first start after an upgrade makes them: the same tables in the end,
+// without their triggers' work for every row.
 //
 //   bench_seed FILE [--parts N] [--seed S] [--plain-search]
 //   bench_seed DATABASE --driver postgres --host H --port P --user U [...]
@@ -467,6 +467,41 @@ bool seedJobs(QSqlDatabase &db)
     return true;
 }
 
+// A purchase order of 500 part lines, PO-LINES, of a supplier of its own that offers every
+// part the order names (pack and price), some lines part received: its part-line list and
+// the supplier's offers beside it.
+bool seedPurchaseLines(QSqlDatabase &db, int partCount)
+{
+    const int lines = qMin(500, partCount);
+    const QString added = dateText(1);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("INSERT INTO VL_Suppliers (ID, Name, Description, Phone, Email, URL, DateAdded) "
+                                   "VALUES ('SUP-LINES', 'Line supplier', '', '', '', '', '%1')")
+                        .arg(added))
+        || !query.exec(QStringLiteral("INSERT INTO VL_PurchaseOrders (ID, Name, SupplierID, Status, Notes, "
+                                      "DateOrdered, DateReceived, DateAdded) VALUES ('PO-LINES', 'Bench order', "
+                                      "'SUP-LINES', 'Open', '', '', '', '%1')")
+                           .arg(added))) {
+        std::fprintf(stderr, "bench_seed: %s\n", qPrintable(query.lastError().text()));
+        return false;
+    }
+    QSqlQuery offer(db), line(db);
+    offer.prepare(
+        QStringLiteral("INSERT INTO VL_PartSuppliers (ID, PartID, SupplierID, SupplierPartNumber, "
+                       "PackQuantity, PackPrice, Notes, DateAdded) VALUES (?, ?, 'SUP-LINES', ?, ?, ?, '', ?)"));
+    line.prepare(QStringLiteral("INSERT INTO VL_PurchaseOrderLines (ID, OrderID, PartID, Quantity, UnitCost, Received, "
+                                "Notes, DateAdded) VALUES (?, 'PO-LINES', ?, ?, ?, ?, '', ?)"));
+    for (int i = 1; i <= lines; ++i) {
+        const QString partId = number("P-%06d", i);
+        if (!insert(offer, {number("PSL-%05d", i), partId, number("SL-%05d", i), QString::number(10 * (1 + i % 20)),
+                            money(100 + (i * 37) % 20000), added})
+            || !insert(line, {number("POL-%05d", i), partId, QString::number(1 + i % 50), money(5 + (i * 53) % 5000),
+                              QString::number(i % 3 == 0 ? i % 7 : 0), dateText(i)}))
+            return false;
+    }
+    return true;
+}
+
 bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
 {
     const CDatabaseSearchedTable *parts = FindSearchedTable(QStringLiteral("VL_Parts"));
@@ -566,7 +601,7 @@ int main(int argc, char *argv[])
         const int partCount = parser.value(partsOption).toInt();
         if (!seedRows(db, partCount, parser.value(seedOption).toUInt()) || !seedProducts(db, products)
             || !seedProductStructure(db, partCount, structure) || !seedSchedule(db) || !seedJobs(db)
-            || !seedJobMachines(db) || !db.commit())
+            || !seedJobMachines(db) || !seedPurchaseLines(db, partCount) || !db.commit())
             return 1;
         db.close();
     }

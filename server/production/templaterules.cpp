@@ -30,6 +30,22 @@ const QString SubstituteNotAdded = QStringLiteral("The substitute could not be a
 const QString MadeFromItself = QStringLiteral(
     "%1 would be made from itself: %2. A part cannot be made from itself anywhere in what it is made of.");
 const QString NotSaved = QStringLiteral("the record could not be saved");
+// The routes' sentences when a check cannot be made: nothing is written.
+const QString TemplatePartNotStored = QStringLiteral("The template part could not be stored.");
+const QString SubstituteNotStored = QStringLiteral("The substitute could not be stored.");
+
+// A template a check reads: found, gone (the check passes), or the answer after a warning.
+CRuleResponse ReadTemplate(IDatabaseConnection &db, const QString &templateId, CDBRecord_AssemblyTemplate &owner,
+                           bool &found, const QString &failedSentence)
+{
+    QString error;
+    const int read = CDBAccess_AssemblyTemplates::Get(db, templateId, owner, error);
+    found = read == DBResult::Done;
+    if (found || read == DBResult::NotFound)
+        return {};
+    return FailAfterWarning(QStringLiteral("looking up assembly template %1 failed: %2").arg(templateId, error),
+                            failedSentence);
+}
 
 // The " > " text of a path of part IDs, each named as in messages.
 QString PartPathText(IDatabaseConnection &db, const QStringList &path)
@@ -141,7 +157,10 @@ CRuleResponse validateAssemblySubstitute(IDatabaseConnection &db, const CDBRecor
 
     QString error;
     CDBRecord_AssemblyTemplate owner;
-    if (CDBAccess_AssemblyTemplates::Get(db, line.OwnerID, owner, error) == DBResult::Done) {
+    bool templateFound = false;
+    if (CRuleResponse failed = ReadTemplate(db, line.OwnerID, owner, templateFound, SubstituteNotStored))
+        return failed;
+    if (templateFound) {
         QStringList path;
         const int loop = CDBAccess_AssemblyTemplates::CheckNoCycle(db, owner.PartID, line.SubstituteID, path, error);
         if (loop == TemplateCycle::Loop)
@@ -186,18 +205,28 @@ CRuleResponse validateAssemblyTemplatePart(IDatabaseConnection &db, const CDBRec
         return {};
 
     CDBRecord_AssemblyTemplate owner;
-    if (CDBAccess_AssemblyTemplates::Get(db, line.OwnerID, owner, error) != DBResult::Done)
+    bool templateFound = false;
+    if (CRuleResponse failed = ReadTemplate(db, line.OwnerID, owner, templateFound, TemplatePartNotStored))
+        return failed;
+    if (!templateFound)
         return {};
+    // What the template makes besides its main part may not come to be made from the line's
+    // part either; a check that cannot be made stores nothing.
     QList<CDBMadePart> made;
-    if (CDBAccess_AssemblyTemplates::GetMadeParts(db, line.OwnerID, made, error)) {
-        for (const CDBMadePart &other : made) {
-            if (other.partId == owner.PartID)
-                continue;
-            QStringList path;
-            // A failing walk of a by-product is passed over: the main part's below decides.
-            if (CDBAccess_AssemblyTemplates::CheckNoCycle(db, other.partId, partId, path, error) == TemplateCycle::Loop)
-                return RefuseLoop(db, path, partId);
-        }
+    if (!CDBAccess_AssemblyTemplates::GetMadeParts(db, line.OwnerID, made, error))
+        return FailAfterWarning(QStringLiteral("reading what template %1 makes failed: %2").arg(line.OwnerID, error),
+                                TemplatePartNotStored);
+    for (const CDBMadePart &other : made) {
+        if (other.partId == owner.PartID)
+            continue;
+        QStringList path;
+        const int loop = CDBAccess_AssemblyTemplates::CheckNoCycle(db, other.partId, partId, path, error);
+        if (loop == TemplateCycle::Loop)
+            return RefuseLoop(db, path, partId);
+        if (loop != TemplateCycle::None)
+            return FailAfterWarning(QStringLiteral("checking part %1 against %2 of template %3 for a loop failed: %4")
+                                        .arg(partId, other.partId, line.OwnerID, error),
+                                    TemplatePartNotStored);
     }
     error.clear();
     QStringList path;
@@ -258,9 +287,11 @@ CRuleResponse deleteTemplatePartWithSubstitutes(IDatabaseConnection &db, const C
 CRuleResponse checkMadePartStays(IDatabaseConnection &db, const CDBRecord_AssemblyOutput &line)
 {
     CDBRecord_AssemblyTemplate owner;
-    QString error;
-    if (CDBAccess_AssemblyTemplates::Get(db, line.OwnerID, owner, error) != DBResult::Done
-        || owner.PartID != line.PartID)
+    bool found = false;
+    if (CRuleResponse failed =
+            ReadTemplate(db, line.OwnerID, owner, found, QStringLiteral("The made part could not be deleted.")))
+        return failed;
+    if (!found || owner.PartID != line.PartID)
         return {};
     return Refuse(409, QStringLiteral("%1 is the part this template was made for: it stays in the list. Change how "
                                       "many of it one build makes instead.")

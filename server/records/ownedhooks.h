@@ -21,6 +21,9 @@ struct CDBRecord_AssemblyOutput;
 struct CDBRecord_AssemblySubstitute;
 struct CDBRecord_AssemblyTemplatePart;
 struct CDBRecord_JobTemplateLine;
+struct CDBRecord_CustomerOrderLine;
+struct CDBRecord_PurchaseOrderLine;
+struct CDBRecord_PurchaseOrderProductLine;
 template <int K>
 struct CDBRecord_JobAttributeOf;
 struct CDBRecord_MachineRequirement;
@@ -80,6 +83,10 @@ COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutp
 COwnedHooks<CDBRecord_AssemblySubstitute> OwnedHooksFor(const CDBRecord_AssemblySubstitute *);
 COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_AssemblyTemplatePart *);
 COwnedHooks<CDBRecord_JobTemplateLine> OwnedHooksFor(const CDBRecord_JobTemplateLine *);
+// The lines of customer and purchase orders (linehooks.cpp).
+COwnedHooks<CDBRecord_CustomerOrderLine> OwnedHooksFor(const CDBRecord_CustomerOrderLine *);
+COwnedHooks<CDBRecord_PurchaseOrderLine> OwnedHooksFor(const CDBRecord_PurchaseOrderLine *);
+COwnedHooks<CDBRecord_PurchaseOrderProductLine> OwnedHooksFor(const CDBRecord_PurchaseOrderProductLine *);
 COwnedHooks<CDBRecord_JobAttributeOf<1>> OwnedHooksFor(const CDBRecord_JobAttributeOf<1> *);
 COwnedHooks<CDBRecord_JobAttributeOf<0>> OwnedHooksFor(const CDBRecord_JobAttributeOf<0> *);
 COwnedHooks<CDBRecord_MachineRequirement> OwnedHooksFor(const CDBRecord_MachineRequirement *);

@@ -26,6 +26,10 @@
 //   /api/assembly-template-parts        assemblyTemplateParts        assemblyTemplates
 //   /api/machine-group-attributes  machineGroupAttributes  machineGroups
 //   /api/machine-attributes   machineAttributes   machines
+//   /api/customer-order-lines           customerOrderLines           customerOrders
+//   /api/purchase-order-lines           purchaseOrderLines           purchaseOrders
+//                                       (part lines; any line loads and deletes)
+//   /api/purchase-order-product-lines   purchaseOrderProductLines    purchaseOrders
 //   /api/job-required-attributes   jobRequiredAttributes   assemblies|jobs
 //   /api/job-preferred-attributes  jobPreferredAttributes  assemblies|jobs
 //   /api/machine-requirements  machineRequirements  parts|assemblyTemplates

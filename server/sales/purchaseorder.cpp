@@ -444,6 +444,16 @@ int CDBAccess_PurchaseOrderProductLines::Update(IDatabaseConnection &db, const R
                          error);
 }
 
+int CDBAccess_PurchaseOrderProductLines::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable,
+                                                       const QString &ownerId, QString &error)
+{
+    if (!CDBAccess_PurchaseOrderLines::IsOwnerTable(ownerTable))
+        return DBResult::Done;
+    return ExecStatement(db,
+                         QStringLiteral("DELETE FROM VL_PurchaseOrderLines WHERE OrderID = ? AND %1").arg(ProductLines),
+                         {BindText(ownerId)}, error);
+}
+
 QString PurchaseOrderLabel(const CDBRecord_PurchaseOrder &order)
 {
     return QStringLiteral("Purchase order %1").arg(order.Name.isEmpty() ? order.ID : order.Name).left(MaxLabel);

@@ -170,6 +170,8 @@ class CDBAccess_PurchaseOrderProductLines
 {
 public:
     using Record = CDBRecord_PurchaseOrderProductLine;
+    // The rows, and so the description, are the line table's.
+    using Described = CDBTable_PurchaseOrderLines;
 
     // NotFound also for a part line's ID.
     static int Get(IDatabaseConnection &db, const QString &lineId, Record &out, QString &error);
@@ -180,6 +182,14 @@ public:
                                      const QString &variantId, Record &out, QString &error);
     static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
     static int Update(IDatabaseConnection &db, const Record &record, QString &error);
+    // By the line table's own delete, which takes a line of either kind.
+    static int Delete(IDatabaseConnection &db, const QString &lineId, QString &error)
+    {
+        return CDBAccess_PurchaseOrderLines::Delete(db, lineId, error);
+    }
+    // The order's product lines; its part lines stay.
+    static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
+                             QString &error);
 };
 
 // "Purchase order %1" with the order's name, or its ID without one.

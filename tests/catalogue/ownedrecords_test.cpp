@@ -27,6 +27,8 @@
 #include "server/production/substitute.h"
 #include "server/production/templatepart.h"
 #include "server/records/ownedcollections.h"
+#include "server/sales/customerorder.h"
+#include "server/sales/purchaseorder.h"
 #include "support/failingconnection.h"
 
 #include <QJsonDocument>
@@ -54,6 +56,8 @@ struct OwnedCase
     }
     static QJsonObject Json(const R &record) { return record.ToJson(); }
     static bool Check(const R &record, QString &error) { return record.Validate(error); }
+    // The field table of the type's rows.
+    static decltype(auto) Fields() { return R::Fields(); }
     // The columns that store an empty value as NULL, by the type's own rule.
     static inline const QStringList NullWhenEmpty;
 };
@@ -533,6 +537,89 @@ struct JobTemplateLinesCase : OwnedCase<CDBRecord_JobTemplateLine, CDBAccess_Job
     }
 };
 
+// The lines of orders, in the order they were added. No product, part or order of these IDs
+// exists.
+const QStringList LineDates = {"2024-01-01T00:00:00Z", "2024-02-01T00:00:00Z", "2024-03-01T00:00:00Z"};
+
+struct CustomerOrderLinesCase : OwnedCase<CDBRecord_CustomerOrderLine, CDBAccess_CustomerOrderLines>
+{
+    static constexpr const char *Name = "CustomerOrderLines";
+    static inline const QString Table = QStringLiteral("VL_CustomerOrderLines");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("customerOrders");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("An order line belongs to a customer order (ownerTable: \"customerOrders\").");
+    static inline const QString SortKey = QStringLiteral("dateAdded");
+    static inline const QStringList SortValues = LineDates;
+    static QJsonObject Sample()
+    {
+        return {{"id", "OL-1"},      {"ownerTable", "customerOrders"},
+                {"ownerId", OwnerA}, {"productId", "PR-1"},
+                {"variantId", ""},   {"variant", ""},
+                {"quantity", "2"},   {"unitPrice", "4.99"},
+                {"notes", ""},       {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "3"}, {"unitPrice", "5.00"}, {"notes", "Gift wrapped"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"productId", "PR-9"},
+                {"variantId", "V-9"},    {"variant", "Red"},  {"dateAdded", LaterDate}};
+    }
+};
+
+struct PurchaseOrderLinesCase : OwnedCase<CDBRecord_PurchaseOrderLine, CDBAccess_PurchaseOrderLines>
+{
+    static constexpr const char *Name = "PurchaseOrderLines";
+    static inline const QString Table = QStringLiteral("VL_PurchaseOrderLines");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("purchaseOrders");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal =
+        QStringLiteral("An order line belongs to a purchase order (ownerTable: \"purchaseOrders\").");
+    static inline const QString SortKey = QStringLiteral("dateAdded");
+    static inline const QStringList SortValues = LineDates;
+    static QJsonObject Sample()
+    {
+        return {{"id", "POL-1"},     {"ownerTable", "purchaseOrders"},
+                {"ownerId", OwnerA}, {"partId", "P-1"},
+                {"quantity", "2.5"}, {"unitCost", "0.50"},
+                {"notes", ""},       {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "3"}, {"unitCost", "0.75"}, {"notes", "Boxed"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"partId", "P-9"}, {"dateAdded", LaterDate}};
+    }
+};
+
+// Rows of the part lines' table with a product.
+struct PurchaseOrderProductLinesCase
+    : OwnedCase<CDBRecord_PurchaseOrderProductLine, CDBAccess_PurchaseOrderProductLines>
+{
+    static constexpr const char *Name = "PurchaseOrderProductLines";
+    static inline const QString Table = QStringLiteral("VL_PurchaseOrderLines");
+    static inline const QString IdKey = QStringLiteral("id");
+    static inline const QString Collection = QStringLiteral("purchaseOrders");
+    static inline const QString OtherCollection;
+    static inline const QString Refusal = PurchaseOrderLinesCase::Refusal;
+    static inline const QString SortKey = QStringLiteral("dateAdded");
+    static inline const QStringList SortValues = LineDates;
+    static QJsonObject Sample()
+    {
+        return {{"id", "PPL-1"},     {"ownerTable", "purchaseOrders"},
+                {"ownerId", OwnerA}, {"productId", "PR-1"},
+                {"variantId", ""},   {"variant", ""},
+                {"quantity", "2"},   {"unitCost", "3.00"},
+                {"notes", ""},       {"dateAdded", SampleDate}};
+    }
+    static QJsonObject Changes() { return {{"quantity", "4"}, {"unitCost", "2.50"}, {"notes", "Boxed"}}; }
+    static QJsonObject Fixed()
+    {
+        return {{"ownerTable", Refused}, {"ownerId", OwnerB}, {"productId", "PR-9"},
+                {"variantId", "V-9"},    {"variant", "Red"},  {"dateAdded", LaterDate}};
+    }
+    static decltype(auto) Fields() { return CDBRecord_PurchaseOrderLine::Fields(); }
 // An assembly's attributes of one kind; the kind is no field, so the other kind's rows are
 // not seen.
 template <int K>
@@ -727,6 +814,21 @@ struct CaseOf<CDBRecord_JobWaste>
     using type = JobWasteCase;
 };
 template <>
+struct CaseOf<CDBRecord_CustomerOrderLine>
+{
+    using type = CustomerOrderLinesCase;
+};
+template <>
+struct CaseOf<CDBRecord_PurchaseOrderLine>
+{
+    using type = PurchaseOrderLinesCase;
+};
+template <>
+struct CaseOf<CDBRecord_PurchaseOrderProductLine>
+{
+    using type = PurchaseOrderProductLinesCase;
+};
+template <>
 struct CaseOf<CDBRecord_JobTemplateLine>
 {
     using type = JobTemplateLinesCase;
@@ -879,7 +981,7 @@ TYPED_TEST(OwnedRecords, InsertThenGetGivesTheRecordAndATakenIdWritesNothing)
     // as empty texts, never NULL.
     this->Insert(this->Sample());
     EXPECT_EQ(Text(this->Stored(this->SampleId())), Text(C::Json(this->Sample())));
-    const auto &fields = R::Fields();
+    const auto &fields = C::Fields();
     const CDBQueryResult row = this->Db->Exec(
         QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.WholeColumns, fields.Table, fields.KeyColumn),
         {this->SampleId()});
