@@ -620,6 +620,8 @@ struct PurchaseOrderProductLinesCase
                 {"variantId", "V-9"},    {"variant", "Red"},  {"dateAdded", LaterDate}};
     }
     static decltype(auto) Fields() { return CDBRecord_PurchaseOrderLine::Fields(); }
+};
+
 // An assembly's attributes of one kind; the kind is no field, so the other kind's rows are
 // not seen.
 template <int K>
