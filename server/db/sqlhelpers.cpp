@@ -21,7 +21,8 @@ int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariant
 int CountRowsWhere(IDatabaseConnection &connection, const QString &table, const QString &condition,
                    const QVariantList &values, QString &error)
 {
-    return QueryInt(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, condition), values, error);
+    return QueryInt(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, condition), values,
+                    error);
 }
 
 bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,

@@ -172,8 +172,8 @@ QList<CDeleteStep> OrderAndMachineSteps()
     CDeleteStep unshipped = Counted(23, products, "VL_CustomerOrderLines", "ProductID",
                                     "It will be taken out of %1 that %2 not shipped yet.", "customer order",
                                     "customer orders", CDeleteFill::CountAndIsAre);
-    unshipped.Condition = QStringLiteral(
-        "ProductID = ? AND OrderID NOT IN (SELECT ID FROM VL_CustomerOrders WHERE Status = ?)");
+    unshipped.Condition =
+        QStringLiteral("ProductID = ? AND OrderID NOT IN (SELECT ID FROM VL_CustomerOrders WHERE Status = ?)");
     unshipped.Words = {CustomerOrderStatus::Shipped};
     const char *notReceived = "It will be taken out of %1 that %2 not received yet.";
     return {
@@ -211,8 +211,9 @@ QList<CDeleteStep> OrderAndMachineSteps()
         ByOperation(Counted(28, jobOwners, "VL_Schedule", "OwnerID", "It will be taken off the schedule.", "", "",
                             CDeleteFill::NoNumber),
                     CountOfOwner(&CDBAccess_Schedule::CountByOwner)),
-        ByOperation(Counted(29, Keys("machines"), "VL_Schedule", "MachineID", "%1 on it will be taken off the schedule.",
-                            "assembly that is scheduled", "assemblies that are scheduled"),
+        ByOperation(Counted(29, Keys("machines"), "VL_Schedule", "MachineID",
+                            "%1 on it will be taken off the schedule.", "assembly that is scheduled",
+                            "assemblies that are scheduled"),
                     CountOf(&CDBAccess_Schedule::CountByMachine)),
         Counted(30, Keys("machines"), "VL_JobMachines", "MachineID", "It will be taken out of %1.",
                 "assembly or job it processed", "assemblies and jobs it processed"),
@@ -286,10 +287,10 @@ QList<CDeleteStep> ProductSteps()
                                             "WHERE ComponentID = ? ORDER BY 1"),
                        id, found, error);
     };
-    CDeleteStep takenOut = ByOperation(Counted(44, Keys("parts") + components, "VL_ProductParts", "PartID",
-                                               "It will be taken out of %1: %2.", "product", "products",
-                                               CDeleteFill::CountAndNames),
-                                       productsNamed);
+    CDeleteStep takenOut =
+        ByOperation(Counted(44, Keys("parts") + components, "VL_ProductParts", "PartID",
+                            "It will be taken out of %1: %2.", "product", "products", CDeleteFill::CountAndNames),
+                    productsNamed);
     return {
         Counted(41, CDBRecord_ProductPart::OwnerTables(), "VL_ProductParts", "ProductID",
                 "Its list of %1 will be deleted (the parts themselves stay).", "part", "parts"),
@@ -310,16 +311,15 @@ QList<CDeleteStep> ProductSteps()
         ByOperation(Counted(48, CDBRecord_PartSupplier::OwnerTables(), "VL_PartSuppliers", "PartID",
                             "Its list of %1 will be deleted (the suppliers themselves stay).", "supplier", "suppliers"),
                     CountOf(&CDBAccess_PartSuppliers::CountForPart)),
-        ByOperation(Counted(49, suppliers, "VL_PartSuppliers", "SupplierID",
-                            "It will be taken off the suppliers of %1: %2.", "part", "parts",
-                            CDeleteFill::CountAndNames),
-                    [](IDatabaseConnection &db, const QString &, const QString &id, CDeleteCount &found,
-                       QString &error) {
-                        if (!CDBAccess_PartSuppliers::PartNamesOfSupplier(db, id, found.Names, error))
-                            return false;
-                        found.Rows = int(found.Names.size());
-                        return true;
-                    }),
+        ByOperation(
+            Counted(49, suppliers, "VL_PartSuppliers", "SupplierID", "It will be taken off the suppliers of %1: %2.",
+                    "part", "parts", CDeleteFill::CountAndNames),
+            [](IDatabaseConnection &db, const QString &, const QString &id, CDeleteCount &found, QString &error) {
+                if (!CDBAccess_PartSuppliers::PartNamesOfSupplier(db, id, found.Names, error))
+                    return false;
+                found.Rows = int(found.Names.size());
+                return true;
+            }),
         ByOperation(Counted(50, suppliers, "VL_ProductSuppliers", "SupplierID", "It will be taken off %1: %2.",
                             "product", "products", CDeleteFill::CountAndNames),
                     [](IDatabaseConnection &db, const QString &, const QString &id, CDeleteCount &found,

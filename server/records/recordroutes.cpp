@@ -321,7 +321,7 @@ CommandRoute<ConsequencesWork> RecordRoutes<R, A>::consequencesOfSeveralCommand(
     const QString key = jsonKey;
     route.execute = [key](const RouteContext &context, ConsequencesWork &work, QString &error) {
         return consequencesOfKeys(context.database(), key, work.keys, work.answer, error) ? Outcome::Done
-                                                                                         : Outcome::Failed;
+                                                                                          : Outcome::Failed;
     };
     const QString name = singularName;
     route.answers = [name](const RouteContext &, const ConsequencesWork &) {
@@ -346,12 +346,12 @@ HttpResponse RecordRoutes<R, A>::consequencesOfOne(const RouteContext &context) 
                               .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(singularName, id))))
         return std::move(*refused);
     DeleteConsequences lines;
-    const Outcome listed =
-        ListDeleteConsequences(db, jsonKey, id, lines, error) ? Outcome::Done : Outcome::Failed;
-    if (GuardAnswer failed = answerOutcome(
-            listed, error,
-            OutcomeAnswers(lcRecords, QStringLiteral("looking up what belongs to %1 %2").arg(singularName, id),
-                           NotRead)))
+    const Outcome listed = ListDeleteConsequences(db, jsonKey, id, lines, error) ? Outcome::Done : Outcome::Failed;
+    if (GuardAnswer failed =
+            answerOutcome(listed, error,
+                          OutcomeAnswers(lcRecords,
+                                         QStringLiteral("looking up what belongs to %1 %2").arg(singularName, id),
+                                         NotRead)))
         return std::move(*failed);
     return HttpResponse(QJsonObject{{QStringLiteral("consequences"), QJsonArray::fromStringList(lines)}});
 }

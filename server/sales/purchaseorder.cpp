@@ -398,7 +398,7 @@ int CDBAccess_PurchaseOrderLines::CountUnfinishedOfPart(IDatabaseConnection &db,
 }
 
 int CDBAccess_PurchaseOrderLines::CountUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId,
-                                                          QString &error)
+                                                           QString &error)
 {
     return CountUnfinished(db, QStringLiteral("ProductID"), productId, error);
 }
