@@ -957,6 +957,65 @@ QHttpServerResponse stockPlaces()
     return QHttpServerResponse(QJsonObject{{QStringLiteral("places"), fields}});
 }
 
+// What deleting each of {"keys": [...]} parts would touch: the same fifteen counts the
+// server runs for a part, each a plain statement, and a sentence for each count above 0.
+QHttpServerResponse partConsequences(const QHttpServerRequest &request)
+{
+    const QJsonArray keys = QJsonDocument::fromJson(request.body()).object().value(QStringLiteral("keys")).toArray();
+    static const char *const counts[] = {
+        "SELECT COUNT(*) FROM VL_Images WHERE OwnerTable = 'parts' AND OwnerID = ?",
+        "SELECT COUNT(*) FROM VL_Files WHERE OwnerTable = 'parts' AND OwnerID = ?",
+        "SELECT COUNT(*) FROM VL_PartAttributes WHERE PartID = ?",
+        "SELECT COUNT(*) FROM VL_PartInventory WHERE PartID = ?",
+        "SELECT COUNT(*) FROM VL_StockMovements WHERE PartID = ?",
+        "SELECT COUNT(*) FROM VL_MachineRequirements WHERE OwnerTable = 'parts' AND OwnerID = ?",
+        "SELECT COUNT(*) FROM VL_PurchaseOrderLines WHERE PartID = ? AND OrderID NOT IN (SELECT ID FROM "
+        "VL_PurchaseOrders WHERE Status = 'Received' OR Status = 'Closed')",
+        "SELECT COUNT(*) FROM VL_AssemblyTemplateSubstitutes WHERE PartID = ?1 OR SubstituteID = ?1",
+        "SELECT COUNT(*) FROM VL_AssemblyTemplateParts WHERE PartID = ?",
+        "SELECT COUNT(*) FROM VL_AssemblyTemplates WHERE PartID = ?",
+        "SELECT COUNT(*) FROM VL_Assemblies WHERE Status <> 'Built' AND (PartID = ?1 OR ID IN (SELECT AssemblyID "
+        "FROM VL_AssemblyParts WHERE PartID = ?1))",
+        "SELECT COUNT(*) FROM VL_AssemblyTemplateOutputs O WHERE O.PartID = ?1 AND O.TemplateID IN (SELECT T.ID FROM "
+        "VL_AssemblyTemplates T WHERE T.PartID <> ?1)",
+        "SELECT COALESCE((SELECT P.Name FROM VL_Products P WHERE P.ID = VL_ProductParts.ProductID), ProductID) FROM "
+        "VL_ProductParts WHERE PartID = ? ORDER BY 1",
+        "SELECT COUNT(*) FROM VL_PartSuppliers WHERE PartID = ?",
+        "SELECT COUNT(*) FROM VL_JobWaste WHERE PartID = ?",
+    };
+    QSqlQuery query(QSqlDatabase::database());
+    QJsonArray records;
+    bool any = false;
+    for (const QJsonValue &key : keys) {
+        const QString id = key.toString();
+        QJsonArray lines;
+        for (const char *count : counts) {
+            QString sql = QString::fromLatin1(count);
+            // A part ID bound twice where the statement names it twice.
+            const bool twice = sql.contains(QLatin1String("?1"));
+            sql.replace(QLatin1String("?1"), QLatin1String("?"));
+            if (!run(query, sql, twice ? QVariantList{id, id} : QVariantList{id}))
+                return fail(query.lastError().text());
+            int n = 0;
+            QStringList names;
+            const bool listsNames = sql.startsWith(QLatin1String("SELECT COALESCE"));
+            while (query.next()) {
+                if (listsNames)
+                    names.append(query.value(0).toString());
+                else
+                    n = query.value(0).toInt();
+            }
+            if (listsNames)
+                n = int(names.size());
+            if (n > 0)
+                lines.append(QStringLiteral("%1 rows: %2").arg(n).arg(names.mid(0, 5).join(QStringLiteral(", "))));
+        }
+        any = any || !lines.isEmpty();
+        records.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("consequences"), lines}});
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), any}});
+}
+
 // The stored hash "pbkdf2-sha256$<rounds>$<salt>$<key>" checked with libcrypto alone.
 QHttpServerResponse login(const QHttpServerRequest &request)
 {
@@ -1112,6 +1171,8 @@ int main(int argc, char *argv[])
     http.route(QStringLiteral("/api/stock-places"), QHttpServerRequest::Method::Get, [] { return stockPlaces(); });
     http.route(QStringLiteral("/api/purchase-order-lines"), QHttpServerRequest::Method::Get,
                [](const QHttpServerRequest &request) { return purchaseLines(request); });
+    http.route(QStringLiteral("/api/parts/consequences"), QHttpServerRequest::Method::Post,
+               [](const QHttpServerRequest &request) { return partConsequences(request); });
     http.route(QStringLiteral("/api/login"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) { return login(request); });
 

@@ -194,7 +194,10 @@ cases=(
     "GET /api/purchase-order-lines (500 lines)|/api/purchase-order-lines?table=purchaseOrders&key=PO-LINES"
     "GET /api/job-machines of a job (200 assemblies x 3)|/api/job-machines?table=jobs&key=JOB-MACH"
     "POST /api/login|/api/login"
+    "POST /api/parts/consequences (500 parts, target 0.5)|/api/parts/consequences"
 )
+# The 500 parts whose consequences are asked for: each has lots, their history and suppliers.
+consequences_body="{\"keys\":[$(seq -f '"P-%06g"' 1 500 | paste -sd,)]}"
 # CASES="make-list candidates" measures only the cases whose label holds one of the words.
 if [ -n "${CASES:-}" ]; then
     chosen=()
@@ -230,6 +233,8 @@ measure() {
     # A slow answer is counted, not dropped as a time-out (wrk's own is 2 s).
     local args=(-t"$threads" -c"$connections" --latency --timeout 60s -H "Authorization: Bearer $token")
     [ "$path" = /api/login ] && args+=(-s "$root/bench/login.lua")
+    [ "$path" = /api/parts/consequences ] && args+=(-s "$root/bench/consequences.lua")
+    export BENCH_CONSEQUENCES_BODY="$consequences_body"
     BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$warmup" "https://127.0.0.1:$port$path" >/dev/null
     drain "$port"
     local before after
@@ -252,6 +257,9 @@ status_of() {
     if [ "$path" = /api/login ]; then
         curl -sk -o /dev/null -w '%{http_code}' -X POST -H 'Content-Type: application/json' -d "$login_body" \
             "https://127.0.0.1:$port$path"
+    elif [ "$path" = /api/parts/consequences ]; then
+        curl -sk -o /dev/null -w '%{http_code}' -X POST -H "Authorization: Bearer $token" \
+            -H 'Content-Type: application/json' -d "$consequences_body" "https://127.0.0.1:$port$path"
     else
         curl -sk -o /dev/null -w '%{http_code}' -H "Authorization: Bearer $token" "https://127.0.0.1:$port$path"
     fi
@@ -283,6 +291,10 @@ for entry in "${cases[@]}"; do
     printf '%-42s %10.1f %8s %8s | %10.1f %8s %8s | %6s %6s | %9s\n' "$label" "$s_rps" "$s_p99" "$s_cpu" "$f_rps" \
         "$f_p99" "$f_cpu" "$ratio" "$cpu_ratio" "$(rss "$server_pid")/$(peak_mb "$server_pid")"
     [ "$s_bad" = 0 ] || echo "  server: $s_bad answers were not 2xx"
+    # A case that names a target: the server's requests/s at that share of the floor's or more.
+    if [[ "$label" =~ target\ ([0-9.]+) ]]; then
+        awk -v r="$ratio" -v t="${BASH_REMATCH[1]}" 'BEGIN { printf "  target %s of the floor: %s\n", t, (r != "-" && r + 0 >= t + 0) ? "met" : "not met" }'
+    fi
     [ "$f_bad" = 0 ] || echo "  floor: $f_bad answers were not 2xx"
 done
 

@@ -108,6 +108,11 @@ bool seedRows(QSqlDatabase &db, int partCount, quint32 seed)
     lot.prepare(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
                                "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    // Each lot's arrival in the part's stock history.
+    QSqlQuery movement(db);
+    movement.prepare(QStringLiteral("INSERT INTO VL_StockMovements (ID, PartID, InventoryID, Kind, QuantityChange, "
+                                    "QuantityBefore, QuantityAfter, UnitCost, Location, UserName, Note, DateAdded) "
+                                    "VALUES (?, ?, ?, 'added', ?, '0', ?, ?, '', 'bench', '', ?)"));
     const QString empty = QLatin1String("");
 
     for (int i = 1; i <= categories; ++i) {
@@ -157,10 +162,14 @@ bool seedRows(QSqlDatabase &db, int partCount, quint32 seed)
         const int lots = 1 + random.below(4);
         for (int l = 0; l < lots; ++l) {
             ++lotNumber;
+            const QString quantity = QString::number(1 + random.below(500));
+            const QString unitCost = money(5 + random.below(5000));
             if (!insert(lot, {number("L-%07d", lotNumber), partId, QLatin1String(random.pick(kPlaces)),
                               number("Rack %d", 1 + random.below(30)), number("Shelf %d", 1 + random.below(8)), empty,
-                              QString::number(1 + random.below(500)), QStringLiteral("0"),
-                              money(5 + random.below(5000)), empty, dateText(i + l)}))
+                              quantity, QStringLiteral("0"), unitCost, empty, dateText(i + l)}))
+                return false;
+            if (!insert(movement, {number("SM-%07d", lotNumber), partId, number("L-%07d", lotNumber),
+                                   QLatin1Char('+') + quantity, quantity, unitCost, dateText(i + l)}))
                 return false;
         }
     }

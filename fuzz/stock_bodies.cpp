@@ -2,7 +2,7 @@
 // lot with its movement word, delete keys and location names. The JSON object is the input.
 #include "fuzz/fuzzsupport.h"
 
-#include "server/stock/inventoryroutes.h"
+#include "server/api/deletekeys.h"
 #include "server/stock/locations.h"
 #include "server/stock/partlot.h"
 #include "server/stock/stockmovements.h"
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!error.isEmpty() && changed.Quantity == stored.Quantity, "a refused change changes nothing");
     }
 
-    const QStringList keys = readStockRowKeys(body);
+    const QStringList keys = readDeleteKeys(body);
     FUZZ_CHECK(QSet<QString>(keys.begin(), keys.end()).size() == keys.size(), "each key once");
     FUZZ_CHECK(!keys.contains(QString()), "no empty key");
 

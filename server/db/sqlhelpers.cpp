@@ -18,6 +18,13 @@ int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariant
     return result.Value(0, 0).toInt();
 }
 
+int CountRowsWhere(IDatabaseConnection &connection, const QString &table, const QString &condition,
+                   const QVariantList &values, QString &error)
+{
+    return QueryInt(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, condition), values,
+                    error);
+}
+
 bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
                  const std::function<bool(const QVariantList &row)> &visit, QString &error)
 {

@@ -15,6 +15,10 @@ class IDatabaseConnection;
 
 // The first value of the first row as int (0 without a row); -1 on failure.
 int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
+// The number of rows of table that match condition (its "?" bound to values in order); -1
+// with the error text on failure. Table and condition are fixed texts of the calling code.
+int CountRowsWhere(IDatabaseConnection &connection, const QString &table, const QString &condition,
+                   const QVariantList &values, QString &error);
 // Done or Error; rows a query returns are dropped.
 int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
 int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);

@@ -1,10 +1,12 @@
 #include "server/records/recordroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/deletekeys.h"
 #include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
 #include "server/records/collections.h"
+#include "server/records/deleteconsequences.h"
 #include "server/records/maincollections.h"
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
@@ -299,6 +301,61 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::updateRecordCommand() const
     return route;
 }
 
+namespace {
+
+const QString NotRead = QStringLiteral("the record could not be read");
+
+} // namespace
+
+// POST <path>/consequences: what deleting each of the keys would touch.
+template <typename R, typename A>
+CommandRoute<ConsequencesWork> RecordRoutes<R, A>::consequencesOfSeveralCommand() const
+{
+    CommandRoute<ConsequencesWork> route;
+    route.body = [](const RouteContext &context, ConsequencesWork &work) -> GuardAnswer {
+        work.keys = readDeleteKeys(context.body);
+        if (work.keys.isEmpty() || work.keys.size() > MaxDeleteKeys)
+            return errorResponse(400, QStringLiteral("Say which records: \"keys\", %1 at most.").arg(MaxDeleteKeys));
+        return std::nullopt;
+    };
+    const QString key = jsonKey;
+    route.execute = [key](const RouteContext &context, ConsequencesWork &work, QString &error) {
+        return consequencesOfKeys(context.database(), key, work.keys, work.answer, error) ? Outcome::Done
+                                                                                          : Outcome::Failed;
+    };
+    const QString name = singularName;
+    route.answers = [name](const RouteContext &, const ConsequencesWork &) {
+        return OutcomeAnswers(lcRecords, QStringLiteral("looking up what belongs to several %1 records").arg(name),
+                              QStringLiteral("the records could not be read"));
+    };
+    route.done = [](const RouteContext &, ConsequencesWork &work) { return HttpResponse(work.answer); };
+    return route;
+}
+
+// GET <path>/<id>/consequences: what deleting the record would touch; nothing is changed.
+template <typename R, typename A>
+HttpResponse RecordRoutes<R, A>::consequencesOfOne(const RouteContext &context) const
+{
+    IDatabaseConnection &db = context.database();
+    const QString &id = context.argument();
+    R record;
+    QString error;
+    if (GuardAnswer refused =
+            answerOutcome(dbOutcome(A::Get(db, id, record, error)), error,
+                          OutcomeAnswers(lcRecords, QStringLiteral("loading %1 %2").arg(singularName, id), NotRead)
+                              .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(singularName, id))))
+        return std::move(*refused);
+    DeleteConsequences lines;
+    const Outcome listed = ListDeleteConsequences(db, jsonKey, id, lines, error) ? Outcome::Done : Outcome::Failed;
+    if (GuardAnswer failed =
+            answerOutcome(listed, error,
+                          OutcomeAnswers(lcRecords,
+                                         QStringLiteral("looking up what belongs to %1 %2").arg(singularName, id),
+                                         NotRead)))
+        return std::move(*failed);
+    return HttpResponse(QJsonObject{{QStringLiteral("consequences"), QJsonArray::fromStringList(lines)}});
+}
+
 template <typename R, typename A>
 void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey, const QString &singularName)
 {
@@ -312,6 +369,13 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
                routes.addRecordCommand());
     addCommand(*this, path + QStringLiteral("/<arg>"), Method::Put,
                RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(), routes.updateRecordCommand());
+    // The deletion routes' places: DELETE <path>/<arg> before the consequences of several,
+    // POST <path>/delete-several after them.
+    const RouteAccess deleting = RouteAccess::right(jsonKey, PermissionVerb::Delete);
+    addCommand(*this, path + QStringLiteral("/consequences"), Method::Post, deleting.withBody(),
+               routes.consequencesOfSeveralCommand());
+    addRoute(path + QStringLiteral("/<arg>/consequences"), Method::Get, deleting.withDatabase(),
+             [routes](const RouteContext &context) { return routes.consequencesOfOne(context); });
 }
 
 void ApiServer::registerMainRecordRoutes()

@@ -6,6 +6,10 @@
 //                        the first page of the matches with "total" and "limit"   (read)
 //   POST <path>          adds one record; 201 with the stored record              (add)
 //   PUT  <path>/<id>     replaces the record of that ID; 200 with it              (change)
+//   POST <path>/consequences  what deleting each of {"keys": [...]} (1 to 500) would
+//                        touch: {"records": [{"key", "consequences"}], "any"}       (delete)
+//   GET  <path>/<id>/consequences  what deleting that record would touch:
+//                        {"consequences": [sentences]}                             (delete)
 // The permission area of every route is the type's JSON key ("parts").
 //
 // The types, in the order ApiServer::registerMainRecordRoutes registers them:
@@ -50,6 +54,13 @@ struct RecordWriteWork
     QJsonObject answer; // the record as stored
 };
 
+// The records a consequences request names, and its answer.
+struct ConsequencesWork
+{
+    QStringList keys;
+    QJsonObject answer;
+};
+
 // The handlers of one type's routes, R its record class and A its data access; the
 // registrar declares the guards of each route.
 template <typename R, typename A>
@@ -63,6 +74,10 @@ public:
     // even without one.
     CommandRoute<RecordWriteWork<R>> addRecordCommand() const;
     CommandRoute<RecordWriteWork<R>> updateRecordCommand() const;
+    // The keys are read before the database: a list that names nothing, or too much, is
+    // refused even without one.
+    CommandRoute<ConsequencesWork> consequencesOfSeveralCommand() const;
+    HttpResponse consequencesOfOne(const RouteContext &context) const;
 
 private:
     QString jsonKey;      // the permission area and the key of the list

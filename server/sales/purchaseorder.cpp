@@ -77,10 +77,11 @@ int ListLines(IDatabaseConnection &db, const QString &condition, const QString &
         .ReadAll(out, CDBAccess_PurchaseOrderLines::MaxLines, &CDBRecord_PurchaseOrderLine::ReadRow, error);
 }
 
-// Deletes the lines that column names value in orders that still wait for their goods, but
-// keeps a line of which something came in: its receipts name it, and its Received is part of
-// what the order had.
-int DeleteUnfinished(IDatabaseConnection &db, const QString &column, const QString &value, QString &error)
+// The lines that column names value in orders that still wait for their goods, less those of
+// which something came in: their receipts name them, and their Received is part of what the
+// order had. What deleting the part or product deletes of the order lines.
+bool UnfinishedLines(IDatabaseConnection &db, const QString &column, const QString &value, QStringList &ids,
+                     QString &error)
 {
     const CDBQueryResult lines =
         db.Exec(QStringLiteral("SELECT ID, Received FROM VL_PurchaseOrderLines WHERE %1 = ? AND OrderID NOT IN "
@@ -89,13 +90,20 @@ int DeleteUnfinished(IDatabaseConnection &db, const QString &column, const QStri
                 {BindText(value), PurchaseOrderStatus::Received, PurchaseOrderStatus::Closed});
     if (!lines.Ok) {
         error = lines.Error;
-        return DBResult::Error;
+        return false;
     }
-    QStringList gone;
     for (const QVariantList &line : lines.Rows) {
         if (Thousandths(line.value(1).toString()) <= 0)
-            gone.append(line.value(0).toString());
+            ids.append(line.value(0).toString());
     }
+    return true;
+}
+
+int DeleteUnfinished(IDatabaseConnection &db, const QString &column, const QString &value, QString &error)
+{
+    QStringList gone;
+    if (!UnfinishedLines(db, column, value, gone, error))
+        return DBResult::Error;
     return RunAsOneUnit(db, error, [&] {
         for (const QString &id : std::as_const(gone)) {
             if (ExecStatement(db, QStringLiteral("DELETE FROM VL_PurchaseOrderLines WHERE ID = ?"), {BindText(id)},
@@ -105,6 +113,12 @@ int DeleteUnfinished(IDatabaseConnection &db, const QString &column, const QStri
         }
         return int(DBResult::Done);
     });
+}
+
+int CountUnfinished(IDatabaseConnection &db, const QString &column, const QString &value, QString &error)
+{
+    QStringList lines;
+    return UnfinishedLines(db, column, value, lines, error) ? int(lines.size()) : -1;
 }
 
 } // namespace
@@ -376,6 +390,17 @@ int CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfProduct(IDatabaseConnection 
                                                             QString &error)
 {
     return DeleteUnfinished(db, QStringLiteral("ProductID"), productId, error);
+}
+
+int CDBAccess_PurchaseOrderLines::CountUnfinishedOfPart(IDatabaseConnection &db, const QString &partId, QString &error)
+{
+    return CountUnfinished(db, QStringLiteral("PartID"), partId, error);
+}
+
+int CDBAccess_PurchaseOrderLines::CountUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId,
+                                                           QString &error)
+{
+    return CountUnfinished(db, QStringLiteral("ProductID"), productId, error);
 }
 
 int CDBAccess_PurchaseOrderLines::SetReceived(IDatabaseConnection &db, const QString &lineId, const QString &received,

@@ -161,6 +161,9 @@ public:
     // "Closed" orders: the receipts name them.
     static int DeleteUnfinishedOfPart(IDatabaseConnection &db, const QString &partId, QString &error);
     static int DeleteUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
+    // The number of lines those two would delete, or -1 with the error.
+    static int CountUnfinishedOfPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    static int CountUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
     // The engines' one writer of what came in.
     static int SetReceived(IDatabaseConnection &db, const QString &lineId, const QString &received, QString &error);
 };

@@ -1,8 +1,7 @@
-#include "server/stock/inventoryroutes.h"
-
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/commandroute.h"
+#include "server/api/deletekeys.h"
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
@@ -28,8 +27,6 @@ namespace {
 
 // The permission area, and the key of the lot list.
 const QString InventoryArea = QStringLiteral("partInventory");
-// The most keys one delete-several takes.
-constexpr int MaxDeleteKeys = 500;
 
 const QString KeyPart = QStringLiteral("part");
 const QString KeyLimit = QStringLiteral("limit");
@@ -73,19 +70,6 @@ const CDBFieldTable<LotMovementBody> &LotMovementFields()
     return table;
 }
 
-// The lots a delete or its consequences name.
-struct StockRowKeysBody
-{
-    QStringList Keys;
-};
-
-const CDBFieldTable<StockRowKeysBody> &StockRowKeysFields()
-{
-    static const CDBFieldTable<StockRowKeysBody> table(
-        {BodyTexts(QStringLiteral("keys"), &StockRowKeysBody::Keys).Loosely().Distinct()});
-    return table;
-}
-
 // The names of the four location fields, trimmed; anything but a list of four texts is refused.
 struct LocationNamesBody
 {
@@ -104,14 +88,6 @@ const CDBFieldTable<LocationNamesBody> &LocationNamesFields()
 }
 
 } // namespace
-
-QStringList readStockRowKeys(const QJsonObject &body)
-{
-    StockRowKeysBody read;
-    QString error;
-    StockRowKeysFields().ReadChecked(body, read, error);
-    return read.Keys;
-}
 
 namespace {
 
@@ -295,7 +271,7 @@ HttpResponse lotConsequences(const RouteContext &context)
     // A lot's delete removes the lot and writes its history row, and a reserved lot is
     // refused by the delete itself: nothing else is ever touched.
     QJsonArray records;
-    for (const QString &key : readStockRowKeys(context.body))
+    for (const QString &key : readDeleteKeys(context.body))
         records.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("consequences"), QJsonArray()}});
     return HttpResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), false}});
 }
@@ -313,7 +289,7 @@ CommandRoute<DeleteSeveralWork> deleteSeveralLotsCommand()
 {
     CommandRoute<DeleteSeveralWork> route;
     route.body = [](const RouteContext &context, DeleteSeveralWork &work) -> GuardAnswer {
-        work.keys = readStockRowKeys(context.body);
+        work.keys = readDeleteKeys(context.body);
         if (work.keys.isEmpty() || work.keys.size() > MaxDeleteKeys)
             return errorResponse(400, QStringLiteral("Say which stock rows: \"keys\", %1 at most.").arg(MaxDeleteKeys));
         return std::nullopt;

@@ -348,6 +348,9 @@ HttpCall callFor(const RegisteredRoute &route)
         example.target = QString(route.path).replace(QStringLiteral("<arg>"), AnyArgument);
         if (route.method == HttpMethod::Post || route.method == HttpMethod::Put)
             example.body = "{}";
+        // The consequences of several get as far as the database with a key.
+        if (route.method == HttpMethod::Post && route.path.endsWith(QLatin1String("/consequences")))
+            example.body = R"({"keys":["rights-matrix"]})";
     }
     HttpCall call;
     call.method = methodName(route.method).toLatin1();

@@ -1,6 +1,6 @@
 // The pure rules of part stock: quantity and cost texts, the lot's free amount, locations,
 // the change texts and kinds of the history, location names and the delete keys.
-#include "server/stock/inventoryroutes.h"
+#include "server/api/deletekeys.h"
 #include "server/stock/locations.h"
 #include "server/stock/partlot.h"
 #include "server/stock/stockmovements.h"
@@ -306,7 +306,7 @@ TEST(StockRules, ReservedForNamesReasonOrOwnerInListOrder)
 
 TEST(StockRules, DeleteKeysAreTextsInOrderEachOnce)
 {
-    EXPECT_EQ(readStockRowKeys(object(R"({"keys": ["A", "A", "", 5, "B"]})")), QStringList({"A", "B"}));
-    EXPECT_TRUE(readStockRowKeys(object(R"({"keys": "A"})")).isEmpty());
-    EXPECT_TRUE(readStockRowKeys(object("{}")).isEmpty());
+    EXPECT_EQ(readDeleteKeys(object(R"({"keys": ["A", "A", "", 5, "B"]})")), QStringList({"A", "B"}));
+    EXPECT_TRUE(readDeleteKeys(object(R"({"keys": "A"})")).isEmpty());
+    EXPECT_TRUE(readDeleteKeys(object("{}")).isEmpty());
 }
