@@ -158,7 +158,14 @@ protected:
 // from one address the refusals are counted, not written one by one.
 TEST_F(FrontDoorFloods, LongTargetsWithoutALoginAddLittleToTheLog)
 {
+#ifdef VELLART_SANITIZED
+    // The sanitized program reads 70 KB heads several times slower: a fifth of the flood, held
+    // to a fifth of the bound, makes the same point in the suite's time.
+    constexpr qint64 kRequests = 2000;
+#else
     constexpr qint64 kRequests = 10000;
+#endif
+    constexpr qint64 kLogBound = kRequests * 500;
     const qint64 before = logBytes();
     HeadFlood flood(port(), longTargetHead(70000), 4, 8);
     flood.limitTo(kRequests);
@@ -174,7 +181,7 @@ TEST_F(FrontDoorFloods, LongTargetsWithoutALoginAddLittleToTheLog)
     std::cout << flood.answered() << " requests with 70 KB targets in " << ms << " ms added " << added
               << " bytes to the log" << std::endl;
     EXPECT_TRUE(done) << flood.answered() << " answered";
-    EXPECT_LT(added, 5 * 1000 * 1000);
+    EXPECT_LT(added, kLogBound);
     // The lines that were written name the target's length.
     const QString log = server().logText();
     EXPECT_TRUE(log.contains(QStringLiteral("\u2026 (70005 characters) -> 404"))) << log.right(2000).toStdString();
