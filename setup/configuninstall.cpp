@@ -15,6 +15,7 @@ namespace {
 
 constexpr int TextIndent = 22;
 constexpr int Gap = 8;
+constexpr int DialogWidth = 480;
 
 QLabel *indentedText(const QString &objectName, const QString &text, QWidget *parent)
 {
@@ -114,7 +115,10 @@ UninstallDialog::UninstallDialog(const ServerSetup &setup, QWidget *parent) : QD
     layout->addLayout(confirmRow);
     layout->addWidget(problem);
     layout->addWidget(buttons);
-    resize(480, 0);
+    // The height its wrapped texts need at that width; a height of 0 alone gives the height of
+    // texts wrapped at their narrowest, which cuts them off.
+    layout->activate();
+    resize(DialogWidth, hasHeightForWidth() ? heightForWidth(DialogWidth) : 0);
 
     keepButton->setEnabled(installed);
     deleteButton->setEnabled(installed);
