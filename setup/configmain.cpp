@@ -1,4 +1,6 @@
+#include "setup/configfit.h"
 #include "setup/configprogram.h"
+#include "setup/configuninstall.h"
 #include "setup/configwindow.h"
 #include "setup/servermachine.h"
 #include "setup/serversetup.h"
@@ -56,10 +58,18 @@ ConfigOptions readCommandLine(const QApplication &app)
     return options;
 }
 
-// The uninstall question needs its dialog, which this program does not have yet: it ends as
-// though the question was cancelled, and nothing is removed.
-int askToUninstall(ServerSetup &)
+// The question on its own, for the uninstall entry of the system's program list: cancelled
+// removes nothing; accepted starts the uninstall, which waits for this program to end.
+int askToUninstall(ServerSetup &setup)
 {
+    UninstallDialog dialog(setup);
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    QString error;
+    if (!setup.uninstall(dialog.removeData(), error)) {
+        warn(error);
+        return 1;
+    }
     return 0;
 }
 
@@ -70,6 +80,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VellartServerConfig"));
     QApplication::setApplicationDisplayName(DisplayName);
+    installDialogFitter();
 
     const ConfigOptions options = readCommandLine(app);
     ServerSetup setup(options.dataDir, options.program);

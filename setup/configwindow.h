@@ -116,6 +116,8 @@ private:
     void chooseServer(int index);
     void writeCertificate(const QString &path);
     bool stopAndStart(QString &error);
+    // After a backup setting was written: restarts a running server, refreshes, and reports.
+    void restartAfterSetting(const QString &doneMessage);
 
     std::shared_ptr<ServerMachine> machine;
     ServerSetup *setup = nullptr;
@@ -151,6 +153,16 @@ private:
     QLabel *setupDetails = nullptr;
     QLabel *connectProblem = nullptr;
     QPushButton *saveCertificateButton = nullptr;
+};
+
+// The wait cursor for as long as a blocking call runs, gone again however it ends.
+class WaitCursor
+{
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
 // Shows a text in a message or status label, red for an error; hides the label when the text

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSslCertificate>
 #include <QStandardPaths>
@@ -40,15 +42,15 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
-// An X server of its own (1280 x 1024) for the test, gone with it.
+// An X server of its own (1280 x 1024 unless the test says) for the test, gone with it.
 class VirtualDisplay
 {
 public:
-    bool start(QString &error)
+    bool start(QString &error, const QString &screen = QStringLiteral("1280x1024x24"))
     {
         xvfb.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!xvfb.waitForStarted(10000)) {
             error = xvfb.errorString();
             return false;
@@ -125,6 +127,19 @@ public:
         process.setProcessEnvironment(environment());
         process.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
         return process.waitForFinished(30000) && process.exitCode() == 0 && QFile::exists(path);
+    }
+
+    // The window's place and size as the X server has them.
+    QRect geometry(const QString &window) const
+    {
+        const QString text = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+        const QRegularExpression pattern(QStringLiteral("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = pattern.match(text);
+        if (!match.hasMatch())
+            return QRect();
+        return QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                     match.captured(4).toInt());
     }
 
     QString name;
@@ -247,6 +262,73 @@ TEST_F(ConfigProgram, UnreadableSettingsAreToldAndEndTheProgram)
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
+}
+
+// A small screen: the uninstall question for three servers with long names fits on it, and
+// Escape ends the program with nothing removed.
+class SmallScreenProgram : public ConfigProgram
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool", "import"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+        }
+        QString error;
+        ASSERT_TRUE(display.start(error, QStringLiteral("640x400x24"))) << error.toStdString();
+    }
+};
+
+TEST_F(SmallScreenProgram, UninstallQuestionFitsAndEscapeRemovesNothing)
+{
+    QTemporaryDir root;
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const QString primary = root.filePath(QStringLiteral("Server"));
+    const QString server = root.filePath(QStringLiteral("program/VellartServer"));
+    ASSERT_TRUE(write(server, "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(write(root.filePath(QStringLiteral("program/Uninstall Vellart Inventory Server.exe")), "x"));
+    const QByteArray longName = "A server with a rather long name for the workshop and the shop";
+    ASSERT_TRUE(write(primary + QStringLiteral("/VellartServer.ini"),
+                      "[Server]\nName=VellartServer\nServerName=" + longName + " one\n"));
+    for (const char *folder : {"Two", "Three"})
+        ASSERT_TRUE(write(root.filePath(QStringLiteral("Servers/%1/VellartServer.ini").arg(QLatin1String(folder))),
+                          "[Server]\nName=" + QByteArray(folder) + "\nServerName=" + longName + " " + QByteArray(folder)
+                              + "\n"));
+
+    startProgram(
+        {QStringLiteral("--uninstall"), QStringLiteral("--data-dir"), primary, QStringLiteral("--program"), server});
+    const QString window = display.findWindow(QStringLiteral("Uninstall Vellart Inventory Server"));
+    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
+    // The fitting runs after the dialog is shown: wait until it lies inside.
+    QRect geometry;
+    waitUntil(
+        [&] {
+            geometry = display.geometry(window);
+            return QRect(0, 0, 640, 400).contains(geometry);
+        },
+        20000);
+    EXPECT_TRUE(QRect(0, 0, 640, 400).contains(geometry))
+        << geometry.x() << "," << geometry.y() << " " << geometry.width() << "x" << geometry.height();
+    const QImage shot = screenshotUntil(QStringLiteral("uninstall.png"),
+                                        [](const QString &path) { return colourCount(QImage(path)) > 8; });
+    EXPECT_EQ(shot.size(), QSize(640, 400));
+    EXPECT_GT(colourCount(shot), 8);
+
+    display.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(primary + QStringLiteral("/VellartServer.ini")));
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("Servers/Two/VellartServer.ini"))));
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("program/VellartServer"))));
+    if (::testing::Test::HasFailure())
+        shots.setAutoRemove(false);
 }
 
 TEST(ConfigProgramCommandLine, HelpAndUnknownOption)

@@ -2,6 +2,7 @@
 #include "setup/configwindow.h"
 #include "setup/qrcodewidget.h"
 
+#include "configwindowfixture.h"
 #include "fakeservermachine.h"
 #include "qrreading.h"
 #include "shared/servername.h"
@@ -28,107 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using State = ServerMachine::ServiceState;
-
-const QColor ErrorRed(176, 0, 32);
-
-// Stands in for the server program: it answers --list-admins from admins.txt in the data
-// folder, and fails as the server does when that file is missing.
-const QByteArray FakeServerProgram = "#!/bin/sh\n"
-                                     "for a in \"$@\"; do\n"
-                                     "  if [ \"$a\" = --list-admins ]; then\n"
-                                     "    if [ -f admins.txt ]; then cat admins.txt; exit 0; fi\n"
-                                     "    echo 'VellartServer: the database cannot be opened' >&2; exit 1\n"
-                                     "  fi\n"
-                                     "done\n"
-                                     "exit 0\n";
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A server instance in a folder of its own, with a stand-in server program, and the window over
-// it on a fake machine.
-class ConfigWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(certs.ok) << certs.error.toStdString();
-        dataDir = folder.filePath(QStringLiteral("data"));
-        program = folder.filePath(QStringLiteral("program/VellartServer"));
-        ASSERT_TRUE(writeFile(program, FakeServerProgram));
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        writeSettings("0.0.0.0", "Certificate=" + certs.rsaCert.toUtf8() + "\n");
-        setup = std::make_unique<ServerSetup>(dataDir, program);
-        QString error;
-        ASSERT_TRUE(setup->load(error)) << error.toStdString();
-        machine = std::make_shared<FakeServerMachine>();
-        machine->states[QStringLiteral("WindowTest")] = State::Stopped;
-    }
-
-    void writeSettings(const QByteArray &address, const QByteArray &https)
-    {
-        ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/VellartServer.ini"),
-                              "[Server]\nName=WindowTest\nLogFile=logs/server.log\n[Https]\nAddress=" + address
-                                  + "\nPort=9443\n" + https + "[Discovery]\nEnabled=false\n"));
-    }
-
-    void setAdmins(const QByteArray &lines) { ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/admins.txt"), lines)); }
-
-    ConfigWindow &window()
-    {
-        if (!configWindow)
-            configWindow = std::make_unique<ConfigWindow>(setup.get(), machine);
-        return *configWindow;
-    }
-
-    template <typename T = QLabel>
-    T *child(const char *name)
-    {
-        T *found = window().findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
-    QString text(const char *name) { return child(name)->text(); }
-    bool shown(const char *name) { return child<QWidget>(name)->isVisibleTo(&window()); }
-    bool red(const char *name)
-    {
-        return child(name)->palette().color(QPalette::Active, QPalette::WindowText) == ErrorRed;
-    }
-
-    const testsupport::TestCerts &certs = testsupport::testCerts();
-    QTemporaryDir folder;
-    QString dataDir;
-    QString program;
-    std::unique_ptr<ServerSetup> setup;
-    std::shared_ptr<FakeServerMachine> machine;
-    std::unique_ptr<ConfigWindow> configWindow;
-};
 
 TEST_F(ConfigWindowTest, BuiltWithTitleAndEmptyLabels)
 {

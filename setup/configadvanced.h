@@ -1,0 +1,61 @@
+#pragma once
+
+#include "setup/servermachine.h"
+#include "setup/serversetup.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// The "Advanced Server Settings" dialog: where the server answers and whether the apps find it,
+// its service, its folders, and the requests to uninstall, add a server or remove this one,
+// which the main window carries out.
+class AdvancedDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The setup is the caller's and outlives the dialog.
+    AdvancedDialog(ServerSetup *setup, std::shared_ptr<ServerMachine> machine, QWidget *parent = nullptr);
+
+    // The settings as the fields show them.
+    ServerSetup::HttpsSettings currentSettings() const;
+
+    ServerSetup *setup = nullptr;
+    // Set once settings were written; the main window then reads everything again.
+    bool saved = false;
+
+signals:
+    void uninstallRequested();
+    void addServerRequested();
+    void removeServerRequested();
+
+public slots:
+    void save();
+    void startServer();
+    void stopServer();
+    void restartServer();
+
+private:
+    QWidget *buildNetworkGroup();
+    QWidget *buildServerGroup();
+    void updateSaveButton();
+    void refreshStatus();
+
+    std::shared_ptr<ServerMachine> machine;
+    QComboBox *addressBox = nullptr;
+    QSpinBox *portBox = nullptr;
+    QCheckBox *discoveryBox = nullptr;
+    QPushButton *saveButton = nullptr;
+    QLabel *statusLabel = nullptr;
+    QPushButton *startButton = nullptr;
+    QPushButton *stopButton = nullptr;
+    QPushButton *restartButton = nullptr;
+    QLabel *messageLabel = nullptr;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QRect>
+#include <QScrollArea>
+#include <QSize>
+
+class QDialog;
+class QMessageBox;
+
+// Every dialog of the tool, message boxes too, is fitted into its screen when it is shown or
+// laid out again: shrunk with its content in a scroll area when it is too large, moved back in
+// when it sticks out. One application-wide filter does it; no dialog has to take part.
+
+// Installs the filter once per application; again while it exists does nothing.
+void installDialogFitter();
+// Fits the dialog into the area, or into its screen's available area when the area is not
+// valid. True when it changed the dialog.
+bool fitDialog(QDialog *dialog, const QRect &area = QRect());
+// Puts the dialog's content, apart from its buttons and a hidden message line above them, into
+// a scroll area. True when it did.
+bool wrapInScrollArea(QDialog *dialog);
+// Puts the text labels of a message box into height-limited scroll areas until it fits the
+// space. True when it changed something.
+bool fitMessageBox(QMessageBox *box, const QSize &space);
+
+// A frameless scroll area that looks like the content it holds, asks for the content's size,
+// and brings a label inside into view when that label is shown.
+class FitScrollArea : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit FitScrollArea(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool eventFilter(QObject *object, QEvent *event) override;
+};
