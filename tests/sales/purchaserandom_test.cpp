@@ -138,24 +138,37 @@ protected:
             EXPECT_EQ(status == PurchaseOrderStatus::Received, full.value(row.value(0).toString()))
                 << row.value(0).toString().toStdString() << " " << status.toStdString();
         }
-        // Every lot holds what it sets aside, and what its last history row says.
-        const CDBQueryResult partLots = db->Exec(QStringLiteral(
-            "SELECT I.InventoryID, I.Quantity, I.Reserved, (SELECT M.QuantityAfter FROM VL_StockMovements M WHERE "
-            "M.InventoryID = I.InventoryID ORDER BY M.DateAdded DESC, M.ID DESC LIMIT 1) FROM VL_PartInventory I"));
+        // Every lot holds what it sets aside, and what its history adds up to (rows written in
+        // one millisecond have no order between them, so a "last" row would be a guess).
+        QHash<QString, qint64> partHistory;
+        const CDBQueryResult partMoves =
+            db->Exec(QStringLiteral("SELECT InventoryID, QuantityBefore, QuantityAfter FROM VL_StockMovements"));
+        ASSERT_TRUE(partMoves.Ok) << partMoves.Error.toStdString();
+        for (const QVariantList &row : partMoves.Rows)
+            partHistory[row.value(0).toString()] +=
+                thousandths(row.value(2).toString()) - thousandths(row.value(1).toString());
+        const CDBQueryResult partLots =
+            db->Exec(QStringLiteral("SELECT InventoryID, Quantity, Reserved FROM VL_PartInventory"));
         ASSERT_TRUE(partLots.Ok) << partLots.Error.toStdString();
         for (const QVariantList &row : partLots.Rows) {
             const qint64 quantity = thousandths(row.value(1).toString());
             EXPECT_GE(quantity, thousandths(row.value(2).toString())) << row.value(0).toString().toStdString();
-            EXPECT_EQ(quantity, thousandths(row.value(3).toString())) << row.value(0).toString().toStdString();
+            EXPECT_EQ(quantity, partHistory.value(row.value(0).toString())) << row.value(0).toString().toStdString();
         }
-        const CDBQueryResult productLots = db->Exec(QStringLiteral(
-            "SELECT I.ID, I.Quantity, I.Reserved, (SELECT M.QuantityAfter FROM VL_ProductStockMovements M WHERE "
-            "M.InventoryID = I.ID ORDER BY M.DateAdded DESC, M.ID DESC LIMIT 1) FROM VL_ProductInventory I"));
+        QHash<QString, qint64> productHistory;
+        const CDBQueryResult productMoves =
+            db->Exec(QStringLiteral("SELECT InventoryID, QuantityBefore, QuantityAfter FROM VL_ProductStockMovements"));
+        ASSERT_TRUE(productMoves.Ok) << productMoves.Error.toStdString();
+        for (const QVariantList &row : productMoves.Rows)
+            productHistory[row.value(0).toString()] += row.value(2).toLongLong() - row.value(1).toLongLong();
+        const CDBQueryResult productLots =
+            db->Exec(QStringLiteral("SELECT ID, Quantity, Reserved FROM VL_ProductInventory"));
         ASSERT_TRUE(productLots.Ok) << productLots.Error.toStdString();
         for (const QVariantList &row : productLots.Rows) {
             EXPECT_GE(row.value(1).toInt(), row.value(2).toInt());
             EXPECT_GE(row.value(2).toInt(), 0);
-            EXPECT_EQ(row.value(1).toInt(), row.value(3).toInt()) << row.value(0).toString().toStdString();
+            EXPECT_EQ(row.value(1).toLongLong(), productHistory.value(row.value(0).toString()))
+                << row.value(0).toString().toStdString();
         }
     }
 
