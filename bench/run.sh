@@ -190,6 +190,9 @@ cases=(
     "GET /api/products/WIDE-1/make-needs|/api/products/WIDE-1/make-needs"
     "GET /api/schedule?machine= (2000 runs)|/api/schedule?machine=MC-SCHED"
     "GET /api/schedule/job (2000 runs)|/api/schedule/job?table=assemblies&key=AS-00001"
+    "GET /api/product-margins|/api/product-margins"
+    "GET /api/product-stock-value|/api/product-stock-value"
+    "GET /api/reorder-list|/api/reorder-list"
     "POST /api/login|/api/login"
 )
 # CASES="make-list candidates" measures only the cases whose label holds one of the words.
