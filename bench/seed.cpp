@@ -468,9 +468,11 @@ bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
 bool seedMoneyReports(QSqlDatabase &db, int partCount)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("UPDATE VL_Parts SET ReorderLevel = '' WHERE CAST(SUBSTR(PartID, 3) AS INTEGER) % "
-                                   "10 <> 0")))
+    // Every part whose ID ends in 0 keeps its level: a tenth of the numbered parts.
+    if (!query.exec(QStringLiteral("UPDATE VL_Parts SET ReorderLevel = '' WHERE PartID NOT LIKE '%0'"))) {
+        std::fprintf(stderr, "bench_seed: %s\n", qPrintable(query.lastError().text()));
         return false;
+    }
     QSqlQuery order(db), line(db);
     order.prepare(QStringLiteral("INSERT INTO VL_PurchaseOrders (ID, Name, SupplierID, Status, Notes, DateOrdered, "
                                  "DateReceived, DateAdded) VALUES (?, ?, ?, ?, '', '', '', ?)"));
