@@ -1016,6 +1016,269 @@ QHttpServerResponse partConsequences(const QHttpServerRequest &request)
     return QHttpServerResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), any}});
 }
 
+// The money reports and the reorder list: each runs once the whole-table reads its answer
+// needs and writes the rows, the floor's sums in doubles of thousandths.
+
+// The reads of a statement, row by row.
+bool eachRow(QSqlQuery &query, const QString &sql, const std::function<void(const QSqlQuery &)> &visit)
+{
+    if (!run(query, sql, {}))
+        return false;
+    while (query.next())
+        visit(query);
+    return true;
+}
+
+QString centsText(qint64 cents)
+{
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(qAbs(cents) / 100)
+        .arg(qAbs(cents) % 100, 2, 10, QLatin1Char('0'));
+}
+
+qint64 centsOf(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? qRound64(value * 100) : -1;
+}
+
+struct FloorStock
+{
+    qint64 pieces = 0, free = 0, costedPieces = 0, cost = 0;
+    bool complete = true;
+};
+
+bool productStockSums(QSqlQuery &query, QMap<QString, FloorStock> &byKey, QHash<QString, FloorStock> &byProduct)
+{
+    return eachRow(query,
+                   QStringLiteral("SELECT ProductID, VariantID, Quantity, Reserved, UnitCost FROM VL_ProductInventory"),
+                   [&](const QSqlQuery &row) {
+                       const QString product = row.value(0).toString();
+                       const QString variant = row.value(1).toString();
+                       const qint64 quantity = row.value(2).toLongLong();
+                       const qint64 cost = centsOf(row.value(4).toString());
+                       for (FloorStock *sums : {&byKey[variant.isEmpty() ? product : product + QChar(0x1F) + variant],
+                                                &byProduct[product]}) {
+                           sums->pieces += quantity;
+                           sums->free += quantity - row.value(3).toLongLong();
+                           if (cost >= 0) {
+                               sums->costedPieces += quantity;
+                               sums->cost += quantity * cost;
+                           } else if (quantity > 0) {
+                               sums->complete = false;
+                           }
+                       }
+                   });
+}
+
+QHttpServerResponse productMargins()
+{
+    QSqlQuery query(QSqlDatabase::database());
+    struct Product
+    {
+        QString id, name, retail, vendor;
+    };
+    QList<Product> products;
+    QHash<QString, QList<QStringList>> variants;
+    QMap<QString, FloorStock> byKey;
+    QHash<QString, FloorStock> byProduct;
+    QHash<QString, QList<QPair<QString, qint64>>> bills;
+    QHash<QString, QPair<qint64, qint64>> partCosts; // costed thousandths, cents
+    if (!eachRow(query,
+                 QStringLiteral("SELECT ID, Name, RetailPrice, VendorPrice FROM VL_Products ORDER BY LOWER(Name), "
+                                "Name, ID"),
+                 [&](const QSqlQuery &row) {
+                     products.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                                      row.value(3).toString()});
+                 })
+        || !eachRow(query,
+                    QStringLiteral("SELECT ID, ProductID, Attributes, RetailPrice FROM VL_ProductVariants ORDER BY "
+                                   "LOWER(Attributes), Attributes, ID"),
+                    [&](const QSqlQuery &row) {
+                        variants[row.value(1).toString()].append(
+                            {row.value(0).toString(), row.value(2).toString(), row.value(3).toString()});
+                    })
+        || !productStockSums(query, byKey, byProduct)
+        || !eachRow(
+            query, QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts"),
+            [&](const QSqlQuery &row) {
+                bills[row.value(0).toString()].append({row.value(1).toString(), thousandths(row.value(2).toString())});
+            })
+        || !eachRow(query, QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory"),
+                    [&](const QSqlQuery &row) {
+                        const qint64 quantity = thousandths(row.value(1).toString());
+                        const qint64 cost = centsOf(row.value(2).toString());
+                        if (quantity <= 0 || cost < 0)
+                            return;
+                        auto &sums = partCosts[row.value(0).toString()];
+                        sums.first += quantity;
+                        sums.second += qRound64(quantity * cost / 1000.0);
+                    }))
+        return fail(query.lastError().text());
+    QJsonArray rows;
+    const auto row = [&](const Product &product, const QString &variantId, const QString &name, const QString &retail,
+                         bool known, qint64 cost) {
+        const qint64 price = centsOf(retail);
+        const qint64 margin = price - cost;
+        rows.append(QJsonObject{
+            {QStringLiteral("productId"), product.id},
+            {QStringLiteral("variantId"), variantId},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("retailPrice"), retail},
+            {QStringLiteral("vendorPrice"), product.vendor},
+            {QStringLiteral("cost"), known ? centsText(cost) : QString()},
+            {QStringLiteral("margin"), known && price >= 0 ? centsText(margin) : QString()},
+            {QStringLiteral("percent"),
+             known && price > 0 ? QString::number(margin * 100.0 / price, 'f', 1) : QString()},
+        });
+    };
+    for (const Product &product : std::as_const(products)) {
+        const FloorStock stock = byProduct.value(product.id);
+        bool known = stock.costedPieces > 0;
+        qint64 cost = known ? qRound64(double(stock.cost) / stock.costedPieces) : 0;
+        if (!known) {
+            const auto bill = bills.value(product.id);
+            known = !bill.isEmpty();
+            for (const auto &[partId, quantity] : bill) {
+                const auto sums = partCosts.value(partId);
+                known = known && sums.first > 0;
+                if (sums.first > 0)
+                    cost += qRound64(double(quantity) * sums.second / sums.first);
+            }
+        }
+        const QString name = product.name.isEmpty() ? product.id : product.name;
+        row(product, QString(), name, product.retail, known, cost);
+        for (const QStringList &variant : variants.value(product.id)) {
+            const FloorStock own = byKey.value(product.id + QChar(0x1F) + variant.at(0));
+            const bool ownCost = own.costedPieces > 0;
+            row(product, variant.at(0), name + QStringLiteral(", ") + variant.at(1),
+                variant.at(2).isEmpty() ? product.retail : variant.at(2), ownCost || known,
+                ownCost ? qRound64(double(own.cost) / own.costedPieces) : cost);
+        }
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("rows"), rows}});
+}
+
+QHttpServerResponse productStockValue()
+{
+    QSqlQuery query(QSqlDatabase::database());
+    QHash<QString, QPair<QString, QString>> products, variants; // name, retail price
+    QMap<QString, FloorStock> byKey;
+    QHash<QString, FloorStock> byProduct;
+    if (!eachRow(query, QStringLiteral("SELECT ID, Name, RetailPrice FROM VL_Products"),
+                 [&](const QSqlQuery &row) {
+                     products.insert(row.value(0).toString(), {row.value(1).toString(), row.value(2).toString()});
+                 })
+        || !eachRow(query, QStringLiteral("SELECT ID, Attributes, RetailPrice FROM VL_ProductVariants"),
+                    [&](const QSqlQuery &row) {
+                        variants.insert(row.value(0).toString(), {row.value(1).toString(), row.value(2).toString()});
+                    })
+        || !productStockSums(query, byKey, byProduct))
+        return fail(query.lastError().text());
+    QJsonArray rows;
+    qint64 pieces = 0, cost = 0, retail = 0;
+    for (auto entry = byKey.cbegin(); entry != byKey.cend(); ++entry) {
+        if (entry->pieces <= 0)
+            continue;
+        const QStringList key = entry.key().split(QChar(0x1F));
+        const auto product = products.value(key.at(0));
+        const auto variant = key.size() > 1 ? variants.value(key.at(1)) : QPair<QString, QString>();
+        const qint64 price = centsOf(variant.second.isEmpty() ? product.second : variant.second);
+        pieces += entry->pieces;
+        cost += entry->cost;
+        retail += price >= 0 ? price * entry->pieces : 0;
+        rows.append(QJsonObject{
+            {QStringLiteral("productId"), key.at(0)},
+            {QStringLiteral("variantId"), key.value(1)},
+            {QStringLiteral("name"),
+             variant.first.isEmpty() ? product.first : product.first + QStringLiteral(", ") + variant.first},
+            {QStringLiteral("inStock"), entry->pieces},
+            {QStringLiteral("free"), entry->free},
+            {QStringLiteral("costValue"), centsText(entry->cost)},
+            {QStringLiteral("costComplete"), entry->complete},
+            {QStringLiteral("retailValue"), price >= 0 ? centsText(price * entry->pieces) : QString()},
+        });
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("rows"), rows},
+                                           {QStringLiteral("pieces"), pieces},
+                                           {QStringLiteral("costValue"), centsText(cost)},
+                                           {QStringLiteral("retailValue"), centsText(retail)}});
+}
+
+QHttpServerResponse reorderList()
+{
+    QSqlQuery query(QSqlDatabase::database());
+    QList<QStringList> parts; // ID, name, number, unit, level, supplier, average cost
+    QHash<QString, qint64> drafted, stock, onOrder, made;
+    QHash<QString, QString> suppliers, lastCosts, packs;
+    const auto sum = [](QHash<QString, qint64> &into) {
+        return [&into](const QSqlQuery &row) { into[row.value(0).toString()] += thousandths(row.value(1).toString()); };
+    };
+    if (!eachRow(query,
+                 QStringLiteral("SELECT PartID, Name, PartNumber, Unit, ReorderLevel, SupplierID, AverageCost FROM "
+                                "VL_Parts WHERE ReorderLevel IS NOT NULL AND ReorderLevel <> ''"),
+                 [&](const QSqlQuery &row) {
+                     QStringList part;
+                     for (int column = 0; column < 7; ++column)
+                         part.append(row.value(column).toString());
+                     parts.append(part);
+                 })
+        || !eachRow(query,
+                    QStringLiteral("SELECT L.PartID, L.Quantity FROM VL_PurchaseOrderLines L JOIN VL_PurchaseOrders O "
+                                   "ON O.ID = L.OrderID WHERE O.Status = 'Open'"),
+                    sum(drafted))
+        || !eachRow(query, QStringLiteral("SELECT ID, Name FROM VL_Suppliers"),
+                    [&](const QSqlQuery &row) { suppliers.insert(row.value(0).toString(), row.value(1).toString()); })
+        || !eachRow(query,
+                    QStringLiteral("SELECT PartID, UnitCost FROM VL_PurchaseOrderLines WHERE UnitCost <> '' ORDER BY "
+                                   "DateAdded, ID"),
+                    [&](const QSqlQuery &row) { lastCosts.insert(row.value(0).toString(), row.value(1).toString()); })
+        || !eachRow(query, QStringLiteral("SELECT PartID, Quantity FROM VL_PartInventory"), sum(stock))
+        || !eachRow(query,
+                    QStringLiteral("SELECT L.PartID, L.Quantity FROM VL_PurchaseOrderLines L JOIN VL_PurchaseOrders O "
+                                   "ON O.ID = L.OrderID WHERE O.Status = 'Ordered'"),
+                    sum(onOrder))
+        || !eachRow(query, QStringLiteral("SELECT PartID, Quantity FROM VL_Assemblies WHERE Status <> 'Built'"),
+                    sum(made))
+        || !eachRow(query,
+                    QStringLiteral("SELECT P.PartID, COALESCE(NULLIF(L.PackQuantity, ''), P.PackQuantity) FROM "
+                                   "VL_Parts P LEFT JOIN VL_PartSuppliers L ON L.PartID = P.PartID AND L.SupplierID = "
+                                   "P.SupplierID"),
+                    [&](const QSqlQuery &row) { packs.insert(row.value(0).toString(), row.value(1).toString()); }))
+        return fail(query.lastError().text());
+    QJsonArray rows;
+    int below = 0;
+    for (const QStringList &part : std::as_const(parts)) {
+        const qint64 level = thousandths(part.at(4));
+        if (level <= 0)
+            continue;
+        const QString &id = part.at(0);
+        const qint64 under = qMax<qint64>(level - stock.value(id), 0);
+        below += under > 0 ? 1 : 0;
+        const bool known = suppliers.contains(part.at(5));
+        rows.append(QJsonObject{
+            {QStringLiteral("partId"), id},
+            {QStringLiteral("partName"), part.at(1)},
+            {QStringLiteral("partNumber"), part.at(2)},
+            {QStringLiteral("unit"), part.at(3)},
+            {QStringLiteral("level"), decimalText(level)},
+            {QStringLiteral("inStock"), decimalText(stock.value(id))},
+            {QStringLiteral("below"), decimalText(under)},
+            {QStringLiteral("onOrder"), decimalText(onOrder.value(id))},
+            {QStringLiteral("beingMade"), decimalText(made.value(id))},
+            {QStringLiteral("toOrder"), decimalText(qMax<qint64>(under - onOrder.value(id) - made.value(id), 0))},
+            {QStringLiteral("drafted"), decimalText(drafted.value(id))},
+            {QStringLiteral("supplierId"), known ? part.at(5) : QString()},
+            {QStringLiteral("supplierName"), suppliers.value(part.at(5))},
+            {QStringLiteral("lastCost"), lastCosts.value(id, part.at(6))},
+            {QStringLiteral("packQuantity"), packs.value(id)},
+        });
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("parts"), rows}, {QStringLiteral("below"), below}});
+}
+
 // The stored hash "pbkdf2-sha256$<rounds>$<salt>$<key>" checked with libcrypto alone.
 QHttpServerResponse login(const QHttpServerRequest &request)
 {
@@ -1173,6 +1436,11 @@ int main(int argc, char *argv[])
                [](const QHttpServerRequest &request) { return purchaseLines(request); });
     http.route(QStringLiteral("/api/parts/consequences"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) { return partConsequences(request); });
+    http.route(QStringLiteral("/api/product-margins"), QHttpServerRequest::Method::Get,
+               [] { return productMargins(); });
+    http.route(QStringLiteral("/api/product-stock-value"), QHttpServerRequest::Method::Get,
+               [] { return productStockValue(); });
+    http.route(QStringLiteral("/api/reorder-list"), QHttpServerRequest::Method::Get, [] { return reorderList(); });
     http.route(QStringLiteral("/api/login"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) { return login(request); });
 

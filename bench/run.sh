@@ -193,6 +193,9 @@ cases=(
     # Target: 0.5 of the floor.
     "GET /api/purchase-order-lines (500 lines)|/api/purchase-order-lines?table=purchaseOrders&key=PO-LINES"
     "GET /api/job-machines of a job (200 assemblies x 3)|/api/job-machines?table=jobs&key=JOB-MACH"
+    "GET /api/product-margins|/api/product-margins"
+    "GET /api/product-stock-value|/api/product-stock-value"
+    "GET /api/reorder-list|/api/reorder-list"
     "POST /api/login|/api/login"
     "POST /api/parts/consequences (500 parts, target 0.5)|/api/parts/consequences"
 )

@@ -546,6 +546,38 @@ bool dropPartsSearchIndex(IDatabaseConnection &connection, QString &error)
 
 } // namespace
 
+// The money reports and the reorder list: reorder levels stay on every tenth part only, and
+// purchase orders bring open and placed lines with costs for the parts that keep a level.
+bool seedMoneyReports(QSqlDatabase &db, int partCount)
+{
+    QSqlQuery query(db);
+    // Every part whose ID ends in 0 keeps its level: a tenth of the numbered parts.
+    if (!query.exec(QStringLiteral("UPDATE VL_Parts SET ReorderLevel = '' WHERE PartID NOT LIKE '%0'"))) {
+        std::fprintf(stderr, "bench_seed: %s\n", qPrintable(query.lastError().text()));
+        return false;
+    }
+    QSqlQuery order(db), line(db);
+    order.prepare(QStringLiteral("INSERT INTO VL_PurchaseOrders (ID, Name, SupplierID, Status, Notes, DateOrdered, "
+                                 "DateReceived, DateAdded) VALUES (?, ?, ?, ?, '', '', '', ?)"));
+    line.prepare(QStringLiteral("INSERT INTO VL_PurchaseOrderLines (ID, OrderID, PartID, Quantity, UnitCost, "
+                                "Received, Notes, DateAdded) VALUES (?, ?, ?, ?, ?, '0', '', ?)"));
+    const int orders = 200;
+    for (int i = 1; i <= orders; ++i) {
+        if (!insert(order, {number("PO-%04d", i), number("Bench order %d", i), number("SUP-%03d", i),
+                            i % 2 == 0 ? QStringLiteral("Open") : QStringLiteral("Ordered"), dateText(i)}))
+            return false;
+    }
+    int lineNumber = 0;
+    for (int i = 10; i <= partCount; i += 40) {
+        ++lineNumber;
+        if (!insert(line,
+                    {number("POL-%06d", lineNumber), number("PO-%04d", 1 + lineNumber % orders), number("P-%06d", i),
+                     QString::number(5 + lineNumber % 50), money(50 + lineNumber % 900), dateText(lineNumber)}))
+            return false;
+    }
+    return true;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -610,7 +642,7 @@ int main(int argc, char *argv[])
         const int partCount = parser.value(partsOption).toInt();
         if (!seedRows(db, partCount, parser.value(seedOption).toUInt()) || !seedProducts(db, products)
             || !seedProductStructure(db, partCount, structure) || !seedSchedule(db) || !seedJobs(db)
-            || !seedJobMachines(db) || !seedPurchaseLines(db, partCount) || !db.commit())
+            || !seedJobMachines(db) || !seedPurchaseLines(db, partCount) || !seedMoneyReports(db, partCount) || !db.commit())
             return 1;
         db.close();
     }

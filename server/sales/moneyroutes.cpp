@@ -5,8 +5,10 @@
 #include "server/db/fieldtable.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/currency.h"
+#include "server/sales/moneyreports.h"
 
 #include <QJsonArray>
+#include <QUrlQuery>
 
 namespace {
 
@@ -111,11 +113,100 @@ CommandRoute<CurrencyWork> putCurrencyCommand()
     return route;
 }
 
+HttpResponse getProductMargins(const RouteContext &context)
+{
+    QList<ProductMarginRow> rows;
+    QString error;
+    if (!ProductMargins(context.database(), rows, error)) {
+        qCWarning(lcApi).noquote() << QStringLiteral("working out the margins failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The products could not be read."));
+    }
+    QJsonArray array;
+    for (const ProductMarginRow &row : std::as_const(rows))
+        array.append(ProductMarginRowToJson(row));
+    return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
+                                    {QStringLiteral("currency"), context.api.currentCurrency()},
+                                    {QStringLiteral("summary"), ProductMarginsSummary(rows)}});
+}
+
+HttpResponse getProductStockValue(const RouteContext &context)
+{
+    FinishedStockReport report;
+    QString error;
+    if (!FinishedStockValue(context.database(), report, error)) {
+        qCWarning(lcApi).noquote()
+            << QStringLiteral("working out the value of the finished stock failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The stock could not be read."));
+    }
+    QJsonArray array;
+    for (const FinishedStockRow &row : std::as_const(report.rows))
+        array.append(FinishedStockRowToJson(row));
+    const QString currency = context.api.currentCurrency();
+    return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
+                                    {QStringLiteral("currency"), currency},
+                                    {QStringLiteral("pieces"), report.pieces},
+                                    {QStringLiteral("costValue"), report.costValue},
+                                    {QStringLiteral("costComplete"), report.costComplete},
+                                    {QStringLiteral("retailValue"), report.retailValue},
+                                    {QStringLiteral("retailComplete"), report.retailComplete},
+                                    {QStringLiteral("summary"), FinishedStockSummary(report, currency)}});
+}
+
+// The sales of a year: the year is read before the database is asked for.
+struct SalesWork
+{
+    int year = 0;
+    ProductSalesReport report;
+};
+
+CommandRoute<SalesWork> productSalesCommand()
+{
+    CommandRoute<SalesWork> route;
+    route.body = [](const RouteContext &context, SalesWork &work) -> GuardAnswer {
+        const QString asked =
+            QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("year"), QUrl::FullyDecoded);
+        if (!ReadSalesYear(asked, work.year))
+            return errorResponse(400, QStringLiteral("say which year: ?year=<yyyy>"));
+        return std::nullopt;
+    };
+    route.execute = [](const RouteContext &context, SalesWork &work, QString &error) {
+        return ProductSalesOfYear(context.database(), work.year, work.report, error) ? Outcome::Done : Outcome::Failed;
+    };
+    route.answers = [](const RouteContext &, const SalesWork &work) {
+        return OutcomeAnswers(lcApi, QStringLiteral("working out the sales of %1").arg(work.year),
+                              QStringLiteral("The shipments could not be read."));
+    };
+    route.done = [](const RouteContext &context, SalesWork &work) {
+        const ProductSalesReport &report = work.report;
+        QJsonArray array;
+        for (const ProductSalesRow &row : std::as_const(report.rows))
+            array.append(ProductSalesRowToJson(row));
+        const QString currency = context.api.currentCurrency();
+        return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
+                                        {QStringLiteral("currency"), currency},
+                                        {QStringLiteral("year"), report.year},
+                                        {QStringLiteral("pieces"), report.pieces},
+                                        {QStringLiteral("returned"), report.returned},
+                                        {QStringLiteral("amount"), FormatSignedCents(report.amount)},
+                                        {QStringLiteral("complete"), report.complete},
+                                        {QStringLiteral("summary"), ProductSalesSummary(report, currency)}});
+    };
+    return route;
+}
+
 } // namespace
 
 // The money routes, in this order:
-//   GET /api/currency   the currency in use, whether it was chosen, and every currency   (logged in)
-//   PUT /api/currency   {"code": text} chooses the currency                              (administrators)
+//   GET /api/currency              the currency in use, whether it was chosen, and every
+//                                  currency                                       (logged in)
+//   PUT /api/currency              {"code": text} chooses the currency             (administrators)
+//   GET /api/product-margins       {"rows", "currency", "summary"}: each product and variant
+//                                  with what a piece costs and earns    (view products, part stock)
+//   GET /api/product-stock-value   {"rows", "currency", "pieces", "costValue", "costComplete",
+//                                  "retailValue", "retailComplete", "summary"}   (view products)
+//   GET /api/product-sales?year=   {"rows", "currency", "year", "pieces", "returned", "amount",
+//                                  "complete", "summary"}: shipped less returned, by month
+//                                                                    (view products, customer orders)
 void ApiServer::registerMoneyRoutes()
 {
     addRoute(QStringLiteral("/api/currency"), HttpMethod::Get, RouteAccess::loggedIn(), getCurrency);
@@ -125,4 +216,12 @@ void ApiServer::registerMoneyRoutes()
                    .refusingWith(QStringLiteral("Only an administrator may change the currency."))
                    .withBody(),
                putCurrencyCommand());
+    const RouteAccess viewProducts = RouteAccess::right(QStringLiteral("products"), PermissionVerb::Read);
+    addRoute(QStringLiteral("/api/product-margins"), HttpMethod::Get,
+             viewProducts.andRight(QStringLiteral("partInventory"), PermissionVerb::Read).withDatabase(),
+             getProductMargins);
+    addRoute(QStringLiteral("/api/product-stock-value"), HttpMethod::Get, viewProducts.withDatabase(),
+             getProductStockValue);
+    addCommand(*this, QStringLiteral("/api/product-sales"), HttpMethod::Get,
+               viewProducts.andRight(QStringLiteral("customerOrders"), PermissionVerb::Read), productSalesCommand());
 }

@@ -2,9 +2,11 @@
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/customer.h"
+#include "server/db/sqlhelpers.h"
 #include "server/sales/purchaseorder.h"
 #include "server/sales/purchasereceipts.h"
 #include "server/sales/purchasesummary.h"
+#include "server/sales/reorderlist.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -241,12 +243,67 @@ HttpResponse getReceipts(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("orderId"), orderId}, {QStringLiteral("receipts"), list}});
 }
 
+HttpResponse getReorderList(const RouteContext &context)
+{
+    QList<ReorderListRow> rows;
+    QString error;
+    if (!BuildReorderList(context.database(), rows, error)) {
+        qCWarning(lcPurchase).noquote() << QStringLiteral("working out the reorder list failed: %1").arg(error);
+        return errorResponse(500, QStringLiteral("The stock could not be read."));
+    }
+    QJsonArray parts;
+    int below = 0;
+    for (const ReorderListRow &row : std::as_const(rows)) {
+        parts.append(ReorderListRowToJson(row));
+        below += IsBelowReorderLevel(row) ? 1 : 0;
+    }
+    return HttpResponse(QJsonObject{{QStringLiteral("parts"), parts},
+                                    {QStringLiteral("below"), below},
+                                    {QStringLiteral("summary"), ReorderListSummary(rows)}});
+}
+
+// Drafting purchase orders from the reorder list, for the parts the body names or for all.
+struct DraftWork : ReorderDraftBody
+{
+    ReorderDraftOutcome outcome;
+};
+
+CommandRoute<DraftWork> draftCommand()
+{
+    CommandRoute<DraftWork> route;
+    route.body = [](const RouteContext &context, DraftWork &work) {
+        return readBodyFields(ReorderDraftBodyFields(), context, work);
+    };
+    route.execute = [](const RouteContext &context, DraftWork &work, QString &error) {
+        return outcomeOf(DraftPurchaseOrdersFromReorderList(context.database(), work.Parts, utcNowText(), work.outcome,
+                                                            error),
+                         {{ReorderDraftResult::Made, Outcome::Done},
+                          {ReorderDraftResult::NothingMade, Outcome::Refused}});
+    };
+    route.answers = [](const RouteContext &, const DraftWork &) {
+        return OutcomeAnswers(lcPurchase, QStringLiteral("making purchase orders from the reorder list"),
+                              QStringLiteral("The purchase orders could not be made."))
+            .onErrorText(Outcome::Refused, 409);
+    };
+    route.done = [](const RouteContext &context, DraftWork &work) {
+        qCInfo(lcPurchase).noquote() << QStringLiteral("%1 made %2 purchase order(s) from the reorder list")
+                                            .arg(context.caller.userName.isEmpty() ? QStringLiteral("somebody")
+                                                                                   : context.caller.userName)
+                                            .arg(work.outcome.orders.size());
+        return HttpResponse(ReorderDraftOutcomeToJson(work.outcome), HttpResponse::StatusCode::Created);
+    };
+    return route;
+}
+
 } // namespace
 
 // The purchase-order routes, in this order (<id> the order's ID):
 //   GET  /api/purchase-orders/<id>/receipts                the deliveries, newest first   (view)
 //   POST /api/purchase-orders/<id>/receipts/<receipt>/undo takes a delivery back           (change, and stock)
 //   GET  /api/purchase-orders/<id>/summary                 the order, its lines and total  (view)
+//   POST /api/reorder-list/purchase-orders  {"parts": [IDs]} drafts one open order per supplier
+//        for the parts named, or all                     (add, and view parts and part stock)
+//   GET  /api/reorder-list   {"parts", "below", "summary"}  (view parts and part stock)
 //   POST /api/purchase-orders/<id>/place, reopen, receive, close: the steps, each answered
 //        with the summary                                                                  (change; receive: stock)
 // The stock rights of receive and undo follow the kinds of line the delivery touches.
@@ -259,6 +316,15 @@ void ApiServer::registerPurchaseRoutes()
     addCommand(*this, base + QStringLiteral("receipts/<arg>/undo"), HttpMethod::Post, change, undoCommand());
     addRoute(base + QStringLiteral("summary"), HttpMethod::Get, view.withDatabase(),
              [](const RouteContext &context) { return summaryAnswer(context.database(), context.argument()); });
+    const RouteAccess stockViews = RouteAccess::right(QStringLiteral("parts"), PermissionVerb::Read)
+                                       .andRight(PartInventoryArea, PermissionVerb::Read);
+    addCommand(*this, QStringLiteral("/api/reorder-list/purchase-orders"), HttpMethod::Post,
+               RouteAccess::right(OrdersArea, PermissionVerb::Add)
+                   .andRight(QStringLiteral("parts"), PermissionVerb::Read)
+                   .andRight(PartInventoryArea, PermissionVerb::Read)
+                   .withBodyUnlessBlank(),
+               draftCommand());
+    addRoute(QStringLiteral("/api/reorder-list"), HttpMethod::Get, stockViews.withDatabase(), getReorderList);
     const QList<QPair<QString, Step>> steps = {{QStringLiteral("place"), Step::Place},
                                                {QStringLiteral("reopen"), Step::Reopen},
                                                {QStringLiteral("receive"), Step::Receive},

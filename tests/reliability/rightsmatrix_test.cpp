@@ -317,6 +317,11 @@ const QHash<QString, Example> &examples()
          {QStringLiteral("/api/customer-orders/CUO1/shipments"), {}}},
         {QStringLiteral("GET /api/customer-orders/<arg>/returns"),
          {QStringLiteral("/api/customer-orders/CUO1/returns"), {}}},
+        // The sales report needs its year; the drafting names a part, so that an allowed caller
+        // is answered by the engine.
+        {QStringLiteral("GET /api/product-sales"), {QStringLiteral("/api/product-sales?year=2024"), {}}},
+        {QStringLiteral("POST /api/reorder-list/purchase-orders"),
+         {QStringLiteral("/api/reorder-list/purchase-orders"), R"({"parts":["P1"]})"}},
         // A wrong current password is answered 403 too: the right one, with a new password
         // that the rules refuse, changes nothing.
         {QStringLiteral("PUT /api/password"),

@@ -1,0 +1,589 @@
+#include "server/sales/moneyreports.h"
+
+#include "server/db/amounts.h"
+#include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
+#include "server/machines/machinetexts.h"
+#include "server/production/costviews.h"
+#include "server/sales/currency.h"
+#include "server/stock/billofparts.h"
+#include "server/stock/productlots.h"
+
+#include <QHash>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+constexpr qint64 Smallest = std::numeric_limits<qint64>::min();
+
+const QChar KeySeparator(0x1F);
+
+// Sums that cannot wrap: figures this large are nonsense, but they must not be undefined.
+void AddSaturated(qint64 &sum, qint64 value)
+{
+    if (__builtin_add_overflow(sum, value, &sum))
+        sum = value > 0 ? Largest : Smallest;
+}
+
+qint64 Clamped(__int128 value)
+{
+    return value > Largest ? Largest : value < Smallest ? Smallest : qint64(value);
+}
+
+// (2 × total + count) / (2 × count): the share of one, rounded half up.
+qint64 HalfUpShare(qint64 total, qint64 count)
+{
+    return Clamped((2 * __int128(total) + count) / (2 * __int128(count)));
+}
+
+qint64 WholeNumber(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 number = value.toString().trimmed().toLongLong(&ok, 10);
+    return ok ? number : 0;
+}
+
+QString DisplayName(const QString &name, const QString &id)
+{
+    return name.isEmpty() ? id : name;
+}
+
+bool CaseBlindLess(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+// A read that failed names its error; the first of several in the order given.
+bool FirstFailure(std::initializer_list<const CDBQueryResult *> reads, QString &error)
+{
+    for (const CDBQueryResult *read : reads) {
+        if (!read->Ok) {
+            error = read->Error;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString BasisShelf()
+{
+    return QStringLiteral("the stock on the shelf");
+}
+
+QString BasisParts()
+{
+    return QStringLiteral("its parts, as they cost now");
+}
+
+// The costs of parts bought in, as the estimate of one part's cost values them: the sums of
+// every part's costed lots, read once for all products.
+class PartCosts
+{
+public:
+    explicit PartCosts(IDatabaseConnection &db) : db(db), bill(db) { }
+
+    // What one piece of the product costs made of its parts at their current cost: known
+    // only when its bill names parts and every one of them has costed stock. A bill too
+    // large to count is a cost not known; false only when a read fails.
+    bool CostOfOne(const QString &productId, qint64 &cents, bool &known, QString &error)
+    {
+        cents = 0;
+        known = false;
+        if (!ready && !Read(error))
+            return false;
+        PartQuantities needs;
+        QStringList path;
+        QString overflow;
+        if (!bill.Add(productId, 1, path, needs, overflow) || needs.isEmpty())
+            return true;
+        qint64 sum = 0;
+        for (auto need = needs.cbegin(); need != needs.cend(); ++need) {
+            qint64 value = 0;
+            if (!CostAtAverage(qMax<qint64>(need.value(), 0), lots.value(need.key()), value)
+                || __builtin_add_overflow(sum, value, &sum))
+                return true;
+        }
+        cents = sum;
+        known = true;
+        return true;
+    }
+
+private:
+    bool Read(QString &error)
+    {
+        if (!bill.ReadAll(error))
+            return false;
+        const bool read = db.ExecEach(
+            QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory"), {},
+            [this](const QVariantList &row) {
+                const QString quantityText = BindText(row.value(1).toString());
+                const QString unitCost = BindText(row.value(2).toString());
+                qint64 quantity = 0;
+                if (!ParseFixedDecimal(quantityText, 3, quantity))
+                    quantity = 0;
+                qint64 cents = 0;
+                if (unitCost.isEmpty() || quantity <= 0 || !LineValueCents(quantityText, unitCost, cents))
+                    return true;
+                CDBPartLots &sums = lots[BindText(row.value(0).toString())];
+                AddSaturated(sums.costedQuantity, quantity);
+                AddSaturated(sums.costedValue, cents);
+                return true;
+            },
+            error);
+        ready = read;
+        return read;
+    }
+
+    IDatabaseConnection &db;
+    CBillOfParts bill;
+    QHash<QString, CDBPartLots> lots; // the sums only
+    bool ready = false;
+};
+
+struct VariantRow
+{
+    QString id;
+    QString productId;
+    QString attributes;
+    QString retailPrice;
+};
+
+void AppendVariantRows(const QList<VariantRow> &variants, const ProductMarginRow &product, bool costKnown, qint64 cost,
+                       const QString &basis, const ProductStockSumsByKey &byKey, QList<ProductMarginRow> &rows,
+                       const QString &productName)
+{
+    for (const VariantRow &variant : variants) {
+        ProductMarginRow row;
+        row.productId = product.productId;
+        row.variantId = variant.id;
+        row.name = ProductVariantDisplayName(productName, variant.attributes);
+        row.retailPrice = variant.retailPrice.isEmpty() ? product.retailPrice : variant.retailPrice;
+        row.vendorPrice = product.vendorPrice;
+        const ProductStockSums own = byKey.value(MakeProductVariantKey(product.productId, variant.id));
+        if (own.costedPieces > 0)
+            FillMarginRow(row, true, HalfUpShare(own.cost, own.costedPieces), BasisShelf());
+        else
+            FillMarginRow(row, costKnown, cost, basis);
+        rows.append(row);
+    }
+}
+
+// The signed tenths of a percent text ("-12.5" is -125); false for an empty text.
+bool PercentTenths(const QString &percent, qint64 &tenths)
+{
+    const bool negative = percent.startsWith(QLatin1Char('-'));
+    if (!ParseFixedDecimal(negative ? percent.mid(1) : percent, 1, tenths))
+        return false;
+    tenths = negative ? -tenths : tenths;
+    return true;
+}
+
+QString TenthsText(bool negative, qint64 tenths)
+{
+    return QStringLiteral("%1%2.%3").arg(negative ? QStringLiteral("-") : QString()).arg(tenths / 10).arg(tenths % 10);
+}
+
+} // namespace
+
+QString ProductsAndVariantsText(qint64 count)
+{
+    return CountText(count, QStringLiteral("product or variant"), QStringLiteral("products and variants"));
+}
+
+QString ProductVariantDisplayName(const QString &name, const QString &attributes)
+{
+    return attributes.isEmpty() ? name : QStringLiteral("%1, %2").arg(name, attributes);
+}
+
+QString FormatSignedCents(qint64 cents)
+{
+    if (cents >= 0)
+        return FormatCents(cents);
+    return QLatin1Char('-') + FormatCents(cents == Smallest ? Largest : -cents);
+}
+
+bool SumProductStock(IDatabaseConnection &db, ProductStockSumsByKey &byKey, ProductStockSumsByKey &byProduct,
+                     QString &error)
+{
+    byKey.clear();
+    byProduct.clear();
+    return db.ExecEach(
+        QStringLiteral("SELECT ProductID, VariantID, Quantity, Reserved, UnitCost FROM VL_ProductInventory"), {},
+        [&](const QVariantList &row) {
+            const QString productId = BindText(row.value(0).toString());
+            const qint64 quantity = WholeNumber(row.value(2));
+            const qint64 reserved = WholeNumber(row.value(3));
+            const QString unitCost = row.value(4).toString().trimmed();
+            qint64 value = 0;
+            const bool costed = !unitCost.isEmpty() && LineValueCents(QString::number(quantity), unitCost, value);
+            for (ProductStockSums *sums :
+                 {&byKey[MakeProductVariantKey(productId, BindText(row.value(1).toString()))], &byProduct[productId]}) {
+                AddSaturated(sums->pieces, quantity);
+                AddSaturated(sums->free, Clamped(__int128(quantity) - reserved));
+                if (costed) {
+                    AddSaturated(sums->costedPieces, quantity);
+                    AddSaturated(sums->cost, value);
+                } else if (quantity >= 1) {
+                    sums->complete = false;
+                }
+            }
+            return true;
+        },
+        error);
+}
+
+void FillMarginRow(ProductMarginRow &row, bool costKnown, qint64 cost, const QString &basis)
+{
+    row.cost.clear();
+    row.basis.clear();
+    row.margin.clear();
+    row.percent.clear();
+    row.note.clear();
+    if (costKnown) {
+        row.cost = FormatSignedCents(cost);
+        row.basis = basis;
+    }
+    qint64 retail = 0;
+    if (!ParseFixedDecimal(row.retailPrice.trimmed(), 2, retail)) {
+        row.note = QStringLiteral("It has no retail price.");
+        return;
+    }
+    if (!costKnown) {
+        row.note = QStringLiteral(
+            "What it costs is not known: none is on the shelf with a cost, and its parts do not say one.");
+        return;
+    }
+    const __int128 margin = __int128(retail) - cost;
+    row.margin = FormatSignedCents(Clamped(margin));
+    if (retail <= 0)
+        return;
+    const __int128 magnitude = margin < 0 ? -margin : margin;
+    const qint64 tenths = Clamped((magnitude * 2000 + retail) / (2 * __int128(retail)));
+    row.percent = TenthsText(margin < 0 && tenths > 0, tenths);
+}
+
+bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QString &error)
+{
+    rows.clear();
+    const CDBQueryResult products = db.Exec(
+        QStringLiteral("SELECT ID, Name, RetailPrice, VendorPrice FROM VL_Products ORDER BY LOWER(Name), Name, ID"));
+    const CDBQueryResult variants =
+        db.Exec(QStringLiteral("SELECT ID, ProductID, Attributes, RetailPrice FROM VL_ProductVariants ORDER BY "
+                               "LOWER(Attributes), Attributes, ID"));
+    if (FirstFailure({&products, &variants}, error))
+        return false;
+    ProductStockSumsByKey byKey;
+    ProductStockSumsByKey byProduct;
+    if (!SumProductStock(db, byKey, byProduct, error))
+        return false;
+    // The variants of each product in their read order: one pass instead of one per product.
+    QHash<QString, QList<VariantRow>> variantsOf;
+    for (int at = 0; at < variants.Rows.size(); ++at) {
+        const QString productId = RowText(variants, at, 1);
+        variantsOf[productId].append(
+            {RowText(variants, at, 0), productId, RowText(variants, at, 2), RowText(variants, at, 3).trimmed()});
+    }
+    PartCosts parts(db);
+    QList<ProductMarginRow> made;
+    for (int at = 0; at < products.Rows.size(); ++at) {
+        ProductMarginRow row;
+        row.productId = RowText(products, at, 0);
+        row.name = DisplayName(RowText(products, at, 1), row.productId);
+        row.retailPrice = RowText(products, at, 2).trimmed();
+        row.vendorPrice = RowText(products, at, 3).trimmed();
+        const ProductStockSums stock = byProduct.value(row.productId);
+        bool known = stock.costedPieces > 0;
+        qint64 cost = 0;
+        QString basis = BasisShelf();
+        if (known) {
+            cost = HalfUpShare(stock.cost, stock.costedPieces);
+        } else {
+            if (!parts.CostOfOne(row.productId, cost, known, error))
+                return false;
+            basis = BasisParts();
+        }
+        FillMarginRow(row, known, cost, basis);
+        made.append(row);
+        AppendVariantRows(variantsOf.value(row.productId), row, known, cost, basis, byKey, made, row.name);
+    }
+    error.clear();
+    rows = made;
+    return true;
+}
+
+QString ProductMarginsSummary(const QList<ProductMarginRow> &rows)
+{
+    if (rows.isEmpty())
+        return QStringLiteral("There are no products.");
+    qint64 withPercent = 0;
+    qint64 sum = 0;
+    for (const ProductMarginRow &row : rows) {
+        qint64 tenths = 0;
+        if (row.percent.isEmpty() || !PercentTenths(row.percent, tenths))
+            continue;
+        ++withPercent;
+        AddSaturated(sum, tenths);
+    }
+    const QString counted = ProductsAndVariantsText(rows.size());
+    if (withPercent == 0)
+        return QStringLiteral("%1; none has both a price and a known cost.").arg(counted);
+    const qint64 average = HalfUpShare(sum < 0 ? -sum : sum, withPercent);
+    return QStringLiteral("%1; %2 a price and a known cost - on average a margin of %3%.")
+        .arg(counted, withPercent == 1 ? QStringLiteral("1 has") : QStringLiteral("%1 have").arg(withPercent),
+             TenthsText(sum < 0 && average > 0, average));
+}
+
+QJsonObject ProductMarginRowToJson(const ProductMarginRow &row)
+{
+    return QJsonObject{{QStringLiteral("productId"), row.productId},
+                       {QStringLiteral("variantId"), row.variantId},
+                       {QStringLiteral("name"), row.name},
+                       {QStringLiteral("retailPrice"), row.retailPrice},
+                       {QStringLiteral("vendorPrice"), row.vendorPrice},
+                       {QStringLiteral("cost"), row.cost},
+                       {QStringLiteral("basis"), row.basis},
+                       {QStringLiteral("margin"), row.margin},
+                       {QStringLiteral("percent"), row.percent},
+                       {QStringLiteral("note"), row.note}};
+}
+
+namespace {
+
+struct PricedName
+{
+    QString name; // of a product; the attributes of a variant
+    QString retailPrice;
+};
+
+bool ReadPricedNames(IDatabaseConnection &db, QHash<QString, PricedName> &products,
+                     QHash<QString, PricedName> &variants, QString &error)
+{
+    const CDBQueryResult productRows = db.Exec(QStringLiteral("SELECT ID, Name, RetailPrice FROM VL_Products"));
+    const CDBQueryResult variantRows =
+        db.Exec(QStringLiteral("SELECT ID, ProductID, Attributes, RetailPrice FROM VL_ProductVariants"));
+    if (FirstFailure({&productRows, &variantRows}, error))
+        return false;
+    for (int at = 0; at < productRows.Rows.size(); ++at)
+        products.insert(RowText(productRows, at, 0),
+                        {RowText(productRows, at, 1), RowText(productRows, at, 2).trimmed()});
+    for (int at = 0; at < variantRows.Rows.size(); ++at)
+        variants.insert(RowText(variantRows, at, 0),
+                        {RowText(variantRows, at, 2), RowText(variantRows, at, 3).trimmed()});
+    return true;
+}
+
+} // namespace
+
+bool FinishedStockValue(IDatabaseConnection &db, FinishedStockReport &report, QString &error)
+{
+    report = FinishedStockReport();
+    QHash<QString, PricedName> products;
+    QHash<QString, PricedName> variants;
+    if (!ReadPricedNames(db, products, variants, error))
+        return false;
+    ProductStockSumsByKey byKey;
+    ProductStockSumsByKey byProduct;
+    if (!SumProductStock(db, byKey, byProduct, error))
+        return false;
+    qint64 costTotal = 0;
+    qint64 retailTotal = 0;
+    for (auto entry = byKey.cbegin(); entry != byKey.cend(); ++entry) {
+        const ProductStockSums &sums = entry.value();
+        if (sums.pieces <= 0)
+            continue;
+        FinishedStockRow row;
+        SplitProductVariantKey(entry.key(), row.productId, row.variantId);
+        const auto product = products.constFind(row.productId);
+        const auto variant = variants.constFind(row.variantId);
+        const bool productKnown = product != products.cend();
+        const bool variantKnown = variant != variants.cend();
+        row.name = ProductVariantDisplayName(productKnown && !product->name.isEmpty() ? product->name : row.productId,
+                                             variantKnown ? variant->name : QString());
+        row.inStock = sums.pieces;
+        row.free = sums.free;
+        row.costValue = FormatSignedCents(sums.cost);
+        row.costComplete = sums.complete;
+        const QString price = variantKnown && !variant->retailPrice.isEmpty()
+                                  ? variant->retailPrice
+                                  : (productKnown ? product->retailPrice : QString());
+        qint64 cents = 0;
+        if (ParseFixedDecimal(price, 2, cents)) {
+            const qint64 retail = Clamped(__int128(sums.pieces) * cents);
+            row.retailValue = FormatSignedCents(retail);
+            AddSaturated(retailTotal, retail);
+        } else {
+            report.retailComplete = false;
+        }
+        AddSaturated(report.pieces, row.inStock);
+        AddSaturated(costTotal, sums.cost);
+        report.costComplete = report.costComplete && row.costComplete;
+        report.rows.append(row);
+    }
+    // By name; equal names by product, then variant, so the order never depends on the read.
+    std::sort(report.rows.begin(), report.rows.end(), [](const FinishedStockRow &a, const FinishedStockRow &b) {
+        const int byName = QString::compare(a.name, b.name, Qt::CaseInsensitive);
+        if (byName != 0)
+            return byName < 0;
+        if (a.productId != b.productId)
+            return a.productId < b.productId;
+        return a.variantId < b.variantId;
+    });
+    report.costValue = FormatSignedCents(costTotal);
+    report.retailValue = FormatSignedCents(retailTotal);
+    return true;
+}
+
+QString FinishedStockSummary(const FinishedStockReport &report, const QString &currency)
+{
+    if (report.rows.isEmpty())
+        return QStringLiteral("No finished product is in stock.");
+    QString text = QStringLiteral("The finished stock - %1 of %2 - cost %3 and is %4 at retail prices.")
+                       .arg(PiecesText(report.pieces), ProductsAndVariantsText(report.rows.size()),
+                            FormatMoney(report.costValue, currency), FormatMoney(report.retailValue, currency));
+    if (!report.costComplete)
+        text += QStringLiteral(" A lot whose cost is not known counts for nothing.");
+    if (!report.retailComplete)
+        text += QStringLiteral(" What has no retail price counts for nothing at retail prices.");
+    return text;
+}
+
+QJsonObject FinishedStockRowToJson(const FinishedStockRow &row)
+{
+    return QJsonObject{{QStringLiteral("productId"), row.productId},
+                       {QStringLiteral("variantId"), row.variantId},
+                       {QStringLiteral("name"), row.name},
+                       {QStringLiteral("inStock"), row.inStock},
+                       {QStringLiteral("free"), row.free},
+                       {QStringLiteral("costValue"), row.costValue},
+                       {QStringLiteral("costComplete"), row.costComplete},
+                       {QStringLiteral("retailValue"), row.retailValue}};
+}
+
+namespace {
+
+// Adds the lines (product ID, variant text, quantity, unit price, date) with their sign.
+void AddSalesLines(const CDBQueryResult &lines, int sign, const QHash<QString, QString> &productNames,
+                   QMap<QString, ProductSalesRow> &rows, qint64 &returned)
+{
+    for (int at = 0; at < lines.Rows.size(); ++at) {
+        bool monthRead = false;
+        const int month = RowText(lines, at, 4).mid(5, 2).toInt(&monthRead, 10);
+        bool quantityRead = false;
+        const qint64 quantity = RowText(lines, at, 2).trimmed().toLongLong(&quantityRead, 10);
+        if (!monthRead || month < 1 || month > 12 || !quantityRead || quantity <= 0)
+            continue;
+        const QString productId = RowText(lines, at, 0);
+        const auto named = productNames.constFind(productId);
+        const QString name =
+            ProductVariantDisplayName(named == productNames.cend() ? productId : named.value(), RowText(lines, at, 1));
+        ProductSalesRow &row = rows[productId + KeySeparator + name];
+        row.productId = productId;
+        row.name = name;
+        const qint64 signedQuantity = sign * quantity;
+        AddSaturated(row.quantities[month - 1], signedQuantity);
+        AddSaturated(row.total, signedQuantity);
+        if (sign < 0)
+            AddSaturated(returned, quantity);
+        const QString price = RowText(lines, at, 3).trimmed();
+        qint64 value = 0;
+        if (!price.isEmpty() && LineValueCents(QString::number(quantity), price, value)) {
+            AddSaturated(row.amounts[month - 1], sign * value);
+            AddSaturated(row.amount, sign * value);
+        } else {
+            row.complete = false;
+        }
+    }
+}
+
+QString YearStart(int year)
+{
+    return QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+bool ReadSalesYear(const QString &text, int &year)
+{
+    bool ok = false;
+    const int read = text.toInt(&ok, 10);
+    if (!ok || read < 1900 || read > 9999)
+        return false;
+    year = read;
+    return true;
+}
+
+bool ProductSalesOfYear(IDatabaseConnection &db, int year, ProductSalesReport &report, QString &error)
+{
+    report = ProductSalesReport();
+    report.year = year;
+    // The year 9999 has no next year that an ISO date could reach: it runs to the end.
+    const bool lastYear = year >= 9999;
+    const QString range =
+        lastYear ? QStringLiteral(" WHERE DateAdded >= ?") : QStringLiteral(" WHERE DateAdded >= ? AND DateAdded < ?");
+    QVariantList bounds{YearStart(year)};
+    if (!lastYear)
+        bounds.append(YearStart(year + 1));
+    const QString columns = QStringLiteral("SELECT ProductID, Variant, Quantity, UnitPrice, DateAdded FROM ");
+    const CDBQueryResult shipped = db.Exec(columns + QStringLiteral("VL_CustomerShipmentLines") + range, bounds);
+    const CDBQueryResult returned = db.Exec(columns + QStringLiteral("VL_CustomerReturnLines") + range, bounds);
+    const CDBQueryResult products = db.Exec(QStringLiteral("SELECT ID, Name FROM VL_Products"));
+    if (FirstFailure({&shipped, &returned, &products}, error))
+        return false;
+    QHash<QString, QString> productNames;
+    for (int at = 0; at < products.Rows.size(); ++at)
+        productNames.insert(RowText(products, at, 0), DisplayName(RowText(products, at, 1), RowText(products, at, 0)));
+    QMap<QString, ProductSalesRow> rows;
+    AddSalesLines(shipped, 1, productNames, rows, report.returned);
+    AddSalesLines(returned, -1, productNames, rows, report.returned);
+    for (const ProductSalesRow &row : std::as_const(rows)) {
+        AddSaturated(report.pieces, row.total);
+        AddSaturated(report.amount, row.amount);
+        report.complete = report.complete && row.complete;
+        report.rows.append(row);
+    }
+    std::stable_sort(report.rows.begin(), report.rows.end(), [](const ProductSalesRow &a, const ProductSalesRow &b) {
+        if (a.amount != b.amount)
+            return a.amount > b.amount;
+        return CaseBlindLess(a.name, b.name);
+    });
+    return true;
+}
+
+QString ProductSalesSummary(const ProductSalesReport &report, const QString &currency)
+{
+    if (report.rows.isEmpty())
+        return QStringLiteral("Nothing was shipped in %1.").arg(report.year);
+    QString text =
+        QStringLiteral("In %1 %2 of %3 %4 shipped, for %5.")
+            .arg(QString::number(report.year), PiecesText(report.pieces), ProductsAndVariantsText(report.rows.size()),
+                 report.pieces == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+                 FormatMoney(FormatSignedCents(report.amount), currency));
+    if (report.returned > 0)
+        text +=
+            QStringLiteral(" %1 that came back %2 taken off.")
+                .arg(PiecesText(report.returned), report.returned == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    if (!report.complete)
+        text += QStringLiteral(" A line that had no price counts for nothing.");
+    return text;
+}
+
+QJsonObject ProductSalesRowToJson(const ProductSalesRow &row)
+{
+    QJsonArray quantities;
+    QJsonArray amounts;
+    for (int month = 0; month < 12; ++month) {
+        quantities.append(row.quantities[month]);
+        amounts.append(row.quantities[month] != 0 ? FormatSignedCents(row.amounts[month]) : QString());
+    }
+    return QJsonObject{{QStringLiteral("productId"), row.productId},
+                       {QStringLiteral("name"), row.name},
+                       {QStringLiteral("quantities"), quantities},
+                       {QStringLiteral("amounts"), amounts},
+                       {QStringLiteral("total"), row.total},
+                       {QStringLiteral("amount"), FormatSignedCents(row.amount)},
+                       {QStringLiteral("complete"), row.complete}};
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "server/db/fieldtable.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class IDatabaseConnection;
+
+// One part that has a reorder level above 0, below it or not. Quantities are 3-decimal texts.
+struct ReorderListRow
+{
+    QString partId;
+    QString partName;
+    QString partNumber;
+    QString unit;
+    QString level;
+    QString inStock;    // every lot, reserved quantities included
+    QString below;      // level less in stock, "0" when it is not below
+    QString onOrder;    // still to come on placed orders
+    QString beingMade;  // what planned assemblies will make of it
+    QString toOrder;    // below less on order and being made, not below 0
+    QString drafted;    // on lines of "Open" purchase orders (not taken off toOrder)
+    QString supplierId; // only when the supplier exists
+    QString supplierName;
+    QString lastCost;     // unit cost text, may be empty
+    QString packQuantity; // of the main supplier, when above 0
+    bool wholeUnits = true;
+};
+
+// A purchase order a draft run made.
+struct ReorderDraftOrder
+{
+    QString id;
+    QString name;
+    QString supplierId;
+    QString supplierName; // its ID when the supplier has no name
+    QStringList parts;    // display names of its lines, in line order
+};
+
+struct ReorderDraftOutcome
+{
+    QList<ReorderDraftOrder> orders;
+    QStringList noSupplier;
+    QStringList alreadyDrafted;
+};
+
+// The codes of a draft run.
+namespace ReorderDraftResult {
+enum Code : int {
+    Made = 0,
+    NothingMade = 1, // a sentence for people in the error
+    Failed = 2
+};
+} // namespace ReorderDraftResult
+
+// Every part with a reorder level, those below it first, then by name (case-blind) and ID;
+// a fixed number of whole-table reads. False with the first failing read's error text.
+bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QString &error);
+// Adds the (part ID, quantity text) rows of sql to sums in thousandths; text that does not
+// read adds 0.
+bool SumQuantitiesByPart(IDatabaseConnection &db, const QString &sql, const QVariantList &values,
+                         QHash<QString, qint64> &sums, QString &error);
+bool IsBelowReorderLevel(const ReorderListRow &row);
+QString ReorderListSummary(const QList<ReorderListRow> &rows);
+QJsonObject ReorderListRowToJson(const ReorderListRow &row);
+
+// The drafting request: {"parts": [part ID, ...]}; anything but a list reads as none (every
+// part), an element that is no text as an empty ID, which names no part.
+struct ReorderDraftBody
+{
+    QStringList Parts;
+};
+const CDBFieldTable<ReorderDraftBody> &ReorderDraftBodyFields();
+
+// One "Open" purchase order per supplier for what the list says to order (of the parts
+// named, or of all when none are), in one transaction. ReorderDraftResult codes; a database
+// without transactions is refused (Failed) before anything is written, so a failure never
+// leaves some of the orders behind.
+int DraftPurchaseOrdersFromReorderList(IDatabaseConnection &db, const QStringList &partIds, const QString &time,
+                                       ReorderDraftOutcome &outcome, QString &error);
+QString ReorderDraftSummary(const ReorderDraftOutcome &outcome);
+QJsonObject ReorderDraftOrderToJson(const ReorderDraftOrder &order);
+QJsonObject ReorderDraftOutcomeToJson(const ReorderDraftOutcome &outcome);
