@@ -551,7 +551,7 @@ QList<CDBFieldSpec> PurchaseOrderFields()
 {
     return {
         IdField(),
-        FieldText("name", "Name").Required("Order", NameLimit),
+        FieldText("name", "Name").Required("Order", ColumnWidth),
         FieldText("supplierId", "SupplierID").TestedAbove("Supplier"),
         FieldText("status", "Status").MaxLength("Status", 20).Without(DBFieldUse::Update),
         Notes(),
@@ -568,7 +568,7 @@ QList<CDBFieldSpec> PurchaseOrderLineFields()
 {
     return OwnedByOneFields("purchaseOrders", "OrderID", "Owner ID",
                             {
-                                FieldText("partId", "PartID").InsertOnly().Name("Part", IdLimit),
+                                FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 FieldText("quantity", "Quantity").Trimmed(),
                                 FieldText("unitCost", "UnitCost").Trimmed(),
                                 FieldText("received", "Received").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
