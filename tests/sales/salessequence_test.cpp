@@ -39,7 +39,7 @@ constexpr int Requests = 300;
 const QStringList CustomerOrders = {"O1", "O2", "O3", "O4", "O5"};
 const QStringList PurchaseOrders = {"PO-A", "PO-B", "PO-C", "PO-D"};
 
-// Purchase lines: parts P and S (in fractions) and products A and B (whole pieces), which the
+// Purchase lines: parts P (whole units) and S (in fractions) and products A and B, which the
 // customer orders take.
 struct PurchaseLineSpec
 {
