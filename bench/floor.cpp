@@ -669,6 +669,207 @@ QHttpServerResponse jobMachineList(const QHttpServerRequest &request)
                                            {QStringLiteral("plannedTimes"), QJsonObject()}});
 }
 
+// Runs sql ("... IN (%1)") once for all the keys, given as one JSON array, as the server reads
+// by a set of keys; hands each row to visit.
+bool forKeyArray(QSqlQuery &query, const QString &sql, const QStringList &keys,
+                 const std::function<void(const QSqlQuery &)> &visit)
+{
+    if (keys.isEmpty())
+        return true;
+    const bool sqlite = QSqlDatabase::database().driverName() == QLatin1String("QSQLITE");
+    const QString list = sqlite ? QStringLiteral("SELECT value FROM json_each(?)")
+                                : QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))");
+    if (!run(query, sql.arg(list),
+             {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact))}))
+        return false;
+    while (query.next())
+        visit(query);
+    return true;
+}
+
+// The order shortages: each set-based read the report needs run once (the open orders and
+// their lines, the free products, the structures of the products the lines name and of their
+// components, the planned outputs, the placed purchase lines, and the needed parts' names,
+// lots and making templates), the orders' needs added up oldest first from finished stock
+// and parts, and a row per part written as JSON.
+QHttpServerResponse orderShortages()
+{
+    QSqlQuery query(QSqlDatabase::database());
+    const QString open = QStringLiteral("(Status = 'Open' OR Status = '' OR Status IS NULL)");
+    QStringList orderIds;
+    QHash<QString, QString> labels;
+    if (!run(query, QStringLiteral("SELECT ID, Name FROM VL_CustomerOrders WHERE %1 ORDER BY DateAdded, ID").arg(open),
+             {}))
+        return fail(query.lastError().text());
+    while (query.next()) {
+        orderIds.append(query.value(0).toString());
+        const QString name = query.value(1).toString();
+        labels.insert(orderIds.last(), name.isEmpty() ? orderIds.last() : name);
+    }
+    struct Line
+    {
+        QString productId, variantId;
+        qint64 outstanding = 0;
+    };
+    QHash<QString, QList<Line>> linesOf;
+    QSet<QString> wanted;
+    if (!run(query,
+             QStringLiteral("SELECT OrderID, ProductID, COALESCE(VariantID, ''), Quantity, Shipped FROM "
+                            "VL_CustomerOrderLines WHERE OrderID IN (SELECT ID FROM VL_CustomerOrders WHERE %1) ORDER "
+                            "BY DateAdded, ID")
+                 .arg(open),
+             {}))
+        return fail(query.lastError().text());
+    while (query.next()) {
+        linesOf[query.value(0).toString()].append(
+            {query.value(1).toString(), query.value(2).toString(),
+             query.value(3).toString().toLongLong() - query.value(4).toString().toLongLong()});
+        wanted.insert(query.value(1).toString());
+    }
+    QHash<QString, qint64> free;
+    if (!run(query,
+             QStringLiteral("SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity - Reserved) FROM "
+                            "VL_ProductInventory GROUP BY ProductID, COALESCE(VariantID, '')"),
+             {}))
+        return fail(query.lastError().text());
+    while (query.next())
+        free[query.value(0).toString()] += qMax<qint64>(query.value(2).toLongLong(), 0);
+    // The structures, a level of components at a time.
+    QHash<QString, QList<QPair<QString, qint64>>> bills;
+    QHash<QString, QList<QPair<QString, qint64>>> components;
+    QSet<QString> known;
+    while (!wanted.isEmpty()) {
+        const QStringList ids = wanted.values();
+        known.unite(wanted);
+        wanted.clear();
+        if (!forKeyArray(query,
+                         QStringLiteral(
+                             "SELECT ProductID, PartID, Quantity FROM VL_ProductParts WHERE ProductID IN (%1)"),
+                         ids,
+                         [&bills](const QSqlQuery &row) {
+                             bills[row.value(0).toString()].append(
+                                 {row.value(1).toString(), thousandths(row.value(2).toString())});
+                         })
+            || !forKeyArray(query,
+                            QStringLiteral("SELECT ProductID, ComponentID, Quantity FROM VL_ProductComponents WHERE "
+                                           "ProductID IN (%1)"),
+                            ids, [&](const QSqlQuery &row) {
+                                components[row.value(0).toString()].append(
+                                    {row.value(1).toString(), row.value(2).toString().toLongLong()});
+                                if (!known.contains(row.value(1).toString()))
+                                    wanted.insert(row.value(1).toString());
+                            }))
+            return fail(query.lastError().text());
+    }
+    // Finished stock first, then the parts of the rest (components at most 50 deep).
+    QMap<QString, qint64> needed;
+    QHash<QString, QStringList> ordersOf;
+    std::function<void(const QString &, qint64, int, QHash<QString, qint64> &)> explode =
+        [&](const QString &product, qint64 count, int depth, QHash<QString, qint64> &parts) {
+            const qint64 take = qMin(count, free.value(product));
+            free[product] -= take;
+            count -= take;
+            if (count <= 0 || depth > 50)
+                return;
+            for (const auto &[part, each] : bills.value(product))
+                parts[part] += count * each;
+            for (const auto &[component, each] : components.value(product))
+                explode(component, count * each, depth + 1, parts);
+        };
+    for (const QString &orderId : std::as_const(orderIds)) {
+        QHash<QString, qint64> parts;
+        for (const Line &line : linesOf.value(orderId))
+            explode(line.productId, line.outstanding, 0, parts);
+        for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+            if (part.value() <= 0)
+                continue;
+            needed[part.key()] += part.value();
+            ordersOf[part.key()].append(labels.value(orderId));
+        }
+    }
+    QHash<QString, qint64> planned, onOrder;
+    if (!run(query,
+             QStringLiteral("SELECT COALESCE(O.PartID, A.PartID), A.Quantity, COALESCE(O.Quantity, '1') FROM "
+                            "VL_Assemblies A LEFT JOIN VL_AssemblyTemplateOutputs O ON O.TemplateID = A.TemplateID "
+                            "WHERE A.Status <> 'Built'"),
+             {}))
+        return fail(query.lastError().text());
+    while (query.next())
+        planned[query.value(0).toString()] += thousandths(query.value(1).toString()) * query.value(2).toLongLong();
+    if (!run(query,
+             QStringLiteral("SELECT PartID, Quantity, Received FROM VL_PurchaseOrderLines WHERE PartID <> '' AND "
+                            "(ProductID IS NULL OR ProductID = '') AND OrderID IN (SELECT ID FROM VL_PurchaseOrders "
+                            "WHERE Status = 'Ordered')"),
+             {}))
+        return fail(query.lastError().text());
+    while (query.next())
+        onOrder[query.value(0).toString()] +=
+            qMax<qint64>(0, thousandths(query.value(1).toString()) - thousandths(query.value(2).toString()));
+    const QStringList partIds = needed.keys();
+    QHash<QString, QPair<QString, QString>> names, makers;
+    QHash<QString, qint64> partFree;
+    if (!forKeyArray(query, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+                     [&names](const QSqlQuery &part) {
+                         names.insert(part.value(0).toString(), {part.value(1).toString(), part.value(2).toString()});
+                     })
+        || !forKeyArray(query,
+                        QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+                        partIds,
+                        [&partFree](const QSqlQuery &lot) {
+                            partFree[lot.value(0).toString()] +=
+                                qMax<qint64>(0, thousandths(lot.value(1).toString())
+                                                    - thousandths(lot.value(2).toString()));
+                        })
+        || !forKeyArray(
+            query,
+            QStringLiteral("SELECT X.PartID, T.ID, T.Name FROM (SELECT ID AS TemplateID, PartID FROM "
+                           "VL_AssemblyTemplates UNION SELECT TemplateID, PartID FROM "
+                           "VL_AssemblyTemplateOutputs) X JOIN VL_AssemblyTemplates T ON T.ID = X.TemplateID "
+                           "WHERE X.PartID IN (%1) ORDER BY LOWER(T.Name), T.ID"),
+            partIds, [&makers](const QSqlQuery &row) {
+                if (!makers.contains(row.value(0).toString()))
+                    makers.insert(row.value(0).toString(), {row.value(1).toString(), row.value(2).toString()});
+            }))
+        return fail(query.lastError().text());
+    // Short parts first, then by name without case.
+    QList<QPair<qint64, QString>> order;
+    for (auto need = needed.cbegin(); need != needed.cend(); ++need)
+        order.append({qMax<qint64>(need.value() - partFree.value(need.key()), 0), need.key()});
+    std::stable_sort(order.begin(), order.end(), [&names](const auto &a, const auto &b) {
+        if ((a.first > 0) != (b.first > 0))
+            return a.first > 0;
+        return QString::compare(names.value(a.second).first, names.value(b.second).first, Qt::CaseInsensitive) < 0;
+    });
+    QList<QJsonObject> rows;
+    int shortCount = 0;
+    for (const auto &[shortage, partId] : std::as_const(order)) {
+        const qint64 uncovered = qMax<qint64>(shortage - onOrder.value(partId) - planned.value(partId), 0);
+        shortCount += shortage > 0;
+        rows.append(QJsonObject{{QStringLiteral("partId"), partId},
+                                {QStringLiteral("partName"), names.value(partId).first},
+                                {QStringLiteral("unit"), names.value(partId).second},
+                                {QStringLiteral("needed"), decimalText(needed.value(partId))},
+                                {QStringLiteral("free"), decimalText(partFree.value(partId))},
+                                {QStringLiteral("short"), decimalText(shortage)},
+                                {QStringLiteral("madeBy"), makers.value(partId).second},
+                                {QStringLiteral("madeById"), makers.value(partId).first},
+                                {QStringLiteral("beingMade"), decimalText(planned.value(partId))},
+                                {QStringLiteral("onOrder"), decimalText(onOrder.value(partId))},
+                                {QStringLiteral("toMake"), QString::number((uncovered + 999) / 1000)},
+                                {QStringLiteral("orders"), QJsonArray::fromStringList(ordersOf.value(partId))}});
+    }
+    QJsonArray list;
+    for (const QJsonObject &row : rows)
+        list.append(row);
+    return QHttpServerResponse(
+        QJsonObject{{QStringLiteral("parts"), list},
+                    {QStringLiteral("openOrders"), int(orderIds.size())},
+                    {QStringLiteral("summary"), QStringLiteral("%1 open orders need %2 parts; %3 are short.")
+                                                    .arg(orderIds.size())
+                                                    .arg(rows.size())
+                                                    .arg(shortCount)}});
+}
+
 // The schedule: the rows of one machine's entries with what describes them, each read in one
 // statement for all of them, and the first free start found in one pass.
 const QString kScheduleColumns = QStringLiteral("ID, OwnerTable, OwnerID, MachineID, StartsAt, Hours, UserName, "
@@ -1441,6 +1642,8 @@ int main(int argc, char *argv[])
     http.route(QStringLiteral("/api/product-stock-value"), QHttpServerRequest::Method::Get,
                [] { return productStockValue(); });
     http.route(QStringLiteral("/api/reorder-list"), QHttpServerRequest::Method::Get, [] { return reorderList(); });
+    http.route(QStringLiteral("/api/order-shortages"), QHttpServerRequest::Method::Get,
+               [] { return orderShortages(); });
     http.route(QStringLiteral("/api/login"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) { return login(request); });
 

@@ -188,6 +188,7 @@ cases=(
     "GET /api/make-list|/api/make-list"
     "GET /api/part-promotion/candidates|/api/part-promotion/candidates"
     "GET /api/products/WIDE-1/make-needs|/api/products/WIDE-1/make-needs"
+    "GET /api/order-shortages (500 orders)|/api/order-shortages"
     "GET /api/schedule?machine= (2000 runs)|/api/schedule?machine=MC-SCHED"
     "GET /api/schedule/job (2000 runs)|/api/schedule/job?table=assemblies&key=AS-00001"
     # Target: 0.5 of the floor.
@@ -331,7 +332,7 @@ one_at_a_time() {
 # list: the floor's walk reads every lot before them, so it is not timed; nor are the searches of
 # several short words, which it would count over every lot ("x q z": no lot holds all three).
 for path in /api/make-list /api/part-promotion/candidates "/api/part-promotion/candidates?filter=washer" \
-    "/api/part-promotion/candidates?filter=hex*;m6%20x%2010" /api/products/WIDE-1/make-needs \
+    "/api/part-promotion/candidates?filter=hex*;m6%20x%2010" /api/products/WIDE-1/make-needs /api/order-shortages \
     "/api/part-inventory?search=-9&limit=32" "/api/part-inventory?search=x%20q%20z&limit=32" \
     "/api/part-inventory?search=m6%20x%2020&limit=32"; do
     # The floor has no promotion filter.

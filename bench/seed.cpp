@@ -1,10 +1,10 @@
 // Fills a new database for the side-by-side benchmark: the server's own schema build, then
 // parts with categories, manufacturers, suppliers, supplier lines and a few lots each, and
 // products with variants, lots and their history, stock levels and the parts they are made of,
-// a machine's schedule, two jobs of planned assemblies and a purchase order of 500 part lines, written directly through
-// SQL from a fixed seed in one transaction, so every run measures the same rows. The search indexes are dropped before
-// the rows and made from them after, as the first start after an upgrade makes them: the same tables in the end,
-// without their triggers' work for every row.
+// a machine's schedule, two jobs of planned assemblies, open customer orders, purchase orders and a purchase order of
+// 500 part lines, written directly through SQL from a fixed seed in one transaction, so every run measures the same
+// rows. The search indexes are dropped before the rows and made from them after, as the first start after an upgrade
+// makes them: the same tables in the end, without their triggers' work for every row.
 //
 //   bench_seed FILE [--parts N] [--seed S] [--plain-search]
 //   bench_seed DATABASE --driver postgres --host H --port P --user U [...]
@@ -305,6 +305,76 @@ bool seedProductStructure(QSqlDatabase &db, int partCount, Random &random)
     return true;
 }
 
+// What the order shortages read: 500 open customer orders of 1 to 5 lines (every 25th with an
+// empty status, which reads as open), each line a product of the catalogue in a quantity that
+// its free stock covers about half the time, so that the rest is broken down into parts; 50
+// shipped orders beside them, which the report leaves out; and 200 purchase orders of 1 to 5
+// lines (four in five of parts shared by the products, the rest of products), three in four
+// of them placed, some of their lines partly in.
+bool seedOrders(QSqlDatabase &db, int partCount, Random &random)
+{
+    const int openOrders = 500, shippedOrders = 50, purchaseOrders = 200;
+    const int products = 2000;
+    const int sharedParts = qMin(partCount, 20000);
+    QSqlQuery order(db), line(db), purchase(db), purchaseLine(db);
+    order.prepare(QStringLiteral("INSERT INTO VL_CustomerOrders (ID, Name, CustomerID, Status, Notes, DateShipped, "
+                                 "DateAdded) VALUES (?, ?, '', ?, '', '', ?)"));
+    line.prepare(
+        QStringLiteral("INSERT INTO VL_CustomerOrderLines (ID, OrderID, ProductID, Quantity, UnitPrice, Notes, "
+                       "DateAdded, Shipped) VALUES (?, ?, ?, ?, ?, '', ?, ?)"));
+    purchase.prepare(QStringLiteral("INSERT INTO VL_PurchaseOrders (ID, Name, SupplierID, Status, Notes, DateOrdered, "
+                                    "DateReceived, DateAdded) VALUES (?, ?, ?, ?, '', ?, '', ?)"));
+    purchaseLine.prepare(QStringLiteral("INSERT INTO VL_PurchaseOrderLines (ID, OrderID, PartID, Quantity, UnitCost, "
+                                        "Received, Notes, DateAdded, ProductID) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?)"));
+    int lineNumber = 0;
+    for (int i = 1; i <= openOrders + shippedOrders; ++i) {
+        const QString orderId = number("CO-%04d", i);
+        const bool open = i <= openOrders;
+        const QString status = !open         ? QStringLiteral("Shipped")
+                               : i % 25 == 0 ? QString(QLatin1String(""))
+                                             : QStringLiteral("Open");
+        if (!insert(order, {orderId, number("Order %04d", i), status, dateText(i)}))
+            return false;
+        const int lines = 1 + random.below(5);
+        for (int l = 0; l < lines; ++l) {
+            const QString quantity =
+                QString::number(random.below(2) == 0 ? 1 + random.below(20) : 100 + random.below(400));
+            if (!insert(line, {number("COL-%05d", ++lineNumber), orderId, number("PR-%05d", 1 + random.below(products)),
+                               quantity, money(1000 + random.below(50000)), dateText(i + l),
+                               open ? QStringLiteral("0") : quantity}))
+                return false;
+        }
+    }
+    lineNumber = 0;
+    for (int i = 1; i <= purchaseOrders; ++i) {
+        const QString orderId = number("PO-%04d", i);
+        const int kind = random.below(8);
+        const QString status = kind < 6    ? QStringLiteral("Ordered")
+                               : kind == 6 ? QStringLiteral("Open")
+                                           : QStringLiteral("Received");
+        if (!insert(purchase,
+                    {orderId, number("Purchase %04d", i), number("SUP-%03d", 1 + random.below(200)), status,
+                     status == QLatin1String("Open") ? QString(QLatin1String("")) : dateText(i), dateText(i)}))
+            return false;
+        const int lines = 1 + random.below(5);
+        for (int l = 0; l < lines; ++l) {
+            const bool partLine = random.below(5) > 0;
+            const int quantity = partLine ? 10 + random.below(490) : 1 + random.below(50);
+            const int received = status == QLatin1String("Received")                          ? quantity
+                                 : status == QLatin1String("Ordered") && random.below(4) == 0 ? random.below(quantity)
+                                                                                              : 0;
+            if (!insert(purchaseLine,
+                        {number("POL-%05d", ++lineNumber), orderId,
+                         partLine ? number("P-%06d", 1 + random.below(sharedParts)) : QString(QLatin1String("")),
+                         QString::number(quantity), money(5 + random.below(5000)), QString::number(received),
+                         dateText(i + l),
+                         partLine ? QString(QLatin1String("")) : number("PR-%05d", 1 + random.below(products))}))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The search index of the parts, dropped: VL_Parts is searched by the plain statement. The
 // server's schema build would make it again (it looks for the first column's index and the
 // order table on PostgreSQL, the order table on SQLite), so those are left (on SQLite an empty
@@ -504,7 +574,7 @@ bool seedPurchaseLines(QSqlDatabase &db, int partCount)
         const QString partId = number("P-%06d", i);
         if (!insert(offer, {number("PSL-%05d", i), partId, number("SL-%05d", i), QString::number(10 * (1 + i % 20)),
                             money(100 + (i * 37) % 20000), added})
-            || !insert(line, {number("POL-%05d", i), partId, QString::number(1 + i % 50), money(5 + (i * 53) % 5000),
+            || !insert(line, {number("POL-L%05d", i), partId, QString::number(1 + i % 50), money(5 + (i * 53) % 5000),
                               QString::number(i % 3 == 0 ? i % 7 : 0), dateText(i)}))
             return false;
     }
@@ -563,7 +633,7 @@ bool seedMoneyReports(QSqlDatabase &db, int partCount)
                                 "Received, Notes, DateAdded) VALUES (?, ?, ?, ?, ?, '0', '', ?)"));
     const int orders = 200;
     for (int i = 1; i <= orders; ++i) {
-        if (!insert(order, {number("PO-%04d", i), number("Bench order %d", i), number("SUP-%03d", i),
+        if (!insert(order, {number("PO-M%04d", i), number("Bench order %d", i), number("SUP-%03d", i),
                             i % 2 == 0 ? QStringLiteral("Open") : QStringLiteral("Ordered"), dateText(i)}))
             return false;
     }
@@ -571,7 +641,7 @@ bool seedMoneyReports(QSqlDatabase &db, int partCount)
     for (int i = 10; i <= partCount; i += 40) {
         ++lineNumber;
         if (!insert(line,
-                    {number("POL-%06d", lineNumber), number("PO-%04d", 1 + lineNumber % orders), number("P-%06d", i),
+                    {number("POL-M%06d", lineNumber), number("PO-M%04d", 1 + lineNumber % orders), number("P-%06d", i),
                      QString::number(5 + lineNumber % 50), money(50 + lineNumber % 900), dateText(lineNumber)}))
             return false;
     }
@@ -639,10 +709,12 @@ int main(int argc, char *argv[])
         }
         Random products(parser.value(seedOption).toUInt() + 1);
         Random structure(parser.value(seedOption).toUInt() + 2);
+        Random orders(parser.value(seedOption).toUInt() + 3);
         const int partCount = parser.value(partsOption).toInt();
         if (!seedRows(db, partCount, parser.value(seedOption).toUInt()) || !seedProducts(db, products)
-            || !seedProductStructure(db, partCount, structure) || !seedSchedule(db) || !seedJobs(db)
-            || !seedJobMachines(db) || !seedPurchaseLines(db, partCount) || !seedMoneyReports(db, partCount) || !db.commit())
+            || !seedProductStructure(db, partCount, structure) || !seedOrders(db, partCount, orders)
+            || !seedSchedule(db) || !seedJobs(db) || !seedJobMachines(db) || !seedPurchaseLines(db, partCount)
+            || !seedMoneyReports(db, partCount) || !db.commit())
             return 1;
         db.close();
     }
