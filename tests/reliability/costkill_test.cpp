@@ -4,6 +4,7 @@
 // as its output row says, and no output row is lost. On SQLite and on PostgreSQL.
 //
 // Seeded and bounded: VELLART_COST_KILLS kills (30 by default) from VELLART_COST_SEED.
+#include "killedserver.h"
 #include "support/builtcosts.h"
 #include "support/httpsclient.h"
 #include "support/pgtestdb.h"
@@ -48,44 +49,10 @@ int fromEnvironment(const char *name, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
-class CostKills : public ::testing::TestWithParam<DbBackend>
+class CostKills : public KilledServerTest
 {
 protected:
-    void SetUp() override
-    {
-        VELLART_REQUIRE_BACKEND(GetParam());
-        database = testsupport::CTestDatabase::Create(GetParam());
-        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
-        const auto &certs = testsupport::testCerts();
-        ASSERT_TRUE(certs.ok) << certs.error.toStdString();
-        port = testsupport::freeTcpPort();
-        ASSERT_NE(port, 0);
-        adminKey = QUuid::createUuid().toString(QUuid::Id128).toLatin1()
-                   + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
-        server.writeServerIni("[Https]\nEnabled=true\nAddress=127.0.0.1\nPort=" + QByteArray::number(port)
-                              + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
-                              + "\n[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nAuthToken=" + adminKey
-                              + "\nRequestsPerSecond=100000\n");
-        server.writeDatabaseIni(database->IniText(true));
-    }
-
-    void startServer()
-    {
-        ASSERT_TRUE(server.start());
-        ++runs;
-        ASSERT_TRUE(
-            server.waitUntil([&] { return server.logText().count(QStringLiteral("JSON API listening on")) >= runs; },
-                             30000))
-            << server.allText().toStdString();
-    }
-
-    std::unique_ptr<HttpsClient> client()
-    {
-        auto https = std::make_unique<HttpsClient>(port);
-        https->setCaCertificates(testsupport::testCerts().rootCertificates());
-        https->setTimeoutMs(20000);
-        return https;
-    }
+    QByteArray apiSettings() const override { return "RequestsPerSecond=100000\n"; }
 
     HttpCall call(const QByteArray &method, const QByteArray &path, const QJsonObject &body) const
     {
@@ -183,11 +150,6 @@ protected:
             << "after kill " << kills;
     }
 
-    std::unique_ptr<testsupport::CTestDatabase> database;
-    ServerProcess server;
-    quint16 port = 0;
-    QByteArray adminKey;
-    int runs = 0;
     int kills = 0;
 };
 

@@ -1,6 +1,7 @@
 // The real program killed with SIGKILL while it takes a stream of writes over HTTPS: after
 // a restart the database is sound and every write that was answered 201 is there. On
 // SQLite and on PostgreSQL.
+#include "killedserver.h"
 #include "support/httpsclient.h"
 #include "support/pgtestdb.h"
 #include "support/serverprocess.h"
@@ -61,46 +62,9 @@ QByteArray categoryBody(const QString &id)
     return QJsonDocument(category).toJson(QJsonDocument::Compact);
 }
 
-class CrashSafety : public ::testing::TestWithParam<DbBackend>
+class CrashSafety : public KilledServerTest
 {
 protected:
-    void SetUp() override
-    {
-        VELLART_REQUIRE_BACKEND(GetParam());
-        database = testsupport::CTestDatabase::Create(GetParam());
-        ASSERT_TRUE(database->Ready()) << database->Error().toStdString();
-        const auto &certs = testsupport::testCerts();
-        ASSERT_TRUE(certs.ok) << certs.error.toStdString();
-        port = testsupport::freeTcpPort();
-        ASSERT_NE(port, 0);
-        adminKey = QUuid::createUuid().toString(QUuid::Id128).toLatin1()
-                   + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
-        server.writeServerIni("[Https]\nEnabled=true\nAddress=127.0.0.1\nPort=" + QByteArray::number(port)
-                              + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
-                              + "\n[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nAuthToken=" + adminKey
-                              + "\n");
-        server.writeDatabaseIni(database->IniText(true));
-    }
-
-    // Starts the program and waits for its API; runs counts the starts so far.
-    void startServer()
-    {
-        ASSERT_TRUE(server.start());
-        ++runs;
-        ASSERT_TRUE(
-            server.waitUntil([&] { return server.logText().count(QStringLiteral("JSON API listening on")) >= runs; },
-                             30000))
-            << server.allText().toStdString();
-    }
-
-    std::unique_ptr<HttpsClient> client()
-    {
-        auto https = std::make_unique<HttpsClient>(port);
-        https->setCaCertificates(testsupport::testCerts().rootCertificates());
-        https->setTimeoutMs(20000);
-        return https;
-    }
-
     HttpCall writeCall(const Write &write) const
     {
         HttpCall call{"POST", write.group ? "/api/groups" : "/api/categories", {}, {}, true};
@@ -150,11 +114,6 @@ protected:
         ASSERT_TRUE(server.waitForExit());
     }
 
-    std::unique_ptr<testsupport::CTestDatabase> database;
-    ServerProcess server;
-    quint16 port = 0;
-    QByteArray adminKey;
-    int runs = 0;
     int written = 0;
     QList<Write> answered;
 };
