@@ -7,6 +7,7 @@
 #include "support/testcerts.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslConfiguration>
@@ -176,13 +177,22 @@ TEST_F(FrontDoorBudgets, UploadHeadsThatStopMovingHoldNothingAndAreCut)
     }
 }
 
-// 17 addresses with 64 connections each that trickle their heads, and open a new one once a
-// second for each that was closed, fill more than every place for as long as they like; a
-// client from another address is still answered, by a new connection each time.
+// 17 addresses that trickle their heads on more connections than the server has places, and
+// open a new one once a second for each that was closed, fill every place for as long as they
+// like; a client from another address is still answered, by a new connection each time. The
+// server of this test has 256 places (its descriptors are limited to 320, 64 of which it keeps
+// for itself), so 17 x 16 trickling clients put it under the pressure 17 x 64 put the default
+// 1,024 places under, with a quarter of the handshakes: few enough for a busy machine's test
+// process to keep the places taken.
 TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
 {
+    constexpr int kPlaces = 256;
+    constexpr int kDescriptors = kPlaces + 64;
     constexpr int kAddresses = 17;
-    constexpr int kPerAddress = 64;
+    constexpr int kPerAddress = 16;
+    static_assert(kAddresses * kPerAddress > kPlaces, "the trickling clients must fill more than every place");
+    // Probes count while nearly every place is held by the trickling clients.
+    constexpr int kHeld = kPlaces * 7 / 8;
 #ifdef VELLART_SANITIZED
     // Several times slower, the instrumented server spends the whole test on the handshakes
     // of the flood: what it shows is the instrumentation, not the door.
@@ -191,11 +201,29 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     if (!raiseOpenFileLimit(kAddresses * kPerAddress + 1024))
         GTEST_SKIP() << "the hard limit on open files is too low";
 
+    testsupport::ServerProcess own;
+    own.setLauncher({QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("ulimit -n %1 && exec \"$0\" \"$@\"").arg(kDescriptors)});
+    const quint16 ownPort = testsupport::freeTcpPort();
+    const QString error =
+        startProgram(own,
+                     httpsSettings(ownPort)
+                         + "[Http]\nEnabled=false\n[Discovery]\nEnabled=false\n[Api]\nRequestsPerSecond=0\n",
+                     "[Database]\nDriver=sqlite\nDatabaseName=data/stock.sqlite\nInitializeSchema=true\n", true);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(own.pid()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QByteArray limitsText = limits.readAll();
+    EXPECT_TRUE(limitsText.simplified().contains("Max open files " + QByteArray::number(kDescriptors) + " "
+                                                 + QByteArray::number(kDescriptors) + " files"))
+        << limitsText.toStdString();
+
     // The probe: a new connection from another address for each health request.
-    const auto probeOnce = [] {
+    const auto probeOnce = [ownPort] {
         QElapsedTimer took;
         took.start();
-        auto probe = https(5000, QHostAddress(QStringLiteral("127.0.0.99")));
+        auto probe = httpsTo(ownPort, 5000);
+        probe->setLocalAddress(QHostAddress(QStringLiteral("127.0.0.99")));
         const HttpReply reply = probe->get("/api/health");
         const qint64 ms = took.elapsed();
         probe->close();
@@ -240,7 +268,7 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
             ++encrypted;
             s->write(head.mid(t.sent++, 1));
         });
-        s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
+        s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), ownPort);
     };
     for (size_t i = 0; i < trickles.size(); ++i)
         start(i);
@@ -258,30 +286,35 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
         }
     });
     trickle.start();
-    // Until the places are taken (or as many as will be).
-    waitUntil([&] { return encrypted >= 1000; }, 30000);
-
-    // Probes on a thread of their own, so the work of this thread does not count in them;
-    // only those made while the trickling clients hold the places count.
     auto openTrickles = [&] {
         return int(std::count_if(trickles.begin(), trickles.end(), [](const Trickle &t) {
             return t.open && t.socket->state() == QAbstractSocket::ConnectedState;
         }));
     };
+    // Until the places are taken.
+    waitUntil([&] { return openTrickles() >= kHeld; }, 30000);
+
+    // Probes on a thread of their own, so the work of this thread does not count in them;
+    // only those made while the trickling clients hold the places count.
     std::atomic<int> openNow{openTrickles()};
     std::vector<qint64> probeMs;
     std::atomic<bool> done{false};
     int failures = 0;
+    int probes = 0;
     const MachineSlowdown slowdown;
     QString firstFailure;
     std::unique_ptr<QThread> prober(QThread::create([&] {
-        // 60 that count, or as many as come in 150 tries: a busy machine's trickling clients
-        // hold the places for shorter stretches.
-        for (int i = 0; i < 150 && probeMs.size() < 60; ++i) {
+        // 60 that count, or as many as come in 60 s: the places are not held while the server
+        // cuts the heads that did not end in time and their clients open new connections, which
+        // takes longer on a busy machine.
+        QElapsedTimer window;
+        window.start();
+        while (probeMs.size() < 60 && window.elapsed() < 60000) {
+            const bool held = openNow >= kHeld;
             const auto [reply, ms] = probeOnce();
+            ++probes;
             QThread::msleep(50);
-            // Only probes made while nearly every place is held by the trickling clients count.
-            if (openNow < 900)
+            if (!held || openNow < kHeld)
                 continue;
             probeMs.push_back(reply.status == 200 ? ms : 1000000);
             if (reply.status != 200) {
@@ -298,7 +331,7 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
             openNow = openTrickles();
             return done.load();
         },
-        120000);
+        90000);
     ASSERT_TRUE(prober->wait(30000));
     trickle.stop();
     trickles.clear();
@@ -306,8 +339,9 @@ TEST_F(FrontDoorBudgets, TricklingAddressesLeaveRoomForOthers)
     // 95 of 100 within 100 ms, beside what the same probes took without the flood.
     const LatencyJudgement judged = judgeLatency(quietMs, probeMs, 0.95, 100, slowdown.factor());
     std::cout << "trickling handshakes: " << encrypted << " (" << reconnects << " of them reconnects)"
-              << "; probes while they held the places: " << judged.describe() << std::endl;
-    EXPECT_GE(encrypted, 1000) << "the trickling clients did not take the places";
+              << "; probes while they held the places: " << probeMs.size() << " of " << probes << ", "
+              << judged.describe() << std::endl;
+    EXPECT_GE(encrypted, kPlaces) << "the trickling clients did not take the places";
     EXPECT_GE(probeMs.size(), 20u) << "too few probes while the places were held";
     EXPECT_EQ(failures, 0) << firstFailure.toStdString();
     EXPECT_TRUE(judged.holds) << judged.describe();
