@@ -98,6 +98,9 @@ private:
         if (stopped)
             return;
         ++reopens;
+        // Requests the closed connection still waited for went unanswered: they go out again,
+        // so that a limited flood still comes to its count.
+        sent -= c.waiting;
         QSslSocket *old = c.socket.release();
         old->disconnect();
         old->deleteLater();
