@@ -528,8 +528,8 @@ TEST_F(AddServerProgram, AddedServerStartsInItsOwnWindowAndAnswers)
     const QList<QByteArray> arguments = commandLine.readAll().split('\0');
     const qsizetype dataDirAt = arguments.indexOf("--data-dir");
     ASSERT_GE(dataDirAt, 0);
-    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(arguments.value(dataDirAt + 1))).canonicalFilePath(),
-              QFileInfo(newDir).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(arguments.value(dataDirAt + 1))).canonicalFilePath().toStdString(),
+              QFileInfo(newDir).canonicalFilePath().toStdString());
 
     display.press(second, {QStringLiteral("alt+s")});
     const QByteArray pem = added->certificatePem(error);
