@@ -1,5 +1,8 @@
 #include "qrreading.h"
+#include "setup/linuxservermachine.h"
+#include "setup/serversetup.h"
 #include "shared/setupcode.h"
+#include "support/httpsclient.h"
 #include "support/serverprocess.h"
 #include "support/testcerts.h"
 #include "support/testsupport.h"
@@ -18,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 // The real setup program, started as a user starts it: on a display of its own, over an
 // instance with the real server program.
@@ -108,17 +113,54 @@ public:
     // The first window whose name is exactly the text, waited for.
     QString findWindow(const QString &windowName, int timeoutMs = 60000) const
     {
+        return findWindowMatching(QStringLiteral("^%1$").arg(QRegularExpression::escape(windowName)), timeoutMs);
+    }
+
+    // A dialog's window: its title, and the program's name after it when the title does not end
+    // with that already.
+    QString findDialog(const QString &title, int timeoutMs = 60000) const
+    {
+        return findWindowMatching(QStringLiteral("^%1( |$)").arg(QRegularExpression::escape(title)), timeoutMs);
+    }
+
+    // The visible windows whose names match the pattern, as they are now.
+    QStringList windows(const QString &pattern) const
+    {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QString findWindowMatching(const QString &pattern, int timeoutMs) const
+    {
         QString id;
         waitUntil(
             [&] {
-                id = run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QStringLiteral("^%1$").arg(QRegularExpression::escape(windowName))})
-                         .section(QLatin1Char('\n'), 0, 0);
+                id = windows(pattern).value(0);
                 return !id.isEmpty();
             },
             timeoutMs);
         return id;
+    }
+
+    // The process that shows the window (0 when unknown).
+    qint64 windowPid(const QString &window) const
+    {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}).toLongLong();
+    }
+
+    // Keys typed into the window, as a user types them.
+    void press(const QString &window, const QStringList &keys) const
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        run(QStringLiteral("xdotool"),
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
+    }
+
+    void type(const QString &window, const QString &text) const
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), text});
     }
 
     bool screenshot(const QString &path) const
@@ -161,14 +203,17 @@ int colourCount(const QImage &image)
 class ConfigProgram : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { startDisplay({"Xvfb", "xdotool", "import", "zbarimg"}); }
+
+    // Skips the test when a tool it needs is missing.
+    void startDisplay(std::initializer_list<const char *> tools, const QString &screen = QStringLiteral("1280x1024x24"))
     {
-        for (const char *tool : {"Xvfb", "xdotool", "import", "zbarimg"}) {
+        for (const char *tool : tools) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
         }
         QString error;
-        ASSERT_TRUE(display.start(error)) << error.toStdString();
+        ASSERT_TRUE(display.start(error, screen)) << error.toStdString();
     }
 
     void TearDown() override
@@ -269,14 +314,29 @@ TEST_F(ConfigProgram, UnreadableSettingsAreToldAndEndTheProgram)
 class SmallScreenProgram : public ConfigProgram
 {
 protected:
-    void SetUp() override
+    void SetUp() override { startDisplay({"Xvfb", "xdotool", "import"}, QStringLiteral("640x400x24")); }
+
+    // The window lies wholly inside the screen (the fitting runs after a dialog is shown: it is
+    // waited for), and what it shows there is not blank.
+    void expectInsideTheScreen(const QString &window, const QString &shotName)
     {
-        for (const char *tool : {"Xvfb", "xdotool", "import"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
-        }
-        QString error;
-        ASSERT_TRUE(display.start(error, QStringLiteral("640x400x24"))) << error.toStdString();
+        const QRect screen(0, 0, 640, 400);
+        QRect geometry;
+        waitUntil(
+            [&] {
+                geometry = display.geometry(window);
+                return screen.contains(geometry);
+            },
+            20000);
+        EXPECT_TRUE(screen.contains(geometry)) << shotName.toStdString() << ": " << geometry.x() << "," << geometry.y()
+                                               << " " << geometry.width() << "x" << geometry.height();
+        if (!screen.contains(geometry))
+            return;
+        const QImage shot = screenshotUntil(shotName, [&](const QString &path) {
+            return colourCount(QImage(path).copy(geometry)) > 8;
+        });
+        EXPECT_EQ(shot.size(), screen.size());
+        EXPECT_GT(colourCount(shot.copy(geometry)), 8) << shotName.toStdString();
     }
 };
 
@@ -329,6 +389,163 @@ TEST_F(SmallScreenProgram, UninstallQuestionFitsAndEscapeRemovesNothing)
     EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("program/VellartServer"))));
     if (::testing::Test::HasFailure())
         shots.setAutoRemove(false);
+}
+
+// The main window's dialogs, opened from the keyboard as a user opens them: the advanced
+// settings, and from there the Add Another Server dialog; Escape leaves that without adding.
+TEST_F(SmallScreenProgram, AdvancedAndAddServerDialogsFit)
+{
+    QTemporaryDir root;
+    const QString primary = root.filePath(QStringLiteral("Server"));
+    const QString server = root.filePath(QStringLiteral("program/VellartServer"));
+    testsupport::writeFile(server, "#!/bin/sh\nexit 0\n");
+    ASSERT_TRUE(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    testsupport::writeFile(primary + QStringLiteral("/VellartServer.ini"),
+                           "[Server]\nName=VellartServer\nServerName=The workshop\n");
+
+    startProgram({QStringLiteral("--data-dir"), primary, QStringLiteral("--program"), server});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
+
+    display.press(window, {QStringLiteral("alt+d")});
+    const QString advanced = display.findDialog(QStringLiteral("Advanced Server Settings"));
+    ASSERT_FALSE(advanced.isEmpty()) << program.readAllStandardError().constData();
+    expectInsideTheScreen(advanced, QStringLiteral("advanced.png"));
+
+    display.press(advanced, {QStringLiteral("alt+n")});
+    const QString add = display.findDialog(QStringLiteral("Add Another Server"));
+    ASSERT_FALSE(add.isEmpty()) << program.readAllStandardError().constData();
+    expectInsideTheScreen(add, QStringLiteral("add.png"));
+
+    display.press(add, {QStringLiteral("Escape")});
+    EXPECT_TRUE(
+        waitUntil([&] { return display.windows(QStringLiteral("^Add Another Server( |$)")).isEmpty(); }, 20000));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("Servers"))));
+    if (::testing::Test::HasFailure())
+        shots.setAutoRemove(false);
+}
+
+// A server added through the window, over a real instance tree with the real installation
+// script beside the built server program: its window opens for it, and started there it
+// answers on its port.
+class AddServerProgram : public ConfigProgram
+{
+protected:
+    void SetUp() override { startDisplay({"Xvfb", "xdotool"}); }
+
+    void TearDown() override
+    {
+        // Never leave the added server or its window behind.
+        if (added) {
+            QString error;
+            EXPECT_TRUE(
+                LinuxServerMachine(LinuxServerMachine::Limits{30000, 100, 30000}).stopService(added->service(), error))
+                << error.toStdString();
+        }
+        if (secondWindowPid > 0)
+            ::kill(pid_t(secondWindowPid), SIGKILL);
+        ConfigProgram::TearDown();
+    }
+
+    // The instance tree: a member, so that it is still there when the server is stopped.
+    QTemporaryDir root;
+    std::unique_ptr<ServerSetup> added;
+    qint64 secondWindowPid = 0;
+};
+
+TEST_F(AddServerProgram, AddedServerStartsInItsOwnWindowAndAnswers)
+{
+    const QString setupScript =
+        QFileInfo(testsupport::serverBinary()).absolutePath() + QStringLiteral("/setup-server.sh");
+    ASSERT_TRUE(QFile::exists(setupScript)) << setupScript.toStdString();
+    const QString primary = root.filePath(QStringLiteral("Server"));
+    // "Only this PC" is then the last network choice of the dialog.
+    testsupport::writeFile(primary + QStringLiteral("/VellartServer.ini"),
+                           "[Server]\nName=VellartServer\n[Https]\nAddress=127.0.0.1\n");
+    const quint16 port = testsupport::freeTcpPort();
+    ASSERT_NE(port, 0);
+    const QString name = QStringLiteral("Shop %1").arg(QCoreApplication::applicationPid());
+
+    // The window it opens inherits the output: into a file, which outlives this program (a
+    // pipe closed with it would end the new window at its first warning).
+    const QString output = root.filePath(QStringLiteral("output.txt"));
+    program.setStandardOutputFile(output);
+    program.setStandardErrorFile(output, QIODevice::Append);
+    const auto said = [&] {
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    startProgram({QStringLiteral("--data-dir"), primary, QStringLiteral("--program"), testsupport::serverBinary()});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << said();
+    const qint64 firstPid = program.processId();
+
+    display.press(window, {QStringLiteral("alt+d")});
+    const QString advanced = display.findDialog(QStringLiteral("Advanced Server Settings"));
+    ASSERT_FALSE(advanced.isEmpty()) << said();
+    display.press(advanced, {QStringLiteral("alt+n")});
+    const QString add = display.findDialog(QStringLiteral("Add Another Server"));
+    ASSERT_FALSE(add.isEmpty()) << said();
+    display.press(add, {QStringLiteral("alt+n")});
+    display.type(add, name);
+    display.press(add,
+                  {QStringLiteral("alt+w"), QStringLiteral("End"), QStringLiteral("alt+p"), QStringLiteral("ctrl+a")});
+    display.type(add, QString::number(port));
+    display.press(add, {QStringLiteral("alt+a")});
+
+    // The window opens the new server's window and ends.
+    ASSERT_TRUE(program.waitForFinished(120000)) << said();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << said();
+    const auto servers = ServerSetup::instances(primary);
+    ASSERT_EQ(servers.size(), 2);
+    EXPECT_EQ(servers.at(1).serverName, name);
+    EXPECT_EQ(servers.at(1).port, int(port));
+    const QString newDir = root.filePath(QStringLiteral("Servers/") + servers.at(1).serviceName);
+    added = std::make_unique<ServerSetup>(newDir, testsupport::serverBinary());
+    QString error;
+    ASSERT_TRUE(added->load(error)) << error.toStdString();
+    EXPECT_EQ(added->httpsSettings().address, QStringLiteral("127.0.0.1"));
+
+    QString second;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QString &id : display.windows(QStringLiteral("^%1$").arg(QRegularExpression::escape(Title)))) {
+                const qint64 pid = display.windowPid(id);
+                if (pid > 0 && pid != firstPid) {
+                    second = id;
+                    secondWindowPid = pid;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60000))
+        << said();
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(secondWindowPid));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+    const qsizetype dataDirAt = arguments.indexOf("--data-dir");
+    ASSERT_GE(dataDirAt, 0);
+    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(arguments.value(dataDirAt + 1))).canonicalFilePath().toStdString(),
+              QFileInfo(newDir).canonicalFilePath().toStdString());
+
+    display.press(second, {QStringLiteral("alt+s")});
+    const QByteArray pem = added->certificatePem(error);
+    ASSERT_FALSE(pem.isEmpty()) << error.toStdString();
+    int status = 0;
+    waitUntil(
+        [&] {
+            testsupport::HttpsClient client(port);
+            client.setCaCertificates(QSslCertificate::fromData(pem));
+            client.setPeerVerifyName(QStringLiteral("localhost"));
+            status = client.get("/api/health").status;
+            return status == 200;
+        },
+        120000);
+    EXPECT_EQ(status, 200) << added->lastStartFailure().toStdString();
+    EXPECT_EQ(LinuxServerMachine().serviceState(added->service()), ServerMachine::ServiceState::Running);
 }
 
 TEST(ConfigProgramCommandLine, HelpAndUnknownOption)
