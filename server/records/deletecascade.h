@@ -1,0 +1,49 @@
+#pragma once
+
+#include "server/db/databaseconnection.h"
+#include "server/db/results.h"
+#include "server/db/transaction.h"
+
+#include <QString>
+
+#include <optional>
+
+// What DeleteWithDependents came to. The numbers are part of its contract.
+namespace CascadeResult {
+enum Code : int {
+    Deleted = 0,  // the row and everything that belonged to it
+    NotThere = 1, // no such record; nothing was touched
+    Failed = 2    // the error text says which step; with transactions nothing was changed
+};
+} // namespace CascadeResult
+
+// Deletes, detaches or brings up to date every row that belongs to or names the record of that
+// owner key (its collection's JSON key, compared exactly) and ID, step by step in one fixed
+// order. True when every step that applies succeeded (also when none applies); false at the
+// first failing step with error "<what the step was doing>: <why>". Opens no transaction: it
+// runs inside the caller's, so a failure there leaves everything as it was.
+bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error);
+
+// Deletes the record's own row through its data access A, then its dependants, in one
+// transaction where the driver has them. The row comes first: a record that is not there is
+// answered NotThere before anything else is looked at.
+template <typename A>
+int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error)
+{
+    std::optional<CDBTransaction> transaction;
+    if (!CDBTransaction::BeginIfSupported(db, transaction, error))
+        return CascadeResult::Failed;
+    QString reason;
+    const int deleted = A::Delete(db, id, reason);
+    if (deleted == DBResult::NotFound)
+        return CascadeResult::NotThere;
+    if (deleted != DBResult::Done) {
+        error = QStringLiteral("deleting the record: %1").arg(reason);
+        return CascadeResult::Failed;
+    }
+    if (!DeleteDependents(db, ownerTable, id, error))
+        return CascadeResult::Failed;
+    if (!CDBTransaction::CommitIfActive(transaction, error))
+        return CascadeResult::Failed;
+    return CascadeResult::Deleted;
+}
