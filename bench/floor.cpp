@@ -1217,6 +1217,67 @@ QHttpServerResponse partConsequences(const QHttpServerRequest &request)
     return QHttpServerResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), any}});
 }
 
+// Deleting each of {"keys": [...]} parts, each in a transaction of its own: the part's row,
+// then the plain statements the server's cascade runs for a part that no template makes and
+// no assembly in progress needs.
+QHttpServerResponse partDeleteSeveral(const QHttpServerRequest &request)
+{
+    const QJsonArray keys = QJsonDocument::fromJson(request.body()).object().value(QStringLiteral("keys")).toArray();
+    static const char *const statements[] = {
+        "DELETE FROM VL_Parts WHERE PartID = ?",
+        "DELETE FROM VL_Images WHERE OwnerTable = 'parts' AND OwnerID = ?",
+        "DELETE FROM VL_Files WHERE OwnerTable = 'parts' AND OwnerID = ?",
+        "DELETE FROM VL_PartAttributes WHERE PartID = ?",
+        "DELETE FROM VL_PartSuppliers WHERE PartID = ?",
+        "DELETE FROM VL_AssemblyTemplateSubstitutes WHERE PartID = ?1 OR SubstituteID = ?1",
+        "DELETE FROM VL_PurchaseOrderLines WHERE PartID = ? AND OrderID NOT IN (SELECT ID FROM VL_PurchaseOrders "
+        "WHERE Status = 'Received' OR Status = 'Closed')",
+        "DELETE FROM VL_AssemblyTemplateParts WHERE PartID = ?",
+        "DELETE FROM VL_StockReservations WHERE PartID = ?",
+        "DELETE FROM VL_MachineRequirements WHERE OwnerTable = 'parts' AND OwnerID = ?",
+        "UPDATE VL_TemplateWaste SET PartID = '' WHERE PartID = ?",
+        "UPDATE VL_JobWaste SET PartID = NULL WHERE PartID = ?",
+        "DELETE FROM VL_ProductParts WHERE PartID = ?",
+        "DELETE FROM VL_PartInventory WHERE PartID = ?",
+        "DELETE FROM VL_StockMovements WHERE PartID = ?",
+    };
+    QSqlDatabase db = QSqlDatabase::database();
+    QSqlQuery query(db);
+    QJsonArray deleted;
+    QJsonArray failed;
+    for (const QJsonValue &key : keys) {
+        const QString id = key.toString();
+        if (!db.transaction())
+            return fail(db.lastError().text());
+        bool there = true;
+        for (const char *statement : statements) {
+            QString sql = QString::fromLatin1(statement);
+            const bool twice = sql.contains(QLatin1String("?1"));
+            sql.replace(QLatin1String("?1"), QLatin1String("?"));
+            if (!run(query, sql, twice ? QVariantList{id, id} : QVariantList{id})) {
+                const QString error = query.lastError().text();
+                db.rollback();
+                return fail(error);
+            }
+            // The row first: a part that is not there touches nothing else.
+            if (statement == statements[0] && query.numRowsAffected() < 1) {
+                there = false;
+                break;
+            }
+        }
+        if (!there) {
+            db.rollback();
+            failed.append(
+                QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("message"), QStringLiteral("gone")}});
+            continue;
+        }
+        if (!db.commit())
+            return fail(db.lastError().text());
+        deleted.append(id);
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), deleted}, {QStringLiteral("failed"), failed}});
+}
+
 // The money reports and the reorder list: each runs once the whole-table reads its answer
 // needs and writes the rows, the floor's sums in doubles of thousandths.
 
@@ -1637,6 +1698,8 @@ int main(int argc, char *argv[])
                [](const QHttpServerRequest &request) { return purchaseLines(request); });
     http.route(QStringLiteral("/api/parts/consequences"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) { return partConsequences(request); });
+    http.route(QStringLiteral("/api/parts/delete-several"), QHttpServerRequest::Method::Post,
+               [](const QHttpServerRequest &request) { return partDeleteSeveral(request); });
     http.route(QStringLiteral("/api/product-margins"), QHttpServerRequest::Method::Get,
                [] { return productMargins(); });
     http.route(QStringLiteral("/api/product-stock-value"), QHttpServerRequest::Method::Get,

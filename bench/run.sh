@@ -11,9 +11,9 @@
 # KEEP=1 keeps the work folder, DB (sqlite or postgres: both servers on a PostgreSQL
 # database of a server that scripts/with-postgres.sh starts for the run), PLAIN_SEARCH=1
 # (the parts' search index dropped after the seed: searches run the plain statement), CASES
-# (words: only the cases whose label holds one; "jobs" times a job's steps), JOBS (4: build
-# jobs), SEEDED (SQLite: a file seeded once and copied for each run; made when missing, for the
-# same PARTS and SEED).
+# (words: only the cases whose label holds one; "jobs" times a job's steps, "delete" the delete
+# of 500 parts), JOBS (4: build jobs), SEEDED (SQLite: a file seeded once and copied for each
+# run; made when missing, for the same PARTS and SEED).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -387,6 +387,34 @@ if [ -z "${CASES:-}" ] || [[ " $CASES " == *" jobs "* ]]; then
             "$(ratio_of "${job_ms[$step"125"]}" "${job_ms[$step"500"]}")" "${job_cpu[$step"125"]}" \
             "${job_cpu[$step"500"]}" "$(ratio_of "${job_cpu[$step"125"]}" "${job_cpu[$step"500"]}")"
     done
+fi
+
+# Deleting 500 parts with the cascade (each has lots, their history and suppliers), once each,
+# since it takes them away: the server's delete-several of P-000001 to P-000500, then the
+# floor's plain statements on P-000501 to P-001000. The time to the answer's first byte, the
+# CPU time of the process for it, and how many were deleted; CASES measures it when it holds
+# "delete".
+if [ -z "${CASES:-}" ] || [[ " $CASES " == *" delete "* ]]; then
+    # Prints "ms cpu-ms deleted", or the status when it is not 200.
+    delete_once() {
+        local pid="$1" port="$2" first="$3" last="$4" out before after body
+        body="{\"keys\":[$(seq -f '"P-%06g"' "$first" "$last" | paste -sd,)],\"cascade\":true}"
+        before="$(cpu_ticks "$pid")"
+        out="$(curl -sk -X POST -H "Authorization: Bearer $token" -H 'Content-Type: application/json' -d "$body" \
+            -o "$work/deleted.json" -w '%{http_code} %{time_starttransfer} %{time_pretransfer}' --max-time 600 \
+            "https://127.0.0.1:$port/api/parts/delete-several")"
+        after="$(cpu_ticks "$pid")"
+        # "deleted" comes before "failed" in the answer.
+        local count
+        count="$(sed 's/"failed".*//' "$work/deleted.json" | grep -o '"P-' | wc -l)"
+        echo "$out" | awk -v t="$((after - before))" -v hz="$ticks_per_second" -v n="$count" '{
+            if ($1 != 200) printf "status-%s - -", $1; else printf "%.1f %.0f %d", ($2 - $3) * 1000, t * 1000 / hz, n }'
+    }
+    read -r d_ms d_cpu d_count <<<"$(delete_once "$server_pid" "$server_port" 1 500)"
+    read -r f_ms f_cpu f_count <<<"$(delete_once "$floor_pid" "$floor_port" 501 1000)"
+    echo "POST /api/parts/delete-several (500 parts, cascade), once: server $d_ms ms, cpu $d_cpu ms, $d_count" \
+        "deleted; floor $f_ms ms, cpu $f_cpu ms, $f_count deleted; server over floor" \
+        "$(awk -v s="$d_ms" -v f="$f_ms" 'BEGIN { if (s + 0 > 0 && f + 0 > 0) printf "%.2f", s / f; else print "-" }')"
 fi
 
 peak() { awk '/^VmHWM:/ {printf "%.1f MB", $2 / 1024}' "/proc/$1/status"; }

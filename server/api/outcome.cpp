@@ -29,6 +29,12 @@ OutcomeAnswers &OutcomeAnswers::onErrorText(Outcome outcome, int status)
     return *this;
 }
 
+OutcomeAnswers &OutcomeAnswers::withKeys(Outcome outcome, const QJsonObject &keys)
+{
+    answers[size_t(outcome)].keys = keys;
+    return *this;
+}
+
 GuardAnswer answerOutcome(Outcome outcome, const QString &error, const OutcomeAnswers &answers)
 {
     if (outcome == Outcome::Done)
@@ -41,5 +47,11 @@ GuardAnswer answerOutcome(Outcome outcome, const QString &error, const OutcomeAn
     Q_ASSERT_X(answer->named, "answerOutcome", "a route must say how it answers a failure");
     if (outcome == Outcome::Failed && answers.category)
         qCWarning(answers.category).noquote() << QStringLiteral("%1 failed: %2").arg(answers.doing, error);
-    return errorResponse(answer->status, answer->errorText ? error : answer->sentence);
+    const QString &sentence = answer->errorText ? error : answer->sentence;
+    if (answer->keys.isEmpty())
+        return errorResponse(answer->status, sentence);
+    QJsonObject body = errorJson(answer->status, sentence);
+    for (auto key = answer->keys.constBegin(); key != answer->keys.constEnd(); ++key)
+        body.insert(key.key(), key.value());
+    return HttpResponse(body, static_cast<HttpResponse::StatusCode>(answer->status));
 }

@@ -3,6 +3,7 @@
 #include "server/api/guards.h"
 #include "server/db/results.h"
 
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QString>
 
@@ -23,6 +24,9 @@ public:
     OutcomeAnswers &on(Outcome outcome, int status, const QString &sentence);
     // The callee's error text is the sentence: it was written for the caller.
     OutcomeAnswers &onErrorText(Outcome outcome, int status);
+    // The answer of outcome also carries these keys beside "error": what caused a refusal,
+    // for the caller to show.
+    OutcomeAnswers &withKeys(Outcome outcome, const QJsonObject &keys);
 
 private:
     friend GuardAnswer answerOutcome(Outcome outcome, const QString &error, const OutcomeAnswers &answers);
@@ -33,6 +37,7 @@ private:
         bool errorText = false;
         int status = 500;
         QString sentence;
+        QJsonObject keys;
     };
     std::array<Answer, 6> answers;
     LogCategory category = nullptr;

@@ -6,6 +6,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
 #include "server/records/collections.h"
+#include "server/records/deletecascade.h"
 #include "server/records/deleteconsequences.h"
 #include "server/records/maincollections.h"
 #include "server/records/recordlog.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -305,6 +307,15 @@ namespace {
 
 const QString NotRead = QStringLiteral("the record could not be read");
 
+// The keys of a consequences or delete-several body: 1 to MaxDeleteKeys, or a refusal.
+GuardAnswer readKeys(const RouteContext &context, QStringList &keys)
+{
+    keys = readDeleteKeys(context.body);
+    if (keys.isEmpty() || keys.size() > MaxDeleteKeys)
+        return errorResponse(400, QStringLiteral("Say which records: \"keys\", %1 at most.").arg(MaxDeleteKeys));
+    return std::nullopt;
+}
+
 } // namespace
 
 // POST <path>/consequences: what deleting each of the keys would touch.
@@ -313,10 +324,7 @@ CommandRoute<ConsequencesWork> RecordRoutes<R, A>::consequencesOfSeveralCommand(
 {
     CommandRoute<ConsequencesWork> route;
     route.body = [](const RouteContext &context, ConsequencesWork &work) -> GuardAnswer {
-        work.keys = readDeleteKeys(context.body);
-        if (work.keys.isEmpty() || work.keys.size() > MaxDeleteKeys)
-            return errorResponse(400, QStringLiteral("Say which records: \"keys\", %1 at most.").arg(MaxDeleteKeys));
-        return std::nullopt;
+        return readKeys(context, work.keys);
     };
     const QString key = jsonKey;
     route.execute = [key](const RouteContext &context, ConsequencesWork &work, QString &error) {
@@ -356,6 +364,149 @@ HttpResponse RecordRoutes<R, A>::consequencesOfOne(const RouteContext &context) 
     return HttpResponse(QJsonObject{{QStringLiteral("consequences"), QJsonArray::fromStringList(lines)}});
 }
 
+namespace {
+
+// The cascade's result codes by name.
+Outcome cascadeOutcome(int result)
+{
+    return outcomeOf(result, {{CascadeResult::Deleted, Outcome::Done}, {CascadeResult::NotThere, Outcome::NotFound}});
+}
+
+// ?cascade=true, in any case, asks for the dependants to go with the record; any other value
+// ("1", "yes", none) does not.
+bool cascadeAsked(const HttpRequest &request)
+{
+    const QString value = request.query().queryItemValue(QStringLiteral("cascade"), QUrl::FullyDecoded);
+    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// The delete of one record with its dependants; a failure goes to the log with the step that
+// failed, the caller gets a fixed sentence.
+template <typename A>
+Outcome deleteWithDependents(IDatabaseConnection &db, const QString &jsonKey, const QString &singularName,
+                             const QString &id, QString &error)
+{
+    const int result = DeleteWithDependents<A>(db, jsonKey, id, error);
+    if (result != CascadeResult::Deleted && result != CascadeResult::NotThere)
+        qCWarning(lcRecords).noquote() << QStringLiteral("deleting %1 %2 failed - %3").arg(singularName, id, error);
+    return cascadeOutcome(result);
+}
+
+} // namespace
+
+// DELETE <path>/<id>: refused with what else the delete would touch unless the cascade is asked
+// for; then the record and its dependants, in one transaction where the database has them.
+template <typename R, typename A>
+CommandRoute<RecordDeleteWork> RecordRoutes<R, A>::deleteRecordCommand() const
+{
+    CommandRoute<RecordDeleteWork> route;
+    route.body = [](const RouteContext &context, RecordDeleteWork &work) -> GuardAnswer {
+        work.cascade = cascadeAsked(context.request);
+        return std::nullopt;
+    };
+    const QString key = jsonKey;
+    const QString name = singularName;
+    route.execute = [key, name](const RouteContext &context, RecordDeleteWork &work, QString &error) {
+        IDatabaseConnection &db = context.database();
+        const QString &id = context.argument();
+        work.transactions = db.SupportsTransactions();
+        // With the cascade the consequences are not looked up: a failing look-up cannot stop
+        // the delete.
+        if (!work.cascade) {
+            if (!ListDeleteConsequences(db, key, id, work.consequences, error))
+                return Outcome::Failed;
+            if (!work.consequences.isEmpty())
+                return Outcome::Refused;
+        }
+        work.deleting = true;
+        return deleteWithDependents<A>(db, key, name, id, error);
+    };
+    route.answers = [name](const RouteContext &context, const RecordDeleteWork &work) {
+        const QString &id = context.argument();
+        const QString unchanged = QStringLiteral("The %1 could not be deleted. Nothing was changed.").arg(name);
+        if (!work.deleting) {
+            const QString refusal = QStringLiteral("Deleting this %1 affects more than the %1 itself. %2 Nothing was "
+                                                   "deleted.")
+                                        .arg(name, work.consequences.join(QLatin1Char(' ')));
+            return OutcomeAnswers(lcRecords, QStringLiteral("looking up what belongs to %1 %2").arg(name, id),
+                                  unchanged)
+                .on(Outcome::Refused, 409, refusal)
+                .withKeys(Outcome::Refused,
+                          QJsonObject{{QStringLiteral("consequences"), QJsonArray::fromStringList(work.consequences)}});
+        }
+        // Logged where it failed. Without transactions the steps before the failure stay done.
+        return OutcomeAnswers()
+            .on(Outcome::Failed, 500,
+                work.transactions ? unchanged : QStringLiteral("The %1 could not be deleted completely.").arg(name))
+            .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(name, id));
+    };
+    route.done = [](const RouteContext &context, RecordDeleteWork &) {
+        return HttpResponse(QJsonObject{{QStringLiteral("deleted"), context.argument()}});
+    };
+    return route;
+}
+
+// POST <path>/delete-several: each key deleted in a call (and transaction) of its own, so that
+// one failing key stops none of the others; refused as a whole when one has consequences and
+// "cascade" is not JSON true.
+template <typename R, typename A>
+CommandRoute<RecordDeleteSeveralWork> RecordRoutes<R, A>::deleteSeveralCommand() const
+{
+    using Work = RecordDeleteSeveralWork;
+    CommandRoute<Work> route;
+    route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
+        if (GuardAnswer refused = readKeys(context, work.keys))
+            return refused;
+        // A text "true" or a 1 is no cascade: only what cannot be meant otherwise.
+        work.cascade = context.body.value(QStringLiteral("cascade")).toBool(false);
+        return std::nullopt;
+    };
+    const QString key = jsonKey;
+    const QString name = singularName;
+    route.execute = [key, name](const RouteContext &context, Work &work, QString &error) {
+        IDatabaseConnection &db = context.database();
+        if (!work.cascade) {
+            QJsonObject looked;
+            if (!consequencesOfKeys(db, key, work.keys, looked, error))
+                return Outcome::Failed;
+            if (looked.value(QStringLiteral("any")).toBool()) {
+                work.records = looked.value(QStringLiteral("records")).toArray();
+                return Outcome::Refused;
+            }
+        }
+        for (const QString &id : std::as_const(work.keys)) {
+            QString failure;
+            QString message;
+            switch (deleteWithDependents<A>(db, key, name, id, failure)) {
+            case Outcome::Done:
+                work.deleted.append(id);
+                continue;
+            case Outcome::NotFound:
+                // Also a key whose record went with an earlier key's cascade.
+                message = QStringLiteral("It is not there any more.");
+                break;
+            default:
+                message = QStringLiteral("It could not be deleted.");
+                break;
+            }
+            work.failed.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("message"), message}});
+        }
+        return Outcome::Done;
+    };
+    route.answers = [name](const RouteContext &, const Work &work) {
+        return OutcomeAnswers(lcRecords, QStringLiteral("looking up what belongs to several %1 records").arg(name),
+                              QStringLiteral("Nothing was deleted."))
+            .on(Outcome::Refused, 409,
+                QStringLiteral("Deleting these affects more than the records themselves. Nothing was deleted."))
+            .withKeys(Outcome::Refused, QJsonObject{{QStringLiteral("records"), work.records}});
+    };
+    route.done = [](const RouteContext &, Work &work) {
+        return HttpResponse(
+            QJsonObject{{QStringLiteral("deleted"), work.deleted}, {QStringLiteral("failed"), work.failed}});
+    };
+    return route;
+}
+
 template <typename R, typename A>
 void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey, const QString &singularName)
 {
@@ -369,13 +520,14 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
                routes.addRecordCommand());
     addCommand(*this, path + QStringLiteral("/<arg>"), Method::Put,
                RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(), routes.updateRecordCommand());
-    // The deletion routes' places: DELETE <path>/<arg> before the consequences of several,
-    // POST <path>/delete-several after them.
     const RouteAccess deleting = RouteAccess::right(jsonKey, PermissionVerb::Delete);
+    addCommand(*this, path + QStringLiteral("/<arg>"), Method::Delete, deleting, routes.deleteRecordCommand());
     addCommand(*this, path + QStringLiteral("/consequences"), Method::Post, deleting.withBody(),
                routes.consequencesOfSeveralCommand());
     addRoute(path + QStringLiteral("/<arg>/consequences"), Method::Get, deleting.withDatabase(),
              [routes](const RouteContext &context) { return routes.consequencesOfOne(context); });
+    addCommand(*this, path + QStringLiteral("/delete-several"), Method::Post, deleting.withBody(),
+               routes.deleteSeveralCommand());
 }
 
 void ApiServer::registerMainRecordRoutes()

@@ -6,10 +6,17 @@
 //                        the first page of the matches with "total" and "limit"   (read)
 //   POST <path>          adds one record; 201 with the stored record              (add)
 //   PUT  <path>/<id>     replaces the record of that ID; 200 with it              (change)
+//   DELETE <path>/<id>   deletes the record with its dependants: {"deleted": id}; refused
+//                        409 with "consequences" when it has any, unless ?cascade=true
+//                        (in any case)                                            (delete)
 //   POST <path>/consequences  what deleting each of {"keys": [...]} (1 to 500) would
 //                        touch: {"records": [{"key", "consequences"}], "any"}       (delete)
 //   GET  <path>/<id>/consequences  what deleting that record would touch:
 //                        {"consequences": [sentences]}                             (delete)
+//   POST <path>/delete-several  deletes each of {"keys": [...], "cascade": true|false},
+//                        each in a transaction of its own: {"deleted", "failed"}; refused
+//                        409 with "records" when one has consequences, unless "cascade"
+//                        is JSON true                                              (delete)
 // The permission area of every route is the type's JSON key ("parts").
 //
 // The types, in the order ApiServer::registerMainRecordRoutes registers them:
@@ -35,7 +42,9 @@
 
 #include "server/api/commandroute.h"
 #include "server/api/httpresponse.h"
+#include <QJsonArray>
 #include <QString>
+#include <QStringList>
 
 #include "server/api/httprequest.h"
 #include "server/api/listquery.h"
@@ -61,6 +70,28 @@ struct ConsequencesWork
     QJsonObject answer;
 };
 
+// One record's delete: whether the cascade was asked for, the sentences that refused it,
+// whether the delete itself ran (its own answers apply) and whether the database has
+// transactions (a failure then changed nothing).
+struct RecordDeleteWork
+{
+    bool cascade = false;
+    QStringList consequences;
+    bool deleting = false;
+    bool transactions = true;
+};
+
+// Several records' delete: the keys, the cascade, the consequences that refused them
+// ("records" of the consequences answer), and what became of each key.
+struct RecordDeleteSeveralWork
+{
+    QStringList keys;
+    bool cascade = false;
+    QJsonArray records;
+    QJsonArray deleted;
+    QJsonArray failed;
+};
+
 // The handlers of one type's routes, R its record class and A its data access; the
 // registrar declares the guards of each route.
 template <typename R, typename A>
@@ -78,6 +109,9 @@ public:
     // refused even without one.
     CommandRoute<ConsequencesWork> consequencesOfSeveralCommand() const;
     HttpResponse consequencesOfOne(const RouteContext &context) const;
+    CommandRoute<RecordDeleteWork> deleteRecordCommand() const;
+    // Its keys too are read before the database.
+    CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand() const;
 
 private:
     QString jsonKey;      // the permission area and the key of the list

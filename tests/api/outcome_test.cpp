@@ -8,6 +8,7 @@
 
 #include "support/logcapture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -133,4 +134,27 @@ TEST(Outcome, AFailureWithoutWhatWasBeingDoneIsNotLogged)
     EXPECT_EQ(answerOf(answer).status, 500);
     EXPECT_EQ(answerOf(answer).message, QStringLiteral("the backup folder is full"));
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+// A refusal that carries what caused it: the keys stand beside "error"; the other outcomes of
+// the same route answer the plain error object.
+TEST(Outcome, ARefusalCarriesItsKeysBesideTheError)
+{
+    const QJsonArray because{QStringLiteral("1 picture will be deleted.")};
+    const OutcomeAnswers answers =
+        OutcomeAnswers()
+            .on(Outcome::Refused, 409, QStringLiteral("Nothing was deleted."))
+            .withKeys(Outcome::Refused, QJsonObject{{QStringLiteral("consequences"), because}})
+            .on(Outcome::Failed, 500, QStringLiteral("failed"));
+    const GuardAnswer refused = answerOutcome(Outcome::Refused, QString(), answers);
+    ASSERT_TRUE(refused.has_value());
+    const QJsonObject body = QJsonDocument::fromJson(refused->data()).object();
+    EXPECT_EQ(answerOf(refused).status, 409);
+    EXPECT_EQ(answerOf(refused).message, QStringLiteral("Nothing was deleted."));
+    EXPECT_EQ(body.value(QStringLiteral("consequences")).toArray(), because);
+    EXPECT_EQ(body.keys(), (QStringList{"consequences", "error"}));
+
+    const GuardAnswer failed = answerOutcome(Outcome::Failed, QString(), answers);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(QJsonDocument::fromJson(failed->data()).object().keys(), QStringList{"error"});
 }

@@ -16,8 +16,6 @@ using testsupport::HttpReply;
 
 namespace {
 
-using Row = QList<QPair<QString, QVariant>>;
-
 // One row a step counts: its table and the columns that tie it to the record ("R1"; %k in a
 // value is the row's number, 1 or 2).
 struct Dependant
@@ -38,11 +36,6 @@ struct OwnerCase
     QStringList two;
 };
 
-QPair<QString, QVariant> col(const char *name, const char *value)
-{
-    return {QString::fromLatin1(name), QString::fromUtf8(value)};
-}
-
 const QList<OwnerCase> &OwnerCases();
 
 class Consequences : public RecordRoutesTest
@@ -54,35 +47,6 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         token = clerk();
-    }
-
-    // Stores a row with these columns; every other column that takes no NULL gets an empty
-    // text, 0 or a date.
-    void insert(const QString &table, const Row &columns)
-    {
-        QStringList names;
-        QVariantList values;
-        for (const CDatabaseTableColumn &column : DescribedTable(table).Table.Columns) {
-            const auto given = std::find_if(columns.cbegin(), columns.cend(),
-                                            [&](const auto &pair) { return pair.first == column.Name; });
-            if (given == columns.cend() && column.Nullable)
-                continue;
-            names.append(column.Name);
-            if (given != columns.cend())
-                values.append(given->second);
-            else if (column.Type == CDBColumnWholeNumber || column.Type == CDBColumnRealNumber)
-                values.append(0);
-            else if (column.Type == CDBColumnDateText)
-                values.append(QStringLiteral("2024-01-01T00:00:00Z"));
-            else if (column.Type == CDBColumnBinary)
-                values.append(QByteArray(""));
-            else
-                values.append(QStringLiteral(""));
-        }
-        run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, names.join(QStringLiteral(", ")),
-                     QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-            values);
     }
 
     void insertRecord(const char *table, const char *id, const Row &more = {})

@@ -5,9 +5,12 @@
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
 #include "server/db/results.h"
+#include "server/db/tabledescription.h"
 #include "support/storedpasswords.h"
 
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace recordstest {
 
@@ -89,6 +92,33 @@ testsupport::HttpReply RecordRoutesTest::send(const QByteArray &method, const QB
                                               const QByteArray &body)
 {
     return server->send(method, path, token, body);
+}
+
+void RecordRoutesTest::insert(const QString &table, const Row &columns)
+{
+    QStringList names;
+    QVariantList values;
+    for (const CDatabaseTableColumn &column : DescribedTable(table).Table.Columns) {
+        const auto given =
+            std::find_if(columns.cbegin(), columns.cend(), [&](const auto &pair) { return pair.first == column.Name; });
+        if (given == columns.cend() && column.Nullable)
+            continue;
+        names.append(column.Name);
+        if (given != columns.cend())
+            values.append(given->second);
+        else if (column.Type == CDBColumnWholeNumber || column.Type == CDBColumnRealNumber)
+            values.append(0);
+        else if (column.Type == CDBColumnDateText)
+            values.append(QStringLiteral("2024-01-01T00:00:00Z"));
+        else if (column.Type == CDBColumnBinary)
+            values.append(QByteArray(""));
+        else
+            values.append(QStringLiteral(""));
+    }
+    run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(table, names.join(QStringLiteral(", ")),
+                 QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+        values);
 }
 
 QStringList valuesOf(const QJsonArray &array, const QString &key)

@@ -7,7 +7,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QStringList>
+#include <QVariant>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,6 +26,15 @@ using RecordsDbTest = testsupport::BackendDbTest;
 #define RECORDS_ON_EVERY_BACKEND(fixture)                                                                              \
     INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::ValuesIn(testsupport::AllBackends()),                       \
                              testsupport::BackendTestName)
+
+// The columns of one row: name and value.
+using Row = QList<QPair<QString, QVariant>>;
+
+// One column of a row, as text.
+inline QPair<QString, QVariant> col(const char *name, const char *value)
+{
+    return {QString::fromLatin1(name), QString::fromUtf8(value)};
+}
 
 // The real API over HTTPS on a port the OS picks, on its own database reached through a
 // FailingConnection (startServer()). Users and their groups are stored directly, with an
@@ -47,6 +59,10 @@ protected:
 
     static QJsonObject rights(const QString &area, bool read, bool add = false, bool change = false,
                               bool remove = false);
+
+    // Stores a row of a described table with these columns; every other column that takes no
+    // NULL gets an empty text, 0 or a date.
+    void insert(const QString &table, const Row &columns);
 };
 
 // The values of one key of every object of an array, in order.

@@ -9,6 +9,7 @@
 #include "server/catalogue/image.h"
 #include "server/catalogue/part.h"
 #include "server/db/databasesettings.h"
+#include "server/records/collections.h"
 
 #include "support/pgtestdb.h"
 #include "support/testcerts.h"
@@ -353,8 +354,11 @@ HttpCall callFor(const RegisteredRoute &route)
         example.target = QString(route.path).replace(QStringLiteral("<arg>"), AnyArgument);
         if (route.method == HttpMethod::Post || route.method == HttpMethod::Put)
             example.body = "{}";
-        // The consequences of several get as far as the database with a key.
-        if (route.method == HttpMethod::Post && route.path.endsWith(QLatin1String("/consequences")))
+        // The consequences of several and delete-several get as far as the database with a key
+        // (one that is not there: nothing is deleted).
+        if (route.method == HttpMethod::Post
+            && (route.path.endsWith(QLatin1String("/consequences"))
+                || route.path.endsWith(QLatin1String("/delete-several"))))
             example.body = R"({"keys":["rights-matrix"]})";
     }
     HttpCall call;
@@ -679,6 +683,42 @@ TEST_F(RightsMatrix, ACallerWithoutTheRouteRightGets403AndOneWithItDoesNot)
         EXPECT_NE(reply.status, 401) << name.toStdString() << ": " << reply.body.toStdString();
         EXPECT_NE(reply.status, 403) << name.toStdString() << ": " << reply.body.toStdString();
     }
+}
+
+// Every main record type has its seven routes, each asking the type's own right: list, add,
+// change, delete, the consequences of several and of one, and delete-several.
+TEST_F(RightsMatrix, EveryMainRecordTypeHasItsSevenRoutes)
+{
+    QHash<QString, const RegisteredRoute *> byName;
+    for (const RegisteredRoute &route : server.api().routes())
+        byName.insert(routeName(route), &route);
+    int types = 0;
+    for (const CCollection &collection : Collections()) {
+        if (collection.Owned || collection.Path.isEmpty())
+            continue;
+        ++types;
+        const QString &path = collection.Path;
+        const QList<QPair<QString, PermissionVerb>> seven = {
+            {QStringLiteral("GET ") + path, PermissionVerb::Read},
+            {QStringLiteral("POST ") + path, PermissionVerb::Add},
+            {QStringLiteral("PUT ") + path + QStringLiteral("/<arg>"), PermissionVerb::Change},
+            {QStringLiteral("DELETE ") + path + QStringLiteral("/<arg>"), PermissionVerb::Delete},
+            {QStringLiteral("POST ") + path + QStringLiteral("/consequences"), PermissionVerb::Delete},
+            {QStringLiteral("GET ") + path + QStringLiteral("/<arg>/consequences"), PermissionVerb::Delete},
+            {QStringLiteral("POST ") + path + QStringLiteral("/delete-several"), PermissionVerb::Delete},
+        };
+        for (const auto &[name, verb] : seven) {
+            const RegisteredRoute *route = byName.value(name);
+            if (!route) {
+                ADD_FAILURE() << name.toStdString() << " is not registered";
+                continue;
+            }
+            EXPECT_EQ(route->access.kind, RouteAccess::Right) << name.toStdString();
+            EXPECT_EQ(route->access.area, collection.JsonKey) << name.toStdString();
+            EXPECT_EQ(int(route->access.verb), int(verb)) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(types, 19);
 }
 
 // A route handed to the router directly would be missing from the list above.
