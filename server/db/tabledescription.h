@@ -8,10 +8,18 @@
 #include <QString>
 #include <QStringList>
 
-// What becomes of the rows that name a record when that record is deleted. Deletion of the
-// referenced types is not built yet: every reference says so, and each gets its rule when it is.
+// What becomes of the rows that name a record when that record is deleted with its
+// dependants. Every reference says which; the deletion's steps follow the references that
+// change rows, and a test holds the two together.
 enum class CDBOnDelete {
-    Undecided,
+    Delete,      // the rows go with the record
+    DeleteOpen,  // the rows go, but those of finished work (a shipped, received or closed order,
+                 // a built assembly) stay and keep naming it, as the record of what was done
+    Detach,      // the rows stay, with the column emptied
+    ChooseAgain, // the rows stay, with the column chosen again from what is left (a part's main
+                 // supplier among its remaining suppliers)
+    Keep,        // the rows stay as they are, naming a record that is gone: what was made,
+                 // shipped or returned keeps its history
 };
 
 // One column of a table that holds the key of a record of a collection (its JSON key).
@@ -22,7 +30,8 @@ struct CDBReference
     // The record routes look the record up before a write that sets the column; off where the
     // type's own rule does it (with more to do than the look-up).
     bool CheckedOnWrite = true;
-    CDBOnDelete OnDelete = CDBOnDelete::Undecided;
+    // Every description states it; a reference that forgot would ask the deletion for a step.
+    CDBOnDelete OnDelete = CDBOnDelete::Delete;
     // A row may let go of the record it names: the column then holds '' (no record). Whether a
     // deletion of the record does so is OnDelete's to say.
     bool Detachable = false;

@@ -192,6 +192,13 @@ int CDBAccess_MachineAttributes::DeleteByOwner(IDatabaseConnection &db, const QS
                          {BindText(ownerId)}, error);
 }
 
+int CDBAccess_MachineAttributes::ClearGroup(IDatabaseConnection &db, const QString &groupId, QString &error)
+{
+    return ExecStatement(
+        db, DescribedTable(QStringLiteral("VL_MachineAttributes")).DetachStatement(QStringLiteral("GroupID")),
+        {BindText(groupId)}, error);
+}
+
 int CDBAccess_MachineAttributes::AddGroupAttributes(IDatabaseConnection &db, const QString &machineId,
                                                     const QString &groupId, const QString &dateAdded, int &count,
                                                     QString &error)

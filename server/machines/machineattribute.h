@@ -70,6 +70,8 @@ public:
     static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
     static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                              QString &error);
+    // The group is deleted: the attributes that named it keep going without one.
+    static int ClearGroup(IDatabaseConnection &db, const QString &groupId, QString &error);
     // Every machine's attributes: the matching reads them all at once rather than one
     // statement per machine.
     static bool AllByMachine(IDatabaseConnection &db, CMachineAttributeMaps &out, QString &error);

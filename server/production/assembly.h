@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One row of VL_Assemblies: one planned, reserved or built run of a template for a number of
 // builds. Made "Planned"; reserving, releasing and building move it on; "Built" is final.
 struct CDBRecord_Assembly : CDBKeyedRecord<CDBRecord_Assembly>
@@ -210,10 +212,15 @@ public:
     // For the deletion of an assembly: its reservations given back, what it made and what it
     // needs deleted. Inside the caller's transaction.
     static bool DeleteDependants(IDatabaseConnection &db, const QString &id, QString &error);
+    // What else goes with a template that the deletion of a part deletes (its pictures, lists,
+    // machines and waste, the job-template lines that name it): run for each such template
+    // before its row goes, false with the error.
+    using TemplateDependants = std::function<bool(IDatabaseConnection &db, const QString &templateId, QString &error)>;
     // For the deletion of a part: the unbuilt assemblies that make or need it, the templates
-    // that make it and the rows that name it, and its reservations. Inside the caller's
-    // transaction.
-    static bool DeleteForPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // that make it (each with templateDependants) and the rows that name it, and its
+    // reservations. Built assemblies stay. Inside the caller's transaction.
+    static bool DeleteForPart(IDatabaseConnection &db, const QString &partId,
+                              const TemplateDependants &templateDependants, QString &error);
 
     // The parts-and-cost view of the assembly: planned lines at the average of their part's
     // costed lots, reserved ones by what is reserved (at the average, or at the lots' own unit

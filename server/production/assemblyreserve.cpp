@@ -242,9 +242,20 @@ QString UnbuiltAssembliesUsingPartWhere()
         "Status <> 'Built' AND (PartID = ? OR ID IN (SELECT AssemblyID FROM VL_AssemblyParts WHERE PartID = ?))");
 }
 
-bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString &partId, QString &error)
+bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString &partId,
+                                         const TemplateDependants &templateDependants, QString &error)
 {
     const QVariantList twice = {BindText(partId), BindText(partId)};
+    const CDBQueryResult templates =
+        db.Exec(QStringLiteral("SELECT ID FROM VL_AssemblyTemplates WHERE PartID = ?"), {BindText(partId)});
+    if (!templates.Ok) {
+        error = templates.Error;
+        return false;
+    }
+    for (int row = 0; row < templates.Rows.size(); ++row) {
+        if (!templateDependants(db, RowText(templates, row, 0), error))
+            return false;
+    }
     const CDBQueryResult assemblies =
         db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE %1").arg(UnbuiltAssembliesUsingPartWhere()), twice);
     if (!assemblies.Ok) {

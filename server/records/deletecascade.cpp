@@ -1,7 +1,320 @@
 #include "server/records/deletecascade.h"
 
-// The steps come with the cascade's table; until then a record's dependants stay as they are.
-bool DeleteDependents(IDatabaseConnection &, const QString &, const QString &, QString &)
+#include "server/catalogue/address.h"
+#include "server/catalogue/attachedfile.h"
+#include "server/catalogue/attribute.h"
+#include "server/catalogue/component.h"
+#include "server/catalogue/contact.h"
+#include "server/catalogue/image.h"
+#include "server/catalogue/part.h"
+#include "server/catalogue/partsupplier.h"
+#include "server/catalogue/productpart.h"
+#include "server/catalogue/productsupplier.h"
+#include "server/catalogue/productvariant.h"
+#include "server/machines/machine.h"
+#include "server/machines/machineattribute.h"
+#include "server/machines/machinestatus.h"
+#include "server/machines/schedule.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/jobattribute.h"
+#include "server/production/jobmachine.h"
+#include "server/production/jobtemplate.h"
+#include "server/production/jobwaste.h"
+#include "server/production/requirement.h"
+#include "server/production/substitute.h"
+#include "server/production/templatepart.h"
+#include "server/sales/customerorder.h"
+#include "server/sales/purchaseorder.h"
+#include "server/sales/purchasereceipts.h"
+#include "server/stock/partlot.h"
+#include "server/stock/stockmovements.h"
+#include "server/stock/stocktotals.h"
+
+#include <type_traits>
+
+namespace {
+
+using Operation = decltype(CCascadeStep::Operation);
+using References = QList<CDeleteStepReference>;
+
+// The operations answer true or a code whose 0 is done.
+template <typename Result>
+bool Succeeded(Result result)
 {
+    if constexpr (std::is_same_v<Result, bool>)
+        return result;
+    else
+        return result == 0;
+}
+
+// An operation called with the record's ID.
+template <typename Result>
+Operation ById(Result (*operation)(IDatabaseConnection &, const QString &, QString &))
+{
+    return [operation](IDatabaseConnection &db, CCascadeRun &, const QString &, const QString &id, QString &error) {
+        return Succeeded(operation(db, id, error));
+    };
+}
+
+// An operation called with the owner key and the ID.
+template <typename Result>
+Operation ByOwner(Result (*operation)(IDatabaseConnection &, const QString &, const QString &, QString &))
+{
+    return [operation](IDatabaseConnection &db, CCascadeRun &, const QString &ownerKey, const QString &id,
+                       QString &error) { return Succeeded(operation(db, ownerKey, id, error)); };
+}
+
+CDeleteStepReference Ref(const char *table, const char *column)
+{
+    return {QString::fromLatin1(table), QString::fromLatin1(column)};
+}
+
+QStringList Key(const char *key)
+{
+    return {QString::fromLatin1(key)};
+}
+
+CCascadeStep Step(int number, const QStringList &owners, Operation operation, const char *label,
+                  const References &references)
+{
+    return {number, owners, std::move(operation), QString::fromLatin1(label), references};
+}
+
+// The attribute owner (parts or products) whose attribute groups the key is the collection
+// of; empty for any other key.
+QString AttributeOwnerOfGroups(const QString &groupKey)
+{
+    for (const QString &owner : CDBRecord_Attribute::OwnerTables()) {
+        if (AttributeGroupKeyFor(owner) == groupKey)
+            return owner;
+    }
+    return QString();
+}
+
+// Steps 1 to 20: what belongs to a catalogue record or a template, and the lists that name it.
+QList<CCascadeStep> CatalogueSteps()
+{
+    const QStringList products = Key("products");
+    const QStringList templates = Key("assemblyTemplates");
+    const QStringList components = CDBRecord_ProductComponent::OwnerTables();
+    return {
+        Step(1, CDBRecord_Image::OwnerTables(), ByOwner(&CDBAccess_Images::DeleteByOwner), "deleting its pictures",
+             {Ref("VL_Images", "OwnerID")}),
+        Step(2, CDBRecord_File::OwnerTables(), ByOwner(&CDBAccess_Files::DeleteByOwner), "deleting its files",
+             {Ref("VL_Files", "OwnerID")}),
+        Step(3, CDBRecord_Attribute::OwnerTables(), ByOwner(&CDBAccess_Attributes::DeleteByOwner),
+             "deleting its attributes", {Ref("VL_PartAttributes", "PartID"), Ref("VL_ProductAttributes", "ProductID")}),
+        Step(4, CDBRecord_Address::OwnerTables(), ByOwner(&CDBAccess_Addresses::DeleteByOwner),
+             "deleting its addresses", {Ref("VL_Addresses", "OwnerID")}),
+        Step(5, CDBRecord_Contact::OwnerTables(), ByOwner(&CDBAccess_Contacts::DeleteByOwner), "deleting its contacts",
+             {Ref("VL_Contacts", "OwnerID")}),
+        Step(6, CDBRecord_ProductPart::OwnerTables(), ByOwner(&CDBAccess_ProductParts::DeleteByOwner),
+             "deleting its list of parts", {Ref("VL_ProductParts", "ProductID")}),
+        Step(7, CDBRecord_ProductSupplier::OwnerTables(), ByOwner(&CDBAccess_ProductSuppliers::DeleteByOwner),
+             "deleting its list of suppliers", {Ref("VL_ProductSuppliers", "ProductID")}),
+        Step(8, Key("suppliers"), ById(&CDBAccess_ProductSuppliers::DeleteBySupplier),
+             "taking it off the products it supplies", {Ref("VL_ProductSuppliers", "SupplierID")}),
+        Step(9, CDBRecord_PartSupplier::OwnerTables(), ByOwner(&CDBAccess_PartSuppliers::DeleteByOwner),
+             "deleting its list of suppliers", {Ref("VL_PartSuppliers", "PartID")}),
+        Step(10, CDBRecord_ProductVariant::OwnerTables(), ByOwner(&CDBAccess_ProductVariants::DeleteByOwner),
+             "deleting its variants", {Ref("VL_ProductVariants", "ProductID")}),
+        Step(11, products, ById(&CDBAccess_ProductInventory::DeleteAllOfProduct), "deleting its stock",
+             {Ref("VL_ProductInventory", "ProductID"), Ref("VL_ProductStockMovements", "ProductID"),
+              Ref("VL_ProductReservations", "ProductID"), Ref("VL_ProductMakes", "ProductID")}),
+        Step(12, components, ByOwner(&CDBAccess_ProductComponents::DeleteByOwner), "deleting its list of products",
+             {Ref("VL_ProductComponents", "ProductID")}),
+        Step(13, components, ById(&CDBAccess_ProductComponents::DeleteByComponent),
+             "taking it out of the products that contain it", {Ref("VL_ProductComponents", "ComponentID")}),
+        Step(14, CDBRecord_AssemblyTemplatePart::OwnerTables(),
+             ByOwner(&CDBAccess_AssemblyTemplateParts::DeleteByOwner), "deleting its list of parts",
+             {Ref("VL_AssemblyTemplateParts", "TemplateID")}),
+        Step(15, templates, ById(&CDBAccess_TemplateMachines::OnTemplateDeleted),
+             "deleting what it requires of a machine, its machine models and its expected waste",
+             {Ref("VL_MachineRequirements", "OwnerID"), Ref("VL_TemplateMachines", "TemplateID"),
+              Ref("VL_TemplateWaste", "TemplateID")}),
+        Step(16, CDBRecord_JobTemplateLine::OwnerTables(), ByOwner(&CDBAccess_JobTemplateLines::DeleteByOwner),
+             "deleting its list of assemblies", {Ref("VL_JobTemplateLines", "JobTemplateID")}),
+        Step(17, templates, ById(&CDBAccess_JobTemplateLines::DeleteForTemplate), "taking it out of the job templates",
+             {Ref("VL_JobTemplateLines", "TemplateID")}),
+        Step(18, CDBRecord_AssemblyOutput::OwnerTables(), ByOwner(&CDBAccess_AssemblyOutputs::DeleteByOwner),
+             "deleting its list of what it makes", {Ref("VL_AssemblyTemplateOutputs", "TemplateID")}),
+        Step(19, CDBRecord_AssemblySubstitute::OwnerTables(), ByOwner(&CDBAccess_AssemblySubstitutes::DeleteByOwner),
+             "deleting its list of substitutes", {Ref("VL_AssemblyTemplateSubstitutes", "TemplateID")}),
+        Step(20, Key("parts"), ById(&CDBAccess_AssemblySubstitutes::DeleteForPart), "taking it out of the substitutes",
+             {Ref("VL_AssemblyTemplateSubstitutes", "PartID"), Ref("VL_AssemblyTemplateSubstitutes", "SubstituteID")}),
+    };
+}
+
+// Steps 21 to 35: machine time, waste and the schedule, orders and the suppliers' lists.
+QList<CCascadeStep> MachineTimeAndOrderSteps()
+{
+    const QStringList jobOwners = CDBRecord_JobMachine::OwnerTables();
+    const QStringList machines = Key("machines");
+    const QStringList wasteTypes = Key("wasteTypes");
+    const QStringList suppliers = Key("suppliers");
+    return {
+        Step(21, jobOwners, ByOwner(&CDBAccess_JobMachines::DeleteByOwner), "deleting its list of machines",
+             {Ref("VL_JobMachines", "OwnerID")}),
+        Step(22, jobOwners, ByOwner(&CDBAccess_JobWaste::DeleteByOwner), "deleting its waste",
+             {Ref("VL_JobWaste", "OwnerID")}),
+        Step(23, jobOwners, ByOwner(&CDBAccess_Schedule::DeleteByOwner), "taking it off the schedule",
+             {Ref("VL_Schedule", "OwnerID")}),
+        Step(24, machines, ById(&CDBAccess_Schedule::DeleteByMachine), "taking its assemblies off the schedule",
+             {Ref("VL_Schedule", "MachineID")}),
+        Step(25, machines, ById(&CDBAccess_JobMachines::DeleteByMachine), "taking it out of the assemblies and jobs",
+             {Ref("VL_JobMachines", "MachineID")}),
+        Step(26, wasteTypes, ById(&CDBAccess_TemplateWaste::DeleteByWasteType),
+             "deleting what the templates expect of it", {Ref("VL_TemplateWaste", "WasteTypeID")}),
+        Step(27, wasteTypes, ById(&CDBAccess_JobWaste::DeleteByWasteType), "deleting what was put down of it",
+             {Ref("VL_JobWaste", "WasteTypeID")}),
+        Step(28, {CustomerOrdersTableKey}, ById(&CDBAccess_CustomerOrders::DeleteDependents),
+             "releasing what it reserved and deleting its lines",
+             {Ref("VL_CustomerReturns", "OrderID"), Ref("VL_CustomerReturnLines", "OrderID"),
+              Ref("VL_CustomerShipments", "OrderID"), Ref("VL_CustomerShipmentLines", "OrderID"),
+              Ref("VL_StockReservations", "OwnerID"), Ref("VL_ProductReservations", "OwnerID"),
+              Ref("VL_CustomerOrderLines", "OrderID")}),
+        Step(29, Key("products"), ById(&CDBAccess_CustomerOrderLines::DeleteUnshippedOfProduct),
+             "taking it out of the customer orders", {Ref("VL_CustomerOrderLines", "ProductID")}),
+        Step(30, Key("customers"), ById(&CDBAccess_CustomerOrders::ClearCustomer), "taking its orders away from it",
+             {Ref("VL_CustomerOrders", "CustomerID")}),
+        Step(31, {PurchaseOrdersTableKey}, ById(&CDBAccess_PurchaseReceipts::DeleteForOrder), "deleting its lines",
+             {Ref("VL_PurchaseReceiptLines", "OrderID"), Ref("VL_PurchaseReceipts", "OrderID"),
+              Ref("VL_PurchaseOrderLines", "OrderID")}),
+        Step(32, Key("parts"), ById(&CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfPart),
+             "taking it out of the purchase orders", {Ref("VL_PurchaseOrderLines", "PartID")}),
+        Step(33, Key("products"), ById(&CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfProduct),
+             "taking it out of the purchase orders", {Ref("VL_PurchaseOrderLines", "ProductID")}),
+        Step(34, suppliers, ById(&CDBAccess_PurchaseOrders::ClearSupplier), "taking its purchase orders away from it",
+             {Ref("VL_PurchaseOrders", "SupplierID")}),
+        Step(35, suppliers, ById(&CDBAccess_PartSuppliers::DeleteBySupplier), "taking it off the parts bought from it",
+             {Ref("VL_PartSuppliers", "SupplierID"), Ref("VL_Parts", "SupplierID")}),
+    };
+}
+
+// Steps 36 to 40: jobs and assemblies.
+QList<CCascadeStep> AssemblySteps()
+{
+    const QStringList jobs = Key("jobs");
+    const QStringList assemblies = {AssemblyOwnerTable()};
+    const References ofJob = {Ref("VL_Assemblies", "JobID")};
+    return {
+        Step(
+            36, jobs,
+            [](IDatabaseConnection &db, CCascadeRun &run, const QString &, const QString &id, QString &error) {
+                QList<CDBRecord_Assembly> assemblies;
+                if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
+                    return false;
+                for (const CDBRecord_Assembly &assembly : std::as_const(assemblies))
+                    run.JobAssemblies.append(assembly.ID);
+                return true;
+            },
+            "listing its assemblies", ofJob),
+        Step(37, jobs, ById(&CDBAccess_Assemblies::DetachFromJob), "taking its assemblies out of it", ofJob),
+        Step(
+            38, jobs,
+            // An empty user and stamp: now, by the server.
+            [](IDatabaseConnection &db, CCascadeRun &run, const QString &, const QString &, QString &error) {
+                for (const QString &assembly : std::as_const(run.JobAssemblies)) {
+                    if (CDBAccess_JobWaste::SettleAssembly(db, assembly, QString(), QString(), error)
+                        != WasteEntry::Done)
+                        return false;
+                }
+                return true;
+            },
+            "bringing its assemblies' waste up to date", ofJob),
+        Step(39, assemblies, ById(&CDBAccess_Assemblies::DeleteDependants), "releasing what it reserved",
+             {Ref("VL_StockReservations", "OwnerID"), Ref("VL_AssemblyOutputs", "AssemblyID"),
+              Ref("VL_AssemblyParts", "AssemblyID")}),
+        Step(40, assemblies, ById(&CDBAccess_JobAttributes::DeleteByAssembly),
+             "deleting its required and preferred attributes", {Ref("VL_JobAttributes", "AssemblyID")}),
+    };
+}
+
+// Steps 41 to 55: what names a part, the stock of a part, manufacturers, machines, groups and
+// categories.
+QList<CCascadeStep> PartAndGroupSteps()
+{
+    const QStringList parts = Key("parts");
+    const QStringList manufacturers = Key("manufacturers");
+    const QStringList machines = CDBRecord_MachineAttribute::OwnerTables();
+    const QStringList groups = CDBRecord_MachineGroupAttribute::OwnerTables();
+    QStringList attributeGroups;
+    for (const QString &owner : CDBRecord_Attribute::OwnerTables())
+        attributeGroups.append(AttributeGroupKeyFor(owner));
+    return {
+        // Each template that makes the part goes with everything a template's own deletion
+        // takes, inside this transaction: the template steps run for it.
+        Step(41, parts,
+             [](IDatabaseConnection &db, CCascadeRun &, const QString &, const QString &id, QString &error) {
+                 return CDBAccess_Assemblies::DeleteForPart(
+                     db, id,
+                     [](IDatabaseConnection &inner, const QString &templateId, QString &why) {
+                         return DeleteDependents(inner, QStringLiteral("assemblyTemplates"), templateId, why);
+                     },
+                     error);
+             },
+             "taking it out of the assemblies",
+             {Ref("VL_Assemblies", "PartID"), Ref("VL_AssemblyParts", "PartID"), Ref("VL_AssemblyTemplates", "PartID"),
+              Ref("VL_AssemblyTemplateOutputs", "PartID"), Ref("VL_AssemblyTemplateParts", "PartID"),
+              Ref("VL_StockReservations", "PartID")}),
+        Step(42, parts, ById(&CDBAccess_MachineRequirements::OnPartDeleted), "deleting what it requires of a machine",
+             {Ref("VL_MachineRequirements", "OwnerID"), Ref("VL_TemplateWaste", "PartID")}),
+        Step(43, parts, ById(&CDBAccess_JobWaste::ClearPart), "taking it out of the waste entries",
+             {Ref("VL_JobWaste", "PartID")}),
+        Step(44, parts, ById(&CDBAccess_ProductParts::DeleteByPart), "taking it out of the products",
+             {Ref("VL_ProductParts", "PartID")}),
+        Step(45, parts, ById(&CDBAccess_PartInventory::DeleteByPart), "deleting its stock",
+             {Ref("VL_PartInventory", "PartID")}),
+        Step(46, parts, ById(&CDBAccess_StockMovements::DeleteByPart), "deleting its stock history",
+             {Ref("VL_StockMovements", "PartID")}),
+        Step(47, manufacturers, ById(&CDBAccess_Parts::ClearManufacturer), "taking its parts away from it",
+             {Ref("VL_Parts", "ManufacturerID")}),
+        Step(48, manufacturers, ById(&CDBAccess_Machines::ClearManufacturer), "taking its machines away from it",
+             {Ref("VL_Machines", "ManufacturerID")}),
+        Step(49, machines, ByOwner(&CDBAccess_MachineAttributes::DeleteByOwner), "deleting its attributes",
+             {Ref("VL_MachineAttributes", "MachineID")}),
+        Step(50, machines, ById(&CDBAccess_MachineStatusHistory::DeleteByMachine), "deleting its status history",
+             {Ref("VL_MachineStatusHistory", "MachineID")}),
+        Step(51, groups, ByOwner(&CDBAccess_MachineGroupAttributes::DeleteByOwner), "deleting its group attributes",
+             {Ref("VL_MachineGroupAttributes", "GroupID")}),
+        Step(52, groups, ById(&CDBAccess_Machines::ClearGroup), "taking its machines out of it",
+             {Ref("VL_Machines", "GroupID")}),
+        Step(53, Key("categories"), ById(&CDBAccess_Parts::ClearCategory), "taking its parts out of it",
+             {Ref("VL_Parts", "CategoryID")}),
+        Step(54, attributeGroups,
+             [](IDatabaseConnection &db, CCascadeRun &, const QString &ownerKey, const QString &id, QString &error) {
+                 return CDBAccess_Attributes::ClearGroup(db, AttributeOwnerOfGroups(ownerKey), id, error)
+                        == DBResult::Done;
+             },
+             "taking its attributes out of it",
+             {Ref("VL_PartAttributes", "GroupID"), Ref("VL_ProductAttributes", "GroupID")}),
+        // The machine attributes keep going without the group, as those of parts and products do.
+        Step(55, Key("machineAttributeGroups"), ById(&CDBAccess_MachineAttributes::ClearGroup),
+             "taking its attributes out of it", {Ref("VL_MachineAttributes", "GroupID")}),
+    };
+}
+
+} // namespace
+
+const QList<CCascadeStep> &CascadeSteps()
+{
+    static const QList<CCascadeStep> steps =
+        CatalogueSteps() + MachineTimeAndOrderSteps() + AssemblySteps() + PartAndGroupSteps();
+    return steps;
+}
+
+bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error)
+{
+    CCascadeRun run;
+    for (const CCascadeStep &step : CascadeSteps()) {
+        if (!step.AppliesTo(ownerTable))
+            continue;
+        QString reason;
+        if (!step.Operation(db, run, ownerTable, id, reason)) {
+            error = QStringLiteral("%1: %2").arg(step.Label, reason);
+            return false;
+        }
+    }
     return true;
 }

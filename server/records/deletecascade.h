@@ -3,9 +3,13 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
 #include "server/db/transaction.h"
+#include "server/records/deleteconsequences.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What DeleteWithDependents came to. The numbers are part of its contract.
@@ -16,6 +20,34 @@ enum Code : int {
     Failed = 2    // the error text says which step; with transactions nothing was changed
 };
 } // namespace CascadeResult
+
+// One step of the cascade: the owner keys it runs for (compared exactly), what it does (an
+// operation of the data access that keeps the rows, false with the error) and what it was
+// doing, for the error. References are the columns whose rows it deletes, empties or brings
+// up to date: each is a reference or the owner of its table's description.
+struct CCascadeRun;
+struct CCascadeStep
+{
+    int Number = 0;
+    QStringList Owners;
+    std::function<bool(IDatabaseConnection &db, CCascadeRun &run, const QString &ownerKey, const QString &id,
+                       QString &error)>
+        Operation;
+    QString Label;
+    QList<CDeleteStepReference> References;
+
+    bool AppliesTo(const QString &ownerKey) const { return Owners.contains(ownerKey); }
+};
+
+// What one run of the steps hands from one step to a later one: the assemblies of a job, read
+// before they leave it, whose waste is settled after.
+struct CCascadeRun
+{
+    QStringList JobAssemblies;
+};
+
+// The steps, in the order they run.
+const QList<CCascadeStep> &CascadeSteps();
 
 // Deletes, detaches or brings up to date every row that belongs to or names the record of that
 // owner key (its collection's JSON key, compared exactly) and ID, step by step in one fixed

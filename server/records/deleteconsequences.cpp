@@ -120,6 +120,17 @@ CDeleteStep ByOperation(CDeleteStep step, Operation operation)
     return step;
 }
 
+CDeleteStep Covering(CDeleteStep step, const QList<CDeleteStepReference> &also)
+{
+    step.Also = also;
+    return step;
+}
+
+CDeleteStepReference Ref(const char *table, const char *column)
+{
+    return {QString::fromLatin1(table), QString::fromLatin1(column)};
+}
+
 CDeleteStep CountedAtTurnOf(CDeleteStep step, int turn)
 {
     step.CountedAt = turn;
@@ -178,21 +189,26 @@ QList<CDeleteStep> OrderAndMachineSteps()
     const char *notReceived = "It will be taken out of %1 that %2 not received yet.";
     return {
         Deleted(19, orders, "VL_CustomerOrderLines", "OrderID", "order line", "order lines"),
-        Counted(20, orders, "VL_CustomerShipments", "OrderID",
-                "%1 will be deleted, and with %2 what an invoice is made from. What was shipped stays shipped.",
-                "shipment", "shipments", CDeleteFill::CountAndItThem),
-        ByOperation(Counted(21, orders, "VL_CustomerReturns", "OrderID",
-                            "%1 will be deleted, and with %2 what a credit note is made from. What went back into "
-                            "stock stays there.",
-                            "return", "returns", CDeleteFill::CountAndItThem),
-                    CountOf(&CDBAccess_CustomerReturns::CountForOrder)),
-        CountedAtTurnOf(ByOperation(Counted(22, orders, "VL_StockReservations", "OwnerID",
-                                            "The stock it has reserved will be released (%1).", "lot", "lots"),
-                                    CountOfOwner(&CDBAccess_StockReservations::CountByOwner)),
-                        19),
+        Covering(Counted(20, orders, "VL_CustomerShipments", "OrderID",
+                         "%1 will be deleted, and with %2 what an invoice is made from. What was shipped stays "
+                         "shipped.",
+                         "shipment", "shipments", CDeleteFill::CountAndItThem),
+                 {Ref("VL_CustomerShipmentLines", "OrderID")}),
+        Covering(ByOperation(Counted(21, orders, "VL_CustomerReturns", "OrderID",
+                                     "%1 will be deleted, and with %2 what a credit note is made from. What went back "
+                                     "into stock stays there.",
+                                     "return", "returns", CDeleteFill::CountAndItThem),
+                             CountOf(&CDBAccess_CustomerReturns::CountForOrder)),
+                 {Ref("VL_CustomerReturnLines", "OrderID")}),
+        Covering(CountedAtTurnOf(ByOperation(Counted(22, orders, "VL_StockReservations", "OwnerID",
+                                                     "The stock it has reserved will be released (%1).", "lot", "lots"),
+                                             CountOfOwner(&CDBAccess_StockReservations::CountByOwner)),
+                                 19),
+                 {Ref("VL_ProductReservations", "OwnerID")}),
         unshipped,
-        Counted(24, {PurchaseOrdersTableKey}, "VL_PurchaseOrderLines", "OrderID",
-                "%1 will be deleted. What came in on it stays in stock.", "order line", "order lines"),
+        Covering(Counted(24, {PurchaseOrdersTableKey}, "VL_PurchaseOrderLines", "OrderID",
+                         "%1 will be deleted. What came in on it stays in stock.", "order line", "order lines"),
+                 {Ref("VL_PurchaseReceipts", "OrderID"), Ref("VL_PurchaseReceiptLines", "OrderID")}),
         // Only the lines the delete takes: a line of which something came in stays.
         ByOperation(Counted(25, Keys("parts"), "VL_PurchaseOrderLines", "PartID", notReceived, "purchase order",
                             "purchase orders", CDeleteFill::CountAndIsAre),
@@ -234,6 +250,7 @@ QList<CDeleteStep> ProductionSteps()
                                           37);
     unbuilt.Condition = UnbuiltAssembliesUsingPartWhere();
     unbuilt.Bind = CDeleteBind::IdTwice;
+    unbuilt.Also = {Ref("VL_AssemblyParts", "PartID"), Ref("VL_StockReservations", "PartID")};
     return {
         Counted(31, templates, "VL_AssemblyTemplateParts", "TemplateID",
                 "Its list of %1 will be deleted (the parts themselves stay).", "part", "parts"),
@@ -248,12 +265,16 @@ QList<CDeleteStep> ProductionSteps()
         ByOperation(Counted(34, Keys("assemblyTemplates"), "VL_JobTemplateLines", "TemplateID",
                             "It will be taken out of %1.", "job template", "job templates"),
                     CountOf(&CDBAccess_JobTemplateLines::CountForTemplate)),
-        ByOperation(Counted(35, parts, "VL_AssemblyTemplateSubstitutes", "PartID",
-                            "It will be taken out of the substitutes of assembly templates (%1).", "entry", "entries"),
-                    CountOf(&CDBAccess_AssemblySubstitutes::CountForPart)),
-        ByOperation(Counted(36, {AssemblyOwnerTable()}, "VL_StockReservations", "OwnerID",
-                            "The parts it has reserved will be released (%1).", "lot", "lots"),
-                    CountOfOwner(&CDBAccess_StockReservations::CountByOwner)),
+        Covering(ByOperation(Counted(35, parts, "VL_AssemblyTemplateSubstitutes", "PartID",
+                                     "It will be taken out of the substitutes of assembly templates (%1).", "entry",
+                                     "entries"),
+                             CountOf(&CDBAccess_AssemblySubstitutes::CountForPart)),
+                 {Ref("VL_AssemblyTemplateSubstitutes", "SubstituteID")}),
+        // What it needs and what it made go with what it reserved.
+        Covering(ByOperation(Counted(36, {AssemblyOwnerTable()}, "VL_StockReservations", "OwnerID",
+                                     "The parts it has reserved will be released (%1).", "lot", "lots"),
+                             CountOfOwner(&CDBAccess_StockReservations::CountByOwner)),
+                 {Ref("VL_AssemblyParts", "AssemblyID"), Ref("VL_AssemblyOutputs", "AssemblyID")}),
         Counted(37, parts, "VL_AssemblyTemplateParts", "PartID", "It will be taken out of %1.", "assembly template",
                 "assembly templates"),
         CountedAtTurnOf(Counted(38, parts, "VL_AssemblyTemplates", "PartID", "%1 will be deleted.",
@@ -287,16 +308,19 @@ QList<CDeleteStep> ProductSteps()
                                             "WHERE ComponentID = ? ORDER BY 1"),
                        id, found, error);
     };
-    CDeleteStep takenOut =
-        ByOperation(Counted(44, Keys("parts") + components, "VL_ProductParts", "PartID",
-                            "It will be taken out of %1: %2.", "product", "products", CDeleteFill::CountAndNames),
-                    productsNamed);
+    CDeleteStep takenOut = Covering(ByOperation(Counted(44, Keys("parts") + components, "VL_ProductParts", "PartID",
+                                                        "It will be taken out of %1: %2.", "product", "products",
+                                                        CDeleteFill::CountAndNames),
+                                                productsNamed),
+                                    {Ref("VL_ProductComponents", "ComponentID")});
     return {
         Counted(41, CDBRecord_ProductPart::OwnerTables(), "VL_ProductParts", "ProductID",
                 "Its list of %1 will be deleted (the parts themselves stay).", "part", "parts"),
-        ByOperation(Counted(42, products, "VL_ProductInventory", "ProductID",
-                            "Its stock - %1 - will be deleted, with its history.", "lot", "lots"),
-                    CountOf(&CDBAccess_ProductInventory::CountLotsOfProduct)),
+        Covering(ByOperation(Counted(42, products, "VL_ProductInventory", "ProductID",
+                                     "Its stock - %1 - will be deleted, with its history.", "lot", "lots"),
+                             CountOf(&CDBAccess_ProductInventory::CountLotsOfProduct)),
+                 {Ref("VL_ProductStockMovements", "ProductID"), Ref("VL_ProductReservations", "ProductID"),
+                  Ref("VL_ProductMakes", "ProductID")}),
         Counted(43, components, "VL_ProductComponents", "ProductID",
                 "Its list of %1 will be deleted (the products themselves stay).", "product", "products"),
         takenOut,
@@ -311,15 +335,18 @@ QList<CDeleteStep> ProductSteps()
         ByOperation(Counted(48, CDBRecord_PartSupplier::OwnerTables(), "VL_PartSuppliers", "PartID",
                             "Its list of %1 will be deleted (the suppliers themselves stay).", "supplier", "suppliers"),
                     CountOf(&CDBAccess_PartSuppliers::CountForPart)),
-        ByOperation(
-            Counted(49, suppliers, "VL_PartSuppliers", "SupplierID", "It will be taken off the suppliers of %1: %2.",
-                    "part", "parts", CDeleteFill::CountAndNames),
-            [](IDatabaseConnection &db, const QString &, const QString &id, CDeleteCount &found, QString &error) {
-                if (!CDBAccess_PartSuppliers::PartNamesOfSupplier(db, id, found.Names, error))
-                    return false;
-                found.Rows = int(found.Names.size());
-                return true;
-            }),
+        // A part whose main supplier it was gets another.
+        Covering(ByOperation(Counted(49, suppliers, "VL_PartSuppliers", "SupplierID",
+                                     "It will be taken off the suppliers of %1: %2.", "part", "parts",
+                                     CDeleteFill::CountAndNames),
+                             [](IDatabaseConnection &db, const QString &, const QString &id, CDeleteCount &found,
+                                QString &error) {
+                                 if (!CDBAccess_PartSuppliers::PartNamesOfSupplier(db, id, found.Names, error))
+                                     return false;
+                                 found.Rows = int(found.Names.size());
+                                 return true;
+                             }),
+                 {Ref("VL_Parts", "SupplierID")}),
         ByOperation(Counted(50, suppliers, "VL_ProductSuppliers", "SupplierID", "It will be taken off %1: %2.",
                             "product", "products", CDeleteFill::CountAndNames),
                     [](IDatabaseConnection &db, const QString &, const QString &id, CDeleteCount &found,

@@ -80,6 +80,9 @@ struct CDeleteStep
     CDeleteFill Fill = CDeleteFill::Count;
     QString Word; // CountAndWord only
     CDeleteStepReference Reference;
+    // The rows the sentence stands for beside those it counts, as the delete takes them with
+    // those (the lines of a shipment with the shipment, a product's stock history with its lots).
+    QList<CDeleteStepReference> Also;
 
     bool AppliesTo(const QString &ownerKey) const { return Owners.contains(ownerKey); }
     int Turn() const { return CountedAt ? CountedAt : Number; }

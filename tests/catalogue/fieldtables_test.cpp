@@ -132,10 +132,12 @@ TEST(FieldTables, EveryFieldTableAgreesWithItsTableDescription)
         }
     }
     // And every description that declares what only a record type reads (fields, an order,
-    // searched columns, references, an owner) has a field table that agrees with it.
+    // searched columns, references looked up on a write) has a field table that agrees with
+    // it. References and owners alone are the deletion's as well.
     for (const CDBTableDescription &table : TableDescriptions()) {
-        if (table.Fields.isEmpty() && table.ListOrder.isEmpty() && table.SearchColumns.isEmpty()
-            && table.References.isEmpty() && !table.Owner.Owned())
+        const bool checked = std::any_of(table.References.cbegin(), table.References.cend(),
+                                         [](const CDBReference &reference) { return reference.CheckedOnWrite; });
+        if (table.Fields.isEmpty() && table.ListOrder.isEmpty() && table.SearchColumns.isEmpty() && !checked)
             continue;
         EXPECT_TRUE(seen.contains(table.Name())) << table.Name().toStdString();
     }
@@ -154,10 +156,8 @@ TEST(TableDescriptions, EachTableOnceAndEveryNamedColumnIsOneOfIts)
             named.append(related.KeyColumn);
             EXPECT_NE(FindTableDescription(related.Table), nullptr) << related.Table.toStdString();
         }
-        for (const CDBReference &reference : table.References) {
+        for (const CDBReference &reference : table.References)
             named.append(reference.Column);
-            EXPECT_EQ(reference.OnDelete, CDBOnDelete::Undecided);
-        }
         if (table.Owner.Owned()) {
             named.append(table.Owner.IdColumn);
             if (!table.Owner.Single())
@@ -273,7 +273,7 @@ TEST(TableDescriptions, IconsDetachingAndTheAttributesUnion)
     for (const auto &c : detached) {
         const CDBTableDescription &table = DescribedTable(QString::fromLatin1(c.table));
         EXPECT_EQ(table.DetachStatement(QString::fromLatin1(c.column)), QString::fromLatin1(c.statement));
-        EXPECT_EQ(table.FindReference(QString::fromLatin1(c.column))->OnDelete, CDBOnDelete::Undecided);
+        EXPECT_EQ(table.FindReference(QString::fromLatin1(c.column))->OnDelete, CDBOnDelete::Detach);
     }
     EXPECT_FALSE(DescribedTable(QStringLiteral("VL_Parts")).FindReference(QStringLiteral("SupplierID"))->Detachable);
 

@@ -281,7 +281,9 @@ TEST_P(Reserving, ShortStockReservesNothingAndAJobIsAllOrNothing)
     // reservations of its lots; the built one stays.
     ASSERT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("A1"), QString(), Added, error), CheckedWrite::Done)
         << error.toStdString();
-    ASSERT_TRUE(CDBAccess_Assemblies::DeleteForPart(*db, QStringLiteral("TUBE"), error)) << error.toStdString();
+    ASSERT_TRUE(CDBAccess_Assemblies::DeleteForPart(
+        *db, QStringLiteral("TUBE"), [](IDatabaseConnection &, const QString &, QString &) { return true; }, error))
+        << error.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies")), QStringLiteral("1"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyTemplateParts WHERE PartID = 'TUBE'")),
               QStringLiteral("0"));

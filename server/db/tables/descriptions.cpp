@@ -19,6 +19,13 @@ CDBTableDescription WithFields(CDatabaseTableTemplate (*columns)(), const QList<
     return table;
 }
 
+// A table with the references of its columns.
+CDBTableDescription Referring(CDBTableDescription table, const QList<CDBReference> &references)
+{
+    table.References = references;
+    return table;
+}
+
 // A main record table: its list order and searched columns.
 CDBTableDescription Searched(CDatabaseTableTemplate (*columns)(), const char *order, const QStringList &searched,
                              const QList<CDBReference> &references = {}, const QList<CDBFieldSpec> &fields = {})
@@ -40,15 +47,31 @@ CDBTableDescription Owned(CDatabaseTableTemplate (*columns)(), const char *order
     return table;
 }
 
-// A reference whose rows may let go of the record (the column then holds ''); table, when
-// given, is where the collection's records are kept.
-CDBReference Detachable(const char *column, const char *collection, bool checkedOnWrite = true,
-                        const char *table = nullptr)
+// A column that names a record of the collection, and what its rows come to when that record
+// is deleted. Off checkedOnWrite, the type's own rule looks the record up (with more to do).
+CDBReference Names(const char *column, const char *collection, CDBOnDelete onDelete, bool checkedOnWrite = false)
 {
     CDBReference reference{QString::fromLatin1(column), QString::fromLatin1(collection), checkedOnWrite};
+    reference.OnDelete = onDelete;
+    return reference;
+}
+
+// A reference whose rows may let go of the record (the column then holds ''); table, when
+// given, is where the collection's records are kept.
+CDBReference Detachable(const char *column, const char *collection, CDBOnDelete onDelete, bool checkedOnWrite = true,
+                        const char *table = nullptr)
+{
+    CDBReference reference = Names(column, collection, onDelete, checkedOnWrite);
     reference.Detachable = true;
     reference.Table = QString::fromLatin1(table);
     return reference;
+}
+
+// The owner of rows kept for an assembly or a customer order, or put down for an assembly or
+// a job, by their OwnerTable and OwnerID columns.
+CDBOwnerColumns OwnedBy(const QStringList &tables, const char *refusal)
+{
+    return {tables, QStringLiteral("OwnerTable"), QStringLiteral("OwnerID"), QString::fromUtf8(refusal)};
 }
 
 CDBFieldSpec IdField()
@@ -766,10 +789,10 @@ QList<CDBTableDescription> CatalogueDescriptions()
         Searched(PartsTableTemplate, "LOWER(Name), Name, PartID",
                  {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("Description"),
                   QStringLiteral("PartNumber")},
-                 {Detachable("CategoryID", "categories"),
-                  Detachable("ManufacturerID", "manufacturers"),
+                 {Detachable("CategoryID", "categories", CDBOnDelete::Detach),
+                  Detachable("ManufacturerID", "manufacturers", CDBOnDelete::Detach),
                   // The part's own rule looks it up and keeps the part's list of suppliers.
-                  {QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}},
+                  Names("SupplierID", "suppliers", CDBOnDelete::ChooseAgain)},
                  PartFields()),
         Searched(ProductsTableTemplate, "LOWER(Name), Name, ID",
                  {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"),
@@ -794,14 +817,14 @@ QList<CDBTableDescription> CatalogueDescriptions()
                QString(),
                QStringLiteral("PartID"),
                QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
-              {Detachable("GroupID", "partAttributeGroups", false, "VL_PartAttributeGroups")},
+              {Detachable("GroupID", "partAttributeGroups", CDBOnDelete::Detach, false, "VL_PartAttributeGroups")},
               AttributeFields("parts", "PartID")),
         Owned(ProductAttributesTableTemplate, "LOWER(Name), Name, ID",
               {{QStringLiteral("products")},
                QString(),
                QStringLiteral("ProductID"),
                QStringLiteral("An attribute belongs to a part or a product (ownerTable: \"parts\" or \"products\").")},
-              {Detachable("GroupID", "productAttributeGroups", false, "VL_ProductAttributeGroups")},
+              {Detachable("GroupID", "productAttributeGroups", CDBOnDelete::Detach, false, "VL_ProductAttributeGroups")},
               AttributeFields("products", "ProductID")),
         Owned(AddressesTableTemplate, "LOWER(Label), LOWER(FacilityName), LOWER(City), LOWER(Line1), ID",
               {ofPartners.Tables, ofPartners.TableColumn, ofPartners.IdColumn,
@@ -844,19 +867,20 @@ QList<CDBTableDescription> CatalogueDescriptions()
         Owned(ProductPartsTableTemplate,
               "LOWER((SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_ProductParts.PartID)), LOWER(PartID), ID",
               OfProduct("A part list belongs to a product (ownerTable: \"products\")."),
-              {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, ProductPartFields()),
+              {Names("PartID", "parts", CDBOnDelete::Delete)}, ProductPartFields()),
         Owned(ProductComponentsTableTemplate,
               "LOWER((SELECT P.Name FROM VL_Products P WHERE P.ID = VL_ProductComponents.ComponentID)), "
               "LOWER(ComponentID), ID",
               OfProduct("A list of products belongs to a product (ownerTable: \"products\")."),
-              {{QStringLiteral("ComponentID"), QStringLiteral("products"), false},
-               {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}},
+              {Names("ComponentID", "products", CDBOnDelete::Delete),
+               // A variant goes only with its product, whose lines go by ComponentID.
+               Names("VariantID", "productVariants", CDBOnDelete::Delete)},
               ComponentFields()),
         Owned(ProductSuppliersTableTemplate,
               "LOWER((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_ProductSuppliers.SupplierID)), "
               "LOWER(SupplierID), ID",
               OfProduct("A list of suppliers belongs to a product (ownerTable: \"products\")."),
-              {{QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}, ProductSupplierFields()),
+              {Names("SupplierID", "suppliers", CDBOnDelete::Delete)}, ProductSupplierFields()),
         Owned(PartSuppliersTableTemplate,
               "LOWER(COALESCE((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_PartSuppliers.SupplierID), "
               "SupplierID)), COALESCE((SELECT S.Name FROM VL_Suppliers S WHERE S.ID = VL_PartSuppliers.SupplierID), "
@@ -865,7 +889,7 @@ QList<CDBTableDescription> CatalogueDescriptions()
                QString(),
                QStringLiteral("PartID"),
                QStringLiteral("A supplier of this kind belongs to a part.")},
-              {{QStringLiteral("SupplierID"), QStringLiteral("suppliers"), false}}, PartSupplierFields()),
+              {Names("SupplierID", "suppliers", CDBOnDelete::Delete)}, PartSupplierFields()),
         Owned(ProductVariantsTableTemplate, "LOWER(Attributes), Attributes, ID",
               OfProduct("A variant belongs to a product (ownerTable: \"products\")."), {}, VariantFields()),
     };
@@ -886,19 +910,36 @@ QList<CDBTableDescription> StockDescriptions()
                          {QStringLiteral("InventoryID"), QStringLiteral("PartID"), QStringLiteral("Location1"),
                           QStringLiteral("Location2"), QStringLiteral("Location3"), QStringLiteral("Location4"),
                           QStringLiteral("Notes")},
-                         {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, PartLotFields());
+                         {Names("PartID", "parts", CDBOnDelete::Delete)}, PartLotFields());
             lots.Related = {{QStringLiteral("(SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_PartInventory.PartID)"),
                              QStringLiteral("PartID"), QStringLiteral("VL_Parts"), QStringLiteral("Name")}};
             lots.IndexKeepsOrder = false;
             return lots;
         }(),
-        WithFields(StockMovementsTableTemplate, MovementFields("partId", "PartID", false)),
-        WithFields(StockReservationsTableTemplate, ReservationFields()),
-        WithFields(ProductInventoryTableTemplate, ProductLotFields()),
-        WithFields(ProductStockMovementsTableTemplate, MovementFields("productId", "ProductID", true)),
-        Plain(ProductReservationsTableTemplate),
-        Plain(ProductMakesTableTemplate),
-        Plain(ProductMakePartsTableTemplate),
+        Referring(WithFields(StockMovementsTableTemplate, MovementFields("partId", "PartID", false)),
+                  {Names("PartID", "parts", CDBOnDelete::Delete)}),
+        [] {
+            CDBTableDescription reservations =
+                Referring(WithFields(StockReservationsTableTemplate, ReservationFields()),
+                          {Names("PartID", "parts", CDBOnDelete::Delete)});
+            reservations.Owner = OwnedBy({QStringLiteral("assemblies"), QStringLiteral("customerOrders")},
+                                         "Parts are reserved for an assembly or a customer order.");
+            return reservations;
+        }(),
+        Referring(WithFields(ProductInventoryTableTemplate, ProductLotFields()),
+                  {Names("ProductID", "products", CDBOnDelete::Delete)}),
+        Referring(WithFields(ProductStockMovementsTableTemplate, MovementFields("productId", "ProductID", true)),
+                  {Names("ProductID", "products", CDBOnDelete::Delete)}),
+        [] {
+            CDBTableDescription reservations = Referring(Plain(ProductReservationsTableTemplate),
+                                                         {Names("ProductID", "products", CDBOnDelete::Delete)});
+            reservations.Owner =
+                OwnedBy({QStringLiteral("customerOrders")}, "Products are reserved for a customer order.");
+            return reservations;
+        }(),
+        Referring(Plain(ProductMakesTableTemplate), {Names("ProductID", "products", CDBOnDelete::Delete)}),
+        // What a make took stays its record.
+        Referring(Plain(ProductMakePartsTableTemplate), {Names("PartID", "parts", CDBOnDelete::Keep)}),
     };
 }
 
@@ -923,34 +964,36 @@ QList<CDBTableDescription> ProductionDescriptions()
         MakingPart(AssemblyTemplatesTableTemplate, "VL_AssemblyTemplates",
                    {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"),
                     QStringLiteral("PartID")},
-                   {{QStringLiteral("PartID"), QStringLiteral("parts"), false},
-                    {QStringLiteral("ProductID"), QStringLiteral("products"), false},
-                    {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}},
+                   // A template that makes a product beside its part stays when the product goes.
+                   {Names("PartID", "parts", CDBOnDelete::Delete), Names("ProductID", "products", CDBOnDelete::Keep),
+                    Names("VariantID", "productVariants", CDBOnDelete::Keep)},
                    AssemblyTemplateFields()),
         Owned(AssemblyTemplatePartsTableTemplate,
               "LOWER((SELECT P.Name FROM VL_Parts P WHERE P.PartID = VL_AssemblyTemplateParts.PartID)), "
               "LOWER(PartID), ID",
               OfTemplate("A list of parts to assemble belongs to an assembly template (ownerTable: "
                          "\"assemblyTemplates\")."),
-              {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, TemplatePartFields()),
+              {Names("PartID", "parts", CDBOnDelete::Delete)}, TemplatePartFields()),
         // A template's list puts its main part first: the data access orders it with a join.
         Owned(AssemblyTemplateOutputsTableTemplate, "PartID, ID",
               OfTemplate("A made part belongs to an assembly template (ownerTable: \"assemblyTemplates\")."),
-              {{QStringLiteral("PartID"), QStringLiteral("parts"), false}}, TemplateOutputFields()),
+              {Names("PartID", "parts", CDBOnDelete::Delete)}, TemplateOutputFields()),
         // Listed by the data access with the parts' names joined.
         Owned(AssemblyTemplateSubstitutesTableTemplate, "PartID, SubstituteID, ID",
               OfTemplate("A substitute belongs to an assembly template (ownerTable: \"assemblyTemplates\")."),
-              {{QStringLiteral("PartID"), QStringLiteral("parts"), false},
-               {QStringLiteral("SubstituteID"), QStringLiteral("parts"), false}},
+              {Names("PartID", "parts", CDBOnDelete::Delete), Names("SubstituteID", "parts", CDBOnDelete::Delete)},
               TemplateSubstituteFields()),
-        Plain(AssemblyOutputsTableTemplate),
+        // What a built assembly made stays, whatever becomes of the part.
+        Referring(Plain(AssemblyOutputsTableTemplate), {Names("AssemblyID", "assemblies", CDBOnDelete::Delete),
+                                                        Names("PartID", "parts", CDBOnDelete::Keep)}),
         MakingPart(AssembliesTableTemplate, "VL_Assemblies",
                    {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Notes")},
-                   {{QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates"), false},
-                    {QStringLiteral("PartID"), QStringLiteral("parts"), false},
-                    {QStringLiteral("JobID"), QStringLiteral("jobs"), false}},
+                   // Assemblies outlive their template; built ones outlive their part too.
+                   {Names("TemplateID", "assemblyTemplates", CDBOnDelete::Keep),
+                    Names("PartID", "parts", CDBOnDelete::DeleteOpen), Names("JobID", "jobs", CDBOnDelete::Detach)},
                    AssemblyFields()),
-        Plain(AssemblyPartsTableTemplate),
+        Referring(Plain(AssemblyPartsTableTemplate), {Names("AssemblyID", "assemblies", CDBOnDelete::Delete),
+                                                      Names("PartID", "parts", CDBOnDelete::DeleteOpen)}),
         Searched(JobsTableTemplate, "LOWER(Name), Name, ID",
                  {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Notes")}, {}, JobFields()),
         Searched(JobTemplatesTableTemplate, "LOWER(Name), Name, ID",
@@ -963,7 +1006,7 @@ QList<CDBTableDescription> ProductionDescriptions()
                QStringLiteral("JobTemplateID"),
                QStringLiteral(
                    "An assembly of a job template belongs to a job template (ownerTable: \"jobTemplates\").")},
-              {{QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates"), false}}, JobTemplateLineFields()),
+              {Names("TemplateID", "assemblyTemplates", CDBOnDelete::Delete)}, JobTemplateLineFields()),
     };
 }
 
@@ -978,8 +1021,8 @@ QList<CDBTableDescription> MachineDescriptions()
         Searched(MachinesTableTemplate, "LOWER(Name), Name, ID",
                  {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description"), QStringLiteral("Model"),
                   QStringLiteral("SerialNumber"), QStringLiteral("Location"), QStringLiteral("Status")},
-                 {{QStringLiteral("ManufacturerID"), QStringLiteral("manufacturers")},
-                  {QStringLiteral("GroupID"), QStringLiteral("machineGroups")}},
+                 {Names("ManufacturerID", "manufacturers", CDBOnDelete::Detach, true),
+                  Names("GroupID", "machineGroups", CDBOnDelete::Detach, true)},
                  MachineFields()),
         Searched(MachineGroupsTableTemplate, "LOWER(Name), Name, ID", namedEntry, {}, NamedEntryFields()),
         // Read with the name of its group, in an order of the groups' names (by the type's own
@@ -989,7 +1032,7 @@ QList<CDBTableDescription> MachineDescriptions()
                QString(),
                QStringLiteral("MachineID"),
                QStringLiteral("A machine attribute belongs to a machine (ownerTable: \"machines\").")},
-              {{QStringLiteral("GroupID"), QStringLiteral("machineAttributeGroups"), false}}, MachineAttributeFields()),
+              {Detachable("GroupID", "machineAttributeGroups", CDBOnDelete::Detach, false)}, MachineAttributeFields()),
         Owned(MachineGroupAttributesTableTemplate, "LOWER(Name), Name, ID",
               {{QStringLiteral("machineGroups")},
                QString(),
@@ -997,10 +1040,11 @@ QList<CDBTableDescription> MachineDescriptions()
                QStringLiteral("A group attribute belongs to a machine group (ownerTable: \"machineGroups\").")},
               {}, MachineGroupAttributeFields()),
         // Written by the status change alone, read newest first.
-        WithFields(MachineStatusHistoryTableTemplate,
-                   {FieldText("id", "ID").PrimaryKey(), FieldText("machineId", "MachineID"),
-                    FieldText("status", "Status"), FieldText("previousStatus", "PreviousStatus"),
-                    FieldText("reason", "Reason"), FieldText("userName", "UserName"), DateAdded()}),
+        Referring(WithFields(MachineStatusHistoryTableTemplate,
+                             {FieldText("id", "ID").PrimaryKey(), FieldText("machineId", "MachineID"),
+                              FieldText("status", "Status"), FieldText("previousStatus", "PreviousStatus"),
+                              FieldText("reason", "Reason"), FieldText("userName", "UserName"), DateAdded()}),
+                  {Names("MachineID", "machines", CDBOnDelete::Delete)}),
         // A machine's name (or its ID once it is gone) sorts an owner's list; a waste type's likewise.
         // New rows are put down for assemblies; those of jobs are earlier data. The owned-record
         // rules look the machine, waste type and material up, with more to say than a missing
@@ -1011,15 +1055,15 @@ QList<CDBTableDescription> MachineDescriptions()
               {jobOwners, QStringLiteral("OwnerTable"), QStringLiteral("OwnerID"),
                QStringLiteral("A machine is put down for an assembly or a job (ownerTable: \"assemblies\" or "
                               "\"jobs\").")},
-              {{QStringLiteral("MachineID"), QStringLiteral("machines"), false}}, JobMachineFields()),
+              {Names("MachineID", "machines", CDBOnDelete::Delete)}, JobMachineFields()),
         Owned(JobWasteTableTemplate,
               "LOWER(COALESCE((SELECT T.Name FROM VL_WasteTypes T WHERE T.ID = VL_JobWaste.WasteTypeID), "
               "WasteTypeID)), DateAdded, ID",
               {jobOwners, QStringLiteral("OwnerTable"), QStringLiteral("OwnerID"),
                QStringLiteral("Waste is put down for an assembly or a job (ownerTable: \"assemblies\" or "
                               "\"jobs\").")},
-              {{QStringLiteral("WasteTypeID"), QStringLiteral("wasteTypes"), false},
-               {QStringLiteral("PartID"), QStringLiteral("parts"), false}},
+              // What was taken for waste stays taken; the entry keeps no material.
+              {Names("WasteTypeID", "wasteTypes", CDBOnDelete::Delete), Names("PartID", "parts", CDBOnDelete::Detach)},
               JobWasteFields()),
         // Grouped by machine model: types of any machine (no model) come first.
         Searched(WasteTypesTableTemplate, "LOWER(MachineModel), LOWER(Name), Name, ID",
@@ -1052,14 +1096,19 @@ QList<CDBTableDescription> MachineDescriptions()
                QStringLiteral("TemplateID"),
                QStringLiteral("Expected waste is put down for an assembly template (ownerTable: "
                               "\"assemblyTemplates\").")},
-              {{QStringLiteral("WasteTypeID"), QStringLiteral("wasteTypes"), false},
-               {QStringLiteral("PartID"), QStringLiteral("parts"), false}},
+              {Names("WasteTypeID", "wasteTypes", CDBOnDelete::Delete), Names("PartID", "parts", CDBOnDelete::Detach)},
               TemplateWasteFields()),
         // Read in start order by the schedule's own statements.
-        WithFields(ScheduleTableTemplate,
-                   {IdField(), FieldText("ownerTable", "OwnerTable"), FieldText("ownerId", "OwnerID"),
-                    FieldText("machineId", "MachineID"), FieldText("startsAt", "StartsAt"), FieldText("hours", "Hours"),
-                    FieldText("userName", "UserName"), DateAdded()}),
+        [&jobOwners] {
+            CDBTableDescription schedule =
+                Referring(WithFields(ScheduleTableTemplate,
+                                     {IdField(), FieldText("ownerTable", "OwnerTable"), FieldText("ownerId", "OwnerID"),
+                                      FieldText("machineId", "MachineID"), FieldText("startsAt", "StartsAt"),
+                                      FieldText("hours", "Hours"), FieldText("userName", "UserName"), DateAdded()}),
+                          {Names("MachineID", "machines", CDBOnDelete::Delete)});
+            schedule.Owner = OwnedBy(jobOwners, "An assembly or a job is scheduled on a machine.");
+            return schedule;
+        }(),
     };
 }
 
@@ -1073,7 +1122,7 @@ QList<CDBTableDescription> SalesDescriptions()
                 Searched(CustomerOrdersTableTemplate, "DateAdded DESC, LOWER(Name), ID",
                          {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Status"),
                           QStringLiteral("Notes")},
-                         {Detachable("CustomerID", "customers", false)}, CustomerOrderFields());
+                         {Detachable("CustomerID", "customers", CDBOnDelete::Detach, false)}, CustomerOrderFields());
             orders.IndexKeepsOrder = false;
             return orders;
         }(),
@@ -1082,19 +1131,23 @@ QList<CDBTableDescription> SalesDescriptions()
                QString(),
                QStringLiteral("OrderID"),
                QStringLiteral("An order line belongs to a customer order (ownerTable: \"customerOrders\").")},
-              {{QStringLiteral("ProductID"), QStringLiteral("products"), false},
-               {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}},
+              // The lines of shipped orders stay, as the record of what was sold.
+              {Names("ProductID", "products", CDBOnDelete::DeleteOpen),
+               Names("VariantID", "productVariants", CDBOnDelete::DeleteOpen)},
               CustomerOrderLineFields()),
-        Plain(CustomerShipmentsTableTemplate),
-        Plain(CustomerShipmentLinesTableTemplate),
-        Plain(CustomerReturnsTableTemplate),
-        Plain(CustomerReturnLinesTableTemplate),
+        // What was shipped and returned stays, naming the product; the rows go with their order.
+        Referring(Plain(CustomerShipmentsTableTemplate), {Names("OrderID", "customerOrders", CDBOnDelete::Delete)}),
+        Referring(Plain(CustomerShipmentLinesTableTemplate), {Names("OrderID", "customerOrders", CDBOnDelete::Delete),
+                                                              Names("ProductID", "products", CDBOnDelete::Keep)}),
+        Referring(Plain(CustomerReturnsTableTemplate), {Names("OrderID", "customerOrders", CDBOnDelete::Delete)}),
+        Referring(Plain(CustomerReturnLinesTableTemplate), {Names("OrderID", "customerOrders", CDBOnDelete::Delete),
+                                                            Names("ProductID", "products", CDBOnDelete::Keep)}),
         [] {
             CDBTableDescription orders =
                 Searched(PurchaseOrdersTableTemplate, "DateAdded DESC, LOWER(Name), ID",
                          {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Status"),
                           QStringLiteral("Notes")},
-                         {Detachable("SupplierID", "suppliers", false)}, PurchaseOrderFields());
+                         {Detachable("SupplierID", "suppliers", CDBOnDelete::Detach, false)}, PurchaseOrderFields());
             orders.IndexKeepsOrder = false;
             return orders;
         }(),
@@ -1103,12 +1156,13 @@ QList<CDBTableDescription> SalesDescriptions()
                QString(),
                QStringLiteral("OrderID"),
                QStringLiteral("An order line belongs to a purchase order (ownerTable: \"purchaseOrders\").")},
-              {{QStringLiteral("PartID"), QStringLiteral("parts"), false},
-               {QStringLiteral("ProductID"), QStringLiteral("products"), false},
-               {QStringLiteral("VariantID"), QStringLiteral("productVariants"), false}},
+              // The lines of received and closed orders stay: their receipts name them.
+              {Names("PartID", "parts", CDBOnDelete::DeleteOpen),
+               Names("ProductID", "products", CDBOnDelete::DeleteOpen),
+               Names("VariantID", "productVariants", CDBOnDelete::DeleteOpen)},
               PurchaseOrderLineFields()),
-        Plain(PurchaseReceiptsTableTemplate),
-        Plain(PurchaseReceiptLinesTableTemplate),
+        Referring(Plain(PurchaseReceiptsTableTemplate), {Names("OrderID", "purchaseOrders", CDBOnDelete::Delete)}),
+        Referring(Plain(PurchaseReceiptLinesTableTemplate), {Names("OrderID", "purchaseOrders", CDBOnDelete::Delete)}),
     };
 }
 
