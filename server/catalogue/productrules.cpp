@@ -10,7 +10,9 @@
 #include "server/catalogue/variantattributes.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 
+#include <QHash>
 #include <QStringList>
 
 using namespace CatalogueRule;
@@ -34,6 +36,14 @@ QString JudgedPartOf(IDatabaseConnection &db, const CDBRecord_ProductPart &line,
     if (CDBAccess_ProductParts::Get(db, line.ID, stored, error) == DBResult::Done)
         return stored.PartID;
     return line.PartID;
+}
+
+// The keys a line shows of its part.
+void InsertPartKeys(QJsonObject &json, const CDBRecord_Part &part)
+{
+    json.insert(QStringLiteral("partName"), part.Name);
+    json.insert(QStringLiteral("partNumber"), part.PartNumber);
+    json.insert(QStringLiteral("unit"), part.Unit);
 }
 
 } // namespace
@@ -177,10 +187,31 @@ QJsonObject decoratePartLine(IDatabaseConnection &db, QJsonObject json, const QS
     QString error;
     if (CDBAccess_Parts::Get(db, partId, part, error) != DBResult::Done)
         part = CDBRecord_Part();
-    json.insert(QStringLiteral("partName"), part.Name);
-    json.insert(QStringLiteral("partNumber"), part.PartNumber);
-    json.insert(QStringLiteral("unit"), part.Unit);
+    InsertPartKeys(json, part);
     return json;
+}
+
+void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const QStringList &partIds)
+{
+    QHash<QString, CDBRecord_Part> parts;
+    QStringList distinct = partIds;
+    distinct.removeDuplicates();
+    QString error;
+    const bool read = ExecForKeys(
+        db, QStringLiteral("SELECT PartID, Name, PartNumber, Unit FROM VL_Parts WHERE PartID IN (%1)"), distinct,
+        [&parts](const QVariantList &row) {
+            CDBRecord_Part &part = parts[row.value(0).toString()];
+            part.Name = row.value(1).toString();
+            part.PartNumber = row.value(2).toString();
+            part.Unit = row.value(3).toString();
+            return true;
+        },
+        error);
+    // As a line whose part cannot be read alone: its keys are there, empty.
+    if (!read)
+        parts.clear();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        InsertPartKeys(lines[i], parts.value(partIds.at(i)));
 }
 
 QJsonObject decorateProductComponent(IDatabaseConnection &db, const CDBRecord_ProductComponent &line)

@@ -3,7 +3,9 @@
 #include "server/db/ruleanswer.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class IDatabaseConnection;
 struct CDBRecord_ProductComponent;
@@ -38,6 +40,9 @@ CRuleResponse resolveComponentVariant(IDatabaseConnection &db, CDBRecord_Product
 QJsonObject decoratePartLine(IDatabaseConnection &db, const CDBRecord_ProductPart &line);
 // The same keys of partId added to a line's JSON (of any line that names a part).
 QJsonObject decoratePartLine(IDatabaseConnection &db, QJsonObject json, const QString &partId);
+// The same keys for many lines at once: lines[i] gets those of partIds[i], the parts read in
+// one statement. A failed read shows every part as one that cannot be read.
+void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const QStringList &partIds);
 
 // "componentName" and "componentPartNumber"; "variant" becomes the variant's attributes as
 // they are now, when it can still be read.

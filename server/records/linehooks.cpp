@@ -14,6 +14,15 @@ auto WhateverMayBeViewed(QJsonObject (*decorate)(IDatabaseConnection &, const R 
     return [decorate](IDatabaseConnection &db, const R &record, const CMayView &) { return decorate(db, record); };
 }
 
+// A list's rows decorated together: the lines show only the records they name.
+template <typename R>
+auto ListWhateverMayBeViewed(QJsonArray (*decorate)(IDatabaseConnection &, const QList<R> &))
+{
+    return [decorate](IDatabaseConnection &db, const QList<R> &records, const CMayView &) {
+        return decorate(db, records);
+    };
+}
+
 } // namespace
 
 COwnedHooks<CDBRecord_CustomerOrderLine> OwnedHooksFor(const CDBRecord_CustomerOrderLine *)
@@ -22,6 +31,7 @@ COwnedHooks<CDBRecord_CustomerOrderLine> OwnedHooksFor(const CDBRecord_CustomerO
     hooks.Validate = validateCustomerOrderLine;
     hooks.AddOnly = resolveOrderLineVariant;
     hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_CustomerOrderLine>(decorateCustomerOrderLine);
+    hooks.DecorateRows = ListWhateverMayBeViewed<CDBRecord_CustomerOrderLine>(decorateCustomerOrderLines);
     hooks.DeleteCheck = checkShippedLineStays;
     return hooks;
 }
@@ -33,6 +43,7 @@ COwnedHooks<CDBRecord_PurchaseOrderLine> OwnedHooksFor(const CDBRecord_PurchaseO
     COwnedHooks<CDBRecord_PurchaseOrderLine> hooks;
     hooks.Validate = validatePurchaseOrderLine;
     hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_PurchaseOrderLine>(decoratePurchaseOrderLine);
+    hooks.DecorateRows = ListWhateverMayBeViewed<CDBRecord_PurchaseOrderLine>(decoratePurchaseOrderLines);
     // The supplier offers are the order's own figures: what else the caller may view changes nothing.
     hooks.DecorateList = [](IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                             QJsonObject &list, const std::function<bool(const QString &)> &) {
@@ -50,6 +61,7 @@ COwnedHooks<CDBRecord_PurchaseOrderProductLine> OwnedHooksFor(const CDBRecord_Pu
     hooks.Validate = validatePurchaseOrderProductLine;
     hooks.AddOnly = resolvePurchaseProductLineVariant;
     hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_PurchaseOrderProductLine>(decoratePurchaseOrderProductLine);
+    hooks.DecorateRows = ListWhateverMayBeViewed<CDBRecord_PurchaseOrderProductLine>(decoratePurchaseOrderProductLines);
     hooks.DeleteCheck = [](IDatabaseConnection &db, const CDBRecord_PurchaseOrderProductLine &stored) {
         return checkPurchaseLineGoes(db, stored.OwnerID);
     };

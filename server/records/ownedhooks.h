@@ -3,7 +3,9 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/ruleanswer.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -56,6 +58,9 @@ struct COwnedHooks
     std::function<void(IDatabaseConnection &db, const R &record, bool adding, const QString &userName)> SideEffect;
     // The record's JSON with further keys, for list rows and the add and change answers.
     std::function<QJsonObject(IDatabaseConnection &db, const R &record, const CMayView &mayView)> DecorateRow;
+    // The rows of a list, in its order, each as DecorateRow makes it: for a type whose rows
+    // name other records, read once for all of them. Empty: DecorateRow row by row.
+    std::function<QJsonArray(IDatabaseConnection &db, const QList<R> &records, const CMayView &mayView)> DecorateRows;
     // Adds or replaces keys of a list answer (rows of other areas only where mayView allows).
     std::function<void(IDatabaseConnection &db, const QString &table, const QString &key, QJsonObject &answer,
                        const CMayView &mayView)>

@@ -201,10 +201,14 @@ CommandRoute<OwnedListWork<R>> OwnedRoutes<R, A>::listCommand() const
     const OwnedRoutes routes = *this;
     route.done = [routes](const RouteContext &context, Work &work) {
         IDatabaseConnection &db = context.database();
-        QJsonArray rows;
         const CMayView mayView = mayViewOf(context.caller);
-        for (const R &record : std::as_const(work.records))
-            rows.append(routes.rowJson(db, record, mayView));
+        QJsonArray rows;
+        if (routes.hooks.DecorateRows) {
+            rows = routes.hooks.DecorateRows(db, work.records, mayView);
+        } else {
+            for (const R &record : std::as_const(work.records))
+                rows.append(routes.rowJson(db, record, mayView));
+        }
         QJsonObject answer{{routes.jsonKey, rows}};
         if (routes.hooks.DecorateList)
             routes.hooks.DecorateList(db, work.table, work.key, answer, mayView);

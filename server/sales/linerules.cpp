@@ -14,7 +14,11 @@
 #include "server/sales/customerorder.h"
 #include "server/sales/purchaseorder.h"
 
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonValue>
+
+#include <optional>
 
 using namespace CatalogueRule;
 
@@ -60,26 +64,132 @@ QString LineTotalText(const QString &quantity, const QString &unitAmount)
     return LineValueCents(quantity, unitAmount, cents) ? FormatCents(cents) : QString();
 }
 
+// What a line shows of the product and the variant it names: an empty product when it cannot
+// be read; no variant when the line names none or it cannot be read.
+struct ShownProduct
+{
+    CDBRecord_Product product;
+    std::optional<CDBRecord_ProductVariant> variant;
+};
+
+ShownProduct ReadShownProduct(IDatabaseConnection &db, const QString &productId, const QString &variantId)
+{
+    ShownProduct shown;
+    QString error;
+    if (CDBAccess_Products::Get(db, productId, shown.product, error) != DBResult::Done)
+        shown.product = CDBRecord_Product();
+    CDBRecord_ProductVariant variant;
+    if (!variantId.isEmpty() && CDBAccess_ProductVariants::Get(db, variantId, variant, error) == DBResult::Done)
+        shown.variant = variant;
+    return shown;
+}
+
+// The products and variants the lines of a list name, one statement each; a failed read
+// shows them as records that cannot be read, as a line read alone does.
+class ShownProducts
+{
+public:
+    template <typename Line>
+    ShownProducts(IDatabaseConnection &db, const QList<Line> &lines)
+    {
+        QStringList productIds;
+        QStringList variantIds;
+        for (const Line &line : lines) {
+            productIds.append(line.ProductID);
+            if (!line.VariantID.isEmpty())
+                variantIds.append(line.VariantID);
+        }
+        productIds.removeDuplicates();
+        variantIds.removeDuplicates();
+        QString error;
+        if (!ExecForKeys(
+                db, QStringLiteral("SELECT ID, Name, PartNumber FROM VL_Products WHERE ID IN (%1)"), productIds,
+                [this](const QVariantList &row) {
+                    CDBRecord_Product &product = products[row.value(0).toString()];
+                    product.Name = row.value(1).toString();
+                    product.PartNumber = row.value(2).toString();
+                    return true;
+                },
+                error))
+            products.clear();
+        if (!ExecForKeys(
+                db, QStringLiteral("SELECT ID, Attributes, PartNumber FROM VL_ProductVariants WHERE ID IN (%1)"),
+                variantIds,
+                [this](const QVariantList &row) {
+                    CDBRecord_ProductVariant &variant = variants[row.value(0).toString()];
+                    variant.attributes = row.value(1).toString();
+                    variant.partNumber = row.value(2).toString();
+                    return true;
+                },
+                error))
+            variants.clear();
+    }
+
+    ShownProduct Of(const QString &productId, const QString &variantId) const
+    {
+        ShownProduct shown;
+        shown.product = products.value(productId);
+        const auto variant = variants.constFind(variantId);
+        if (!variantId.isEmpty() && variant != variants.cend())
+            shown.variant = *variant;
+        return shown;
+    }
+
+private:
+    QHash<QString, CDBRecord_Product> products;
+    QHash<QString, CDBRecord_ProductVariant> variants;
+};
+
 // The product's name and the product's or variant's part number, and the variant's attributes
 // as they are now where the line's variant can still be read. The variant text the line shows
 // comes back in variantText.
-void DecorateProductOfLine(IDatabaseConnection &db, QJsonObject &json, const QString &productId,
-                           const QString &variantId, QString &productName, QString &variantText)
+void DecorateProductOfLine(QJsonObject &json, const ShownProduct &shown, QString &variantText)
 {
-    CDBRecord_Product product;
-    QString error;
-    if (CDBAccess_Products::Get(db, productId, product, error) != DBResult::Done)
-        product = CDBRecord_Product();
-    productName = product.Name;
-    json.insert(QStringLiteral("productName"), product.Name);
-    json.insert(QStringLiteral("productPartNumber"), product.PartNumber);
-    CDBRecord_ProductVariant variant;
-    if (variantId.isEmpty() || CDBAccess_ProductVariants::Get(db, variantId, variant, error) != DBResult::Done)
+    json.insert(QStringLiteral("productName"), shown.product.Name);
+    json.insert(QStringLiteral("productPartNumber"), shown.product.PartNumber);
+    if (!shown.variant)
         return;
-    variantText = variant.attributes;
-    json.insert(QStringLiteral("variant"), variant.attributes);
-    if (!variant.partNumber.isEmpty())
-        json.insert(QStringLiteral("productPartNumber"), variant.partNumber);
+    variantText = shown.variant->attributes;
+    json.insert(QStringLiteral("variant"), shown.variant->attributes);
+    if (!shown.variant->partNumber.isEmpty())
+        json.insert(QStringLiteral("productPartNumber"), shown.variant->partNumber);
+}
+
+QJsonObject CustomerLineJson(const CDBRecord_CustomerOrderLine &line, const ShownProduct &shown)
+{
+    QJsonObject json = line.ToJson();
+    QString variantText;
+    DecorateProductOfLine(json, shown, variantText);
+    json.insert(QStringLiteral("outstanding"), QString::number(line.Outstanding()));
+    json.insert(QStringLiteral("lineTotal"), LineTotalText(line.Quantity, line.UnitPrice));
+    return json;
+}
+
+// A part line's figures beside its part's keys.
+QJsonObject WithPurchaseLineFigures(QJsonObject json, const CDBRecord_PurchaseOrderLine &line)
+{
+    QString outstanding;
+    const QString received = line.Received.isEmpty() ? QStringLiteral("0") : line.Received;
+    if (!SubtractFixedDecimal(line.Quantity, received, 3, outstanding))
+        outstanding = QStringLiteral("0");
+    json.insert(QStringLiteral("outstanding"), outstanding);
+    json.insert(QStringLiteral("lineTotal"), LineTotalText(line.Quantity, line.UnitCost));
+    return json;
+}
+
+QJsonObject PurchaseProductLineJson(const CDBRecord_PurchaseOrderProductLine &line, const ShownProduct &shown)
+{
+    QJsonObject json = line.ToJson();
+    QString variantText = line.Variant;
+    DecorateProductOfLine(json, shown, variantText);
+    QString name = NameOrId(shown.product.Name, line.ProductID);
+    if (!variantText.isEmpty())
+        name += QStringLiteral(", ") + variantText;
+    json.insert(QStringLiteral("name"), name);
+    json.insert(QStringLiteral("outstanding"),
+                QString::number(qMax(WholePieces(line.Quantity) - WholePieces(line.Received), 0)));
+    json.insert(QStringLiteral("lineTotal"), LineTotalText(line.Quantity, line.UnitCost));
+    return json;
 }
 
 // The add steps a line of a product shares: the product exists, its variant is chosen and the
@@ -297,41 +407,53 @@ CRuleResponse checkPurchaseLineGoes(IDatabaseConnection &db, const QString &orde
 
 QJsonObject decorateCustomerOrderLine(IDatabaseConnection &db, const CDBRecord_CustomerOrderLine &line)
 {
-    QJsonObject json = line.ToJson();
-    QString productName;
-    QString variantText;
-    DecorateProductOfLine(db, json, line.ProductID, line.VariantID, productName, variantText);
-    json.insert(QStringLiteral("outstanding"), QString::number(line.Outstanding()));
-    json.insert(QStringLiteral("lineTotal"), LineTotalText(line.Quantity, line.UnitPrice));
-    return json;
+    return CustomerLineJson(line, ReadShownProduct(db, line.ProductID, line.VariantID));
+}
+
+QJsonArray decorateCustomerOrderLines(IDatabaseConnection &db, const QList<CDBRecord_CustomerOrderLine> &lines)
+{
+    const ShownProducts shown(db, lines);
+    QJsonArray rows;
+    for (const CDBRecord_CustomerOrderLine &line : lines)
+        rows.append(CustomerLineJson(line, shown.Of(line.ProductID, line.VariantID)));
+    return rows;
 }
 
 QJsonObject decoratePurchaseOrderLine(IDatabaseConnection &db, const CDBRecord_PurchaseOrderLine &line)
 {
-    QJsonObject json = decoratePartLine(db, line.ToJson(), line.PartID);
-    QString outstanding;
-    const QString received = line.Received.isEmpty() ? QStringLiteral("0") : line.Received;
-    if (!SubtractFixedDecimal(line.Quantity, received, 3, outstanding))
-        outstanding = QStringLiteral("0");
-    json.insert(QStringLiteral("outstanding"), outstanding);
-    json.insert(QStringLiteral("lineTotal"), LineTotalText(line.Quantity, line.UnitCost));
-    return json;
+    return WithPurchaseLineFigures(decoratePartLine(db, line.ToJson(), line.PartID), line);
+}
+
+QJsonArray decoratePurchaseOrderLines(IDatabaseConnection &db, const QList<CDBRecord_PurchaseOrderLine> &lines)
+{
+    QList<QJsonObject> rows;
+    QStringList partIds;
+    rows.reserve(lines.size());
+    partIds.reserve(lines.size());
+    for (const CDBRecord_PurchaseOrderLine &line : lines) {
+        rows.append(line.ToJson());
+        partIds.append(line.PartID);
+    }
+    decoratePartLines(db, rows, partIds);
+    QJsonArray decorated;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        decorated.append(WithPurchaseLineFigures(std::move(rows[i]), lines.at(i)));
+    return decorated;
 }
 
 QJsonObject decoratePurchaseOrderProductLine(IDatabaseConnection &db, const CDBRecord_PurchaseOrderProductLine &line)
 {
-    QJsonObject json = line.ToJson();
-    QString productName;
-    QString variantText = line.Variant;
-    DecorateProductOfLine(db, json, line.ProductID, line.VariantID, productName, variantText);
-    QString name = NameOrId(productName, line.ProductID);
-    if (!variantText.isEmpty())
-        name += QStringLiteral(", ") + variantText;
-    json.insert(QStringLiteral("name"), name);
-    json.insert(QStringLiteral("outstanding"),
-                QString::number(qMax(WholePieces(line.Quantity) - WholePieces(line.Received), 0)));
-    json.insert(QStringLiteral("lineTotal"), LineTotalText(line.Quantity, line.UnitCost));
-    return json;
+    return PurchaseProductLineJson(line, ReadShownProduct(db, line.ProductID, line.VariantID));
+}
+
+QJsonArray decoratePurchaseOrderProductLines(IDatabaseConnection &db,
+                                             const QList<CDBRecord_PurchaseOrderProductLine> &lines)
+{
+    const ShownProducts shown(db, lines);
+    QJsonArray rows;
+    for (const CDBRecord_PurchaseOrderProductLine &line : lines)
+        rows.append(PurchaseProductLineJson(line, shown.Of(line.ProductID, line.VariantID)));
+    return rows;
 }
 
 void decoratePurchaseLineOffers(IDatabaseConnection &db, const QString &, const QString &ownerId, QJsonObject &answer)

@@ -2,7 +2,9 @@
 
 #include "server/db/ruleanswer.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 class IDatabaseConnection;
@@ -53,12 +55,18 @@ CRuleResponse checkPurchaseLineGoes(IDatabaseConnection &db, const QString &orde
 // variant's attributes as they are now), "outstanding" (pieces still to ship) and "lineTotal"
 // (quantity times unit price in cents, half up; empty without a price or a readable amount).
 QJsonObject decorateCustomerOrderLine(IDatabaseConnection &db, const CDBRecord_CustomerOrderLine &line);
+// The rows of a list of lines, each as decorated alone, with the records they name read once
+// for all of them (one statement each for products, variants and parts).
+QJsonArray decorateCustomerOrderLines(IDatabaseConnection &db, const QList<CDBRecord_CustomerOrderLine> &lines);
 // "partName", "partNumber", "unit", "outstanding" (what is still to come in, "0" when it
 // cannot be worked out) and "lineTotal" of quantity times unit cost.
 QJsonObject decoratePurchaseOrderLine(IDatabaseConnection &db, const CDBRecord_PurchaseOrderLine &line);
+QJsonArray decoratePurchaseOrderLines(IDatabaseConnection &db, const QList<CDBRecord_PurchaseOrderLine> &lines);
 // As a customer-order line, with "name" (the product and its variant as one text) and what is
 // still to come in.
 QJsonObject decoratePurchaseOrderProductLine(IDatabaseConnection &db, const CDBRecord_PurchaseOrderProductLine &line);
+QJsonArray decoratePurchaseOrderProductLines(IDatabaseConnection &db,
+                                             const QList<CDBRecord_PurchaseOrderProductLine> &lines);
 // Beside the part lines of a purchase order: "supplierOffers", the pack and the price per unit
 // at which the order's supplier sells each part ({} without a supplier; left out when the
 // order or the offers cannot be read).

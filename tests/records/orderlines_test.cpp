@@ -446,6 +446,75 @@ TEST_P(OrderLinesTest, ThePartLinesOfAnOrderComeWithItsSuppliersOffers)
               QStringLiteral("0"));
 }
 
+// A list reads the parts, products and variants its lines name once for all of them, and shows
+// each line as the line's own answer does, byte for byte: also where what it names is gone,
+// renamed or shared with another line.
+TEST_P(OrderLinesTest, AListShowsEachLineAsItsOwnAnswerReadingWhatTheyNameOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(seed({testsupport::part("P3", "Nut", {{"unit", "pcs"}})}, token));
+    for (const char *variant : {"red", "blue"}) {
+        added(CustomerLines, "CO1", {{"productId", "PR2"}, {"variant", variant}, {"quantity", "2"}});
+        added(ProductLines, "PO1", {{"productId", "PR2"}, {"variant", variant}, {"quantity", "2"}});
+    }
+    for (const char *variant : {"Size=01", "Size=07"})
+        added(CustomerLines, "CO1", {{"productId", "PR-TEN"}, {"variant", variant}, {"quantity", "1"}});
+    added(CustomerLines, "CO1", {{"productId", "PR3"}, {"quantity", "4"}, {"unitPrice", "2.50"}});
+    added(ProductLines, "PO1", {{"productId", "PR3"}, {"quantity", "4"}});
+    for (const char *partId : {"P1", "P2", "P3"})
+        added(PartLines, "PO1", {{"partId", partId}, {"quantity", "3"}, {"unitCost", "1.25"}});
+    run(QStringLiteral("UPDATE VL_ProductVariants SET Attributes = 'Colour=Scarlet' WHERE ID = 'V-RED'"));
+    run(QStringLiteral("DELETE FROM VL_ProductVariants WHERE ID = 'V-BLUE'"));
+    run(QStringLiteral("DELETE FROM VL_Products WHERE ID = 'PR3'"));
+    run(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'P3'"));
+
+    const struct
+    {
+        QByteArray path;
+        QString table;
+        QString order;
+        const char *key;
+        int lines;
+    } lists[] = {
+        {CustomerLines, "customerOrders", "CO1", "customerOrderLines", 5},
+        {ProductLines, "purchaseOrders", "PO1", "purchaseOrderProductLines", 3},
+        {PartLines, "purchaseOrders", "PO1", "purchaseOrderLines", 3},
+    };
+    const QStringList named = {"FROM VL_Parts ", "FROM VL_Products ", "FROM VL_ProductVariants "};
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.path.toStdString());
+        // A change's answer is the line decorated alone, as stored.
+        QHash<QString, QByteArray> alone;
+        for (const QJsonValue &row : listed(list.path, list.table, list.order, list.key)) {
+            const QString id = text(row.toObject(), "id");
+            const HttpReply changed = put(list.path, id, {{"notes", "seen"}});
+            EXPECT_EQ(changed.status, 200) << changed.body.constData();
+            alone.insert(id, jsonText(changed.json()));
+        }
+        const qsizetype first = faulty->statements.size();
+        const QJsonArray rows = listed(list.path, list.table, list.order, list.key);
+        ASSERT_EQ(rows.size(), list.lines);
+        for (const QJsonValue &row : rows)
+            EXPECT_EQ(jsonText(row.toObject()), alone.value(text(row.toObject(), "id")));
+        for (const QString &table : named) {
+            int reads = 0;
+            for (qsizetype i = first; i < faulty->statements.size(); ++i)
+                reads += faulty->statements.at(i).sql.contains(table) ? 1 : 0;
+            EXPECT_LE(reads, 1) << table.toStdString();
+        }
+    }
+
+    // Parts that cannot be read show as a part that is gone, on every line.
+    faulty->failOn(QStringLiteral("FROM VL_Parts "));
+    const QJsonArray unread = listed(PartLines, "purchaseOrders", "PO1", "purchaseOrderLines");
+    faulty->heal();
+    ASSERT_EQ(unread.size(), 3);
+    for (const QJsonValue &row : unread) {
+        for (const char *key : {"partName", "partNumber", "unit"})
+            EXPECT_EQ(row.toObject().value(QLatin1String(key)), QJsonValue(QString())) << key;
+        EXPECT_EQ(text(row.toObject(), "lineTotal"), QStringLiteral("3.75"));
+    }
+}
+
 TEST_P(OrderLinesTest, UsedInListsEachComponentLineByItsId)
 {
     ASSERT_NO_FATAL_FAILURE(seed({{"/api/products", {{"id", "PR1"}, {"name", "Lamp"}}},
