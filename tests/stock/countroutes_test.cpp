@@ -299,6 +299,8 @@ TEST_P(CountSheet, SortsByNameAndPlaceAndHonoursRightsSearchAndLimit)
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.errorMessage(), "cy may not view parts.");
 
+    // After a write, so that the sheet is worked out again rather than read as kept.
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_ProductInventory SET Notes = 'by the door' WHERE ID = 'PL-V'"));
     failing->failOn("FROM VL_ProductInventory");
     const HttpReply broken = call("GET", "/api/stock-count");
     EXPECT_EQ(broken.status, 500);
@@ -677,6 +679,8 @@ TEST_P(MakeList, RowsSayWhatIsBelowItsLevelAndWhatIsShort)
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.errorMessage(), "bob may not view products.");
 
+    // After a write, so that the list is worked out again rather than read as kept.
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_PurchaseOrderLines SET Received = '0.5' WHERE ID = 'POL-1'"));
     failing->failOn("FROM VL_PurchaseOrderLines");
     const HttpReply broken = call("GET", "/api/make-list");
     EXPECT_EQ(broken.status, 500);
