@@ -101,8 +101,8 @@ QStringList SqliteStatements()
     for (const CVersionedColumns &set : VersionedColumnSets()) {
         statements.append(QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, Version) VALUES ('%2', random())")
                               .arg(VersionsTable, set.Name));
-        const QString change = QStringLiteral("UPDATE %1 SET Version = random() WHERE TableName = '%2';")
-                                   .arg(VersionsTable, set.Name);
+        const QString change =
+            QStringLiteral("UPDATE %1 SET Version = random() WHERE TableName = '%2';").arg(VersionsTable, set.Name);
         for (const char *event : {"INSERT", "DELETE"}) {
             statements.append(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_%3 AFTER %3 ON %4 BEGIN %5 END")
                                   .arg(VersionsTable, set.Name, QLatin1String(event), set.Table, change));
@@ -201,7 +201,8 @@ const QString PartNamesVersion = QStringLiteral("VL_Parts_Names");
 const QList<CVersionedColumns> &VersionedColumnSets()
 {
     static const QList<CVersionedColumns> sets = {
-        {PartNamesVersion, QStringLiteral("VL_Parts"),
+        {PartNamesVersion,
+         QStringLiteral("VL_Parts"),
          {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("PartNumber"), QStringLiteral("Unit"),
           QStringLiteral("WholeUnits")}},
     };
@@ -217,7 +218,8 @@ bool BuildTableVersions(IDatabaseConnection &connection, QString &error)
         const qsizetype triggers = names.size();
         names.removeDuplicates();
         const CDBQueryResult present = connection.Exec(
-            QStringLiteral("SELECT COUNT(*) FROM pg_trigger WHERE tgname IN (SELECT json_array_elements_text(CAST(? AS json)))"),
+            QStringLiteral(
+                "SELECT COUNT(*) FROM pg_trigger WHERE tgname IN (SELECT json_array_elements_text(CAST(? AS json)))"),
             {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact))});
         if (!present.Ok) {
             error = QStringLiteral("looking for the table versions: %1").arg(present.Error);

@@ -26,8 +26,8 @@ struct MakeNeedsBill
     struct Line
     {
         QString PartID;
-        QString PartName; // the part ID when the part cannot be read
-        QString Unit;     // empty when the part cannot be read
+        QString PartName;    // the part ID when the part cannot be read
+        QString Unit;        // empty when the part cannot be read
         qint64 PerPiece = 0; // thousandths
     };
     CDBRecord_Product Product;

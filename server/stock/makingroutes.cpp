@@ -272,11 +272,12 @@ HttpResponse getPromotionCandidates(const RouteContext &context)
                             CDBAccess_ProductInventory::PromotionMatchesTables());
     KeptPromotionMatches matches = keptMatches.Kept().value<KeptPromotionMatches>();
     QString error;
-    const auto failed = [&error] {
-        qCWarning(lcMaking).noquote()
-            << QStringLiteral("reading the parts that can be made products failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The parts could not be read."));
-    };
+    const auto failed =
+        [&error] {
+            qCWarning(lcMaking).noquote()
+                << QStringLiteral("reading the parts that can be made products failed: %1").arg(error);
+            return errorResponse(500, QStringLiteral("The parts could not be read."));
+        };
     if (!matches.valid) {
         if (!CDBAccess_ProductInventory::PromotionMatches(context.database(), filter, matches.rows, matches.total,
                                                           error))
@@ -284,8 +285,10 @@ HttpResponse getPromotionCandidates(const RouteContext &context)
         matches.valid = true;
         qsizetype bytes = 0;
         for (const PromotionCandidate &candidate : std::as_const(matches.rows))
-            bytes += 96 + 2 * (candidate.ID.size() + candidate.Name.size() + candidate.PartNumber.size()
-                               + candidate.Unit.size());
+            bytes += 96
+                     + 2
+                           * (candidate.ID.size() + candidate.Name.size() + candidate.PartNumber.size()
+                              + candidate.Unit.size());
         keptMatches.Keep(QVariant::fromValue(matches), bytes);
     }
     QList<PromotionCandidate> candidates = matches.rows;

@@ -636,8 +636,7 @@ bool CDBAccess_ProductInventory::AddPromotionFreeStock(IDatabaseConnection &db, 
 }
 
 bool CDBAccess_ProductInventory::PromotionMatches(IDatabaseConnection &db, const QString &filter,
-                                                  QList<PromotionCandidate> &rows, unsigned int &total,
-                                                  QString &error)
+                                                  QList<PromotionCandidate> &rows, unsigned int &total, QString &error)
 {
     rows.clear();
     total = 0;

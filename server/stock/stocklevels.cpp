@@ -177,7 +177,8 @@ public:
             return true;
         };
         return ExecForKeys(db,
-                           QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+                           QStringLiteral(
+                               "SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
                            structure.partIds, lot, error);
     }
 
@@ -302,8 +303,8 @@ void leaveUncounted(MakeListRow &row, QSet<QString> &uncounted, const QString &r
     row.ShortOf.clear();
 }
 
-bool finishRow(MakeListRow &row, const MakeCapacity &capacity, QHash<QString, qint64> &canMake, QSet<QString> &uncounted,
-               QString &error)
+bool finishRow(MakeListRow &row, const MakeCapacity &capacity, QHash<QString, qint64> &canMake,
+               QSet<QString> &uncounted, QString &error)
 {
     row.Below = qMax(row.Level - row.Free, 0);
     row.ToMake = toInt(qMax<qint64>(qint64(row.Below) - row.OnOrder - row.BeingMade, 0));

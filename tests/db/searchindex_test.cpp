@@ -550,7 +550,8 @@ TEST_P(SearchIndex, OnlyWritesOfIndexedColumnsChangeTheIndex)
              {QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P-%1").arg(i % 6)});
     Commit();
     const auto versions = [&] {
-        return testsupport::QueryRows(*Db, QStringLiteral("SELECT Version FROM VL_Parts_SearchOrder")) + QLatin1Char('/')
+        return testsupport::QueryRows(*Db, QStringLiteral("SELECT Version FROM VL_Parts_SearchOrder"))
+               + QLatin1Char('/')
                + testsupport::QueryRows(*Db, QStringLiteral("SELECT Version FROM VL_PartInventory_SearchOrder"));
     };
     QList<QPair<QString, int>> searches;
@@ -593,8 +594,8 @@ TEST_P(SearchIndex, OnlyWritesOfIndexedColumnsChangeTheIndex)
         const QStringList plainLots = Answers(searches, false, Lots);
         const QStringList indexedLots = Answers(searches, true, Lots);
         for (qsizetype i = 0; i < searches.size(); ++i) {
-            const std::string search = searches.at(i).first.toStdString() + " limit "
-                                       + std::to_string(searches.at(i).second);
+            const std::string search =
+                searches.at(i).first.toStdString() + " limit " + std::to_string(searches.at(i).second);
             EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString()) << search;
             EXPECT_EQ(indexedLots.at(i).toStdString(), plainLots.at(i).toStdString()) << "lots " << search;
             if (!w.indexed) {

@@ -823,7 +823,8 @@ TEST_P(MakeList, KeptCatalogueSidesFollowTheWritesOfWhatTheyShow)
             QJsonArray rows;
             for (const PromotionCandidate &candidate : candidates)
                 rows.append(candidate.ToJson());
-            candidateAnswers.insert(filter, QJsonObject{{"filter", filter}, {"candidates", rows}, {"total", int(total)}});
+            candidateAnswers.insert(filter,
+                                    QJsonObject{{"filter", filter}, {"candidates", rows}, {"total", int(total)}});
         }
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(call("GET", "/api/make-list").json().value("rows").toArray(), listRows) << after << " " << i;

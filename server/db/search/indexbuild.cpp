@@ -56,8 +56,7 @@ bool TrigramsAvailable(IDatabaseConnection &connection, QString &reason)
 bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error)
 {
     const bool postgres = IsPostgres(connection);
-    const QStringList statements =
-        postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
+    const QStringList statements = postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
     static const QRegularExpression sqliteTrigger(QStringLiteral("^CREATE TRIGGER (\\w+) "));
     static const QRegularExpression postgresFunction(
         QStringLiteral("^CREATE FUNCTION (\\w+)\\(\\) RETURNS trigger LANGUAGE plpgsql AS \\$\\$(.*)\\$\\$$"),
@@ -89,7 +88,8 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
         return true;
     if (postgres) {
         for (const QString &statement : statements) {
-            if (statement.startsWith(QLatin1String("SET LOCAL ")) || statement.startsWith(QLatin1String("DROP TRIGGER "))
+            if (statement.startsWith(QLatin1String("SET LOCAL "))
+                || statement.startsWith(QLatin1String("DROP TRIGGER "))
                 || statement.startsWith(QLatin1String("DROP FUNCTION "))
                 || statement.startsWith(QLatin1String("CREATE FUNCTION "))
                 || statement.startsWith(QLatin1String("CREATE TRIGGER ")))

@@ -114,8 +114,8 @@ QStringList IndexedColumns(const CDatabaseSearchedTable &searched)
     QStringList columns = QStringList{searched.KeyColumn} + searched.Columns;
     // The order's columns: its names that call nothing and are no word of the order's own.
     static const QRegularExpression name(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)\\s*(\\()?"));
-    static const QStringList words = {QStringLiteral("ASC"), QStringLiteral("DESC"), QStringLiteral("NULLS"),
-                                      QStringLiteral("FIRST"), QStringLiteral("LAST"), QStringLiteral("COLLATE"),
+    static const QStringList words = {QStringLiteral("ASC"),    QStringLiteral("DESC"),  QStringLiteral("NULLS"),
+                                      QStringLiteral("FIRST"),  QStringLiteral("LAST"),  QStringLiteral("COLLATE"),
                                       QStringLiteral("NOCASE"), QStringLiteral("BINARY")};
     for (const QString &expression : OrderExpressions(searched)) {
         for (auto it = name.globalMatch(expression); it.hasNext();) {
