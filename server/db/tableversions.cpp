@@ -4,7 +4,11 @@
 #include "server/db/transaction.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutex>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +61,28 @@ bool HasVersionsTable(IDatabaseConnection &db)
     return true;
 }
 
+// "old.A <differs> new.A OR ...", over the columns of a set.
+QString ColumnsChanged(const CVersionedColumns &set, const QString &differs)
+{
+    QStringList changed;
+    for (const QString &column : set.Columns)
+        changed.append(QStringLiteral("old.%1 %2 new.%1").arg(column, differs));
+    return changed.join(QStringLiteral(" OR "));
+}
+
+// PostgreSQL: the names of the triggers that change the versions (as pg_trigger holds them).
+QStringList PostgresTriggerNames()
+{
+    QStringList names;
+    for (qsizetype i = 0; i < VersionedTables().size(); ++i)
+        names.append(ChangeFunction.toLower());
+    for (const CVersionedColumns &set : VersionedColumnSets()) {
+        names.append(QStringLiteral("%1_%2").arg(VersionsTable, set.Name).toLower());
+        names.append(QStringLiteral("%1_%2_Update").arg(VersionsTable, set.Name).toLower());
+    }
+    return names;
+}
+
 QStringList SqliteStatements()
 {
     QStringList statements = {
@@ -71,6 +97,20 @@ QStringList SqliteStatements()
                                              "SET Version = random() WHERE TableName = '%2'; END")
                                   .arg(VersionsTable, table, QLatin1String(event)));
         }
+    }
+    for (const CVersionedColumns &set : VersionedColumnSets()) {
+        statements.append(QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, Version) VALUES ('%2', random())")
+                              .arg(VersionsTable, set.Name));
+        const QString change =
+            QStringLiteral("UPDATE %1 SET Version = random() WHERE TableName = '%2';").arg(VersionsTable, set.Name);
+        for (const char *event : {"INSERT", "DELETE"}) {
+            statements.append(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_%3 AFTER %3 ON %4 BEGIN %5 END")
+                                  .arg(VersionsTable, set.Name, QLatin1String(event), set.Table, change));
+        }
+        statements.append(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_UPDATE AFTER UPDATE OF %3 ON %4 WHEN %5 "
+                                         "BEGIN %6 END")
+                              .arg(VersionsTable, set.Name, set.Columns.join(QStringLiteral(", ")), set.Table,
+                                   ColumnsChanged(set, QStringLiteral("IS NOT")), change));
     }
     return statements;
 }
@@ -100,6 +140,26 @@ QStringList PostgresStatements()
             QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 FOR EACH STATEMENT "
                            "EXECUTE FUNCTION %1('%2')")
                 .arg(ChangeFunction, table),
+        };
+    }
+    // A set of columns: a statement trigger for rows added and removed, and a row trigger for
+    // changes whose condition is weighed without calling the function, so a write of the
+    // table's other columns costs nothing more.
+    for (const CVersionedColumns &set : VersionedColumnSets()) {
+        const QString trigger = QStringLiteral("%1_%2").arg(VersionsTable, set.Name);
+        statements += {
+            QStringLiteral("INSERT INTO %1 (TableName, Version) VALUES ('%2', CAST(random() * 9007199254740991 AS "
+                           "BIGINT)) ON CONFLICT (TableName) DO NOTHING")
+                .arg(VersionsTable, set.Name),
+            QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(trigger, set.Table),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE OR TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE "
+                           "FUNCTION %3('%4')")
+                .arg(trigger, set.Table, ChangeFunction, set.Name),
+            QStringLiteral("DROP TRIGGER IF EXISTS %1_Update ON %2").arg(trigger, set.Table),
+            QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE OF %2 ON %3 FOR EACH ROW WHEN (%4) EXECUTE FUNCTION "
+                           "%5('%6')")
+                .arg(trigger, set.Columns.join(QStringLiteral(", ")), set.Table,
+                     ColumnsChanged(set, QStringLiteral("IS DISTINCT FROM")), ChangeFunction, set.Name),
         };
     }
     return statements;
@@ -136,21 +196,38 @@ const QStringList &VersionedTables()
     return tables;
 }
 
+const QString PartNamesVersion = QStringLiteral("VL_Parts_Names");
+
+const QList<CVersionedColumns> &VersionedColumnSets()
+{
+    static const QList<CVersionedColumns> sets = {
+        {PartNamesVersion,
+         QStringLiteral("VL_Parts"),
+         {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("PartNumber"), QStringLiteral("Unit"),
+          QStringLiteral("WholeUnits")}},
+    };
+    return sets;
+}
+
 bool BuildTableVersions(IDatabaseConnection &connection, QString &error)
 {
     const bool postgres = IsPostgres(connection);
     if (postgres) {
         // Every table's trigger there: nothing to do (the step runs at every start).
-        const CDBQueryResult present =
-            connection.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_trigger WHERE tgname = ?"),
-                            {ChangeFunction.toLower()});
+        QStringList names = PostgresTriggerNames();
+        const qsizetype triggers = names.size();
+        names.removeDuplicates();
+        const CDBQueryResult present = connection.Exec(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM pg_trigger WHERE tgname IN (SELECT json_array_elements_text(CAST(? AS json)))"),
+            {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact))});
         if (!present.Ok) {
             error = QStringLiteral("looking for the table versions: %1").arg(present.Error);
             return false;
         }
-        if (present.Value(0, 0).toInt() == VersionedTables().size()
+        if (present.Value(0, 0).toInt() == triggers
             && connection.Exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(VersionsTable)).Value(0, 0).toInt()
-                   == VersionedTables().size())
+                   == VersionedTables().size() + VersionedColumnSets().size())
             return true;
     }
     CDBTransaction transaction(connection);
@@ -187,7 +264,9 @@ bool CKeptAnswer::readVersion(qint64 &read) const
     QVariantList names;
     for (const QString &table : tables) {
         // A table without triggers has a version that never changes.
-        if (!VersionedTables().contains(table))
+        if (!VersionedTables().contains(table)
+            && std::none_of(VersionedColumnSets().cbegin(), VersionedColumnSets().cend(),
+                            [&table](const CVersionedColumns &set) { return set.Name == table; }))
             return false;
         marks.append(QStringLiteral("?"));
         names.append(table);
@@ -230,12 +309,6 @@ void CKeptAnswer::Keep(const QVariant &answer, qsizetype bytes)
     if (!keepable || bytes > MaxAnswerBytes || !readVersion(after) || after != version)
         return;
     const QMutexLocker locker(&KeptLock);
-    // Kept the second time it is worked out at these versions: an answer asked for once after
-    // every write holds no memory.
-    const auto seen = KeptByKey.constFind(key);
-    const bool again = seen != KeptByKey.constEnd() && seen->Version == version;
-    if (!again)
-        bytes = 0;
     Forget(key);
     while (!KeptByKey.isEmpty() && (KeptByKey.size() >= MaxKeptAnswers || KeptBytes + bytes > MaxKeptBytes)) {
         auto oldest = KeptByKey.begin();
@@ -246,6 +319,6 @@ void CKeptAnswer::Keep(const QVariant &answer, qsizetype bytes)
         KeptBytes -= oldest->Bytes;
         KeptByKey.erase(oldest);
     }
-    KeptByKey.insert(key, {version, again ? answer : QVariant(), bytes, ++KeptUses});
+    KeptByKey.insert(key, {version, answer, bytes, ++KeptUses});
     KeptBytes += bytes;
 }

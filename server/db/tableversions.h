@@ -19,6 +19,20 @@ class IDatabaseConnection;
 // The tables whose versions are kept.
 const QStringList &VersionedTables();
 
+// A version of some columns of a table: changed when a row is added or removed, or one of the
+// columns changes, and left by writes of the table's other columns (a part's average cost
+// changes at every stock movement; its name, number and unit seldom do). An answer that reads
+// only these columns of the table is kept through the other writes.
+struct CVersionedColumns
+{
+    QString Name; // its name among the versions, as a table's
+    QString Table;
+    QStringList Columns;
+};
+const QList<CVersionedColumns> &VersionedColumnSets();
+// The parts' keys, names, numbers and units (what lists of parts show of them).
+extern const QString PartNamesVersion;
+
 // The schema step: the versions table, a row for each table and the triggers that change it.
 // A table done before keeps its version.
 bool BuildTableVersions(IDatabaseConnection &connection, QString &error);
@@ -27,14 +41,13 @@ bool BuildTableVersions(IDatabaseConnection &connection, QString &error);
 // what was kept under them, else work the answer out and keep it. Nothing is kept or taken
 // when the versions cannot be read, or (PostgreSQL) inside a transaction that wrote one of
 // the tables: its version stays until it ends. An answer is kept only when the versions
-// did not change while it was worked out (a write on another connection in between), and
-// only the second time it is worked out at them: one asked for once after every write
-// holds no memory.
+// did not change while it was worked out (a write on another connection in between). It is
+// kept the first time it is worked out: the request after a write is the one that waits.
 class CKeptAnswer
 {
 public:
     // key: what the answer is of (a route and its arguments); tables: every table the answer
-    // reads, each one of VersionedTables().
+    // reads, each one of VersionedTables() or the name of one of VersionedColumnSets().
     CKeptAnswer(IDatabaseConnection &db, const QString &key, const QStringList &tables);
 
     // The answer kept under the versions read; invalid when there is none.

@@ -120,8 +120,18 @@ Outcome readMakeList(const RouteContext &context, KeptListWork &work, QString &e
         work.answer = known.toByteArray();
         return Outcome::Done;
     }
+    // What it reads of the catalogue is kept on its own, through the writes of the stock.
+    using Structure = std::shared_ptr<const CMakeListStructure>;
+    CKeptAnswer keptStructure(context.database(), QStringLiteral("make-list structure"), MakeListStructureTables());
+    Structure structure = keptStructure.Kept().value<Structure>();
+    if (!structure) {
+        structure = ReadMakeListStructure(context.database(), error);
+        if (!structure)
+            return Outcome::Failed;
+        keptStructure.Keep(QVariant::fromValue(structure), MakeListStructureBytes(*structure));
+    }
     QList<MakeListRow> rows;
-    if (!BuildMakeList(context.database(), rows, error))
+    if (!BuildMakeList(context.database(), *structure, rows, error))
         return Outcome::Failed;
     QJsonArray list;
     int below = 0;

@@ -8,6 +8,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tableversions.h"
 #include "server/db/writeunit.h"
 #include "server/stock/billofparts.h"
 #include "server/stock/partlot.h"
@@ -195,18 +196,63 @@ int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString
 {
     needs.clear();
     makeable = 0;
-    CDBRecord_Product product;
-    const int found = RequireProduct(db, productId, product, error);
+    MakeNeedsBill bill;
+    const int read = ReadMakeNeedsBill(db, productId, bill, error);
+    if (read != DBResult::Done)
+        return read;
+    return MakeNeedsOfBill(db, bill, count, needs, makeable, error);
+}
+
+int CDBAccess_ProductInventory::ReadMakeNeedsBill(IDatabaseConnection &db, const QString &productId,
+                                                  MakeNeedsBill &read, QString &error)
+{
+    read = MakeNeedsBill();
+    const int found = RequireProduct(db, productId, read.Product, error);
     if (found != DBResult::Done)
         return found;
     PartQuantities bill;
     QStringList path;
     if (!BillOfParts(db, productId, 1, path, bill, error))
-        return TooLargeOrFailed(product, error, QString());
+        return TooLargeOrFailed(read.Product, error, QString());
 
-    // The free stock and the names of all the bill's parts, a few statements for the lot: a
-    // product of thousands of part lines is read in as many groups, not two statements a line.
+    // The names of all the bill's parts, a few statements for the lot: a product of thousands
+    // of part lines is read in as many groups, not a statement a line.
     const QStringList partIds = bill.keys();
+    QHash<QString, QPair<QString, QString>> names; // name and unit
+    QString ignored;
+    if (!ExecForKeys(
+            db, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+            [&names](const QVariantList &row) {
+                names.insert(row.value(0).toString(),
+                             {BindText(row.value(1).toString()), BindText(row.value(2).toString())});
+                return true;
+            },
+            ignored))
+        names.clear(); // unread names stand as the part IDs, as a part that is missing
+    read.Lines.reserve(bill.size());
+    for (auto part = bill.cbegin(); part != bill.cend(); ++part) {
+        MakeNeedsBill::Line line;
+        line.PartID = part.key();
+        line.PerPiece = part.value();
+        const auto named = names.constFind(part.key());
+        line.PartName = named == names.constEnd() ? part.key() : named->first;
+        if (named != names.constEnd())
+            line.Unit = named->second;
+        read.Lines.append(line);
+    }
+    return DBResult::Done;
+}
+
+int CDBAccess_ProductInventory::MakeNeedsOfBill(IDatabaseConnection &db, const MakeNeedsBill &bill, int count,
+                                                QList<ProductMakeNeed> &needs, int &makeable, QString &error)
+{
+    needs.clear();
+    makeable = 0;
+    // The free stock of all the bill's parts, a few statements for the lot.
+    QStringList partIds;
+    partIds.reserve(bill.Lines.size());
+    for (const MakeNeedsBill::Line &line : bill.Lines)
+        partIds.append(line.PartID);
     QHash<QString, qint64> freeOf;
     if (!ExecForKeys(
             db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"), partIds,
@@ -219,36 +265,23 @@ int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString
             },
             error))
         return DBResult::Error;
-    QHash<QString, QPair<QString, QString>> names; // name and unit
-    QString ignored;
-    if (!ExecForKeys(
-            db, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
-            [&names](const QVariantList &row) {
-                names.insert(row.value(0).toString(),
-                             {BindText(row.value(1).toString()), BindText(row.value(2).toString())});
-                return true;
-            },
-            ignored))
-        names.clear(); // unread names stand as the part IDs, as a part that is missing
 
     const qint64 pieces = qMax(count, 0);
     qint64 smallest = -1;
     QList<ProductMakeNeed> lines;
-    lines.reserve(bill.size());
-    for (auto part = bill.cbegin(); part != bill.cend(); ++part) {
-        const qint64 perPiece = part.value();
-        const qint64 free = freeOf.value(part.key(), 0);
+    lines.reserve(bill.Lines.size());
+    for (const MakeNeedsBill::Line &part : bill.Lines) {
+        const qint64 perPiece = part.PerPiece;
+        const qint64 free = freeOf.value(part.PartID, 0);
         qint64 needed = 0;
         if (!MultiplyChecked(perPiece, pieces, needed)) {
-            error = TooLargeText(product);
+            error = TooLargeText(bill.Product);
             return CheckedWrite::Refused;
         }
         ProductMakeNeed line;
-        line.PartID = part.key();
-        const auto named = names.constFind(part.key());
-        line.PartName = named == names.constEnd() ? part.key() : named->first;
-        if (named != names.constEnd())
-            line.Unit = named->second;
+        line.PartID = part.PartID;
+        line.PartName = part.PartName;
+        line.Unit = part.Unit;
         line.Needed = Thousandths(needed);
         line.Free = Thousandths(free);
         line.Short = free < needed;
@@ -263,6 +296,21 @@ int CDBAccess_ProductInventory::MakeNeeds(IDatabaseConnection &db, const QString
     needs = lines;
     makeable = smallest < 0 ? 0 : int(qMin<qint64>(smallest, MakingLimits::MaxPieces));
     return DBResult::Done;
+}
+
+const QStringList &CDBAccess_ProductInventory::MakeNeedsBillTables()
+{
+    static const QStringList tables = {QStringLiteral("VL_Products"), QStringLiteral("VL_ProductParts"),
+                                       QStringLiteral("VL_ProductComponents"), PartNamesVersion};
+    return tables;
+}
+
+qsizetype MakeNeedsBill::Bytes() const
+{
+    qsizetype bytes = 256 + 2 * (Product.ID.size() + Product.Name.size());
+    for (const Line &line : Lines)
+        bytes += 96 + 2 * (line.PartID.size() + line.PartName.size() + line.Unit.size());
+    return bytes;
 }
 
 const QStringList &CDBAccess_ProductInventory::MakeNeedsTables()

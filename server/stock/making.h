@@ -1,7 +1,9 @@
 #pragma once
 
+#include "server/catalogue/product.h"
 #include "server/stock/stocktotals.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,23 @@ struct ProductMakeNeed
     QString Needed;
     QString Free;
     bool Short = false;
+};
+
+// What making a product takes of each part for one piece, with the parts' names: the
+// catalogue side of what count pieces take, which no stock movement changes.
+struct MakeNeedsBill
+{
+    struct Line
+    {
+        QString PartID;
+        QString PartName;    // the part ID when the part cannot be read
+        QString Unit;        // empty when the part cannot be read
+        qint64 PerPiece = 0; // thousandths
+    };
+    CDBRecord_Product Product;
+    QList<Line> Lines; // by part ID
+    // About the memory it holds.
+    qsizetype Bytes() const;
 };
 
 // What a take-apart did.

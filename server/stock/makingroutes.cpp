@@ -139,7 +139,22 @@ HttpResponse getMakeNeeds(const RouteContext &context)
     QList<ProductMakeNeed> needs;
     int canMake = 0;
     QString error;
-    const int result = CDBAccess_ProductInventory::MakeNeeds(context.database(), product, count, needs, canMake, error);
+    // The bill and the parts' names are kept on their own, through the writes of the stock.
+    using Bill = std::shared_ptr<const MakeNeedsBill>;
+    CKeptAnswer keptBill(context.database(), QStringLiteral("make-needs bill\n") + product,
+                         CDBAccess_ProductInventory::MakeNeedsBillTables());
+    Bill bill = keptBill.Kept().value<Bill>();
+    int result = DBResult::Done;
+    if (!bill) {
+        auto read = std::make_shared<MakeNeedsBill>();
+        result = CDBAccess_ProductInventory::ReadMakeNeedsBill(context.database(), product, *read, error);
+        if (result == DBResult::Done) {
+            keptBill.Keep(QVariant::fromValue(Bill(read)), read->Bytes());
+            bill = read;
+        }
+    }
+    if (bill)
+        result = CDBAccess_ProductInventory::MakeNeedsOfBill(context.database(), *bill, count, needs, canMake, error);
     if (GuardAnswer refused =
             answerOutcome(checkedWriteOutcome(result), error,
                           makingAnswers(QStringLiteral("reading what product %1 takes").arg(product))))
@@ -229,6 +244,14 @@ CommandRoute<TakeApartWork> takeApartCommand()
     return route;
 }
 
+// The parts a promotion filter matches, kept without their free stock.
+struct KeptPromotionMatches
+{
+    bool valid = false;
+    QList<PromotionCandidate> rows;
+    unsigned int total = 0;
+};
+
 HttpResponse getPromotionCandidates(const RouteContext &context)
 {
     const QString filter =
@@ -242,14 +265,36 @@ HttpResponse getPromotionCandidates(const RouteContext &context)
     const QVariant known = kept.Kept();
     if (known.isValid())
         return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
-    QList<PromotionCandidate> candidates;
-    unsigned int total = 0;
+    // The matching itself reads every part once; it is kept through the writes that leave the
+    // parts' names and the products as they were (a stock movement, which changes the parts'
+    // average costs and their lots), and only the free stock of the rows answered is read again.
+    CKeptAnswer keptMatches(context.database(), QStringLiteral("promotion matches\n") + filter,
+                            CDBAccess_ProductInventory::PromotionMatchesTables());
+    KeptPromotionMatches matches = keptMatches.Kept().value<KeptPromotionMatches>();
     QString error;
-    if (!CDBAccess_ProductInventory::PromotionCandidates(context.database(), filter, candidates, total, error)) {
-        qCWarning(lcMaking).noquote()
-            << QStringLiteral("reading the parts that can be made products failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The parts could not be read."));
+    const auto failed =
+        [&error] {
+            qCWarning(lcMaking).noquote()
+                << QStringLiteral("reading the parts that can be made products failed: %1").arg(error);
+            return errorResponse(500, QStringLiteral("The parts could not be read."));
+        };
+    if (!matches.valid) {
+        if (!CDBAccess_ProductInventory::PromotionMatches(context.database(), filter, matches.rows, matches.total,
+                                                          error))
+            return failed();
+        matches.valid = true;
+        qsizetype bytes = 0;
+        for (const PromotionCandidate &candidate : std::as_const(matches.rows))
+            bytes += 96
+                     + 2
+                           * (candidate.ID.size() + candidate.Name.size() + candidate.PartNumber.size()
+                              + candidate.Unit.size());
+        keptMatches.Keep(QVariant::fromValue(matches), bytes);
     }
+    QList<PromotionCandidate> candidates = matches.rows;
+    const unsigned int total = matches.total;
+    if (!CDBAccess_ProductInventory::AddPromotionFreeStock(context.database(), candidates, error))
+        return failed();
     QJsonArray rows;
     for (const PromotionCandidate &candidate : candidates)
         rows.append(candidate.ToJson());

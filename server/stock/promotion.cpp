@@ -11,6 +11,7 @@
 #include "server/db/fieldtable.h"
 #include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tableversions.h"
 #include "server/db/writeunit.h"
 #include "server/stock/making.h"
 #include "server/stock/partlot.h"
@@ -225,8 +226,6 @@ bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &
         if (!db.ExecEach(page, binds, visit, error))
             return false;
     }
-    if (!AddFreeStock(db, kept, error))
-        return false;
     rows = kept;
     total = unsigned(qMax<qint64>(matching, 0));
     return true;
@@ -332,8 +331,6 @@ bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &p
     kept.reserve(qsizetype(first.size()));
     for (const Ranked &ranked : first)
         kept.append(ranked.candidate);
-    if (!AddFreeStock(db, kept, error))
-        return false;
     rows = kept;
     total = matching;
     return true;
@@ -618,9 +615,28 @@ const QStringList &CDBAccess_ProductInventory::PromotionCandidatesTables()
     return tables;
 }
 
+const QStringList &CDBAccess_ProductInventory::PromotionMatchesTables()
+{
+    static const QStringList tables = {PartNamesVersion, QStringLiteral("VL_Products"),
+                                       QStringLiteral("VL_ProductParts"), QStringLiteral("VL_ProductComponents")};
+    return tables;
+}
+
 bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, const QString &filter,
                                                      QList<PromotionCandidate> &rows, unsigned int &total,
                                                      QString &error)
+{
+    return PromotionMatches(db, filter, rows, total, error) && AddPromotionFreeStock(db, rows, error);
+}
+
+bool CDBAccess_ProductInventory::AddPromotionFreeStock(IDatabaseConnection &db, QList<PromotionCandidate> &rows,
+                                                       QString &error)
+{
+    return AddFreeStock(db, rows, error);
+}
+
+bool CDBAccess_ProductInventory::PromotionMatches(IDatabaseConnection &db, const QString &filter,
+                                                  QList<PromotionCandidate> &rows, unsigned int &total, QString &error)
 {
     rows.clear();
     total = 0;
@@ -659,8 +675,6 @@ bool CDBAccess_ProductInventory::PromotionCandidates(IDatabaseConnection &db, co
         return kept.size() < PromotionLimits::MaxCandidates;
     };
     if (!db.ExecEach(parts, {}, visit, error))
-        return false;
-    if (!AddFreeStock(db, kept, error))
         return false;
     rows = kept;
     total = unsigned(qMax<qint64>(all - productParts, 0));

@@ -67,33 +67,138 @@ struct MakeNeed
     qint64 Free = 0;
 };
 
-// What products take of the part stock, read whole once for the list and kept for the
-// request: the free stock and name of each part, the catalogue's part and component rows (in
-// the bill of parts, read in bulk), and each product's bill of parts for one piece once it has
-// been worked out. Parts go by the bill's numbers, so that free stock is looked up in an array
-// instead of a map keyed by text.
+// The catalogue side of what products take of the part stock: each product's bill of parts
+// for one piece (by the bill's part numbers) and the parts' names. It reads no stock, so it
+// is kept through stock movements, and the list then reads only the lots again.
+class MakeStructure
+{
+public:
+    using Bill = CBillOfParts::NumberedQuantities;
+    struct Breakdown
+    {
+        Bill perPiece;
+        QString overflow; // the sentence when it passes what can be counted
+    };
+
+    // Breaks down every product of productIds that there is (of products) and reads the names
+    // of the parts they take, by ID, so the list reads no more of the catalogue than the
+    // products take, however many parts there are.
+    bool read(IDatabaseConnection &db, const QHash<QString, QString> &products, const QStringList &productIds,
+              QString &error)
+    {
+        CBillOfParts bill(db);
+        for (const QString &productId : productIds) {
+            if (!products.contains(productId) || bills.contains(productId))
+                continue;
+            if (!bill.ReadAll(error))
+                return false;
+            QStringList path;
+            Breakdown breakdown;
+            if (!bill.AddNumbered(productId, 1, path, breakdown.perPiece, error)) {
+                if (error != PartOverflowText() && error != ProductOverflowText())
+                    return false;
+                breakdown = {Bill(), error};
+                error.clear();
+            }
+            bills.insert(productId, std::move(breakdown));
+        }
+        const int count = bill.PartCount();
+        partIds.reserve(count);
+        for (int number = 0; number < count; ++number)
+            partIds.append(bill.PartId(number));
+        partNames = partIds; // a part that is missing is named by its ID
+        const auto named = [&](const QVariantList &row) {
+            const int number = bill.PartNumber(row.value(0).toString());
+            if (number >= 0)
+                partNames[number] = row.value(1).toString();
+            return true;
+        };
+        return partIds.isEmpty()
+               || ExecForKeys(db, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+                              named, error);
+    }
+
+    qsizetype bytes() const
+    {
+        qsizetype total = 0;
+        for (const QList<QVariantList> *rows : {&products, &variants}) {
+            for (const QVariantList &row : *rows) {
+                for (const QVariant &value : row)
+                    total += 32 + 2 * value.toString().size();
+            }
+        }
+        for (const QString &id : partIds)
+            total += 64 + 2 * id.size();
+        for (const QString &name : partNames)
+            total += 32 + 2 * name.size();
+        for (auto it = bills.cbegin(); it != bills.cend(); ++it)
+            total += 96 + 2 * it.key().size() + qsizetype(it->perPiece.size() * sizeof(Bill::value_type));
+        return total;
+    }
+
+    // null for a product that is missing.
+    const Breakdown *billOf(const QString &productId) const
+    {
+        const auto found = bills.constFind(productId);
+        return found == bills.constEnd() ? nullptr : &found.value();
+    }
+
+    QList<QVariantList> products; // ID, Name, StockLevel
+    QList<QVariantList> variants; // ID, ProductID, Attributes, StockLevel
+    QStringList partIds;          // by the bill's numbers
+    QStringList partNames;        // the part's Name; its ID when there is no such part
+    QHash<QString, Breakdown> bills;
+};
+
+// What the free part stock makes of the products, from a structure and the lots of its parts,
+// read by ID for the request.
 class MakeCapacity
 {
 public:
-    MakeCapacity(IDatabaseConnection &db, const QHash<QString, QString> &products)
-        : db(db), products(products), bill(db)
-    { }
+    explicit MakeCapacity(const MakeStructure &structure) : structure(structure) { }
+
+    bool readStock(IDatabaseConnection &db, QString &error)
+    {
+        freeByPart.assign(size_t(structure.partIds.size()), 0);
+        if (structure.partIds.isEmpty())
+            return true;
+        QHash<QString, int> numbers;
+        numbers.reserve(structure.partIds.size());
+        for (int number = 0; number < structure.partIds.size(); ++number)
+            numbers.insert(structure.partIds.at(number), number);
+        const auto lot = [&](const QVariantList &row) {
+            const auto number = numbers.constFind(row.value(0).toString());
+            if (number == numbers.constEnd())
+                return true;
+            CDBRecord_PartInventory partLot;
+            partLot.Quantity = row.value(1).toString();
+            partLot.Reserved = row.value(2).toString();
+            freeByPart[size_t(number.value())] += QuantityThousandths(partLot.FreeQuantity());
+            return true;
+        };
+        return ExecForKeys(db,
+                           QStringLiteral(
+                               "SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+                           structure.partIds, lot, error);
+    }
 
     // The pieces the free part stock makes of the product: 0 for a product that is missing
     // or made of no parts.
-    bool makeable(const QString &productId, qint64 &pieces, QString &error)
+    bool makeable(const QString &productId, qint64 &pieces, QString &error) const
     {
         pieces = 0;
-        const Bill *found = nullptr;
-        if (!billOf(productId, found, error))
-            return false;
+        const MakeStructure::Breakdown *found = structure.billOf(productId);
         if (!found)
             return true;
+        if (!found->overflow.isEmpty()) {
+            error = found->overflow;
+            return false;
+        }
         qint64 fewest = -1;
-        for (const auto &[part, perPiece] : *found) {
+        for (const auto &[part, perPiece] : found->perPiece) {
             if (perPiece <= 0)
                 continue;
-            const qint64 allows = freeByPart.at(part) / perPiece;
+            const qint64 allows = freeByPart.at(size_t(part)) / perPiece;
             fewest = fewest < 0 ? allows : qMin(fewest, allows);
         }
         pieces = fewest < 0 ? 0 : qMin(fewest, MaxMakeable);
@@ -102,26 +207,29 @@ public:
 
     // The parts of which count pieces take more than is free, by part name; madeOfParts false
     // for a product that is missing or has an empty bill.
-    bool shortages(const QString &productId, qint64 count, bool &madeOfParts, QList<MakeNeed> &lines, QString &error)
+    bool shortages(const QString &productId, qint64 count, bool &madeOfParts, QList<MakeNeed> &lines,
+                   QString &error) const
     {
         lines.clear();
         madeOfParts = false;
-        const Bill *found = nullptr;
-        if (!billOf(productId, found, error))
-            return false;
+        const MakeStructure::Breakdown *found = structure.billOf(productId);
         if (!found)
             return true;
-        madeOfParts = !found->empty();
-        for (const auto &[part, perPiece] : *found) {
+        if (!found->overflow.isEmpty()) {
+            error = found->overflow;
+            return false;
+        }
+        madeOfParts = !found->perPiece.empty();
+        for (const auto &[part, perPiece] : found->perPiece) {
             MakeNeed line;
             if (!MultiplyChecked(perPiece, qMax<qint64>(count, 0), line.Needed)) {
                 error = PartOverflowText();
                 return false;
             }
-            line.Free = freeByPart.at(part);
+            line.Free = freeByPart.at(size_t(part));
             if (line.Free >= line.Needed)
                 continue;
-            line.PartName = partNames.at(part);
+            line.PartName = structure.partNames.at(part);
             lines.append(line);
         }
         std::stable_sort(lines.begin(), lines.end(), [](const MakeNeed &a, const MakeNeed &b) {
@@ -131,79 +239,8 @@ public:
     }
 
 private:
-    // Part number (the bill of parts' own) and thousandths per piece.
-    using Bill = CBillOfParts::NumberedQuantities;
-
-    // found stays null for a product that is missing.
-    bool billOf(const QString &productId, const Bill *&found, QString &error)
-    {
-        found = nullptr;
-        if (!products.contains(productId))
-            return true;
-        if (!load(error))
-            return false;
-        auto known = bills.find(productId);
-        if (known == bills.end()) {
-            QStringList path;
-            Bill perPiece;
-            if (!bill.AddNumbered(productId, 1, path, perPiece, error))
-                return false;
-            known = bills.emplace(productId, std::move(perPiece)).first;
-        }
-        found = &known->second;
-        return true;
-    }
-
-    bool load(QString &error)
-    {
-        if (loaded)
-            return true;
-        if (!bill.ReadAll(error))
-            return false;
-        // Only parts that some product takes are ever looked up: those the bill has numbered.
-        // Their names and lots are read by ID, so the list reads no more of the stock than the
-        // products take, however many parts and lots there are.
-        const int count = bill.PartCount();
-        freeByPart.assign(size_t(count), 0);
-        partNames.reserve(count);
-        for (int number = 0; number < count; ++number)
-            partNames.append(bill.PartId(number));
-        const QStringList ids = partNames; // partNames takes the names as they come
-        const auto named = [this](const QVariantList &row) {
-            const int number = bill.PartNumber(row.value(0).toString());
-            if (number >= 0)
-                partNames[number] = row.value(1).toString();
-            return true;
-        };
-        const auto lot = [this](const QVariantList &row) {
-            const int number = bill.PartNumber(row.value(0).toString());
-            if (number < 0)
-                return true;
-            CDBRecord_PartInventory partLot;
-            partLot.Quantity = row.value(1).toString();
-            partLot.Reserved = row.value(2).toString();
-            freeByPart[size_t(number)] += QuantityThousandths(partLot.FreeQuantity());
-            return true;
-        };
-        if (!ExecForKeys(db, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"), ids, named,
-                         error)
-            || !ExecForKeys(
-                db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"), ids,
-                lot, error))
-            return false;
-        loaded = true;
-        return true;
-    }
-
-    IDatabaseConnection &db;
-    const QHash<QString, QString> &products;
-    // Read in bulk once: the breakdown is the one making a product uses, walked over rows
-    // already in memory.
-    CBillOfParts bill;
-    bool loaded = false;
-    QStringList partNames; // the part's Name; its ID when there is no such part
+    const MakeStructure &structure;
     std::vector<qint64> freeByPart;
-    std::unordered_map<QString, Bill> bills;
 };
 
 // Whole pieces that open purchase orders still bring, by product and variant key.
@@ -266,8 +303,8 @@ void leaveUncounted(MakeListRow &row, QSet<QString> &uncounted, const QString &r
     row.ShortOf.clear();
 }
 
-bool finishRow(MakeListRow &row, MakeCapacity &capacity, QHash<QString, qint64> &canMake, QSet<QString> &uncounted,
-               QString &error)
+bool finishRow(MakeListRow &row, const MakeCapacity &capacity, QHash<QString, qint64> &canMake,
+               QSet<QString> &uncounted, QString &error)
 {
     row.Below = qMax(row.Level - row.Free, 0);
     row.ToMake = toInt(qMax<qint64>(qint64(row.Below) - row.OnOrder - row.BeingMade, 0));
@@ -313,6 +350,11 @@ bool finishRow(MakeListRow &row, MakeCapacity &capacity, QHash<QString, qint64> 
 
 } // namespace
 
+struct CMakeListStructure
+{
+    MakeStructure read;
+};
+
 QString MakeListRow::DisplayName() const
 {
     const QString name = ProductName.isEmpty() ? ProductID : ProductName;
@@ -342,12 +384,60 @@ QJsonObject MakeListRow::ToJson() const
     };
 }
 
-bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &error)
+std::shared_ptr<const CMakeListStructure> ReadMakeListStructure(IDatabaseConnection &db, QString &error)
 {
-    rows.clear();
+    auto structure = std::make_shared<CMakeListStructure>();
+    MakeStructure &read = structure->read;
     const CDBQueryResult products = db.Exec(QStringLiteral("SELECT ID, Name, StockLevel FROM VL_Products"));
     const CDBQueryResult variants =
         db.Exec(QStringLiteral("SELECT ID, ProductID, Attributes, StockLevel FROM VL_ProductVariants"));
+    for (const CDBQueryResult *result : {&products, &variants}) {
+        if (!result->Ok) {
+            error = result->Error;
+            return nullptr;
+        }
+    }
+    read.products = products.Rows;
+    read.variants = variants.Rows;
+    QHash<QString, QString> productNames;
+    QStringList withLevel;
+    for (const QVariantList &row : products.Rows) {
+        productNames.insert(row.value(0).toString(), row.value(1).toString());
+        if (wholeNumber(row.value(2)) > 0)
+            withLevel.append(row.value(0).toString());
+    }
+    for (const QVariantList &row : variants.Rows) {
+        if (wholeNumber(row.value(3)) > 0)
+            withLevel.append(row.value(1).toString());
+    }
+    if (!read.read(db, productNames, withLevel, error))
+        return nullptr;
+    return structure;
+}
+
+qsizetype MakeListStructureBytes(const CMakeListStructure &structure)
+{
+    return structure.read.bytes();
+}
+
+const QStringList &MakeListStructureTables()
+{
+    static const QStringList tables = {QStringLiteral("VL_Products"), QStringLiteral("VL_ProductVariants"),
+                                       QStringLiteral("VL_ProductParts"), QStringLiteral("VL_ProductComponents"),
+                                       PartNamesVersion};
+    return tables;
+}
+
+bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &error)
+{
+    const std::shared_ptr<const CMakeListStructure> structure = ReadMakeListStructure(db, error);
+    return structure && BuildMakeList(db, *structure, rows, error);
+}
+
+bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, QList<MakeListRow> &rows, QString &error)
+{
+    rows.clear();
+    const MakeStructure &structure = kept.read;
     const CDBQueryResult stock = db.Exec(
         QStringLiteral("SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM "
                        "VL_ProductInventory GROUP BY ProductID, COALESCE(VariantID, '')"));
@@ -361,7 +451,7 @@ bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &e
     const CDBQueryResult templates =
         db.Exec(QStringLiteral("SELECT ID, Name, ProductID, COALESCE(VariantID, '') FROM VL_AssemblyTemplates WHERE "
                                "ProductID IS NOT NULL AND ProductID <> '' ORDER BY LOWER(Name), ID"));
-    for (const CDBQueryResult *result : {&products, &variants, &stock, &beingMade, &templates}) {
+    for (const CDBQueryResult *result : {&stock, &beingMade, &templates}) {
         if (!result->Ok) {
             error = result->Error;
             return false;
@@ -395,7 +485,7 @@ bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &e
     }
 
     QHash<QString, QString> productNames;
-    for (const QVariantList &row : products.Rows)
+    for (const QVariantList &row : structure.products)
         productNames.insert(row.value(0).toString(), row.value(1).toString());
     // The first template by name that makes each product and variant.
     QHash<QString, Template> templateOf;
@@ -405,7 +495,9 @@ bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &e
             templateOf.insert(key, {row.value(0).toString(), row.value(1).toString()});
     }
 
-    MakeCapacity capacity(db, productNames);
+    MakeCapacity capacity(structure);
+    if (!capacity.readStock(db, error))
+        return false;
     QHash<QString, qint64> canMake;
     QSet<QString> uncounted;
     const auto addRow = [&](MakeListRow row, const QString &key, const Totals &totals) {
@@ -418,7 +510,7 @@ bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &e
         rows.append(row);
         return true;
     };
-    for (const QVariantList &product : products.Rows) {
+    for (const QVariantList &product : structure.products) {
         MakeListRow row;
         row.Level = toInt(wholeNumber(product.value(2)));
         if (row.Level <= 0)
@@ -428,7 +520,7 @@ bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &e
         if (!addRow(row, row.ProductID, byProduct))
             return false;
     }
-    for (const QVariantList &variant : variants.Rows) {
+    for (const QVariantList &variant : structure.variants) {
         MakeListRow row;
         row.Level = toInt(wholeNumber(variant.value(3)));
         if (row.Level <= 0)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class IDatabaseConnection;
 
 // One row of the make list: a product, or one variant of it, that has a stock level.
@@ -41,5 +43,17 @@ struct MakeListRow
 bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &error);
 // Every table the make list reads.
 const QStringList &MakeListTables();
+
+// The make list in two steps: what it reads of the catalogue (the products and variants,
+// every bill of parts of a product with a stock level and the names of their parts), which
+// reads only MakeListStructureTables() and so can be kept through stock movements, then the
+// list from it and the stock as it is now. Null with the error text on a database failure.
+struct CMakeListStructure;
+std::shared_ptr<const CMakeListStructure> ReadMakeListStructure(IDatabaseConnection &db, QString &error);
+// About the memory it holds.
+qsizetype MakeListStructureBytes(const CMakeListStructure &structure);
+const QStringList &MakeListStructureTables();
+bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &structure, QList<MakeListRow> &rows,
+                   QString &error);
 
 QString MakeListSummaryText(const QList<MakeListRow> &rows);

@@ -12,6 +12,7 @@ class IDatabaseConnection;
 struct CDBRecord_Product;
 struct CDBRecord_Part;
 struct ProductMakeNeed;
+struct MakeNeedsBill;
 struct TakeApartResult;
 struct PromotionCandidate;
 struct PromotionResult;
@@ -142,6 +143,13 @@ public:
                          int &makeable, QString &error);
     // Every table MakeNeeds reads.
     static const QStringList &MakeNeedsTables();
+    // MakeNeeds in two steps: the bill of one piece with the parts' names, which reads only
+    // MakeNeedsBillTables() (no stock), then what count pieces take of the stock now.
+    static int ReadMakeNeedsBill(IDatabaseConnection &db, const QString &productId, MakeNeedsBill &bill,
+                                 QString &error);
+    static const QStringList &MakeNeedsBillTables();
+    static int MakeNeedsOfBill(IDatabaseConnection &db, const MakeNeedsBill &bill, int count,
+                               QList<ProductMakeNeed> &needs, int &makeable, QString &error);
     // Takes the parts, oldest lot first, and adds one lot of count pieces with a record of
     // what went into it; all or nothing. The lot's unit cost is empty when a part's cost is
     // not known or the total is too large to count; costTooLarge, when given, says which. A
@@ -160,6 +168,13 @@ public:
                                     unsigned int &total, QString &error);
     // Every table PromotionCandidates reads.
     static const QStringList &PromotionCandidatesTables();
+    // PromotionCandidates in two steps: the matching parts (without their free stock), which
+    // read only PromotionMatchesTables() (a stock movement leaves them as they were), then
+    // the free stock of those rows.
+    static bool PromotionMatches(IDatabaseConnection &db, const QString &filter, QList<PromotionCandidate> &rows,
+                                 unsigned int &total, QString &error);
+    static const QStringList &PromotionMatchesTables();
+    static bool AddPromotionFreeStock(IDatabaseConnection &db, QList<PromotionCandidate> &rows, QString &error);
     static int PromotePart(IDatabaseConnection &db, const QString &partId, bool moveStock, const QString &userName,
                            const QString &dateAdded, PromotionResult &result, QString &error,
                            const QString &variantText = QString());

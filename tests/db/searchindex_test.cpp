@@ -531,6 +531,80 @@ TEST_P(SearchIndex, KeptLotTotalsFollowWritesOfLotsAndOfTheirParts)
     check("rolled back");
 }
 
+// A part's row is written at every stock movement (its average cost) and by every change of
+// the part, which writes all its columns: only a write that changes a column the index holds
+// (the key, the searched columns, those of the list order) touches the index or gives it a
+// new version, so the totals kept for the parts and for the lots (found by their part's name)
+// stay. Those that do change one give the plain statement's answers.
+TEST_P(SearchIndex, OnlyWritesOfIndexedColumnsChangeTheIndex)
+{
+    Begin();
+    for (int i = 0; i < 6; ++i)
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES (?, ?, "
+                            "'hex', 'N1', '2024-01-01T00:00:00Z')"),
+             {QStringLiteral("P-%1").arg(i), i % 2 ? QStringLiteral("Flat Washer") : QStringLiteral("Hex Bolt")});
+    for (int i = 0; i < 12; ++i)
+        Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, "
+                            "UnitCost, Notes, DateAdded) VALUES (?, ?, 'Hall', '1', '0', '0.00', '', "
+                            "'2024-01-01T00:00:00Z')"),
+             {QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P-%1").arg(i % 6)});
+    Commit();
+    const auto versions = [&] {
+        return testsupport::QueryRows(*Db, QStringLiteral("SELECT Version FROM VL_Parts_SearchOrder"))
+               + QLatin1Char('/')
+               + testsupport::QueryRows(*Db, QStringLiteral("SELECT Version FROM VL_PartInventory_SearchOrder"));
+    };
+    QList<QPair<QString, int>> searches;
+    for (const char *search : {"washer", "w", "he", "n1", "p-5", "bolt hall", "b"}) {
+        for (const int limit : {1, 1000})
+            searches.append({QLatin1String(search), limit});
+    }
+    const struct
+    {
+        const char *write;
+        bool indexed;
+    } writes[] = {
+        {"UPDATE VL_Parts SET AverageCost = '2.5' WHERE PartID = 'P-1'", false},
+        {"UPDATE VL_Parts SET Name = Name, Description = Description, PartNumber = PartNumber, PartID = PartID, "
+         "AverageCost = '3' WHERE PartID LIKE 'P-%'",
+         false},
+        {"UPDATE VL_Parts SET Name = 'Hex Bolt' WHERE PartID = 'P-2'", false},
+        {"UPDATE VL_Parts SET Name = 'Coil Spring' WHERE PartID = 'P-1'", true},
+        {"UPDATE VL_Parts SET Name = 'COIL SPRING' WHERE PartID = 'P-1'", true},
+        {"UPDATE VL_Parts SET Description = 'washer' WHERE PartID = 'P-2'", true},
+        {"UPDATE VL_Parts SET PartNumber = 'B7', AverageCost = '4' WHERE PartID = 'P-4'", true},
+        {"UPDATE VL_Parts SET PartID = 'P-9' WHERE PartID = 'P-5'", true},
+    };
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.write);
+        const QString before = versions();
+        const QStringList kept = Answers(searches, true);
+        Exec(QLatin1String(w.write));
+        const QString after = versions();
+        // The lots' version stays on SQLite (their part's name is looked up in the parts' index);
+        // on PostgreSQL it follows their own rows only.
+        EXPECT_EQ(after.section(QLatin1Char('/'), 1), before.section(QLatin1Char('/'), 1));
+        if (w.indexed) {
+            EXPECT_NE(after.section(QLatin1Char('/'), 0, 0), before.section(QLatin1Char('/'), 0, 0));
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        const QStringList plain = Answers(searches, false);
+        const QStringList indexed = Answers(searches, true);
+        const QStringList plainLots = Answers(searches, false, Lots);
+        const QStringList indexedLots = Answers(searches, true, Lots);
+        for (qsizetype i = 0; i < searches.size(); ++i) {
+            const std::string search =
+                searches.at(i).first.toStdString() + " limit " + std::to_string(searches.at(i).second);
+            EXPECT_EQ(indexed.at(i).toStdString(), plain.at(i).toStdString()) << search;
+            EXPECT_EQ(indexedLots.at(i).toStdString(), plainLots.at(i).toStdString()) << "lots " << search;
+            if (!w.indexed) {
+                EXPECT_EQ(indexed.at(i).toStdString(), kept.at(i).toStdString()) << search;
+            }
+        }
+    }
+}
+
 // A lot found through its part's name is found through the new name once the part is renamed,
 // and no more through the old one; words may come from the lot and from the name.
 TEST_P(SearchIndex, LotsFollowTheirPartsNewName)

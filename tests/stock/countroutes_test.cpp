@@ -8,7 +8,10 @@
 #include "support/testserver.h"
 #include "support/testsupport.h"
 
+#include "server/db/results.h"
 #include "server/db/tables.h"
+#include "server/stock/making.h"
+#include "server/stock/promotion.h"
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
 
@@ -296,6 +299,8 @@ TEST_P(CountSheet, SortsByNameAndPlaceAndHonoursRightsSearchAndLimit)
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.errorMessage(), "cy may not view parts.");
 
+    // After a write, so that the sheet is worked out again rather than read as kept.
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_ProductInventory SET Notes = 'by the door' WHERE ID = 'PL-V'"));
     failing->failOn("FROM VL_ProductInventory");
     const HttpReply broken = call("GET", "/api/stock-count");
     EXPECT_EQ(broken.status, 500);
@@ -674,6 +679,8 @@ TEST_P(MakeList, RowsSayWhatIsBelowItsLevelAndWhatIsShort)
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.errorMessage(), "bob may not view products.");
 
+    // After a write, so that the list is worked out again rather than read as kept.
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_PurchaseOrderLines SET Received = '0.5' WHERE ID = 'POL-1'"));
     failing->failOn("FROM VL_PurchaseOrderLines");
     const HttpReply broken = call("GET", "/api/make-list");
     EXPECT_EQ(broken.status, 500);
@@ -778,6 +785,93 @@ TEST_P(MakeList, PromotionCandidatesSeeAWriteBetweenTwoRequests)
         ASSERT_NO_FATAL_FAILURE(write(w.write));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(candidates(), w.expected) << w.write << " " << i;
+    }
+}
+
+// What the make list, making a product and the promotion candidates read of the catalogue
+// (bills of parts, the parts' names, numbers and units) is kept apart from the stock: a stock
+// movement (a lot's quantity and its part's average cost) reads none of it again, and a write
+// of any column it shows is in the next answers, which then equal those worked out afresh.
+TEST_P(MakeList, KeptCatalogueSidesFollowTheWritesOfWhatTheyShow)
+{
+    const auto answersEqualFreshOnes = [&](const char *after) {
+        QString error;
+        QList<MakeListRow> list;
+        ASSERT_TRUE(BuildMakeList(db(), list, error)) << error.toStdString();
+        QJsonArray listRows;
+        for (const MakeListRow &row : list)
+            listRows.append(row.ToJson());
+        QList<ProductMakeNeed> needs;
+        int canMake = 0;
+        ASSERT_EQ(CDBAccess_ProductInventory::MakeNeeds(db(), "PR-A", 2, needs, canMake, error), DBResult::Done)
+            << error.toStdString();
+        QJsonArray needLines;
+        for (const ProductMakeNeed &need : needs)
+            needLines.append(QJsonObject{{"partId", need.PartID},
+                                         {"partName", need.PartName},
+                                         {"unit", need.Unit},
+                                         {"needed", need.Needed},
+                                         {"free", need.Free},
+                                         {"short", need.Short}});
+        // Without a filter, and with one that reads every part.
+        QHash<QString, QJsonObject> candidateAnswers;
+        for (const char *filter : {"", "o"}) {
+            QList<PromotionCandidate> candidates;
+            unsigned int total = 0;
+            ASSERT_TRUE(CDBAccess_ProductInventory::PromotionCandidates(db(), filter, candidates, total, error))
+                << error.toStdString();
+            QJsonArray rows;
+            for (const PromotionCandidate &candidate : candidates)
+                rows.append(candidate.ToJson());
+            candidateAnswers.insert(filter,
+                                    QJsonObject{{"filter", filter}, {"candidates", rows}, {"total", int(total)}});
+        }
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(call("GET", "/api/make-list").json().value("rows").toArray(), listRows) << after << " " << i;
+            const QJsonObject made = call("GET", "/api/products/PR-A/make-needs?quantity=2").json();
+            EXPECT_EQ(made.value("needs").toArray(), needLines) << after << " " << i;
+            EXPECT_EQ(made.value("canMake").toInt(), canMake) << after << " " << i;
+            for (auto answer = candidateAnswers.cbegin(); answer != candidateAnswers.cend(); ++answer) {
+                EXPECT_EQ(call("GET", "/api/part-promotion/candidates?filter=" + answer.key().toUtf8()).json(),
+                          answer.value())
+                    << after << " " << i << " filter " << answer.key().toStdString();
+            }
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(answersEqualFreshOnes("at first"));
+
+    // A stock movement: the lots and the parts' average costs change, nothing the catalogue
+    // sides hold.
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_PartInventory SET Quantity = '30' WHERE InventoryID = 'L-1'"));
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_Parts SET AverageCost = '2.5' WHERE PartID = 'P-BOLT'"));
+    const qsizetype before = failing->statements.size();
+    ASSERT_NO_FATAL_FAILURE(answersEqualFreshOnes("a stock movement"));
+    for (qsizetype i = before; i < failing->statements.size(); ++i) {
+        const QString &statement = failing->statements.at(i).sql;
+        EXPECT_FALSE(statement.contains(QLatin1String("VL_ProductParts"))
+                     || statement.contains(QLatin1String("FROM VL_Parts")))
+            << "read again after a stock movement: " << statement.toStdString();
+    }
+
+    const char *writes[] = {
+        "UPDATE VL_Parts SET Name = 'Bolt M4' WHERE PartID = 'P-BOLT'",
+        "UPDATE VL_Parts SET Name = 'bolt m4' WHERE PartID = 'P-BOLT'",
+        "UPDATE VL_Parts SET Unit = 'kg' WHERE PartID = 'P-WIRE'",
+        "UPDATE VL_Parts SET PartNumber = 'BN-7' WHERE PartID = 'P-BOLT'",
+        "UPDATE VL_Parts SET WholeUnits = 0 WHERE PartID = 'P-WIRE'",
+        "INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-AXLE', 'axle', '', '', "
+        "'2026-01-01T00:00:00Z')",
+        "DELETE FROM VL_Parts WHERE PartID = 'P-AXLE'",
+        "UPDATE VL_ProductParts SET Quantity = '3' WHERE ID = 'PP-2'",
+        "UPDATE VL_ProductComponents SET Quantity = '1' WHERE ID = 'PC-1'",
+        "UPDATE VL_Products SET StockLevel = '40' WHERE ID = 'PR-A'",
+        "UPDATE VL_ProductVariants SET StockLevel = '0' WHERE ID = 'V-R'",
+        "INSERT INTO VL_ProductParts (ID, ProductID, PartID, Quantity, Notes, DateAdded) VALUES ('PP-W', 'PR-N', "
+        "'P-WIRE', '1', '', '2026-01-01T00:00:00Z')",
+    };
+    for (const char *sql : writes) {
+        ASSERT_NO_FATAL_FAILURE(write(sql));
+        ASSERT_NO_FATAL_FAILURE(answersEqualFreshOnes(sql));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 using namespace searchindex;
 
@@ -45,6 +46,70 @@ bool TrigramsAvailable(IDatabaseConnection &connection, QString &reason)
     if (!made.Ok)
         reason = made.Error;
     return made.Ok;
+}
+
+// An index made before its triggers were written as they are now keeps its tables and rows
+// and gets the triggers of now: on SQLite each trigger whose statement differs from the one
+// the build writes is made again; on PostgreSQL, when any trigger function's body differs,
+// every trigger of the table is dropped and made again (the statements of the build that
+// drop and make triggers and their functions, in their order).
+bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error)
+{
+    const bool postgres = IsPostgres(connection);
+    const QStringList statements = postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
+    static const QRegularExpression sqliteTrigger(QStringLiteral("^CREATE TRIGGER (\\w+) "));
+    static const QRegularExpression postgresFunction(
+        QStringLiteral("^CREATE FUNCTION (\\w+)\\(\\) RETURNS trigger LANGUAGE plpgsql AS \\$\\$(.*)\\$\\$$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QStringList renew;
+    bool stale = false;
+    for (const QString &statement : statements) {
+        const QRegularExpressionMatch found = (postgres ? postgresFunction : sqliteTrigger).match(statement);
+        if (!found.hasMatch())
+            continue;
+        const CDBQueryResult stored =
+            postgres ? connection.Exec(QStringLiteral("SELECT prosrc FROM pg_proc WHERE proname = ?"),
+                                       {found.captured(1).toLower()})
+                     : connection.Exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND "
+                                                      "name = ?"),
+                                       {found.captured(1)});
+        if (!stored.Ok) {
+            error = QStringLiteral("looking at the search triggers of %1: %2").arg(searched.Table, stored.Error);
+            return false;
+        }
+        const QString now = stored.Rows.isEmpty() ? QString() : stored.Value(0, 0).toString();
+        if (now == (postgres ? found.captured(2) : statement))
+            continue;
+        stale = true;
+        if (!postgres)
+            renew += {QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(found.captured(1)), statement};
+    }
+    if (!stale)
+        return true;
+    if (postgres) {
+        for (const QString &statement : statements) {
+            if (statement.startsWith(QLatin1String("SET LOCAL "))
+                || statement.startsWith(QLatin1String("DROP TRIGGER "))
+                || statement.startsWith(QLatin1String("DROP FUNCTION "))
+                || statement.startsWith(QLatin1String("CREATE FUNCTION "))
+                || statement.startsWith(QLatin1String("CREATE TRIGGER ")))
+                renew.append(statement);
+        }
+    }
+    CDBTransaction transaction(connection);
+    bool done = transaction.Ok();
+    for (const QString &statement : std::as_const(renew)) {
+        if (!done)
+            break;
+        const CDBQueryResult result = connection.Exec(statement);
+        done = result.Ok;
+        error = result.Error;
+    }
+    done = done && transaction.Commit();
+    if (!done)
+        error = QStringLiteral("renewing the search triggers of %1: %2")
+                    .arg(searched.Table, error.isEmpty() ? transaction.Error() : error);
+    return done;
 }
 
 } // namespace
@@ -110,7 +175,7 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
             return false;
         }
         if (present.Value(0, 0).toInt() > 0) {
-            if (!RenewBlocks(connection, searched, error))
+            if (!RefreshTriggers(connection, searched, error) || !RenewBlocks(connection, searched, error))
                 return false;
             continue;
         }

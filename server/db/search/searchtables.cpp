@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 
 namespace searchindex {
 
@@ -106,6 +107,33 @@ QStringList OrderExpressions(const CDatabaseSearchedTable &searched)
     for (const QString &expression : searched.OrderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
         expressions.append(expression.trimmed());
     return expressions;
+}
+
+QStringList IndexedColumns(const CDatabaseSearchedTable &searched)
+{
+    QStringList columns = QStringList{searched.KeyColumn} + searched.Columns;
+    // The order's columns: its names that call nothing and are no word of the order's own.
+    static const QRegularExpression name(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)\\s*(\\()?"));
+    static const QStringList words = {QStringLiteral("ASC"),    QStringLiteral("DESC"),  QStringLiteral("NULLS"),
+                                      QStringLiteral("FIRST"),  QStringLiteral("LAST"),  QStringLiteral("COLLATE"),
+                                      QStringLiteral("NOCASE"), QStringLiteral("BINARY")};
+    for (const QString &expression : OrderExpressions(searched)) {
+        for (auto it = name.globalMatch(expression); it.hasNext();) {
+            const QRegularExpressionMatch found = it.next();
+            if (found.captured(2).isEmpty() && !words.contains(found.captured(1).toUpper()))
+                columns.append(found.captured(1));
+        }
+    }
+    columns.removeDuplicates();
+    return columns;
+}
+
+QString IndexedColumnsChanged(const CDatabaseSearchedTable &searched, const QString &differs)
+{
+    QStringList changed;
+    for (const QString &column : IndexedColumns(searched))
+        changed.append(QStringLiteral("old.%1 %2 new.%1").arg(column, differs));
+    return changed.join(QStringLiteral(" OR "));
 }
 
 // The text table's columns for them: Sort1, Sort2, ...

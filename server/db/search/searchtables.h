@@ -64,6 +64,11 @@ QString Joined(const QStringList &columns, const QString &format);
 
 // The order values of a searched table ("LOWER(Name), Name, PartID"): one expression each.
 QStringList OrderExpressions(const CDatabaseSearchedTable &searched);
+// The columns a row's indexed text and order values are made of: the key, the searched columns
+// and those the order values name. A change of any other column leaves the index as it was.
+QStringList IndexedColumns(const CDatabaseSearchedTable &searched);
+// "old.A <differs> new.A OR ..." over the indexed columns, for a trigger's condition.
+QString IndexedColumnsChanged(const CDatabaseSearchedTable &searched, const QString &differs);
 // The text table's columns for them: Sort1, Sort2, ...
 QStringList SortColumns(const CDatabaseSearchedTable &searched);
 // The order values named as those columns: "LOWER(Name) AS Sort1", ...

@@ -570,11 +570,19 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
                    + QStringLiteral("; ")
                    + PostgresAddPieces(searched, PostgresRelatedRows(searched, table, naming(sides), true));
         };
+        // An update that changed no related value (nor key) moves nothing: it ends before any
+        // statement over the rows naming it.
+        const QString pair = relatedKey + QStringLiteral(", ") + relation.Column;
+        const QString unchanged =
+            QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT "
+                           "EXISTS (SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; "
+                           "END IF; ")
+                .arg(pair);
         triggers += {
             {name + QStringLiteral("Insert"), relation.Table, QStringLiteral("INSERT"),
              QStringLiteral("NEW TABLE AS SearchNew"), move({newRows})},
             {name + QStringLiteral("Update"), relation.Table, QStringLiteral("UPDATE"),
-             QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"), move({oldRows, newRows})},
+             QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"), unchanged + move({oldRows, newRows})},
             {name + QStringLiteral("Delete"), relation.Table, QStringLiteral("DELETE"),
              QStringLiteral("OLD TABLE AS SearchOld"), move({oldRows})},
         };
@@ -625,7 +633,10 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
          add(PostgresRelatedRows(searched, newRows, QString(), true))},
         {QStringLiteral("RowUpdate"), table, QStringLiteral("UPDATE"),
          QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
-         remove(PostgresRelatedRows(searched, oldRows, changed(newRows))) + dropRows(oldRows, changed(newRows))
+         QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT EXISTS "
+                        "(SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; END IF; ")
+                 .arg(indexed.join(QStringLiteral(", ")))
+             + remove(PostgresRelatedRows(searched, oldRows, changed(newRows))) + dropRows(oldRows, changed(newRows))
              + QStringLiteral("; ") + add(PostgresRelatedRows(searched, newRows, changed(oldRows), true))},
         {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
          remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString())},

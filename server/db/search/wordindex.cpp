@@ -200,12 +200,12 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
                   .arg(2 * RowIDLimit - 1)
                   .arg(table)
                   .arg(RowIDLimit);
-    // Without order values only the key and the searched columns are indexed: a change of any
-    // other column (a lot's quantity, at every stock movement) leaves the index alone.
-    QStringList indexedColumns = QStringList{key} + searched.Columns;
-    indexedColumns.removeDuplicates();
-    const QString updatedColumns =
-        searched.OrderBy.isEmpty() ? QStringLiteral(" OF ") + indexedColumns.join(QStringLiteral(", ")) : QString();
+    // Only the key, the searched columns and the order's are indexed: a change of any other
+    // column (a lot's quantity or a part's average cost, at every stock movement) leaves the
+    // index and its version alone, and so the totals kept for it.
+    const QString updatedColumns = QStringLiteral(" OF %1 ON %2 WHEN %3")
+                                       .arg(IndexedColumns(searched).join(QStringLiteral(", ")), table,
+                                            IndexedColumnsChanged(searched, QStringLiteral("IS NOT")));
     // The order values have no declared type: they keep the row's own values and so sort
     // exactly as the row does. Their index (with the key they are unique) places a new row
     // among the others.
@@ -225,8 +225,7 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
                        "tokenize='trigram case_sensitive 1')")
             .arg(index, columns, text),
         QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
-        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE%2 ON %3 BEGIN %4END")
-            .arg(index, updatedColumns, table, onUpdate),
+        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE%2 BEGIN %3END").arg(index, updatedColumns, onUpdate),
         QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
         QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT %3, %4")
             .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
@@ -310,15 +309,35 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
     const QString grams = GramsTableName(table);
     // The text rows taken out and put in change the piece counts by their distinct pieces (a
     // piece with the blank that joins two columns is never looked up: words hold no blank).
-    const QString removeOld =
-        QStringLiteral("WITH Gone AS (DELETE FROM %1 WHERE RowKey IN (SELECT %2 FROM SearchOld) RETURNING RowKey, "
-                       "SearchText) UPDATE %3 SET Rows = %3.Rows - C.N FROM (%4) AS C WHERE %3.Gram = C.Gram")
-            .arg(text, searched.KeyColumn, grams, PostgresGramCounts(QStringLiteral("Gone")));
-    const QString addNew =
-        QStringLiteral("WITH Added AS (INSERT INTO %1 %2 RETURNING RowKey, SearchText) INSERT INTO %3 (Gram, Rows) "
-                       "%4 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = %3.Rows + EXCLUDED.Rows")
-            .arg(text, FoldedRowsSelect(searched, "SearchNew"), grams, PostgresGramCounts(QStringLiteral("Added")));
+    // On an update only the rows whose indexed columns changed are taken out and put in again
+    // (a part's average cost changes at every stock movement), and nothing at all is done when
+    // none did: no version change, no statement over the text table or the piece counts.
+    const QString indexed = Joined(IndexedColumns(searched), QStringLiteral("%1"));
+    const auto unmatched = [&](const QString &alias, const QString &other) {
+        return QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM %1 AS X WHERE (%2) IS NOT DISTINCT FROM (%3))")
+            .arg(other, Joined(IndexedColumns(searched), QStringLiteral("X.%1")),
+                 Joined(IndexedColumns(searched), alias + QStringLiteral(".%1")));
+    };
+    const auto removeOld = [&](const QString &where) {
+        return QStringLiteral("WITH Gone AS (DELETE FROM %1 WHERE RowKey IN (SELECT L.%2 FROM SearchOld AS L%3) "
+                              "RETURNING RowKey, SearchText) UPDATE %4 SET Rows = %4.Rows - C.N FROM (%5) AS C WHERE "
+                              "%4.Gram = C.Gram")
+            .arg(text, searched.KeyColumn, where, grams, PostgresGramCounts(QStringLiteral("Gone")));
+    };
+    const auto addNew = [&](const QString &where) {
+        return QStringLiteral("WITH Added AS (INSERT INTO %1 %2%3 RETURNING RowKey, SearchText) INSERT INTO %4 "
+                              "(Gram, Rows) %5 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = %4.Rows + "
+                              "EXCLUDED.Rows")
+            .arg(text, FoldedRowsSelect(searched, "SearchNew"), where, grams,
+                 PostgresGramCounts(QStringLiteral("Added")));
+    };
     const QString changed = PostgresVersionChange(searched);
+    const QString updated =
+        QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT EXISTS "
+                       "(SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; END IF; %2; "
+                       "%3; %4")
+            .arg(indexed, changed, removeOld(unmatched(QStringLiteral("L"), QStringLiteral("SearchNew"))),
+                 addNew(unmatched(searched.Table, QStringLiteral("SearchOld"))));
     QStringList statements = {
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(text),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(order),
@@ -336,9 +355,9 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
         const char *transition;
         QString body;
     } triggers[] = {
-        {"Insert", "NEW TABLE AS SearchNew", addNew},
-        {"Update", "OLD TABLE AS SearchOld NEW TABLE AS SearchNew", removeOld + QStringLiteral("; ") + addNew},
-        {"Delete", "OLD TABLE AS SearchOld", removeOld},
+        {"Insert", "NEW TABLE AS SearchNew", changed + QStringLiteral("; ") + addNew(QString())},
+        {"Update", "OLD TABLE AS SearchOld NEW TABLE AS SearchNew", updated},
+        {"Delete", "OLD TABLE AS SearchOld", changed + QStringLiteral("; ") + removeOld(QString())},
     };
     for (const auto &trigger : triggers) {
         const QString event = QLatin1String(trigger.event);
@@ -346,9 +365,8 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
         statements += {
             QStringLiteral("DROP TRIGGER IF EXISTS %1_%2 ON %3").arg(IndexName(table), event, table),
             QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
-            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; %3; RETURN NULL; "
-                           "END$$")
-                .arg(function, changed, trigger.body),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; RETURN NULL; END$$")
+                .arg(function, trigger.body),
             QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 ON %4 REFERENCING %5 FOR EACH STATEMENT EXECUTE "
                            "FUNCTION %6()")
                 .arg(IndexName(table), event, event.toUpper(), table, QLatin1String(trigger.transition), function),

@@ -258,45 +258,203 @@ SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Parts_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Parts_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Products_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Products_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Categories_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Categories_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Manufacturers_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Manufacturers_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_ManufacturerPartNumbers_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_ManufacturerPartNumbers_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_PartAttributeGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_PartAttributeGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_ProductAttributeGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_ProductAttributeGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_MachineAttributeGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_MachineAttributeGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Customers_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Customers_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Suppliers_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Suppliers_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_PartInventory_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_PartInventory_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT (SELECT COUNT(*) FROM VL_PartInventory), (SELECT COUNT(*) FROM VL_PartInventory_SearchBlocks)
 --
@@ -304,11 +462,47 @@ SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_AssemblyTemplates_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_AssemblyTemplates_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT (SELECT COUNT(*) FROM VL_AssemblyTemplates), (SELECT COUNT(*) FROM VL_AssemblyTemplates_SearchBlocks)
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Assemblies_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_Assemblies_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT (SELECT COUNT(*) FROM VL_Assemblies), (SELECT COUNT(*) FROM VL_Assemblies_SearchBlocks)
 --
@@ -316,29 +510,123 @@ SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Jobs_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Jobs_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_JobTemplates_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_JobTemplates_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Machines_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Machines_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_MachineGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_MachineGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_WasteTypes_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_WasteTypes_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_CustomerOrders_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_CustomerOrders_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_PurchaseOrders_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_PurchaseOrders_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 CREATE TABLE IF NOT EXISTS VL_TableVersions (TableName TEXT PRIMARY KEY, Version INTEGER NOT NULL)
 --
@@ -437,4 +725,12 @@ CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrderLines_INSERT AFTER
 CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrderLines_UPDATE AFTER UPDATE ON VL_PurchaseOrderLines BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PurchaseOrderLines'; END
 --
 CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrderLines_DELETE AFTER DELETE ON VL_PurchaseOrderLines BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PurchaseOrderLines'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_Parts_Names', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Names_INSERT AFTER INSERT ON VL_Parts BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts_Names'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Names_DELETE AFTER DELETE ON VL_Parts BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts_Names'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Names_UPDATE AFTER UPDATE OF PartID, Name, PartNumber, Unit, WholeUnits ON VL_Parts WHEN old.PartID IS NOT new.PartID OR old.Name IS NOT new.Name OR old.PartNumber IS NOT new.PartNumber OR old.Unit IS NOT new.Unit OR old.WholeUnits IS NOT new.WholeUnits BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts_Names'; END
 --
