@@ -278,6 +278,21 @@ QString BusinessRun::amount(bool whole)
     return QString::number(1 + below(5));
 }
 
+QString BusinessRun::amountOf(const QString &part)
+{
+    return amount(rows.field(QStringLiteral("VL_Parts"), part, QStringLiteral("WholeUnits")) == QLatin1String("1"));
+}
+
+QString BusinessRun::usualPart()
+{
+    return chance(70) ? pick({"P1", "P2", "P3", "P5"}) : pickKey(QStringLiteral("VL_Parts"));
+}
+
+QString BusinessRun::usualProduct()
+{
+    return chance(70) ? pick({"PR1", "PR2", "PR3"}) : pickKey(QStringLiteral("VL_Products"));
+}
+
 BusinessRequest BusinessRun::next()
 {
     const int choice = below(100);
@@ -311,7 +326,8 @@ QStringList BusinessRun::faults()
     QStringList all = LotFaults(db) + ReservationOwnerFaults(db) + ShippedFaults(db) + ReceivedFaults(db) +
                       DocumentNumberFaults(db);
     QString error;
-    all += BuiltCostFaults(db, error);
+    // Lots are deleted in the run, those that builds made too.
+    all += BuiltCostFaults(db, error, true);
     if (!error.isEmpty())
         all.append(QStringLiteral("built costs: ") + error);
     return all;

@@ -101,6 +101,11 @@ private:
     QString newId(const char *prefix) { return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(++made); }
     QString someUser(const QStringList &likely);
     QString amount(bool whole);
+    // A part's quantity, whole when the part is counted in whole units.
+    QString amountOf(const QString &part);
+    // Mostly one of the records the business started with, which have stock and structures.
+    QString usualPart();
+    QString usualProduct();
 
     BusinessRequest catalogueRequest();
     BusinessRequest ownedRowRequest();

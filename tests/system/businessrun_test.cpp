@@ -152,7 +152,10 @@ protected:
                          .arg(QString::fromUtf8(reply.body.left(600)))
                          .toStdString());
         QString error;
+        QElapsedTimer spent;
+        spent.start();
         ASSERT_TRUE(run->refresh(error)) << error.toStdString();
+        readingMs += spent.restart();
         if (!done(reply.status) || !request.writes()) {
             EXPECT_EQ(joined(RowDifferences(before, run->state().all())), QString())
                 << "a refused request or a read changed rows";
@@ -162,6 +165,7 @@ protected:
             EXPECT_EQ(joined(run->deleteFaults(request)), QString());
         }
         EXPECT_EQ(joined(run->faults()), QString());
+        checkingMs += spent.elapsed();
     }
 
     // One request sent and answered, then judged.
@@ -169,12 +173,17 @@ protected:
     {
         BusinessRequest request = run->next();
         const QStringList before = run->state().all();
+        QElapsedTimer spent;
+        spent.start();
         const HttpReply reply = https->request(run->call(request, adminKey));
+        answeringMs += spent.elapsed();
         ASSERT_TRUE(done(reply.status) || refused(reply.status))
             << "request " << at << ": " << request.text().toStdString() << " -> " << reply.status << ' '
             << reply.body.toStdString() << reply.error.toStdString();
         auto &count = counts[request.kind.toStdString()];
         ++(done(reply.status) ? count.first : count.second);
+        if (!done(reply.status))
+            refusals[request.kind.toStdString()] = QString::number(reply.status) + QLatin1Char(' ') + reply.errorMessage();
         judge(at, request, reply, before);
     }
 
@@ -249,10 +258,12 @@ protected:
         }
         std::cout << "[ business ] " << what << ' ' << BackendName(GetParam()) << ": " << requests << " requests ("
                   << doneCount << " done, " << refusedCount << " refused), " << kills << " kills, "
-                  << timer.elapsed() / 100 / 10.0 << " s" << std::endl;
+                  << timer.elapsed() / 100 / 10.0 << " s (answers " << answeringMs / 1000.0 << " s, reading the rows "
+                  << readingMs / 1000.0 << " s, checking them " << checkingMs / 1000.0 << " s)" << std::endl;
         if (qEnvironmentVariableIsSet("VELLART_RUN_COUNTS")) {
             for (const auto &[kind, count] : counts)
-                std::cout << "    " << kind << ": " << count.first << " done, " << count.second << " refused\n";
+                std::cout << "    " << kind << ": " << count.first << " done, " << count.second << " refused ("
+                          << refusals[kind].toStdString() << ")\n";
         }
         // A run that neither does nor refuses much shows nothing.
         EXPECT_GT(doneCount, requests / 5);
@@ -263,7 +274,11 @@ protected:
     std::unique_ptr<BusinessRun> run;
     std::unique_ptr<HttpsClient> https;
     std::map<std::string, std::pair<int, int>> counts; // done and refused, by kind
+    std::map<std::string, QString> refusals;           // the last refusal of each kind
     HttpReply answerBeforeKill;
+    qint64 answeringMs = 0;
+    qint64 readingMs = 0;
+    qint64 checkingMs = 0;
     int kills = 0;
     int killedBefore = 0; // in-flight writes that were not there after the kill
     int killedAfter = 0;  // and that were

@@ -135,9 +135,10 @@ BusinessRequest BusinessRun::ownedRowRequest()
     };
     switch (below(10)) {
     case 0: {
-        QJsonObject body = owned(newId("PP"), "products", pickKey("VL_Products"));
-        body.insert("partId", pickKey("VL_Parts"));
-        body.insert("quantity", amount(false));
+        const QString part = usualPart();
+        QJsonObject body = owned(newId("PP"), "products", usualProduct());
+        body.insert("partId", part);
+        body.insert("quantity", amountOf(part));
         return request("add product part", user, "POST", "/api/product-parts", body);
     }
     case 1: {
@@ -157,9 +158,10 @@ BusinessRequest BusinessRun::ownedRowRequest()
         return request("add part supplier", user, "POST", "/api/part-suppliers", body);
     }
     case 4: {
+        const QString part = usualPart();
         QJsonObject body = owned(newId("TP"), "assemblyTemplates", pickKey("VL_AssemblyTemplates"));
-        body.insert("partId", pickKey("VL_Parts"));
-        body.insert("quantity", amount(false));
+        body.insert("partId", part);
+        body.insert("quantity", amountOf(part));
         return request("add template part", user, "POST", "/api/assembly-template-parts", body);
     }
     case 5: {
@@ -169,13 +171,16 @@ BusinessRequest BusinessRun::ownedRowRequest()
         body.insert("name", "Ann");
         return request("add contact", user, "POST", "/api/contacts", body);
     }
-    case 6:
-        return request("change product part", user, "PUT", "/api/product-parts/" + pickKey("VL_ProductParts"),
-                       {{"quantity", amount(false)}});
-    case 7:
-        return request("change template part", user, "PUT",
-                       "/api/assembly-template-parts/" + pickKey("VL_AssemblyTemplateParts"),
-                       {{"quantity", amount(false)}});
+    case 6: {
+        const QString line = pickKey("VL_ProductParts");
+        return request("change product part", user, "PUT", "/api/product-parts/" + line,
+                       {{"quantity", amountOf(state().field("VL_ProductParts", line, "PartID"))}});
+    }
+    case 7: {
+        const QString line = pickKey("VL_AssemblyTemplateParts");
+        return request("change template part", user, "PUT", "/api/assembly-template-parts/" + line,
+                       {{"quantity", amountOf(state().field("VL_AssemblyTemplateParts", line, "PartID"))}});
+    }
     default: {
         const OwnedCollection &type = OwnedCollections[below(int(std::size(OwnedCollections)))];
         const QString id = pickKey(QLatin1String(type.table));
@@ -195,7 +200,7 @@ BusinessRequest BusinessRun::stockRequest()
     switch (below(11)) {
     case 0:
     case 1: {
-        const QString part = pickKey("VL_Parts");
+        const QString part = usualPart();
         return request("add lot", user, "POST", "/api/part-inventory",
                        {{"id", chance(95) ? newId("L") : lot},
                         {"partId", part},
@@ -228,7 +233,7 @@ BusinessRequest BusinessRun::stockRequest()
                        {{"lots", QJsonArray{QJsonObject{{"inventoryId", lot}, {"counted", QString::number(below(90))}}}}});
     case 6:
         return request("add product lot", user, "POST", "/api/product-inventory",
-                       {{"productId", pickKey("VL_Products")}, {"quantity", 1 + below(10)}});
+                       {{"productId", usualProduct()}, {"quantity", 1 + below(10)}});
     case 7:
         return request("change product lot", user, "PUT", "/api/product-inventory/" + productLot,
                        {{"quantity", below(12)}});
@@ -238,7 +243,7 @@ BusinessRequest BusinessRun::stockRequest()
         return made;
     }
     case 9:
-        return request("make product", user, "POST", "/api/products/" + pickKey("VL_Products") + "/make",
+        return request("make product", user, "POST", "/api/products/" + usualProduct() + "/make",
                        {{"quantity", 1 + below(3)}});
     default:
         return request("take apart", user, "POST", "/api/product-inventory/" + productLot + "/take-apart",
@@ -251,7 +256,8 @@ BusinessRequest BusinessRun::productionRequest()
     const QString user = someUser({"planner", "office"});
     const QString assembly = pickKey("VL_Assemblies");
     const QString job = pickKey("VL_Jobs");
-    const QString owner = chance(70) ? QStringLiteral("assemblies") : QStringLiteral("jobs");
+    // Machine time belongs to assemblies; the job's own is refused, its waste is not.
+    const QString owner = chance(85) ? QStringLiteral("assemblies") : QStringLiteral("jobs");
     const QString ownerId = owner == QLatin1String("jobs") ? job : assembly;
     switch (below(14)) {
     case 0:
@@ -297,7 +303,7 @@ BusinessRequest BusinessRun::productionRequest()
                          {"wasteTypeId", pickKey("VL_WasteTypes")},
                          {"quantity", amount(false)}};
         if (chance(50))
-            body.insert("partId", pickKey("VL_Parts"));
+            body.insert("partId", usualPart());
         return request("add waste", user, "POST", "/api/job-waste", body);
     }
     case 10:
@@ -357,7 +363,11 @@ BusinessRequest BusinessRun::machineRequest()
 BusinessRequest BusinessRun::salesRequest()
 {
     const QString user = someUser({"clerk", "office"});
-    const QString order = pickKey("VL_CustomerOrders");
+    // Mostly an order with lines.
+    const QString order = chance(80) ? pick(state().keys("VL_CustomerOrderLines")).isEmpty()
+                                           ? pickKey("VL_CustomerOrders")
+                                           : state().field("VL_CustomerOrderLines", pickKey("VL_CustomerOrderLines"), "OrderID")
+                                     : pickKey("VL_CustomerOrders");
     const QString base = "/api/customer-orders/" + order + "/";
     const QString status = state().field("VL_CustomerOrders", order, "Status");
     const auto linesOf = [this](const QString &table, const QString &column, const QString &value) {
@@ -374,7 +384,7 @@ BusinessRequest BusinessRun::salesRequest()
                        {{"id", newId("OL")},
                         {"ownerTable", "customerOrders"},
                         {"ownerId", order},
-                        {"productId", pickKey("VL_Products")},
+                        {"productId", usualProduct()},
                         {"quantity", QString::number(1 + below(5))},
                         {"unitPrice", "4.75"}});
     if (choice == 2)
@@ -409,7 +419,10 @@ BusinessRequest BusinessRun::salesRequest()
 BusinessRequest BusinessRun::purchaseRequest()
 {
     const QString user = someUser({"clerk", "office"});
-    const QString order = pickKey("VL_PurchaseOrders");
+    // Mostly an order with lines.
+    const QString line = pickKey("VL_PurchaseOrderLines");
+    const QString order =
+        chance(80) && line != QLatin1String("NONE") ? state().field("VL_PurchaseOrderLines", line, "OrderID") : pickKey("VL_PurchaseOrders");
     const QString base = "/api/purchase-orders/" + order + "/";
     const QString status = state().field("VL_PurchaseOrders", order, "Status");
     const auto linesOf = [this](const QString &table, const QString &value) {
@@ -426,7 +439,7 @@ BusinessRequest BusinessRun::purchaseRequest()
                        {{"id", newId("POL")},
                         {"ownerTable", "purchaseOrders"},
                         {"ownerId", order},
-                        {"partId", pickKey("VL_Parts")},
+                        {"partId", usualPart()},
                         {"quantity", amount(false)},
                         {"unitCost", "1.10"}});
     case 2:
@@ -434,7 +447,7 @@ BusinessRequest BusinessRun::purchaseRequest()
                        {{"id", newId("POP")},
                         {"ownerTable", "purchaseOrders"},
                         {"ownerId", order},
-                        {"productId", pickKey("VL_Products")},
+                        {"productId", usualProduct()},
                         {"quantity", QString::number(1 + below(6))},
                         {"unitCost", "2.40"}});
     case 3:
@@ -460,7 +473,7 @@ BusinessRequest BusinessRun::purchaseRequest()
                        base + "receipts/" + pick(linesOf("VL_PurchaseReceipts", order)) + "/undo");
     default:
     {
-        const QString step = chance(50) ? QStringLiteral("close") : QStringLiteral("reopen");
+        const QString step = chance(25) ? QStringLiteral("close") : QStringLiteral("reopen");
         return request(step, user, "POST", base + step);
     }
     }
@@ -494,12 +507,12 @@ BusinessRequest BusinessRun::deleteRequest()
 BusinessRequest BusinessRun::readRequest()
 {
     static const char *const reads[] = {
-        "/api/parts",         "/api/products",       "/api/part-inventory",        "/api/product-inventory",
+        "/api/parts",         "/api/products",       "/api/part-inventory",
         "/api/assemblies",    "/api/jobs",           "/api/customer-orders",       "/api/purchase-orders",
         "/api/make-list",     "/api/order-shortages", "/api/reorder-list",          "/api/product-margins",
         "/api/product-stock-value", "/api/product-sales?year=2026", "/api/machine-time?year=2026",
-        "/api/waste-report?year=2026", "/api/schedule", "/api/stock-count", "/api/stock-movements",
-        "/api/parts?search=Part"};
+        "/api/waste-report?year=2026", "/api/schedule", "/api/stock-count", "/api/stock-movements?part=P1",
+        "/api/product-inventory?product=PR2", "/api/parts?search=Part"};
     const QString user = someUser({"viewer", "office", "clerk", "planner"});
     switch (below(4)) {
     case 0:
