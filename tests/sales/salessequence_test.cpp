@@ -192,7 +192,6 @@ protected:
         return ids;
     }
 
-
     // Every watched row as text, table by table.
     QStringList snapshot()
     {

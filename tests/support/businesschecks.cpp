@@ -74,12 +74,14 @@ void CheckLots(IDatabaseConnection &db, QLatin1String lots, QLatin1String idColu
         if (reserved < 0 || reserved > quantity)
             faults.append(name + QStringLiteral("reserved %1 of %2").arg(Text(reserved, whole), Text(quantity, whole)));
         if (reserved != Found(held, id))
-            faults.append(name + QStringLiteral("reserved %1, its reservations hold %2")
-                                     .arg(Text(reserved, whole), Text(Found(held, id), whole)));
+            faults.append(name
+                          + QStringLiteral("reserved %1, its reservations hold %2")
+                                .arg(Text(reserved, whole), Text(Found(held, id), whole)));
         const qint64 moved = Found(after, id) - Found(before, id);
         if (quantity != moved)
-            faults.append(
-                name + QStringLiteral("quantity %1, its history adds up to %2").arg(Text(quantity, whole), Text(moved, whole)));
+            faults.append(name
+                          + QStringLiteral("quantity %1, its history adds up to %2")
+                                .arg(Text(quantity, whole), Text(moved, whole)));
     }
     for (const auto &[id, amount] : held) {
         if (!seen.contains(id))
@@ -93,8 +95,8 @@ void CheckLots(IDatabaseConnection &db, QLatin1String lots, QLatin1String idColu
 QStringList LotFaults(IDatabaseConnection &db)
 {
     QStringList faults;
-    CheckLots(db, QLatin1String("VL_PartInventory"), QLatin1String("InventoryID"), QLatin1String("VL_StockReservations"),
-              QLatin1String("VL_StockMovements"), false, faults);
+    CheckLots(db, QLatin1String("VL_PartInventory"), QLatin1String("InventoryID"),
+              QLatin1String("VL_StockReservations"), QLatin1String("VL_StockMovements"), false, faults);
     CheckLots(db, QLatin1String("VL_ProductInventory"), QLatin1String("ID"), QLatin1String("VL_ProductReservations"),
               QLatin1String("VL_ProductStockMovements"), true, faults);
     return faults;
@@ -104,13 +106,13 @@ QStringList ReservationOwnerFaults(IDatabaseConnection &db)
 {
     QStringList faults;
     for (const char *table : {"VL_StockReservations", "VL_ProductReservations"}) {
-        const QString sql = QStringLiteral(
-                                "SELECT R.ID, R.OwnerTable, R.OwnerID FROM %1 R "
-                                "LEFT JOIN VL_Assemblies A ON R.OwnerTable = 'assemblies' AND A.ID = R.OwnerID "
-                                "LEFT JOIN VL_CustomerOrders O ON R.OwnerTable = 'customerOrders' AND O.ID = R.OwnerID "
-                                "WHERE NOT ((A.ID IS NOT NULL AND A.Status = 'Reserved') "
-                                "OR (O.ID IS NOT NULL AND O.Status = 'Reserved'))")
-                                .arg(QLatin1String(table));
+        const QString sql =
+            QStringLiteral("SELECT R.ID, R.OwnerTable, R.OwnerID FROM %1 R "
+                           "LEFT JOIN VL_Assemblies A ON R.OwnerTable = 'assemblies' AND A.ID = R.OwnerID "
+                           "LEFT JOIN VL_CustomerOrders O ON R.OwnerTable = 'customerOrders' AND O.ID = R.OwnerID "
+                           "WHERE NOT ((A.ID IS NOT NULL AND A.Status = 'Reserved') "
+                           "OR (O.ID IS NOT NULL AND O.Status = 'Reserved'))")
+                .arg(QLatin1String(table));
         for (const QVariantList &row : Rows(db, sql, faults))
             faults.append(QStringLiteral("%1 %2 is held for %3 %4, which holds no stock")
                               .arg(QLatin1String(table), row.value(0).toString(), row.value(1).toString(),
@@ -123,8 +125,10 @@ QStringList ShippedFaults(IDatabaseConnection &db)
 {
     QStringList faults;
     const QString key = QStringLiteral("OrderID || '/' || ProductID || '/' || COALESCE(Variant, '')");
-    const auto sent = Sums(db, QStringLiteral("SELECT %1, Quantity FROM VL_CustomerShipmentLines").arg(key), true, faults);
-    const auto shipped = Sums(db, QStringLiteral("SELECT %1, Shipped FROM VL_CustomerOrderLines").arg(key), true, faults);
+    const auto sent =
+        Sums(db, QStringLiteral("SELECT %1, Quantity FROM VL_CustomerShipmentLines").arg(key), true, faults);
+    const auto shipped =
+        Sums(db, QStringLiteral("SELECT %1, Shipped FROM VL_CustomerOrderLines").arg(key), true, faults);
     for (const QVariantList &line :
          Rows(db, QStringLiteral("SELECT ID, Quantity, Shipped FROM VL_CustomerOrderLines"), faults)) {
         if (line.value(2).toLongLong() < 0 || line.value(2).toLongLong() > line.value(1).toLongLong())
@@ -143,9 +147,11 @@ QStringList ShippedFaults(IDatabaseConnection &db)
                               .arg(Found(shipped, name))
                               .arg(Found(sent, name)));
     }
-    const auto back = Sums(db, QStringLiteral("SELECT ShipmentLineID, Quantity FROM VL_CustomerReturnLines"), true, faults);
+    const auto back =
+        Sums(db, QStringLiteral("SELECT ShipmentLineID, Quantity FROM VL_CustomerReturnLines"), true, faults);
     QSet<QString> lines;
-    for (const QVariantList &line : Rows(db, QStringLiteral("SELECT ID, Quantity FROM VL_CustomerShipmentLines"), faults)) {
+    for (const QVariantList &line :
+         Rows(db, QStringLiteral("SELECT ID, Quantity FROM VL_CustomerShipmentLines"), faults)) {
         lines.insert(line.value(0).toString());
         if (Found(back, line.value(0).toString()) > line.value(1).toLongLong())
             faults.append(QStringLiteral("shipment line %1: %2 returned of %3")
@@ -202,14 +208,16 @@ QStringList DocumentNumberFaults(IDatabaseConnection &db)
     } series[] = {{QLatin1String("VL_CustomerShipments"), QLatin1String("lastInvoiceNumber")},
                   {QLatin1String("VL_CustomerReturns"), QLatin1String("lastCreditNumber")}};
     for (const auto &each : series) {
-        const QList<QVariantList> settings = Rows(
-            db, QStringLiteral("SELECT Value FROM VL_Settings WHERE Name = ?"), faults, {QString(each.setting)});
+        const QList<QVariantList> settings =
+            Rows(db, QStringLiteral("SELECT Value FROM VL_Settings WHERE Name = ?"), faults, {QString(each.setting)});
         const qint64 last = settings.isEmpty() ? 0 : settings.first().value(0).toLongLong();
         QSet<qint64> seen;
         qint64 previous = 0;
         QString previousId;
         for (const QVariantList &row :
-             Rows(db, QStringLiteral("SELECT ID, Number, DateAdded FROM %1 ORDER BY DateAdded, LENGTH(Number), Number").arg(each.table),
+             Rows(db,
+                  QStringLiteral("SELECT ID, Number, DateAdded FROM %1 ORDER BY DateAdded, LENGTH(Number), Number")
+                      .arg(each.table),
                   faults)) {
             bool ok = false;
             const qint64 number = row.value(1).toString().toLongLong(&ok);
@@ -225,8 +233,11 @@ QStringList DocumentNumberFaults(IDatabaseConnection &db)
                                   .arg(previous)
                                   .arg(previousId));
             if (number > last)
-                faults.append(
-                    QStringLiteral("%1 %2: number %3 beyond %4 %5").arg(each.table, id).arg(number).arg(each.setting).arg(last));
+                faults.append(QStringLiteral("%1 %2: number %3 beyond %4 %5")
+                                  .arg(each.table, id)
+                                  .arg(number)
+                                  .arg(each.setting)
+                                  .arg(last));
             seen.insert(number);
             previous = std::max(previous, number);
             previousId = id;
@@ -269,10 +280,11 @@ QStringList RowsNamingFaults(IDatabaseConnection &db, const QString &collection,
 QStringList TableRows(IDatabaseConnection &db, QString &error)
 {
     // The described tables that the schema made (not the legacy ones), in any case of letters.
-    const CDBQueryResult made = db.Exec(db.DriverName() == QLatin1String("QSQLITE")
-                                            ? QStringLiteral("SELECT LOWER(name) FROM sqlite_master WHERE type = 'table'")
-                                            : QStringLiteral("SELECT LOWER(table_name) FROM information_schema.tables "
-                                                             "WHERE table_schema = current_schema()"));
+    const CDBQueryResult made =
+        db.Exec(db.DriverName() == QLatin1String("QSQLITE")
+                    ? QStringLiteral("SELECT LOWER(name) FROM sqlite_master WHERE type = 'table'")
+                    : QStringLiteral("SELECT LOWER(table_name) FROM information_schema.tables "
+                                     "WHERE table_schema = current_schema()"));
     if (!made.Ok) {
         error = made.Error;
         return {};
@@ -286,11 +298,12 @@ QStringList TableRows(IDatabaseConnection &db, QString &error)
             continue;
         QStringList values{QStringLiteral("'%1'").arg(table.Name())};
         for (const CDatabaseTableColumn &column : table.Table.Columns) {
-            const QString value = column.Type == CDBColumnBinary ? QStringLiteral("LENGTH(%1)").arg(column.Name)
-                                                                 : column.Name;
+            const QString value =
+                column.Type == CDBColumnBinary ? QStringLiteral("LENGTH(%1)").arg(column.Name) : column.Name;
             values.append(QStringLiteral("COALESCE(CAST(%1 AS TEXT), '~')").arg(value));
         }
-        selects.append(QStringLiteral("SELECT %1 FROM %2").arg(values.join(QStringLiteral(" || '|' || ")), table.Name()));
+        selects.append(
+            QStringLiteral("SELECT %1 FROM %2").arg(values.join(QStringLiteral(" || '|' || ")), table.Name()));
     }
     const CDBQueryResult result = db.Exec(selects.join(QStringLiteral(" UNION ALL ")));
     if (!result.Ok) {

@@ -5,8 +5,8 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
 #include "server/db/tabledescription.h"
-#include "support/businesschecks.h"
 #include "support/builtcosts.h"
+#include "support/businesschecks.h"
 #include "support/seeding.h"
 
 #include <QJsonArray>
@@ -28,11 +28,26 @@ QByteArray json(const QJsonObject &object)
 }
 
 // The areas of the rights, and who may do what there.
-const QStringList Areas = {"parts",          "categories",   "partAttributeGroups", "productAttributeGroups",
-                           "machineAttributeGroups", "manufacturerPartNumbers", "manufacturers", "customers",
-                           "suppliers",      "machineGroups", "machines",           "customerOrders",
-                           "purchaseOrders", "wasteTypes",   "assemblyTemplates",   "jobs",
-                           "jobTemplates",   "assemblies",   "products",            "partInventory"};
+const QStringList Areas = {"parts",
+                           "categories",
+                           "partAttributeGroups",
+                           "productAttributeGroups",
+                           "machineAttributeGroups",
+                           "manufacturerPartNumbers",
+                           "manufacturers",
+                           "customers",
+                           "suppliers",
+                           "machineGroups",
+                           "machines",
+                           "customerOrders",
+                           "purchaseOrders",
+                           "wasteTypes",
+                           "assemblyTemplates",
+                           "jobs",
+                           "jobTemplates",
+                           "assemblies",
+                           "products",
+                           "partInventory"};
 
 struct UserRights
 {
@@ -108,7 +123,8 @@ QStringList BusinessRows::keys(const QString &table, const std::function<bool(co
             found.append(it.key());
     }
     const QHash<QString, int> order = seen.value(table);
-    std::sort(found.begin(), found.end(), [&](const QString &a, const QString &b) { return order.value(a) < order.value(b); });
+    std::sort(found.begin(), found.end(),
+              [&](const QString &a, const QString &b) { return order.value(a) < order.value(b); });
     return found;
 }
 
@@ -164,7 +180,10 @@ bool BusinessRun::logIn(HttpsClient &https, QString &error)
         const HttpReply reply =
             https.request(apiCall("POST", "/api/login", {}, json({{"userName", user.name}, {"password", Password}})));
         if (reply.status != 200) {
-            error = QStringLiteral("login of %1: %2 %3").arg(QLatin1String(user.name)).arg(reply.status).arg(QString::fromUtf8(reply.body));
+            error = QStringLiteral("login of %1: %2 %3")
+                        .arg(QLatin1String(user.name))
+                        .arg(reply.status)
+                        .arg(QString::fromUtf8(reply.body));
             return false;
         }
         tokens.insert(QLatin1String(user.name), reply.json().value("token").toString().toLatin1());
@@ -190,7 +209,8 @@ bool BusinessRun::seed(HttpsClient &https, const QByteArray &adminKey, QString &
         {"/api/products", R"({"id":"PR2","name":"Bolt box","retailPrice":"5.00"})"},
         {"/api/products", R"({"id":"PR3","name":"Crank","retailPrice":"40.00"})"},
         {"/api/product-parts", R"({"id":"PP1","ownerTable":"products","ownerId":"PR1","partId":"P1","quantity":"2"})"},
-        {"/api/product-parts", R"({"id":"PP2","ownerTable":"products","ownerId":"PR1","partId":"P3","quantity":"0.5"})"},
+        {"/api/product-parts",
+         R"({"id":"PP2","ownerTable":"products","ownerId":"PR1","partId":"P3","quantity":"0.5"})"},
         {"/api/product-parts", R"({"id":"PP3","ownerTable":"products","ownerId":"PR3","partId":"P4","quantity":"1"})"},
         {"/api/product-components",
          R"({"id":"PC1","ownerTable":"products","ownerId":"PR3","componentId":"PR2","quantity":"1"})"},
@@ -241,7 +261,10 @@ bool BusinessRun::seed(HttpsClient &https, const QByteArray &adminKey, QString &
     for (const auto &[path, body] : records) {
         const HttpReply reply = https.request(apiCall("POST", path, adminKey, body));
         if (reply.status != 201) {
-            error = QStringLiteral("%1 %2: %3 %4").arg(QLatin1String(path), QString::fromUtf8(body)).arg(reply.status).arg(QString::fromUtf8(reply.body));
+            error = QStringLiteral("%1 %2: %3 %4")
+                        .arg(QLatin1String(path), QString::fromUtf8(body))
+                        .arg(reply.status)
+                        .arg(QString::fromUtf8(reply.body));
             return false;
         }
     }
@@ -310,8 +333,10 @@ BusinessRequest BusinessRun::next()
         return salesRequest();
     if (choice < 82)
         return purchaseRequest();
-    if (choice < 88)
+    if (choice < 87)
         return deleteRequest();
+    if (choice < 91)
+        return furtherRequest();
     return readRequest();
 }
 
@@ -323,8 +348,8 @@ HttpCall BusinessRun::call(const BusinessRequest &request, const QByteArray &adm
 
 QStringList BusinessRun::faults()
 {
-    QStringList all = LotFaults(db) + ReservationOwnerFaults(db) + ShippedFaults(db) + ReceivedFaults(db) +
-                      DocumentNumberFaults(db);
+    QStringList all =
+        LotFaults(db) + ReservationOwnerFaults(db) + ShippedFaults(db) + ReceivedFaults(db) + DocumentNumberFaults(db);
     QString error;
     // Lots are deleted in the run, those that builds made too.
     all += BuiltCostFaults(db, error, true);
@@ -339,9 +364,10 @@ QStringList BusinessRun::deleteFaults(const BusinessRequest &request)
     for (const BusinessRequest::Deleted &deleted : request.deletes) {
         all += RowsNamingFaults(db, deleted.collection, deleted.id, deleted.table, deleted.keyColumn);
         // A lot's reservations name it by a column no description calls a reference.
-        const QString reservations = deleted.table == QLatin1String("VL_PartInventory")      ? QStringLiteral("VL_StockReservations")
-                                     : deleted.table == QLatin1String("VL_ProductInventory") ? QStringLiteral("VL_ProductReservations")
-                                                                                            : QString();
+        const QString reservations =
+            deleted.table == QLatin1String("VL_PartInventory")      ? QStringLiteral("VL_StockReservations")
+            : deleted.table == QLatin1String("VL_ProductInventory") ? QStringLiteral("VL_ProductReservations")
+                                                                    : QString();
         if (reservations.isEmpty())
             continue;
         const CDBQueryResult held =

@@ -96,7 +96,10 @@ public:
 private:
     int below(int n) { return int(random.bounded(n)); }
     bool chance(int percent) { return below(100) < percent; }
-    QString pick(const QStringList &list) { return list.isEmpty() ? QStringLiteral("NONE") : list.at(below(int(list.size()))); }
+    QString pick(const QStringList &list)
+    {
+        return list.isEmpty() ? QStringLiteral("NONE") : list.at(below(int(list.size())));
+    }
     QString pickKey(const QString &table, const std::function<bool(const QString &)> &pass = {});
     QString newId(const char *prefix) { return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(++made); }
     QString someUser(const QStringList &likely);
@@ -115,6 +118,8 @@ private:
     BusinessRequest salesRequest();
     BusinessRequest purchaseRequest();
     BusinessRequest deleteRequest();
+    // The writing routes of the areas that the others leave out, less often.
+    BusinessRequest furtherRequest();
     BusinessRequest readRequest();
 
     IDatabaseConnection &db;

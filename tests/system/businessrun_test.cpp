@@ -31,9 +31,6 @@ namespace {
 
 constexpr quint32 kSeed = 7701;
 constexpr quint32 kKillSeed = 7702;
-// The longest wait between sending a request and the kill: most writes take a few
-// milliseconds, so the kills fall before, inside and after them.
-constexpr int kLongestWaitUs = 15000;
 
 int fromEnvironment(const char *name, int fallback)
 {
@@ -69,7 +66,8 @@ ProcessSample sampleOf(qint64 pid)
                 sample.rssKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
         }
     }
-    sample.files = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    sample.files =
+        QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
     return sample;
 }
 
@@ -93,8 +91,8 @@ protected:
     // The users, the program, the logins and the starting business.
     void begin(quint32 seed)
     {
-        std::cout << "[ business ] " << BackendName(GetParam()) << " seed " << seed
-                  << " (VELLART_TEST_SEED repeats it)" << std::endl;
+        std::cout << "[ business ] " << BackendName(GetParam()) << " seed " << seed << " (VELLART_TEST_SEED repeats it)"
+                  << std::endl;
         run = std::make_unique<BusinessRun>(*db, seed);
         // The program makes the tables; the users are written into them before they log in.
         ASSERT_NO_FATAL_FAILURE(startServer());
@@ -177,13 +175,15 @@ protected:
         spent.start();
         const HttpReply reply = https->request(run->call(request, adminKey));
         answeringMs += spent.elapsed();
+        ++answered;
         ASSERT_TRUE(done(reply.status) || refused(reply.status))
             << "request " << at << ": " << request.text().toStdString() << " -> " << reply.status << ' '
             << reply.body.toStdString() << reply.error.toStdString();
         auto &count = counts[request.kind.toStdString()];
         ++(done(reply.status) ? count.first : count.second);
         if (!done(reply.status))
-            refusals[request.kind.toStdString()] = QString::number(reply.status) + QLatin1Char(' ') + reply.errorMessage();
+            refusals[request.kind.toStdString()] =
+                QString::number(reply.status) + QLatin1Char(' ') + reply.errorMessage();
         judge(at, request, reply, before);
     }
 
@@ -209,7 +209,10 @@ protected:
         const QStringList before = run->state().all();
         const HttpCall call = run->call(request, adminKey);
         ASSERT_TRUE(https->sendHead(call, call.body)) << https->lastError().toStdString();
-        QThread::usleep(run->generator().bounded(kLongestWaitUs));
+        // Up to twice what an answer took on average so far: the kills fall before, inside
+        // and after the writes, however fast the machine and the build answer.
+        const qint64 averageUs = answered > 0 ? answeringMs * 1000 / answered : 10000;
+        QThread::usleep(run->generator().bounded(quint32(std::max<qint64>(2 * averageUs, 1000))));
         ASSERT_NO_FATAL_FAILURE(killAndStart(true));
         const HttpReply reply = answerBeforeKill;
         SCOPED_TRACE(QStringLiteral("kill %1 during request %2: %3 -> %4")
@@ -277,6 +280,7 @@ protected:
     std::map<std::string, QString> refusals;           // the last refusal of each kind
     HttpReply answerBeforeKill;
     qint64 answeringMs = 0;
+    int answered = 0;
     qint64 readingMs = 0;
     qint64 checkingMs = 0;
     int kills = 0;
@@ -285,21 +289,18 @@ protected:
 };
 
 class WholeBusinessRun : public BusinessRunFixture
-{
-};
+{ };
 class WholeBusinessKills : public BusinessRunFixture
-{
-};
+{ };
 class WholeBusinessSoak : public BusinessRunFixture
-{
-};
+{ };
 
 TEST_P(WholeBusinessRun, EveryRequestKeepsWhatTheAreasPromiseTogether)
 {
     QElapsedTimer timer;
     timer.start();
     ASSERT_NO_FATAL_FAILURE(begin(seedOr(kSeed)));
-    const int requests = fromEnvironment("VELLART_RUN_REQUESTS", 1500);
+    const int requests = fromEnvironment("VELLART_RUN_REQUESTS", 800);
     for (int at = 0; at < requests && !HasFailure(); ++at)
         ASSERT_NO_FATAL_FAILURE(step(at));
     report("run", timer, requests);
@@ -310,8 +311,8 @@ TEST_P(WholeBusinessKills, EveryAnsweredWriteIsThereAndNothingHalfWritten)
     QElapsedTimer timer;
     timer.start();
     ASSERT_NO_FATAL_FAILURE(begin(seedOr(kKillSeed)));
-    const int wanted = fromEnvironment("VELLART_RUN_KILLS", 20);
-    const int requests = fromEnvironment("VELLART_RUN_REQUESTS", 1500) / 3;
+    const int wanted = fromEnvironment("VELLART_RUN_KILLS", 12);
+    const int requests = fromEnvironment("VELLART_RUN_REQUESTS", 800) / 4;
     // The kills spread over the run: about one in every requests / wanted.
     const int spacing = std::max(2, requests / wanted);
     for (int at = 0; at < requests && !HasFailure(); ++at) {

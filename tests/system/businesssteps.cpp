@@ -94,8 +94,8 @@ BusinessRequest BusinessRun::catalogueRequest()
                        {{"partId", id},
                         {"name", QStringLiteral("Part %1 (%2)").arg(id).arg(below(100))},
                         {"unit", state().field("VL_Parts", id, "Unit")},
-                        {"wholeUnits", chance(90) ? state().field("VL_Parts", id, "WholeUnits") == QLatin1String("1")
-                                                  : chance(50)},
+                        {"wholeUnits",
+                         chance(90) ? state().field("VL_Parts", id, "WholeUnits") == QLatin1String("1") : chance(50)},
                         {"reorderLevel", QString::number(below(30))},
                         {"supplierId", chance(50) ? pickKey("VL_Suppliers") : QString()}});
     }
@@ -230,7 +230,8 @@ BusinessRequest BusinessRun::stockRequest()
     }
     case 5:
         return request("count stock", user, "POST", "/api/stock-count",
-                       {{"lots", QJsonArray{QJsonObject{{"inventoryId", lot}, {"counted", QString::number(below(90))}}}}});
+                       {{"lots",
+                         QJsonArray{QJsonObject{{"inventoryId", lot}, {"counted", QString::number(below(90))}}}}});
     case 6:
         return request("add product lot", user, "POST", "/api/product-inventory",
                        {{"productId", usualProduct()}, {"quantity", 1 + below(10)}});
@@ -275,8 +276,9 @@ BusinessRequest BusinessRun::productionRequest()
         const QString status = state().field("VL_Assemblies", assembly, "Status");
         QString step = pick({"reserve", "release", "build"});
         if (chance(75))
-            step = status == QLatin1String("Reserved") ? (chance(70) ? QStringLiteral("build") : QStringLiteral("release"))
-                                                        : QStringLiteral("reserve");
+            step = status == QLatin1String("Reserved")
+                       ? (chance(70) ? QStringLiteral("build") : QStringLiteral("release"))
+                       : QStringLiteral("reserve");
         return request("assembly " + step, user, "POST", "/api/assemblies/" + assembly + "/" + step);
     }
     case 5: {
@@ -328,7 +330,9 @@ BusinessRequest BusinessRun::machineRequest()
     case 0: {
         const QString id = newId("M");
         return request("add machine", user, "POST", "/api/machines",
-                       {{"id", id}, {"name", "Machine " + id}, {"model", pick({"Saw", "Welder", "Press"})},
+                       {{"id", id},
+                        {"name", "Machine " + id},
+                        {"model", pick({"Saw", "Welder", "Press"})},
                         {"hourlyRate", QStringLiteral("%1.00").arg(5 + below(50))}});
     }
     case 1:
@@ -364,10 +368,11 @@ BusinessRequest BusinessRun::salesRequest()
 {
     const QString user = someUser({"clerk", "office"});
     // Mostly an order with lines.
-    const QString order = chance(80) ? pick(state().keys("VL_CustomerOrderLines")).isEmpty()
-                                           ? pickKey("VL_CustomerOrders")
-                                           : state().field("VL_CustomerOrderLines", pickKey("VL_CustomerOrderLines"), "OrderID")
-                                     : pickKey("VL_CustomerOrders");
+    const QString order =
+        chance(80) ? pick(state().keys("VL_CustomerOrderLines")).isEmpty()
+                         ? pickKey("VL_CustomerOrders")
+                         : state().field("VL_CustomerOrderLines", pickKey("VL_CustomerOrderLines"), "OrderID")
+                   : pickKey("VL_CustomerOrders");
     const QString base = "/api/customer-orders/" + order + "/";
     const QString status = state().field("VL_CustomerOrders", order, "Status");
     const auto linesOf = [this](const QString &table, const QString &column, const QString &value) {
@@ -388,7 +393,8 @@ BusinessRequest BusinessRun::salesRequest()
                         {"quantity", QString::number(1 + below(5))},
                         {"unitPrice", "4.75"}});
     if (choice == 2)
-        return request("change order line", user, "PUT", "/api/customer-order-lines/" + pickKey("VL_CustomerOrderLines"),
+        return request("change order line", user, "PUT",
+                       "/api/customer-order-lines/" + pickKey("VL_CustomerOrderLines"),
                        {{"quantity", QString::number(below(7))}});
     if (choice < 8 && (status == QLatin1String("Open") || status.isEmpty() || chance(25))) {
         if (chance(40))
@@ -396,12 +402,12 @@ BusinessRequest BusinessRun::salesRequest()
         QJsonArray lines;
         for (const QString &line : linesOf("VL_CustomerOrderLines", "OrderID", order)) {
             if (chance(70))
-                lines.append(QJsonObject{{"lineId", line}, {"quantity", QString::number(chance(10) ? 0 : 1 + below(3))}});
+                lines.append(
+                    QJsonObject{{"lineId", line}, {"quantity", QString::number(chance(10) ? 0 : 1 + below(3))}});
         }
         return request("ship", user, "POST", base + "ship", {{"lines", lines}});
     }
-    if (choice < 8 && status == QLatin1String("Reserved"))
-    {
+    if (choice < 8 && status == QLatin1String("Reserved")) {
         const QString step = chance(30) ? QStringLiteral("release") : QStringLiteral("reserve");
         return request("order " + step, user, "POST", base + step);
     }
@@ -410,7 +416,8 @@ BusinessRequest BusinessRun::salesRequest()
     QJsonArray lines;
     for (const QString &line : linesOf("VL_CustomerShipmentLines", "ShipmentID", shipment)) {
         if (chance(60))
-            lines.append(QJsonObject{{"lineId", line}, {"quantity", QString::number(1 + below(2))}, {"restock", chance(50)}});
+            lines.append(
+                QJsonObject{{"lineId", line}, {"quantity", QString::number(1 + below(2))}, {"restock", chance(50)}});
     }
     return request("return", user, "POST", base + "return",
                    {{"shipmentId", shipment}, {"location1", "Returns"}, {"lines", lines}});
@@ -421,8 +428,9 @@ BusinessRequest BusinessRun::purchaseRequest()
     const QString user = someUser({"clerk", "office"});
     // Mostly an order with lines.
     const QString line = pickKey("VL_PurchaseOrderLines");
-    const QString order =
-        chance(80) && line != QLatin1String("NONE") ? state().field("VL_PurchaseOrderLines", line, "OrderID") : pickKey("VL_PurchaseOrders");
+    const QString order = chance(80) && line != QLatin1String("NONE")
+                              ? state().field("VL_PurchaseOrderLines", line, "OrderID")
+                              : pickKey("VL_PurchaseOrders");
     const QString base = "/api/purchase-orders/" + order + "/";
     const QString status = state().field("VL_PurchaseOrders", order, "Status");
     const auto linesOf = [this](const QString &table, const QString &value) {
@@ -460,9 +468,10 @@ BusinessRequest BusinessRun::purchaseRequest()
             QJsonArray lines;
             for (const QString &line : linesOf("VL_PurchaseOrderLines", order)) {
                 if (chance(70))
-                    lines.append(QJsonObject{
-                        {"lineId", line},
-                        {"quantity", chance(30) ? state().field("VL_PurchaseOrderLines", line, "Quantity") : amount(false)}});
+                    lines.append(
+                        QJsonObject{{"lineId", line},
+                                    {"quantity", chance(30) ? state().field("VL_PurchaseOrderLines", line, "Quantity")
+                                                            : amount(false)}});
             }
             return request("receive", user, "POST", base + "receive", {{"lines", lines}, {"location1", "Dock"}});
         }
@@ -471,8 +480,7 @@ BusinessRequest BusinessRun::purchaseRequest()
     case 7:
         return request("undo receipt", user, "POST",
                        base + "receipts/" + pick(linesOf("VL_PurchaseReceipts", order)) + "/undo");
-    default:
-    {
+    default: {
         const QString step = chance(25) ? QStringLiteral("close") : QStringLiteral("reopen");
         return request(step, user, "POST", base + step);
     }
@@ -489,30 +497,107 @@ BusinessRequest BusinessRun::deleteRequest()
     const QString id = pickKey(table);
     if (chance(70)) {
         const bool cascade = chance(60);
-        BusinessRequest made = request(QStringLiteral("delete %1%2").arg(QLatin1String(type.collection), QLatin1String(cascade ? " with cascade" : "")),
-                                       user, "DELETE",
-                                       QLatin1String(type.path) + QLatin1Char('/') + id + (cascade ? "?cascade=true" : ""));
+        BusinessRequest made =
+            request(QStringLiteral("delete %1%2")
+                        .arg(QLatin1String(type.collection), QLatin1String(cascade ? " with cascade" : "")),
+                    user, "DELETE",
+                    QLatin1String(type.path) + QLatin1Char('/') + id + (cascade ? "?cascade=true" : ""));
         made.deletes.append({QLatin1String(type.collection), id, table, QLatin1String(type.keyColumn)});
         return made;
     }
     QJsonArray keys{id, pickKey(table)};
     const bool cascade = chance(60);
-    BusinessRequest made = request(QStringLiteral("delete several %1").arg(QLatin1String(type.collection)), user, "POST",
-                                   QLatin1String(type.path) + QStringLiteral("/delete-several"),
-                                   {{"keys", keys}, {"cascade", cascade}});
+    BusinessRequest made =
+        request(QStringLiteral("delete several %1").arg(QLatin1String(type.collection)), user, "POST",
+                QLatin1String(type.path) + QStringLiteral("/delete-several"), {{"keys", keys}, {"cascade", cascade}});
     made.deletes.append({QLatin1String(type.collection), QString(), table, QLatin1String(type.keyColumn)});
     return made;
 }
 
+BusinessRequest BusinessRun::furtherRequest()
+{
+    const QString user = someUser({"office", "planner", "clerk"});
+    const QString part = usualPart();
+    const QString templateId = pickKey("VL_AssemblyTemplates");
+    switch (below(12)) {
+    case 0:
+        return request("add attribute", user, "POST", "/api/attributes",
+                       {{"ownerTable", "parts"}, {"ownerId", part}, {"name", "Size"}, {"value", pick({"M4", "M6"})}});
+    case 1:
+        return request(
+            "add address", user, "POST", "/api/addresses",
+            {{"ownerTable", "customers"}, {"ownerId", pickKey("VL_Customers")}, {"label", "Works"}, {"city", "Leeds"}});
+    case 2: {
+        const QString id = pickKey("VL_Categories");
+        return request("change category", user, "PUT", "/api/categories/" + id,
+                       {{"categoryId", id}, {"categoryName", QStringLiteral("Category %1").arg(below(50))}});
+    }
+    case 3:
+        return request("add template machine", user, "POST", "/api/template-machines",
+                       {{"ownerTable", "assemblyTemplates"},
+                        {"ownerId", templateId},
+                        {"id", newId("TM")},
+                        {"machineModel", pick({"Saw", "Welder"})},
+                        {"runHours", "0.75"}});
+    case 4:
+        return request("add template waste", user, "POST", "/api/template-waste",
+                       {{"ownerTable", "assemblyTemplates"},
+                        {"ownerId", templateId},
+                        {"id", newId("TW")},
+                        {"wasteTypeId", pickKey("VL_WasteTypes")},
+                        {"quantity", "0.5"}});
+    case 5:
+        return request("plan assembly", user, "POST", "/api/assembly-templates/" + templateId + "/plan-assembly",
+                       {{"name", "Planned run"}, {"quantity", 1 + below(2)}});
+    case 6:
+        return request("add parts to template", user, "POST", "/api/assembly-templates/" + templateId + "/add-parts",
+                       {{"parts", QJsonArray{part}}});
+    case 7:
+        return request("substitute", user, "POST", "/api/assemblies/" + pickKey("VL_Assemblies") + "/substitute",
+                       {{"partId", "P1"}, {"substituteId", chance(50) ? part : QString()}});
+    case 8:
+        return request("add job template line", user, "POST", "/api/job-template-lines",
+                       {{"ownerTable", "jobTemplates"},
+                        {"ownerId", pickKey("VL_JobTemplates")},
+                        {"id", newId("JTL")},
+                        {"templateId", templateId},
+                        {"quantity", QString::number(1 + below(2))}});
+    case 9:
+        return request("promote parts", user, "POST", "/api/part-promotion", {{"parts", QJsonArray{part}}});
+    case 10:
+        return request("add machine attribute", user, "POST", "/api/machine-attributes",
+                       {{"ownerTable", "machines"},
+                        {"ownerId", pickKey("VL_Machines")},
+                        {"id", newId("MA")},
+                        {"name", "Speed"},
+                        {"value", QString::number(100 * (1 + below(9)))}});
+    default:
+        return request("clone template", user, "POST", "/api/assembly-templates/" + templateId + "/clone");
+    }
+}
+
 BusinessRequest BusinessRun::readRequest()
 {
-    static const char *const reads[] = {
-        "/api/parts",         "/api/products",       "/api/part-inventory",
-        "/api/assemblies",    "/api/jobs",           "/api/customer-orders",       "/api/purchase-orders",
-        "/api/make-list",     "/api/order-shortages", "/api/reorder-list",          "/api/product-margins",
-        "/api/product-stock-value", "/api/product-sales?year=2026", "/api/machine-time?year=2026",
-        "/api/waste-report?year=2026", "/api/schedule", "/api/stock-count", "/api/stock-movements?part=P1",
-        "/api/product-inventory?product=PR2", "/api/parts?search=Part"};
+    static const char *const reads[] = {"/api/parts",
+                                        "/api/products",
+                                        "/api/part-inventory",
+                                        "/api/assemblies",
+                                        "/api/jobs",
+                                        "/api/customer-orders",
+                                        "/api/purchase-orders",
+                                        "/api/make-list",
+                                        "/api/order-shortages",
+                                        "/api/reorder-list",
+                                        "/api/product-margins",
+                                        "/api/product-stock-value",
+                                        "/api/product-sales?year=2026",
+                                        "/api/machine-time?year=2026",
+                                        "/api/waste-report?year=2026",
+                                        "/api/schedule",
+                                        "/api/stock-count",
+                                        "/api/stock-movements?part=P1",
+                                        "/api/product-inventory?product=PR2",
+                                        "/api/parts?search=Part"};
     const QString user = someUser({"viewer", "office", "clerk", "planner"});
     switch (below(4)) {
     case 0:
