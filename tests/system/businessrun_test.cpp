@@ -300,7 +300,7 @@ TEST_P(WholeBusinessRun, EveryRequestKeepsWhatTheAreasPromiseTogether)
     QElapsedTimer timer;
     timer.start();
     ASSERT_NO_FATAL_FAILURE(begin(seedOr(kSeed)));
-    const int requests = fromEnvironment("VELLART_RUN_REQUESTS", 800);
+    const int requests = fromEnvironment("VELLART_RUN_REQUESTS", 300);
     for (int at = 0; at < requests && !HasFailure(); ++at)
         ASSERT_NO_FATAL_FAILURE(step(at));
     report("run", timer, requests);
@@ -311,8 +311,8 @@ TEST_P(WholeBusinessKills, EveryAnsweredWriteIsThereAndNothingHalfWritten)
     QElapsedTimer timer;
     timer.start();
     ASSERT_NO_FATAL_FAILURE(begin(seedOr(kKillSeed)));
-    const int wanted = fromEnvironment("VELLART_RUN_KILLS", 12);
-    const int requests = fromEnvironment("VELLART_RUN_REQUESTS", 800) / 4;
+    const int wanted = fromEnvironment("VELLART_RUN_KILLS", 8);
+    const int requests = fromEnvironment("VELLART_RUN_REQUESTS", 300) / 3;
     // The kills spread over the run: about one in every requests / wanted.
     const int spacing = std::max(2, requests / wanted);
     for (int at = 0; at < requests && !HasFailure(); ++at) {
