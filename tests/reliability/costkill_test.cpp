@@ -4,9 +4,9 @@
 // as its output row says, and no output row is lost. On SQLite and on PostgreSQL.
 //
 // Seeded and bounded: VELLART_COST_KILLS kills (30 by default) from VELLART_COST_SEED.
-#include "killedserver.h"
 #include "support/builtcosts.h"
 #include "support/httpsclient.h"
+#include "support/killedserver.h"
 #include "support/pgtestdb.h"
 #include "support/seeding.h"
 #include "support/serverprocess.h"

@@ -1,8 +1,8 @@
 // The real program killed with SIGKILL while it takes a stream of writes over HTTPS: after
 // a restart the database is sound and every write that was answered 201 is there. On
 // SQLite and on PostgreSQL.
-#include "killedserver.h"
 #include "support/httpsclient.h"
+#include "support/killedserver.h"
 #include "support/pgtestdb.h"
 #include "support/serverprocess.h"
 #include "support/testcerts.h"

@@ -14,6 +14,7 @@
 // - a refused request changed no row.
 // The seed is printed; set VELLART_TEST_SEED to run one again.
 #include "ordertestrows.h"
+#include "support/businesschecks.h"
 
 #include "server/db/amounts.h"
 #include "server/db/results.h"
@@ -191,15 +192,6 @@ protected:
         return ids;
     }
 
-    // The second column summed by the first, read in one statement.
-    std::map<QString, qint64> sums(const QString &sql, bool whole)
-    {
-        std::map<QString, qint64> by;
-        for (const QVariantList &row : rowsOf(sql))
-            by[row.value(0).toString()] += whole ? row.value(1).toLongLong() : thousandths(row.value(1));
-        return by;
-    }
-
     // Every watched row as text, table by table.
     QStringList snapshot()
     {
@@ -215,90 +207,11 @@ protected:
         return texts;
     }
 
-    void checkLots(const char *lots, const char *reservations, const char *history, bool whole)
-    {
-        const auto held = sums(QStringLiteral("SELECT InventoryID, Quantity FROM %1").arg(reservations), whole);
-        const auto moved = sums(QStringLiteral("SELECT InventoryID, QuantityAfter FROM %1").arg(history), whole);
-        const auto before = sums(QStringLiteral("SELECT InventoryID, QuantityBefore FROM %1").arg(history), whole);
-        const QString id = whole ? QStringLiteral("ID") : QStringLiteral("InventoryID");
-        for (const QVariantList &lot : rowsOf(QStringLiteral("SELECT %1, Quantity, Reserved FROM %2").arg(id, lots))) {
-            const QString lotId = lot.value(0).toString();
-            const qint64 quantity = whole ? lot.value(1).toLongLong() : thousandths(lot.value(1));
-            const qint64 reserved = whole ? lot.value(2).toLongLong() : thousandths(lot.value(2));
-            const auto value = [](const std::map<QString, qint64> &by, const QString &key) {
-                const auto found = by.find(key);
-                return found == by.end() ? 0 : found->second;
-            };
-            EXPECT_EQ(reserved, value(held, lotId)) << lots << " " << lotId.toStdString();
-            EXPECT_GE(reserved, 0) << lots << " " << lotId.toStdString();
-            EXPECT_LE(reserved, quantity) << lots << " " << lotId.toStdString();
-            EXPECT_EQ(quantity, value(moved, lotId) - value(before, lotId)) << lots << " " << lotId.toStdString();
-        }
-    }
-
-    void checkCustomerOrders()
-    {
-        // Shipped within the quantity, and what the order's shipment lines say of the product
-        // (each order has one line per product).
-        const auto sent = sums(QStringLiteral("SELECT OrderID || '/' || ProductID, Quantity FROM "
-                                              "VL_CustomerShipmentLines"),
-                               true);
-        for (const QVariantList &line :
-             rowsOf("SELECT ID, OrderID || '/' || ProductID, Quantity, Shipped FROM VL_CustomerOrderLines")) {
-            const std::string id = line.value(0).toString().toStdString();
-            const qint64 shipped = line.value(3).toLongLong();
-            const auto found = sent.find(line.value(1).toString());
-            EXPECT_GE(shipped, 0) << id;
-            EXPECT_LE(shipped, line.value(2).toLongLong()) << id;
-            EXPECT_EQ(shipped, found == sent.end() ? 0 : found->second) << id;
-        }
-        const auto back = sums(QStringLiteral("SELECT ShipmentLineID, Quantity FROM VL_CustomerReturnLines"), true);
-        for (const QVariantList &shipped : rowsOf("SELECT ID, Quantity FROM VL_CustomerShipmentLines")) {
-            const auto found = back.find(shipped.value(0).toString());
-            EXPECT_LE(found == back.end() ? 0 : found->second, shipped.value(1).toLongLong())
-                << shipped.value(0).toString().toStdString();
-        }
-        for (const char *table : {"VL_StockReservations", "VL_ProductReservations"}) {
-            const QStringList holders =
-                column(QStringLiteral("SELECT r.OwnerID FROM %1 r JOIN VL_CustomerOrders o ON o.ID = r.OwnerID WHERE "
-                                      "r.OwnerTable = 'customerOrders' AND o.Status <> 'Reserved'")
-                           .arg(QLatin1String(table)));
-            EXPECT_TRUE(holders.isEmpty()) << table << ": " << holders.join(QLatin1Char(' ')).toStdString();
-        }
-    }
-
-    void checkPurchaseOrders()
-    {
-        const auto standing =
-            sums(QStringLiteral("SELECT L.LineID, L.Quantity FROM VL_PurchaseReceiptLines L JOIN VL_PurchaseReceipts R "
-                                "ON R.ID = L.ReceiptID WHERE R.DateUndone IS NULL OR R.DateUndone = ''"),
-                 false);
-        QHash<QString, bool> full;
-        for (const QVariantList &line : rowsOf("SELECT ID, OrderID, Quantity, Received FROM VL_PurchaseOrderLines")) {
-            const QString id = line.value(0).toString();
-            const qint64 received = thousandths(line.value(3));
-            const auto found = standing.find(id);
-            EXPECT_EQ(received, found == standing.end() ? 0 : found->second) << id.toStdString();
-            if (!full.contains(line.value(1).toString()))
-                full.insert(line.value(1).toString(), true);
-            if (received < thousandths(line.value(2)))
-                full[line.value(1).toString()] = false;
-        }
-        for (const QVariantList &order : rowsOf("SELECT ID, Status FROM VL_PurchaseOrders")) {
-            const QString status = order.value(1).toString();
-            if (status == PurchaseOrderStatus::Closed)
-                continue;
-            EXPECT_EQ(status == PurchaseOrderStatus::Received, full.value(order.value(0).toString(), true))
-                << order.value(0).toString().toStdString() << " " << status.toStdString();
-        }
-    }
-
     void checkInvariants()
     {
-        checkLots("VL_PartInventory", "VL_StockReservations", "VL_StockMovements", false);
-        checkLots("VL_ProductInventory", "VL_ProductReservations", "VL_ProductStockMovements", true);
-        checkCustomerOrders();
-        checkPurchaseOrders();
+        const QStringList faults =
+            LotFaults(*db) + ReservationOwnerFaults(*db) + ShippedFaults(*db) + ReceivedFaults(*db);
+        EXPECT_EQ(faults.join(QLatin1Char('\n')), QString());
     }
 
     int below(int n) { return int(random.bounded(n)); }

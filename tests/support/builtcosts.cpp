@@ -78,18 +78,21 @@ qint64 Share(qint64 jobCents, qint64 own, qint64 sum)
     return sum > 0 && own > 0 ? (jobCents * own + sum / 2) / sum : 0;
 }
 
-// The made lots whose unit cost is not their output row's.
-bool LotFaults(IDatabaseConnection &db, QStringList &faults, QString &error)
+// The made lots whose unit cost is not their output row's (or that are gone, unless they may be).
+bool LotFaults(IDatabaseConnection &db, bool lotsMayBeGone, QStringList &faults, QString &error)
 {
     QList<QStringList> rows;
     if (!Rows(db,
-              QStringLiteral("SELECT O.AssemblyID, O.PartID, O.UnitCost, L.UnitCost, P.UnitCost FROM "
+              QStringLiteral("SELECT O.AssemblyID, O.PartID, O.UnitCost, L.UnitCost, P.UnitCost, "
+                             "COALESCE(L.InventoryID, P.ID, '') FROM "
                              "VL_AssemblyOutputs O LEFT JOIN VL_PartInventory L ON L.InventoryID = O.LotID AND "
                              "O.LotID <> '' LEFT JOIN VL_ProductInventory P ON P.ID = O.ProductLotID AND "
                              "O.ProductLotID <> ''"),
               rows, error))
         return false;
     for (const QStringList &row : std::as_const(rows)) {
+        if (lotsMayBeGone && row.at(5).isEmpty())
+            continue;
         const QString lot = !row.at(3).isEmpty() ? row.at(3) : row.at(4);
         if (Scaled(lot, 6) != Scaled(row.at(2), 6) || lot.trimmed().isEmpty() != row.at(2).trimmed().isEmpty())
             faults.append(
@@ -100,7 +103,7 @@ bool LotFaults(IDatabaseConnection &db, QStringList &faults, QString &error)
 
 } // namespace
 
-QStringList BuiltCostFaults(IDatabaseConnection &db, QString &error)
+QStringList BuiltCostFaults(IDatabaseConnection &db, QString &error, bool madeLotsMayBeGone)
 {
     QStringList faults;
     OwnerCosts owners;
@@ -135,7 +138,7 @@ QStringList BuiltCostFaults(IDatabaseConnection &db, QString &error)
         if (row.at(4).toInt() < 1)
             faults.append(QStringLiteral("%1 has no record of what it made").arg(id));
     }
-    LotFaults(db, faults, error);
+    LotFaults(db, madeLotsMayBeGone, faults, error);
     return faults;
 }
 

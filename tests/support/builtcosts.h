@@ -13,9 +13,10 @@ namespace testsupport {
 //   time at its machines' rates and its own waste, and its share (by whole quantities) of its
 //   job's machine time and waste;
 // - every built assembly has the rows of what its build made;
-// - every made lot's unit cost is the one its output row records.
+// - every made lot's unit cost is the one its output row records (a made lot that was deleted
+//   since is passed over when madeLotsMayBeGone).
 // Hours are summed per row and priced rounded half up, as the server prices them; a machine
 // without a rate adds nothing. Costs are expected to fit in 64 bits.
-QStringList BuiltCostFaults(IDatabaseConnection &db, QString &error);
+QStringList BuiltCostFaults(IDatabaseConnection &db, QString &error, bool madeLotsMayBeGone = false);
 
 } // namespace testsupport
