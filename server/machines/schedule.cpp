@@ -653,9 +653,11 @@ bool CDBAccess_Schedule::ListForJob(IDatabaseConnection &db, const QString &jobI
     if (!List(db, QStringLiteral("OwnerTable = ? AND OwnerID IN (SELECT ID FROM VL_Assemblies WHERE JobID = ?)"),
               {assembliesTable, BindText(jobId)}, entries, error))
         return false;
+    CScheduleFacts facts;
+    if (!ReadFacts(db, entries, facts, error))
+        return false;
     for (CDBRecord_ScheduleEntry &entry : entries) {
-        if (!DescribeEntry(db, entry, error))
-            return false;
+        DescribeFromFacts(facts, entry);
         out.insert(entry.OwnerID, entry);
     }
     return true;

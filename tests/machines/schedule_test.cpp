@@ -595,6 +595,12 @@ TEST_P(Schedule, EntriesShowTheirProblemsAndJobsTheirSentence)
     QMap<QString, CDBRecord_ScheduleEntry> ofJob;
     ASSERT_TRUE(CDBAccess_Schedule::ListForJob(*db, QStringLiteral("J1"), ofJob, error));
     EXPECT_EQ(ofJob.keys(), QStringList{QStringLiteral("A1")});
+    // The job's entries are described from their facts read at once, as each alone.
+    for (const CDBRecord_ScheduleEntry &one : std::as_const(ofJob)) {
+        CDBRecord_ScheduleEntry alone = one;
+        ASSERT_TRUE(CDBAccess_Schedule::DescribeEntry(*db, alone, error)) << error.toStdString();
+        EXPECT_EQ(one.ToJson(), alone.ToJson()) << one.ID.toStdString();
+    }
 }
 
 TEST_P(Schedule, TheCallerIsKnownBeforeTheRequestIsRead)
