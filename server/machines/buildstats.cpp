@@ -194,12 +194,16 @@ bool BuildTimeSuggestions(IDatabaseConnection &db, const QString &templateId, QL
         modelOf.insert(machine.id, machine.model.trimmed().toLower());
     const int piecesPerBuild = PiecesPerBuild(db, templateId);
 
+    // The machine rows of all the built assemblies in one statement.
+    QHash<QString, QList<CDBRecord_JobMachine>> rowsOf;
+    if (!DBAccess::MachineRowsOfAssemblies(db,
+                                           QStringLiteral("SELECT ID FROM VL_Assemblies WHERE TemplateID = ? AND "
+                                                          "Status = ?"),
+                                           {templateId, AssemblyStatusBuilt()}, rowsOf, error))
+        return false;
     QHash<QString, CModelTimes> times; // by model, trimmed and lower-cased
     for (const QVariantList &assembly : built.Rows) {
-        QList<CDBRecord_JobMachine> put;
-        if (CDBAccess_JobMachines::ListByOwner(db, AssemblyOwnerTable(), assembly.value(0).toString(), put, error)
-            != DBResult::Done)
-            return false;
+        const QList<CDBRecord_JobMachine> put = rowsOf.value(assembly.value(0).toString());
         const int q = ParsePositiveCount(assembly.value(1).toString());
         QSet<QString> counted; // models this assembly counts towards already
         for (const CDBRecord_JobMachine &row : put) {

@@ -1,5 +1,7 @@
 #include "server/machines/schedule.h"
 
+#include "shared/jsontext.h"
+
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/recordaccess.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -108,6 +111,26 @@ QJsonObject CDBRecord_ScheduleEntry::ToJson() const
     json.insert(QStringLiteral("machineName"), MachineName);
     json.insert(QStringLiteral("problem"), Problem);
     return json;
+}
+
+void CDBRecord_ScheduleEntry::WriteJson(CJsonText &json) const
+{
+    // The keys of ToJson in their sorted order.
+    const std::pair<const char *, const QString *> members[] = {
+        {"dateAdded", &DateAdded}, {"endsAt", &EndsAt},
+        {"hours", &Hours},         {"id", &ID},
+        {"jobName", &JobName},     {"jobStatus", &JobStatus},
+        {"machineId", &MachineID}, {"machineName", &MachineName},
+        {"ownerId", &OwnerID},     {"ownerTable", &OwnerTable},
+        {"problem", &Problem},     {"startsAt", &StartsAt},
+        {"userName", &UserName},
+    };
+    json.beginObject();
+    for (const auto &[key, value] : members) {
+        json.key(QLatin1StringView(key));
+        json.string(*value);
+    }
+    json.endObject();
 }
 
 QJsonObject ScheduleMachineOption::ToJson() const
@@ -574,23 +597,29 @@ bool CDBAccess_Schedule::ListEntries(IDatabaseConnection &db, const QString &mac
     if (!listed)
         return false;
     const QDateTime since = ParseScheduleTime(from);
-    for (const CDBRecord_ScheduleEntry &entry : std::as_const(entries)) {
-        if (!since.isValid() || !(ParseScheduleTime(entry.EndsAt) < since))
-            out.append(entry);
+    if (since.isValid()) {
+        entries.removeIf(
+            [&since](const CDBRecord_ScheduleEntry &entry) { return ParseScheduleTime(entry.EndsAt) < since; });
     }
     CScheduleFacts facts;
-    if (!ReadFacts(db, out, facts, error)) {
-        out.clear();
+    if (!ReadFacts(db, entries, facts, error))
         return false;
-    }
-    for (CDBRecord_ScheduleEntry &entry : out)
+    for (CDBRecord_ScheduleEntry &entry : entries)
         DescribeFromFacts(facts, entry);
-    std::stable_sort(out.begin(), out.end(), [](const CDBRecord_ScheduleEntry &a, const CDBRecord_ScheduleEntry &b) {
+    // The places are sorted, not the entries: each entry is moved once, into its place.
+    QList<qsizetype> order(entries.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&entries](qsizetype i, qsizetype j) {
+        const CDBRecord_ScheduleEntry &a = entries.at(i);
+        const CDBRecord_ScheduleEntry &b = entries.at(j);
         const int byName = a.MachineName.compare(b.MachineName, Qt::CaseInsensitive);
         if (byName != 0)
             return byName < 0;
         return a.StartsAt < b.StartsAt;
     });
+    out.reserve(entries.size());
+    for (const qsizetype at : std::as_const(order))
+        out.append(std::move(entries[at]));
     return true;
 }
 
@@ -653,9 +682,11 @@ bool CDBAccess_Schedule::ListForJob(IDatabaseConnection &db, const QString &jobI
     if (!List(db, QStringLiteral("OwnerTable = ? AND OwnerID IN (SELECT ID FROM VL_Assemblies WHERE JobID = ?)"),
               {assembliesTable, BindText(jobId)}, entries, error))
         return false;
+    CScheduleFacts facts;
+    if (!ReadFacts(db, entries, facts, error))
+        return false;
     for (CDBRecord_ScheduleEntry &entry : entries) {
-        if (!DescribeEntry(db, entry, error))
-            return false;
+        DescribeFromFacts(facts, entry);
         out.insert(entry.OwnerID, entry);
     }
     return true;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantList>
 
+class CJsonText;
 class IDatabaseConnection;
 
 // The times of the schedule: stored and shown in UTC as "yyyy-MM-ddTHH:mm:ssZ".
@@ -47,6 +48,8 @@ struct CDBRecord_ScheduleEntry : CDBKeyedRecord<CDBRecord_ScheduleEntry>
     // The stored columns; StartsAt in the uniform form and EndsAt from it.
     static CDBRecord_ScheduleEntry ReadRow(const CDBQueryResult &result, int row);
     QJsonObject ToJson() const;
+    // The same object as ToJson, written as text.
+    void WriteJson(CJsonText &json) const;
 };
 
 // A machine put down for an assembly, with the first free start on it.

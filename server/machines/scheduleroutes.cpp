@@ -12,6 +12,7 @@
 #include "server/machines/plannedwork.h"
 #include "server/machines/schedule.h"
 #include "server/production/job.h"
+#include "shared/jsontext.h"
 
 #include <QJsonArray>
 
@@ -304,11 +305,19 @@ HttpResponse getSchedule(const RouteContext &context)
         qCWarning(lcApi).noquote() << QStringLiteral("reading the schedule failed: %1").arg(error);
         return errorResponse(500, NotReadText());
     }
-    QJsonArray list;
+    // Written as text: building a JSON object for each of thousands of entries cost more than
+    // reading them.
+    CJsonText json;
+    json.beginObject();
+    json.key(QLatin1StringView("entries"));
+    json.beginArray();
     for (const CDBRecord_ScheduleEntry &entry : std::as_const(entries))
-        list.append(entry.ToJson());
-    return HttpResponse(
-        QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("summary"), ScheduleSummaryText(entries)}});
+        entry.WriteJson(json);
+    json.endArray();
+    json.key(QLatin1StringView("summary"));
+    json.string(ScheduleSummaryText(entries));
+    json.endObject();
+    return HttpResponse(QByteArrayLiteral("application/json"), json.take());
 }
 
 } // namespace

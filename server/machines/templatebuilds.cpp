@@ -31,7 +31,14 @@ struct CJobMachines
 {
     QList<CDBRecord_JobMachine> rows;
     qint64 builds = 0;
+    CDBJobCostShares shares; // for the assemblies' shares of the job's costs
 };
+
+// The built assemblies of a template; binds the template's ID and the built status.
+QString BuiltOfTemplateSelect()
+{
+    return QStringLiteral("SELECT ID FROM VL_Assemblies WHERE TemplateID = ? AND Status = ?");
+}
 
 // What the plan gives one build: its total in cents, when it has one.
 struct CBuildPlan
@@ -102,8 +109,12 @@ public:
     bool ReadShared(QString &error)
     {
         QList<CMachineRate> list;
+        const QVariantList values{BindText(templateId), AssemblyStatusBuilt()};
         if (!CDBAccess_Machines::ListWithRates(db, list, error)
-            || CDBAccess_TemplateMachines::ListByOwner(db, TemplatesOwner, templateId, models, error) != DBResult::Done)
+            || CDBAccess_TemplateMachines::ListByOwner(db, TemplatesOwner, templateId, models, error) != DBResult::Done
+            || !CDBAccess_AssemblyOutputs::ListBuiltOfTemplate(db, templateId, madeOf, error)
+            || !DBAccess::MachineRowsOfAssemblies(db, BuiltOfTemplateSelect(), values, ownRows, error)
+            || !DBAccess::OwnCostsOfAssemblies(db, BuiltOfTemplateSelect(), values, ownCosts, error))
             return false;
         machines.reserve(list.size());
         for (const CMachineRate &machine : std::as_const(list))
@@ -120,11 +131,8 @@ public:
         build.quantity = ParsePositiveCount(RowText(rows, row, 2));
         build.totalCost = RowText(rows, row, 3).trimmed();
         build.dateBuilt = RowText(rows, row, 4);
-        QList<CDBMadePart> made;
-        if (!CDBAccess_AssemblyOutputs::ListBuilt(db, build.id, made, error))
-            return false;
         qint64 madePieces = 0;
-        for (const CDBMadePart &part : std::as_const(made)) {
+        for (const CDBMadePart &part : madeOf.value(build.id)) {
             if (part.quantity > 0)
                 AddUnlessTooLarge(madePieces, part.quantity);
             build.perPart.append(ShareOfMadePart(part));
@@ -137,21 +145,22 @@ public:
             build.perPiece = FormatCents(perPiece);
 
         QString model;
-        qint64 cents = 0;
+        const QString jobId = RowText(rows, row, 5);
+        const CJobMachines *job = nullptr;
+        if (!ReadMachines(build, jobId, model, error) || !(job = JobOf(jobId, error)))
+            return false;
+        qint64 waste = 0;
+        qint64 machine = 0;
         bool complete = true;
         bool counted = true;
-        if (!ReadMachines(build, RowText(rows, row, 5), model, error)
-            || !CDBAccess_JobMachines::AssemblyMachineCost(db, build.id, cents, counted, error))
-            return false;
-        build.machineCost = counted ? FormatCents(cents) : QString();
+        DBAccess::AddJobShares(build.id, job->shares, ownCosts.value(build.id), waste, complete, machine, counted);
+        build.machineCost = counted ? FormatCents(machine) : QString();
         // A machine cost too large to count leaves what the build cost unknown.
         if (!counted) {
             build.totalCost.clear();
             build.perPiece.clear();
         }
-        if (!CDBAccess_JobWaste::AssemblyWasteCost(db, build.id, cents, complete, error))
-            return false;
-        build.wasteCost = FormatCents(cents);
+        build.wasteCost = FormatCents(waste);
         return ReadPlan(model, build, plan, error);
     }
 
@@ -160,9 +169,9 @@ private:
     // model of the first of them that has one.
     bool ReadMachines(CTemplateBuild &build, const QString &jobId, QString &model, QString &error)
     {
-        QList<CDBRecord_JobMachine> own;
-        if (CDBAccess_JobMachines::ListByOwner(db, AssemblyOwnerTable(), build.id, own, error) != DBResult::Done)
-            return false;
+        const auto found = ownRows.constFind(build.id);
+        const QList<CDBRecord_JobMachine> none;
+        const QList<CDBRecord_JobMachine> &own = found == ownRows.cend() ? none : *found;
         const QList<CDBRecord_JobMachine> *rows = &own;
         qint64 numerator = 1;
         qint64 denominator = 1;
@@ -207,13 +216,17 @@ private:
         return QString();
     }
 
+    // The job's machines, builds and shares, read once per job (none for an empty ID).
     const CJobMachines *JobOf(const QString &jobId, QString &error)
     {
         const auto cached = jobs.constFind(jobId);
         if (cached != jobs.cend())
             return &*cached;
         CJobMachines job;
-        if (CDBAccess_JobMachines::ListByOwner(db, JobsOwner, jobId, job.rows, error) != DBResult::Done)
+        if (jobId.isEmpty())
+            return &*jobs.insert(jobId, job);
+        if (CDBAccess_JobMachines::ListByOwner(db, JobsOwner, jobId, job.rows, error) != DBResult::Done
+            || !DBAccess::LoadJobCostShares(db, jobId, job.shares, error))
             return nullptr;
         const CDBQueryResult quantities =
             db.Exec(QStringLiteral("SELECT Quantity FROM VL_Assemblies WHERE JobID = ?"), {BindText(jobId)});
@@ -261,6 +274,10 @@ private:
     int piecesPerBuild = 1;
     QHash<QString, CJobMachines> jobs;
     QHash<int, CMachineOptions> estimates; // by number of builds
+    // Each kind of row of all the builds, read once.
+    QHash<QString, QList<CDBMadePart>> madeOf;
+    QHash<QString, QList<CDBRecord_JobMachine>> ownRows;
+    QHash<QString, DBAccess::CDBOwnCosts> ownCosts;
 };
 
 // Waste amounts per waste type, in thousandths, with the types in the order first met.

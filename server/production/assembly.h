@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -131,6 +133,8 @@ QString UnbuiltAssembliesUsingPartWhere();
 
 struct CDBCostSummary;
 struct CDBJobCandidate;
+// A substituted needs line's part to the template part it stands in for and that part's name.
+using CDBSubstitutedLines = QHash<QString, QPair<QString, QString>>;
 struct CDBJobCostShares;
 struct CDBJobBuild;
 
@@ -187,6 +191,10 @@ public:
     static bool ListPartLines(IDatabaseConnection &db, const char *table, const char *ownerColumn, bool withCost,
                               const QString &ownerId, QList<CDBAssemblyPartLine> &out, QString &error);
 
+    // The needs lines of every assembly of the job, by assembly ID, each in ListPartLines'
+    // order, in one statement.
+    static bool ListPartLinesOfJob(IDatabaseConnection &db, const QString &jobId,
+                                   QHash<QString, QList<CDBAssemblyPartLine>> &out, QString &error);
     // The part's lots in reserve order with their sums.
     static bool GetPartLots(IDatabaseConnection &db, const QString &partId, CDBPartLots &out, QString &error);
     // The same from kept when it holds the part's lots; read lots are kept there when given.
@@ -239,6 +247,14 @@ public:
     // parts each line may be switched to, with their free stock.
     static bool AddSubstitutions(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &summary,
                                  QString &error);
+    // The substituted lines of every assembly of the job, by assembly ID, in one statement.
+    static bool SubstitutedLinesOfJob(IDatabaseConnection &db, const QString &jobId,
+                                      QHash<QString, CDBSubstitutedLines> &out, QString &error);
+    // AddSubstitutions over lines read beforehand; no options are read for the lines of the
+    // parts in noOptionsFor (a job's view shows only the first line of each part).
+    static bool ApplySubstitutions(IDatabaseConnection &db, const Record &assembly,
+                                   const CDBSubstitutedLines &substituted, CDBCostSummary &summary,
+                                   const QSet<QString> *noOptionsFor, QString &error);
     // One entry of a line's options: found false when the part is not there.
     static bool GetSubstituteOption(IDatabaseConnection &db, const QString &partId, bool templatePart,
                                     CDBSubstituteOption &out, bool &found, QString &error);

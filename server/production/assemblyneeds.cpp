@@ -154,34 +154,64 @@ int CDBAccess_Assemblies::SetQuantity(IDatabaseConnection &db, const QString &id
     });
 }
 
+namespace {
+
+// The needs line of a row of ListPartLines' columns, from column on.
+CDBAssemblyPartLine PartLineOfRow(const CDBQueryResult &rows, int row, int column)
+{
+    CDBAssemblyPartLine line;
+    line.partId = RowText(rows, row, column);
+    line.needed = RowText(rows, row, column + 1);
+    line.storedCost = RowText(rows, row, column + 2);
+    line.partName = RowText(rows, row, column + 3);
+    line.partNumber = RowText(rows, row, column + 4);
+    line.unit = RowText(rows, row, column + 5);
+    line.splitLots = RowFlag(rows, row, column + 6, true);
+    line.wholeUnits = RowFlag(rows, row, column + 7, true);
+    return line;
+}
+
+const char *const PartLineColumns = "L.PartID, L.Quantity, %1, P.Name, P.PartNumber, P.Unit, P.SplitLots, P.WholeUnits";
+const char *const PartLineOrder = "ORDER BY LOWER(P.Name), P.Name, L.PartID";
+
+} // namespace
+
 bool CDBAccess_Assemblies::ListPartLines(IDatabaseConnection &db, const char *table, const char *ownerColumn,
                                          bool withCost, const QString &ownerId, QList<CDBAssemblyPartLine> &out,
                                          QString &error)
 {
     out.clear();
+    const QString columns =
+        QLatin1String(PartLineColumns).arg(withCost ? QStringLiteral("L.Cost") : QStringLiteral("''"));
     const CDBQueryResult rows =
-        db.Exec(QStringLiteral(
-                    "SELECT L.PartID, L.Quantity, %1, P.Name, P.PartNumber, P.Unit, P.SplitLots, P.WholeUnits FROM "
-                    "%2 L LEFT JOIN VL_Parts P ON P.PartID = L.PartID WHERE L.%3 = ? ORDER BY LOWER(P.Name), "
-                    "P.Name, L.PartID")
-                    .arg(withCost ? QStringLiteral("L.Cost") : QStringLiteral("''"), QLatin1String(table),
-                         QLatin1String(ownerColumn)),
+        db.Exec(QStringLiteral("SELECT %1 FROM %2 L LEFT JOIN VL_Parts P ON P.PartID = L.PartID WHERE L.%3 = ? %4")
+                    .arg(columns, QLatin1String(table), QLatin1String(ownerColumn), QLatin1String(PartLineOrder)),
                 {BindText(ownerId)});
     if (!rows.Ok) {
         error = rows.Error;
         return false;
     }
-    for (int row = 0; row < rows.Rows.size(); ++row) {
-        CDBAssemblyPartLine line;
-        line.partId = RowText(rows, row, 0);
-        line.needed = RowText(rows, row, 1);
-        line.storedCost = RowText(rows, row, 2);
-        line.partName = RowText(rows, row, 3);
-        line.partNumber = RowText(rows, row, 4);
-        line.unit = RowText(rows, row, 5);
-        line.splitLots = RowFlag(rows, row, 6, true);
-        line.wholeUnits = RowFlag(rows, row, 7, true);
-        out.append(line);
+    for (int row = 0; row < rows.Rows.size(); ++row)
+        out.append(PartLineOfRow(rows, row, 0));
+    return true;
+}
+
+bool CDBAccess_Assemblies::ListPartLinesOfJob(IDatabaseConnection &db, const QString &jobId,
+                                              QHash<QString, QList<CDBAssemblyPartLine>> &out, QString &error)
+{
+    out.clear();
+    // In one order over all the assemblies: each assembly's lines keep the order of its own list.
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral(
+                    "SELECT L.AssemblyID, %1 FROM VL_AssemblyParts L LEFT JOIN VL_Parts P ON P.PartID = L.PartID "
+                    "WHERE L.AssemblyID IN (SELECT ID FROM VL_Assemblies WHERE JobID = ?) %2")
+                    .arg(QLatin1String(PartLineColumns).arg(QStringLiteral("L.Cost")), QLatin1String(PartLineOrder)),
+                {BindText(jobId)});
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
     }
+    for (int row = 0; row < rows.Rows.size(); ++row)
+        out[RowText(rows, row, 0)].append(PartLineOfRow(rows, row, 1));
     return true;
 }

@@ -5,6 +5,7 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
 #include "server/db/writeunit.h"
+#include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 
 #include <QUuid>
@@ -192,33 +193,63 @@ bool AssemblyOutputsAddMainOutputs(IDatabaseConnection &connection, const QStrin
     return CDBAccess_AssemblyOutputs::AddMainOutputs(connection, dateAdded, count, error);
 }
 
+namespace {
+
+// The columns of ListBuilt, from the assembly's ID on: what it made and the part's name joined.
+const char *const BuiltColumns =
+    "O.AssemblyID, O.PartID, O.Quantity, O.Material, O.LotID, O.ProductLotID, O.UnitCost, A.PartID, P.Name FROM "
+    "VL_AssemblyOutputs O LEFT JOIN VL_Assemblies A ON A.ID = O.AssemblyID LEFT JOIN VL_Parts P ON P.PartID = "
+    "O.PartID";
+// The main part first, then by name.
+const char *const BuiltOrder = "ORDER BY CASE WHEN O.PartID = A.PartID THEN 0 ELSE 1 END, LOWER(P.Name), O.PartID";
+
+CDBMadePart MadePartOfRow(const CDBQueryResult &result, int row)
+{
+    CDBMadePart made;
+    made.partId = RowText(result, row, 1);
+    made.quantity = RowInt(result, row, 2);
+    made.material = RowText(result, row, 3);
+    made.lotId = RowText(result, row, 4);
+    made.productLotId = RowText(result, row, 5);
+    made.unitCost = RowText(result, row, 6);
+    made.main = made.partId == RowText(result, row, 7) && !result.Value(row, 7).isNull();
+    made.partName = RowText(result, row, 8);
+    return made;
+}
+
+} // namespace
+
 bool CDBAccess_AssemblyOutputs::ListBuilt(IDatabaseConnection &db, const QString &assemblyId, QList<CDBMadePart> &out,
                                           QString &error)
 {
     out.clear();
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral(
-                    "SELECT O.PartID, O.Quantity, O.Material, O.LotID, O.ProductLotID, O.UnitCost, A.PartID FROM "
-                    "VL_AssemblyOutputs O LEFT JOIN VL_Assemblies A ON A.ID = O.AssemblyID LEFT JOIN VL_Parts P ON "
-                    "P.PartID = O.PartID WHERE O.AssemblyID = ? ORDER BY CASE WHEN O.PartID = A.PartID THEN 0 ELSE "
-                    "1 END, LOWER(P.Name), O.PartID"),
-                {BindText(assemblyId)});
+    const CDBQueryResult result = db.Exec(QStringLiteral("SELECT %1 WHERE O.AssemblyID = ? %2")
+                                              .arg(QLatin1String(BuiltColumns), QLatin1String(BuiltOrder)),
+                                          {BindText(assemblyId)});
     if (!result.Ok) {
         error = result.Error;
         return false;
     }
-    for (int row = 0; row < result.Rows.size(); ++row) {
-        CDBMadePart made;
-        made.partId = RowText(result, row, 0);
-        made.partName = PartNameById(db, made.partId);
-        made.quantity = RowInt(result, row, 1);
-        made.material = RowText(result, row, 2);
-        made.lotId = RowText(result, row, 3);
-        made.productLotId = RowText(result, row, 4);
-        made.unitCost = RowText(result, row, 5);
-        made.main = made.partId == RowText(result, row, 6) && !result.Value(row, 6).isNull();
-        out.append(made);
+    for (int row = 0; row < result.Rows.size(); ++row)
+        out.append(MadePartOfRow(result, row));
+    return true;
+}
+
+bool CDBAccess_AssemblyOutputs::ListBuiltOfTemplate(IDatabaseConnection &db, const QString &templateId,
+                                                    QHash<QString, QList<CDBMadePart>> &out, QString &error)
+{
+    out.clear();
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral("SELECT %1 WHERE O.AssemblyID IN (SELECT ID FROM VL_Assemblies WHERE TemplateID = ? "
+                               "AND Status = ?) %2")
+                    .arg(QLatin1String(BuiltColumns), QLatin1String(BuiltOrder)),
+                {BindText(templateId), AssemblyStatusBuilt()});
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
     }
+    for (int row = 0; row < result.Rows.size(); ++row)
+        out[RowText(result, row, 0)].append(MadePartOfRow(result, row));
     return true;
 }
 

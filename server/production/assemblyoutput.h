@@ -4,6 +4,7 @@
 #include "server/db/recordaccess.h"
 #include "server/db/tabletemplate.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -83,6 +84,9 @@ public:
 
     // What a built assembly made, its own part first.
     static bool ListBuilt(IDatabaseConnection &db, const QString &assemblyId, QList<CDBMadePart> &out, QString &error);
+    // The same for every built assembly of the template, by assembly ID, in one statement.
+    static bool ListBuiltOfTemplate(IDatabaseConnection &db, const QString &templateId,
+                                    QHash<QString, QList<CDBMadePart>> &out, QString &error);
     // Replaces the assembly's rows, all or nothing (in the caller's transaction when it holds
     // one).
     static bool WriteBuilt(IDatabaseConnection &db, const QString &assemblyId, const QList<CDBMadePart> &made,

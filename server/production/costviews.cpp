@@ -2,6 +2,7 @@
 
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
+#include "server/db/sqlhelpers.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
@@ -14,6 +15,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
 void CDBCostSummary::SumLines()
 {
@@ -193,26 +195,31 @@ bool CostOfLots(const QList<CDBRecord_StockReservation> &reservations, const CDB
 
 } // namespace
 
-bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out,
-                                          QString &error, const CDBJobCostShares *job,
-                                          QHash<QString, CDBPartLots> *keptLots)
+namespace {
+
+// What an assembly's view reads of its own rows. A job's view reads them for all its
+// assemblies at once.
+struct CAssemblyViewRows
 {
-    out = CDBCostSummary();
     QList<CDBAssemblyPartLine> lines;
     QList<CDBRecord_StockReservation> reservations;
-    CDBAssemblyCosting costing;
-    if (!ListPartLines(db, "VL_AssemblyParts", "AssemblyID", true, assembly.ID, lines, error)
-        || !CDBAccess_StockReservations::ListByOwner(db, AssemblyOwnerTable(), assembly.ID, reservations, error)
-        || !LoadAssemblyCosting(db, costing, error))
-        return false;
+};
+
+// The view's lines costed and summed: planned at the average of their part's costed lots,
+// reserved by what is reserved, built as the build wrote.
+bool CostLines(IDatabaseConnection &db, const CDBRecord_Assembly &assembly, const CAssemblyViewRows &rows,
+               const CDBAssemblyCosting &costing, QHash<QString, CDBPartLots> *keptLots, CDBCostSummary &out,
+               QString &error)
+{
+    out = CDBCostSummary();
     const bool built = assembly.Status == AssemblyStatusBuilt();
     const bool reserved = assembly.Status == AssemblyStatusReserved();
     out.estimated = !built && !(reserved && !costing.averagePartCost);
 
-    for (CDBAssemblyPartLine &line : lines) {
+    for (CDBAssemblyPartLine line : rows.lines) {
         line.estimated = out.estimated;
         CDBPartLots lots;
-        if (!GetPartLots(db, line.partId, keptLots, lots, error))
+        if (!CDBAccess_Assemblies::GetPartLots(db, line.partId, keptLots, lots, error))
             return false;
         line.available = FormatFixedDecimal(lots.freeTotal, 3);
         qint64 cents = 0;
@@ -221,7 +228,7 @@ bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record 
         } else if (reserved) {
             QList<CDBRecord_StockReservation> ofPart;
             qint64 total = 0;
-            for (const CDBRecord_StockReservation &reservation : std::as_const(reservations)) {
+            for (const CDBRecord_StockReservation &reservation : rows.reservations) {
                 if (reservation.PartID != line.partId)
                     continue;
                 ofPart.append(reservation);
@@ -242,7 +249,36 @@ bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record 
         out.lines.append(line);
     }
     out.SumLines();
-    if (!AddSubstitutions(db, assembly, out, error))
+    return true;
+}
+
+// The waste and machine costs added to the view's total.
+void AddWasteAndMachine(CDBCostSummary &out, qint64 waste, bool wasteComplete, qint64 machine, bool machineCounted)
+{
+    qint64 parts = 0;
+    ParseFixedDecimal(out.totalCost, 2, parts);
+    out.wasteCost = FormatCents(waste);
+    // A machine cost past 64 bits has no value: none is shown, and the total is what is known.
+    out.machineCost = machineCounted ? FormatCents(machine) : QString();
+    bool counted = true;
+    out.totalCost = FormatCents(AssemblyTotalCents(parts, waste, machine, machineCounted, counted));
+    out.complete = out.complete && wasteComplete && counted;
+}
+
+} // namespace
+
+bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record &assembly, CDBCostSummary &out,
+                                          QString &error, const CDBJobCostShares *job,
+                                          QHash<QString, CDBPartLots> *keptLots)
+{
+    out = CDBCostSummary();
+    CAssemblyViewRows rows;
+    CDBAssemblyCosting costing;
+    if (!ListPartLines(db, "VL_AssemblyParts", "AssemblyID", true, assembly.ID, rows.lines, error)
+        || !CDBAccess_StockReservations::ListByOwner(db, AssemblyOwnerTable(), assembly.ID, rows.reservations, error)
+        || !LoadAssemblyCosting(db, costing, error))
+        return false;
+    if (!CostLines(db, assembly, rows, costing, keptLots, out, error) || !AddSubstitutions(db, assembly, out, error))
         return false;
 
     qint64 waste = 0;
@@ -252,14 +288,7 @@ bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record 
     if (!DBAccess::AssemblyWasteAndMachineCost(db, assembly.ID, job, waste, wasteComplete, machine, machineCounted,
                                                error))
         return false;
-    qint64 parts = 0;
-    ParseFixedDecimal(out.totalCost, 2, parts);
-    out.wasteCost = FormatCents(waste);
-    // A machine cost past 64 bits has no value: none is shown, and the total is what is known.
-    out.machineCost = machineCounted ? FormatCents(machine) : QString();
-    bool counted = true;
-    out.totalCost = FormatCents(AssemblyTotalCents(parts, waste, machine, machineCounted, counted));
-    out.complete = out.complete && wasteComplete && counted;
+    AddWasteAndMachine(out, waste, wasteComplete, machine, machineCounted);
     return true;
 }
 
@@ -304,30 +333,103 @@ struct CPartCostSum
 
 } // namespace
 
+namespace {
+
+// What the views of a job's assemblies read, each kind of row in one statement for all of
+// them (an assembly's view alone reads its own rows), and the lots of each part once.
+struct CJobViewRows
+{
+    CDBJobCostShares shares;
+    CDBAssemblyCosting costing;
+    QHash<QString, CAssemblyViewRows> ofAssembly;
+    QHash<QString, CDBSubstitutedLines> substituted;
+    QHash<QString, DBAccess::CDBOwnCosts> ownCosts;
+    QHash<QString, QString> partNames; // of the parts the assemblies make
+    QHash<QString, CDBPartLots> keptLots;
+
+    bool Read(IDatabaseConnection &db, const QString &jobId, const QList<CDBRecord_Assembly> &assemblies,
+              QString &error)
+    {
+        QHash<QString, QList<CDBAssemblyPartLine>> lines;
+        QList<CDBRecord_StockReservation> reservations;
+        if (!DBAccess::LoadJobCostShares(db, jobId, shares, error)
+            || !CDBAccess_Assemblies::ListPartLinesOfJob(db, jobId, lines, error)
+            || !CDBAccess_StockReservations::ListByOwnersOf(
+                db, AssemblyOwnerTable(), QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"),
+                {BindText(jobId)}, reservations, error)
+            || !LoadAssemblyCosting(db, costing, error)
+            || !CDBAccess_Assemblies::SubstitutedLinesOfJob(db, jobId, substituted, error)
+            || !DBAccess::OwnCostsOfAssemblies(db, QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"),
+                                               {BindText(jobId)}, ownCosts, error))
+            return false;
+        for (auto it = lines.begin(); it != lines.end(); ++it)
+            ofAssembly[it.key()].lines = std::move(it.value());
+        for (const CDBRecord_StockReservation &reservation : std::as_const(reservations))
+            ofAssembly[reservation.OwnerID].reservations.append(reservation);
+        QSet<QString> parts;
+        for (const CDBRecord_Assembly &assembly : assemblies)
+            parts.insert(assembly.PartID);
+        // A part that cannot be read shows no name, as it always did.
+        QString ignored;
+        ExecForKeys(
+            db, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"),
+            QStringList(parts.cbegin(), parts.cend()),
+            [&](const QVariantList &row) {
+                partNames.insert(row.value(0).toString(), row.value(1).toString());
+                return true;
+            },
+            ignored);
+        return true;
+    }
+
+    // The assembly's view as CDBAccess_Assemblies::GetCostSummary gives it with the job's
+    // shares, without the substitute options of the parts in shown.
+    bool Summarize(IDatabaseConnection &db, const CDBRecord_Assembly &assembly, const QSet<QString> &shown,
+                   CDBCostSummary &view, QString &error)
+    {
+        const CAssemblyViewRows rows = ofAssembly.value(assembly.ID);
+        if (!CostLines(db, assembly, rows, costing, &keptLots, view, error)
+            || !CDBAccess_Assemblies::ApplySubstitutions(db, assembly, substituted.value(assembly.ID), view, &shown,
+                                                         error))
+            return false;
+        qint64 waste = 0;
+        qint64 machine = 0;
+        bool wasteComplete = true;
+        bool machineCounted = true;
+        DBAccess::AddJobShares(assembly.ID, shares, ownCosts.value(assembly.ID), waste, wasteComplete, machine,
+                               machineCounted);
+        AddWasteAndMachine(view, waste, wasteComplete, machine, machineCounted);
+        return true;
+    }
+};
+
+} // namespace
+
 bool CDBAccess_Jobs::GetCostSummary(IDatabaseConnection &db, const QString &id, CDBJobCostSummary &out, QString &error)
 {
     out = CDBJobCostSummary();
     QList<CDBRecord_Assembly> assemblies;
     if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
         return false;
-    // The job's own costs and its assemblies' quantities, for every assembly's share.
-    CDBJobCostShares shares;
-    if (!assemblies.isEmpty() && !DBAccess::LoadJobCostShares(db, id, shares, error))
+    // The job's own costs and its assemblies' quantities, for every assembly's share, and
+    // every other row the views need. The view changes nothing: each part's lots are read
+    // once for all the assemblies.
+    CJobViewRows rows;
+    if (!assemblies.isEmpty() && !rows.Read(db, id, assemblies, error))
         return false;
-    // The view changes nothing: each part's lots are read once for all the assemblies.
-    QHash<QString, CDBPartLots> keptLots;
     qint64 total = 0;
     QHash<QString, qsizetype> lineOfPart; // part ID to its place in out.lines
+    QSet<QString> shown;                  // the keys of lineOfPart
     QList<CPartCostSum> partCosts;        // beside out.lines
     for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
         CDBCostSummary view;
-        if (!CDBAccess_Assemblies::GetCostSummary(db, assembly, view, error, &shares, &keptLots))
+        if (!rows.Summarize(db, assembly, shown, view, error))
             return false;
         CDBJobAssemblyLine line;
         line.id = assembly.ID;
         line.name = assembly.Name;
         line.partId = assembly.PartID;
-        line.partName = PartNameById(db, assembly.PartID);
+        line.partName = rows.partNames.value(assembly.PartID);
         line.quantity = assembly.Quantity;
         line.status = assembly.Status;
         line.cost = view.totalCost;
@@ -363,6 +465,7 @@ bool CDBAccess_Jobs::GetCostSummary(IDatabaseConnection &db, const QString &id, 
                 merged.estimated = false;
                 merged.from.clear();
                 found = lineOfPart.insert(part.partId, out.lines.size());
+                shown.insert(part.partId);
                 out.lines.append(merged);
                 partCosts.append(CPartCostSum());
             }

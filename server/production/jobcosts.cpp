@@ -88,33 +88,137 @@ bool DBAccess::LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, 
            && ReadJobQuantities(db, jobId, out, error);
 }
 
+namespace {
+
+const char *const OwnMachineCostColumns = "J.SetupHours, J.RunHours, J.TeardownHours, M.HourlyRate";
+
+// Adds the cost of one machine row (its hours at its machine's rate, columns from column on
+// as OwnMachineCostColumns names them) to cents; a row without a usable rate costs nothing.
+// counted turns false for good once a cost or the sum passes 64 bits.
+void AddMachineRowCost(const CDBQueryResult &rows, int row, int column, qint64 &cents, bool &counted)
+{
+    if (!counted)
+        return;
+    const QString rate = RowText(rows, row, column + 3).trimmed();
+    qint64 rateCents = 0;
+    if (rate.isEmpty() || !ParseFixedDecimal(rate, 2, rateCents))
+        return;
+    const QString hours =
+        TotalHoursText(RowText(rows, row, column), RowText(rows, row, column + 1), RowText(rows, row, column + 2));
+    qint64 cost = 0;
+    // A usable rate whose cost cannot be worked out passed 64 bits, as does a sum past them.
+    counted = HoursCostCents(hours, rate, cost) && !__builtin_add_overflow(cents, cost, &cents);
+}
+
+// Adds one waste entry's settled cost to cents; an entry that took material of unknown cost
+// (or whose cost would take the sum past 64 bits) turns complete false.
+void AddWasteEntryCost(const QString &entryCost, const QString &taken, qint64 &cents, bool &complete)
+{
+    qint64 cost = 0;
+    if (!entryCost.isEmpty() && ParseFixedDecimal(entryCost, 2, cost)) {
+        // A sum past 64 bits is left out, as a cost that is not known.
+        qint64 sum = 0;
+        if (__builtin_add_overflow(cents, cost, &sum))
+            complete = false;
+        else
+            cents = sum;
+        return;
+    }
+    qint64 amount = 0;
+    if (ParseFixedDecimal(taken, 3, amount) && amount > 0)
+        complete = false;
+}
+
+} // namespace
+
 bool CDBAccess_JobMachines::OwnerMachineCost(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                              qint64 &cents, bool &counted, QString &error)
 {
     cents = 0;
     counted = true;
-    const CDBQueryResult rows =
-        db.Exec(QStringLiteral(
-                    "SELECT J.SetupHours, J.RunHours, J.TeardownHours, M.HourlyRate FROM VL_JobMachines J LEFT "
-                    "JOIN VL_Machines M ON M.ID = J.MachineID WHERE J.OwnerTable = ? AND J.OwnerID = ?"),
-                {BindText(ownerTable), BindText(ownerId)});
+    const CDBQueryResult rows = db.Exec(QStringLiteral("SELECT %1 FROM VL_JobMachines J LEFT JOIN VL_Machines M ON "
+                                                       "M.ID = J.MachineID WHERE J.OwnerTable = ? AND J.OwnerID = ?")
+                                            .arg(QLatin1String(OwnMachineCostColumns)),
+                                        {BindText(ownerTable), BindText(ownerId)});
     if (!rows.Ok) {
         error = rows.Error;
         return false;
     }
-    for (int row = 0; row < rows.Rows.size() && counted; ++row) {
-        const QString rate = RowText(rows, row, 3).trimmed();
-        qint64 rateCents = 0;
-        if (rate.isEmpty() || !ParseFixedDecimal(rate, 2, rateCents))
-            continue;
-        const QString hours = TotalHoursText(RowText(rows, row, 0), RowText(rows, row, 1), RowText(rows, row, 2));
-        qint64 cost = 0;
-        // A usable rate whose cost cannot be worked out passed 64 bits, as does a sum past them.
-        counted = HoursCostCents(hours, rate, cost) && !__builtin_add_overflow(cents, cost, &cents);
-    }
+    for (int row = 0; row < rows.Rows.size() && counted; ++row)
+        AddMachineRowCost(rows, row, 0, cents, counted);
     if (!counted)
         cents = 0;
     return true;
+}
+
+bool DBAccess::MachineRowsOfAssemblies(IDatabaseConnection &db, const QString &assemblySelect,
+                                       const QVariantList &values, QHash<QString, QList<CDBRecord_JobMachine>> &out,
+                                       QString &error)
+{
+    out.clear();
+    const auto &fields = CDBTable_JobMachines::Fields();
+    QList<CDBRecord_JobMachine> rows;
+    const CDBQueryResult result =
+        db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE OwnerTable = 'assemblies' AND OwnerID IN (%3) ORDER BY %4")
+                    .arg(fields.Columns, fields.Table, assemblySelect, CDBTable_JobMachines::ListOrder()),
+                values);
+    if (result.ReadAll(rows, int(result.Rows.size()), RowReader<CDBTable_JobMachines>(), error) != DBResult::Done)
+        return false;
+    for (CDBRecord_JobMachine &row : rows)
+        out[row.OwnerID].append(std::move(row));
+    return true;
+}
+
+bool DBAccess::OwnCostsOfAssemblies(IDatabaseConnection &db, const QString &assemblySelect, const QVariantList &values,
+                                    QHash<QString, CDBOwnCosts> &out, QString &error)
+{
+    out.clear();
+    const QString ofJob = QStringLiteral("OwnerTable = 'assemblies' AND OwnerID IN (%1)").arg(assemblySelect);
+    const CDBQueryResult machines = db.Exec(QStringLiteral("SELECT J.OwnerID, %1 FROM VL_JobMachines J LEFT JOIN "
+                                                           "VL_Machines M ON M.ID = J.MachineID WHERE J.%2")
+                                                .arg(QLatin1String(OwnMachineCostColumns), ofJob),
+                                            values);
+    if (!machines.Ok) {
+        error = machines.Error;
+        return false;
+    }
+    // The same order as the entries of one owner: a sum stops counting at the same entry.
+    const CDBQueryResult waste =
+        db.Exec(QStringLiteral("SELECT OwnerID, Cost, Taken FROM VL_JobWaste WHERE %1 ORDER BY %2")
+                    .arg(ofJob, CDBTable_JobWaste::ListOrder()),
+                values);
+    if (!waste.Ok) {
+        error = waste.Error;
+        return false;
+    }
+    for (int row = 0; row < machines.Rows.size(); ++row) {
+        CDBOwnCosts &own = out[RowText(machines, row, 0)];
+        AddMachineRowCost(machines, row, 1, own.machineCents, own.machineCounted);
+    }
+    for (int row = 0; row < waste.Rows.size(); ++row) {
+        CDBOwnCosts &own = out[RowText(waste, row, 0)];
+        AddWasteEntryCost(RowText(waste, row, 1), RowText(waste, row, 2), own.wasteCents, own.wasteComplete);
+    }
+    for (CDBOwnCosts &own : out) {
+        if (!own.machineCounted)
+            own.machineCents = 0;
+    }
+    return true;
+}
+
+void DBAccess::AddJobShares(const QString &assemblyId, const CDBJobCostShares &job, const CDBOwnCosts &own,
+                            qint64 &waste, bool &complete, qint64 &machine, bool &machineCounted)
+{
+    waste = own.wasteCents;
+    complete = own.wasteComplete;
+    if (!job.jobId.isEmpty()) {
+        const bool shared = job.AddShare(assemblyId, job.wasteCents, waste);
+        complete = complete && job.wasteComplete && shared;
+    }
+    machine = own.machineCents;
+    machineCounted = own.machineCounted && job.machineCounted && job.AddShare(assemblyId, job.machineCents, machine);
+    if (!machineCounted)
+        machine = 0;
 }
 
 namespace {
@@ -170,21 +274,8 @@ bool CDBAccess_JobWaste::OwnerWasteCost(IDatabaseConnection &db, const QString &
     QList<CDBRecord_JobWaste> entries;
     if (ListByOwner(db, ownerTable, ownerId, entries, error) != DBResult::Done)
         return false;
-    for (const CDBRecord_JobWaste &entry : std::as_const(entries)) {
-        qint64 cost = 0;
-        if (!entry.Cost.isEmpty() && ParseFixedDecimal(entry.Cost, 2, cost)) {
-            // A sum past 64 bits is left out, as a cost that is not known.
-            qint64 sum = 0;
-            if (__builtin_add_overflow(cents, cost, &sum))
-                complete = false;
-            else
-                cents = sum;
-            continue;
-        }
-        qint64 taken = 0;
-        if (ParseFixedDecimal(entry.Taken, 3, taken) && taken > 0)
-            complete = false;
-    }
+    for (const CDBRecord_JobWaste &entry : std::as_const(entries))
+        AddWasteEntryCost(entry.Cost, entry.Taken, cents, complete);
     return true;
 }
 

@@ -113,6 +113,29 @@ bool LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, CDBJobCost
 bool AssemblyWasteAndMachineCost(IDatabaseConnection &db, const QString &assemblyId, const CDBJobCostShares *job,
                                  qint64 &waste, bool &complete, qint64 &machine, bool &machineCounted, QString &error);
 
+// An assembly's own waste and machine costs, as OwnerWasteCost and OwnerMachineCost give them.
+struct CDBOwnCosts
+{
+    qint64 wasteCents = 0;
+    bool wasteComplete = true;
+    qint64 machineCents = 0;
+    bool machineCounted = true;
+};
+
+// The own costs of every assembly that has any of those whose ID the statement assemblySelect
+// (a fixed text of the calling code, with values bound to it) selects, by assembly ID, in two
+// statements.
+bool OwnCostsOfAssemblies(IDatabaseConnection &db, const QString &assemblySelect, const QVariantList &values,
+                          QHash<QString, CDBOwnCosts> &out, QString &error);
+// The machine rows of those assemblies, by assembly ID, each in its owner's list order, in one
+// statement.
+bool MachineRowsOfAssemblies(IDatabaseConnection &db, const QString &assemblySelect, const QVariantList &values,
+                             QHash<QString, QList<CDBRecord_JobMachine>> &out, QString &error);
+// What AssemblyWasteAndMachineCost gives for an assembly of the job that job describes, from
+// its own costs read beforehand.
+void AddJobShares(const QString &assemblyId, const CDBJobCostShares &job, const CDBOwnCosts &own, qint64 &waste,
+                  bool &complete, qint64 &machine, bool &machineCounted);
+
 } // namespace DBAccess
 
 // The machines put down for assemblies and jobs. An update writes the notes and the hours

@@ -113,9 +113,35 @@ bool CDBAccess_Assemblies::AddSubstitutions(IDatabaseConnection &db, const Recor
         error = rows.Error;
         return false;
     }
-    QHash<QString, QPair<QString, QString>> substituted; // line's part -> (template part, its name)
+    CDBSubstitutedLines substituted;
     for (int row = 0; row < rows.Rows.size(); ++row)
         substituted.insert(RowText(rows, row, 0), {RowText(rows, row, 1), RowText(rows, row, 2)});
+    return ApplySubstitutions(db, assembly, substituted, summary, nullptr, error);
+}
+
+bool CDBAccess_Assemblies::SubstitutedLinesOfJob(IDatabaseConnection &db, const QString &jobId,
+                                                 QHash<QString, CDBSubstitutedLines> &out, QString &error)
+{
+    out.clear();
+    const CDBQueryResult rows =
+        db.Exec(QStringLiteral(
+                    "SELECT L.AssemblyID, L.PartID, L.SubstitutesFor, P.Name FROM VL_AssemblyParts L LEFT JOIN "
+                    "VL_Parts P ON P.PartID = L.SubstitutesFor WHERE L.AssemblyID IN (SELECT ID FROM VL_Assemblies "
+                    "WHERE JobID = ?) AND L.SubstitutesFor IS NOT NULL AND L.SubstitutesFor <> ''"),
+                {BindText(jobId)});
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row)
+        out[RowText(rows, row, 0)].insert(RowText(rows, row, 1), {RowText(rows, row, 2), RowText(rows, row, 3)});
+    return true;
+}
+
+bool CDBAccess_Assemblies::ApplySubstitutions(IDatabaseConnection &db, const Record &assembly,
+                                              const CDBSubstitutedLines &substituted, CDBCostSummary &summary,
+                                              const QSet<QString> *noOptionsFor, QString &error)
+{
     QSet<QString> held;
     for (const CDBAssemblyPartLine &line : std::as_const(summary.lines))
         held.insert(line.partId);
@@ -127,7 +153,7 @@ bool CDBAccess_Assemblies::AddSubstitutions(IDatabaseConnection &db, const Recor
             line.substitutesFor = found->first;
             line.substitutesForName = found->second.isEmpty() ? found->first : found->second;
         }
-        if (!planned)
+        if (!planned || (noOptionsFor && noOptionsFor->contains(line.partId)))
             continue;
         const QString templatePart = line.substitutesFor.isEmpty() ? line.partId : line.substitutesFor;
         QStringList candidates;

@@ -102,6 +102,16 @@ bool CDBAccess_StockReservations::ListByOwner(IDatabaseConnection &db, const QSt
                      {BindText(ownerTable), BindText(ownerId)}, out, error);
 }
 
+bool CDBAccess_StockReservations::ListByOwnersOf(IDatabaseConnection &db, const QString &ownerTable,
+                                                 const QString &ownerIdSelect, const QVariantList &values,
+                                                 QList<CDBRecord_StockReservation> &out, QString &error)
+{
+    QVariantList bound{BindText(ownerTable)};
+    bound += values;
+    return ListWhere(db, QStringLiteral("OwnerTable = ? AND OwnerID IN (%1) ORDER BY DateAdded, ID").arg(ownerIdSelect),
+                     bound, out, error);
+}
+
 bool CDBAccess_StockReservations::ListByPart(IDatabaseConnection &db, const QString &partId,
                                              QList<CDBRecord_StockReservation> &out, QString &error)
 {

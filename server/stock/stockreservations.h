@@ -40,6 +40,10 @@ public:
                                   QString &error);
     static bool ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                             QList<CDBRecord_StockReservation> &out, QString &error);
+    // The reservations of every owner of the table whose ID the statement ownerIdSelect (a
+    // fixed text of the calling code, with values bound to it) selects, in each owner's order.
+    static bool ListByOwnersOf(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerIdSelect,
+                               const QVariantList &values, QList<CDBRecord_StockReservation> &out, QString &error);
     static bool ListByPart(IDatabaseConnection &db, const QString &partId, QList<CDBRecord_StockReservation> &out,
                            QString &error);
     // -1 with the error text.

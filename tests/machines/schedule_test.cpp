@@ -9,6 +9,7 @@
 #include "server/machines/schedule.h"
 #include "server/machines/scheduleroutes.h"
 #include "server/production/jobmachine.h"
+#include "shared/jsontext.h"
 
 #include "support/backendtest.h"
 
@@ -129,6 +130,33 @@ TEST(ScheduleTimes, TheNextFreeStartRoundsUpToAQuarterAndJumpsPastRuns)
         FirstClashingEntry(busy, utc("2024-05-06T09:59:59Z"), utc("2024-05-06T10:30:01Z"), QString());
     ASSERT_NE(clash, nullptr);
     EXPECT_EQ(clash->ID, QStringLiteral("E1"));
+}
+
+// The list writes its entries as text: the same bytes as their JSON objects, whatever they hold.
+TEST(ScheduleTexts, AnEntryIsWrittenAsItsJsonObject)
+{
+    const QString awkward[] = {
+        QString(),
+        QStringLiteral("plain"),
+        QStringLiteral("\"quoted\" \\ back/slash"),
+        QStringLiteral("tab\tnew\nline\x01"),
+        QStringLiteral("Pr\u00e4ge \u20ac \U0001F527"),
+        QString(QChar(0xD800)) + QStringLiteral("lone"),
+    };
+    for (const QString &text : awkward) {
+        CDBRecord_ScheduleEntry entry = entryOf("E1", "2024-05-06T08:00:00Z", "1.5");
+        entry.OwnerTable = QStringLiteral("assemblies");
+        entry.OwnerID = text;
+        entry.UserName = text;
+        entry.DateAdded = text;
+        entry.JobName = text;
+        entry.JobStatus = text;
+        entry.MachineName = text;
+        entry.Problem = text;
+        CJsonText json;
+        entry.WriteJson(json);
+        EXPECT_EQ(json.take(), QJsonDocument(entry.ToJson()).toJson(QJsonDocument::Compact)) << text.toStdString();
+    }
 }
 
 TEST(ScheduleTexts, SummaryAndJobSentence)
@@ -595,6 +623,12 @@ TEST_P(Schedule, EntriesShowTheirProblemsAndJobsTheirSentence)
     QMap<QString, CDBRecord_ScheduleEntry> ofJob;
     ASSERT_TRUE(CDBAccess_Schedule::ListForJob(*db, QStringLiteral("J1"), ofJob, error));
     EXPECT_EQ(ofJob.keys(), QStringList{QStringLiteral("A1")});
+    // The job's entries are described from their facts read at once, as each alone.
+    for (const CDBRecord_ScheduleEntry &one : std::as_const(ofJob)) {
+        CDBRecord_ScheduleEntry alone = one;
+        ASSERT_TRUE(CDBAccess_Schedule::DescribeEntry(*db, alone, error)) << error.toStdString();
+        EXPECT_EQ(one.ToJson(), alone.ToJson()) << one.ID.toStdString();
+    }
 }
 
 TEST_P(Schedule, TheCallerIsKnownBeforeTheRequestIsRead)

@@ -5,6 +5,9 @@
 #include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "server/machines/templatebuilds.h"
+#include "server/production/assemblyoutput.h"
+#include "server/production/jobmachine.h"
+#include "server/production/jobwaste.h"
 #include "server/production/requirement.h"
 
 #include <functional>
@@ -191,6 +194,59 @@ TEST_P(TemplateBuildsData, BuildsShowCostsJobSharesAndWasteAgainstThePlan)
               "down; WT-GONE: 10 expected, none put down.");
 }
 
+// The builds read each kind of row once for all of them: each build shows the costs and made
+// parts that its assembly's own statements give, also with settled waste and material of
+// unknown cost on the builds and their job.
+TEST_P(TemplateBuildsData, EachBuildShowsWhatItsOwnStatementsGive)
+{
+    put(JobsTableTemplate(), {{"ID", "J-1"}, {"Name", "Job"}});
+    builtAssembly("A-1", "2", "10.00", "2026-03-03T10:00:00Z", "J-1");
+    builtAssembly("A-2", "1", "4.00", "2026-03-03T10:00:00Z", "J-1"); // the same date: by ID
+    builtAssembly("A-3", "3", "", "2026-03-01T10:00:00Z");
+    builtAssembly("A-4", "1", "", "", "J-1", "Planned");
+    made("A-1", "FRAME", "2", "5.005");
+    made("A-1", "GONE", "1", "1");
+    made("A-2", "FRAME", "1", "");
+    machineTime("assemblies", "A-1", "M-ALPHA", "0.5", "2.5");
+    machineTime("assemblies", "A-3", "M-GONE", "1", "");
+    machineTime("jobs", "J-1", "M-ZETA", "0.5", "1.5");
+    waste("assemblies", "A-1", "WT-CHIP", "8");
+    waste("assemblies", "A-2", "WT-CHIP", "1");
+    waste("jobs", "J-1", "WT-CHIP", "100");
+    run(QStringLiteral("UPDATE VL_JobWaste SET Cost = '3.00' WHERE OwnerID IN ('A-1', 'J-1')"));
+    run(QStringLiteral("UPDATE VL_JobWaste SET Taken = '1' WHERE OwnerID = 'A-2'"));
+
+    const CTemplateBuilds out = builds();
+    ASSERT_EQ(out.builds.size(), 3);
+    EXPECT_EQ(out.builds[0].id, "A-1");
+    EXPECT_EQ(out.builds[1].id, "A-2");
+    QString error;
+    for (const CTemplateBuild &build : out.builds) {
+        SCOPED_TRACE(build.id.toStdString());
+        qint64 cents = -1;
+        bool counted = false;
+        ASSERT_TRUE(CDBAccess_JobMachines::AssemblyMachineCost(*db, build.id, cents, counted, error));
+        EXPECT_EQ(build.machineCost, counted ? FormatCents(cents) : QString());
+        bool complete = false;
+        ASSERT_TRUE(CDBAccess_JobWaste::AssemblyWasteCost(*db, build.id, cents, complete, error));
+        EXPECT_EQ(build.wasteCost, FormatCents(cents));
+        QList<CDBMadePart> made;
+        ASSERT_TRUE(CDBAccess_AssemblyOutputs::ListBuilt(*db, build.id, made, error));
+        QStringList parts;
+        for (const CDBMadePart &part : std::as_const(made))
+            parts.append(part.partName.isEmpty() ? part.partId : part.partName);
+        QStringList shown;
+        for (const CPartShare &share : build.perPart)
+            shown.append(share.partName);
+        EXPECT_EQ(shown, parts);
+    }
+    // 3.00 of its own, and 2 of the job's 4 builds (A-4 is not built) of its 3.00; A-2 a
+    // quarter of them.
+    EXPECT_EQ(out.builds[0].wasteCost, "4.50");
+    EXPECT_EQ(out.builds[1].wasteCost, "0.75");
+    EXPECT_EQ(out.builds[0].perPart.size(), 2);
+}
+
 TEST_P(TemplateBuildsData, PlannedCostPerPieceNeedsAPlanForEveryCostedBuild)
 {
     struct Case
@@ -263,6 +319,11 @@ TEST_P(TemplateBuildsData, EachNumberOfBuildsIsEstimatedOnceAndAFailedReadFailsT
     ASSERT_EQ(BuildsOfTemplate(counted, "T-1", out, error), DBResult::Done) << error.toStdString();
     EXPECT_EQ(counted.count(templateRead), 3);
     EXPECT_EQ(out.builds.size(), 3);
+    // What the builds made, their machines and their own costs: one statement each for all of them.
+    const auto reading = [&counted](const char *text) { return counted.sqlTexts().filter(QLatin1String(text)).size(); };
+    EXPECT_EQ(reading("FROM VL_AssemblyOutputs O"), 1);
+    EXPECT_EQ(reading("FROM VL_JobMachines"), 2);
+    EXPECT_EQ(reading("FROM VL_JobWaste WHERE"), 1);
 
     struct Case
     {
@@ -273,8 +334,8 @@ TEST_P(TemplateBuildsData, EachNumberOfBuildsIsEstimatedOnceAndAFailedReadFailsT
         {"FROM VL_Assemblies WHERE TemplateID", 0},
         {"FROM VL_Machines ORDER BY", 0},
         {"FROM VL_TemplateMachines", 0},
-        {"FROM VL_AssemblyOutputs O", 1},
-        {"FROM VL_JobMachines", 2},
+        {"FROM VL_AssemblyOutputs O", 0},
+        {"FROM VL_JobMachines", 1},
         {templateRead, 1},
         {"FROM VL_TemplateWaste", 0},
         {"FROM VL_JobWaste W", 0},

@@ -400,6 +400,81 @@ TEST_P(Reserving, MachineAndWasteCostsWithTheShareOfTheJob)
     EXPECT_FALSE(complete); // bolts were taken whose cost is not known
 }
 
+// A job's view reads each kind of row once for all its assemblies; each assembly's line shows
+// what that assembly's own view (which reads its job alone) shows, and each merged line the
+// substitutes of the first assembly that needs the part.
+TEST_P(Reserving, AJobsViewShowsWhatEachAssemblyShowsAlone)
+{
+    // A1 planned (3 builds, a substituted tube), A2 reserved, A3 built, A4 planned without needs
+    // and of a part that is gone, A5 in another job; machine time and waste on the job and its
+    // assemblies, one machine gone and one entry of material of unknown cost.
+    assembly("A2", "1", "J1");
+    assembly("A3", "2", "J1");
+    assembly("A4", "1", "J1");
+    assembly("A5", "1", "J2");
+    seedRows().job("J2", "Other");
+    run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, WholeUnits) VALUES "
+                       "('ALU', 'tube', '', '', ?, 0), ('PIN', '', '', '', ?, 0), ('FRAME', 'Frame', '', '', ?, 1)"),
+        {Added, Added, Added});
+    run(QStringLiteral("INSERT INTO VL_AssemblyTemplateSubstitutes (ID, TemplateID, PartID, SubstituteID, Notes, "
+                       "DateAdded) VALUES ('S1', 'T1', 'TUBE', 'ALU', '', ''), ('S3', 'T1', 'BOLT', 'PIN', '', '')"));
+    lot("A-1", "ALU", "rack", "2.5", "2024-01-01");
+    QString error;
+    ASSERT_EQ(CDBAccess_Assemblies::Substitute(*db, QStringLiteral("A1"), QStringLiteral("TUBE"), QStringLiteral("ALU"),
+                                               error),
+              CheckedWrite::Done)
+        << error.toStdString();
+    ASSERT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("A2"), QString(), Added, error), CheckedWrite::Done)
+        << error.toStdString();
+    run(QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built' WHERE ID = 'A3'"));
+    run(QStringLiteral("UPDATE VL_AssemblyParts SET Cost = '7.25' WHERE AssemblyID = 'A3'"));
+    run(QStringLiteral("DELETE FROM VL_AssemblyParts WHERE AssemblyID = 'A4'"));
+    run(QStringLiteral("UPDATE VL_Assemblies SET PartID = 'GONE' WHERE ID = 'A4'"));
+    run(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
+                       "Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('M1', 'Lathe', '', '', '', '', '', "
+                       "'', '', '', '20.00')"));
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'A1', 'M1', '', '', '0.25', '1', ''), "
+                       "('JM2', 'jobs', 'J1', 'M1', '', '', '', '0.5', ''), ('JM3', 'assemblies', 'A3', 'M-gone', "
+                       "'', '', '', '9', ''), ('JM4', 'assemblies', 'A5', 'M1', '', '', '', '1', '')"));
+    run(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, DateAdded, "
+                       "PartID, Cost, Taken) VALUES ('W1', 'jobs', 'J1', 'WT', '1', '', '', '', '4.00', ''), ('W2', "
+                       "'assemblies', 'A2', 'WT', '1', '', '', 'BOLT', '', '2'), ('W3', 'assemblies', 'A3', 'WT', "
+                       "'1', '', '', '', '1.10', ''), ('W4', 'assemblies', 'A3', 'WT2', '1', '', '', '', '0.15', '')"));
+
+    CDBJobCostSummary summary;
+    ASSERT_TRUE(CDBAccess_Jobs::GetCostSummary(*db, QStringLiteral("J1"), summary, error)) << error.toStdString();
+    ASSERT_EQ(summary.assemblies.size(), 4);
+    QHash<QString, CDBAssemblyPartLine> firstLines; // of each part, as the first assembly needing it shows it
+    for (const CDBJobAssemblyLine &line : std::as_const(summary.assemblies)) {
+        CDBRecord_Assembly assembly;
+        ASSERT_EQ(CDBAccess_Assemblies::Get(*db, line.id, assembly, error), DBResult::Done);
+        CDBCostSummary alone;
+        ASSERT_TRUE(CDBAccess_Assemblies::GetCostSummary(*db, assembly, alone, error)) << error.toStdString();
+        EXPECT_EQ(line.cost, alone.totalCost) << line.id.toStdString();
+        EXPECT_EQ(line.complete, alone.complete) << line.id.toStdString();
+        EXPECT_EQ(line.estimated, alone.estimated) << line.id.toStdString();
+        EXPECT_EQ(line.partName, assembly.PartID == QLatin1String("FRAME") ? QStringLiteral("Frame") : QString());
+        for (const CDBAssemblyPartLine &part : std::as_const(alone.lines)) {
+            if (!firstLines.contains(part.partId))
+                firstLines.insert(part.partId, part);
+        }
+    }
+    // A1: 1.5 of the substitute and 6 bolts at 2.50, 1.25 h at 20.00, 3/7 of the job's 10.00 and 4.00.
+    EXPECT_EQ(summary.assemblies.at(0).cost, QStringLiteral("49.75"));
+    ASSERT_EQ(summary.lines.size(), firstLines.size());
+    for (const CDBAssemblyPartLine &merged : std::as_const(summary.lines)) {
+        const QJsonObject first = AssemblyNeedsToJson(firstLines.value(merged.partId));
+        const QJsonObject shown = AssemblyNeedsToJson(merged);
+        for (const char *key :
+             {"partName", "partNumber", "unit", "available", "substitutesFor", "substitutesForName", "substitutes"})
+            EXPECT_EQ(shown.value(QLatin1String(key)), first.value(QLatin1String(key)))
+                << merged.partId.toStdString() << " " << key;
+    }
+    // The substitute options are there to compare.
+    EXPECT_FALSE(firstLines.value(QStringLiteral("ALU")).substitutes.isEmpty());
+}
+
 TEST_P(Reserving, AJobsViewMergesItsAssembliesByPartAndCountsTheirStates)
 {
     // J1: A1 planned (3 builds), A2 reserved (1 build), A3 built (2 builds) with the costs its
