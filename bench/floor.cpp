@@ -1230,8 +1230,8 @@ QHttpServerResponse partDeleteSeveral(const QHttpServerRequest &request)
         "DELETE FROM VL_PartAttributes WHERE PartID = ?",
         "DELETE FROM VL_PartSuppliers WHERE PartID = ?",
         "DELETE FROM VL_AssemblyTemplateSubstitutes WHERE PartID = ?1 OR SubstituteID = ?1",
-        "DELETE FROM VL_PurchaseOrderLines WHERE PartID = ? AND OrderID NOT IN (SELECT ID FROM VL_PurchaseOrders "
-        "WHERE Status = 'Received' OR Status = 'Closed')",
+        ("DELETE FROM VL_PurchaseOrderLines WHERE PartID = ? AND OrderID NOT IN (SELECT ID FROM VL_PurchaseOrders "
+         "WHERE Status = 'Received' OR Status = 'Closed')"),
         "DELETE FROM VL_AssemblyTemplateParts WHERE PartID = ?",
         "DELETE FROM VL_StockReservations WHERE PartID = ?",
         "DELETE FROM VL_MachineRequirements WHERE OwnerTable = 'parts' AND OwnerID = ?",

@@ -21,11 +21,6 @@ class IDatabaseConnection;
 
 namespace testsupport {
 
-// The records of a main collection may be deleted through the API (DELETE path/<id>,
-// POST path/delete-several). Off until those routes are there; the lots and owned rows are
-// deleted through their own routes either way.
-inline constexpr bool MainRecordDeletesBuilt = false;
-
 // The database as the run last read it: every row of every table, and each table's keys in
 // the order the run first saw them (a seed picks the same records again, whatever keys the
 // server made).

@@ -489,8 +489,6 @@ BusinessRequest BusinessRun::purchaseRequest()
 
 BusinessRequest BusinessRun::deleteRequest()
 {
-    if (!MainRecordDeletesBuilt)
-        return chance(50) ? stockRequest() : ownedRowRequest();
     const QString user = someUser({"clerk", "planner"});
     const MainCollection &type = MainCollections[below(int(std::size(MainCollections)))];
     const QString table = QLatin1String(type.table);
