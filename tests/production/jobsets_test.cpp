@@ -58,11 +58,12 @@ protected:
             testsupport::insertPartLots(*db, {lot});
         for (const Assembly &one : c.assemblies) {
             ASSERT_NO_FATAL_FAILURE(assembly(one.id, one.quantity, "J1"));
-            if (one.screws)
+            if (one.screws) {
                 ASSERT_EQ(CDBAccess_Assemblies::Substitute(*db, QLatin1String(one.id), QStringLiteral("BOLT"),
                                                            QStringLiteral("SCREW"), error),
                           CheckedWrite::Done)
                     << error.toStdString();
+            }
         }
     }
 
