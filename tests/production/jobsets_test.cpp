@@ -188,6 +188,7 @@ TEST_P(JobSets, TheWholeJobLeavesWhatItsAssembliesOneByOneLeave)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, JobSets, ::testing::ValuesIn(testsupport::AllBackends()), testsupport::BackendTestName);
+INSTANTIATE_TEST_SUITE_P(Backends, JobSets, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
 
 } // namespace
