@@ -151,15 +151,20 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
         wokeAt = clock.elapsed();
     });
     QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &core,
-                     [&clock, &wokeAt] { wokeAt = clock.elapsed(); });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &core, [&] {
-        if (clock.elapsed() - wokeAt >= kLongStretchMs)
-            trimDue = true;
-        if (trimDue)
-            idle.start();
-    });
+    const QMetaObject::Connection woke = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &core,
+                                                          [&clock, &wokeAt] { wokeAt = clock.elapsed(); });
+    const QMetaObject::Connection blocks =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &core, [&] {
+            if (clock.elapsed() - wokeAt >= kLongStretchMs)
+                trimDue = true;
+            if (trimDue)
+                idle.start();
+        });
     const int result = QCoreApplication::exec();
+    // The stop may still run the loop: the timer and the clock above go before the core does.
+    QObject::disconnect(woke);
+    QObject::disconnect(blocks);
+    idle.stop();
     core.stop();
     Platform::removeEventHandler();
     return result;
