@@ -181,10 +181,17 @@ void appendNumber(QByteArray &out, qint64 n)
 // Large blocks (an answer's body, a file's content) come straight from the system and go
 // straight back when freed. Left to itself the allocator raises that bound to the largest
 // block freed so far, and every later block below it stays in the heap once freed.
+// Setting that bound also fixes the bound above which the heap's free top goes back to the
+// system at every free (128 KB): a long request that builds and drops many small blocks then
+// gave its heap back and took it again thousands of times. The heap keeps its top instead,
+// grows by a megabyte at a time, and is given back when the loop is idle (runServer).
 void takeLargeBlocksFromTheSystem()
 {
 #if defined(__GLIBC__)
-    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+    static const bool once = [] {
+        return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1 && mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024) == 1
+               && mallopt(M_TOP_PAD, 1024 * 1024) == 1;
+    }();
     Q_UNUSED(once);
 #endif
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -20,6 +21,8 @@ namespace {
 
 // A pass of the event loop this long may have freed much memory: see runServer.
 constexpr qint64 kLongStretchMs = 50;
+// How long the loop must have nothing to do before that memory is given back.
+constexpr int kIdleBeforeTrimMs = 250;
 
 } // namespace
 
@@ -130,20 +133,38 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
     }
     report(true, QString());
     // What a long request freed (a large answer, read and written) stays with the allocator,
-    // which keeps it: it is given back when the loop is about to wait again after a stretch of
-    // at least kLongStretchMs since it last was (work, or waiting, which costs a trim little).
-    // Busy stretches of short requests pay two clock readings a pass.
+    // which keeps it (and keeps the top of its heap within a request: see HttpServer): it is
+    // given back once the loop has waited kIdleBeforeTrimMs with nothing to do after a pass of
+    // at least kLongStretchMs. Giving it back at once made the next request take it from the
+    // system again, page by page; a stream of requests postpones it until the stream ends.
+    // Every pass pays two clock readings; a pass while a hand-back is due restarts its timer.
     QElapsedTimer clock;
     clock.start();
-    qint64 lastBlock = 0;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &core,
-                     [&clock, &lastBlock] {
-                         const qint64 now = clock.elapsed();
-                         if (now - lastBlock >= kLongStretchMs)
-                             returnFreeMemory();
-                         lastBlock = clock.elapsed();
-                     });
+    qint64 wokeAt = 0;
+    bool trimDue = false;
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(kIdleBeforeTrimMs);
+    QObject::connect(&idle, &QTimer::timeout, &core, [&clock, &wokeAt, &trimDue] {
+        trimDue = false;
+        returnFreeMemory();
+        wokeAt = clock.elapsed();
+    });
+    QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
+    const QMetaObject::Connection woke = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &core,
+                                                          [&clock, &wokeAt] { wokeAt = clock.elapsed(); });
+    const QMetaObject::Connection blocks =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &core, [&] {
+            if (clock.elapsed() - wokeAt >= kLongStretchMs)
+                trimDue = true;
+            if (trimDue)
+                idle.start();
+        });
     const int result = QCoreApplication::exec();
+    // The stop may still run the loop: the timer and the clock above go before the core does.
+    QObject::disconnect(woke);
+    QObject::disconnect(blocks);
+    idle.stop();
     core.stop();
     Platform::removeEventHandler();
     return result;

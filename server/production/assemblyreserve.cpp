@@ -284,43 +284,6 @@ bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString 
            && CDBAccess_StockReservations::DeleteByPart(db, partId, error);
 }
 
-int CDBAccess_Jobs::Reserve(IDatabaseConnection &db, const QString &id, const QString &userName, const QString &time,
-                            QString &error)
-{
-    return RunEngineOperation(db, error, [&] {
-        QList<CDBRecord_Assembly> assemblies;
-        if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
-            return int(CheckedWrite::Error);
-        int reserved = 0;
-        // Nothing but these reserves changes the lots until the job is done: each part's are
-        // read once.
-        QHash<QString, CDBPartLots> keptLots;
-        for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
-            if (assembly.Status != Planned)
-                continue;
-            QString message;
-            const int result =
-                CDBAccess_Assemblies::ReserveInTransaction(db, assembly.ID, userName, time, message, {}, &keptLots);
-            if (result == CheckedWrite::Error) {
-                error = message;
-                return int(CheckedWrite::Error);
-            }
-            if (result != CheckedWrite::Done)
-                return RefuseState(
-                    error, QStringLiteral("%1: %2 Nothing was reserved for the job.").arg(assembly.Name, message));
-            ++reserved;
-        }
-        if (reserved == 0)
-            return RefuseState(error,
-                               assemblies.isEmpty()
-                                   ? QStringLiteral("The job has no assemblies. Put assemblies into it first: an "
-                                                    "assembly's Job field says which job it is in.")
-                                   : QStringLiteral("There is nothing to reserve: no assembly of the job is "
-                                                    "planned."));
-        return int(CheckedWrite::Done);
-    });
-}
-
 int CDBAccess_Jobs::Release(IDatabaseConnection &db, const QString &id, QString &error)
 {
     return RunEngineOperation(db, error, [&] {

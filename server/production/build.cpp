@@ -21,10 +21,8 @@
 
 namespace {
 
-const QString Planned = QStringLiteral("Planned");
 // What a new lot's notes and a history row's note keep of the texts that name the assembly.
 constexpr int MaxLotNotes = 2048;
-constexpr int MaxStockNote = 500;
 
 int Refuse(QString &error, const QString &message)
 {
@@ -38,9 +36,10 @@ qint64 Thousandths(const QString &text)
     return ParseFixedDecimal(text.trimmed(), 3, value) ? value : 0;
 }
 
-// The lot that builds of the assembly make of one made part, before it is costed.
-CDBRecord_PartInventory NewLotOf(const CDBMadePart &made, qint64 builds, const QStringList &locations,
-                                 const QString &assemblyName, const QString &date)
+} // namespace
+
+CDBRecord_PartInventory NewBuiltLot(const CDBMadePart &made, qint64 builds, const QStringList &locations,
+                                    const QString &assemblyName, const QString &date)
 {
     CDBRecord_PartInventory lot;
     lot.InventoryID = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -54,20 +53,7 @@ CDBRecord_PartInventory NewLotOf(const CDBMadePart &made, qint64 builds, const Q
     return lot;
 }
 
-// What the assembly's used parts cost, part by part in the order they were first met.
-struct CPartCosts
-{
-    QStringList order;
-    QHash<QString, qint64> cents;
-    QSet<QString> uncosted;
-
-    void Set(const QString &partId, qint64 value, bool add)
-    {
-        if (!cents.contains(partId))
-            order.append(partId);
-        cents[partId] = add ? cents.value(partId) + value : value;
-    }
-};
+namespace {
 
 // The average cost of what the reservations take of each part, over the part's costed lots
 // as they are before anything is taken; a part without costed stock has none.
@@ -97,7 +83,7 @@ bool AveragesOfReserved(IDatabaseConnection &db, const QList<CDBRecord_StockRese
 bool TakeReservedParts(IDatabaseConnection &db, const QList<CDBRecord_StockReservation> &reservations,
                        const CDBAssemblyCosting &costing, const QHash<QString, qint64> &averages,
                        const QString &userName, const QString &note, const QString &date, CDBJobBuild *job,
-                       CPartCosts &costs, QString &error)
+                       CDBBuildPartCosts &costs, QString &error)
 {
     for (const CDBRecord_StockReservation &reservation : std::as_const(reservations)) {
         if (!CDBAccess_StockReservations::Remove(db, reservation, error))
@@ -139,11 +125,10 @@ bool TakeReservedParts(IDatabaseConnection &db, const QList<CDBRecord_StockReser
     return true;
 }
 
-// Where the main part of a build goes: the product (and variant) of the template, or part
-// stock (an empty product) when the template, its product or its variant is not there. A
-// failing read fails the build: goods must not land in the wrong stock.
-bool ProductOfTemplate(IDatabaseConnection &db, const QString &templateId, QString &productId, QString &variantId,
-                       QString &error)
+} // namespace
+
+bool BuildProductOfTemplate(IDatabaseConnection &db, const QString &templateId, QString &productId, QString &variantId,
+                            QString &error)
 {
     productId.clear();
     variantId.clear();
@@ -168,8 +153,6 @@ bool ProductOfTemplate(IDatabaseConnection &db, const QString &templateId, QStri
         variantId = tpl.VariantID;
     return found == DBResult::Done || found == DBResult::NotFound;
 }
-
-} // namespace
 
 void CDBJobBuild::KeepLot(const CDBRecord_PartInventory &lot)
 {
@@ -224,7 +207,7 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
     }
     QList<CDBRecord_PartInventory> newLots;
     for (const CDBMadePart &part : std::as_const(made)) {
-        newLots.append(NewLotOf(part, builds, locations, assembly.Name, date));
+        newLots.append(NewBuiltLot(part, builds, locations, assembly.Name, date));
         if (!newLots.constLast().Validate(error))
             return CheckedWrite::Refused;
     }
@@ -248,8 +231,8 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
         return CheckedWrite::Error;
 
     // The parts go: each reservation is given back and its amount taken from its lot.
-    const QString note = QStringLiteral("Assembly %1").arg(assembly.Name).left(MaxStockNote);
-    CPartCosts costs;
+    const QString note = QStringLiteral("Assembly %1").arg(assembly.Name).left(MaxBuildNote);
+    CDBBuildPartCosts costs;
     if (!TakeReservedParts(db, reservations, costing, averages, userName, note, date, job, costs, error))
         return CheckedWrite::Error;
 
@@ -283,7 +266,7 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
 
     QString productId;
     QString variantId;
-    if (!ProductOfTemplate(db, assembly.TemplateID, productId, variantId, error))
+    if (!BuildProductOfTemplate(db, assembly.TemplateID, productId, variantId, error))
         return CheckedWrite::Error;
     QString builtLotId;
     QString builtProductLotId;
@@ -343,47 +326,4 @@ int CDBAccess_Assemblies::Build(IDatabaseConnection &db, const QString &id, cons
                                 const QString &userName, const QString &date, QString &error)
 {
     return RunEngineOperation(db, error, [&] { return BuildInTransaction(db, id, locations, userName, date, error); });
-}
-
-int CDBAccess_Jobs::Build(IDatabaseConnection &db, const QString &id, const QStringList &locations,
-                          const QString &userName, const QString &date, QString &error)
-{
-    return RunEngineOperation(db, error, [&] {
-        QList<CDBRecord_Assembly> assemblies;
-        if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
-            return int(CheckedWrite::Error);
-        QStringList planned;
-        int reserved = 0;
-        for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
-            if (assembly.Status == Planned)
-                planned.append(assembly.Name);
-            else if (assembly.Status == AssemblyStatusReserved())
-                ++reserved;
-        }
-        if (!planned.isEmpty())
-            return Refuse(error, QStringLiteral("Reserve the parts first: %1 %2 only planned. A job is built from "
-                                                "what is set aside for it.")
-                                     .arg(planned.join(QStringLiteral(", ")),
-                                          planned.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
-        if (reserved == 0)
-            return Refuse(error, assemblies.isEmpty() ? QStringLiteral("The job has no assemblies.")
-                                                      : QStringLiteral("The job is built already."));
-        CDBJobBuild job;
-        if (!DBAccess::LoadJobCostShares(db, id, job.shares, error))
-            return int(CheckedWrite::Error);
-        for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
-            if (assembly.Status != AssemblyStatusReserved())
-                continue;
-            QString message;
-            const int result =
-                CDBAccess_Assemblies::BuildInTransaction(db, assembly.ID, locations, userName, date, message, &job);
-            if (result == CheckedWrite::Error) {
-                error = message;
-                return int(CheckedWrite::Error);
-            }
-            if (result != CheckedWrite::Done)
-                return Refuse(error, QStringLiteral("%1: %2 Nothing was built.").arg(assembly.Name, message));
-        }
-        return job.WriteAverages(db, nullptr, error) ? int(CheckedWrite::Done) : int(CheckedWrite::Error);
-    });
 }

@@ -38,6 +38,34 @@ struct CDBJobBuild
     bool WriteAverages(IDatabaseConnection &db, const QSet<QString> *parts, QString &error);
 };
 
+// What a build's history rows keep of the text that names the assembly.
+constexpr int MaxBuildNote = 500;
+
+// The lot that builds of an assembly make of one made part, before it is costed.
+CDBRecord_PartInventory NewBuiltLot(const CDBMadePart &made, qint64 builds, const QStringList &locations,
+                                    const QString &assemblyName, const QString &date);
+
+// Where the main part of a build goes: the product (and variant) of the template, or part
+// stock (an empty product) when the template, its product or its variant is not there. A
+// failing read fails the build: goods must not land in the wrong stock.
+bool BuildProductOfTemplate(IDatabaseConnection &db, const QString &templateId, QString &productId, QString &variantId,
+                            QString &error);
+
+// What an assembly's used parts cost, part by part in the order they were first met.
+struct CDBBuildPartCosts
+{
+    QStringList order;
+    QHash<QString, qint64> cents;
+    QSet<QString> uncosted;
+
+    void Set(const QString &partId, qint64 value, bool add)
+    {
+        if (!cents.contains(partId))
+            order.append(partId);
+        cents[partId] = add ? cents.value(partId) + value : value;
+    }
+};
+
 // Splits a build's cost (cents) over what builds of it made, weighted as MadePartCostWeights
 // says: each made part's share of the total, rounded half up to a cent, divided by its pieces
 // gives the unit cost of its lot (the lot of the same index), rounded half up to a

@@ -3,8 +3,10 @@
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/rowsets.h"
 #include "server/db/validators.h"
 #include "server/stock/lotfields.h"
+#include "server/stock/lotsets.h"
 #include "server/stock/stocklog.h"
 
 #include <algorithm>
@@ -201,6 +203,53 @@ bool CDBAccess_PartInventory::ListByPartOldestFirst(IDatabaseConnection &db, con
     // Exact text order of the dates; equal dates keep the locations' order.
     std::stable_sort(out.begin(), out.end(),
                      [](const Record &a, const Record &b) { return a.DateAdded < b.DateAdded; });
+    return true;
+}
+
+bool ListLotsOfPartsOldestFirst(IDatabaseConnection &db, const QStringList &partIds,
+                                QHash<QString, QList<CDBRecord_PartInventory>> &out, QString &error)
+{
+    out.clear();
+    // Within a part, the order of ListByPart.
+    const CDBQueryResult rows = ReadForKeys(
+        db,
+        QStringLiteral(
+            "SELECT %1 FROM VL_PartInventory WHERE PartID IN (%2) ORDER BY PartID, %3, DateAdded, InventoryID")
+            .arg(CDBRecord_PartInventory::Fields().Columns, QStringLiteral("%1"), LocationOrder),
+        partIds);
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row) {
+        CDBRecord_PartInventory lot = CDBRecord_PartInventory::ReadRow(rows, row);
+        out[lot.PartID].append(std::move(lot));
+    }
+    for (QList<CDBRecord_PartInventory> &lots : out) {
+        std::stable_sort(lots.begin(), lots.end(),
+                         [](const CDBRecord_PartInventory &a, const CDBRecord_PartInventory &b) {
+                             return a.DateAdded < b.DateAdded;
+                         });
+    }
+    return true;
+}
+
+bool ListLotsById(IDatabaseConnection &db, const QStringList &inventoryIds,
+                  QHash<QString, CDBRecord_PartInventory> &out, QString &error)
+{
+    out.clear();
+    const CDBQueryResult rows = ReadForKeys(db,
+                                            QStringLiteral("SELECT %1 FROM VL_PartInventory WHERE InventoryID IN (%2)")
+                                                .arg(CDBRecord_PartInventory::Fields().Columns, QStringLiteral("%1")),
+                                            inventoryIds);
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row) {
+        CDBRecord_PartInventory lot = CDBRecord_PartInventory::ReadRow(rows, row);
+        out.insert(lot.InventoryID, lot);
+    }
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/pagedsearch.h"
+#include "server/db/rowsets.h"
+#include "server/stock/lotsets.h"
 #include "server/stock/movementfields.h"
 
 #include <QUuid>
@@ -15,9 +17,9 @@ const CDBFieldTable<CDBRecord_StockMovement> &CDBRecord_StockMovement::Fields()
     return table;
 }
 
-bool CDBAccess_StockMovements::Insert(IDatabaseConnection &db, const CDBRecord_PartInventory &lot, const QString &kind,
-                                      const QString &quantityBefore, const QString &quantityAfter,
-                                      const QString &userName, const QString &note, const QString &date, QString &error)
+CDBRecord_StockMovement StockMovementRow(const CDBRecord_PartInventory &lot, const QString &kind,
+                                         const QString &quantityBefore, const QString &quantityAfter,
+                                         const QString &userName, const QString &note, const QString &date)
 {
     CDBRecord_StockMovement row;
     row.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -32,6 +34,31 @@ bool CDBAccess_StockMovements::Insert(IDatabaseConnection &db, const CDBRecord_P
     row.UserName = userName.trimmed();
     row.Note = note.trimmed();
     row.DateAdded = date;
+    return row;
+}
+
+bool InsertStockMovements(IDatabaseConnection &db, const QList<CDBRecord_StockMovement> &rows, QString &error)
+{
+    const auto &fields = CDBRecord_StockMovement::Fields();
+    int columns = 0;
+    const QString sql = InsertRowsSql(fields.InsertSql, columns);
+    QList<QStringList> texts;
+    texts.reserve(rows.size());
+    for (const CDBRecord_StockMovement &row : rows)
+        texts.append(RowTexts(fields.InsertValues(row)));
+    QString reason;
+    if (ExecForRows(db, sql, columns, texts, reason))
+        return true;
+    error = QStringLiteral("writing the stock history: %1").arg(reason);
+    return false;
+}
+
+bool CDBAccess_StockMovements::Insert(IDatabaseConnection &db, const CDBRecord_PartInventory &lot, const QString &kind,
+                                      const QString &quantityBefore, const QString &quantityAfter,
+                                      const QString &userName, const QString &note, const QString &date, QString &error)
+{
+    const CDBRecord_StockMovement row =
+        StockMovementRow(lot, kind, quantityBefore, quantityAfter, userName, note, date);
     const auto &fields = CDBRecord_StockMovement::Fields();
     const CDBQueryResult result = db.Exec(fields.InsertSql, fields.InsertValues(row));
     if (!result.Ok) {

@@ -2,6 +2,8 @@
 
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/rowsets.h"
+#include "server/stock/lotsets.h"
 
 #include <QUuid>
 
@@ -117,6 +119,35 @@ bool CDBAccess_StockReservations::ListByPart(IDatabaseConnection &db, const QStr
 {
     return ListWhere(db, QStringLiteral("PartID = ? ORDER BY InventoryID, DateAdded, ID"), {BindText(partId)}, out,
                      error);
+}
+
+bool ListReservationsOfOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                              QHash<QString, QList<CDBRecord_StockReservation>> &out, QString &error)
+{
+    out.clear();
+    // Written into the statement, so that the IDs stay its one bound list and the owner index
+    // serves it: only a word of letters.
+    for (const QChar c : ownerTable) {
+        if (c.unicode() > 127 || !c.isLetter()) {
+            error = QStringLiteral("no such owner of reservations");
+            return false;
+        }
+    }
+    const CDBQueryResult result =
+        ReadForKeys(db,
+                    QStringLiteral("SELECT %1 FROM VL_StockReservations WHERE OwnerTable = '%2' AND OwnerID IN (%3) "
+                                   "ORDER BY OwnerID, DateAdded, ID")
+                        .arg(CDBRecord_StockReservation::Fields().Columns, ownerTable, QStringLiteral("%1")),
+                    ownerIds);
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    for (int row = 0; row < result.Rows.size(); ++row) {
+        CDBRecord_StockReservation reservation = CDBRecord_StockReservation::ReadRow(result, row);
+        out[reservation.OwnerID].append(std::move(reservation));
+    }
+    return true;
 }
 
 int CDBAccess_StockReservations::CountByOwner(IDatabaseConnection &db, const QString &ownerTable,

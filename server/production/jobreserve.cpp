@@ -1,0 +1,393 @@
+#include "server/db/amounts.h"
+#include "server/db/rowsets.h"
+#include "server/db/sqlhelpers.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblytemplate.h"
+#include "server/production/engine.h"
+#include "server/production/job.h"
+#include "server/production/substitute.h"
+#include "server/production/templatepart.h"
+#include "server/stock/lotsets.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+
+// A job's reserve does what the reserve of each of its planned assemblies does, one after the
+// other, but reads each kind of row once for all of them (templates, needs, parts, lots) and
+// writes each kind in one statement per group of rows at the end: its work grows with the
+// assemblies, not with the assemblies times the lots they touch.
+
+namespace {
+
+const QString Planned = QStringLiteral("Planned");
+const QString TemplateOwner = QStringLiteral("assemblyTemplates");
+constexpr qint64 MostNeeded = 999999999; // 999999.999 in thousandths
+
+qint64 Thousandths(const QString &text)
+{
+    qint64 value = 0;
+    return ParseFixedDecimal(text, 3, value) ? value : 0;
+}
+
+QString NameOf(const CDBAssemblyPartLine &line)
+{
+    return line.partName.isEmpty() ? line.partId : line.partName;
+}
+
+QString NewId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A template as rewriting the needs of its assemblies reads it, once per template.
+struct CTemplateNeeds
+{
+    bool found = false;
+    QString mainPart;
+    QList<CDBRecord_AssemblyTemplatePart> lines;
+    QSet<QString> lineParts;
+};
+
+class CJobReserve
+{
+public:
+    CJobReserve(IDatabaseConnection &db, const QString &userName, const QString &time)
+        : db(db), userName(userName.trimmed()), time(time)
+    { }
+
+    // The planned assemblies in job order. Refused with "<name>: <refusal>" of the first
+    // assembly whose own reserve would refuse; Error with the database's text.
+    int Run(const QList<CDBRecord_Assembly> &planned, QString &error, QString &refusedName);
+
+private:
+    IDatabaseConnection &db;
+    const QString userName;
+    const QString time;
+    QHash<QString, CTemplateNeeds> templates;
+    QHash<QString, bool> allowedSubstitutes; // template, part, substitute joined by '\n'
+    QHash<QString, CDBPartLots> lots;
+    QHash<QString, QString> partOfLot;
+    QList<QStringList> reservations;
+    QSet<QString> touchedLots;
+
+    bool Template(const QString &id, const CTemplateNeeds *&out, QString &error);
+    bool Allowed(const QString &templateId, const QString &part, const QString &substitute, bool &allowed,
+                 QString &error);
+    int RewriteNeeds(const QList<CDBRecord_Assembly> &planned, int &stop, QString &refusal, QString &error);
+    bool ReadLines(const QList<CDBRecord_Assembly> &planned, int count, QHash<QString, QList<CDBAssemblyPartLine>> &out,
+                   QString &error);
+    bool ReadLots(const QHash<QString, QList<CDBAssemblyPartLine>> &lines, QString &error);
+    int ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBAssemblyPartLine> &lines, QString &error);
+    bool Write(const QList<CDBRecord_Assembly> &planned, QString &error);
+};
+
+bool CJobReserve::Template(const QString &id, const CTemplateNeeds *&out, QString &error)
+{
+    auto kept = templates.constFind(id);
+    if (kept == templates.cend()) {
+        CTemplateNeeds read;
+        CDBRecord_AssemblyTemplate tpl;
+        const int found = CDBAccess_AssemblyTemplates::Get(db, id, tpl, error);
+        if (found != DBResult::Done && found != DBResult::NotFound)
+            return false;
+        read.found = found == DBResult::Done;
+        if (read.found) {
+            read.mainPart = tpl.PartID;
+            if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, TemplateOwner, tpl.ID, read.lines, error)
+                != DBResult::Done)
+                return false;
+            for (const CDBRecord_AssemblyTemplatePart &line : std::as_const(read.lines))
+                read.lineParts.insert(line.PartID);
+        }
+        kept = templates.insert(id, read);
+    }
+    out = &kept.value();
+    return true;
+}
+
+bool CJobReserve::Allowed(const QString &templateId, const QString &part, const QString &substitute, bool &allowed,
+                          QString &error)
+{
+    const QString key = templateId + QLatin1Char('\n') + part + QLatin1Char('\n') + substitute;
+    const auto kept = allowedSubstitutes.constFind(key);
+    if (kept != allowedSubstitutes.cend()) {
+        allowed = kept.value();
+        return true;
+    }
+    CDBRecord_AssemblySubstitute row;
+    const int still = CDBAccess_AssemblySubstitutes::GetByParts(db, templateId, part, substitute, row, error);
+    if (still != DBResult::Done && still != DBResult::NotFound)
+        return false;
+    allowed = still == DBResult::Done;
+    allowedSubstitutes.insert(key, allowed);
+    return true;
+}
+
+// The needs of each assembly written again from its template, as an assembly's reserve does
+// (substitutions the template still allows kept; an assembly whose template is gone keeps its
+// needs). stop becomes the index of the first assembly refused here (refusal says why), or
+// the number of assemblies; only those before it are written.
+int CJobReserve::RewriteNeeds(const QList<CDBRecord_Assembly> &planned, int &stop, QString &refusal, QString &error)
+{
+    QStringList ids;
+    for (const CDBRecord_Assembly &assembly : planned)
+        ids.append(assembly.ID);
+    const CDBQueryResult substituted =
+        ReadForKeys(db,
+                    QStringLiteral("SELECT AssemblyID, SubstitutesFor, PartID FROM VL_AssemblyParts WHERE AssemblyID "
+                                   "IN (%1) AND SubstitutesFor IS NOT NULL AND SubstitutesFor <> ''"),
+                    ids);
+    if (!substituted.Ok) {
+        error = substituted.Error;
+        return CheckedWrite::Error;
+    }
+    QHash<QString, QList<QPair<QString, QString>>> substitutions;
+    for (int row = 0; row < substituted.Rows.size(); ++row)
+        substitutions[RowText(substituted, row, 0)].append(
+            {RowText(substituted, row, 1), RowText(substituted, row, 2)});
+
+    QList<QStringList> cleared;
+    QList<QStringList> needs;
+    QList<QStringList> quantities;
+    stop = int(planned.size());
+    for (int at = 0; at < planned.size() && stop == planned.size(); ++at) {
+        const CDBRecord_Assembly &assembly = planned.at(at);
+        int builds = 0;
+        const CTemplateNeeds *tpl = nullptr;
+        if (!CheckBuildQuantity(assembly.Quantity, builds, refusal)) {
+            stop = at;
+            break;
+        }
+        if (!Template(assembly.TemplateID, tpl, error))
+            return CheckedWrite::Error;
+        if (!tpl->found)
+            continue;
+        QHash<QString, QString> substituteFor;
+        for (const auto &[part, substitute] : substitutions.value(assembly.ID)) {
+            bool allowed = false;
+            if (!Allowed(assembly.TemplateID, part, substitute, allowed, error))
+                return CheckedWrite::Error;
+            if (allowed && !tpl->lineParts.contains(substitute))
+                substituteFor.insert(part, substitute);
+        }
+        cleared.append({assembly.ID});
+        for (const CDBRecord_AssemblyTemplatePart &line : tpl->lines) {
+            const qint64 perBuild = Thousandths(line.Quantity);
+            if (perBuild > MostNeeded / builds) {
+                refusal = QStringLiteral("%1 of them would need more of part %2 than a quantity can say (%3 each).")
+                              .arg(QString::number(builds), line.PartID, line.Quantity);
+                stop = at;
+                break;
+            }
+            const QString substitute = substituteFor.value(line.PartID);
+            needs.append({NewId(), assembly.ID, substitute.isEmpty() ? line.PartID : substitute,
+                          FormatFixedDecimal(perBuild * builds, 3), QString(),
+                          substitute.isEmpty() ? QString() : line.PartID});
+        }
+        quantities.append({assembly.ID, QString::number(builds), tpl->mainPart});
+    }
+    const bool written =
+        ExecForRows(db, QStringLiteral("DELETE FROM VL_AssemblyParts WHERE AssemblyID IN (SELECT c0 FROM (%1) R)"), 1,
+                    cleared, error)
+        && ExecForRows(db,
+                       QStringLiteral("INSERT INTO VL_AssemblyParts (ID, AssemblyID, PartID, Quantity, Cost, "
+                                      "SubstitutesFor) SELECT c0, c1, c2, c3, c4, c5 FROM (%1) R"),
+                       6, needs, error)
+        && ExecForRows(db,
+                       QStringLiteral("UPDATE VL_Assemblies SET Quantity = R.c1, PartID = R.c2 FROM (%1) R WHERE "
+                                      "VL_Assemblies.ID = R.c0"),
+                       3, quantities, error);
+    return written ? int(CheckedWrite::Done) : int(CheckedWrite::Error);
+}
+
+// The needs lines of the first count assemblies, each assembly's in the order of its own
+// reserve (by part name).
+bool CJobReserve::ReadLines(const QList<CDBRecord_Assembly> &planned, int count,
+                            QHash<QString, QList<CDBAssemblyPartLine>> &out, QString &error)
+{
+    QStringList ids;
+    for (int at = 0; at < count; ++at)
+        ids.append(planned.at(at).ID);
+    const CDBQueryResult rows =
+        ReadForKeys(db,
+                    QStringLiteral(
+                        "SELECT L.AssemblyID, L.PartID, L.Quantity, L.Cost, P.Name, P.PartNumber, P.Unit, P.SplitLots, "
+                        "P.WholeUnits FROM VL_AssemblyParts L LEFT JOIN VL_Parts P ON P.PartID = L.PartID WHERE "
+                        "L.AssemblyID IN (%1) ORDER BY L.AssemblyID, LOWER(P.Name), P.Name, L.PartID"),
+                    ids);
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    for (int row = 0; row < rows.Rows.size(); ++row) {
+        CDBAssemblyPartLine line;
+        line.partId = RowText(rows, row, 1);
+        line.needed = RowText(rows, row, 2);
+        line.storedCost = RowText(rows, row, 3);
+        line.partName = RowText(rows, row, 4);
+        line.partNumber = RowText(rows, row, 5);
+        line.unit = RowText(rows, row, 6);
+        line.splitLots = RowFlag(rows, row, 7, true);
+        line.wholeUnits = RowFlag(rows, row, 8, true);
+        out[RowText(rows, row, 0)].append(line);
+    }
+    return true;
+}
+
+bool CJobReserve::ReadLots(const QHash<QString, QList<CDBAssemblyPartLine>> &lines, QString &error)
+{
+    QSet<QString> parts;
+    for (const QList<CDBAssemblyPartLine> &ofAssembly : lines) {
+        for (const CDBAssemblyPartLine &line : ofAssembly)
+            parts.insert(line.partId);
+    }
+    QHash<QString, QList<CDBRecord_PartInventory>> read;
+    if (!ListLotsOfPartsOldestFirst(db, QStringList(parts.cbegin(), parts.cend()), read, error))
+        return false;
+    for (const QString &part : std::as_const(parts)) {
+        CDBPartLots &ofPart = lots[part];
+        ofPart.lots = read.value(part);
+        ofPart.Sum();
+        for (const CDBRecord_PartInventory &lot : std::as_const(ofPart.lots))
+            partOfLot.insert(lot.InventoryID, part);
+    }
+    return true;
+}
+
+// One assembly's reserve on the lots as the assemblies before it left them: Done with its
+// reservations noted, Refused with the sentence, Error as its reservation writes would fail.
+int CJobReserve::ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBAssemblyPartLine> &lines, QString &error)
+{
+    if (lines.isEmpty()) {
+        error = QStringLiteral("There is nothing to reserve: the assembly's template has no parts.");
+        return CheckedWrite::Refused;
+    }
+    QList<QHash<QString, qint64>> picks;
+    QStringList shortages;
+    for (const CDBAssemblyPartLine &line : lines) {
+        QHash<QString, qint64> pick;
+        QString message;
+        if (!lots.value(line.partId).PickOldestFirst(line, pick, message))
+            shortages.append(QStringLiteral("%1: %2").arg(NameOf(line), message));
+        picks.append(pick);
+    }
+    if (!shortages.isEmpty()) {
+        error = QStringLiteral("Not everything is in stock, so nothing was reserved. %1.")
+                    .arg(shortages.join(QStringLiteral("; ")));
+        return CheckedWrite::Refused;
+    }
+    // Each pick in the order the lots were listed before this assembly, each checked against
+    // the lot as the picks before it left it, as a reservation's own write checks it.
+    const QString reason = QStringLiteral("Assembly %1").arg(assembly.Name).trimmed().left(MaxReservationReason);
+    QSet<QString> changedParts;
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        const CDBAssemblyPartLine &line = lines.at(at);
+        CDBPartLots &ofPart = lots[line.partId];
+        for (CDBRecord_PartInventory &lot : ofPart.lots) {
+            const qint64 amount = picks.at(at).value(lot.InventoryID);
+            if (amount <= 0)
+                continue;
+            if (QuantityThousandths(lot.FreeQuantity()) < amount) {
+                error = QStringLiteral("reserving %1: Only %2 of this lot is free; %3 cannot be reserved.")
+                            .arg(NameOf(line), lot.FreeQuantity(), FormatFixedDecimal(amount, 3));
+                return CheckedWrite::Error;
+            }
+            lot.Reserved = FormatFixedDecimal(QuantityThousandths(lot.ReservedQuantity()) + amount, 3);
+            touchedLots.insert(lot.InventoryID);
+            changedParts.insert(line.partId);
+            reservations.append({NewId(), lot.InventoryID, lot.PartID, FormatFixedDecimal(amount, 3),
+                                 AssemblyOwnerTable(), assembly.ID, reason, userName, time});
+        }
+    }
+    for (const QString &part : std::as_const(changedParts))
+        lots[part].Sum();
+    return CheckedWrite::Done;
+}
+
+bool CJobReserve::Write(const QList<CDBRecord_Assembly> &planned, QString &error)
+{
+    QList<QStringList> reserved;
+    for (const QString &lotId : std::as_const(touchedLots)) {
+        for (const CDBRecord_PartInventory &lot : std::as_const(lots[partOfLot.value(lotId)].lots)) {
+            if (lot.InventoryID == lotId)
+                reserved.append({lotId, lot.Reserved});
+        }
+    }
+    QList<QStringList> states;
+    for (const CDBRecord_Assembly &assembly : planned)
+        states.append({assembly.ID, AssemblyStatusReserved()});
+    return ExecForRows(db,
+                       QStringLiteral(
+                           "INSERT INTO VL_StockReservations (ID, InventoryID, PartID, Quantity, OwnerTable, "
+                           "OwnerID, Reason, UserName, DateAdded) SELECT c0, c1, c2, c3, c4, c5, c6, c7, c8 "
+                           "FROM (%1) R"),
+                       9, reservations, error)
+           && ExecForRows(db,
+                          QStringLiteral("UPDATE VL_PartInventory SET Reserved = R.c1 FROM (%1) R WHERE "
+                                         "VL_PartInventory.InventoryID = R.c0"),
+                          2, reserved, error)
+           && ExecForRows(db,
+                          QStringLiteral("UPDATE VL_Assemblies SET Status = R.c1 FROM (%1) R WHERE VL_Assemblies.ID = "
+                                         "R.c0"),
+                          2, states, error);
+}
+
+int CJobReserve::Run(const QList<CDBRecord_Assembly> &planned, QString &error, QString &refusedName)
+{
+    int stop = 0;
+    QString refusal;
+    const int rewritten = RewriteNeeds(planned, stop, refusal, error);
+    if (rewritten != CheckedWrite::Done)
+        return rewritten;
+    QHash<QString, QList<CDBAssemblyPartLine>> lines;
+    if (!ReadLines(planned, stop, lines, error) || !ReadLots(lines, error))
+        return CheckedWrite::Error;
+    for (int at = 0; at < stop; ++at) {
+        const CDBRecord_Assembly &assembly = planned.at(at);
+        const int result = ReserveOne(assembly, lines.value(assembly.ID), error);
+        if (result == CheckedWrite::Refused)
+            refusedName = assembly.Name;
+        if (result != CheckedWrite::Done)
+            return result;
+    }
+    if (stop < planned.size()) {
+        refusedName = planned.at(stop).Name;
+        error = refusal;
+        return CheckedWrite::Refused;
+    }
+    return Write(planned, error) ? int(CheckedWrite::Done) : int(CheckedWrite::Error);
+}
+
+} // namespace
+
+int CDBAccess_Jobs::Reserve(IDatabaseConnection &db, const QString &id, const QString &userName, const QString &time,
+                            QString &error)
+{
+    return RunEngineOperation(db, error, [&] {
+        QList<CDBRecord_Assembly> assemblies;
+        if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
+            return int(CheckedWrite::Error);
+        QList<CDBRecord_Assembly> planned;
+        for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
+            if (assembly.Status == Planned)
+                planned.append(assembly);
+        }
+        if (planned.isEmpty()) {
+            error = assemblies.isEmpty() ? QStringLiteral("The job has no assemblies. Put assemblies into it first: an "
+                                                          "assembly's Job field says which job it is in.")
+                                         : QStringLiteral("There is nothing to reserve: no assembly of the job is "
+                                                          "planned.");
+            return int(CheckedWrite::Refused);
+        }
+        CJobReserve reserve(db, userName, time);
+        QString message;
+        QString refusedName;
+        const int result = reserve.Run(planned, message, refusedName);
+        if (result == CheckedWrite::Refused)
+            error = QStringLiteral("%1: %2 Nothing was reserved for the job.").arg(refusedName, message);
+        else if (result != CheckedWrite::Done)
+            error = message;
+        return result;
+    });
+}
