@@ -156,8 +156,7 @@ const DeleteCase Cases[19] = {
       {"VL_Parts", Row{col("Name", "Offcut")}},
       {"VL_PartInventory", Row{col("PartID", "%d5"), col("Quantity", "10")}}},
      "1 assembly will be left without a job.",
-     {gone(0), gone(1), gone(2), emptied(3, "JobID"), becomes(4, "Taken", "2.000"), kept(5),
-      becomes(6, "Quantity", "8.000")},
+     {gone(0), gone(1), gone(2), emptied(3, "JobID"), becomes(4, "Taken", "2"), kept(5), becomes(6, "Quantity", "8")},
      "VL_StockMovements",
      "bringing its assemblies' waste up to date"},
     {"jobTemplates",
@@ -449,12 +448,19 @@ protected:
                                                 col("OwnerTable", "parts"), col("OwnerID", id)});
     }
 
-    // Renames the table away for the while of one request, as if it had been dropped.
+    // Renames the table away for the while of one request, as if it had been dropped. SQLite
+    // renames as it did before 3.26, without rewriting the rest of the schema (nothing refers
+    // to a table by name here): several times faster.
     HttpReply withoutTable(const QString &table, const std::function<HttpReply()> &request)
     {
+        const bool sqlite = db->DriverName() == QLatin1String("QSQLITE");
+        if (sqlite)
+            run(QStringLiteral("PRAGMA legacy_alter_table = ON"));
         run(QStringLiteral("ALTER TABLE %1 RENAME TO %1_away").arg(table));
         const HttpReply reply = request();
         run(QStringLiteral("ALTER TABLE %1_away RENAME TO %1").arg(table));
+        if (sqlite)
+            run(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
         return reply;
     }
 
