@@ -4,10 +4,11 @@
 // request on the other connection a moment later (--delay-ms, 2), so that it is queued behind
 // the request rather than before it. Prints one line:
 //
-//   STATUS MS HEALTH-MS BYTES
+//   STATUS MS HEALTH-MS BYTES HEALTH-STATUS
 //
 // MS from the request sent to the last byte of its answer, HEALTH-MS from the health request
-// sent to the last byte of its answer, BYTES the size of the request's answer body.
+// sent to the last byte of its answer (or to the connection closed without it: HEALTH-STATUS
+// 0), BYTES the size of the request's answer body.
 //
 //   bench_hol --port P [--token T] [--method GET] [--body JSON] [--delay-ms 2] PATH
 #include <QCommandLineParser>
@@ -40,12 +41,13 @@ public:
             done = true;
         }
     }
+    // A connection closed before its answer was complete ends it too, with status 0 when no
+    // head came: the server may drop a connection it kept waiting.
     void closed()
     {
-        if (!done && headed && !chunked && length < 0) {
+        if (!done && headed && !chunked && length < 0)
             body += buffer.size();
-            done = true;
-        }
+        done = true;
     }
 
     bool done = false;
@@ -198,7 +200,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_hol: no complete answer within 600 s\n");
         return 1;
     }
-    std::printf("%d %.1f %.1f %lld\n", request.reader.status, double(request.doneAt - request.sentAt) / 1e6,
-                double(health.doneAt - health.sentAt) / 1e6, static_cast<long long>(request.reader.body));
+    std::printf("%d %.1f %.1f %lld %d\n", request.reader.status, double(request.doneAt - request.sentAt) / 1e6,
+                double(health.doneAt - health.sentAt) / 1e6, static_cast<long long>(request.reader.body),
+                health.reader.status);
     return 0;
 }

@@ -11,10 +11,11 @@
 # memory. CASES picks cases by words of their labels, as in the default mode.
 
 # Case: label | write | method | paths (one, or three for first, second, warm) | bound | body.
-# Writes: part (a part's description), lot (a part lot's notes), product-lot (a product lot's
+# Writes: part (a part's name), lot (a part lot's notes), product-lot (a product lot's
 # notes), schedule (a spare assembly put on a machine's schedule), assembly (a built
-# assembly's notes), none. Bodies: part-name (a new name each time), consequences (500 parts),
-# job ({}).
+# assembly's notes), none. Bodies: part-name (the part with a new name each time), consequences
+# (500 parts), job ({}), reserved-job ({}, each job reserved before the write, untimed: a job
+# is built once reserved).
 hol_cases=(
     "GET /api/health (baseline)|none|GET|/api/health|-|"
     "GET /api/parts?limit=32|part|GET|/api/parts?limit=32|-|"
@@ -49,8 +50,18 @@ hol_cases=(
     "GET /api/jobs/<id>/assemblies (2000 assemblies)|lot|GET|/api/jobs/JOB-2000/assemblies|400|"
     # Fresh jobs of 500 each; they use stock up, so they come last.
     "POST /api/jobs/<id>/reserve (500 assemblies)|lot|POST|/api/jobs/JOB-R1/reserve /api/jobs/JOB-R2/reserve /api/jobs/JOB-R3/reserve|500|job"
-    "POST /api/jobs/<id>/build (500 assemblies)|lot|POST|/api/jobs/JOB-B1/build /api/jobs/JOB-B2/build /api/jobs/JOB-B3/build|1000|job"
+    "POST /api/jobs/<id>/build (500 assemblies)|lot|POST|/api/jobs/JOB-B1/build /api/jobs/JOB-B2/build /api/jobs/JOB-B3/build|1000|reserved-job"
 )
+
+# A part as a change sends it (every key a change takes, read from the server), with a new name:
+# a change replaces the whole record.
+hol_part_body() {
+    local id="$1" name="$2"
+    curl -sk -H "Authorization: Bearer $token" "https://127.0.0.1:$server_port/api/parts?search=$id&limit=5" |
+        jq -c --arg id "$id" --arg name "$name" '.parts[] | select(.partId == $id) | {name, description,
+            partNumber, categoryId, manufacturerId, unit, wholeUnits, splitLots, reorderLevel, supplierId,
+            packQuantity, packPrice} | .name = $name'
+}
 
 hol_writes=0
 # Writes once as the case names; prints nothing, warns when the write was not answered 2xx.
@@ -59,10 +70,13 @@ hol_write() {
     hol_writes=$((hol_writes + 1))
     case "$kind" in
     none) return ;;
-    part) path=/api/parts/P-000007 body="{\"description\":\"Bench change $hol_writes\"}" ;;
+    part) path=/api/parts/P-000007 body="$(hol_part_body P-000007 "Steel Spacer M16 x 165 change $hol_writes")" ;;
     lot) path=/api/part-inventory/L-0000002 body="{\"notes\":\"Bench change $hol_writes\"}" ;;
     product-lot) path=/api/product-inventory/PL-0000002 body="{\"notes\":\"Bench change $hol_writes\"}" ;;
-    assembly) path=/api/assemblies/AB-0001 body="{\"notes\":\"Bench change $hol_writes\"}" ;;
+    assembly)
+        path=/api/assemblies/AB-0001
+        body="{\"name\":\"Bracket 1\",\"templateId\":\"JT-BLD\",\"jobId\":\"JOB-BLD-01\",\"notes\":\"Bench change $hol_writes\"}"
+        ;;
     schedule)
         # A spare assembly of its own each time, far from the seeded runs.
         path=/api/schedule/job
@@ -76,20 +90,21 @@ hol_write() {
 }
 
 hol_requests=0
-# One request beside a health request: prints "status ms health-ms cpu-ms".
+# One request beside a health request: prints "status ms health-ms cpu-ms"; the health time ends
+# in "!" when the server closed its connection without an answer.
 hol_request() {
     local method="$1" path="$2" body_kind="$3" body=() before after out
     hol_requests=$((hol_requests + 1))
     case "$body_kind" in
-    part-name) body=(--body "{\"name\":\"Hex Bolt M6 x 20 bench $hol_requests\"}") ;;
+    part-name) body=(--body "$(hol_part_body "${path##*/}" "Hex Bolt M6 x 20 bench $hol_requests")") ;;
     consequences) body=(--body "$consequences_body") ;;
-    job) body=(--body '{}') ;;
+    job | reserved-job) body=(--body '{}') ;;
     esac
     before="$(cpu_ticks "$server_pid")"
     out="$("$build/bench/bench_hol" --port "$server_port" --token "$token" --method "$method" "${body[@]}" "$path")" ||
-        out="0 - - 0"
+        out="0 - - 0 0"
     after="$(cpu_ticks "$server_pid")"
-    echo "$out" | awk -v t="$((after - before))" -v hz="$ticks_per_second" '{ printf "%s %s %s %.0f\n", $1, $2, $3, t * 1000 / hz }'
+    echo "$out" | awk -v t="$((after - before))" -v hz="$ticks_per_second" '{ printf "%s %s %s%s %.0f\n", $1, $2, $3, ($5 == 200 ? "" : "!"), t * 1000 / hz }'
 }
 
 # A time, or the status when it was not 2xx.
@@ -117,17 +132,24 @@ run_head_of_line() {
     echo "load before: $(uptime)"
     echo "first, second: the first two requests after the write, warm: the median of three more (a job step: a"
     echo "third fresh job); ms from the request sent to its answer's last byte, the server's CPU ms of the first"
-    echo "in brackets; health waited: the longest a /api/health sent 2 ms after one of them took"
+    echo "in brackets; health waited: the longest a /api/health sent 2 ms after one of them took (\"!\": the server"
+    echo "closed that connection without an answer)"
     echo
     echo "| case | first ms | second ms | warm ms | health waited ms | bound |"
     echo "|---|---|---|---|---|---|"
     local peak_before peak_after rises=()
     for entry in "${chosen[@]}"; do
         IFS='|' read -r label write method paths bound body_kind <<<"$entry"
-        local list status ms health cpu first second warm waited=0 warm_times=()
+        local list status ms health cpu first second warm waited=0 warm_times=() i
         read -r -a list <<<"$paths"
         [ ${#list[@]} -eq 1 ] && list=("${list[0]}" "${list[0]}" "${list[0]}")
         peak_before="$(peak_mb "$server_pid")"
+        if [ "$body_kind" = reserved-job ]; then
+            for i in "${list[@]}"; do
+                curl -sk -o /dev/null -X POST -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
+                    -d '{}' "https://127.0.0.1:$server_port${i%/*}/reserve"
+            done
+        fi
         hol_write "$write"
         read -r status ms health cpu <<<"$(hol_request "$method" "${list[0]}" "$body_kind")"
         first="$(hol_cell "$status" "$ms ($cpu)")"

@@ -49,7 +49,7 @@ if [ "$mode" = default ] && ! command -v wrk >/dev/null 2>&1; then
         sudo apt-get install -y wrk >/dev/null
     fi
 fi
-for tool in curl openssl cmake; do
+for tool in curl openssl cmake jq; do
     command -v "$tool" >/dev/null 2>&1 || { echo "bench: $tool is needed" >&2; exit 1; }
 done
 

@@ -384,8 +384,8 @@ bool seedOrders(QSqlDatabase &db, int partCount, Random &random)
 // The schedule: MC-SCHED holding 2,000 back-to-back runs of an hour around the time of the
 // seed, and three more machines of 1,200 runs each (5,600 entries in all), each run of an
 // assembly that requires an attribute its machine has and is put down on it for its run. Eight
-// more such assemblies, AS-SPARE-1 to 8, are on no schedule: a write of the schedule puts one
-// down.
+// more such assemblies, AS-SPARE-1 to 8, put down on MC-SCHED2, are on no schedule: a write of
+// the schedule puts one on it.
 bool seedSchedule(QSqlDatabase &db)
 {
     const QList<QPair<QString, int>> machines = {{QStringLiteral("MC-SCHED"), 2000},
@@ -438,6 +438,7 @@ bool seedSchedule(QSqlDatabase &db)
     for (int i = 1; i <= spares; ++i) {
         const QString id = number("AS-SPARE-%d", i);
         if (!insert(assembly, {id, QStringLiteral("Spare run %1").arg(i), added})
+            || !insert(putDown, {number("JM-SPARE-%d", i), id, QStringLiteral("MC-SCHED2"), added})
             || !insert(attribute, {number("JA-SPARE-%d", i), id, added}))
             return false;
     }
