@@ -75,7 +75,7 @@ hol_write() {
     product-lot) path=/api/product-inventory/PL-0000002 body="{\"notes\":\"Bench change $hol_writes\"}" ;;
     assembly)
         path=/api/assemblies/AB-0001
-        body="{\"name\":\"Bracket 1\",\"templateId\":\"JT-BLD\",\"jobId\":\"JOB-BLD-01\",\"notes\":\"Bench change $hol_writes\"}"
+        body="{\"name\":\"Bracket 1\",\"templateId\":\"JT-BLD\",\"quantity\":\"2\",\"jobId\":\"JOB-BLD-01\",\"notes\":\"Bench change $hol_writes\"}"
         ;;
     schedule)
         # A spare assembly of its own each time, far from the seeded runs.
