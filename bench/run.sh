@@ -12,8 +12,10 @@
 # database of a server that scripts/with-postgres.sh starts for the run), PLAIN_SEARCH=1
 # (the parts' search index dropped after the seed: searches run the plain statement), CASES
 # (words: only the cases whose label holds one; "jobs" times a job's steps, "delete" the delete
-# of 500 parts), JOBS (4: build jobs), SEEDED (SQLite: a file seeded once and copied for each
-# run; made when missing, for the same PARTS and SEED).
+# of 500 parts), JOBS (4: build jobs), SEEDED (a file seeded once and copied for each run, made
+# when missing, for the same PARTS and SEED: the SQLite file, or a dump of the PostgreSQL
+# database), MODE (head-of-line: each heavy route after a write, one request at a time, and how
+# long a health request beside it waits; see bench/headofline.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,9 +35,14 @@ connections="${CONNECTIONS:-8}"
 threads="${THREADS:-2}"
 build="${BUILD_DIR:-$root/build-bench}"
 word="${SEARCH_WORD:-washer}"
+mode="${MODE:-default}"
+case "$mode" in
+default | head-of-line) ;;
+*) echo "bench: MODE is default or head-of-line" >&2; exit 2 ;;
+esac
 
 # wrk belongs to the benchmark only, not to what the tests need.
-if ! command -v wrk >/dev/null 2>&1; then
+if [ "$mode" = default ] && ! command -v wrk >/dev/null 2>&1; then
     echo "bench: installing wrk" >&2
     if [ "$(id -u)" -eq 0 ]; then
         apt-get install -y wrk >/dev/null
@@ -43,14 +50,15 @@ if ! command -v wrk >/dev/null 2>&1; then
         sudo apt-get install -y wrk >/dev/null
     fi
 fi
-for tool in curl openssl cmake; do
+for tool in curl openssl cmake jq; do
     command -v "$tool" >/dev/null 2>&1 || { echo "bench: $tool is needed" >&2; exit 1; }
 done
 
 echo "bench: building into $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLART_BENCH=ON -DVELLART_BUILD_TESTS=OFF \
     >/dev/null
-cmake --build "$build" -j"${JOBS:-4}" --target VellartServer bench_seed bench_floor >/dev/null
+cmake --build "$build" -j"${JOBS:-4}" --target VellartServer bench_seed bench_floor \
+    bench_hol >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vellart-bench.XXXXXX")"
 server_pid=""
@@ -98,8 +106,20 @@ if [ "$db_kind" = postgres ]; then
     PGPASSWORD="$VELLART_TEST_PG_PASSWORD" psql -q -h "$VELLART_TEST_PG_HOST" -p "$VELLART_TEST_PG_PORT" \
         -U "$VELLART_TEST_PG_USER" -d "${VELLART_TEST_PG_DB:-postgres}" -c "CREATE DATABASE $db"
     pg_args=(--host "$VELLART_TEST_PG_HOST" --port "$VELLART_TEST_PG_PORT" --user "$VELLART_TEST_PG_USER")
-    "$build/bench/bench_seed" "$db" --driver postgres "${pg_args[@]}" --parts "$parts" --seed "$seed" \
-        "${plain_search[@]}"
+    pg_client=(-h "$VELLART_TEST_PG_HOST" -p "$VELLART_TEST_PG_PORT" -U "$VELLART_TEST_PG_USER")
+    # SEEDED here is a dump of the seeded database, made when missing and restored for each run
+    # (the server of with-postgres.sh lives for one run only), its planner statistics made again.
+    if [ -n "${SEEDED:-}" ] && [ -f "$SEEDED" ]; then
+        echo "bench: restoring $SEEDED" >&2
+        PGPASSWORD="$VELLART_TEST_PG_PASSWORD" pg_restore "${pg_client[@]}" -d "$db" -j 2 --no-owner "$SEEDED"
+        PGPASSWORD="$VELLART_TEST_PG_PASSWORD" psql -q "${pg_client[@]}" -d "$db" -c "VACUUM ANALYZE"
+    else
+        "$build/bench/bench_seed" "$db" --driver postgres "${pg_args[@]}" --parts "$parts" --seed "$seed" \
+            "${plain_search[@]}"
+        if [ -n "${SEEDED:-}" ]; then
+            PGPASSWORD="$VELLART_TEST_PG_PASSWORD" pg_dump "${pg_client[@]}" -Fc -f "$SEEDED" "$db"
+        fi
+    fi
     floor_db=(--db "$db" --driver QPSQL --db-host "$VELLART_TEST_PG_HOST" --db-port "$VELLART_TEST_PG_PORT"
         --db-user "$VELLART_TEST_PG_USER")
     db_settings="Driver=postgres
@@ -163,11 +183,14 @@ printf '%s\n%s\n' "$password" "$password" |
 server_pid=$!
 wait_for "$work/server.log" "JSON API listening"
 
-floor_port="$(free_port)"
-"$build/bench/bench_floor" "${floor_db[@]}" --cert "$work/cert.pem" --key "$work/key.pem" --port "$floor_port" \
-    >"$work/floor.out" 2>&1 &
-floor_pid=$!
-wait_for "$work/floor.out" "listening on"
+# The head-of-line mode times the server alone.
+if [ "$mode" = default ]; then
+    floor_port="$(free_port)"
+    "$build/bench/bench_floor" "${floor_db[@]}" --cert "$work/cert.pem" --key "$work/key.pem" --port "$floor_port" \
+        >"$work/floor.out" 2>&1 &
+    floor_pid=$!
+    wait_for "$work/floor.out" "listening on"
+fi
 
 token="$(curl -sk -X POST -H 'Content-Type: application/json' -d "$login_body" \
     "https://127.0.0.1:$server_port/api/login" | grep -o '"token" *: *"[0-9a-f]*"' | grep -o '[0-9a-f]\{64\}' || true)"
@@ -274,6 +297,13 @@ ticks_per_second="$(getconf CLK_TCK)"
 # The resident memory of a process now, and the most it has held, in MB.
 rss() { awk '/^VmRSS:/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
 peak_mb() { awk '/^VmHWM:/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
+
+if [ "$mode" = head-of-line ]; then
+    # shellcheck source=bench/headofline.sh
+    source "$root/bench/headofline.sh"
+    run_head_of_line
+    exit 0
+fi
 
 echo >&2
 echo "$parts parts on $db_kind$([ "${PLAIN_SEARCH:-0}" = 1 ] && echo ' without the search index'), wrk -t$threads -c$connections -d$duration over TLS on loopback ($(nproc) CPUs)"

@@ -381,47 +381,65 @@ bool seedOrders(QSqlDatabase &db, int partCount, Random &random)
 // stand-in of the order table's name). A search uses neither: on PostgreSQL it needs every
 // column's index or the text table, so it runs the statement searches ran before there was
 // an index (a count, then the page).
-// One machine holding 2,000 back-to-back runs of an hour around the time of the seed, each of
-// an assembly that requires an attribute the machine has and is put down on it for its run.
+// The schedule: MC-SCHED holding 2,000 back-to-back runs of an hour around the time of the
+// seed, and three more machines of 1,200 runs each (5,600 entries in all), each run of an
+// assembly that requires an attribute its machine has and is put down on it for its run. Eight
+// more such assemblies, AS-SPARE-1 to 8, put down on MC-SCHED2, are on no schedule: a write of
+// the schedule puts one on it.
 bool seedSchedule(QSqlDatabase &db)
 {
-    const int runs = 2000;
-    QSqlQuery query(db);
-    const QString added = dateText(1);
-    if (!query.exec(
-            QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, "
-                           "SerialNumber, Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('MC-SCHED', "
-                           "'Schedule press', '', '', 'Press', '', '', '', 'Online', '%1', '40')")
-                .arg(added))
-        || !query.exec(QStringLiteral("INSERT INTO VL_MachineAttributes (ID, MachineID, Name, Value, Description, "
-                                      "DateAdded) VALUES ('MA-SCHED', 'MC-SCHED', 'Bed', 'Large', '', '%1')")
-                           .arg(added))) {
-        std::fprintf(stderr, "bench_seed: %s\n", qPrintable(query.lastError().text()));
-        return false;
-    }
-    QSqlQuery assembly(db), machine(db), attribute(db), entry(db);
+    const QList<QPair<QString, int>> machines = {{QStringLiteral("MC-SCHED"), 2000},
+                                                 {QStringLiteral("MC-SCHED2"), 1200},
+                                                 {QStringLiteral("MC-SCHED3"), 1200},
+                                                 {QStringLiteral("MC-SCHED4"), 1200}};
+    const int spares = 8;
+    QSqlQuery machine(db), machineAttribute(db), assembly(db), putDown(db), attribute(db), entry(db);
+    machine.prepare(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, "
+                                   "SerialNumber, Location, GroupID, Status, DateAdded, HourlyRate) VALUES (?, ?, '', "
+                                   "'', 'Press', '', '', '', 'Online', ?, '40')"));
+    machineAttribute.prepare(QStringLiteral("INSERT INTO VL_MachineAttributes (ID, MachineID, Name, Value, "
+                                            "Description, DateAdded) VALUES (?, ?, 'Bed', 'Large', '', ?)"));
     assembly.prepare(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, "
                                     "TotalCost, BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, '', '', "
                                     "'1', 'Planned', '', '', '', ?, '', '')"));
-    machine.prepare(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
-                                   "SetupHours, RunHours, TeardownHours) VALUES (?, 'assemblies', ?, 'MC-SCHED', '', "
-                                   "?, '0.25', '0.5', '0.25')"));
+    putDown.prepare(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
+                                   "SetupHours, RunHours, TeardownHours) VALUES (?, 'assemblies', ?, ?, '', ?, "
+                                   "'0.25', '0.5', '0.25')"));
     attribute.prepare(QStringLiteral("INSERT INTO VL_JobAttributes (ID, AssemblyID, Kind, Name, Value, DateAdded) "
                                      "VALUES (?, ?, 'Required', 'Bed', 'Large', ?)"));
     entry.prepare(QStringLiteral("INSERT INTO VL_Schedule (ID, OwnerTable, OwnerID, MachineID, StartsAt, Hours, "
-                                 "UserName, DateAdded) VALUES (?, 'assemblies', ?, 'MC-SCHED', ?, '1', 'bench', ?)"));
-    // Half of the runs lie before the seed, half after: the next free start is past them all.
+                                 "UserName, DateAdded) VALUES (?, 'assemblies', ?, ?, ?, '1', 'bench', ?)"));
+    const QString added = dateText(1);
     const qint64 hour = 3600;
-    const qint64 first = (QDateTime::currentSecsSinceEpoch() / hour - runs / 2) * hour;
-    for (int i = 1; i <= runs; ++i) {
-        const QString id = number("AS-%05d", i);
-        const QString start = QDateTime::fromSecsSinceEpoch(first + (i - 1) * hour, QTimeZone::utc())
-                                  .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
-                              + QLatin1Char('Z');
-        if (!insert(assembly, {id, QStringLiteral("Run %1").arg(i), added})
-            || !insert(machine, {number("JM-%05d", i), id, added})
-            || !insert(attribute, {number("JA-%05d", i), id, added})
-            || !insert(entry, {number("SE-%05d", i), id, start, added}))
+    int run = 0;
+    for (int m = 0; m < machines.size(); ++m) {
+        const QString &machineId = machines.at(m).first;
+        const int runs = machines.at(m).second;
+        const QString suffix = m == 0 ? QString() : QString::number(m + 1);
+        if (!insert(machine,
+                    {machineId, QStringLiteral("Schedule press") + (m == 0 ? QString() : QLatin1Char(' ') + suffix),
+                     added})
+            || !insert(machineAttribute, {QStringLiteral("MA-SCHED") + suffix, machineId, added}))
+            return false;
+        // Half of the runs lie before the seed, half after: the next free start is past them all.
+        const qint64 first = (QDateTime::currentSecsSinceEpoch() / hour - runs / 2) * hour;
+        for (int i = 1; i <= runs; ++i) {
+            const QString id = number("AS-%05d", ++run);
+            const QString start = QDateTime::fromSecsSinceEpoch(first + (i - 1) * hour, QTimeZone::utc())
+                                      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                                  + QLatin1Char('Z');
+            if (!insert(assembly, {id, QStringLiteral("Run %1").arg(run), added})
+                || !insert(putDown, {number("JM-%05d", run), id, machineId, added})
+                || !insert(attribute, {number("JA-%05d", run), id, added})
+                || !insert(entry, {number("SE-%05d", run), id, machineId, start, added}))
+                return false;
+        }
+    }
+    for (int i = 1; i <= spares; ++i) {
+        const QString id = number("AS-SPARE-%d", i);
+        if (!insert(assembly, {id, QStringLiteral("Spare run %1").arg(i), added})
+            || !insert(putDown, {number("JM-SPARE-%d", i), id, QStringLiteral("MC-SCHED2"), added})
+            || !insert(attribute, {number("JA-SPARE-%d", i), id, added}))
             return false;
     }
     return true;
@@ -466,20 +484,99 @@ bool seedJobMachines(QSqlDatabase &db)
     return true;
 }
 
-// Two jobs of planned assemblies of one template that takes one each of four parts, for timing
-// a job's reserve, view and build: JOB-125 and JOB-500, by their number of assemblies. Each
-// part has 200 lots of 10 (enough for both jobs, oldest first). Each job has machine time and
-// a costed waste entry of its own, so every assembly's view and build works out its share.
-bool seedJobs(QSqlDatabase &db)
+// Jobs of planned assemblies of one template that takes one each of four parts, each part with
+// 200 lots of 10 (taken oldest first). Each job has machine time and a costed waste entry of
+// its own, so every assembly's view and build works out its share.
+struct JobTemplate
+{
+    QString id;                      // the template
+    QString prefix;                  // its parts are <prefix>1 to 4
+    QString linePrefix;              // its part lines
+    QString lotPrefix;               // its lots
+    QList<QPair<QString, int>> jobs; // each job's ID and its number of assemblies
+};
+
+bool seedJobTemplate(QSqlDatabase &db, const JobTemplate &plan)
 {
     const int lotsPerPart = 200;
+    const QString added = dateText(1);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
+                                 "(?, 'Job frame build', '', 'JP-MADE', ?)"));
+    if (!insert(query, {plan.id, added}))
+        return false;
+    QSqlQuery part(db), line(db), lot(db), job(db), assembly(db), need(db), machine(db), waste(db);
+    part.prepare(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, "
+                                "WholeUnits, SplitLots) VALUES (?, ?, '', '', ?, 'pcs', 1, 1)"));
+    line.prepare(QStringLiteral("INSERT INTO VL_AssemblyTemplateParts (ID, TemplateID, PartID, Quantity, Notes, "
+                                "DateAdded) VALUES (?, ?, ?, '1', '', ?)"));
+    lot.prepare(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                               "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, 'Job store', "
+                               "?, '', '', '10', '0', ?, '', ?)"));
+    job.prepare(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES (?, ?, '', ?)"));
+    assembly.prepare(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, "
+                                    "TotalCost, BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, ?, "
+                                    "'JP-MADE', '1', 'Planned', '', '', '', ?, '', ?)"));
+    need.prepare(QStringLiteral("INSERT INTO VL_AssemblyParts (ID, AssemblyID, PartID, Quantity, Cost, "
+                                "SubstitutesFor) VALUES (?, ?, ?, '1', '', '')"));
+    machine.prepare(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
+                                   "SetupHours, RunHours, TeardownHours) VALUES (?, 'jobs', ?, 'MC-JOBS', '', ?, "
+                                   "'1.5', ?, '0.5')"));
+    waste.prepare(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, "
+                                 "DateAdded, PartID, Cost, Taken) VALUES (?, 'jobs', ?, 'WT-JOBS', ?, '', ?, '', ?, "
+                                 "'')"));
+    QStringList parts;
+    for (int p = 1; p <= 4; ++p)
+        parts.append(plan.prefix + QString::number(p));
+    int lotNumber = 0;
+    for (int p = 0; p < parts.size(); ++p) {
+        // JT-1's parts are "Job part 1" to 4, the others' "Job part R1" and so on.
+        const QString name = QStringLiteral("Job part %1%2")
+                                 .arg(plan.prefix == QLatin1String("JP-") ? QString() : plan.prefix.left(2).mid(1))
+                                 .arg(p + 1);
+        if (!insert(part, {parts.at(p), name, added})
+            || !insert(line, {plan.linePrefix + QString::number(p + 1), plan.id, parts.at(p), added}))
+            return false;
+        for (int l = 0; l < lotsPerPart; ++l) {
+            ++lotNumber;
+            if (!insert(lot, {plan.lotPrefix + QString::asprintf("%05d", lotNumber), parts.at(p),
+                              number("Bin %d", 1 + l % 40), money(25 + (lotNumber * 37) % 400), dateText(l)}))
+                return false;
+        }
+    }
+    for (const auto &[jobId, count] : plan.jobs) {
+        const QString tag = jobId.mid(4); // JOB-125: 125
+        if (!insert(job, {jobId, QStringLiteral("Job of %1").arg(count), added})
+            || !insert(machine, {QStringLiteral("JJM-") + tag, jobId, added, QString::number(count / 25)})
+            || !insert(waste,
+                       {QStringLiteral("JJW-") + tag, jobId, QString::number(count / 5), added, money(count * 113)}))
+            return false;
+        for (int a = 1; a <= count; ++a) {
+            const QString id = QStringLiteral("%1-A%2").arg(jobId).arg(a, 3, 10, QLatin1Char('0'));
+            if (!insert(assembly, {id, QStringLiteral("%1 frame %2").arg(jobId).arg(a, 3, 10, QLatin1Char('0')),
+                                   plan.id, added, jobId}))
+                return false;
+            for (int p = 0; p < parts.size(); ++p) {
+                if (!insert(need, {QStringLiteral("%1-N%2").arg(id).arg(p + 1), id, parts.at(p)}))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The jobs: JOB-125 and JOB-500 for timing a job's reserve, view and build one after the
+// other (the stock of JT-1's parts covers both), and JOB-2000 beside them for the view only.
+// The head-of-line mode takes a fresh job of 500 for each request of a step, as the steps use
+// the stock up: JOB-R1 to R3 for reserve (template JT-R), JOB-B1 to B3 for build (JT-B), each
+// template's parts covering its three jobs.
+bool seedJobs(QSqlDatabase &db)
+{
     const QString added = dateText(1);
     QSqlQuery query(db);
     const QStringList fixed = {
         QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, WholeUnits, "
                        "SplitLots) VALUES ('JP-MADE', 'Job frame', '', '', '%1', 'pcs', 1, 1)"),
-        QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
-                       "('JT-1', 'Job frame build', '', 'JP-MADE', '%1')"),
         QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
                        "Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('MC-JOBS', 'Job welder', '', '', "
                        "'Welder', '', '', '', 'Online', '%1', '35.50')"),
@@ -492,55 +589,86 @@ bool seedJobs(QSqlDatabase &db)
             return false;
         }
     }
-    QSqlQuery part(db), line(db), lot(db), job(db), assembly(db), need(db), machine(db), waste(db);
-    part.prepare(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, "
-                                "WholeUnits, SplitLots) VALUES (?, ?, '', '', ?, 'pcs', 1, 1)"));
-    line.prepare(QStringLiteral("INSERT INTO VL_AssemblyTemplateParts (ID, TemplateID, PartID, Quantity, Notes, "
-                                "DateAdded) VALUES (?, 'JT-1', ?, '1', '', ?)"));
-    lot.prepare(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
-                               "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, 'Job store', "
-                               "?, '', '', '10', '0', ?, '', ?)"));
-    job.prepare(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES (?, ?, '', ?)"));
-    assembly.prepare(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, "
-                                    "TotalCost, BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, 'JT-1', "
-                                    "'JP-MADE', '1', 'Planned', '', '', '', ?, '', ?)"));
-    need.prepare(QStringLiteral("INSERT INTO VL_AssemblyParts (ID, AssemblyID, PartID, Quantity, Cost, "
-                                "SubstitutesFor) VALUES (?, ?, ?, '1', '', '')"));
-    machine.prepare(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
-                                   "SetupHours, RunHours, TeardownHours) VALUES (?, 'jobs', ?, 'MC-JOBS', '', ?, "
-                                   "'1.5', ?, '0.5')"));
-    waste.prepare(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, "
-                                 "DateAdded, PartID, Cost, Taken) VALUES (?, 'jobs', ?, 'WT-JOBS', ?, '', ?, '', ?, "
-                                 "'')"));
-    const QStringList parts = {QStringLiteral("JP-1"), QStringLiteral("JP-2"), QStringLiteral("JP-3"),
-                               QStringLiteral("JP-4")};
-    int lotNumber = 0;
-    for (int p = 0; p < parts.size(); ++p) {
-        if (!insert(part, {parts.at(p), QStringLiteral("Job part %1").arg(p + 1), added})
-            || !insert(line, {number("JTP-%d", p + 1), parts.at(p), added}))
+    const auto jobs = [](const QString &prefix, const QList<int> &counts) {
+        QList<QPair<QString, int>> out;
+        for (int i = 0; i < counts.size(); ++i)
+            out.append({prefix.isEmpty() ? QStringLiteral("JOB-%1").arg(counts.at(i))
+                                         : QStringLiteral("JOB-%1%2").arg(prefix).arg(i + 1),
+                        counts.at(i)});
+        return out;
+    };
+    const QList<JobTemplate> plans = {
+        {QStringLiteral("JT-1"), QStringLiteral("JP-"), QStringLiteral("JTP-"), QStringLiteral("JL-"),
+         jobs(QString(), {125, 500, 2000})},
+        {QStringLiteral("JT-R"), QStringLiteral("JR-"), QStringLiteral("JTR-"), QStringLiteral("JRL-"),
+         jobs(QStringLiteral("R"), {500, 500, 500})},
+        {QStringLiteral("JT-B"), QStringLiteral("JB-"), QStringLiteral("JTB-"), QStringLiteral("JBL-"),
+         jobs(QStringLiteral("B"), {500, 500, 500})},
+    };
+    for (const JobTemplate &plan : plans) {
+        if (!seedJobTemplate(db, plan))
             return false;
-        for (int l = 0; l < lotsPerPart; ++l) {
-            ++lotNumber;
-            if (!insert(lot, {number("JL-%05d", lotNumber), parts.at(p), number("Bin %d", 1 + l % 40),
-                              money(25 + (lotNumber * 37) % 400), dateText(l)}))
-                return false;
+    }
+    return true;
+}
+
+// A template with 1,350 builds: JT-BLD, whose template machine (model Press) and expected
+// waste the builds are compared with. 27 jobs of 50 built assemblies each; every assembly has
+// its own time on MC-BLD and a waste entry, every job time of its own on MC-BLD that its
+// assemblies share.
+bool seedTemplateBuilds(QSqlDatabase &db)
+{
+    const int jobCount = 27, perJob = 50;
+    const QString added = dateText(1);
+    QSqlQuery query(db);
+    const QStringList fixed = {
+        QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, WholeUnits, "
+                       "SplitLots) VALUES ('JP-BLT', 'Built bracket', '', '', '%1', 'pcs', 1, 1)"),
+        QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
+                       "('JT-BLD', 'Bracket build', '', 'JP-BLT', '%1')"),
+        QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, SerialNumber, "
+                       "Location, GroupID, Status, DateAdded, HourlyRate) VALUES ('MC-BLD', 'Bracket press', '', '', "
+                       "'Press', '', '', '', 'Online', '%1', '42')"),
+        QStringLiteral("INSERT INTO VL_TemplateMachines (ID, TemplateID, MachineModel, SetupHours, RunHours, "
+                       "TeardownHours, Notes, DateAdded) VALUES ('TM-BLD', 'JT-BLD', 'Press', '0.5', '0.25', '0.25', "
+                       "'', '%1')"),
+        QStringLiteral("INSERT INTO VL_TemplateWaste (ID, TemplateID, WasteTypeID, PartID, Quantity, Notes, "
+                       "DateAdded) VALUES ('TW-BLD', 'JT-BLD', 'WT-JOBS', '', '0.5', '', '%1')"),
+    };
+    for (const QString &statement : fixed) {
+        if (!query.exec(statement.arg(added))) {
+            std::fprintf(stderr, "bench_seed: %s\n", qPrintable(query.lastError().text()));
+            return false;
         }
     }
-    for (const int count : {125, 500}) {
-        const QString jobId = number("JOB-%d", count);
-        if (!insert(job, {jobId, QStringLiteral("Job of %1").arg(count), added})
-            || !insert(machine, {number("JJM-%d", count), jobId, added, QString::number(count / 25)})
-            || !insert(waste, {number("JJW-%d", count), jobId, QString::number(count / 5), added, money(count * 113)}))
+    QSqlQuery job(db), assembly(db), machine(db), waste(db);
+    job.prepare(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES (?, ?, '', ?)"));
+    assembly.prepare(
+        QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, "
+                       "TotalCost, BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, 'JT-BLD', "
+                       "'JP-BLT', ?, 'Built', ?, '', '', ?, ?, ?)"));
+    machine.prepare(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
+                                   "SetupHours, RunHours, TeardownHours) VALUES (?, ?, ?, 'MC-BLD', '', ?, ?, ?, "
+                                   "'0.25')"));
+    waste.prepare(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, "
+                                 "DateAdded, PartID, Cost, Taken) VALUES (?, 'assemblies', ?, 'WT-JOBS', ?, '', ?, '', "
+                                 "'', '')"));
+    int built = 0;
+    for (int j = 1; j <= jobCount; ++j) {
+        const QString jobId = number("JOB-BLD-%02d", j);
+        if (!insert(job, {jobId, QStringLiteral("Bracket job %1").arg(j), added})
+            || !insert(machine, {number("JBM-%02d", j), QStringLiteral("jobs"), jobId, added, QStringLiteral("0.5"),
+                                 QStringLiteral("1")}))
             return false;
-        for (int a = 1; a <= count; ++a) {
-            const QString id = QStringLiteral("%1-A%2").arg(jobId).arg(a, 3, 10, QLatin1Char('0'));
-            if (!insert(assembly,
-                        {id, QStringLiteral("%1 frame %2").arg(jobId).arg(a, 3, 10, QLatin1Char('0')), added, jobId}))
+        for (int a = 1; a <= perJob; ++a) {
+            const QString id = number("AB-%04d", ++built);
+            const int pieces = 1 + built % 4;
+            if (!insert(assembly, {id, QStringLiteral("Bracket %1").arg(built), QString::number(pieces),
+                                   money(pieces * (900 + (built * 37) % 400)), added, dateText(built), jobId})
+                || !insert(machine, {number("ABM-%04d", built), QStringLiteral("assemblies"), id, added,
+                                     QStringLiteral("0.5"), money(pieces * (20 + built % 10))})
+                || !insert(waste, {number("ABW-%04d", built), id, money(40 + built % 30), added}))
                 return false;
-            for (int p = 0; p < parts.size(); ++p) {
-                if (!insert(need, {QStringLiteral("%1-N%2").arg(id).arg(p + 1), id, parts.at(p)}))
-                    return false;
-            }
         }
     }
     return true;
@@ -713,8 +841,8 @@ int main(int argc, char *argv[])
         const int partCount = parser.value(partsOption).toInt();
         if (!seedRows(db, partCount, parser.value(seedOption).toUInt()) || !seedProducts(db, products)
             || !seedProductStructure(db, partCount, structure) || !seedOrders(db, partCount, orders)
-            || !seedSchedule(db) || !seedJobs(db) || !seedJobMachines(db) || !seedPurchaseLines(db, partCount)
-            || !seedMoneyReports(db, partCount) || !db.commit())
+            || !seedSchedule(db) || !seedJobs(db) || !seedTemplateBuilds(db) || !seedJobMachines(db)
+            || !seedPurchaseLines(db, partCount) || !seedMoneyReports(db, partCount) || !db.commit())
             return 1;
         db.close();
     }

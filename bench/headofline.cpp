@@ -1,0 +1,207 @@
+// Times one request to the server and how long a /api/health request sent beside it waits: the
+// server answers on one thread, so the health request waits for whatever that request holds it.
+// Both connections are made first (TLS included), then the request is sent, and the health
+// request on the other connection a moment later (--delay-ms, 2), so that it is queued behind
+// the request rather than before it. Prints one line:
+//
+//   STATUS MS HEALTH-MS BYTES HEALTH-STATUS
+//
+// MS from the request sent to the last byte of its answer, HEALTH-MS from the health request
+// sent to the last byte of its answer (or to the connection closed without it: HEALTH-STATUS
+// 0), BYTES the size of the request's answer body.
+//
+//   bench_hol --port P [--token T] [--method GET] [--body JSON] [--delay-ms 2] PATH
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Reads one HTTP/1.1 answer as its bytes come: done once the body is complete (by its
+// Content-Length, its chunks, or the connection closing when it has neither).
+class AnswerReader
+{
+public:
+    void feed(const QByteArray &bytes)
+    {
+        if (done)
+            return;
+        buffer += bytes;
+        if (!headed && !readHead())
+            return;
+        if (chunked)
+            readChunks();
+        else if (length >= 0 && buffer.size() >= length) {
+            body += buffer.size();
+            done = true;
+        }
+    }
+    // A connection closed before its answer was complete ends it too, with status 0 when no
+    // head came: the server may drop a connection it kept waiting.
+    void closed()
+    {
+        if (!done && headed && !chunked && length < 0)
+            body += buffer.size();
+        done = true;
+    }
+
+    bool done = false;
+    int status = 0;
+    qint64 body = 0;
+
+private:
+    bool readHead()
+    {
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        status = first.value(1).toInt();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines.at(i).indexOf(':');
+            const QByteArray name = lines.at(i).left(colon).trimmed().toLower();
+            const QByteArray value = lines.at(i).mid(colon + 1).trimmed();
+            if (name == "content-length")
+                length = value.toLongLong();
+            else if (name == "transfer-encoding" && value.toLower().contains("chunked"))
+                chunked = true;
+        }
+        buffer.remove(0, end + 4);
+        headed = true;
+        return true;
+    }
+    void readChunks()
+    {
+        for (;;) {
+            const qsizetype lineEnd = buffer.indexOf("\r\n");
+            if (lineEnd < 0)
+                return;
+            bool ok = false;
+            const qint64 size = buffer.left(lineEnd).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            if (!ok) {
+                done = true; // not HTTP: nothing more to wait for
+                return;
+            }
+            if (size == 0) {
+                done = true;
+                return;
+            }
+            if (buffer.size() < lineEnd + 2 + size + 2)
+                return;
+            body += size;
+            buffer.remove(0, lineEnd + 2 + size + 2);
+        }
+    }
+
+    QByteArray buffer;
+    bool headed = false;
+    bool chunked = false;
+    qint64 length = -1;
+};
+
+// One connection with its answer and the moments it was sent and completed (ns of the run).
+struct Exchange
+{
+    QSslSocket socket;
+    AnswerReader reader;
+    qint64 sentAt = -1;
+    qint64 doneAt = -1;
+};
+
+bool connectTo(Exchange &exchange, quint16 port)
+{
+    exchange.socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    exchange.socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (exchange.socket.waitForEncrypted(600000))
+        return true;
+    std::fprintf(stderr, "bench_hol: %s\n", qPrintable(exchange.socket.errorString()));
+    return false;
+}
+
+QByteArray requestText(const QByteArray &method, const QByteArray &path, const QByteArray &token,
+                       const QByteArray &body, quint16 port)
+{
+    QByteArray text = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+    if (!token.isEmpty())
+        text += "Authorization: Bearer " + token + "\r\n";
+    if (!body.isEmpty() || method != "GET")
+        text += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return text + "\r\n" + body;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("the server's port"),
+                                        QStringLiteral("port"));
+    const QCommandLineOption tokenOption(QStringLiteral("token"), QStringLiteral("a login token"),
+                                         QStringLiteral("token"));
+    const QCommandLineOption methodOption(QStringLiteral("method"), QStringLiteral("GET, POST, PUT or DELETE"),
+                                          QStringLiteral("method"), QStringLiteral("GET"));
+    const QCommandLineOption bodyOption(QStringLiteral("body"), QStringLiteral("the JSON body"),
+                                        QStringLiteral("json"));
+    const QCommandLineOption delayOption(QStringLiteral("delay-ms"),
+                                         QStringLiteral("how long after the request the health request goes"),
+                                         QStringLiteral("ms"), QStringLiteral("2"));
+    parser.addOptions({portOption, tokenOption, methodOption, bodyOption, delayOption});
+    parser.addPositionalArgument(QStringLiteral("path"), QStringLiteral("the request's path and query"));
+    parser.addHelpOption();
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1 || !parser.isSet(portOption))
+        parser.showHelp(2);
+    const quint16 port = quint16(parser.value(portOption).toUInt());
+    const QByteArray token = parser.value(tokenOption).toLatin1();
+
+    Exchange request;
+    Exchange health;
+    if (!connectTo(request, port) || !connectTo(health, port))
+        return 1;
+
+    QElapsedTimer clock;
+    QEventLoop loop;
+    const auto watch = [&](Exchange &exchange) {
+        const auto read = [&]() {
+            exchange.reader.feed(exchange.socket.readAll());
+            if (exchange.socket.state() != QAbstractSocket::ConnectedState)
+                exchange.reader.closed();
+            if (exchange.reader.done && exchange.doneAt < 0) {
+                exchange.doneAt = clock.nsecsElapsed();
+                if (request.doneAt >= 0 && health.doneAt >= 0)
+                    loop.quit();
+            }
+        };
+        QObject::connect(&exchange.socket, &QSslSocket::readyRead, read);
+        QObject::connect(&exchange.socket, &QSslSocket::disconnected, read);
+    };
+    watch(request);
+    watch(health);
+
+    clock.start();
+    request.sentAt = clock.nsecsElapsed();
+    request.socket.write(requestText(parser.value(methodOption).toLatin1(),
+                                     parser.positionalArguments().constFirst().toLatin1(), token,
+                                     parser.value(bodyOption).toUtf8(), port));
+    QTimer::singleShot(parser.value(delayOption).toInt(), Qt::PreciseTimer, [&]() {
+        health.sentAt = clock.nsecsElapsed();
+        health.socket.write(requestText("GET", "/api/health", QByteArray(), QByteArray(), port));
+    });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (request.doneAt < 0 || health.doneAt < 0) {
+        std::fprintf(stderr, "bench_hol: no complete answer within 600 s\n");
+        return 1;
+    }
+    std::printf("%d %.1f %.1f %lld %d\n", request.reader.status, double(request.doneAt - request.sentAt) / 1e6,
+                double(health.doneAt - health.sentAt) / 1e6, static_cast<long long>(request.reader.body),
+                health.reader.status);
+    return 0;
+}

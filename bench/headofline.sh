@@ -1,0 +1,189 @@
+# shellcheck shell=bash disable=SC2154  # run.sh sets the work folder, server, token and helpers
+# The head-of-line mode of bench/run.sh (MODE=head-of-line), sourced by it once the server
+# runs and the token is there. The server answers one request at a time, so a heavy request's
+# time is what every other request waits. For each case it writes once (what invalidates what
+# that route keeps: its write), then times the first, the second and a warm request (the median
+# of three more; a job step takes a fresh job each time, its "paths" are three jobs), and how
+# long a /api/health sent on a second connection 2 ms after each request waited for its answer
+# (the longest of them), with bench_hol. It prints a Markdown table (case | first ms | second ms
+# | warm ms | health waited ms | bound), the first request's server CPU time beside its time,
+# "(over)" beside a bound that the first or second request passed, and the server's peak
+# memory. CASES picks cases by words of their labels, as in the default mode.
+
+# Case: label | write | method | paths (one, or three for first, second, warm) | bound | body.
+# Writes: part (a part's name), lot (a part lot's notes), product-lot (a product lot's
+# notes), schedule (a spare assembly put on a machine's schedule), assembly (a built
+# assembly's notes), none. Bodies: part-name (the part with a new name each time), consequences
+# (500 parts), job ({}), reserved-job ({}, each job reserved before the write, untimed: a job
+# is built once reserved).
+hol_cases=(
+    "GET /api/health (baseline)|none|GET|/api/health|-|"
+    "GET /api/parts?limit=32|part|GET|/api/parts?limit=32|-|"
+    "GET /api/parts (1000 rows)|part|GET|/api/parts|-|"
+    "GET /api/parts?search=washer&limit=32|part|GET|/api/parts?search=washer&limit=32|-|"
+    "GET /api/parts?search=w&limit=32|part|GET|/api/parts?search=w&limit=32|200|"
+    "PUT /api/parts/<id> (a new name)|none|PUT|/api/parts/P-000011 /api/parts/P-000012 /api/parts/P-000013|20 on PostgreSQL|part-name"
+    "POST /api/parts/consequences (500 parts)|part|POST|/api/parts/consequences|-|consequences"
+    "GET /api/part-promotion/candidates|part|GET|/api/part-promotion/candidates|-|"
+    "GET /api/part-promotion/candidates?filter=washer|part|GET|/api/part-promotion/candidates?filter=washer|-|"
+    "GET /api/part-promotion/candidates?filter=m6|part|GET|/api/part-promotion/candidates?filter=m6|200|"
+    "GET /api/part-promotion/candidates?filter=a|part|GET|/api/part-promotion/candidates?filter=a|200|"
+    "GET /api/part-inventory (1000 rows)|lot|GET|/api/part-inventory|-|"
+    "GET /api/part-inventory?search=w&limit=32|lot|GET|/api/part-inventory?search=w&limit=32|-|"
+    "GET /api/part-inventory?search=-9&limit=32|lot|GET|/api/part-inventory?search=-9&limit=32|-|"
+    "GET /api/part-inventory?search=m6 x 20|lot|GET|/api/part-inventory?search=m6%20x%2020&limit=32|200|"
+    "GET /api/part-inventory?search=x q z|lot|GET|/api/part-inventory?search=x%20q%20z&limit=32|200|"
+    "GET /api/part-inventory?search=q z|lot|GET|/api/part-inventory?search=q%20z&limit=32|200|"
+    "GET /api/stock-count?search=a&limit=1000|lot|GET|/api/stock-count?search=a&limit=1000|-|"
+    "GET /api/stock-places|lot|GET|/api/stock-places|-|"
+    "GET /api/make-list|lot|GET|/api/make-list|200|"
+    "GET /api/products/WIDE-1/make-needs|lot|GET|/api/products/WIDE-1/make-needs|200|"
+    "GET /api/order-shortages (500 orders)|lot|GET|/api/order-shortages|-|"
+    "GET /api/product-margins|lot|GET|/api/product-margins|-|"
+    "GET /api/product-stock-value|product-lot|GET|/api/product-stock-value|-|"
+    "GET /api/reorder-list|lot|GET|/api/reorder-list|-|"
+    "GET /api/schedule (5600 entries)|schedule|GET|/api/schedule|300|"
+    "GET /api/schedule?machine= (2000 runs)|schedule|GET|/api/schedule?machine=MC-SCHED|100|"
+    "GET /api/schedule/job (2000 runs)|schedule|GET|/api/schedule/job?table=assemblies&key=AS-00001|-|"
+    "GET /api/assembly-templates/<id>/builds (1350 builds)|assembly|GET|/api/assembly-templates/JT-BLD/builds|300|"
+    "GET /api/jobs/<id>/assemblies (500 assemblies)|lot|GET|/api/jobs/JOB-500/assemblies|100|"
+    "GET /api/jobs/<id>/assemblies (2000 assemblies)|lot|GET|/api/jobs/JOB-2000/assemblies|400|"
+    # Fresh jobs of 500 each; they use stock up, so they come last.
+    "POST /api/jobs/<id>/reserve (500 assemblies)|lot|POST|/api/jobs/JOB-R1/reserve /api/jobs/JOB-R2/reserve /api/jobs/JOB-R3/reserve|500|job"
+    "POST /api/jobs/<id>/build (500 assemblies)|lot|POST|/api/jobs/JOB-B1/build /api/jobs/JOB-B2/build /api/jobs/JOB-B3/build|1000|reserved-job"
+)
+
+# A part as a change sends it (every key a change takes, read from the server), with a new name:
+# a change replaces the whole record.
+hol_part_body() {
+    local id="$1" name="$2"
+    curl -sk -H "Authorization: Bearer $token" "https://127.0.0.1:$server_port/api/parts?search=$id&limit=5" |
+        jq -c --arg id "$id" --arg name "$name" '.parts[] | select(.partId == $id) | {name, description,
+            partNumber, categoryId, manufacturerId, unit, wholeUnits, splitLots, reorderLevel, supplierId,
+            packQuantity, packPrice} | .name = $name'
+}
+
+hol_writes=0
+# Writes once as the case names; prints nothing, warns when the write was not answered 2xx.
+hol_write() {
+    local kind="$1" method=PUT path body status
+    hol_writes=$((hol_writes + 1))
+    case "$kind" in
+    none) return ;;
+    part) path=/api/parts/P-000007 body="$(hol_part_body P-000007 "Steel Spacer M16 x 165 change $hol_writes")" ;;
+    lot) path=/api/part-inventory/L-0000002 body="{\"notes\":\"Bench change $hol_writes\"}" ;;
+    product-lot) path=/api/product-inventory/PL-0000002 body="{\"notes\":\"Bench change $hol_writes\"}" ;;
+    assembly)
+        path=/api/assemblies/AB-0001
+        body="{\"name\":\"Bracket 1\",\"templateId\":\"JT-BLD\",\"quantity\":\"2\",\"jobId\":\"JOB-BLD-01\",\"notes\":\"Bench change $hol_writes\"}"
+        ;;
+    schedule)
+        # A spare assembly of its own each time, far from the seeded runs.
+        path=/api/schedule/job
+        body="{\"ownerTable\":\"assemblies\",\"ownerId\":\"AS-SPARE-$(((hol_writes - 1) % 8 + 1))\",\"machineId\":\"MC-SCHED2\",\"startsAt\":\"2031-01-$(printf '%02d' $(((hol_writes - 1) % 28 + 1)))T08:00:00Z\"}"
+        ;;
+    *) echo "bench: no write $kind" >&2; exit 2 ;;
+    esac
+    status="$(curl -sk -o "$work/write.out" -w '%{http_code}' -X "$method" -H "Authorization: Bearer $token" \
+        -H 'Content-Type: application/json' -d "$body" "https://127.0.0.1:$server_port$path")"
+    [[ "$status" == 2* ]] || echo "  the $kind write answered $status: $(head -c 300 "$work/write.out")" >&2
+}
+
+hol_requests=0
+# One request beside a health request: prints "status ms health-ms cpu-ms"; the health time ends
+# in "!" when the server closed its connection without an answer.
+hol_request() {
+    local method="$1" path="$2" body_kind="$3" body=() before after out
+    hol_requests=$((hol_requests + 1))
+    case "$body_kind" in
+    part-name) body=(--body "$(hol_part_body "${path##*/}" "Hex Bolt M6 x 20 bench $hol_requests")") ;;
+    consequences) body=(--body "$consequences_body") ;;
+    job | reserved-job) body=(--body '{}') ;;
+    esac
+    before="$(cpu_ticks "$server_pid")"
+    out="$("$build/bench/bench_hol" --port "$server_port" --token "$token" --method "$method" "${body[@]}" "$path")" ||
+        out="0 - - 0 0"
+    after="$(cpu_ticks "$server_pid")"
+    echo "$out" | awk -v t="$((after - before))" -v hz="$ticks_per_second" '{ printf "%s %s %s%s %.0f\n", $1, $2, $3, ($5 == 200 ? "" : "!"), t * 1000 / hz }'
+}
+
+# A time, or the status when it was not 2xx.
+hol_cell() { if [[ "$1" == 2* ]]; then echo "$2"; else echo "status $1"; fi; }
+
+hol_median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+run_head_of_line() {
+    local entry label write method paths bound body_kind chosen=() want
+    for entry in "${hol_cases[@]}"; do
+        label="${entry%%|*}"
+        if [ -z "${CASES:-}" ]; then
+            chosen+=("$entry")
+            continue
+        fi
+        for want in $CASES; do
+            if [[ "$label" == *"$want"* ]]; then
+                chosen+=("$entry")
+                break
+            fi
+        done
+    done
+    echo
+    echo "head of line: $parts parts on $db_kind, one request at a time over TLS on loopback ($(nproc) CPUs)"
+    echo "load before: $(uptime)"
+    echo "first, second: the first two requests after the write, warm: the median of three more (a job step: a"
+    echo "third fresh job); ms from the request sent to its answer's last byte, the server's CPU ms of the first"
+    echo "in brackets; health waited: the longest a /api/health sent 2 ms after one of them took (\"!\": the server"
+    echo "closed that connection without an answer)"
+    echo
+    echo "| case | first ms | second ms | warm ms | health waited ms | bound |"
+    echo "|---|---|---|---|---|---|"
+    local peak_before peak_after rises=()
+    for entry in "${chosen[@]}"; do
+        IFS='|' read -r label write method paths bound body_kind <<<"$entry"
+        local list status ms health cpu first second warm waited=0 warm_times=() i
+        read -r -a list <<<"$paths"
+        [ ${#list[@]} -eq 1 ] && list=("${list[0]}" "${list[0]}" "${list[0]}")
+        peak_before="$(peak_mb "$server_pid")"
+        if [ "$body_kind" = reserved-job ]; then
+            for i in "${list[@]}"; do
+                curl -sk -o /dev/null -X POST -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
+                    -d '{}' "https://127.0.0.1:$server_port${i%/*}/reserve"
+            done
+        fi
+        hol_write "$write"
+        read -r status ms health cpu <<<"$(hol_request "$method" "${list[0]}" "$body_kind")"
+        first="$(hol_cell "$status" "$ms ($cpu)")"
+        waited="$(awk -v a="$waited" -v b="$health" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
+        local over="$ms"
+        read -r status ms health cpu <<<"$(hol_request "$method" "${list[1]}" "$body_kind")"
+        second="$(hol_cell "$status" "$ms")"
+        waited="$(awk -v a="$waited" -v b="$health" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
+        over="$(awk -v a="$over" -v b="$ms" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
+        if [ "${list[2]}" != "${list[1]}" ]; then
+            read -r status ms health cpu <<<"$(hol_request "$method" "${list[2]}" "$body_kind")"
+            warm="$(hol_cell "$status" "$ms")"
+            waited="$(awk -v a="$waited" -v b="$health" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
+        else
+            warm=""
+            for _ in 1 2 3; do
+                read -r status ms health cpu <<<"$(hol_request "$method" "${list[2]}" "$body_kind")"
+                [[ "$status" == 2* ]] || warm="status $status"
+                warm_times+=("$ms")
+                waited="$(awk -v a="$waited" -v b="$health" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
+            done
+            [ -n "$warm" ] || warm="$(hol_median "${warm_times[@]}")"
+        fi
+        # The first number of a bound is its milliseconds.
+        local limit="${bound%% *}"
+        [[ "$limit" =~ ^[0-9]+$ ]] && awk -v o="$over" -v l="$limit" 'BEGIN { exit !(o + 0 > l + 0) }' &&
+            bound="$bound (over)"
+        echo "| $label | $first | $second | $warm | $waited | $bound |"
+        peak_after="$(peak_mb "$server_pid")"
+        [ "$peak_after" -gt "$peak_before" ] && rises+=("$label: $peak_before to $peak_after MB")
+    done
+    echo
+    echo "server peak memory (VmHWM): $(peak_mb "$server_pid") MB, RSS now $(rss "$server_pid") MB"
+    local rise
+    for rise in "${rises[@]}"; do echo "  peak rose during $rise"; done
+    echo "load after: $(uptime)"
+}
