@@ -112,7 +112,13 @@ private:
     QList<QSslCertificate> caCertificates;
     QString verifyName;
     QList<QSslError::SslError> accepted;
+#ifdef VELLART_SANITIZED
+    // The sanitizers make a heavy request (a job of 500 assemblies) several times slower, and CI
+    // runs them on a busy machine: a request that is only slow must not look like no answer.
+    int timeoutMs = 60000;
+#else
     int timeoutMs = 10000;
+#endif
     QHostAddress localAddress;
     std::unique_ptr<QTcpSocket> socket;
     QByteArray buffer;
