@@ -97,24 +97,9 @@ bool TakeReservedParts(IDatabaseConnection &db, const QList<CDBRecord_StockReser
                         .arg(reservation.PartID, reason.isEmpty() ? QStringLiteral("it is gone") : reason);
             return false;
         }
-        qint64 cents = 0;
-        if (costing.averagePartCost) {
-            if (averages.contains(reservation.PartID))
-                costs.Set(reservation.PartID, averages.value(reservation.PartID), false);
-            else
-                costs.uncosted.insert(reservation.PartID);
-        } else if (!lot.UnitCost.trimmed().isEmpty()
-                   && LineValueCents(reservation.Quantity.trimmed(), lot.UnitCost.trimmed(), cents)) {
-            costs.Set(reservation.PartID, cents, true);
-        } else {
-            costs.uncosted.insert(reservation.PartID);
-        }
         QString left;
-        if (!SubtractFixedDecimal(lot.Quantity.trimmed(), reservation.Quantity.trimmed(), 3, left)) {
-            error =
-                QStringLiteral("a reserved lot of part %1 holds less than was reserved of it").arg(reservation.PartID);
+        if (!CostAndTakeReserved(costing, averages, reservation, lot, costs, left, error))
             return false;
-        }
         lot.Quantity = left;
         if (CDBAccess_PartInventory::ChangeStock(db, lot, StockMovementKind::Used, userName, note, date, error)
             != StockWrite::Done)
@@ -126,6 +111,29 @@ bool TakeReservedParts(IDatabaseConnection &db, const QList<CDBRecord_StockReser
 }
 
 } // namespace
+
+bool CostAndTakeReserved(const CDBAssemblyCosting &costing, const QHash<QString, qint64> &averages,
+                         const CDBRecord_StockReservation &reservation, const CDBRecord_PartInventory &lot,
+                         CDBBuildPartCosts &costs, QString &left, QString &error)
+{
+    qint64 cents = 0;
+    if (costing.averagePartCost) {
+        if (averages.contains(reservation.PartID))
+            costs.Set(reservation.PartID, averages.value(reservation.PartID), false);
+        else
+            costs.uncosted.insert(reservation.PartID);
+    } else if (!lot.UnitCost.trimmed().isEmpty()
+               && LineValueCents(reservation.Quantity.trimmed(), lot.UnitCost.trimmed(), cents)) {
+        costs.Set(reservation.PartID, cents, true);
+    } else {
+        costs.uncosted.insert(reservation.PartID);
+    }
+    if (!SubtractFixedDecimal(lot.Quantity.trimmed(), reservation.Quantity.trimmed(), 3, left)) {
+        error = QStringLiteral("a reserved lot of part %1 holds less than was reserved of it").arg(reservation.PartID);
+        return false;
+    }
+    return true;
+}
 
 bool BuildProductOfTemplate(IDatabaseConnection &db, const QString &templateId, QString &productId, QString &variantId,
                             QString &error)

@@ -66,6 +66,16 @@ struct CDBBuildPartCosts
     }
 };
 
+struct CDBAssemblyCosting;
+struct CDBRecord_StockReservation;
+
+// Notes in costs what a reservation's amount of its lot cost (at the part's average where the
+// parts are costed at their average and one is known; else at the lot's own unit cost) and
+// sets left to what the lot holds once the amount is taken; false when the lot holds less.
+bool CostAndTakeReserved(const CDBAssemblyCosting &costing, const QHash<QString, qint64> &averages,
+                         const CDBRecord_StockReservation &reservation, const CDBRecord_PartInventory &lot,
+                         CDBBuildPartCosts &costs, QString &left, QString &error);
+
 // Splits a build's cost (cents) over what builds of it made, weighted as MadePartCostWeights
 // says: each made part's share of the total, rounded half up to a cent, divided by its pieces
 // gives the unit cost of its lot (the lot of the same index), rounded half up to a

@@ -151,24 +151,9 @@ bool CJobBuilder::TakeReserved(const CDBRecord_Assembly &assembly, const QHash<Q
         CDBRecord_PartInventory &lot = found.value();
         lot.Reserved = FormatFixedDecimal(
             qMax<qint64>(QuantityThousandths(lot.Reserved) - QuantityThousandths(reservation.Quantity), 0), 3);
-        qint64 cents = 0;
-        if (costing.averagePartCost) {
-            if (averages.contains(reservation.PartID))
-                costs.Set(reservation.PartID, averages.value(reservation.PartID), false);
-            else
-                costs.uncosted.insert(reservation.PartID);
-        } else if (!lot.UnitCost.trimmed().isEmpty()
-                   && LineValueCents(reservation.Quantity.trimmed(), lot.UnitCost.trimmed(), cents)) {
-            costs.Set(reservation.PartID, cents, true);
-        } else {
-            costs.uncosted.insert(reservation.PartID);
-        }
         QString left;
-        if (!SubtractFixedDecimal(lot.Quantity.trimmed(), reservation.Quantity.trimmed(), 3, left)) {
-            error =
-                QStringLiteral("a reserved lot of part %1 holds less than was reserved of it").arg(reservation.PartID);
+        if (!CostAndTakeReserved(costing, averages, reservation, lot, costs, left, error))
             return false;
-        }
         if (CompareQuantityText(left, lot.ReservedQuantity()) < 0) {
             error = QStringLiteral("%1 of this lot is reserved, so its quantity cannot go below that; %2 is free.")
                         .arg(lot.ReservedQuantity(), lot.FreeQuantity());

@@ -4,6 +4,7 @@
 // record that is not there, a job's assemblies settled after they leave it, main suppliers
 // chosen again, and the templates that made a deleted part gone with everything of theirs.
 
+#include "recordserver.h"
 #include "server/db/tabledescription.h"
 #include "server/production/jobwaste.h"
 #include "server/records/deletecascade.h"
@@ -309,35 +310,12 @@ protected:
     void insert(const Row &row)
     {
         const QString table = QString::fromLatin1(row.table);
-        const CDBTableDescription &described = DescribedTable(table);
-        QStringList names;
-        QVariantList values;
-        for (const CDatabaseTableColumn &column : described.Table.Columns) {
-            QVariant given;
-            if (column.Name == described.KeyColumn())
-                given = QString::fromLatin1(row.id);
-            for (const auto &pair : row.columns) {
-                if (column.Name == QLatin1String(pair.first))
-                    given = QString::fromUtf8(pair.second);
-            }
-            if (given.isNull() && column.Nullable)
-                continue;
-            names.append(column.Name);
-            if (!given.isNull())
-                values.append(given);
-            else if (column.Type == CDBColumnWholeNumber || column.Type == CDBColumnRealNumber)
-                values.append(0);
-            else if (column.Type == CDBColumnDateText)
-                values.append(QStringLiteral("2024-01-01T00:00:00Z"));
-            else if (column.Type == CDBColumnBinary)
-                values.append(QByteArray(""));
-            else
-                values.append(QStringLiteral(""));
-        }
-        run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, names.join(QStringLiteral(", ")),
-                     QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-            values);
+        // The columns named after the key, so that one of them may replace it.
+        recordstest::Row columns{{DescribedTable(table).KeyColumn(), QString::fromLatin1(row.id)}};
+        for (const auto &pair : row.columns)
+            columns.prepend({QString::fromLatin1(pair.first), QString::fromUtf8(pair.second)});
+        const QPair<QString, QVariantList> statement = recordstest::describedInsert(table, columns);
+        run(statement.first, statement.second);
     }
 
     bool exists(const Row &row)

@@ -96,6 +96,12 @@ testsupport::HttpReply RecordRoutesTest::send(const QByteArray &method, const QB
 
 void RecordRoutesTest::insert(const QString &table, const Row &columns)
 {
+    const QPair<QString, QVariantList> statement = describedInsert(table, columns);
+    run(statement.first, statement.second);
+}
+
+QPair<QString, QVariantList> describedInsert(const QString &table, const Row &columns)
+{
     QStringList names;
     QVariantList values;
     for (const CDatabaseTableColumn &column : DescribedTable(table).Table.Columns) {
@@ -115,10 +121,10 @@ void RecordRoutesTest::insert(const QString &table, const Row &columns)
         else
             values.append(QStringLiteral(""));
     }
-    run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(table, names.join(QStringLiteral(", ")),
-                 QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-        values);
+    return {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, names.join(QStringLiteral(", ")),
+                     QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+            values};
 }
 
 QStringList valuesOf(const QJsonArray &array, const QString &key)

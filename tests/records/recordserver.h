@@ -65,6 +65,10 @@ protected:
     void insert(const QString &table, const Row &columns);
 };
 
+// The statement that stores a row of a described table with these columns, and its values: every
+// other column that takes no NULL gets an empty text, 0 or a date.
+QPair<QString, QVariantList> describedInsert(const QString &table, const Row &columns);
+
 // The values of one key of every object of an array, in order.
 QStringList valuesOf(const QJsonArray &array, const QString &key);
 
