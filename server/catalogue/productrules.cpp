@@ -210,8 +210,11 @@ void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const
     // As a line whose part cannot be read alone: its keys are there, empty.
     if (!read)
         parts.clear();
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        InsertPartKeys(lines[i], parts.value(partIds.at(i)));
+    const CDBRecord_Part unread;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto part = parts.constFind(partIds.at(i));
+        InsertPartKeys(lines[i], part == parts.cend() ? unread : *part);
+    }
 }
 
 QJsonObject decorateProductComponent(IDatabaseConnection &db, const CDBRecord_ProductComponent &line)

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <optional>
 
 using namespace CatalogueRule;
@@ -464,9 +465,15 @@ void decoratePurchaseLineOffers(IDatabaseConnection &db, const QString &, const 
     if (CDBAccess_PurchaseOrders::Get(db, ownerId, order, error) != DBResult::Done
         || !CDBAccess_PartSuppliers::PackUnitCostsOfSupplier(db, order.SupplierID, offers, error))
         return;
+    // In key order, each part goes at the end of the object: inserted as the hash lists them,
+    // each moved the ones after it (hundreds of parts a supplier).
+    QStringList partIds = offers.keys();
+    std::sort(partIds.begin(), partIds.end());
     QJsonObject byPart;
-    for (auto offer = offers.cbegin(); offer != offers.cend(); ++offer)
-        byPart.insert(offer.key(), QJsonObject{{QStringLiteral("pack"), offer.value().PackQuantity},
-                                               {QStringLiteral("price"), offer.value().PackUnitCost}});
+    for (const QString &partId : std::as_const(partIds)) {
+        const CPackCost &offer = *offers.constFind(partId);
+        byPart.insert(partId, QJsonObject{{QStringLiteral("pack"), offer.PackQuantity},
+                                          {QStringLiteral("price"), offer.PackUnitCost}});
+    }
     answer.insert(QStringLiteral("supplierOffers"), byPart);
 }
