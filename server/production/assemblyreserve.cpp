@@ -243,7 +243,8 @@ QString UnbuiltAssembliesUsingPartWhere()
 }
 
 bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString &partId,
-                                         const TemplateDependants &templateDependants, QString &error)
+                                         const OwnedDependants &templateDependants,
+                                         const OwnedDependants &assemblyDependants, QString &error)
 {
     const QVariantList twice = {BindText(partId), BindText(partId)};
     const CDBQueryResult templates =
@@ -264,7 +265,7 @@ bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString 
     }
     for (int row = 0; row < assemblies.Rows.size(); ++row) {
         const QString id = RowText(assemblies, row, 0);
-        if (!DeleteDependants(db, id, error)
+        if (!assemblyDependants(db, id, error)
             || !ExecStep(db, QStringLiteral("DELETE FROM VL_Assemblies WHERE ID = ?"), {BindText(id)},
                          "deleting an assembly in progress", error))
             return false;

@@ -243,14 +243,17 @@ QList<CCascadeStep> PartAndGroupSteps()
     for (const QString &owner : CDBRecord_Attribute::OwnerTables())
         attributeGroups.append(AttributeGroupKeyFor(owner));
     return {
-        // Each template that makes the part goes with everything a template's own deletion
-        // takes, inside this transaction: the template steps run for it.
+        // Each template that makes the part, and each unbuilt assembly that makes or needs it, goes
+        // with everything its own deletion takes, inside this transaction: its steps run for it.
         Step(41, parts,
              [](IDatabaseConnection &db, CCascadeRun &, const QString &, const QString &id, QString &error) {
                  return CDBAccess_Assemblies::DeleteForPart(
                      db, id,
                      [](IDatabaseConnection &inner, const QString &templateId, QString &why) {
                          return DeleteDependents(inner, QStringLiteral("assemblyTemplates"), templateId, why);
+                     },
+                     [](IDatabaseConnection &inner, const QString &assemblyId, QString &why) {
+                         return DeleteDependents(inner, AssemblyOwnerTable(), assemblyId, why);
                      },
                      error);
              },

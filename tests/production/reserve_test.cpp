@@ -282,7 +282,8 @@ TEST_P(Reserving, ShortStockReservesNothingAndAJobIsAllOrNothing)
     ASSERT_EQ(CDBAccess_Assemblies::Reserve(*db, QStringLiteral("A1"), QString(), Added, error), CheckedWrite::Done)
         << error.toStdString();
     ASSERT_TRUE(CDBAccess_Assemblies::DeleteForPart(
-        *db, QStringLiteral("TUBE"), [](IDatabaseConnection &, const QString &, QString &) { return true; }, error))
+        *db, QStringLiteral("TUBE"), [](IDatabaseConnection &, const QString &, QString &) { return true; },
+        &CDBAccess_Assemblies::DeleteDependants, error))
         << error.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies")), QStringLiteral("1"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyTemplateParts WHERE PartID = 'TUBE'")),
