@@ -246,6 +246,30 @@ QStringList DocumentNumberFaults(IDatabaseConnection &db)
     return faults;
 }
 
+namespace {
+
+// The rows of finished work that a deletion leaves naming the record (the references that say
+// so): a built assembly and its lines, the lines of a shipped customer order, the purchase lines
+// of a received or closed order or with something received.
+QString FinishedWork(const QString &table)
+{
+    static const QHash<QString, QString> finished = {
+        {QStringLiteral("VL_Assemblies"), QStringLiteral("Status = 'Built'")},
+        {QStringLiteral("VL_AssemblyParts"),
+         QStringLiteral("AssemblyID IN (SELECT ID FROM VL_Assemblies WHERE Status = 'Built')")},
+        {QStringLiteral("VL_CustomerOrderLines"),
+         QStringLiteral("OrderID IN (SELECT ID FROM VL_CustomerOrders WHERE Status = 'Shipped')")},
+        {QStringLiteral("VL_PurchaseOrderLines"),
+         QStringLiteral(
+             "CAST(COALESCE(NULLIF(Received, ''), '0') AS NUMERIC) > 0 OR OrderID IN (SELECT ID FROM VL_PurchaseOrders "
+             "WHERE Status IN ('Received', 'Closed'))")},
+    };
+    // A table the list lacks has no finished work: all of its rows must have gone.
+    return finished.value(table, QStringLiteral("1 = 0"));
+}
+
+} // namespace
+
 QStringList RowsNamingFaults(IDatabaseConnection &db, const QString &collection, const QString &id,
                              const QString &ownTable, const QString &keyColumn)
 {
@@ -263,8 +287,12 @@ QStringList RowsNamingFaults(IDatabaseConnection &db, const QString &collection,
     count(ownTable, keyColumn + QStringLiteral(" = ?"), {id});
     for (const CDBTableDescription &table : TableDescriptions()) {
         for (const CDBReference &reference : table.References) {
-            if (reference.Collection == collection)
-                count(table.Name(), reference.Column + QStringLiteral(" = ?"), {id});
+            if (reference.Collection != collection || reference.OnDelete == CDBOnDelete::Keep)
+                continue;
+            QString where = reference.Column + QStringLiteral(" = ?");
+            if (reference.OnDelete == CDBOnDelete::DeleteOpen)
+                where += QStringLiteral(" AND NOT (%1)").arg(FinishedWork(table.Name()));
+            count(table.Name(), where, {id});
         }
         if (!table.Owner.Owned() || !table.Owner.Accepts(collection))
             continue;
