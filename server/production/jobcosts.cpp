@@ -5,6 +5,8 @@
 #include "server/production/jobmachine.h"
 #include "server/production/jobwaste.h"
 
+#include <QDateTime>
+
 namespace {
 
 const QString Assemblies = QStringLiteral("assemblies");
@@ -358,4 +360,24 @@ bool CDBAccess_JobMachines::UpdateTotalCostsForMachine(IDatabaseConnection &db, 
             return false;
     }
     return true;
+}
+
+int CDBAccess_JobMachines::DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
+{
+    const CDBQueryResult owners =
+        db.Exec(QStringLiteral("SELECT DISTINCT OwnerTable, OwnerID FROM VL_JobMachines WHERE MachineID = ?"),
+                {BindText(machineId)});
+    if (!owners.Ok) {
+        error = owners.Error;
+        return DBResult::Error;
+    }
+    const int deleted = DeleteWhere(db, QStringLiteral("MachineID"), machineId, error);
+    if (deleted != DBResult::Done)
+        return deleted;
+    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    for (int row = 0; row < owners.Rows.size(); ++row) {
+        if (!UpdateOwnerTotalCosts(db, RowText(owners, row, 0), RowText(owners, row, 1), QString(), date, error))
+            return DBResult::Error;
+    }
+    return DBResult::Done;
 }

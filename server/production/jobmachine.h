@@ -183,9 +183,8 @@ public:
     static bool UpdateTotalCostsForMachine(IDatabaseConnection &db, const QString &machineId, const QString &userName,
                                            const QString &date, QString &error);
 
-    // Takes a deleted machine out of the assemblies and jobs.
-    static int DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
-    {
-        return DeleteWhere(db, QStringLiteral("MachineID"), machineId, error);
-    }
+    // Takes a deleted machine out of the assemblies and jobs, and brings the costs of their
+    // built assemblies up to date without its time, as a change of its rate does. Inside the
+    // caller's transaction.
+    static int DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error);
 };

@@ -183,8 +183,7 @@ QList<CDeleteStep> OrderAndMachineSteps()
     CDeleteStep unshipped = Counted(23, products, "VL_CustomerOrderLines", "ProductID",
                                     "It will be taken out of %1 that %2 not shipped yet.", "customer order",
                                     "customer orders", CDeleteFill::CountAndIsAre);
-    unshipped.Condition =
-        QStringLiteral("ProductID = ? AND OrderID NOT IN (SELECT ID FROM VL_CustomerOrders WHERE Status = ?)");
+    unshipped.Condition = CDBAccess_CustomerOrderLines::UnshippedOfProductWhere();
     unshipped.Words = {CustomerOrderStatus::Shipped};
     const char *notReceived = "It will be taken out of %1 that %2 not received yet.";
     return {

@@ -226,9 +226,15 @@ int CDBAccess_CustomerOrderLines::DeleteUnshippedOfProduct(IDatabaseConnection &
                                                            QString &error)
 {
     return ExecStatement(db,
-                         QStringLiteral("DELETE FROM VL_CustomerOrderLines WHERE ProductID = ? AND OrderID NOT IN "
-                                        "(SELECT ID FROM VL_CustomerOrders WHERE Status = ?)"),
+                         QStringLiteral("DELETE FROM VL_CustomerOrderLines WHERE %1").arg(UnshippedOfProductWhere()),
                          {BindText(productId), CustomerOrderStatus::Shipped}, error);
+}
+
+QString CDBAccess_CustomerOrderLines::UnshippedOfProductWhere()
+{
+    // SetShipped writes the count as digits; nothing shipped is empty or "0".
+    return QStringLiteral("ProductID = ? AND COALESCE(Shipped, '') IN ('', '0') AND OrderID NOT IN "
+                          "(SELECT ID FROM VL_CustomerOrders WHERE Status = ?)");
 }
 
 int CDBAccess_CustomerOrderLines::SetShipped(IDatabaseConnection &db, const QString &lineId, int shipped,

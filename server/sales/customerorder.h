@@ -141,8 +141,11 @@ public:
     // Stored with nothing shipped, whatever the record says.
     static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
     // The product is deleted: its lines go from every order that is not shipped; those of
-    // shipped orders stay as the record of what was sold.
+    // shipped orders, and lines of which something was shipped, stay as the record of what was
+    // sold (their shipments name them).
     static int DeleteUnshippedOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
+    // The lines that deletion takes: bound to the product's ID and the shipped status.
+    static QString UnshippedOfProductWhere();
     // The shipping engine's one writer of the shipped count.
     static int SetShipped(IDatabaseConnection &db, const QString &lineId, int shipped, QString &error);
 };

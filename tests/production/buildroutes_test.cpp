@@ -148,6 +148,38 @@ TEST_P(BuildRoute, ChangingAMachineRecostsTheBuiltAssembliesThatUsedIt)
               QStringLiteral("5.666667"));
 }
 
+// A machine deleted with what names it takes its time out of the built assemblies: their costs
+// then follow without it, as they follow a change of its rate.
+TEST_P(BuildRoute, DeletingAMachineRecostsTheBuiltAssembliesThatUsedIt)
+{
+    ASSERT_EQ(send("POST", "/api/assemblies/A1/reserve").status, 200);
+    ASSERT_EQ(send("PUT", "/api/assembly-costing", jsonText({{"averagePartCost", false}})).status, 200);
+    const HttpReply built = send("POST", "/api/assemblies/A1/build", "{}");
+    ASSERT_EQ(built.status, 200) << built.body.constData();
+    const QString lotId = built.json().value("builtLotId").toString();
+    ASSERT_EQ(send("POST", "/api/machines", jsonText({{"id", "M1"}, {"name", "Welder"}, {"hourlyRate", "6.00"}})).status,
+              201);
+    run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, SetupHours, "
+                       "RunHours, TeardownHours) VALUES ('JM1', 'assemblies', 'A1', 'M1', '', '2024-02-01', '0.5', "
+                       "'1', '')"));
+    ASSERT_EQ(send("PUT", "/api/machines/M1", jsonText({{"name", "Welder"}, {"hourlyRate", "6.00"}})).status, 200);
+    ASSERT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("14.00"));
+
+    // A failure part way leaves the machine, its time and the costs as they were.
+    faulty->failOn(QStringLiteral("UPDATE VL_Assemblies SET TotalCost"));
+    EXPECT_EQ(send("DELETE", "/api/machines/M1?cascade=true").status, 500);
+    faulty->heal();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_JobMachines")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("14.00"));
+
+    const HttpReply deleted = send("DELETE", "/api/machines/M1?cascade=true");
+    ASSERT_EQ(deleted.status, 200) << deleted.body.constData();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_JobMachines")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT TotalCost FROM VL_Assemblies WHERE ID = 'A1'")), QStringLiteral("5.00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT UnitCost FROM VL_PartInventory WHERE InventoryID = ?"), {lotId}),
+              QStringLiteral("1.666667"));
+}
+
 // Machine time whose cost passes what 64 bits hold: 320 rows of 29999.97 hours at the
 // highest rate each cost about 3 * 10^16 cents, too much together. Such a cost has no value:
 // the view shows none and is not complete, its total keeps the parts, the build prices what

@@ -612,6 +612,7 @@ QList<OwnerCase> CatalogueCases()
           {"VL_PurchaseOrderLines", "RPL", {{"OrderID", "PO-open"}, {"ProductID", "PR1"}, {"Received", "0"}}}},
          {{"VL_CustomerOrders", "CO-shipped", {{"Status", "Shipped"}}},
           {"VL_CustomerOrderLines", "RCLs", {{"OrderID", "CO-shipped"}, {"ProductID", "PR1"}}},
+          {"VL_CustomerOrderLines", "RCLp", {{"OrderID", "CO-open"}, {"ProductID", "PR1"}, {"Shipped", "2"}}},
           {"VL_PurchaseOrders", "PO-received", {{"Status", "Received"}}},
           {"VL_PurchaseOrderLines", "RPLr", {{"OrderID", "PO-received"}, {"ProductID", "PR1"}, {"Received", "0"}}},
           {"VL_PurchaseOrders", "PO-closed", {{"Status", "Closed"}}},

@@ -249,7 +249,7 @@ QStringList DocumentNumberFaults(IDatabaseConnection &db)
 namespace {
 
 // The rows of finished work that a deletion leaves naming the record (the references that say
-// so): a built assembly and its lines, the lines of a shipped customer order, the purchase lines
+// so): a built assembly and its lines, the customer lines shipped from or of a shipped order, the purchase lines
 // of a received or closed order or with something received.
 QString FinishedWork(const QString &table)
 {
@@ -258,7 +258,8 @@ QString FinishedWork(const QString &table)
         {QStringLiteral("VL_AssemblyParts"),
          QStringLiteral("AssemblyID IN (SELECT ID FROM VL_Assemblies WHERE Status = 'Built')")},
         {QStringLiteral("VL_CustomerOrderLines"),
-         QStringLiteral("OrderID IN (SELECT ID FROM VL_CustomerOrders WHERE Status = 'Shipped')")},
+         QStringLiteral("COALESCE(Shipped, '') NOT IN ('', '0') OR OrderID IN (SELECT ID FROM VL_CustomerOrders "
+                        "WHERE Status = 'Shipped')")},
         {QStringLiteral("VL_PurchaseOrderLines"),
          QStringLiteral(
              "CAST(COALESCE(NULLIF(Received, ''), '0') AS NUMERIC) > 0 OR OrderID IN (SELECT ID FROM VL_PurchaseOrders "
