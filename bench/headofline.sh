@@ -8,7 +8,9 @@
 # (the longest of them), with bench_hol. It prints a Markdown table (case | first ms | second ms
 # | warm ms | health waited ms | bound), the first request's server CPU time beside its time,
 # "(over)" beside a bound that the first or second request passed, and the server's peak
-# memory. CASES picks cases by words of their labels, as in the default mode.
+# memory. CASES picks cases by words of their labels, as in the default mode. PRIME=1 asks each
+# GET case once before its write (untimed): first and second are then the requests after a
+# write to a server that had answered them before, not its first answers of them.
 
 # Case: label | write | method | paths (one, or three for first, second, warm) | bound | body.
 # Writes: part (a part's name), lot (a part lot's notes), product-lot (a product lot's
@@ -149,6 +151,9 @@ run_head_of_line() {
                 curl -sk -o /dev/null -X POST -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
                     -d '{}' "https://127.0.0.1:$server_port${i%/*}/reserve"
             done
+        fi
+        if [ "${PRIME:-0}" = 1 ] && [ "$method" = GET ]; then
+            curl -sk -o /dev/null -H "Authorization: Bearer $token" "https://127.0.0.1:$server_port${list[0]}"
         fi
         hol_write "$write"
         read -r status ms health cpu <<<"$(hol_request "$method" "${list[0]}" "$body_kind")"

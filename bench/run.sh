@@ -15,7 +15,8 @@
 # of 500 parts), JOBS (4: build jobs), SEEDED (a file seeded once and copied for each run, made
 # when missing, for the same PARTS and SEED: the SQLite file, or a dump of the PostgreSQL
 # database), MODE (head-of-line: each heavy route after a write, one request at a time, and how
-# long a health request beside it waits; see bench/headofline.sh).
+# long a health request beside it waits; see bench/headofline.sh), PRIME=1 (head-of-line: each
+# GET case asked once before its write).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -243,6 +243,11 @@ public:
         // search that its index serves. Older servers without the setting plan so anyway.
         if (IsPostgres())
             Exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"), {});
+        // No statement of the server runs long enough to win back a JIT compile (hundreds of
+        // ms): the planner's guesses of a trigger's transition tables and of generate_series
+        // reach its thresholds, and a one-row write then waited seconds for the compiler.
+        if (IsPostgres())
+            Exec(QStringLiteral("SET jit = off"), {});
 
         // SQLite keeps 2 MB of the file in memory by default, too little for lists that read
         // thousands of rows of a large catalogue: their pages were read from the file again

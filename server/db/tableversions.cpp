@@ -14,6 +14,31 @@ namespace {
 
 const QString VersionsTable = QStringLiteral("VL_TableVersions");
 const QString ChangeFunction = QStringLiteral("VL_TableVersions_Change");
+// For each set of columns, its last change: the versions before and after it and, where it
+// was one row's change, that row's key and its columns before (null: the row was added).
+const QString ChangesTable = QStringLiteral("VL_TableChanges");
+
+// A set's functions (PostgreSQL): one for a changed row, one for rows added or removed.
+QString SetRowFunction(const CVersionedColumns &set)
+{
+    return QStringLiteral("%1_%2_Row").arg(VersionsTable, set.Name);
+}
+
+QString SetRowsFunction(const CVersionedColumns &set)
+{
+    return QStringLiteral("%1_%2_Rows").arg(VersionsTable, set.Name);
+}
+
+// "json_array(row.A, row.B, ...)" (SQLite) or "json_build_array(...)" (PostgreSQL), over a set's
+// columns.
+QString RowValues(const CVersionedColumns &set, const QString &row, bool postgres)
+{
+    QStringList values;
+    for (const QString &column : set.Columns)
+        values.append(row + QLatin1Char('.') + column);
+    return (postgres ? QStringLiteral("CAST(json_build_array(%1) AS TEXT)") : QStringLiteral("json_array(%1)"))
+        .arg(values.join(QStringLiteral(", ")));
+}
 
 bool IsPostgres(const IDatabaseConnection &connection)
 {
@@ -29,6 +54,7 @@ QHash<QString, bool> KnownPresent;
 struct KeptEntry
 {
     qint64 Version = 0;
+    QList<qint64> Versions; // of each table, by name
     QVariant Answer;
     qsizetype Bytes = 0;
     quint64 LastUse = 0;
@@ -98,19 +124,38 @@ QStringList SqliteStatements()
                                   .arg(VersionsTable, table, QLatin1String(event)));
         }
     }
+    statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT PRIMARY KEY, FromVersion INTEGER, "
+                                     "ToVersion INTEGER, RowKey TEXT, OldRow TEXT)")
+                          .arg(ChangesTable));
     for (const CVersionedColumns &set : VersionedColumnSets()) {
         statements.append(QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, Version) VALUES ('%2', random())")
                               .arg(VersionsTable, set.Name));
-        const QString change =
-            QStringLiteral("UPDATE %1 SET Version = random() WHERE TableName = '%2';").arg(VersionsTable, set.Name);
-        for (const char *event : {"INSERT", "DELETE"}) {
-            statements.append(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_%3 AFTER %3 ON %4 BEGIN %5 END")
-                                  .arg(VersionsTable, set.Name, QLatin1String(event), set.Table, change));
-        }
-        statements.append(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_UPDATE AFTER UPDATE OF %3 ON %4 WHEN %5 "
-                                         "BEGIN %6 END")
-                              .arg(VersionsTable, set.Name, set.Columns.join(QStringLiteral(", ")), set.Table,
-                                   ColumnsChanged(set, QStringLiteral("IS NOT")), change));
+        // Each row's change is written down with the versions around it: of a statement that
+        // changes several rows, only the last row's is there, from a version no answer was
+        // kept under.
+        const auto change = [&set](const QString &key, const QString &oldRow) {
+            return QStringLiteral("INSERT OR REPLACE INTO %1 (TableName, FromVersion, RowKey, OldRow) SELECT '%3', "
+                                  "Version, %4, %5 FROM %2 WHERE TableName = '%3'; UPDATE %2 SET Version = random() "
+                                  "WHERE TableName = '%3'; UPDATE %1 SET ToVersion = (SELECT Version FROM %2 WHERE "
+                                  "TableName = '%3') WHERE TableName = '%3';")
+                .arg(ChangesTable, VersionsTable, set.Name, key, oldRow);
+        };
+        const QString newKey = QStringLiteral("new.") + set.Columns.constFirst();
+        const QString oldValues = RowValues(set, QStringLiteral("old"), false);
+        // The triggers of before the changes were written down.
+        for (const char *event : {"INSERT", "DELETE", "UPDATE"})
+            statements.append(
+                QStringLiteral("DROP TRIGGER IF EXISTS %1_%2_%3").arg(VersionsTable, set.Name, QLatin1String(event)));
+        statements += {
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_Added AFTER INSERT ON %3 BEGIN %4 END")
+                .arg(VersionsTable, set.Name, set.Table, change(newKey, QStringLiteral("NULL"))),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_Removed AFTER DELETE ON %3 BEGIN %4 END")
+                .arg(VersionsTable, set.Name, set.Table,
+                     change(QStringLiteral("old.") + set.Columns.constFirst(), oldValues)),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_Changed AFTER UPDATE OF %3 ON %4 WHEN %5 BEGIN %6 END")
+                .arg(VersionsTable, set.Name, set.Columns.join(QStringLiteral(", ")), set.Table,
+                     ColumnsChanged(set, QStringLiteral("IS NOT")), change(newKey, oldValues)),
+        };
     }
     return statements;
 }
@@ -142,24 +187,48 @@ QStringList PostgresStatements()
                 .arg(ChangeFunction, table),
         };
     }
+    statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT PRIMARY KEY, FromVersion BIGINT, "
+                                     "ToVersion BIGINT, RowKey TEXT, OldRow TEXT)")
+                          .arg(ChangesTable));
     // A set of columns: a statement trigger for rows added and removed, and a row trigger for
     // changes whose condition is weighed without calling the function, so a write of the
-    // table's other columns costs nothing more.
+    // table's other columns costs nothing more. The first changed row of a transaction is
+    // written down with the versions around it, after the versions' row is locked (a writer
+    // waiting for another's commit then reads the version that one left); any further change
+    // in the same transaction, and rows added or removed, leave it one row's change no more.
     for (const CVersionedColumns &set : VersionedColumnSets()) {
         const QString trigger = QStringLiteral("%1_%2").arg(VersionsTable, set.Name);
+        const QString unknown =
+            QStringLiteral("UPDATE %1 SET RowKey = NULL WHERE TableName = '%2'").arg(ChangesTable, set.Name);
         statements += {
             QStringLiteral("INSERT INTO %1 (TableName, Version) VALUES ('%2', CAST(random() * 9007199254740991 AS "
                            "BIGINT)) ON CONFLICT (TableName) DO NOTHING")
                 .arg(VersionsTable, set.Name),
+            QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$DECLARE WasVersion "
+                           "BIGINT; Repeated BOOLEAN; NewVersion BIGINT; BEGIN SELECT Version, ChangedIn IS NOT "
+                           "DISTINCT FROM txid_current() INTO WasVersion, Repeated FROM %2 WHERE TableName = '%3' FOR "
+                           "UPDATE; IF Repeated THEN %4; RETURN NULL; END IF; NewVersion := CAST(random() * "
+                           "9007199254740991 AS BIGINT); UPDATE %2 SET Version = NewVersion, ChangedIn = "
+                           "txid_current() WHERE TableName = '%3'; INSERT INTO %5 (TableName, FromVersion, ToVersion, "
+                           "RowKey, OldRow) VALUES ('%3', WasVersion, NewVersion, NEW.%6, %7) "
+                           "ON CONFLICT (TableName) DO UPDATE SET FromVersion = EXCLUDED.FromVersion, ToVersion = "
+                           "EXCLUDED.ToVersion, RowKey = EXCLUDED.RowKey, OldRow = EXCLUDED.OldRow; RETURN NULL; "
+                           "END$$")
+                .arg(SetRowFunction(set), VersionsTable, set.Name, unknown, ChangesTable, set.Columns.constFirst(),
+                     RowValues(set, QStringLiteral("OLD"), true)),
+            QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE %2 SET "
+                           "Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE "
+                           "TableName = '%3' AND ChangedIn IS DISTINCT FROM txid_current(); %4; RETURN NULL; END$$")
+                .arg(SetRowsFunction(set), VersionsTable, set.Name, unknown),
             QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(trigger, set.Table),
             QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE OR TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE "
-                           "FUNCTION %3('%4')")
-                .arg(trigger, set.Table, ChangeFunction, set.Name),
+                           "FUNCTION %3()")
+                .arg(trigger, set.Table, SetRowsFunction(set)),
             QStringLiteral("DROP TRIGGER IF EXISTS %1_Update ON %2").arg(trigger, set.Table),
             QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE OF %2 ON %3 FOR EACH ROW WHEN (%4) EXECUTE FUNCTION "
-                           "%5('%6')")
+                           "%5()")
                 .arg(trigger, set.Columns.join(QStringLiteral(", ")), set.Table,
-                     ColumnsChanged(set, QStringLiteral("IS DISTINCT FROM")), ChangeFunction, set.Name),
+                     ColumnsChanged(set, QStringLiteral("IS DISTINCT FROM")), SetRowFunction(set)),
         };
     }
     return statements;
@@ -197,6 +266,7 @@ const QStringList &VersionedTables()
 }
 
 const QString PartNamesVersion = QStringLiteral("VL_Parts_Names");
+const QString PartStockVersion = QStringLiteral("VL_PartInventory_Stock");
 
 const QList<CVersionedColumns> &VersionedColumnSets()
 {
@@ -205,6 +275,10 @@ const QList<CVersionedColumns> &VersionedColumnSets()
          QStringLiteral("VL_Parts"),
          {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("PartNumber"), QStringLiteral("Unit"),
           QStringLiteral("WholeUnits")}},
+        {PartStockVersion,
+         QStringLiteral("VL_PartInventory"),
+         {QStringLiteral("InventoryID"), QStringLiteral("PartID"), QStringLiteral("Quantity"),
+          QStringLiteral("Reserved")}},
     };
     return sets;
 }
@@ -227,7 +301,13 @@ bool BuildTableVersions(IDatabaseConnection &connection, QString &error)
         }
         if (present.Value(0, 0).toInt() == triggers
             && connection.Exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(VersionsTable)).Value(0, 0).toInt()
-                   == VersionedTables().size() + VersionedColumnSets().size())
+                   == VersionedTables().size() + VersionedColumnSets().size()
+            && connection
+                       .Exec(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"),
+                             {ChangesTable.toLower()})
+                       .Value(0, 0)
+                       .toInt()
+                   == 1)
             return true;
     }
     CDBTransaction transaction(connection);
@@ -252,10 +332,10 @@ bool BuildTableVersions(IDatabaseConnection &connection, QString &error)
 CKeptAnswer::CKeptAnswer(IDatabaseConnection &db, const QString &key, const QStringList &tables)
     : db(db), key(db.Description() + QLatin1Char('\n') + key), tables(tables)
 {
-    keepable = readVersion(version);
+    keepable = readVersion(version, &versions);
 }
 
-bool CKeptAnswer::readVersion(qint64 &read) const
+bool CKeptAnswer::readVersion(qint64 &read, QList<qint64> *each) const
 {
     read = 0;
     if (tables.isEmpty() || !HasVersionsTable(db))
@@ -275,19 +355,66 @@ bool CKeptAnswer::readVersion(qint64 &read) const
         IsPostgres(db) ? QStringLiteral("CASE WHEN ChangedIn = txid_current_if_assigned() THEN 1 ELSE 0 END")
                        : QStringLiteral("0");
     const CDBQueryResult versions =
-        db.Exec(QStringLiteral("SELECT Version, %1 FROM %2 WHERE TableName IN (%3) ORDER BY TableName")
+        db.Exec(QStringLiteral("SELECT Version, %1, TableName FROM %2 WHERE TableName IN (%3) ORDER BY TableName")
                     .arg(changedHere, VersionsTable, marks.join(QStringLiteral(", "))),
                 names);
     if (!versions.Ok || versions.Rows.size() != tables.size())
         return false;
     quint64 combined = 0;
+    QHash<QString, qint64> byName;
     for (int row = 0; row < versions.Rows.size(); ++row) {
         // A version this transaction wrote is not yet everyone's, and stays while it writes more.
         if (versions.Value(row, 1).toInt() != 0)
             return false;
         combined = combined * 1000003u ^ quint64(versions.Value(row, 0).toLongLong());
+        byName.insert(versions.Value(row, 2).toString(), versions.Value(row, 0).toLongLong());
+    }
+    if (each) {
+        QStringList sorted = tables;
+        std::sort(sorted.begin(), sorted.end());
+        for (const QString &table : std::as_const(sorted))
+            each->append(byName.value(table));
     }
     read = qint64(combined);
+    return true;
+}
+
+bool CKeptAnswer::KeptBeforeOneRow(const QString &set, QVariant &answer, QString &rowKey, QVariantList &before) const
+{
+    answer = QVariant();
+    rowKey.clear();
+    before.clear();
+    QStringList names = tables;
+    std::sort(names.begin(), names.end());
+    const qsizetype at = names.indexOf(set);
+    if (!keepable || at < 0 || versions.size() != names.size())
+        return false;
+    qint64 from = 0;
+    {
+        const QMutexLocker locker(&KeptLock);
+        const auto found = KeptByKey.constFind(key);
+        if (found == KeptByKey.constEnd() || found->Versions.size() != versions.size())
+            return false;
+        for (qsizetype i = 0; i < versions.size(); ++i) {
+            if ((i == at) != (found->Versions.at(i) != versions.at(i)))
+                return false;
+        }
+        from = found->Versions.at(at);
+        answer = found->Answer;
+    }
+    const CDBQueryResult change =
+        db.Exec(QStringLiteral(
+                    "SELECT RowKey, OldRow FROM %1 WHERE TableName = ? AND FromVersion = ? AND ToVersion = ? AND "
+                    "RowKey IS NOT NULL")
+                    .arg(ChangesTable),
+                {set, from, versions.at(at)});
+    if (!change.Ok || change.Rows.size() != 1) {
+        answer = QVariant();
+        return false;
+    }
+    rowKey = change.Value(0, 0).toString();
+    if (!change.Value(0, 1).isNull())
+        before = QJsonDocument::fromJson(change.Value(0, 1).toString().toUtf8()).array().toVariantList();
     return true;
 }
 
@@ -306,7 +433,7 @@ QVariant CKeptAnswer::Kept() const
 void CKeptAnswer::Keep(const QVariant &answer, qsizetype bytes)
 {
     qint64 after = 0;
-    if (!keepable || bytes > MaxAnswerBytes || !readVersion(after) || after != version)
+    if (!keepable || bytes > MaxAnswerBytes || !readVersion(after, nullptr) || after != version)
         return;
     const QMutexLocker locker(&KeptLock);
     Forget(key);
@@ -319,6 +446,6 @@ void CKeptAnswer::Keep(const QVariant &answer, qsizetype bytes)
         KeptBytes -= oldest->Bytes;
         KeptByKey.erase(oldest);
     }
-    KeptByKey.insert(key, {version, answer, bytes, ++KeptUses});
+    KeptByKey.insert(key, {version, versions, answer, bytes, ++KeptUses});
     KeptBytes += bytes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -32,6 +33,9 @@ struct CVersionedColumns
 const QList<CVersionedColumns> &VersionedColumnSets();
 // The parts' keys, names, numbers and units (what lists of parts show of them).
 extern const QString PartNamesVersion;
+// The part lots' keys, parts and quantities in stock and reserved (what free stock is worked
+// out of): left by a change of a lot's places or notes.
+extern const QString PartStockVersion;
 
 // The schema step: the versions table, a row for each table and the triggers that change it.
 // A table done before keeps its version.
@@ -54,13 +58,20 @@ public:
     QVariant Kept() const;
     // Keeps answer (about bytes in memory) under the versions read.
     void Keep(const QVariant &answer, qsizetype bytes);
+    // The answer kept before the last change of the column set named set (one of tables),
+    // when that change was one row's and nothing else the answer reads changed since: a caller
+    // that can bring it up to date with that row alone keeps it again. rowKey: the row's key
+    // (its first column) now, or before when it was removed; before: its columns before the
+    // change, as the set names them (empty: the row was added). False when there is none.
+    bool KeptBeforeOneRow(const QString &set, QVariant &answer, QString &rowKey, QVariantList &before) const;
 
 private:
-    bool readVersion(qint64 &version) const;
+    bool readVersion(qint64 &version, QList<qint64> *each) const;
 
     IDatabaseConnection &db;
     QString key;
     QStringList tables;
     bool keepable = false;
     qint64 version = 0;
+    QList<qint64> versions; // of each table, by name
 };

@@ -315,9 +315,10 @@ qsizetype MakeNeedsBill::Bytes() const
 
 const QStringList &CDBAccess_ProductInventory::MakeNeedsTables()
 {
+    // The bill's parts' names and units and their lots' free stock: a lot's notes or places
+    // and a part's average cost leave the answer as it was.
     static const QStringList tables = {QStringLiteral("VL_Products"), QStringLiteral("VL_ProductParts"),
-                                       QStringLiteral("VL_ProductComponents"), QStringLiteral("VL_Parts"),
-                                       QStringLiteral("VL_PartInventory")};
+                                       QStringLiteral("VL_ProductComponents"), PartNamesVersion, PartStockVersion};
     return tables;
 }
 

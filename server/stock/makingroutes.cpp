@@ -278,11 +278,29 @@ HttpResponse getPromotionCandidates(const RouteContext &context)
                 << QStringLiteral("reading the parts that can be made products failed: %1").arg(error);
             return errorResponse(500, QStringLiteral("The parts could not be read."));
         };
+    const bool unkept = !matches.valid;
+    if (!matches.valid) {
+        // After one part's change (a rename) the matches kept before are brought up to date
+        // with that part alone; the whole matching reads every part.
+        QVariant before;
+        QString partId;
+        QVariantList oldRow;
+        if (keptMatches.KeptBeforeOneRow(PartNamesVersion, before, partId, oldRow)) {
+            matches = before.value<KeptPromotionMatches>();
+            QString unpatched;
+            matches.valid =
+                matches.valid
+                && CDBAccess_ProductInventory::PatchPromotionMatches(context.database(), filter, partId, oldRow,
+                                                                     matches.rows, matches.total, unpatched);
+        }
+    }
     if (!matches.valid) {
         if (!CDBAccess_ProductInventory::PromotionMatches(context.database(), filter, matches.rows, matches.total,
                                                           error))
             return failed();
         matches.valid = true;
+    }
+    if (unkept) {
         qsizetype bytes = 0;
         for (const PromotionCandidate &candidate : std::as_const(matches.rows))
             bytes += 96

@@ -681,6 +681,75 @@ bool CDBAccess_ProductInventory::PromotionMatches(IDatabaseConnection &db, const
     return true;
 }
 
+bool CDBAccess_ProductInventory::PatchPromotionMatches(IDatabaseConnection &db, const QString &filter,
+                                                       const QString &partId, const QVariantList &before,
+                                                       QList<PromotionCandidate> &rows, unsigned int &total,
+                                                       QString &error)
+{
+    // The order of the first rows is asked of the database in one statement (see ExecForKeys).
+    if (db.DriverName() != QLatin1String("QSQLITE") && db.DriverName() != QLatin1String("QPSQL"))
+        return false;
+    const CPromotionFilter pieces(filter);
+    const auto fits = [&pieces](const PromotionCandidate &candidate) {
+        return pieces.Matches(candidate.Name.toCaseFolded()) || pieces.Matches(candidate.PartNumber.toCaseFolded())
+               || pieces.Matches(candidate.ID.toCaseFolded());
+    };
+    QSet<QString> products;
+    if (!PartsThatAreProducts(db, products, error))
+        return false;
+    const QString columns = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts ");
+    const CDBQueryResult now = db.Exec(columns + QStringLiteral("WHERE PartID = ?"), {partId});
+    if (!now.Ok) {
+        error = now.Error;
+        return false;
+    }
+    const bool wasThere = !before.isEmpty();
+    const PromotionCandidate old = wasThere ? CandidateOf(before) : PromotionCandidate();
+    const bool isThere = !now.Rows.isEmpty();
+    const PromotionCandidate changed = isThere ? CandidateOf(now.Rows.first()) : PromotionCandidate();
+    const bool fitted = wasThere && !products.contains(old.ID) && fits(old);
+    const bool fitsNow = isThere && !products.contains(changed.ID) && fits(changed);
+    // Rows holds every match, or the first MaxCandidates of more.
+    const bool whole = qsizetype(total) == rows.size();
+    const qsizetype held = rows.size();
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const PromotionCandidate &row) {
+                                  return (wasThere && row.ID == old.ID) || (isThere && row.ID == changed.ID);
+                              }),
+               rows.end());
+    if (fitted && whole && rows.size() == held)
+        return false; // a match that was not among them: not the matches they were kept as
+    if (fitsNow) {
+        // Its place among the first rows, as the list orders them.
+        QStringList keys;
+        keys.reserve(rows.size() + 1);
+        for (const PromotionCandidate &row : std::as_const(rows))
+            keys.append(row.ID);
+        keys.append(changed.ID);
+        qsizetype place = -1;
+        qsizetype seen = 0;
+        const auto find = [&](const QVariantList &row) {
+            if (row.value(0).toString() == changed.ID)
+                place = seen;
+            ++seen;
+            return true;
+        };
+        if (!ExecForKeys(db, columns + QStringLiteral("WHERE PartID IN (%1) ORDER BY LOWER(Name), Name, PartID"), keys,
+                         find, error))
+            return false;
+        if (place < 0 || seen != keys.size())
+            return false;
+        // After the last of rows that are not all the matches: where others may come first.
+        if (whole || place < rows.size())
+            rows.insert(place, changed);
+    }
+    total = unsigned(qint64(total) - (fitted ? 1 : 0) + (fitsNow ? 1 : 0));
+    if (rows.size() > PromotionLimits::MaxCandidates)
+        rows.removeLast();
+    // A row that left the first ones leaves a place that only the whole matching can fill.
+    return rows.size() == qMin<qsizetype>(qsizetype(total), PromotionLimits::MaxCandidates);
+}
+
 int CDBAccess_ProductInventory::MakeProductOfPart(IDatabaseConnection &db, const CDBRecord_Part &part, bool moveStock,
                                                   const QString &userName, const QString &dateAdded,
                                                   PromotionResult &result, QString &error, const QString &variantText)

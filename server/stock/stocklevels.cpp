@@ -543,9 +543,16 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, QLis
 
 const QStringList &MakeListTables()
 {
-    // The make list reads every versioned table: the products and their bills of parts, the
-    // parts and lots these name, and what is on order or being made.
-    return VersionedTables();
+    // The make list reads the products and their bills of parts, the names of the parts and
+    // the free stock of the lots these name, and what is on order or being made: every
+    // versioned table but the parts' other columns and the lots' places and notes.
+    static const QStringList tables = [] {
+        QStringList read = VersionedTables();
+        read.removeAll(QStringLiteral("VL_Parts"));
+        read.removeAll(QStringLiteral("VL_PartInventory"));
+        return read + QStringList{PartNamesVersion, PartStockVersion};
+    }();
+    return tables;
 }
 
 QString MakeListSummaryText(const QList<MakeListRow> &rows)

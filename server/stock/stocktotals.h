@@ -174,6 +174,14 @@ public:
     static bool PromotionMatches(IDatabaseConnection &db, const QString &filter, QList<PromotionCandidate> &rows,
                                  unsigned int &total, QString &error);
     static const QStringList &PromotionMatchesTables();
+    // Brings PromotionMatches of filter up to date with one changed part (the parts' names
+    // set's one row change, see CKeptAnswer::KeptBeforeOneRow): its key now (or before, when
+    // it was removed) and its columns before (empty: it was added). False when that cannot be
+    // done (a row left the first ones and only the whole matching finds the next) or a read
+    // failed (error set): then the matching is done again.
+    static bool PatchPromotionMatches(IDatabaseConnection &db, const QString &filter, const QString &partId,
+                                      const QVariantList &before, QList<PromotionCandidate> &rows, unsigned int &total,
+                                      QString &error);
     static bool AddPromotionFreeStock(IDatabaseConnection &db, QList<PromotionCandidate> &rows, QString &error);
     static int PromotePart(IDatabaseConnection &db, const QString &partId, bool moveStock, const QString &userName,
                            const QString &dateAdded, PromotionResult &result, QString &error,

@@ -161,6 +161,7 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
             }
         }
         names.append(QStringLiteral("VL_TableVersions"));
+        names.append(QStringLiteral("VL_TableChanges"));
         return names;
     }
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
@@ -179,8 +180,10 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         for (const char *suffix : {"", "_data", "_idx", "_docsize", "_config"})
             names.append(searched.Table + QStringLiteral("_Search") + QLatin1String(suffix));
     }
-    // The versions of the tables whose answers are kept.
+    // The versions of the tables whose answers are kept, and the last change of each set of
+    // columns.
     names.append(QStringLiteral("VL_TableVersions"));
+    names.append(QStringLiteral("VL_TableChanges"));
     return names;
 }
 

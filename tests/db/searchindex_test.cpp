@@ -1070,6 +1070,93 @@ TEST_P(SearchIndex, DroppedAndBuiltAgainTheIndexesHoldWhatTheTriggersKept)
     EXPECT_GT(CompareSearches(random, 20, Lots), 5);
 }
 
+// Renames (of one part, of several in one statement, back and forth) and changes of lots move
+// only the pieces they change: the piece counts and the lots' search rows the triggers kept are
+// still those a build makes from the rows. (First only goes down as rows go, so it is not
+// compared.)
+TEST_P(SearchIndex, PieceCountsAfterRenamesAreWhatABuildMakesOfTheRows)
+{
+    Generator random(12);
+    Begin();
+    for (int i = 0; i < 30; ++i)
+        InsertPart(random, i);
+    const QStringList partIds =
+        testsupport::QueryRows(*Db, QStringLiteral("SELECT PartID FROM VL_Parts ORDER BY PartID"))
+            .split(QLatin1Char(';'));
+    for (int i = 0; i < 120; ++i)
+        InsertLot(random, i, partIds);
+    Commit();
+    for (int i = 0; i < 12; ++i) {
+        const QString id = partIds.at(random.Below(int(partIds.size())));
+        Exec(QStringLiteral("UPDATE VL_Parts SET Name = ? WHERE PartID = ?"), {BindText(random.Text(10)), id});
+    }
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = Name || ' m6', PartNumber = 'x' WHERE PartID IN (?, ?, ?)"),
+         {partIds.at(1), partIds.at(2), partIds.at(3)});
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = Name WHERE PartID = ?"), {partIds.at(4)});
+    const QString name =
+        testsupport::QueryRows(*Db, QStringLiteral("SELECT Name FROM VL_Parts WHERE PartID = ?"), {partIds.at(5)});
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Qq' WHERE PartID = ?"), {partIds.at(5)});
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = ? WHERE PartID = ?"), {BindText(name), partIds.at(5)});
+    Exec(QStringLiteral("UPDATE VL_PartInventory SET Notes = Notes || ' w', Location1 = NULL WHERE InventoryID IN "
+                        "(SELECT InventoryID FROM VL_PartInventory ORDER BY InventoryID LIMIT 9)"));
+
+    const QStringList kept = {
+        QStringLiteral("SELECT Gram, Rows FROM VL_Parts_SearchGrams WHERE Rows > 0 ORDER BY Gram"),
+        QStringLiteral("SELECT Gram, Rows FROM VL_PartInventory_SearchGrams WHERE Rows > 0 ORDER BY Gram"),
+        QStringLiteral("SELECT RowKey, Lead, Text, Mask FROM VL_PartInventory_SearchRows ORDER BY RowKey"),
+    };
+    QStringList before;
+    for (const QString &sql : kept)
+        before.append(testsupport::QueryRows(*Db, sql));
+    QString error;
+    ASSERT_TRUE(DropSearchIndexes(*Db, error)) << error.toStdString();
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(before.at(i).toStdString(), testsupport::QueryRows(*Db, kept.at(i)).toStdString())
+            << kept.at(i).toStdString();
+    EXPECT_GT(CompareSearches(random, 20, Lots), 5);
+}
+
+// PostgreSQL: a rename writes the counts of the pieces it changed, not of every piece of the
+// name (about thirty of each text): "M6" to "M8" changes "6", "m6", "8" and "m8", and in the
+// part's own text, where a blank follows the name, "6 " and "8 " (a new piece comes in and is
+// then counted: two writes).
+TEST_P(SearchIndex, PostgresRenameWritesOnlyTheCountsOfThePiecesItChanged)
+{
+    if (!Postgres())
+        GTEST_SKIP() << "PostgreSQL's piece counts";
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                        "VALUES ('P-1', 'Flat Washer M6', '', '', '2024-01-01T00:00:00Z')"));
+    Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, UnitCost, "
+                        "Notes, DateAdded) VALUES ('L-1', 'P-1', 'Hall A', '1', '0', '0.00', '', "
+                        "'2024-01-01T00:00:00Z')"));
+    const QString figure = QStringLiteral("SELECT relname, n_tup_ins + n_tup_upd FROM pg_stat_xact_user_tables WHERE "
+                                          "relname IN ('vl_parts_searchgrams', 'vl_partinventory_searchgrams') ORDER "
+                                          "BY relname");
+    ASSERT_TRUE(Exec(QStringLiteral("BEGIN")));
+    const QString before = testsupport::QueryRows(*Db, figure);
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Flat Washer M8' WHERE PartID = 'P-1'")));
+    const QString after = testsupport::QueryRows(*Db, figure);
+    ASSERT_TRUE(Exec(QStringLiteral("COMMIT")));
+    const auto written = [](const QString &figures) {
+        QList<qint64> counts;
+        for (const QString &row : figures.split(QLatin1Char(';')))
+            counts.append(row.section(QLatin1Char('|'), 1).toLongLong());
+        return counts;
+    };
+    ASSERT_EQ(written(after).size(), 2) << after.toStdString();
+    const QList<qint64> was = before.isEmpty() ? QList<qint64>{0, 0} : written(before);
+    for (int i = 0; i < 2; ++i) {
+        const qint64 writes = written(after).at(i) - was.value(i);
+        EXPECT_GT(writes, 0) << after.toStdString();
+        EXPECT_LE(writes, 6) << before.toStdString() << " / " << after.toStdString();
+    }
+    EXPECT_EQ(Answers({{QStringLiteral("m8"), 10}, {QStringLiteral("m6"), 10}}, true, Lots)
+                  .join(QLatin1Char(' '))
+                  .toStdString(),
+              "1:L-1 0:");
+}
+
 // A page is chosen from the first candidates of the index in list order, and only the words'
 // conditions decide: where the first candidates fail a word the index cannot look up (one or
 // two characters), the page takes later ones until it is full or the matches run out.

@@ -875,6 +875,92 @@ TEST_P(MakeList, KeptCatalogueSidesFollowTheWritesOfWhatTheyShow)
     }
 }
 
+// A lot's notes and places are no part of the make list nor of what making a product takes:
+// after a change of them both are answered as kept (the versions read alone); a change of the
+// lot's quantity is in the next answers.
+TEST_P(MakeList, ALotsNotesAndPlacesLeaveTheKeptAnswers)
+{
+    const QByteArray paths[] = {"/api/make-list", "/api/products/PR-A/make-needs"};
+    QList<QByteArray> first;
+    for (const QByteArray &path : paths)
+        first.append(call("GET", path).body);
+    ASSERT_NO_FATAL_FAILURE(
+        write("UPDATE VL_PartInventory SET Notes = 'counted', Location1 = 'Hall B' WHERE InventoryID = 'L-1'"));
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype before = failing->statements.size();
+        EXPECT_EQ(call("GET", paths[i]).body, first.at(i)) << paths[i].constData();
+        EXPECT_EQ(failing->statements.size() - before, 1) << paths[i].constData();
+    }
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_PartInventory SET Quantity = '20' WHERE InventoryID = 'L-1'"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(call("GET", paths[i]).body, first.at(i)) << paths[i].constData();
+}
+
+// The candidates kept for a filter are brought up to date with one changed part: with more
+// matches than an answer holds, a part renamed into the first ones, out of them, within them
+// and past them, its key changed, a part added and one removed, and several changed at once
+// give the answers worked out afresh each time. A rename within the first ones does not match
+// every part again.
+TEST_P(MakeList, PromotionCandidatesFollowOnePartsChange)
+{
+    QString error;
+    ASSERT_TRUE(db().BeginTransaction(error)) << error.toStdString();
+    for (int i = 0; i < PromotionLimits::MaxCandidates + 20; ++i)
+        row(PartsTableTemplate(), {{"PartID", QStringLiteral("W-%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                   {"Name", QStringLiteral("Washer %1").arg(i, 3, 10, QLatin1Char('0'))},
+                                   {"WholeUnits", 1}});
+    ASSERT_TRUE(db().Commit(error)) << error.toStdString();
+    const char *filters[] = {"washer", "w", "", "her 1;bolt", "x"};
+    const auto answersEqualFreshOnes = [&](const char *after) {
+        for (const char *filter : filters) {
+            QList<PromotionCandidate> candidates;
+            unsigned int total = 0;
+            ASSERT_TRUE(CDBAccess_ProductInventory::PromotionCandidates(db(), filter, candidates, total, error))
+                << error.toStdString();
+            QJsonArray rows;
+            for (const PromotionCandidate &candidate : candidates)
+                rows.append(candidate.ToJson());
+            const QJsonObject fresh{{"filter", filter}, {"candidates", rows}, {"total", int(total)}};
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(call("GET", "/api/part-promotion/candidates?filter=" + QByteArray(filter).toPercentEncoding())
+                              .json(),
+                          fresh)
+                    << after << " " << i << " filter " << filter;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(answersEqualFreshOnes("at first"));
+
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_Parts SET Name = 'Washer 100b' WHERE PartID = 'W-100'"));
+    const qsizetype before = failing->statements.size();
+    ASSERT_NO_FATAL_FAILURE(answersEqualFreshOnes("a rename within the first ones"));
+    // The route's statements (those worked out afresh here read the database itself): none
+    // counts the parts or looks them up in the index.
+    for (qsizetype i = before; i < failing->statements.size(); ++i) {
+        const QString &statement = failing->statements.at(i).sql;
+        EXPECT_FALSE(statement.contains(QLatin1String("COUNT(*) F")) || statement.contains(QLatin1String("MATCH")))
+            << "matched again after one rename: " << statement.toStdString();
+    }
+
+    const char *writes[] = {
+        "UPDATE VL_Parts SET Name = 'Aa washer' WHERE PartID = 'W-519'",
+        "UPDATE VL_Parts SET Name = 'Zz' WHERE PartID = 'W-000'",
+        "UPDATE VL_Parts SET Name = 'Washer 999' WHERE PartID = 'W-200'",
+        "UPDATE VL_Parts SET PartNumber = 'x washer' WHERE PartID = 'P-WIRE'",
+        "UPDATE VL_Parts SET Name = 'Bolt' WHERE PartID = 'W-001'",
+        "UPDATE VL_Parts SET PartID = 'W-KEY' WHERE PartID = 'W-300'",
+        "INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('W-NEW', 'A washer', '', "
+        "'', '2026-01-01T00:00:00Z')",
+        "DELETE FROM VL_Parts WHERE PartID = 'W-NEW'",
+        "UPDATE VL_Parts SET Name = Name || ' x' WHERE PartID IN ('W-002', 'W-003')",
+        "UPDATE VL_Parts SET Unit = 'kg' WHERE PartID = 'W-004'",
+        "UPDATE VL_Parts SET AverageCost = '3' WHERE PartID = 'W-005'",
+    };
+    for (const char *sql : writes) {
+        ASSERT_NO_FATAL_FAILURE(write(sql));
+        ASSERT_NO_FATAL_FAILURE(answersEqualFreshOnes(sql));
+    }
+}
+
 // The whole lot list is kept per version of the lots: a lot added, changed or taken away is in
 // the next list.
 TEST_P(CountSheet, TheLotListSeesAWriteBetweenTwoRequests)

@@ -409,6 +409,15 @@ QString PostgresGramCounts(const QString &rows)
         .arg(rows);
 }
 
+QString PostgresGramCountChange(const QString &grams, const QString &oldRows, const QString &newRows)
+{
+    return QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT Gram, CAST(SUM(N) AS BIGINT) FROM (%2 UNION ALL SELECT "
+                          "O.Gram, -O.N FROM (%3) AS O) AS D GROUP BY Gram HAVING SUM(N) <> 0 ORDER BY Gram ON "
+                          "CONFLICT (Gram) DO UPDATE SET Rows = %1.Rows + EXCLUDED.Rows")
+        .arg(grams, PostgresGramCounts(QLatin1Char('(') + newRows + QLatin1Char(')')),
+             PostgresGramCounts(QLatin1Char('(') + oldRows + QLatin1Char(')')));
+}
+
 namespace {
 
 // PostgreSQL, a table that counts its related columns' pieces: the rows of source (named L)
@@ -475,29 +484,51 @@ QString PostgresFillBlocks(const CDatabaseSearchedTable &searched)
 
 // PostgreSQL: the statement that adds the pieces of rows (a PostgresRelatedRows) to a table's
 // piece counts; where its list order has a lead term, with their First, blocks and search rows.
-QString PostgresAddPieces(const CDatabaseSearchedTable &searched, const QString &rows)
+// With countsApart the counts are left to a PostgresGramCountChange run after it (a piece new
+// to the table comes in at 0 rows), and a piece's row is written only where its First goes down.
+QString PostgresAddPieces(const CDatabaseSearchedTable &searched, const QString &rows, bool countsApart = false)
 {
     const QString &table = searched.Table;
     const QString grams = GramsTableName(table);
     const bool leads = !LeadTerm(searched).isEmpty();
     if (!leads)
-        return QStringLiteral("INSERT INTO %1 (Gram, Rows) %2 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET "
-                              "Rows = %1.Rows + EXCLUDED.Rows")
-            .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
+        return countsApart ? QString()
+                           : QStringLiteral("INSERT INTO %1 (Gram, Rows) %2 ORDER BY Gram ON CONFLICT (Gram) DO "
+                                            "UPDATE SET Rows = %1.Rows + EXCLUDED.Rows")
+                                 .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
     // A piece's First goes down to the least of the rows' lead values, and a row without
     // one leaves it not known (NULL). The rows' search rows are written as they are now.
+    const QString first = QStringLiteral("CASE WHEN %1.First IS NULL OR EXCLUDED.First IS NULL THEN NULL WHEN "
+                                         "EXCLUDED.First < %1.First THEN EXCLUDED.First ELSE %1.First END")
+                              .arg(grams);
+    const QString counted =
+        countsApart ? QStringLiteral("SELECT Gram, 0, CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM Pieces "
+                                     "GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET First = %1 WHERE "
+                                     "%2.First IS NOT NULL AND (EXCLUDED.First IS NULL OR EXCLUDED.First < %2.First)")
+                          .arg(first, grams)
+                    : QStringLiteral("SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM "
+                                     "Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = "
+                                     "%2.Rows + EXCLUDED.Rows, First = %1")
+                          .arg(first, grams);
     return QStringLiteral("WITH SearchRowsNow AS MATERIALIZED (%1), Pieces AS MATERIALIZED (%2), Counted AS "
-                          "(INSERT INTO %3 (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = "
-                          "COUNT(*) THEN MIN(Lead) END FROM Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) "
-                          "DO UPDATE SET Rows = %3.Rows + EXCLUDED.Rows, First = CASE WHEN %3.First IS NULL OR "
-                          "EXCLUDED.First IS NULL THEN NULL WHEN EXCLUDED.First < %3.First THEN EXCLUDED.First "
-                          "ELSE %3.First END), Kept AS (INSERT INTO %5 (RowKey, Lead, Text, Mask) SELECT RowKey, "
-                          "Lead, SearchText, %6(SearchText) FROM SearchRowsNow WHERE Lead IS NOT NULL ORDER BY "
-                          "RowKey ON CONFLICT (RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = EXCLUDED.Text, "
-                          "Mask = EXCLUDED.Mask) INSERT INTO %4 (Gram, Block) SELECT DISTINCT Gram, Block FROM "
-                          "Pieces WHERE Lead IS NOT NULL ORDER BY Gram, Block ON CONFLICT DO NOTHING")
+                          "(INSERT INTO %3 (Gram, Rows, First) %7), Kept AS (INSERT INTO %5 (RowKey, Lead, Text, "
+                          "Mask) SELECT RowKey, Lead, SearchText, %6(SearchText) FROM SearchRowsNow WHERE Lead IS "
+                          "NOT NULL ORDER BY RowKey ON CONFLICT (RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = "
+                          "EXCLUDED.Text, Mask = EXCLUDED.Mask) INSERT INTO %4 (Gram, Block) SELECT DISTINCT Gram, "
+                          "Block FROM Pieces WHERE Lead IS NOT NULL ORDER BY Gram, Block ON CONFLICT DO NOTHING")
         .arg(rows, PostgresLeadPieces(searched, QStringLiteral("SELECT * FROM SearchRowsNow")), grams,
-             BlockGramsTableName(table), RowsTableName(table), SearchMaskFunction);
+             BlockGramsTableName(table), RowsTableName(table), SearchMaskFunction, counted);
+}
+
+// PostgreSQL: rows oldRows become newRows (PostgresRelatedRows, the new ones with their lead):
+// the counts change only for the pieces that one of them gained or lost (a renamed part's
+// lots keep most of their pieces), First and blocks as PostgresAddPieces keeps them.
+QString PostgresMovePieces(const CDatabaseSearchedTable &searched, const QString &oldRows, const QString &newRows)
+{
+    QString added = PostgresAddPieces(searched, newRows, true);
+    if (!added.isEmpty())
+        added.append(QStringLiteral("; "));
+    return added + PostgresGramCountChange(GramsTableName(searched.Table), oldRows, newRows);
 }
 
 // PostgreSQL: the statement that takes the pieces of rows off a table's piece counts.
@@ -543,7 +574,10 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
                 }
                 keys.append(select);
             }
-            return QStringLiteral(" WHERE L.%1 IN (%2)").arg(relation.KeyColumn, keys.join(QStringLiteral(" UNION ")));
+            // The keys as an array, not a subquery: the planner guesses a transition table's rows
+            // far too many and would read the whole table beside it instead of its index.
+            return QStringLiteral(" WHERE L.%1 = ANY (ARRAY(%2))")
+                .arg(relation.KeyColumn, keys.join(QStringLiteral(" UNION ")));
         };
         // ... with the related value they had: the old row's of their key, none where only a new
         // row has it (a key is unique, so no unchanged row had it), or the one there is now.
@@ -565,10 +599,9 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
             return QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 THEN NULL ELSE %4 END").arg(hadOld, old, added, now);
         };
         const auto move = [&](const QStringList &sides) {
-            return PostgresRemovePieces(searched, PostgresRelatedRows(searched, table, naming(sides), false, int(i),
-                                                                      before(sides)))
-                   + QStringLiteral("; ")
-                   + PostgresAddPieces(searched, PostgresRelatedRows(searched, table, naming(sides), true));
+            return PostgresMovePieces(searched,
+                                      PostgresRelatedRows(searched, table, naming(sides), false, int(i), before(sides)),
+                                      PostgresRelatedRows(searched, table, naming(sides), true));
         };
         // An update that changed no related value (nor key) moves nothing: it ends before any
         // statement over the rows naming it.
@@ -628,6 +661,8 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
     };
     const QString newRows = QStringLiteral("SearchNew");
     const QString oldRows = QStringLiteral("SearchOld");
+    // Taken before the changed rows' search rows are written again.
+    const QString dropChanged = dropRows(oldRows, changed(newRows));
     QList<PostgresGramTrigger> triggers = {
         {QStringLiteral("RowInsert"), table, QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS SearchNew"),
          add(PostgresRelatedRows(searched, newRows, QString(), true))},
@@ -636,8 +671,9 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
          QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT EXISTS "
                         "(SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; END IF; ")
                  .arg(indexed.join(QStringLiteral(", ")))
-             + remove(PostgresRelatedRows(searched, oldRows, changed(newRows))) + dropRows(oldRows, changed(newRows))
-             + QStringLiteral("; ") + add(PostgresRelatedRows(searched, newRows, changed(oldRows), true))},
+             + (dropChanged.isEmpty() ? QString() : dropChanged.mid(2) + QStringLiteral("; "))
+             + PostgresMovePieces(searched, PostgresRelatedRows(searched, oldRows, changed(newRows)),
+                                  PostgresRelatedRows(searched, newRows, changed(oldRows), true))},
         {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
          remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString())},
     };

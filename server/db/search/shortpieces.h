@@ -23,6 +23,10 @@ bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTa
                       bool countsToo = true);
 // PostgreSQL: each piece of the SearchText of rows, with the number of rows that hold it.
 QString PostgresGramCounts(const QString &rows);
+// PostgreSQL: the statement that changes the piece counts in grams when rows oldRows become
+// newRows (each a select of RowKey and SearchText): only the pieces whose count changes are
+// written, so a write that keeps most of a row's text touches few of them.
+QString PostgresGramCountChange(const QString &grams, const QString &oldRows, const QString &newRows);
 // PostgreSQL, a table without a list order that counts its related columns' pieces: the
 // counts, blocks and search rows with the statement triggers that keep them.
 QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched);

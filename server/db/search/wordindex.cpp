@@ -332,12 +332,19 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
                  PostgresGramCounts(QStringLiteral("Added")));
     };
     const QString changed = PostgresVersionChange(searched);
+    // An update writes the changed rows' text again and changes the counts of the pieces they
+    // gained or lost alone: a renamed part keeps most of its pieces.
+    const QString oldChanged = unmatched(searched.Table, QStringLiteral("SearchNew"));
+    const QString newChanged = unmatched(searched.Table, QStringLiteral("SearchOld"));
     const QString updated =
         QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT EXISTS "
                        "(SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; END IF; %2; "
-                       "%3; %4")
-            .arg(indexed, changed, removeOld(unmatched(QStringLiteral("L"), QStringLiteral("SearchNew"))),
-                 addNew(unmatched(searched.Table, QStringLiteral("SearchOld"))));
+                       "DELETE FROM %3 WHERE RowKey IN (SELECT L.%4 FROM SearchOld AS L%5); INSERT INTO %3 %6%7; %8")
+            .arg(indexed, changed, text, searched.KeyColumn,
+                 unmatched(QStringLiteral("L"), QStringLiteral("SearchNew")), FoldedRowsSelect(searched, "SearchNew"),
+                 newChanged,
+                 PostgresGramCountChange(grams, FoldedRowsSelect(searched, "SearchOld") + oldChanged,
+                                         FoldedRowsSelect(searched, "SearchNew") + newChanged));
     QStringList statements = {
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(text),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(order),

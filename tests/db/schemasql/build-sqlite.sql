@@ -1904,11 +1904,33 @@ CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrderLines_UPDATE AFTER
 --
 CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrderLines_DELETE AFTER DELETE ON VL_PurchaseOrderLines BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PurchaseOrderLines'; END
 --
+CREATE TABLE IF NOT EXISTS VL_TableChanges (TableName TEXT PRIMARY KEY, FromVersion INTEGER, ToVersion INTEGER, RowKey TEXT, OldRow TEXT)
+--
 INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_Parts_Names', random())
 --
-CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Names_INSERT AFTER INSERT ON VL_Parts BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts_Names'; END
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Names_INSERT
 --
-CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Names_DELETE AFTER DELETE ON VL_Parts BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts_Names'; END
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Names_DELETE
 --
-CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Names_UPDATE AFTER UPDATE OF PartID, Name, PartNumber, Unit, WholeUnits ON VL_Parts WHEN old.PartID IS NOT new.PartID OR old.Name IS NOT new.Name OR old.PartNumber IS NOT new.PartNumber OR old.Unit IS NOT new.Unit OR old.WholeUnits IS NOT new.WholeUnits BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts_Names'; END
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Names_UPDATE
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Names_Added AFTER INSERT ON VL_Parts BEGIN INSERT OR REPLACE INTO VL_TableChanges (TableName, FromVersion, RowKey, OldRow) SELECT 'VL_Parts_Names', Version, new.PartID, NULL FROM VL_TableVersions WHERE TableName = 'VL_Parts_Names'; UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts_Names'; UPDATE VL_TableChanges SET ToVersion = (SELECT Version FROM VL_TableVersions WHERE TableName = 'VL_Parts_Names') WHERE TableName = 'VL_Parts_Names'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Names_Removed AFTER DELETE ON VL_Parts BEGIN INSERT OR REPLACE INTO VL_TableChanges (TableName, FromVersion, RowKey, OldRow) SELECT 'VL_Parts_Names', Version, old.PartID, json_array(old.PartID, old.Name, old.PartNumber, old.Unit, old.WholeUnits) FROM VL_TableVersions WHERE TableName = 'VL_Parts_Names'; UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts_Names'; UPDATE VL_TableChanges SET ToVersion = (SELECT Version FROM VL_TableVersions WHERE TableName = 'VL_Parts_Names') WHERE TableName = 'VL_Parts_Names'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Names_Changed AFTER UPDATE OF PartID, Name, PartNumber, Unit, WholeUnits ON VL_Parts WHEN old.PartID IS NOT new.PartID OR old.Name IS NOT new.Name OR old.PartNumber IS NOT new.PartNumber OR old.Unit IS NOT new.Unit OR old.WholeUnits IS NOT new.WholeUnits BEGIN INSERT OR REPLACE INTO VL_TableChanges (TableName, FromVersion, RowKey, OldRow) SELECT 'VL_Parts_Names', Version, new.PartID, json_array(old.PartID, old.Name, old.PartNumber, old.Unit, old.WholeUnits) FROM VL_TableVersions WHERE TableName = 'VL_Parts_Names'; UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Parts_Names'; UPDATE VL_TableChanges SET ToVersion = (SELECT Version FROM VL_TableVersions WHERE TableName = 'VL_Parts_Names') WHERE TableName = 'VL_Parts_Names'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_PartInventory_Stock', random())
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_PartInventory_Stock_INSERT
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_PartInventory_Stock_DELETE
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_PartInventory_Stock_UPDATE
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartInventory_Stock_Added AFTER INSERT ON VL_PartInventory BEGIN INSERT OR REPLACE INTO VL_TableChanges (TableName, FromVersion, RowKey, OldRow) SELECT 'VL_PartInventory_Stock', Version, new.InventoryID, NULL FROM VL_TableVersions WHERE TableName = 'VL_PartInventory_Stock'; UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PartInventory_Stock'; UPDATE VL_TableChanges SET ToVersion = (SELECT Version FROM VL_TableVersions WHERE TableName = 'VL_PartInventory_Stock') WHERE TableName = 'VL_PartInventory_Stock'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartInventory_Stock_Removed AFTER DELETE ON VL_PartInventory BEGIN INSERT OR REPLACE INTO VL_TableChanges (TableName, FromVersion, RowKey, OldRow) SELECT 'VL_PartInventory_Stock', Version, old.InventoryID, json_array(old.InventoryID, old.PartID, old.Quantity, old.Reserved) FROM VL_TableVersions WHERE TableName = 'VL_PartInventory_Stock'; UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PartInventory_Stock'; UPDATE VL_TableChanges SET ToVersion = (SELECT Version FROM VL_TableVersions WHERE TableName = 'VL_PartInventory_Stock') WHERE TableName = 'VL_PartInventory_Stock'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartInventory_Stock_Changed AFTER UPDATE OF InventoryID, PartID, Quantity, Reserved ON VL_PartInventory WHEN old.InventoryID IS NOT new.InventoryID OR old.PartID IS NOT new.PartID OR old.Quantity IS NOT new.Quantity OR old.Reserved IS NOT new.Reserved BEGIN INSERT OR REPLACE INTO VL_TableChanges (TableName, FromVersion, RowKey, OldRow) SELECT 'VL_PartInventory_Stock', Version, new.InventoryID, json_array(old.InventoryID, old.PartID, old.Quantity, old.Reserved) FROM VL_TableVersions WHERE TableName = 'VL_PartInventory_Stock'; UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PartInventory_Stock'; UPDATE VL_TableChanges SET ToVersion = (SELECT Version FROM VL_TableVersions WHERE TableName = 'VL_PartInventory_Stock') WHERE TableName = 'VL_PartInventory_Stock'; END
 --

@@ -460,3 +460,5 @@ SELECT COUNT(*) FROM pg_trigger WHERE tgname IN (SELECT json_array_elements_text
 --
 SELECT COUNT(*) FROM VL_TableVersions
 --
+SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END
+--
