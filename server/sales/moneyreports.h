@@ -7,6 +7,7 @@
 
 #include <array>
 
+class CJsonText;
 class IDatabaseConnection;
 
 // The money reports on the finished products: what one piece costs and earns, what the stock
@@ -102,6 +103,8 @@ bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QStr
 void FillMarginRow(ProductMarginRow &row, bool costKnown, qint64 cost, const QString &basis);
 QString ProductMarginsSummary(const QList<ProductMarginRow> &rows);
 QJsonObject ProductMarginRowToJson(const ProductMarginRow &row);
+// The object ProductMarginRowToJson makes, written as text.
+void WriteProductMarginRow(CJsonText &json, const ProductMarginRow &row);
 
 bool FinishedStockValue(IDatabaseConnection &db, FinishedStockReport &report, QString &error);
 QString FinishedStockSummary(const FinishedStockReport &report, const QString &currency);
