@@ -381,10 +381,11 @@ void WriteProductMarginRow(CJsonText &json, const ProductMarginRow &row)
 {
     // The keys in sorted order, as a QJsonObject writes them.
     const std::pair<const char *, const QString *> fields[] = {
-        {"basis", &row.basis},         {"cost", &row.cost},           {"margin", &row.margin},
-        {"name", &row.name},           {"note", &row.note},           {"percent", &row.percent},
-        {"productId", &row.productId}, {"retailPrice", &row.retailPrice}, {"variantId", &row.variantId},
-        {"vendorPrice", &row.vendorPrice},
+        {"basis", &row.basis},         {"cost", &row.cost},
+        {"margin", &row.margin},       {"name", &row.name},
+        {"note", &row.note},           {"percent", &row.percent},
+        {"productId", &row.productId}, {"retailPrice", &row.retailPrice},
+        {"variantId", &row.variantId}, {"vendorPrice", &row.vendorPrice},
     };
     json.beginObject();
     for (const auto &[key, value] : fields) {
@@ -405,18 +406,17 @@ struct PricedName
 bool ReadPricedNames(IDatabaseConnection &db, QHash<QString, PricedName> &products,
                      QHash<QString, PricedName> &variants, QString &error)
 {
-    const CDBQueryResult productRows = db.Exec(QStringLiteral("SELECT ID, Name, RetailPrice FROM VL_Products"));
-    const CDBQueryResult variantRows =
-        db.Exec(QStringLiteral("SELECT ID, ProductID, Attributes, RetailPrice FROM VL_ProductVariants"));
-    if (FirstFailure({&productRows, &variantRows}, error))
-        return false;
-    for (int at = 0; at < productRows.Rows.size(); ++at)
-        products.insert(RowText(productRows, at, 0),
-                        {RowText(productRows, at, 1), RowText(productRows, at, 2).trimmed()});
-    for (int at = 0; at < variantRows.Rows.size(); ++at)
-        variants.insert(RowText(variantRows, at, 0),
-                        {RowText(variantRows, at, 2), RowText(variantRows, at, 3).trimmed()});
-    return true;
+    // Row by row: no copy of the tables is held beside the two look-ups.
+    const auto into = [](QHash<QString, PricedName> &names) {
+        return [&names](const QVariantList &row) {
+            names.insert(BindText(row.value(0).toString()),
+                         {BindText(row.value(1).toString()), BindText(row.value(2).toString()).trimmed()});
+            return true;
+        };
+    };
+    return db.ExecEach(QStringLiteral("SELECT ID, Name, RetailPrice FROM VL_Products"), {}, into(products), error)
+           && db.ExecEach(QStringLiteral("SELECT ID, Attributes, RetailPrice FROM VL_ProductVariants"), {},
+                          into(variants), error);
 }
 
 } // namespace
@@ -492,6 +492,29 @@ QString FinishedStockSummary(const FinishedStockReport &report, const QString &c
     if (!report.retailComplete)
         text += QStringLiteral(" What has no retail price counts for nothing at retail prices.");
     return text;
+}
+
+void WriteFinishedStockRow(CJsonText &json, const FinishedStockRow &row)
+{
+    // The keys in sorted order, as a QJsonObject writes them.
+    json.beginObject();
+    json.key(QLatin1StringView("costComplete"));
+    json.boolean(row.costComplete);
+    json.key(QLatin1StringView("costValue"));
+    json.string(row.costValue);
+    json.key(QLatin1StringView("free"));
+    json.integer(row.free);
+    json.key(QLatin1StringView("inStock"));
+    json.integer(row.inStock);
+    json.key(QLatin1StringView("name"));
+    json.string(row.name);
+    json.key(QLatin1StringView("productId"));
+    json.string(row.productId);
+    json.key(QLatin1StringView("retailValue"));
+    json.string(row.retailValue);
+    json.key(QLatin1StringView("variantId"));
+    json.string(row.variantId);
+    json.endObject();
 }
 
 QJsonObject FinishedStockRowToJson(const FinishedStockRow &row)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,13 @@ struct ListPart
     qint64 Below() const { return qMax<qint64>(Saturated(__int128(level) - inStock), 0); }
 };
 
+} // namespace
+
+// Texts and numbers only: a list of them grows by moving its bytes.
+Q_DECLARE_TYPEINFO(ListPart, Q_RELOCATABLE_TYPE);
+
+namespace {
+
 // What the purchase-order lines and planned assemblies hold of each part: small tables,
 // each read once whole.
 struct LineReads
@@ -115,8 +123,7 @@ const char *const LevelledParts = "P.ReorderLevel IS NOT NULL AND P.ReorderLevel
 
 // The unit cost the list proposes: the newest priced purchase line's, else the average cost,
 // else the main supplier's pack price per unit; a text that is no unit cost gives none.
-QString LastCost(const LineReads &reads, const QString &partId, const QString &averageCost,
-                 const QString &packUnitCost)
+QString LastCost(const LineReads &reads, const QString &partId, const QString &averageCost, const QString &packUnitCost)
 {
     const auto line = reads.lastCosts.constFind(partId);
     QString cost = (line != reads.lastCosts.cend() ? line.value() : averageCost).trimmed();
@@ -216,13 +223,19 @@ bool ListOrder(const ListPart &a, const ListPart &b)
     return byName != 0 ? byName < 0 : a.partId < b.partId;
 }
 
-bool ReadList(IDatabaseConnection &db, QList<ListPart> &parts, QString &error)
+// The parts as read, and the list's order of them: the parts stay where they are, only their
+// addresses are sorted.
+bool ReadList(IDatabaseConnection &db, QList<ListPart> &parts, std::vector<ListPart *> &order, QString &error)
 {
     parts.clear();
+    order.clear();
     LineReads reads;
     if (!ReadLines(db, reads, error) || !ReadParts(db, reads, parts, error))
         return false;
-    std::sort(parts.begin(), parts.end(), ListOrder);
+    order.reserve(parts.size());
+    for (ListPart &part : parts)
+        order.push_back(&part);
+    std::sort(order.begin(), order.end(), [](const ListPart *a, const ListPart *b) { return ListOrder(*a, *b); });
     return true;
 }
 
@@ -381,32 +394,33 @@ bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QStr
 {
     rows.clear();
     QList<ListPart> parts;
-    if (!ReadList(db, parts, error))
+    std::vector<ListPart *> order;
+    if (!ReadList(db, parts, order, error))
         return false;
     rows.reserve(parts.size());
-    for (const ListPart &part : std::as_const(parts))
-        rows.append(RowOf(part));
+    for (const ListPart *part : order)
+        rows.append(RowOf(*part));
     return true;
 }
 
 bool WriteReorderList(IDatabaseConnection &db, QByteArray &body, QString &error)
 {
     QList<ListPart> parts;
-    if (!ReadList(db, parts, error))
+    std::vector<ListPart *> order;
+    if (!ReadList(db, parts, order, error))
         return false;
-    const qint64 below = std::count_if(parts.cbegin(), parts.cend(), [](const ListPart &part) {
-        return part.Below() > 0;
-    });
+    const qint64 below =
+        std::count_if(parts.cbegin(), parts.cend(), [](const ListPart &part) { return part.Below() > 0; });
     CJsonText json;
-    json.reserve(320 * (parts.size() + 1));
+    json.reserve(400 * (parts.size() + 1));
     json.beginObject();
     json.key(QLatin1StringView("below"));
     json.integer(below);
     json.key(QLatin1StringView("parts"));
     json.beginArray();
-    for (ListPart &part : parts) {
-        WriteReorderListRow(json, RowOf(part));
-        part = ListPart(); // written: its texts are no longer needed
+    for (ListPart *part : order) {
+        WriteReorderListRow(json, RowOf(*part));
+        *part = ListPart(); // written: its texts are no longer needed
     }
     json.endArray();
     json.key(QLatin1StringView("summary"));
@@ -467,11 +481,21 @@ void WriteReorderListRow(CJsonText &json, const ReorderListRow &row)
 {
     // The keys in sorted order, as a QJsonObject writes them.
     const std::pair<const char *, const QString *> fields[] = {
-        {"beingMade", &row.beingMade},       {"below", &row.below},           {"drafted", &row.drafted},
-        {"inStock", &row.inStock},           {"lastCost", &row.lastCost},     {"level", &row.level},
-        {"onOrder", &row.onOrder},           {"packQuantity", &row.packQuantity}, {"partId", &row.partId},
-        {"partName", &row.partName},         {"partNumber", &row.partNumber}, {"supplierId", &row.supplierId},
-        {"supplierName", &row.supplierName}, {"toOrder", &row.toOrder},       {"unit", &row.unit},
+        {"beingMade", &row.beingMade},
+        {"below", &row.below},
+        {"drafted", &row.drafted},
+        {"inStock", &row.inStock},
+        {"lastCost", &row.lastCost},
+        {"level", &row.level},
+        {"onOrder", &row.onOrder},
+        {"packQuantity", &row.packQuantity},
+        {"partId", &row.partId},
+        {"partName", &row.partName},
+        {"partNumber", &row.partNumber},
+        {"supplierId", &row.supplierId},
+        {"supplierName", &row.supplierName},
+        {"toOrder", &row.toOrder},
+        {"unit", &row.unit},
     };
     json.beginObject();
     for (const auto &[key, value] : fields) {

@@ -59,15 +59,14 @@ QList<ReorderListRow> plainReorderList(IDatabaseConnection &db)
         lastCosts.insert(RowText(costs, at, 0), RowText(costs, at, 1));
     QHash<QString, qint64> drafted, stock, onOrder, beingMade;
     PackCostsByPart packs;
-    EXPECT_TRUE(SumQuantitiesByPart(db,
-                                    QStringLiteral("SELECT l.PartID, l.Quantity FROM VL_PurchaseOrderLines l JOIN "
-                                                   "VL_PurchaseOrders o ON o.ID = l.OrderID WHERE o.Status = 'Open'"),
-                                    {}, drafted, error)
-                && SumQuantitiesByPart(db, QStringLiteral("SELECT PartID, Quantity FROM VL_PartInventory"), {}, stock,
-                                       error)
-                && OnOrderPartQuantities(db, onOrder, error)
-                && CDBAccess_Assemblies::PlannedOutputs(db, beingMade, error)
-                && CDBAccess_PartSuppliers::MainPackUnitCosts(db, packs, error))
+    EXPECT_TRUE(
+        SumQuantitiesByPart(db,
+                            QStringLiteral("SELECT l.PartID, l.Quantity FROM VL_PurchaseOrderLines l JOIN "
+                                           "VL_PurchaseOrders o ON o.ID = l.OrderID WHERE o.Status = 'Open'"),
+                            {}, drafted, error)
+        && SumQuantitiesByPart(db, QStringLiteral("SELECT PartID, Quantity FROM VL_PartInventory"), {}, stock, error)
+        && OnOrderPartQuantities(db, onOrder, error) && CDBAccess_Assemblies::PlannedOutputs(db, beingMade, error)
+        && CDBAccess_PartSuppliers::MainPackUnitCosts(db, packs, error))
         << error.toStdString();
     const auto text = [](qint64 value) { return FormatFixedDecimal(value, 3); };
     QList<ReorderListRow> rows;
@@ -165,8 +164,8 @@ QList<ProductMarginRow> plainMargins(IDatabaseConnection &db)
             }
             cost = known ? cost : 0;
         }
-        const QString basis =
-            stock.costedPieces > 0 ? QStringLiteral("the stock on the shelf") : QStringLiteral("its parts, as they cost now");
+        const QString basis = stock.costedPieces > 0 ? QStringLiteral("the stock on the shelf")
+                                                     : QStringLiteral("its parts, as they cost now");
         FillMarginRow(row, known, cost, basis);
         rows.append(row);
         for (int v = 0; v < variants.Rows.size(); ++v) {
@@ -258,8 +257,8 @@ protected:
                      {"Quantity", pick(random, quantities)},
                      {"Received", pick(random, quantities)},
                      {"UnitCost", pick(random, costs)},
-                     {"DateAdded", QStringLiteral("2024-01-%1T00:00:00Z").arg(1 + random.bounded(28), 2, 10,
-                                                                             QLatin1Char('0'))}});
+                     {"DateAdded",
+                      QStringLiteral("2024-01-%1T00:00:00Z").arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))}});
             if (random.bounded(8) == 0)
                 row(QStringLiteral("VL_Assemblies"), {{"ID", QString("AS-" + id)},
                                                       {"Name", "Run"},
@@ -288,8 +287,9 @@ protected:
                 insertPartLots(*db, {{QStringLiteral("QL-%1").arg(++lots), part, QStringLiteral("2"),
                                       QStringLiteral("1.25"), QStringLiteral("2024-01-01T00:00:00Z")}});
             for (int l = int(random.bounded(3)); l > 0; --l)
-                insertPartLots(*db, {{QStringLiteral("QL-%1").arg(++lots), part, QLatin1String(pick(random, quantities)),
-                                      QLatin1String(pick(random, costs)), QStringLiteral("2024-01-01T00:00:00Z")}});
+                insertPartLots(*db,
+                               {{QStringLiteral("QL-%1").arg(++lots), part, QLatin1String(pick(random, quantities)),
+                                 QLatin1String(pick(random, costs)), QStringLiteral("2024-01-01T00:00:00Z")}});
         }
         for (int n = 0; n < 30; ++n) {
             const QString id = QStringLiteral("PR-%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -320,7 +320,8 @@ protected:
             for (int l = int(random.bounded(4)); l > 0; --l) {
                 const int part = int(random.bounded(40));
                 if (!taken.contains(part))
-                    productPart(id, QStringLiteral("Q-%1").arg(part, 2, 10, QLatin1Char('0')), pick(random, quantities));
+                    productPart(id, QStringLiteral("Q-%1").arg(part, 2, 10, QLatin1Char('0')),
+                                pick(random, quantities));
                 taken.insert(part);
             }
             if (n > 0 && random.bounded(4) == 0)
