@@ -1278,8 +1278,10 @@ QHttpServerResponse partDeleteSeveral(const QHttpServerRequest &request)
     return QHttpServerResponse(QJsonObject{{QStringLiteral("deleted"), deleted}, {QStringLiteral("failed"), failed}});
 }
 
-// The money reports and the reorder list: each runs once the whole-table reads its answer
-// needs and writes the rows, the floor's sums in doubles of thousandths.
+// The money reports and the reorder list: each runs once the reads its answer needs and writes
+// the rows, the floor's sums in doubles of thousandths. The margins read the lots of the parts
+// that bills name, the reorder list the parts that have a level and their lots: no other
+// part or lot.
 
 // The reads of a statement, row by row.
 bool eachRow(QSqlQuery &query, const QString &sql, const std::function<void(const QSqlQuery &)> &visit)
@@ -1368,7 +1370,9 @@ QHttpServerResponse productMargins()
             [&](const QSqlQuery &row) {
                 bills[row.value(0).toString()].append({row.value(1).toString(), thousandths(row.value(2).toString())});
             })
-        || !eachRow(query, QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory"),
+        || !eachRow(query,
+                    QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (SELECT "
+                                   "PartID FROM VL_ProductParts)"),
                     [&](const QSqlQuery &row) {
                         const qint64 quantity = thousandths(row.value(1).toString());
                         const qint64 cost = centsOf(row.value(2).toString());
@@ -1472,18 +1476,23 @@ QHttpServerResponse productStockValue()
 QHttpServerResponse reorderList()
 {
     QSqlQuery query(QSqlDatabase::database());
-    QList<QStringList> parts; // ID, name, number, unit, level, supplier, average cost
+    // ID, name, number, unit, level, supplier (when it exists), its name, average cost, pack
+    QList<QStringList> parts;
     QHash<QString, qint64> drafted, stock, onOrder, made;
-    QHash<QString, QString> suppliers, lastCosts, packs;
+    QHash<QString, QString> lastCosts;
     const auto sum = [](QHash<QString, qint64> &into) {
         return [&into](const QSqlQuery &row) { into[row.value(0).toString()] += thousandths(row.value(1).toString()); };
     };
+    const QString levelled = QStringLiteral("P.ReorderLevel IS NOT NULL AND P.ReorderLevel <> ''");
     if (!eachRow(query,
-                 QStringLiteral("SELECT PartID, Name, PartNumber, Unit, ReorderLevel, SupplierID, AverageCost FROM "
-                                "VL_Parts WHERE ReorderLevel IS NOT NULL AND ReorderLevel <> ''"),
+                 QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.ReorderLevel, S.ID, S.Name, "
+                                "P.AverageCost, COALESCE(NULLIF(L.PackQuantity, ''), P.PackQuantity) FROM VL_Parts P "
+                                "LEFT JOIN VL_Suppliers S ON S.ID = P.SupplierID LEFT JOIN VL_PartSuppliers L ON "
+                                "L.PartID = P.PartID AND L.SupplierID = P.SupplierID WHERE ")
+                     + levelled,
                  [&](const QSqlQuery &row) {
                      QStringList part;
-                     for (int column = 0; column < 7; ++column)
+                     for (int column = 0; column < 9; ++column)
                          part.append(row.value(column).toString());
                      parts.append(part);
                  })
@@ -1491,24 +1500,21 @@ QHttpServerResponse reorderList()
                     QStringLiteral("SELECT L.PartID, L.Quantity FROM VL_PurchaseOrderLines L JOIN VL_PurchaseOrders O "
                                    "ON O.ID = L.OrderID WHERE O.Status = 'Open'"),
                     sum(drafted))
-        || !eachRow(query, QStringLiteral("SELECT ID, Name FROM VL_Suppliers"),
-                    [&](const QSqlQuery &row) { suppliers.insert(row.value(0).toString(), row.value(1).toString()); })
         || !eachRow(query,
                     QStringLiteral("SELECT PartID, UnitCost FROM VL_PurchaseOrderLines WHERE UnitCost <> '' ORDER BY "
                                    "DateAdded, ID"),
                     [&](const QSqlQuery &row) { lastCosts.insert(row.value(0).toString(), row.value(1).toString()); })
-        || !eachRow(query, QStringLiteral("SELECT PartID, Quantity FROM VL_PartInventory"), sum(stock))
+        || !eachRow(query,
+                    QStringLiteral("SELECT I.PartID, I.Quantity FROM VL_PartInventory I WHERE I.PartID IN (SELECT "
+                                   "P.PartID FROM VL_Parts P WHERE ")
+                        + levelled + QLatin1Char(')'),
+                    sum(stock))
         || !eachRow(query,
                     QStringLiteral("SELECT L.PartID, L.Quantity FROM VL_PurchaseOrderLines L JOIN VL_PurchaseOrders O "
                                    "ON O.ID = L.OrderID WHERE O.Status = 'Ordered'"),
                     sum(onOrder))
         || !eachRow(query, QStringLiteral("SELECT PartID, Quantity FROM VL_Assemblies WHERE Status <> 'Built'"),
-                    sum(made))
-        || !eachRow(query,
-                    QStringLiteral("SELECT P.PartID, COALESCE(NULLIF(L.PackQuantity, ''), P.PackQuantity) FROM "
-                                   "VL_Parts P LEFT JOIN VL_PartSuppliers L ON L.PartID = P.PartID AND L.SupplierID = "
-                                   "P.SupplierID"),
-                    [&](const QSqlQuery &row) { packs.insert(row.value(0).toString(), row.value(1).toString()); }))
+                    sum(made)))
         return fail(query.lastError().text());
     QJsonArray rows;
     int below = 0;
@@ -1519,7 +1525,6 @@ QHttpServerResponse reorderList()
         const QString &id = part.at(0);
         const qint64 under = qMax<qint64>(level - stock.value(id), 0);
         below += under > 0 ? 1 : 0;
-        const bool known = suppliers.contains(part.at(5));
         rows.append(QJsonObject{
             {QStringLiteral("partId"), id},
             {QStringLiteral("partName"), part.at(1)},
@@ -1532,10 +1537,10 @@ QHttpServerResponse reorderList()
             {QStringLiteral("beingMade"), decimalText(made.value(id))},
             {QStringLiteral("toOrder"), decimalText(qMax<qint64>(under - onOrder.value(id) - made.value(id), 0))},
             {QStringLiteral("drafted"), decimalText(drafted.value(id))},
-            {QStringLiteral("supplierId"), known ? part.at(5) : QString()},
-            {QStringLiteral("supplierName"), suppliers.value(part.at(5))},
-            {QStringLiteral("lastCost"), lastCosts.value(id, part.at(6))},
-            {QStringLiteral("packQuantity"), packs.value(id)},
+            {QStringLiteral("supplierId"), part.at(5)},
+            {QStringLiteral("supplierName"), part.at(6)},
+            {QStringLiteral("lastCost"), lastCosts.value(id, part.at(7))},
+            {QStringLiteral("packQuantity"), part.at(8)},
         });
     }
     return QHttpServerResponse(QJsonObject{{QStringLiteral("parts"), rows}, {QStringLiteral("below"), below}});

@@ -3,14 +3,17 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/sqlhelpers.h"
 #include "server/machines/machinetexts.h"
 #include "server/production/costviews.h"
 #include "server/sales/currency.h"
 #include "server/stock/billofparts.h"
 #include "server/stock/productlots.h"
+#include "shared/jsontext.h"
 
 #include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -80,45 +83,38 @@ QString BasisParts()
 }
 
 // The costs of parts bought in, as the estimate of one part's cost values them: the sums of
-// every part's costed lots, read once for all products.
+// the costed lots of the parts that the products without costed stock of their own take,
+// read once for all of them (no other part's lots).
 class PartCosts
 {
 public:
     explicit PartCosts(IDatabaseConnection &db) : db(db), bill(db) { }
 
-    // What one piece of the product costs made of its parts at their current cost: known
-    // only when its bill names parts and every one of them has costed stock. A bill too
-    // large to count is a cost not known; false only when a read fails.
-    bool CostOfOne(const QString &productId, qint64 &cents, bool &known, QString &error)
+    // Breaks the product down into what one piece of it takes, for CostOfOne. A bill that
+    // names no part, or is too large to count, leaves its cost not known; false only when a
+    // read fails.
+    bool Need(const QString &productId, QString &error)
     {
-        cents = 0;
-        known = false;
-        if (!ready && !Read(error))
+        if (!billRead && !bill.ReadAll(error))
             return false;
+        billRead = true;
         PartQuantities needs;
         QStringList path;
         QString overflow;
         if (!bill.Add(productId, 1, path, needs, overflow) || needs.isEmpty())
             return true;
-        qint64 sum = 0;
-        for (auto need = needs.cbegin(); need != needs.cend(); ++need) {
-            qint64 value = 0;
-            if (!CostAtAverage(qMax<qint64>(need.value(), 0), lots.value(need.key()), value)
-                || __builtin_add_overflow(sum, value, &sum))
-                return true;
-        }
-        cents = sum;
-        known = true;
+        for (auto need = needs.cbegin(); need != needs.cend(); ++need)
+            wanted.insert(need.key());
+        kept.insert(productId, needs);
         return true;
     }
 
-private:
-    bool Read(QString &error)
+    // The costed lots of every part a product needed.
+    bool ReadLots(QString &error)
     {
-        if (!bill.ReadAll(error))
-            return false;
-        const bool read = db.ExecEach(
-            QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory"), {},
+        return ExecForKeys(
+            db, QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (%1)"),
+            QStringList(wanted.cbegin(), wanted.cend()),
             [this](const QVariantList &row) {
                 const QString quantityText = BindText(row.value(1).toString());
                 const QString unitCost = BindText(row.value(2).toString());
@@ -134,14 +130,35 @@ private:
                 return true;
             },
             error);
-        ready = read;
-        return read;
     }
 
+    // What one piece of a product Need broke down costs made of its parts at their current
+    // cost: known only when every part it takes has costed stock.
+    void CostOfOne(const QString &productId, qint64 &cents, bool &known) const
+    {
+        cents = 0;
+        known = false;
+        const auto needs = kept.constFind(productId);
+        if (needs == kept.cend())
+            return;
+        qint64 sum = 0;
+        for (auto need = needs->cbegin(); need != needs->cend(); ++need) {
+            qint64 value = 0;
+            if (!CostAtAverage(qMax<qint64>(need.value(), 0), lots.value(need.key()), value)
+                || __builtin_add_overflow(sum, value, &sum))
+                return;
+        }
+        cents = sum;
+        known = true;
+    }
+
+private:
     IDatabaseConnection &db;
     CBillOfParts bill;
+    bool billRead = false;
+    QSet<QString> wanted;
+    QHash<QString, PartQuantities> kept;
     QHash<QString, CDBPartLots> lots; // the sums only
-    bool ready = false;
 };
 
 struct VariantRow
@@ -287,8 +304,18 @@ bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QStr
         variantsOf[productId].append(
             {RowText(variants, at, 0), productId, RowText(variants, at, 2), RowText(variants, at, 3).trimmed()});
     }
+    // The products without costed stock are costed from their parts: their bills first, then
+    // the lots of the parts they take, in one read.
     PartCosts parts(db);
+    for (int at = 0; at < products.Rows.size(); ++at) {
+        const QString productId = RowText(products, at, 0);
+        if (byProduct.value(productId).costedPieces <= 0 && !parts.Need(productId, error))
+            return false;
+    }
+    if (!parts.ReadLots(error))
+        return false;
     QList<ProductMarginRow> made;
+    made.reserve(products.Rows.size() + variants.Rows.size());
     for (int at = 0; at < products.Rows.size(); ++at) {
         ProductMarginRow row;
         row.productId = RowText(products, at, 0);
@@ -302,8 +329,7 @@ bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QStr
         if (known) {
             cost = HalfUpShare(stock.cost, stock.costedPieces);
         } else {
-            if (!parts.CostOfOne(row.productId, cost, known, error))
-                return false;
+            parts.CostOfOne(row.productId, cost, known);
             basis = BasisParts();
         }
         FillMarginRow(row, known, cost, basis);
@@ -351,6 +377,24 @@ QJsonObject ProductMarginRowToJson(const ProductMarginRow &row)
                        {QStringLiteral("note"), row.note}};
 }
 
+void WriteProductMarginRow(CJsonText &json, const ProductMarginRow &row)
+{
+    // The keys in sorted order, as a QJsonObject writes them.
+    const std::pair<const char *, const QString *> fields[] = {
+        {"basis", &row.basis},         {"cost", &row.cost},
+        {"margin", &row.margin},       {"name", &row.name},
+        {"note", &row.note},           {"percent", &row.percent},
+        {"productId", &row.productId}, {"retailPrice", &row.retailPrice},
+        {"variantId", &row.variantId}, {"vendorPrice", &row.vendorPrice},
+    };
+    json.beginObject();
+    for (const auto &[key, value] : fields) {
+        json.key(QLatin1StringView(key));
+        json.string(*value);
+    }
+    json.endObject();
+}
+
 namespace {
 
 struct PricedName
@@ -362,18 +406,17 @@ struct PricedName
 bool ReadPricedNames(IDatabaseConnection &db, QHash<QString, PricedName> &products,
                      QHash<QString, PricedName> &variants, QString &error)
 {
-    const CDBQueryResult productRows = db.Exec(QStringLiteral("SELECT ID, Name, RetailPrice FROM VL_Products"));
-    const CDBQueryResult variantRows =
-        db.Exec(QStringLiteral("SELECT ID, ProductID, Attributes, RetailPrice FROM VL_ProductVariants"));
-    if (FirstFailure({&productRows, &variantRows}, error))
-        return false;
-    for (int at = 0; at < productRows.Rows.size(); ++at)
-        products.insert(RowText(productRows, at, 0),
-                        {RowText(productRows, at, 1), RowText(productRows, at, 2).trimmed()});
-    for (int at = 0; at < variantRows.Rows.size(); ++at)
-        variants.insert(RowText(variantRows, at, 0),
-                        {RowText(variantRows, at, 2), RowText(variantRows, at, 3).trimmed()});
-    return true;
+    // Row by row: no copy of the tables is held beside the two look-ups.
+    const auto into = [](QHash<QString, PricedName> &names) {
+        return [&names](const QVariantList &row) {
+            names.insert(BindText(row.value(0).toString()),
+                         {BindText(row.value(1).toString()), BindText(row.value(2).toString()).trimmed()});
+            return true;
+        };
+    };
+    return db.ExecEach(QStringLiteral("SELECT ID, Name, RetailPrice FROM VL_Products"), {}, into(products), error)
+           && db.ExecEach(QStringLiteral("SELECT ID, Attributes, RetailPrice FROM VL_ProductVariants"), {},
+                          into(variants), error);
 }
 
 } // namespace
@@ -449,6 +492,29 @@ QString FinishedStockSummary(const FinishedStockReport &report, const QString &c
     if (!report.retailComplete)
         text += QStringLiteral(" What has no retail price counts for nothing at retail prices.");
     return text;
+}
+
+void WriteFinishedStockRow(CJsonText &json, const FinishedStockRow &row)
+{
+    // The keys in sorted order, as a QJsonObject writes them.
+    json.beginObject();
+    json.key(QLatin1StringView("costComplete"));
+    json.boolean(row.costComplete);
+    json.key(QLatin1StringView("costValue"));
+    json.string(row.costValue);
+    json.key(QLatin1StringView("free"));
+    json.integer(row.free);
+    json.key(QLatin1StringView("inStock"));
+    json.integer(row.inStock);
+    json.key(QLatin1StringView("name"));
+    json.string(row.name);
+    json.key(QLatin1StringView("productId"));
+    json.string(row.productId);
+    json.key(QLatin1StringView("retailValue"));
+    json.string(row.retailValue);
+    json.key(QLatin1StringView("variantId"));
+    json.string(row.variantId);
+    json.endObject();
 }
 
 QJsonObject FinishedStockRowToJson(const FinishedStockRow &row)

@@ -7,6 +7,7 @@
 
 #include <array>
 
+class CJsonText;
 class IDatabaseConnection;
 
 // The money reports on the finished products: what one piece costs and earns, what the stock
@@ -102,10 +103,14 @@ bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QStr
 void FillMarginRow(ProductMarginRow &row, bool costKnown, qint64 cost, const QString &basis);
 QString ProductMarginsSummary(const QList<ProductMarginRow> &rows);
 QJsonObject ProductMarginRowToJson(const ProductMarginRow &row);
+// The object ProductMarginRowToJson makes, written as text.
+void WriteProductMarginRow(CJsonText &json, const ProductMarginRow &row);
 
 bool FinishedStockValue(IDatabaseConnection &db, FinishedStockReport &report, QString &error);
 QString FinishedStockSummary(const FinishedStockReport &report, const QString &currency);
 QJsonObject FinishedStockRowToJson(const FinishedStockRow &row);
+// The object FinishedStockRowToJson makes, written as text.
+void WriteFinishedStockRow(CJsonText &json, const FinishedStockRow &row);
 
 // The year of a request's ?year=: a base-10 number from 1900 to 9999; false (year
 // untouched) for anything else.

@@ -6,6 +6,7 @@
 #include "server/db/sqlhelpers.h"
 #include "server/sales/currency.h"
 #include "server/sales/moneyreports.h"
+#include "shared/jsontext.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -121,12 +122,21 @@ HttpResponse getProductMargins(const RouteContext &context)
         qCWarning(lcApi).noquote() << QStringLiteral("working out the margins failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The products could not be read."));
     }
-    QJsonArray array;
+    // Written straight as text, the keys in sorted order as a QJsonObject writes them.
+    CJsonText json;
+    json.reserve(320 * (rows.size() + 1));
+    json.beginObject();
+    json.key(QLatin1StringView("currency"));
+    json.string(context.api.currentCurrency());
+    json.key(QLatin1StringView("rows"));
+    json.beginArray();
     for (const ProductMarginRow &row : std::as_const(rows))
-        array.append(ProductMarginRowToJson(row));
-    return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
-                                    {QStringLiteral("currency"), context.api.currentCurrency()},
-                                    {QStringLiteral("summary"), ProductMarginsSummary(rows)}});
+        WriteProductMarginRow(json, row);
+    json.endArray();
+    json.key(QLatin1StringView("summary"));
+    json.string(ProductMarginsSummary(rows));
+    json.endObject();
+    return HttpResponse(QByteArrayLiteral("application/json"), json.take());
 }
 
 HttpResponse getProductStockValue(const RouteContext &context)
@@ -138,18 +148,32 @@ HttpResponse getProductStockValue(const RouteContext &context)
             << QStringLiteral("working out the value of the finished stock failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The stock could not be read."));
     }
-    QJsonArray array;
-    for (const FinishedStockRow &row : std::as_const(report.rows))
-        array.append(FinishedStockRowToJson(row));
     const QString currency = context.api.currentCurrency();
-    return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
-                                    {QStringLiteral("currency"), currency},
-                                    {QStringLiteral("pieces"), report.pieces},
-                                    {QStringLiteral("costValue"), report.costValue},
-                                    {QStringLiteral("costComplete"), report.costComplete},
-                                    {QStringLiteral("retailValue"), report.retailValue},
-                                    {QStringLiteral("retailComplete"), report.retailComplete},
-                                    {QStringLiteral("summary"), FinishedStockSummary(report, currency)}});
+    // Written straight as text, the keys in sorted order as a QJsonObject writes them.
+    CJsonText json;
+    json.reserve(200 * (report.rows.size() + 1));
+    json.beginObject();
+    json.key(QLatin1StringView("costComplete"));
+    json.boolean(report.costComplete);
+    json.key(QLatin1StringView("costValue"));
+    json.string(report.costValue);
+    json.key(QLatin1StringView("currency"));
+    json.string(currency);
+    json.key(QLatin1StringView("pieces"));
+    json.integer(report.pieces);
+    json.key(QLatin1StringView("retailComplete"));
+    json.boolean(report.retailComplete);
+    json.key(QLatin1StringView("retailValue"));
+    json.string(report.retailValue);
+    json.key(QLatin1StringView("rows"));
+    json.beginArray();
+    for (const FinishedStockRow &row : std::as_const(report.rows))
+        WriteFinishedStockRow(json, row);
+    json.endArray();
+    json.key(QLatin1StringView("summary"));
+    json.string(FinishedStockSummary(report, currency));
+    json.endObject();
+    return HttpResponse(QByteArrayLiteral("application/json"), json.take());
 }
 
 // The sales of a year: the year is read before the database is asked for.

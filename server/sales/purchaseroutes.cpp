@@ -245,21 +245,13 @@ HttpResponse getReceipts(const RouteContext &context)
 
 HttpResponse getReorderList(const RouteContext &context)
 {
-    QList<ReorderListRow> rows;
+    QByteArray body;
     QString error;
-    if (!BuildReorderList(context.database(), rows, error)) {
+    if (!WriteReorderList(context.database(), body, error)) {
         qCWarning(lcPurchase).noquote() << QStringLiteral("working out the reorder list failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The stock could not be read."));
     }
-    QJsonArray parts;
-    int below = 0;
-    for (const ReorderListRow &row : std::as_const(rows)) {
-        parts.append(ReorderListRowToJson(row));
-        below += IsBelowReorderLevel(row) ? 1 : 0;
-    }
-    return HttpResponse(QJsonObject{{QStringLiteral("parts"), parts},
-                                    {QStringLiteral("below"), below},
-                                    {QStringLiteral("summary"), ReorderListSummary(rows)}});
+    return HttpResponse(QByteArrayLiteral("application/json"), std::move(body));
 }
 
 // Drafting purchase orders from the reorder list, for the parts the body names or for all.

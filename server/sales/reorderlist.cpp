@@ -10,6 +10,7 @@
 #include "server/sales/onorder.h"
 #include "server/sales/purchaseorder.h"
 #include "server/stock/lotfields.h"
+#include "shared/jsontext.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -56,102 +58,208 @@ bool WholeUnits(const QVariant &value)
     return !ok || number != 0;
 }
 
-// The reads the list is made of, each once over its whole table.
-struct ListReads
+// One part of the list as read: its figures in thousandths, its texts as the answer shows
+// them. The answer's texts of the figures are made only when a row is written.
+struct ListPart
 {
-    CDBQueryResult parts;
-    QHash<QString, qint64> drafted;
-    QHash<QString, QString> suppliers;
-    QHash<QString, QString> lastCosts;
-    QHash<QString, qint64> stock;
-    QHash<QString, qint64> onOrder;
-    QHash<QString, qint64> beingMade;
-    PackCostsByPart packs;
+    QString partId;
+    QString partName;
+    QString partNumber;
+    QString unit;
+    QString supplierId;
+    QString supplierName;
+    QString lastCost;
+    QString packQuantity;
+    qint64 level = 0;
+    qint64 inStock = 0;
+    qint64 onOrder = 0;
+    qint64 beingMade = 0;
+    qint64 drafted = 0;
+    bool wholeUnits = true;
+
+    qint64 Below() const { return qMax<qint64>(Saturated(__int128(level) - inStock), 0); }
 };
 
-bool ReadSuppliersAndLastCosts(IDatabaseConnection &db, ListReads &reads, QString &error)
+} // namespace
+
+// Texts and numbers only: a list of them grows by moving its bytes.
+Q_DECLARE_TYPEINFO(ListPart, Q_RELOCATABLE_TYPE);
+
+namespace {
+
+// What the purchase-order lines and planned assemblies hold of each part: small tables,
+// each read once whole.
+struct LineReads
 {
-    const CDBQueryResult suppliers = db.Exec(QStringLiteral("SELECT ID, Name FROM VL_Suppliers"));
+    QHash<QString, qint64> drafted;
+    QHash<QString, QString> lastCosts;
+    QHash<QString, qint64> onOrder;
+    QHash<QString, qint64> beingMade;
+};
+
+bool ReadLines(IDatabaseConnection &db, LineReads &reads, QString &error)
+{
     // Oldest first, so that the newest line of each part is the one that stays.
-    const CDBQueryResult costs =
-        db.Exec(QStringLiteral("SELECT PartID, UnitCost FROM VL_PurchaseOrderLines WHERE UnitCost IS NOT NULL AND "
-                               "UnitCost <> '' ORDER BY DateAdded, ID"));
-    if (!suppliers.Ok || !costs.Ok) {
-        error = !suppliers.Ok ? suppliers.Error : costs.Error;
-        return false;
-    }
-    for (int at = 0; at < suppliers.Rows.size(); ++at)
-        reads.suppliers.insert(RowText(suppliers, at, 0), RowText(suppliers, at, 1));
-    for (int at = 0; at < costs.Rows.size(); ++at)
-        reads.lastCosts.insert(RowText(costs, at, 0), RowText(costs, at, 1));
-    return true;
-}
-
-bool ReadAll(IDatabaseConnection &db, ListReads &reads, QString &error)
-{
-    reads.parts = db.Exec(QStringLiteral("SELECT PartID, Name, PartNumber, Unit, ReorderLevel, WholeUnits, SupplierID, "
-                                         "AverageCost FROM VL_Parts WHERE ReorderLevel IS NOT NULL AND "
-                                         "ReorderLevel <> ''"));
-    if (!reads.parts.Ok) {
-        error = reads.parts.Error;
-        return false;
-    }
-    return SumQuantitiesByPart(db,
-                               QStringLiteral("SELECT l.PartID, l.Quantity FROM VL_PurchaseOrderLines l JOIN "
-                                              "VL_PurchaseOrders o ON o.ID = l.OrderID WHERE o.Status = ?"),
-                               {PurchaseOrderStatus::Open}, reads.drafted, error)
-           && ReadSuppliersAndLastCosts(db, reads, error)
-           && SumQuantitiesByPart(db, QStringLiteral("SELECT PartID, Quantity FROM VL_PartInventory"), {}, reads.stock,
-                                  error)
+    const bool costs = db.ExecEach(
+        QStringLiteral("SELECT PartID, UnitCost FROM VL_PurchaseOrderLines WHERE UnitCost IS NOT NULL AND "
+                       "UnitCost <> '' ORDER BY DateAdded, ID"),
+        {},
+        [&reads](const QVariantList &row) {
+            reads.lastCosts.insert(row.value(0).toString(), row.value(1).toString());
+            return true;
+        },
+        error);
+    return costs
+           && SumQuantitiesByPart(db,
+                                  QStringLiteral("SELECT l.PartID, l.Quantity FROM VL_PurchaseOrderLines l JOIN "
+                                                 "VL_PurchaseOrders o ON o.ID = l.OrderID WHERE o.Status = ?"),
+                                  {PurchaseOrderStatus::Open}, reads.drafted, error)
            && OnOrderPartQuantities(db, reads.onOrder, error)
-           && CDBAccess_Assemblies::PlannedOutputs(db, reads.beingMade, error)
-           && CDBAccess_PartSuppliers::MainPackUnitCosts(db, reads.packs, error);
+           && CDBAccess_Assemblies::PlannedOutputs(db, reads.beingMade, error);
 }
 
-QString LastCost(const ListReads &reads, const QString &partId, const QString &averageCost)
+// The parts that have a reorder level.
+const char *const LevelledParts = "P.ReorderLevel IS NOT NULL AND P.ReorderLevel <> ''";
+
+// The unit cost the list proposes: the newest priced purchase line's, else the average cost,
+// else the main supplier's pack price per unit; a text that is no unit cost gives none.
+QString LastCost(const LineReads &reads, const QString &partId, const QString &averageCost, const QString &packUnitCost)
 {
     const auto line = reads.lastCosts.constFind(partId);
     QString cost = (line != reads.lastCosts.cend() ? line.value() : averageCost).trimmed();
     if (cost.isEmpty())
-        cost = reads.packs.value(partId).PackUnitCost.trimmed();
+        cost = packUnitCost.trimmed();
     QString refusal;
     return !cost.isEmpty() && !CheckUnitCostText(cost, refusal) ? QString() : cost;
 }
 
-bool RowFor(const ListReads &reads, int at, ReorderListRow &row)
+// Columns: 0 PartID, 1 Name, 2 PartNumber, 3 Unit, 4 ReorderLevel, 5 WholeUnits, 6 SupplierID,
+// 7 AverageCost, 8 the supplier's ID when it exists, 9 its name, 10-11 the part's pack quantity
+// and price, 12-13 those of its main supplier's line.
+bool PartOfRow(const QVariantList &row, const LineReads &reads, ListPart &part, CPackCost &pack)
 {
-    const CDBQueryResult &parts = reads.parts;
     qint64 level = 0;
-    if (!ParseFixedDecimal(RowText(parts, at, 4).trimmed(), 3, level) || level <= 0)
+    if (!ParseFixedDecimal(row.value(4).toString().trimmed(), 3, level) || level <= 0)
         return false;
-    row.partId = RowText(parts, at, 0);
-    row.partName = RowText(parts, at, 1);
-    row.partNumber = RowText(parts, at, 2);
-    row.unit = RowText(parts, at, 3);
-    row.level = Quantity(level);
-    const qint64 inStock = reads.stock.value(row.partId);
-    const qint64 onOrder = reads.onOrder.value(row.partId);
-    const qint64 beingMade = reads.beingMade.value(row.partId);
-    const qint64 below = qMax<qint64>(Saturated(__int128(level) - inStock), 0);
-    row.inStock = Quantity(inStock);
-    row.below = Quantity(below);
-    row.onOrder = Quantity(onOrder);
-    row.beingMade = Quantity(beingMade);
-    row.toOrder = Quantity(qMax<qint64>(Saturated(__int128(below) - onOrder - beingMade), 0));
-    row.drafted = Quantity(reads.drafted.value(row.partId));
-    row.wholeUnits = WholeUnits(parts.Value(at, 5));
-    const QString supplierId = RowText(parts, at, 6);
-    const auto supplier = reads.suppliers.constFind(supplierId);
-    if (!supplierId.isEmpty() && supplier != reads.suppliers.cend()) {
-        row.supplierId = supplierId;
-        row.supplierName = supplier.value();
+    part.partId = BindText(row.value(0).toString());
+    part.partName = BindText(row.value(1).toString());
+    part.partNumber = BindText(row.value(2).toString());
+    part.unit = BindText(row.value(3).toString());
+    part.level = level;
+    part.wholeUnits = WholeUnits(row.value(5));
+    const QString supplierId = row.value(6).toString();
+    if (!supplierId.isEmpty() && !row.value(8).isNull()) {
+        part.supplierId = supplierId;
+        part.supplierName = BindText(row.value(9).toString());
     }
-    row.lastCost = LastCost(reads, row.partId, RowText(parts, at, 7));
-    const QString pack = reads.packs.value(row.partId).PackQuantity.trimmed();
+    pack = EffectivePackCost(row.value(12).toString(), row.value(13).toString(), row.value(10).toString(),
+                             row.value(11).toString());
+    part.lastCost = LastCost(reads, part.partId, row.value(7).toString(), pack.PackUnitCost);
     qint64 packQuantity = 0;
-    if (ParseFixedDecimal(pack, 3, packQuantity) && packQuantity > 0)
-        row.packQuantity = pack;
+    if (ParseFixedDecimal(pack.PackQuantity.trimmed(), 3, packQuantity) && packQuantity > 0)
+        part.packQuantity = pack.PackQuantity.trimmed();
+    part.onOrder = reads.onOrder.value(part.partId);
+    part.beingMade = reads.beingMade.value(part.partId);
+    part.drafted = reads.drafted.value(part.partId);
     return true;
+}
+
+// The parts with a level, each with its main supplier and that supplier's line joined in one
+// read, then their lots' quantities in a second: no other part or lot is read.
+bool ReadParts(IDatabaseConnection &db, const LineReads &reads, QList<ListPart> &parts, QString &error)
+{
+    QHash<QString, qsizetype> at;
+    const QString levelled = QLatin1String(LevelledParts);
+    const bool read = db.ExecEach(
+        QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.ReorderLevel, P.WholeUnits, P.SupplierID, "
+                       "P.AverageCost, S.ID, S.Name, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice FROM "
+                       "VL_Parts P LEFT JOIN VL_Suppliers S ON S.ID = P.SupplierID LEFT JOIN VL_PartSuppliers L ON "
+                       "L.PartID = P.PartID AND L.SupplierID = P.SupplierID AND P.SupplierID <> '' WHERE ")
+            + levelled,
+        {},
+        [&](const QVariantList &row) {
+            ListPart part;
+            CPackCost pack;
+            if (!PartOfRow(row, reads, part, pack))
+                return true;
+            const auto known = at.constFind(part.partId);
+            if (known == at.cend()) {
+                at.insert(part.partId, parts.size());
+                parts.append(std::move(part));
+            } else if (!pack.PackQuantity.isEmpty() || !pack.PackUnitCost.isEmpty()) {
+                // A second line of the same supplier: as with the pack costs of all parts, a
+                // later line that says a pack stands.
+                parts[known.value()] = std::move(part);
+            }
+            return true;
+        },
+        error);
+    return read
+           && db.ExecEach(
+               // The lots looked up by the parts (not every lot scanned for its part).
+               QStringLiteral("SELECT I.PartID, I.Quantity FROM VL_PartInventory I WHERE I.PartID IN (SELECT "
+                              "P.PartID FROM VL_Parts P WHERE ")
+                   + levelled + QLatin1Char(')'),
+               {},
+               [&](const QVariantList &row) {
+                   const auto part = at.constFind(row.value(0).toString());
+                   if (part != at.cend()) {
+                       qint64 &sum = parts[part.value()].inStock;
+                       sum = Saturated(__int128(sum) + Thousandths(row.value(1).toString()));
+                   }
+                   return true;
+               },
+               error);
+}
+
+// Below the level first; then by name, case-blind, and by ID where names are equal.
+bool ListOrder(const ListPart &a, const ListPart &b)
+{
+    const bool aBelow = a.Below() > 0;
+    if (aBelow != (b.Below() > 0))
+        return aBelow;
+    const int byName = QString::compare(a.partName.isEmpty() ? a.partId : a.partName,
+                                        b.partName.isEmpty() ? b.partId : b.partName, Qt::CaseInsensitive);
+    return byName != 0 ? byName < 0 : a.partId < b.partId;
+}
+
+// The parts as read, and the list's order of them: the parts stay where they are, only their
+// addresses are sorted.
+bool ReadList(IDatabaseConnection &db, QList<ListPart> &parts, std::vector<ListPart *> &order, QString &error)
+{
+    parts.clear();
+    order.clear();
+    LineReads reads;
+    if (!ReadLines(db, reads, error) || !ReadParts(db, reads, parts, error))
+        return false;
+    order.reserve(parts.size());
+    for (ListPart &part : parts)
+        order.push_back(&part);
+    std::sort(order.begin(), order.end(), [](const ListPart *a, const ListPart *b) { return ListOrder(*a, *b); });
+    return true;
+}
+
+ReorderListRow RowOf(const ListPart &part)
+{
+    ReorderListRow row;
+    row.partId = part.partId;
+    row.partName = part.partName;
+    row.partNumber = part.partNumber;
+    row.unit = part.unit;
+    row.level = Quantity(part.level);
+    const qint64 below = part.Below();
+    row.inStock = Quantity(part.inStock);
+    row.below = Quantity(below);
+    row.onOrder = Quantity(part.onOrder);
+    row.beingMade = Quantity(part.beingMade);
+    row.toOrder = Quantity(qMax<qint64>(Saturated(__int128(below) - part.onOrder - part.beingMade), 0));
+    row.drafted = Quantity(part.drafted);
+    row.supplierId = part.supplierId;
+    row.supplierName = part.supplierName;
+    row.lastCost = part.lastCost;
+    row.packQuantity = part.packQuantity;
+    row.wholeUnits = part.wholeUnits;
+    return row;
 }
 
 // q rounded up to the next multiple of step (above 0).
@@ -285,24 +393,40 @@ bool SumQuantitiesByPart(IDatabaseConnection &db, const QString &sql, const QVar
 bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QString &error)
 {
     rows.clear();
-    ListReads reads;
-    if (!ReadAll(db, reads, error))
+    QList<ListPart> parts;
+    std::vector<ListPart *> order;
+    if (!ReadList(db, parts, order, error))
         return false;
-    QList<ReorderListRow> made;
-    for (int at = 0; at < reads.parts.Rows.size(); ++at) {
-        ReorderListRow row;
-        if (RowFor(reads, at, row))
-            made.append(row);
+    rows.reserve(parts.size());
+    for (const ListPart *part : order)
+        rows.append(RowOf(*part));
+    return true;
+}
+
+bool WriteReorderList(IDatabaseConnection &db, QByteArray &body, QString &error)
+{
+    QList<ListPart> parts;
+    std::vector<ListPart *> order;
+    if (!ReadList(db, parts, order, error))
+        return false;
+    const qint64 below =
+        std::count_if(parts.cbegin(), parts.cend(), [](const ListPart &part) { return part.Below() > 0; });
+    CJsonText json;
+    json.reserve(400 * (parts.size() + 1));
+    json.beginObject();
+    json.key(QLatin1StringView("below"));
+    json.integer(below);
+    json.key(QLatin1StringView("parts"));
+    json.beginArray();
+    for (ListPart *part : order) {
+        WriteReorderListRow(json, RowOf(*part));
+        *part = ListPart(); // written: its texts are no longer needed
     }
-    // Below the level first; then by name, case-blind, and by ID where names are equal.
-    std::sort(made.begin(), made.end(), [](const ReorderListRow &a, const ReorderListRow &b) {
-        const bool aBelow = IsBelowReorderLevel(a);
-        if (aBelow != IsBelowReorderLevel(b))
-            return aBelow;
-        const int byName = QString::compare(DisplayName(a), DisplayName(b), Qt::CaseInsensitive);
-        return byName != 0 ? byName < 0 : a.partId < b.partId;
-    });
-    rows = made;
+    json.endArray();
+    json.key(QLatin1StringView("summary"));
+    json.string(ReorderListSummary(parts.size(), below));
+    json.endObject();
+    body = json.take();
     return true;
 }
 
@@ -313,10 +437,13 @@ bool IsBelowReorderLevel(const ReorderListRow &row)
 
 QString ReorderListSummary(const QList<ReorderListRow> &rows)
 {
-    const qint64 n = rows.size();
+    return ReorderListSummary(rows.size(), std::count_if(rows.cbegin(), rows.cend(), IsBelowReorderLevel));
+}
+
+QString ReorderListSummary(qint64 n, qint64 k)
+{
     if (n == 0)
         return QStringLiteral("No part has a reorder level.");
-    const qint64 k = std::count_if(rows.cbegin(), rows.cend(), IsBelowReorderLevel);
     const QString parts =
         n == 1 ? QStringLiteral("1 part has a reorder level") : QStringLiteral("%1 parts have a reorder level").arg(n);
     QString state;
@@ -348,6 +475,34 @@ QJsonObject ReorderListRowToJson(const ReorderListRow &row)
         {QStringLiteral("lastCost"), row.lastCost},
         {QStringLiteral("packQuantity"), row.packQuantity},
     };
+}
+
+void WriteReorderListRow(CJsonText &json, const ReorderListRow &row)
+{
+    // The keys in sorted order, as a QJsonObject writes them.
+    const std::pair<const char *, const QString *> fields[] = {
+        {"beingMade", &row.beingMade},
+        {"below", &row.below},
+        {"drafted", &row.drafted},
+        {"inStock", &row.inStock},
+        {"lastCost", &row.lastCost},
+        {"level", &row.level},
+        {"onOrder", &row.onOrder},
+        {"packQuantity", &row.packQuantity},
+        {"partId", &row.partId},
+        {"partName", &row.partName},
+        {"partNumber", &row.partNumber},
+        {"supplierId", &row.supplierId},
+        {"supplierName", &row.supplierName},
+        {"toOrder", &row.toOrder},
+        {"unit", &row.unit},
+    };
+    json.beginObject();
+    for (const auto &[key, value] : fields) {
+        json.key(QLatin1StringView(key));
+        json.string(*value);
+    }
+    json.endObject();
 }
 
 int DraftPurchaseOrdersFromReorderList(IDatabaseConnection &db, const QStringList &partIds, const QString &time,

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+class CJsonText;
 class IDatabaseConnection;
 
 // One part that has a reorder level above 0, below it or not. Quantities are 3-decimal texts.
@@ -59,15 +60,23 @@ enum Code : int {
 } // namespace ReorderDraftResult
 
 // Every part with a reorder level, those below it first, then by name (case-blind) and ID;
-// a fixed number of whole-table reads. False with the first failing read's error text.
+// a fixed number of reads: the parts with a level and their lots, the purchase-order lines
+// and the planned assemblies. False with the first failing read's error text.
 bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QString &error);
+// The same list as the answer's JSON text {"below", "parts", "summary"}, each row written as
+// it is put out (the rows of a large catalogue never stand as JSON objects).
+bool WriteReorderList(IDatabaseConnection &db, QByteArray &body, QString &error);
 // Adds the (part ID, quantity text) rows of sql to sums in thousandths; text that does not
 // read adds 0.
 bool SumQuantitiesByPart(IDatabaseConnection &db, const QString &sql, const QVariantList &values,
                          QHash<QString, qint64> &sums, QString &error);
 bool IsBelowReorderLevel(const ReorderListRow &row);
 QString ReorderListSummary(const QList<ReorderListRow> &rows);
+// Of parts with a level, below of them below it.
+QString ReorderListSummary(qint64 parts, qint64 below);
 QJsonObject ReorderListRowToJson(const ReorderListRow &row);
+// The object ReorderListRowToJson makes, written as text.
+void WriteReorderListRow(CJsonText &json, const ReorderListRow &row);
 
 // The drafting request: {"parts": [part ID, ...]}; anything but a list reads as none (every
 // part), an element that is no text as an empty ID, which names no part.
