@@ -97,6 +97,9 @@ struct CDBPartLots
     bool PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString, qint64> &pick, QString &message) const;
     // The sums worked out again from the lots.
     void Sum();
+    // The lot at that place replaced by (or, at the end, added as) lot, the sums moved by
+    // what it changed: as Sum() after it, without going over every lot again.
+    void PutLot(qsizetype at, const CDBRecord_PartInventory &lot);
     // Records thousandths more reserved in the lot, as reserving writes it, and sums again.
     void AddReserved(const QString &inventoryId, qint64 amount);
 };

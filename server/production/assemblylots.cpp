@@ -63,20 +63,40 @@ bool CDBPartLots::PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString
     return false;
 }
 
+namespace {
+
+// What one lot adds to the sums of its part's lots, times sign.
+void AddToSums(const CDBRecord_PartInventory &lot, qint64 sign, CDBPartLots &sums)
+{
+    sums.freeTotal += sign * Thousandths(lot.FreeQuantity());
+    const qint64 quantity = Thousandths(lot.Quantity);
+    qint64 cents = 0;
+    if (!lot.UnitCost.isEmpty() && quantity > 0 && LineValueCents(lot.Quantity, lot.UnitCost, cents)) {
+        sums.costedQuantity += sign * quantity;
+        sums.costedValue += sign * cents;
+    }
+}
+
+} // namespace
+
 void CDBPartLots::Sum()
 {
     freeTotal = 0;
     costedQuantity = 0;
     costedValue = 0;
-    for (const CDBRecord_PartInventory &lot : std::as_const(lots)) {
-        freeTotal += Thousandths(lot.FreeQuantity());
-        const qint64 quantity = Thousandths(lot.Quantity);
-        qint64 cents = 0;
-        if (!lot.UnitCost.isEmpty() && quantity > 0 && LineValueCents(lot.Quantity, lot.UnitCost, cents)) {
-            costedQuantity += quantity;
-            costedValue += cents;
-        }
+    for (const CDBRecord_PartInventory &lot : std::as_const(lots))
+        AddToSums(lot, 1, *this);
+}
+
+void CDBPartLots::PutLot(qsizetype at, const CDBRecord_PartInventory &lot)
+{
+    if (at < lots.size()) {
+        AddToSums(lots.at(at), -1, *this);
+        lots[at] = lot;
+    } else {
+        lots.append(lot);
     }
+    AddToSums(lot, 1, *this);
 }
 
 void CDBPartLots::AddReserved(const QString &inventoryId, qint64 amount)

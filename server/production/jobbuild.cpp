@@ -140,7 +140,6 @@ bool CJobBuilder::Makes(const QString &templateId, const CTemplateMakes *&out, Q
 bool CJobBuilder::TakeReserved(const CDBRecord_Assembly &assembly, const QHash<QString, qint64> &averages,
                                const QString &note, CDBBuildPartCosts &costs, QString &error)
 {
-    QSet<QString> changedParts;
     for (const CDBRecord_StockReservation &reservation : reservationsOf.value(assembly.ID)) {
         goneReservations.append(reservation.ID);
         const auto found = lotById.find(reservation.InventoryID);
@@ -166,13 +165,9 @@ bool CJobBuilder::TakeReserved(const CDBRecord_Assembly &assembly, const QHash<Q
             movements.append(StockMovementRow(lot, StockMovementKind::Used, before, left, userName, note, date));
         const auto kept = job.lots.find(lot.PartID);
         const auto place = keptAt.constFind(lot.InventoryID);
-        if (kept != job.lots.end() && place != keptAt.cend()) {
-            kept->lots[place.value()] = lot;
-            changedParts.insert(lot.PartID);
-        }
+        if (kept != job.lots.end() && place != keptAt.cend())
+            kept->PutLot(place.value(), lot);
     }
-    for (const QString &part : std::as_const(changedParts))
-        job.lots[part].Sum();
     return true;
 }
 
@@ -184,8 +179,7 @@ void CJobBuilder::KeepNewLot(const CDBRecord_PartInventory &lot)
     if (kept == job.lots.end())
         return;
     keptAt.insert(lot.InventoryID, kept->lots.size());
-    kept->lots.append(lot);
-    kept->Sum();
+    kept->PutLot(kept->lots.size(), lot);
 }
 
 // What the builds made put into stock: the main part into a product lot (written now) when

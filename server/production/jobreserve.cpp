@@ -185,7 +185,10 @@ int CJobReserve::RewriteNeeds(const QList<CDBRecord_Assembly> &planned, int &sto
                           FormatFixedDecimal(perBuild * builds, 3), QString(),
                           substitute.isEmpty() ? QString() : line.PartID});
         }
-        quantities.append({assembly.ID, QString::number(builds), tpl->mainPart});
+        // A row written with what it holds still runs the search index's triggers, row by row.
+        const QString quantity = QString::number(builds);
+        if (assembly.Quantity != quantity || assembly.PartID != tpl->mainPart)
+            quantities.append({assembly.ID, quantity, tpl->mainPart});
     }
     const bool written =
         ExecForRows(db, QStringLiteral("DELETE FROM VL_AssemblyParts WHERE AssemblyID IN (SELECT c0 FROM (%1) R)"), 1,
@@ -280,14 +283,14 @@ int CJobReserve::ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBA
     // Each pick in the order the lots were listed before this assembly, each checked against
     // the lot as the picks before it left it, as a reservation's own write checks it.
     const QString reason = QStringLiteral("Assembly %1").arg(assembly.Name).trimmed().left(MaxReservationReason);
-    QSet<QString> changedParts;
     for (qsizetype at = 0; at < lines.size(); ++at) {
         const CDBAssemblyPartLine &line = lines.at(at);
         CDBPartLots &ofPart = lots[line.partId];
-        for (CDBRecord_PartInventory &lot : ofPart.lots) {
-            const qint64 amount = picks.at(at).value(lot.InventoryID);
+        for (qsizetype place = 0; place < ofPart.lots.size(); ++place) {
+            const qint64 amount = picks.at(at).value(ofPart.lots.at(place).InventoryID);
             if (amount <= 0)
                 continue;
+            CDBRecord_PartInventory lot = ofPart.lots.at(place);
             if (QuantityThousandths(lot.FreeQuantity()) < amount) {
                 error = QStringLiteral("reserving %1: Only %2 of this lot is free; %3 cannot be reserved.")
                             .arg(NameOf(line), lot.FreeQuantity(), FormatFixedDecimal(amount, 3));
@@ -295,13 +298,11 @@ int CJobReserve::ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBA
             }
             lot.Reserved = FormatFixedDecimal(QuantityThousandths(lot.ReservedQuantity()) + amount, 3);
             touchedLots.insert(lot.InventoryID);
-            changedParts.insert(line.partId);
             reservations.append({NewId(), lot.InventoryID, lot.PartID, FormatFixedDecimal(amount, 3),
                                  AssemblyOwnerTable(), assembly.ID, reason, userName, time});
+            ofPart.PutLot(place, lot);
         }
     }
-    for (const QString &part : std::as_const(changedParts))
-        lots[part].Sum();
     return CheckedWrite::Done;
 }
 

@@ -235,6 +235,9 @@ TEST_F(Indexes, LookupsSearchTheIndexOfTheirColumns)
          "VL_PartSuppliers_PartPack (PartID=? AND SupplierID=?)"},
         {"SELECT * FROM VL_ProductParts WHERE ProductID = ? AND PartID = ?",
          "VL_ProductParts_Product (ProductID=? AND PartID=?)"},
+        // A build writes each line's cost by the pair: by the part alone it walked every job.
+        {"UPDATE VL_AssemblyParts SET Cost = '' WHERE AssemblyID = ? AND PartID = ?",
+         "VL_AssemblyParts_AssemblyPart (AssemblyID=? AND PartID=?)"},
         {"SELECT * FROM VL_JobWaste WHERE DateAdded >= ? AND DateAdded < ?",
          "VL_JobWaste_Date (DateAdded>? AND DateAdded<?)"},
         {"UPDATE VL_JobWaste SET PartID = '' WHERE PartID = ?", "VL_JobWaste_Part (PartID=?)"},

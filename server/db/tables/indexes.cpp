@@ -108,7 +108,9 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
         {"VL_AssemblyTemplateSubstitutes", {{"Template", "TemplateID"}}},
         {"VL_AssemblyOutputs", {{"Assembly", "AssemblyID"}}},
         {"VL_Assemblies", {{"Name", NameOrder()}, {"Template", "TemplateID"}, {"Job", "JobID"}, {"Part", "PartID"}}},
-        {"VL_AssemblyParts", {{"Assembly", "AssemblyID"}, {"Part", "PartID"}}},
+        // A build writes each line's cost by assembly and part: by the part's index alone it
+        // walked every line of that part in every job.
+        {"VL_AssemblyParts", {{"AssemblyPart", "AssemblyID, PartID"}, {"Part", "PartID"}}},
         {"VL_Jobs", {{"Name", NameOrder()}}},
         {"VL_JobTemplates", {{"Name", NameOrder()}}},
         {"VL_JobTemplateLines", {{"JobTemplate", "JobTemplateID"}, {"Template", "TemplateID"}}},
