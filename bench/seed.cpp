@@ -3,7 +3,13 @@
 // products with variants, lots and their history, stock levels and the parts they are made of,
 // a machine's schedule, two jobs of planned assemblies, open customer orders, purchase orders and a purchase order of
 // 500 part lines, written directly through SQL from a fixed seed in one transaction, so every run measures the same
-// rows. The search indexes are dropped before the rows and made from them after, as the first start after an upgrade
+// rows. Around them one business's year (2025), sized by the parts: products three levels deep
+// that share their sub-products, 60 machines in six groups with attributes, 300 customers,
+// PARTS / 20 customer orders all shipped (invoices rising with their dates, a return on every
+// twentieth), PARTS / 50 purchase orders received in full or closed part in (each delivery a
+// receipt and a lot), and PARTS / 10 built assemblies in jobs of 20 with machine time and waste.
+// The rows keep what the server promises: lot quantities are their history, nothing is
+// reserved, shipped and received quantities are what the shipments and receipts say. The search indexes are dropped before the rows and made from them after, as the first start after an upgrade
 // makes them: the same tables in the end, without their triggers' work for every row.
 //
 //   bench_seed FILE [--parts N] [--seed S] [--plain-search]
