@@ -56,9 +56,9 @@ hol_cases=(
     "GET /api/machine-time?year= (a year of machine time)|assembly|GET|/api/machine-time?year=2025|200|"
     "GET /api/waste-report?year= (a year of waste)|assembly|GET|/api/waste-report?year=2025|200|"
     "GET /api/parts/<id>/consequences (a much-used part)|part|GET|/api/parts/P-000600/consequences|200|"
-    # Deletes P-000001 to P-000500, so it comes last: only the first request deletes (the second
-    # and warm ones find the keys gone).
-    "POST /api/parts/delete-several (500 parts, once)|none|POST|/api/parts/delete-several|-|consequences"
+    # P-000001 to P-000500 without cascade: they are in use, so each request works out what
+    # names them and refuses (409); last, beside a cascade that would take them away.
+    "POST /api/parts/delete-several (500 parts in use, refused)|none|POST|/api/parts/delete-several|-|consequences"
 )
 
 # A part as a change sends it (every key a change takes, read from the server), with a new name:
