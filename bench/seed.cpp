@@ -3,7 +3,13 @@
 // products with variants, lots and their history, stock levels and the parts they are made of,
 // a machine's schedule, two jobs of planned assemblies, open customer orders, purchase orders and a purchase order of
 // 500 part lines, written directly through SQL from a fixed seed in one transaction, so every run measures the same
-// rows. The search indexes are dropped before the rows and made from them after, as the first start after an upgrade
+// rows. Around them one business's year (2025), sized by the parts: products three levels deep
+// that share their sub-products, 60 machines in six groups with attributes, 300 customers,
+// PARTS / 20 customer orders all shipped (invoices rising with their dates, a return on every
+// twentieth), PARTS / 50 purchase orders received in full or closed part in (each delivery a
+// receipt and a lot), and PARTS / 10 built assemblies in jobs of 20 with machine time and waste.
+// The rows keep what the server promises: lot quantities are their history, nothing is
+// reserved, shipped and received quantities are what the shipments and receipts say. The search indexes are dropped before the rows and made from them after, as the first start after an upgrade
 // makes them: the same tables in the end, without their triggers' work for every row.
 //
 //   bench_seed FILE [--parts N] [--seed S] [--plain-search]
@@ -230,8 +236,11 @@ bool seedProducts(QSqlDatabase &db, Random &random)
             const QString cost = random.below(10) == 0 ? empty : money(100 + random.below(9000));
             const QString place = QLatin1String(random.pick(kPlaces));
             const QString shelf = number("Shelf %d", 1 + random.below(8));
-            if (!insert(lot, {lotId, productId, place, shelf, empty, empty, quantity, random.below(quantity / 4 + 1),
-                              cost, empty, dateText(i + l), variantId}))
+            // Nothing is held: a lot's reserved pieces are what reservations of orders or
+            // assemblies hold, and none are seeded. The draw stays so the rows after it do.
+            random.below(quantity / 4 + 1);
+            if (!insert(lot, {lotId, productId, place, shelf, empty, empty, quantity, 0, cost, empty, dateText(i + l),
+                              variantId}))
                 return false;
             if (l % 5 == 0 && !insert(make, {lotId, productId, quantity, 0, dateText(i + l)}))
                 return false;
@@ -305,6 +314,64 @@ bool seedProductStructure(QSqlDatabase &db, int partCount, Random &random)
     return true;
 }
 
+// Deliveries of purchase order lines: one receipt per order, each received line a new lot of
+// its part or product, with its arrival in that one's history.
+class Deliveries
+{
+public:
+    explicit Deliveries(QSqlDatabase &db)
+        : receipt(db), receiptLine(db), partLot(db), partMovement(db), productLot(db), productMovement(db)
+    {
+        receipt.prepare(QStringLiteral("INSERT INTO VL_PurchaseReceipts (ID, OrderID, UserName, DateAdded) "
+                                       "VALUES (?, ?, 'bench', ?)"));
+        receiptLine.prepare(QStringLiteral("INSERT INTO VL_PurchaseReceiptLines (ID, ReceiptID, OrderID, LineID, "
+                                           "LotID, Kind, Quantity, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        partLot.prepare(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, "
+                                       "Location3, Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES "
+                                       "(?, ?, 'Goods in', ?, '', '', ?, '0', ?, '', ?)"));
+        partMovement.prepare(QStringLiteral("INSERT INTO VL_StockMovements (ID, PartID, InventoryID, Kind, "
+                                            "QuantityChange, QuantityBefore, QuantityAfter, UnitCost, Location, "
+                                            "UserName, Note, DateAdded) VALUES (?, ?, ?, 'received', ?, '0', ?, ?, "
+                                            "'Goods in', 'bench', '', ?)"));
+        productLot.prepare(QStringLiteral("INSERT INTO VL_ProductInventory (ID, ProductID, Location1, Location2, "
+                                          "Location3, Location4, Quantity, Reserved, UnitCost, Notes, DateAdded, "
+                                          "VariantID) VALUES (?, ?, 'Goods in', ?, '', '', ?, 0, ?, '', ?, '')"));
+        productMovement.prepare(QStringLiteral("INSERT INTO VL_ProductStockMovements (ID, ProductID, InventoryID, "
+                                               "Kind, QuantityChange, QuantityBefore, QuantityAfter, UnitCost, "
+                                               "Location, UserName, Note, DateAdded) VALUES (?, ?, ?, 'received', ?, "
+                                               "0, ?, ?, 'Goods in', 'bench', '', ?)"));
+    }
+
+    // A line of the order (of a part, or else of a product) received in full or in part.
+    bool receive(const QString &orderId, const QString &lineId, const QString &partId, const QString &productId,
+                 int quantity, const QString &cost, const QString &date)
+    {
+        const QString receiptId = QStringLiteral("RC-") + orderId;
+        if (!receipts.contains(orderId)) {
+            receipts.insert(orderId);
+            if (!insert(receipt, {receiptId, orderId, date}))
+                return false;
+        }
+        const bool part = !partId.isEmpty();
+        const QString lotId = (part ? QStringLiteral("LR-") : QStringLiteral("PLR-")) + lineId;
+        const QString amount = QString::number(quantity);
+        if (!insert(receiptLine, {QStringLiteral("RCL-") + lineId, receiptId, orderId, lineId, lotId,
+                                  part ? QStringLiteral("part") : QStringLiteral("product"), amount, date}))
+            return false;
+        if (part)
+            return insert(partLot, {lotId, partId, receiptId, amount, cost, date})
+                   && insert(partMovement, {QStringLiteral("SM-") + lotId, partId, lotId, QLatin1Char('+') + amount,
+                                            amount, cost, date});
+        return insert(productLot, {lotId, productId, receiptId, quantity, cost, date})
+               && insert(productMovement, {QStringLiteral("PM-") + lotId, productId, lotId, QLatin1Char('+') + amount,
+                                           quantity, cost, date});
+    }
+
+private:
+    QSqlQuery receipt, receiptLine, partLot, partMovement, productLot, productMovement;
+    QSet<QString> receipts;
+};
+
 // What the order shortages read: 500 open customer orders of 1 to 5 lines (every 25th with an
 // empty status, which reads as open), each line a product of the catalogue in a quantity that
 // its free stock covers about half the time, so that the rest is broken down into parts; 50
@@ -326,6 +393,12 @@ bool seedOrders(QSqlDatabase &db, int partCount, Random &random)
                                     "DateReceived, DateAdded) VALUES (?, ?, ?, ?, '', ?, '', ?)"));
     purchaseLine.prepare(QStringLiteral("INSERT INTO VL_PurchaseOrderLines (ID, OrderID, PartID, Quantity, UnitCost, "
                                         "Received, Notes, DateAdded, ProductID) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?)"));
+    // The shipped ones went out on the last day of the year before, on invoices 1 to 50.
+    QSqlQuery shipment(db), shipmentLine(db);
+    shipment.prepare(QStringLiteral("INSERT INTO VL_CustomerShipments (ID, OrderID, Number, UserName, DateAdded) "
+                                    "VALUES (?, ?, ?, 'bench', ?)"));
+    shipmentLine.prepare(QStringLiteral("INSERT INTO VL_CustomerShipmentLines (ID, ShipmentID, OrderID, ProductID, "
+                                        "Quantity, UnitPrice, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     int lineNumber = 0;
     for (int i = 1; i <= openOrders + shippedOrders; ++i) {
         const QString orderId = number("CO-%04d", i);
@@ -335,17 +408,26 @@ bool seedOrders(QSqlDatabase &db, int partCount, Random &random)
                                              : QStringLiteral("Open");
         if (!insert(order, {orderId, number("Order %04d", i), status, dateText(i)}))
             return false;
+        const QString shipped = QStringLiteral("2024-12-31T10:%1:00Z").arg(i - openOrders, 2, 10, QLatin1Char('0'));
+        if (!open && !insert(shipment, {number("CS-%04d", i), orderId, QString::number(i - openOrders), shipped}))
+            return false;
         const int lines = 1 + random.below(5);
         for (int l = 0; l < lines; ++l) {
             const QString quantity =
                 QString::number(random.below(2) == 0 ? 1 + random.below(20) : 100 + random.below(400));
-            if (!insert(line, {number("COL-%05d", ++lineNumber), orderId, number("PR-%05d", 1 + random.below(products)),
-                               quantity, money(1000 + random.below(50000)), dateText(i + l),
+            const QString product = number("PR-%05d", 1 + random.below(products));
+            const QString price = money(1000 + random.below(50000));
+            if (!insert(line, {number("COL-%05d", ++lineNumber), orderId, product, quantity, price, dateText(i + l),
                                open ? QStringLiteral("0") : quantity}))
+                return false;
+            if (!open
+                && !insert(shipmentLine, {number("CSL-%05d", lineNumber), number("CS-%04d", i), orderId, product,
+                                          quantity, price, shipped}))
                 return false;
         }
     }
     lineNumber = 0;
+    Deliveries deliveries(db);
     for (int i = 1; i <= purchaseOrders; ++i) {
         const QString orderId = number("PO-%04d", i);
         const int kind = random.below(8);
@@ -363,12 +445,15 @@ bool seedOrders(QSqlDatabase &db, int partCount, Random &random)
             const int received = status == QLatin1String("Received")                          ? quantity
                                  : status == QLatin1String("Ordered") && random.below(4) == 0 ? random.below(quantity)
                                                                                               : 0;
+            const QString lineId = number("POL-%05d", ++lineNumber);
+            const QString part = partLine ? number("P-%06d", 1 + random.below(sharedParts)) : QString();
+            const QString cost = money(5 + random.below(5000));
+            const QString product = partLine ? QString() : number("PR-%05d", 1 + random.below(products));
             if (!insert(purchaseLine,
-                        {number("POL-%05d", ++lineNumber), orderId,
-                         partLine ? number("P-%06d", 1 + random.below(sharedParts)) : QString(QLatin1String("")),
-                         QString::number(quantity), money(5 + random.below(5000)), QString::number(received),
-                         dateText(i + l),
-                         partLine ? QString(QLatin1String("")) : number("PR-%05d", 1 + random.below(products))}))
+                        {lineId, orderId, partLine ? part : QString(QLatin1String("")), QString::number(quantity), cost,
+                         QString::number(received), dateText(i + l), partLine ? QString(QLatin1String("")) : product}))
+                return false;
+            if (received > 0 && !deliveries.receive(orderId, lineId, part, product, received, cost, dateText(i + l)))
                 return false;
         }
     }
@@ -525,6 +610,11 @@ bool seedJobTemplate(QSqlDatabase &db, const JobTemplate &plan)
     waste.prepare(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, "
                                  "DateAdded, PartID, Cost, Taken) VALUES (?, 'jobs', ?, 'WT-JOBS', ?, '', ?, '', ?, "
                                  "'')"));
+    // Each lot's arrival in its part's history.
+    QSqlQuery movement(db);
+    movement.prepare(QStringLiteral("INSERT INTO VL_StockMovements (ID, PartID, InventoryID, Kind, QuantityChange, "
+                                    "QuantityBefore, QuantityAfter, UnitCost, Location, UserName, Note, DateAdded) "
+                                    "VALUES (?, ?, ?, 'added', '+10', '0', '10', ?, 'Job store', 'bench', '', ?)"));
     QStringList parts;
     for (int p = 1; p <= 4; ++p)
         parts.append(plan.prefix + QString::number(p));
@@ -539,8 +629,10 @@ bool seedJobTemplate(QSqlDatabase &db, const JobTemplate &plan)
             return false;
         for (int l = 0; l < lotsPerPart; ++l) {
             ++lotNumber;
-            if (!insert(lot, {plan.lotPrefix + QString::asprintf("%05d", lotNumber), parts.at(p),
-                              number("Bin %d", 1 + l % 40), money(25 + (lotNumber * 37) % 400), dateText(l)}))
+            const QString lotId = plan.lotPrefix + QString::asprintf("%05d", lotNumber);
+            const QString cost = money(25 + (lotNumber * 37) % 400);
+            if (!insert(lot, {lotId, parts.at(p), number("Bin %d", 1 + l % 40), cost, dateText(l)})
+                || !insert(movement, {QStringLiteral("SM-") + lotId, parts.at(p), lotId, cost, dateText(l)}))
                 return false;
         }
     }
@@ -698,12 +790,17 @@ bool seedPurchaseLines(QSqlDatabase &db, int partCount)
                        "PackQuantity, PackPrice, Notes, DateAdded) VALUES (?, ?, 'SUP-LINES', ?, ?, ?, '', ?)"));
     line.prepare(QStringLiteral("INSERT INTO VL_PurchaseOrderLines (ID, OrderID, PartID, Quantity, UnitCost, Received, "
                                 "Notes, DateAdded) VALUES (?, 'PO-LINES', ?, ?, ?, ?, '', ?)"));
+    Deliveries deliveries(db);
     for (int i = 1; i <= lines; ++i) {
-        const QString partId = number("P-%06d", i);
+        const QString partId = number("P-%06d", i), lineId = number("POL-L%05d", i), cost = money(5 + (i * 53) % 5000);
+        const int received = i % 3 == 0 ? i % 7 : 0;
         if (!insert(offer, {number("PSL-%05d", i), partId, number("SL-%05d", i), QString::number(10 * (1 + i % 20)),
                             money(100 + (i * 37) % 20000), added})
-            || !insert(line, {number("POL-L%05d", i), partId, QString::number(1 + i % 50), money(5 + (i * 53) % 5000),
-                              QString::number(i % 3 == 0 ? i % 7 : 0), dateText(i)}))
+            || !insert(line,
+                       {lineId, partId, QString::number(1 + i % 50), cost, QString::number(received), dateText(i)})
+            || (received > 0
+                && !deliveries.receive(QStringLiteral("PO-LINES"), lineId, partId, QString(), received, cost,
+                                       dateText(i))))
             return false;
     }
     return true;
@@ -776,6 +873,332 @@ bool seedMoneyReports(QSqlDatabase &db, int partCount)
     return true;
 }
 
+namespace {
+
+// The business's year: every report of a year reads this one.
+constexpr int kYear = 2025;
+// A part that much of the business names: the deep sub-products, a tenth of the year's
+// purchase lines and the lots they brought in.
+const char *const kMuchUsedPart = "P-000600";
+
+// A moment of the year, seconds after its start.
+QString yearMoment(qint64 seconds)
+{
+    return QDateTime(QDate(kYear, 1, 1), QTime(0, 0), QTimeZone::utc())
+               .addSecs(seconds)
+               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+           + QLatin1Char('Z');
+}
+
+// The i-th of count events spread over the first 350 days, so that what follows each (a
+// shipment, a return, a delivery) stays in the year; strictly rising with i.
+qint64 spreadOverYear(int i, int count)
+{
+    return qint64(i) * (350LL * 86400) / count + 8 * 3600;
+}
+
+bool execAll(QSqlDatabase &db, const QStringList &statements)
+{
+    QSqlQuery query(db);
+    for (const QString &statement : statements) {
+        if (!query.exec(statement)) {
+            std::fprintf(stderr, "bench_seed: %s\n", qPrintable(query.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Products three levels deep: 400 sub-products of two to four shared parts and the much-used
+// part, 150 of two or three of those and a part, 50 of two of the second level and one of the
+// first (so sub-products are shared all the way down); every fifth of the top level keeps a
+// stock level, so the make list breaks them down through every level.
+bool seedDeepProducts(QSqlDatabase &db, int partCount, Random &random)
+{
+    const int levelCounts[] = {400, 150, 50};
+    const int sharedParts = qMin(partCount, 20000);
+    QSqlQuery product(db), line(db), component(db);
+    product.prepare(QStringLiteral("INSERT INTO VL_Products (ID, Name, Description, PartNumber, RetailPrice, "
+                                   "VendorPrice, DateAdded, StockLevel) VALUES (?, ?, '', ?, ?, '', ?, ?)"));
+    line.prepare(QStringLiteral("INSERT INTO VL_ProductParts (ID, ProductID, PartID, Quantity, Notes, DateAdded) "
+                                "VALUES (?, ?, ?, ?, '', ?)"));
+    component.prepare(QStringLiteral("INSERT INTO VL_ProductComponents (ID, ProductID, ComponentID, Quantity, Notes, "
+                                     "DateAdded) VALUES (?, ?, ?, ?, '', ?)"));
+    int lineNumber = 0, componentNumber = 0;
+    for (int level = 1; level <= 3; ++level) {
+        for (int i = 1; i <= levelCounts[level - 1]; ++i) {
+            const QString id = QStringLiteral("SUB%1-%2").arg(level).arg(i, 4, 10, QLatin1Char('0'));
+            const QString stockLevel = level == 3 && i % 5 == 0 ? QStringLiteral("5") : QString(QLatin1String(""));
+            if (!insert(product, {id, QStringLiteral("%1 unit %2").arg(random.pick(kAdjectives)).arg(id), id,
+                                  money(5000 + random.below(100000)), yearMoment(i * 60), stockLevel}))
+                return false;
+            QStringList parts;
+            if (level == 1)
+                parts.append(QLatin1String(kMuchUsedPart));
+            const int partLines = level == 1 ? 2 + random.below(3) : 1;
+            for (int p = 0; p < partLines; ++p) {
+                const QString part = number("P-%06d", 1 + random.below(sharedParts));
+                if (!parts.contains(part))
+                    parts.append(part);
+            }
+            for (const QString &part : parts) {
+                if (!insert(line, {number("PP-D%06d", ++lineNumber), id, part, QString::number(1 + random.below(3)),
+                                   yearMoment(i * 60)}))
+                    return false;
+            }
+            if (level == 1)
+                continue;
+            QStringList components;
+            const int below = level == 2 ? 2 + random.below(2) : 2;
+            for (int c = 0; c < below; ++c)
+                components.append(QStringLiteral("SUB%1-%2")
+                                      .arg(level - 1)
+                                      .arg(1 + random.below(levelCounts[level - 2]), 4, 10, QLatin1Char('0')));
+            if (level == 3)
+                components.append(number("SUB1-%04d", 1 + random.below(levelCounts[0])));
+            components.removeDuplicates();
+            for (const QString &below : std::as_const(components)) {
+                if (!insert(component, {number("PC-D%06d", ++componentNumber), id, below,
+                                        QString::number(1 + random.below(2)), yearMoment(i * 60)}))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Six machine groups of two attributes each, 60 machines in them (twelve models, each with an
+// hourly rate and two attributes of its own), eight waste types of the models, and 300
+// customers.
+bool seedMachinesAndCustomers(QSqlDatabase &db)
+{
+    const char *const groups[] = {"Presses", "Lathes", "Mills", "Welders", "Saws", "Paint"};
+    const QString added = yearMoment(0);
+    QSqlQuery group(db), groupAttribute(db), machine(db), attribute(db), waste(db), customer(db);
+    group.prepare(
+        QStringLiteral("INSERT INTO VL_MachineGroups (ID, Name, Description, DateAdded) VALUES (?, ?, '', ?)"));
+    groupAttribute.prepare(QStringLiteral("INSERT INTO VL_MachineGroupAttributes (ID, GroupID, Name, Description, "
+                                          "DateAdded) VALUES (?, ?, ?, '', ?)"));
+    machine.prepare(QStringLiteral("INSERT INTO VL_Machines (ID, Name, Description, ManufacturerID, Model, "
+                                   "SerialNumber, Location, GroupID, Status, DateAdded, HourlyRate) VALUES (?, ?, '', "
+                                   "?, ?, ?, ?, ?, 'Online', ?, ?)"));
+    attribute.prepare(QStringLiteral("INSERT INTO VL_MachineAttributes (ID, MachineID, Name, Value, Description, "
+                                     "DateAdded) VALUES (?, ?, ?, ?, '', ?)"));
+    waste.prepare(QStringLiteral("INSERT INTO VL_WasteTypes (ID, MachineModel, Name, Unit, Description, DateAdded, "
+                                 "MachineModels) VALUES (?, ?, ?, 'kg', '', ?, ?)"));
+    customer.prepare(QStringLiteral("INSERT INTO VL_Customers (ID, Name, Description, Phone, Email, URL, DateAdded) "
+                                    "VALUES (?, ?, '', ?, ?, '', ?)"));
+    for (int g = 0; g < 6; ++g) {
+        const QString id = number("MG-%02d", g + 1);
+        if (!insert(group, {id, QLatin1String(groups[g]), added})
+            || !insert(groupAttribute, {id + QStringLiteral("-A1"), id, QStringLiteral("Power"), added})
+            || !insert(groupAttribute, {id + QStringLiteral("-A2"), id, QStringLiteral("Bed"), added}))
+            return false;
+    }
+    for (int m = 1; m <= 60; ++m) {
+        const QString id = number("MC-Y%02d", m);
+        const QString model = number("Model %02d", 1 + m % 12);
+        if (!insert(machine,
+                    {id, QStringLiteral("%1 %2").arg(QLatin1String(groups[m % 6])).arg(m),
+                     number("MFR-%03d", 1 + m % 30), model, number("SN-Y%04d", m), number("Hall %c", 'A' + m % 3),
+                     number("MG-%02d", 1 + m % 6), added, money(2500 + (m * 173) % 6000)})
+            || !insert(attribute, {id + QStringLiteral("-A1"), id, QStringLiteral("Power"),
+                                   QString::number(5 + m % 40) + QStringLiteral(" kW"), added})
+            || !insert(attribute, {id + QStringLiteral("-A2"), id, QStringLiteral("Bed"),
+                                   m % 2 ? QStringLiteral("Large") : QStringLiteral("Small"), added}))
+            return false;
+    }
+    for (int w = 1; w <= 8; ++w) {
+        const QString first = number("Model %02d", 1 + w % 12), second = number("Model %02d", 1 + (w + 6) % 12);
+        if (!insert(waste, {number("WT-Y%d", w), first, QStringLiteral("Waste %1").arg(w), added,
+                            first + QLatin1Char('\n') + second}))
+            return false;
+    }
+    for (int c = 1; c <= 300; ++c) {
+        if (!insert(customer, {number("CU-%04d", c), number("Customer %04d", c), number("+44 161 496 %04d", c),
+                               number("orders%d@customer.example", c), added}))
+            return false;
+    }
+    return true;
+}
+
+// A year of sales: PARTS / 20 customer orders of one to four lines, spread over the year and
+// all shipped two days after, each on one shipment whose invoice numbers follow the 50 of the
+// year before; every twentieth order had a piece of its first line back five days later, on a
+// credit note of its own (not restocked).
+bool seedYearSales(QSqlDatabase &db, int partCount, Random &random)
+{
+    const int orders = qMax(100, partCount / 20), earlierInvoices = 50, products = 2000;
+    QSqlQuery order(db), line(db), shipment(db), shipmentLine(db), back(db), backLine(db);
+    order.prepare(QStringLiteral("INSERT INTO VL_CustomerOrders (ID, Name, CustomerID, Status, Notes, DateShipped, "
+                                 "DateAdded) VALUES (?, ?, ?, 'Shipped', '', ?, ?)"));
+    line.prepare(QStringLiteral("INSERT INTO VL_CustomerOrderLines (ID, OrderID, ProductID, Quantity, UnitPrice, "
+                                "Notes, DateAdded, Shipped) VALUES (?, ?, ?, ?, ?, '', ?, ?)"));
+    shipment.prepare(QStringLiteral("INSERT INTO VL_CustomerShipments (ID, OrderID, Number, UserName, DateAdded) "
+                                    "VALUES (?, ?, ?, 'bench', ?)"));
+    shipmentLine.prepare(QStringLiteral("INSERT INTO VL_CustomerShipmentLines (ID, ShipmentID, OrderID, ProductID, "
+                                        "Quantity, UnitPrice, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    back.prepare(QStringLiteral("INSERT INTO VL_CustomerReturns (ID, OrderID, ShipmentID, Number, Reason, UserName, "
+                                "DateAdded) VALUES (?, ?, ?, ?, 'Damaged', 'bench', ?)"));
+    backLine.prepare(QStringLiteral("INSERT INTO VL_CustomerReturnLines (ID, ReturnID, OrderID, ShipmentLineID, "
+                                    "ProductID, Variant, Quantity, UnitPrice, Restocked, LotID, DateAdded) VALUES (?, "
+                                    "?, ?, ?, ?, '', ?, ?, '0', '', ?)"));
+    int lineNumber = 0, credits = 0;
+    for (int i = 0; i < orders; ++i) {
+        const qint64 at = spreadOverYear(i, orders);
+        const QString id = number("YO-%06d", i + 1), shipmentId = number("YS-%06d", i + 1);
+        const QString shipped = yearMoment(at + 2 * 86400);
+        if (!insert(order, {id, number("Year order %06d", i + 1), number("CU-%04d", 1 + random.below(300)), shipped,
+                            yearMoment(at)})
+            || !insert(shipment, {shipmentId, id, QString::number(earlierInvoices + i + 1), shipped}))
+            return false;
+        const int lines = 1 + random.below(4);
+        for (int l = 0; l < lines; ++l) {
+            const QString lineId = number("YOL-%07d", ++lineNumber), shipmentLineId = number("YSL-%07d", lineNumber);
+            const QString product = number("PR-%05d", 1 + random.below(products));
+            const int quantity = 1 + random.below(20);
+            const QString price = money(1000 + random.below(50000));
+            if (!insert(line, {lineId, id, product, QString::number(quantity), price, yearMoment(at),
+                               QString::number(quantity)})
+                || !insert(shipmentLine,
+                           {shipmentLineId, shipmentId, id, product, QString::number(quantity), price, shipped}))
+                return false;
+            if (l == 0 && i % 20 == 19) {
+                const QString returnId = number("YR-%06d", ++credits), returned = yearMoment(at + 5 * 86400);
+                if (!insert(back, {returnId, id, shipmentId, QString::number(credits), returned})
+                    || !insert(backLine, {number("YRL-%06d", credits), returnId, id, shipmentLineId, product,
+                                          QString::number(1 + random.below(quantity)), price, returned}))
+                    return false;
+            }
+        }
+    }
+    const QString now = yearMoment(365 * 86400 - 60);
+    return execAll(db, {QStringLiteral("DELETE FROM VL_Settings WHERE Name IN ('lastInvoiceNumber', "
+                                       "'lastCreditNumber')"),
+                        QStringLiteral("INSERT INTO VL_Settings (Name, Value, DateChanged) VALUES "
+                                       "('lastInvoiceNumber', '%1', '%2')")
+                            .arg(earlierInvoices + orders)
+                            .arg(now),
+                        QStringLiteral("INSERT INTO VL_Settings (Name, Value, DateChanged) VALUES "
+                                       "('lastCreditNumber', '%1', '%2')")
+                            .arg(credits)
+                            .arg(now)});
+}
+
+// A year of buying: PARTS / 50 purchase orders of one to four part lines (a tenth of them the
+// much-used part), spread over the year; nine in ten came in full a week later on one receipt,
+// each line a new lot with its arrival in the part's history; the rest were closed with half
+// of their first line in.
+bool seedYearPurchases(QSqlDatabase &db, int partCount, Random &random)
+{
+    const int orders = qMax(50, partCount / 50);
+    QSqlQuery order(db), line(db), receipt(db), receiptLine(db), lot(db), movement(db);
+    order.prepare(QStringLiteral("INSERT INTO VL_PurchaseOrders (ID, Name, SupplierID, Status, Notes, DateOrdered, "
+                                 "DateReceived, DateAdded) VALUES (?, ?, ?, ?, '', ?, ?, ?)"));
+    line.prepare(QStringLiteral("INSERT INTO VL_PurchaseOrderLines (ID, OrderID, PartID, Quantity, UnitCost, "
+                                "Received, Notes, DateAdded) VALUES (?, ?, ?, ?, ?, ?, '', ?)"));
+    receipt.prepare(QStringLiteral("INSERT INTO VL_PurchaseReceipts (ID, OrderID, UserName, DateAdded) "
+                                   "VALUES (?, ?, 'bench', ?)"));
+    receiptLine.prepare(QStringLiteral("INSERT INTO VL_PurchaseReceiptLines (ID, ReceiptID, OrderID, LineID, LotID, "
+                                       "Kind, Quantity, DateAdded) VALUES (?, ?, ?, ?, ?, 'part', ?, ?)"));
+    lot.prepare(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                               "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) "
+                               "VALUES (?, ?, 'Goods in', ?, '', '', ?, '0', ?, '', ?)"));
+    movement.prepare(QStringLiteral("INSERT INTO VL_StockMovements (ID, PartID, InventoryID, Kind, QuantityChange, "
+                                    "QuantityBefore, QuantityAfter, UnitCost, Location, UserName, Note, DateAdded) "
+                                    "VALUES (?, ?, ?, 'received', ?, '0', ?, ?, 'Goods in', 'bench', '', ?)"));
+    int lineNumber = 0;
+    for (int i = 0; i < orders; ++i) {
+        const qint64 at = spreadOverYear(i, orders);
+        const QString id = number("YP-%06d", i + 1), receiptId = number("YPR-%06d", i + 1);
+        const QString ordered = yearMoment(at), arrived = yearMoment(at + 7 * 86400);
+        const bool full = i % 10 != 9;
+        if (!insert(order, {id, number("Year purchase %06d", i + 1), number("SUP-%03d", 1 + random.below(200)),
+                            full ? QStringLiteral("Received") : QStringLiteral("Closed"), ordered, arrived, ordered})
+            || !insert(receipt, {receiptId, id, arrived}))
+            return false;
+        const int lines = 1 + random.below(4);
+        for (int l = 0; l < lines; ++l) {
+            const QString lineId = number("YPL-%07d", ++lineNumber), lotId = number("LY-%07d", lineNumber);
+            const QString part = random.below(10) == 0 ? QString(QLatin1String(kMuchUsedPart))
+                                                       : number("P-%06d", 1 + random.below(partCount));
+            const int quantity = 10 + random.below(490);
+            const int received = full ? quantity : l == 0 ? quantity / 2 : 0;
+            const QString cost = money(5 + random.below(5000));
+            if (!insert(line, {lineId, id, part, QString::number(quantity), cost, QString::number(received), ordered}))
+                return false;
+            if (received == 0)
+                continue;
+            const QString amount = QString::number(received);
+            if (!insert(receiptLine, {number("YPRL-%07d", lineNumber), receiptId, id, lineId, lotId, amount, arrived})
+                || !insert(lot, {lotId, part, receiptId, amount, cost, arrived})
+                || !insert(movement, {number("SMY-%07d", lineNumber), part, lotId, QLatin1Char('+') + amount, amount,
+                                      cost, arrived}))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A year of making: PARTS / 10 built assemblies in jobs of 20, spread over the year, each with
+// its time on one of the 60 machines and, for two in three, a waste entry of a type of that
+// machine's model; each job has setup time of its own and, every fourth, a waste entry that
+// stands for its assemblies' of that type. An assembly's cost is its machine time at the
+// machine's rate and its waste.
+bool seedYearMaking(QSqlDatabase &db, int partCount, Random &random)
+{
+    const int assemblies = qMax(200, partCount / 10), perJob = 20;
+    QSqlQuery job(db), assembly(db), machine(db), waste(db);
+    job.prepare(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES (?, ?, '', ?)"));
+    assembly.prepare(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, "
+                                    "TotalCost, BuiltLotID, Notes, DateAdded, DateBuilt, JobID) VALUES (?, ?, '', '', "
+                                    "?, 'Built', ?, '', '', ?, ?, ?)"));
+    machine.prepare(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
+                                   "SetupHours, RunHours, TeardownHours) VALUES (?, ?, ?, ?, '', ?, ?, ?, ?)"));
+    waste.prepare(QStringLiteral("INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, Quantity, Notes, "
+                                 "DateAdded, PartID, Cost, Taken) VALUES (?, ?, ?, ?, ?, '', ?, '', ?, '')"));
+    const QString quarter = QStringLiteral("0.25");
+    QString jobId;
+    for (int a = 0; a < assemblies; ++a) {
+        const qint64 at = spreadOverYear(a, assemblies);
+        const QString added = yearMoment(at);
+        const int m = 1 + random.below(60);
+        // Waste type w is of models 1 + w % 12 and 1 + (w + 6) % 12; the machine's is 1 + m % 12.
+        const int wasteType = m % 12 >= 1 && m % 12 <= 8 ? m % 12 : (m % 12 + 6) % 12;
+        if (a % perJob == 0) {
+            jobId = number("YJ-%05d", a / perJob + 1);
+            if (!insert(job, {jobId, QStringLiteral("Year job %1").arg(a / perJob + 1), added})
+                || !insert(machine, {jobId + QStringLiteral("-M"), QStringLiteral("jobs"), jobId, number("MC-Y%02d", m),
+                                     added, QStringLiteral("1.5"), QStringLiteral("0"), quarter}))
+                return false;
+            if ((a / perJob) % 4 == 0
+                && !insert(waste, {jobId + QStringLiteral("-W"), QStringLiteral("jobs"), jobId,
+                                   number("WT-Y%d", wasteType), QStringLiteral("2.5"), added, QStringLiteral("7.50")}))
+                return false;
+        }
+        const QString id = number("YA-%06d", a + 1);
+        const int runQuarters = 2 + random.below(30);
+        const int rateCents = 2500 + (m * 173) % 6000;
+        qint64 cents = qint64(runQuarters + 2) * rateCents / 4;
+        const bool wasted = a % 3 != 2;
+        const int wasteCents = 50 + random.below(2000);
+        if (wasted)
+            cents += wasteCents;
+        if (!insert(assembly, {id, QStringLiteral("Year build %1").arg(a + 1), QString::number(1 + random.below(10)),
+                               money(int(cents)), added, yearMoment(at + 3600), jobId})
+            || !insert(machine, {id + QStringLiteral("-M"), QStringLiteral("assemblies"), id, number("MC-Y%02d", m),
+                                 added, quarter, money(runQuarters * 25), quarter}))
+            return false;
+        if (wasted
+            && !insert(waste, {id + QStringLiteral("-W"), QStringLiteral("assemblies"), id, number("WT-Y%d", wasteType),
+                               money(10 + random.below(500)), added, money(wasteCents)}))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -842,7 +1265,10 @@ int main(int argc, char *argv[])
         if (!seedRows(db, partCount, parser.value(seedOption).toUInt()) || !seedProducts(db, products)
             || !seedProductStructure(db, partCount, structure) || !seedOrders(db, partCount, orders)
             || !seedSchedule(db) || !seedJobs(db) || !seedTemplateBuilds(db) || !seedJobMachines(db)
-            || !seedPurchaseLines(db, partCount) || !seedMoneyReports(db, partCount) || !db.commit())
+            || !seedPurchaseLines(db, partCount) || !seedMoneyReports(db, partCount)
+            || !seedDeepProducts(db, partCount, structure) || !seedMachinesAndCustomers(db)
+            || !seedYearSales(db, partCount, orders) || !seedYearPurchases(db, partCount, orders)
+            || !seedYearMaking(db, partCount, orders) || !db.commit())
             return 1;
         db.close();
     }
