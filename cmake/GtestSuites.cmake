@@ -13,6 +13,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(NOT listed EQUAL 0)
         message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${listed}):\n${listing}")
     endif()
+    # The suites' costs (cmake/suite-costs.txt): "<suite> <seconds>" lines, # comments.
+    set(costs "")
+    if(TEST_COSTS_FILE AND EXISTS "${TEST_COSTS_FILE}")
+        file(STRINGS "${TEST_COSTS_FILE}" costs REGEX "^[^#].* [0-9]+$")
+    endif()
     string(REPLACE ";" "\\;" listing "${listing}")
     string(REPLACE "\n" ";" lines "${listing}")
     set(script "")
@@ -23,10 +28,16 @@ if(CMAKE_SCRIPT_MODE_FILE)
             if(suite MATCHES "^DISABLED_" OR suite MATCHES "/DISABLED_")
                 continue()
             endif()
+            set(cost "")
+            foreach(entry IN LISTS costs)
+                if(entry MATCHES "^([^ ]+) ([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+                    set(cost " COST ${CMAKE_MATCH_2}")
+                endif()
+            endforeach()
             string(APPEND script
                 "add_test([=[${suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=])\n"
                 "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [=[${TEST_WORKING_DIR}]=] "
-                "TIMEOUT ${TEST_TIMEOUT}${TEST_EXTRA_PROPERTIES})\n")
+                "TIMEOUT ${TEST_TIMEOUT}${TEST_EXTRA_PROPERTIES}${cost})\n")
         endif()
     endforeach()
     file(WRITE "${TEST_FILE}" "${script}")
@@ -53,6 +64,7 @@ function(vellart_add_test_suites target)
             -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
             -D "TEST_TIMEOUT=${arg_TIMEOUT}"
             -D "TEST_EXTRA_PROPERTIES=${extra}"
+            -D "TEST_COSTS_FILE=${CMAKE_SOURCE_DIR}/cmake/suite-costs.txt"
             -P "${VELLART_GTEST_SUITES_SCRIPT}"
         BYPRODUCTS "${tests_file}"
         VERBATIM)

@@ -53,7 +53,10 @@ bool ChangesSchema(const QString &sql)
 std::atomic<quint64> g_connectionCounter{0};
 
 // SqliteCaseFoldFunction: NULL stays NULL; ASCII text, the usual case, is folded without Qt,
-// and given back as it is when it holds no capital.
+// and given back as it is when it holds no capital. Otherwise only the text from its first
+// other character on goes through Qt: case changes one character at a time, and an ASCII
+// byte is a whole character in UTF-8, so the ASCII start folds alone (a long text whose one
+// accent is near its end is not copied to UTF-16 and back whole at every row of a search).
 void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
@@ -66,27 +69,25 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
         sqlite3_result_error_nomem(context);
         return;
     }
-    bool ascii = true;
+    int asciiBytes = 0;
     bool capitals = false;
-    for (int i = 0; i < bytes && ascii; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        ascii = c < 0x80;
+    for (; asciiBytes < bytes; ++asciiBytes) {
+        const unsigned char c = static_cast<unsigned char>(text[asciiBytes]);
+        if (c >= 0x80)
+            break;
         capitals = capitals || (c >= 'A' && c <= 'Z');
     }
-    if (ascii && !capitals) {
+    if (asciiBytes == bytes && !capitals) {
         sqlite3_result_text(context, text, bytes, SQLITE_TRANSIENT);
         return;
     }
-    QByteArray folded;
-    if (ascii) {
-        folded = QByteArray(text, bytes);
-        for (char &c : folded) {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        }
-    } else {
-        folded = QString::fromUtf8(text, bytes).toLower().toUtf8();
+    QByteArray folded(text, asciiBytes);
+    for (char &c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     }
+    if (asciiBytes < bytes)
+        folded += QString::fromUtf8(text + asciiBytes, bytes - asciiBytes).toLower().toUtf8();
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 

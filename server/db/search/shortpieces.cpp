@@ -401,12 +401,25 @@ bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTa
 
 // PostgreSQL: each piece of one or two characters of the SearchText of rows (RowKey,
 // SearchText), with the number of those rows that hold it.
+namespace {
+
+// PostgreSQL: what to join to rows named R for each piece of one or two characters of their
+// SearchText (P.Gram, a piece once for each place it is at). The characters and their
+// followers come from one pass over the text: a substr() at each place would walk the text
+// from its start every time, which a long text pays for with the square of its length.
+QString PostgresPiecesOfRows()
+{
+    return QStringLiteral("unnest(string_to_array(R.SearchText, NULL), string_to_array(substr(R.SearchText, 2), "
+                          "NULL)) AS C(One, Two), LATERAL (VALUES (C.One), (C.One || C.Two)) AS P(Gram)");
+}
+
+} // namespace
+
 QString PostgresGramCounts(const QString &rows)
 {
-    return QStringLiteral("SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, substr(R.SearchText, P.I, S.N) "
-                          "AS Gram FROM %1 AS R, generate_series(1, char_length(R.SearchText)) AS P(I), (VALUES (1), "
-                          "(2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)) AS G GROUP BY Gram")
-        .arg(rows);
+    return QStringLiteral("SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, P.Gram FROM %1 AS R, %2 WHERE "
+                          "P.Gram IS NOT NULL) AS G GROUP BY Gram")
+        .arg(rows, PostgresPiecesOfRows());
 }
 
 QString PostgresGramCountChange(const QString &grams, const QString &oldRows, const QString &newRows)
@@ -450,11 +463,10 @@ QString PostgresRelatedRows(const CDatabaseSearchedTable &searched, const QStrin
 // whose least lead value is the greatest not above the row's ('' before the first block).
 QString PostgresLeadPieces(const CDatabaseSearchedTable &searched, const QString &rows)
 {
-    return QStringLiteral("SELECT DISTINCT R.RowKey, R.Lead, R.Block, substr(R.SearchText, P.I, S.N) AS Gram FROM "
-                          "(SELECT X.*, COALESCE((SELECT MAX(B.FromLead) FROM %1 AS B WHERE B.FromLead <= X.Lead), '') "
-                          "AS Block FROM (%2) AS X) AS R, generate_series(1, char_length(R.SearchText)) AS P(I), "
-                          "(VALUES (1), (2)) AS S(N) WHERE P.I + S.N - 1 <= char_length(R.SearchText)")
-        .arg(BlocksTableName(searched.Table), rows);
+    return QStringLiteral("SELECT DISTINCT R.RowKey, R.Lead, R.Block, P.Gram FROM (SELECT X.*, COALESCE((SELECT "
+                          "MAX(B.FromLead) FROM %1 AS B WHERE B.FromLead <= X.Lead), '') AS Block FROM (%2) AS X) AS "
+                          "R, %3 WHERE P.Gram IS NOT NULL")
+        .arg(BlocksTableName(searched.Table), rows, PostgresPiecesOfRows());
 }
 
 // PostgreSQL: the search mask of a text as a function of the database, named as SQLite's: the bit
