@@ -112,6 +112,29 @@ bool TakeReservedParts(IDatabaseConnection &db, const QList<CDBRecord_StockReser
 
 } // namespace
 
+int PutBuiltProductLot(IDatabaseConnection &db, const CDBRecord_PartInventory &lot, const QString &productId,
+                       const QString &variantId, qint64 pieces, const QString &userName, const QString &note,
+                       const QString &date, QString &productLotId, QString &error)
+{
+    CDBRecord_ProductInventory productLot;
+    productLot.ProductID = productId;
+    productLot.VariantID = variantId;
+    productLot.Location1 = lot.Location1;
+    productLot.Location2 = lot.Location2;
+    productLot.Location3 = lot.Location3;
+    productLot.Location4 = lot.Location4;
+    productLot.Quantity = int(pieces);
+    productLot.UnitCost = lot.UnitCost;
+    productLot.Notes = lot.Notes;
+    productLot.DateAdded = date;
+    const int inserted =
+        CDBAccess_ProductInventory::InsertLot(db, productLot, ProductMovementKind::Built, userName, note, date, error);
+    if (inserted != CheckedWrite::Done)
+        return inserted == CheckedWrite::Refused ? int(CheckedWrite::Refused) : int(CheckedWrite::Error);
+    productLotId = productLot.ID;
+    return CheckedWrite::Done;
+}
+
 bool CostAndTakeReserved(const CDBAssemblyCosting &costing, const QHash<QString, qint64> &averages,
                          const CDBRecord_StockReservation &reservation, const CDBRecord_PartInventory &lot,
                          CDBBuildPartCosts &costs, QString &left, QString &error)
@@ -283,23 +306,11 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
         const CDBRecord_PartInventory &lot = newLots.at(at);
         part.unitCost = lot.UnitCost;
         if (part.main && !productId.isEmpty()) {
-            CDBRecord_ProductInventory productLot;
-            productLot.ProductID = productId;
-            productLot.VariantID = variantId;
-            productLot.Location1 = lot.Location1;
-            productLot.Location2 = lot.Location2;
-            productLot.Location3 = lot.Location3;
-            productLot.Location4 = lot.Location4;
-            productLot.Quantity = int(part.quantity * builds);
-            productLot.UnitCost = lot.UnitCost;
-            productLot.Notes = lot.Notes;
-            productLot.DateAdded = date;
-            const int inserted = CDBAccess_ProductInventory::InsertLot(db, productLot, ProductMovementKind::Built,
-                                                                       userName, note, date, error);
+            const int inserted = PutBuiltProductLot(db, lot, productId, variantId, part.quantity * builds, userName,
+                                                    note, date, part.productLotId, error);
             if (inserted != CheckedWrite::Done)
-                return inserted == CheckedWrite::Refused ? int(CheckedWrite::Refused) : int(CheckedWrite::Error);
-            part.productLotId = productLot.ID;
-            builtProductLotId = productLot.ID;
+                return inserted;
+            builtProductLotId = part.productLotId;
         } else {
             const int inserted = CDBAccess_PartInventory::InsertWithMovement(db, lot, userName, note, date, error);
             if (inserted != StockWrite::Done)

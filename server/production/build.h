@@ -76,6 +76,13 @@ bool CostAndTakeReserved(const CDBAssemblyCosting &costing, const QHash<QString,
                          const CDBRecord_StockReservation &reservation, const CDBRecord_PartInventory &lot,
                          CDBBuildPartCosts &costs, QString &left, QString &error);
 
+// The product lot a build puts its main part into, when its template names a product: the
+// places, unit cost and notes of the part lot it would have made, pieces of the product, stored
+// with its history; productLotId gets its ID. CheckedWrite's Done, Refused or Error.
+int PutBuiltProductLot(IDatabaseConnection &db, const CDBRecord_PartInventory &lot, const QString &productId,
+                       const QString &variantId, qint64 pieces, const QString &userName, const QString &note,
+                       const QString &date, QString &productLotId, QString &error);
+
 // Splits a build's cost (cents) over what builds of it made, weighted as MadePartCostWeights
 // says: each made part's share of the total, rounded half up to a cent, divided by its pieces
 // gives the unit cost of its lot (the lot of the same index), rounded half up to a

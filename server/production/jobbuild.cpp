@@ -193,23 +193,11 @@ int CJobBuilder::PutAway(const CDBRecord_Assembly &assembly, qint64 builds, cons
         const CDBRecord_PartInventory &lot = lots.at(at);
         part.unitCost = lot.UnitCost;
         if (part.main && !makes.productId.isEmpty()) {
-            CDBRecord_ProductInventory productLot;
-            productLot.ProductID = makes.productId;
-            productLot.VariantID = makes.variantId;
-            productLot.Location1 = lot.Location1;
-            productLot.Location2 = lot.Location2;
-            productLot.Location3 = lot.Location3;
-            productLot.Location4 = lot.Location4;
-            productLot.Quantity = int(part.quantity * builds);
-            productLot.UnitCost = lot.UnitCost;
-            productLot.Notes = lot.Notes;
-            productLot.DateAdded = date;
-            const int inserted = CDBAccess_ProductInventory::InsertLot(db, productLot, ProductMovementKind::Built,
-                                                                       userName, note, date, error);
+            const int inserted = PutBuiltProductLot(db, lot, makes.productId, makes.variantId, part.quantity * builds,
+                                                    userName, note, date, part.productLotId, error);
             if (inserted != CheckedWrite::Done)
-                return inserted == CheckedWrite::Refused ? int(CheckedWrite::Refused) : int(CheckedWrite::Error);
-            part.productLotId = productLot.ID;
-            builtProductLotId = productLot.ID;
+                return inserted;
+            builtProductLotId = part.productLotId;
         } else {
             CDBRecord_PartInventory stored = lot;
             stored.Reserved = QStringLiteral("0");

@@ -724,8 +724,7 @@ TEST_F(RightsMatrix, EveryMainRecordTypeHasItsSevenRoutes)
 // A route handed to the router directly would be missing from the list above.
 TEST(RouteRegistry, RoutesReachTheRouterOnlyThroughTheRegistry)
 {
-    const QDir sourceRoot = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../.."));
-    const QString serverFolder = sourceRoot.filePath(QStringLiteral("server"));
+    const QString serverFolder = QStringLiteral(VELLART_SERVER_SOURCE_DIR);
     ASSERT_TRUE(QFileInfo(serverFolder).isDir()) << serverFolder.toStdString();
     const QRegularExpression routeCall(QStringLiteral(R"((\.|->)\s*route\s*(<[^>]*>)?\s*\()"));
     int files = 0;
