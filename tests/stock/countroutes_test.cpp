@@ -948,8 +948,8 @@ TEST_P(MakeList, PromotionCandidatesFollowOnePartsChange)
         "UPDATE VL_Parts SET PartNumber = 'x washer' WHERE PartID = 'P-WIRE'",
         "UPDATE VL_Parts SET Name = 'Bolt' WHERE PartID = 'W-001'",
         "UPDATE VL_Parts SET PartID = 'W-KEY' WHERE PartID = 'W-300'",
-        "INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('W-NEW', 'A washer', '', "
-        "'', '2026-01-01T00:00:00Z')",
+        ("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('W-NEW', 'A washer', '', "
+         "'', '2026-01-01T00:00:00Z')"),
         "DELETE FROM VL_Parts WHERE PartID = 'W-NEW'",
         "UPDATE VL_Parts SET Name = Name || ' x' WHERE PartID IN ('W-002', 'W-003')",
         "UPDATE VL_Parts SET Unit = 'kg' WHERE PartID = 'W-004'",
