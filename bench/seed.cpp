@@ -9,8 +9,9 @@
 // twentieth), PARTS / 50 purchase orders received in full or closed part in (each delivery a
 // receipt and a lot), and PARTS / 10 built assemblies in jobs of 20 with machine time and waste.
 // The rows keep what the server promises: lot quantities are their history, nothing is
-// reserved, shipped and received quantities are what the shipments and receipts say. The search indexes are dropped before the rows and made from them after, as the first start after an upgrade
-// makes them: the same tables in the end, without their triggers' work for every row.
+// reserved, shipped and received quantities are what the shipments and receipts say. The search indexes are dropped
+// before the rows and made from them after, as the first start after an upgrade makes them: the same tables in the end,
+// without their triggers' work for every row.
 //
 //   bench_seed FILE [--parts N] [--seed S] [--plain-search]
 //   bench_seed DATABASE --driver postgres --host H --port P --user U [...]
