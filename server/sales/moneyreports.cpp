@@ -517,18 +517,6 @@ void WriteFinishedStockRow(CJsonText &json, const FinishedStockRow &row)
     json.endObject();
 }
 
-QJsonObject FinishedStockRowToJson(const FinishedStockRow &row)
-{
-    return QJsonObject{{QStringLiteral("productId"), row.productId},
-                       {QStringLiteral("variantId"), row.variantId},
-                       {QStringLiteral("name"), row.name},
-                       {QStringLiteral("inStock"), row.inStock},
-                       {QStringLiteral("free"), row.free},
-                       {QStringLiteral("costValue"), row.costValue},
-                       {QStringLiteral("costComplete"), row.costComplete},
-                       {QStringLiteral("retailValue"), row.retailValue}};
-}
-
 namespace {
 
 // Adds the lines (product ID, variant text, quantity, unit price, date) with their sign.

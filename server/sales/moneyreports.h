@@ -108,8 +108,7 @@ void WriteProductMarginRow(CJsonText &json, const ProductMarginRow &row);
 
 bool FinishedStockValue(IDatabaseConnection &db, FinishedStockReport &report, QString &error);
 QString FinishedStockSummary(const FinishedStockReport &report, const QString &currency);
-QJsonObject FinishedStockRowToJson(const FinishedStockRow &row);
-// The object FinishedStockRowToJson makes, written as text.
+// One row of the answer as text, its keys in sorted order.
 void WriteFinishedStockRow(CJsonText &json, const FinishedStockRow &row);
 
 // The year of a request's ?year=: a base-10 number from 1900 to 9999; false (year
