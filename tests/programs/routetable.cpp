@@ -153,7 +153,8 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     const QStringList arguments = app.arguments().mid(1);
     const bool check = !arguments.isEmpty() && arguments.first() == QStringLiteral("--check");
-    if (arguments.size() != (check ? 2 : 1)) {
+    // An option it does not know (say --help) is not a file name to write the table into.
+    if (arguments.size() != (check ? 2 : 1) || arguments.last().startsWith(QLatin1Char('-'))) {
         std::fprintf(stderr, "usage: routetable [--check] <file>\n");
         return 2;
     }
