@@ -6,7 +6,8 @@
 # sanitizer report fails, also one written by a server process that a test started.
 #
 # With FUZZ_BESIDE=1 the fuzz targets (scripts/fuzz.sh, on this build) start as soon as the
-# suite has started its last test, on the cores its tail leaves free, and a finding fails too.
+# suite has started its last test, on the cores its tail leaves free, and share a fixed time;
+# a finding fails too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -15,14 +16,16 @@ jobs="$(nproc)"
 started_at=$SECONDS
 
 source "$root/scripts/lib/packages.sh"
-install_missing_packages clang-14 libclang-rt-14-dev node-llhttp
+install_missing_packages clang-14 libclang-rt-14-dev lld node-llhttp
 
-# Unoptimised with line tables only: readable stacks, and about half the build time of -O1 -g.
-# The fuzz targets and the benchmark's programs are built here too, so that CI compiles the
-# code once.
+# Line tables only: readable stacks, and about half the build time of -g. The tests' own
+# files are unoptimised; the server's code, where the suite spends its time, is built with -O1,
+# which runs it about twice as fast under the sanitizers. The fuzz targets and the benchmark's
+# programs are built here too, so that CI compiles the code once. lld links the instrumented
+# programs (85 of them, near 100 MB each) about four times faster than the default linker.
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DVELLART_SANITIZE=ON -DVELLART_FUZZ=ON -DVELLART_BENCH=ON \
-    -DVELLART_WERROR=ON
+    -DVELLART_SERVER_OPTIONS=-O1 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
+    -DVELLART_SANITIZE=ON -DVELLART_FUZZ=ON -DVELLART_BENCH=ON -DVELLART_WERROR=ON
 cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
 
@@ -55,7 +58,9 @@ if [ "${FUZZ_BESIDE:-0}" = 1 ]; then
         sleep 2
     done
     echo "== fuzz targets start beside the suite's tail, $((SECONDS - built_at)) s into the suite"
-    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" "$root/scripts/fuzz.sh" &
+    # A smoke run: the targets share a fixed time (FUZZ_BUDGET seconds, 150 by default), each
+    # on its seeds; longer runs are for scripts/fuzz.sh by hand.
+    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" FUZZ_BUDGET="${FUZZ_BUDGET:-150}" "$root/scripts/fuzz.sh" &
     fuzz=$!
 fi
 

@@ -12,7 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 started_at=$SECONDS
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVELLART_WERROR=ON
+# lld: the links are a good part of a build from scratch, and lld is several times faster.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
+    -DVELLART_WERROR=ON
 cmake --build build-test -j"$(nproc)" --target tests_frontdoor
 (cd build-test/tests && ./tests_frontdoor)
 echo "== plain front door: $((SECONDS - started_at)) s"
