@@ -16,6 +16,7 @@ jobs="$(nproc)"
 started_at=$SECONDS
 
 source "$root/scripts/lib/packages.sh"
+source "$root/scripts/lib/cputime.sh"
 install_missing_packages clang-14 libclang-rt-14-dev lld node-llhttp
 
 # Line tables only: readable stacks, and about half the build time of -g. The tests' own
@@ -28,6 +29,8 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gl
     -DVELLART_SANITIZE=ON -DVELLART_FUZZ=ON -DVELLART_BENCH=ON -DVELLART_WERROR=ON
 cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
+cpu_now
+built_cpu=$cpu
 
 # Reports go to files as well as to the failing test's output, so that a report of a
 # child process whose exit code nobody looks at still fails the run.
@@ -75,8 +78,13 @@ if compgen -G "$report_dir/*" >/dev/null; then
     status=1
 fi
 suite_at=$SECONDS
+cpu_now
+suite_cpu=$cpu
 if [ -n "$fuzz" ]; then
     wait "$fuzz" || fuzz_status=$?
 fi
-echo "== build $((built_at - started_at)) s, suite $((suite_at - built_at)) s, fuzzing after the suite $((SECONDS - suite_at)) s"
+cpu_now
+echo "== build $((built_at - started_at)) s (CPU $built_cpu s), suite $((suite_at - built_at)) s (CPU" \
+    "$((suite_cpu - built_cpu)) s), fuzzing after the suite $((SECONDS - suite_at)) s (CPU of the fuzzing" \
+    "and what ran beside it $((cpu - suite_cpu)) s)"
 [ "$status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]

@@ -11,11 +11,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+source scripts/lib/cputime.sh
+cpu_now
+installed_cpu=$cpu
 started_at=$SECONDS
 # lld: the links are a good part of a build from scratch, and lld is several times faster.
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
     -DVELLART_WERROR=ON
 cmake --build build-test -j"$(nproc)" --target tests_frontdoor
 (cd build-test/tests && ./tests_frontdoor)
-echo "== plain front door: $((SECONDS - started_at)) s"
+cpu_now
+echo "== plain front door: $((SECONDS - started_at)) s (CPU $((cpu - installed_cpu)) s)"
 FUZZ_BESIDE=1 scripts/test-sanitized.sh build-asan
