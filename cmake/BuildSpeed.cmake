@@ -22,22 +22,12 @@ if(VELLART_PCH)
     endif()
 endif()
 
-# Compile options of the server's own code only: the shared and server libraries and the
-# programs that take the server's precompiled header (a header image is only taken by code
-# built with the options it was built with). The tests' own files do not get them.
-# scripts/test-sanitized.sh gives -O1: under the sanitizers the suite spends most of its time
-# in this code, and unoptimised it runs about twice as slowly.
-set(VELLART_SERVER_OPTIONS "" CACHE STRING "Compile options of the server's own code, e.g. -O1")
-
 # vellart_precompile(TARGET [REUSE_FROM other] [HEADERS ...]): the common headers, plus any given.
 function(vellart_precompile target)
-    cmake_parse_arguments(arg "" "REUSE_FROM" "HEADERS" ${ARGN})
-    if(arg_REUSE_FROM STREQUAL "vellart_server")
-        target_compile_options(${target} PRIVATE ${VELLART_SERVER_OPTIONS})
-    endif()
     if(NOT VELLART_PCH)
         return()
     endif()
+    cmake_parse_arguments(arg "" "REUSE_FROM" "HEADERS" ${ARGN})
     if(arg_REUSE_FROM)
         target_precompile_headers(${target} REUSE_FROM ${arg_REUSE_FROM})
     else()

@@ -19,14 +19,14 @@ source "$root/scripts/lib/packages.sh"
 source "$root/scripts/lib/cputime.sh"
 install_missing_packages clang-14 libclang-rt-14-dev lld node-llhttp
 
-# Line tables only: readable stacks, and about half the build time of -g. The tests' own
-# files are unoptimised; the server's code, where the suite spends its time, is built with -O1,
-# which runs it about twice as fast under the sanitizers. The fuzz targets and the benchmark's
-# programs are built here too, so that CI compiles the code once. lld links the instrumented
-# programs (85 of them, near 100 MB each) about four times faster than the default linker.
+# Unoptimised with line tables only: readable stacks, and about half the build time of -O1 -g
+# (-O1 for the server's own code did not make the suite faster: its time is spent elsewhere).
+# The fuzz targets and the benchmark's programs are built here too, so that CI compiles the
+# code once. lld links the instrumented programs (a dozen of them over 300 MB) about four
+# times faster than the default linker.
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
-    -DVELLART_SERVER_OPTIONS=-O1 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
-    -DVELLART_SANITIZE=ON -DVELLART_FUZZ=ON -DVELLART_BENCH=ON -DVELLART_WERROR=ON
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DVELLART_SANITIZE=ON \
+    -DVELLART_FUZZ=ON -DVELLART_BENCH=ON -DVELLART_WERROR=ON
 cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
 cpu_now
