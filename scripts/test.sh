@@ -7,7 +7,7 @@
 #   server, every test, the fuzz targets and the benchmark's programs) into build-asan/; the
 #   whole suite there on SQLite and on PostgreSQL (a server of its own, see
 #   scripts/with-postgres.sh), with the layers, routetable and format checks; and every fuzz
-#   target for 30 seconds, started beside the suite's tail.
+#   target, the targets sharing a fixed time (a smoke run), started beside the suite's tail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,7 +15,7 @@ source scripts/lib/cputime.sh
 cpu_now
 installed_cpu=$cpu
 started_at=$SECONDS
-# lld: the links are a good part of a build from scratch, and lld is several times faster.
+# lld links several times faster than the default linker.
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
     -DVELLART_WERROR=ON
 cmake --build build-test -j"$(nproc)" --target tests_frontdoor
