@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan and UBSan) into build-fuzz/ and runs each for
-# FUZZ_SECONDS seconds (default 30), as many at once as there are cores. Fails on a crash,
+# FUZZ_SECONDS seconds (default 30), as many at once as there are cores. FUZZ_BUDGET instead
+# gives the whole run a number of seconds that the targets share: each runs for its part of it
+# (budget x targets at once / targets, at least FUZZ_MIN_SECONDS, default 5), on its seeds and
+# what earlier runs found, so a smoke run of every target fits a fixed time. Fails on a crash,
 # a leak, a time-out or a sanitizer report; what made a target fail is kept in
 # <build folder>/artifacts/. Arguments name targets to run (default: all), e.g.
 # scripts/fuzz.sh ssdp. FUZZ_JOBS sets how many run at once; FUZZ_BUILD_DIR another build
@@ -14,6 +17,7 @@ root="$PWD"
 build_dir="$root/${FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-30}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
+budget="${FUZZ_BUDGET:-}"
 
 source "$root/scripts/lib/packages.sh"
 install_missing_packages clang-14 libclang-rt-14-dev node-llhttp
@@ -32,6 +36,12 @@ else
     done
 fi
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+if [ -n "$budget" ]; then
+    seconds=$((budget * jobs / ${#targets[@]}))
+    [ "$seconds" -ge "${FUZZ_MIN_SECONDS:-5}" ] || seconds="${FUZZ_MIN_SECONDS:-5}"
+    echo "fuzzing ${#targets[@]} targets for $seconds s each ($budget s shared, $jobs at once)"
+fi
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-qt.supp:print_suppressions=0"

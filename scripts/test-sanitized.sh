@@ -6,7 +6,8 @@
 # sanitizer report fails, also one written by a server process that a test started.
 #
 # With FUZZ_BESIDE=1 the fuzz targets (scripts/fuzz.sh, on this build) start as soon as the
-# suite has started its last test, on the cores its tail leaves free, and a finding fails too.
+# suite has started its last test, on the cores its tail leaves free, and share a fixed time;
+# a finding fails too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -15,16 +16,21 @@ jobs="$(nproc)"
 started_at=$SECONDS
 
 source "$root/scripts/lib/packages.sh"
-install_missing_packages clang-14 libclang-rt-14-dev node-llhttp
+source "$root/scripts/lib/cputime.sh"
+install_missing_packages clang-14 libclang-rt-14-dev lld node-llhttp
 
-# Unoptimised with line tables only: readable stacks, and about half the build time of -O1 -g.
+# Unoptimised with line tables only: readable stacks, and about half the build time of -O1 -g
+# (-O1 for the server's own code did not make the suite faster: its time is spent elsewhere).
 # The fuzz targets and the benchmark's programs are built here too, so that CI compiles the
-# code once.
+# code once. lld links the instrumented programs (a dozen of them over 300 MB) about four
+# times faster than the default linker.
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DVELLART_SANITIZE=ON -DVELLART_FUZZ=ON -DVELLART_BENCH=ON \
-    -DVELLART_WERROR=ON
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DVELLART_SANITIZE=ON \
+    -DVELLART_FUZZ=ON -DVELLART_BENCH=ON -DVELLART_WERROR=ON
 cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
+cpu_now
+built_cpu=$cpu
 
 # Reports go to files as well as to the failing test's output, so that a report of a
 # child process whose exit code nobody looks at still fails the run.
@@ -55,7 +61,9 @@ if [ "${FUZZ_BESIDE:-0}" = 1 ]; then
         sleep 2
     done
     echo "== fuzz targets start beside the suite's tail, $((SECONDS - built_at)) s into the suite"
-    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" "$root/scripts/fuzz.sh" &
+    # A smoke run: the targets share a fixed time (FUZZ_BUDGET seconds, 150 by default), each
+    # on its seeds; longer runs are for scripts/fuzz.sh by hand.
+    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" FUZZ_BUDGET="${FUZZ_BUDGET:-150}" "$root/scripts/fuzz.sh" &
     fuzz=$!
 fi
 
@@ -70,8 +78,13 @@ if compgen -G "$report_dir/*" >/dev/null; then
     status=1
 fi
 suite_at=$SECONDS
+cpu_now
+suite_cpu=$cpu
 if [ -n "$fuzz" ]; then
     wait "$fuzz" || fuzz_status=$?
 fi
-echo "== build $((built_at - started_at)) s, suite $((suite_at - built_at)) s, fuzzing after the suite $((SECONDS - suite_at)) s"
+cpu_now
+echo "== build $((built_at - started_at)) s (CPU $built_cpu s), suite $((suite_at - built_at)) s (CPU" \
+    "$((suite_cpu - built_cpu)) s), fuzzing after the suite $((SECONDS - suite_at)) s (CPU of the fuzzing" \
+    "and what ran beside it $((cpu - suite_cpu)) s)"
 [ "$status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]

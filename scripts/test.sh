@@ -7,13 +7,19 @@
 #   server, every test, the fuzz targets and the benchmark's programs) into build-asan/; the
 #   whole suite there on SQLite and on PostgreSQL (a server of its own, see
 #   scripts/with-postgres.sh), with the layers, routetable and format checks; and every fuzz
-#   target for 30 seconds, started beside the suite's tail.
+#   target, the targets sharing a fixed time (a smoke run), started beside the suite's tail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+source scripts/lib/cputime.sh
+cpu_now
+installed_cpu=$cpu
 started_at=$SECONDS
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DVELLART_WERROR=ON
+# lld links several times faster than the default linker.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
+    -DVELLART_WERROR=ON
 cmake --build build-test -j"$(nproc)" --target tests_frontdoor
 (cd build-test/tests && ./tests_frontdoor)
-echo "== plain front door: $((SECONDS - started_at)) s"
+cpu_now
+echo "== plain front door: $((SECONDS - started_at)) s (CPU $((cpu - installed_cpu)) s)"
 FUZZ_BESIDE=1 scripts/test-sanitized.sh build-asan
