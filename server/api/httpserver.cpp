@@ -880,7 +880,7 @@ private:
             unsentSince = server.now();
             takenSinceCheck = 0;
             if (!floorTimer.isActive())
-                floorTimer.start(limits.answerFloorWindowMs);
+                startFloorTimer(limits.answerFloorWindowMs);
         }
         countedUnsent = now;
     }
@@ -893,10 +893,27 @@ private:
         // not its fault). The next bytes that wait start the next window.
         if (finished || countedUnsent == 0)
             return;
+        // Timers run before the sockets are written when the thread comes back from a long
+        // request: what that request (or one before it on this connection) wrote has not been
+        // offered to the client yet. It goes now, before the client is judged.
+        const qint64 due = floorDueAt;
+        socket->flush();
+        if (finished || countedUnsent == 0)
+            return;
+        // The thread was busy past the window's end: the client could take nothing meanwhile,
+        // so it is not judged on that window but given a new one. (A coarse timer may come a
+        // twentieth of its interval late by itself.)
+        const qint64 now = server.now();
+        if (now - due > limits.answerFloorWindowMs / 20 + 100) {
+            unsentSince = now;
+            takenSinceCheck = 0;
+            startFloorTimer(limits.answerFloorWindowMs);
+            return;
+        }
         // Bytes have waited for less than a window (an answer just written): judged at its end.
-        const qint64 waited = server.now() - unsentSince;
+        const qint64 waited = now - unsentSince;
         if (waited < limits.answerFloorWindowMs) {
-            floorTimer.start(int(limits.answerFloorWindowMs - waited));
+            startFloorTimer(int(limits.answerFloorWindowMs - waited));
             return;
         }
         const qint64 floor = qint64(limits.answerFloorBytesPerSecond) * waited / 1000;
@@ -911,7 +928,13 @@ private:
         }
         unsentSince = server.now();
         takenSinceCheck = 0;
-        floorTimer.start(limits.answerFloorWindowMs);
+        startFloorTimer(limits.answerFloorWindowMs);
+    }
+
+    void startFloorTimer(int ms)
+    {
+        floorDueAt = server.now() + ms;
+        floorTimer.start(ms);
     }
 
     // Closes once what was written has gone; a client that does not take it is cut off.
@@ -979,6 +1002,7 @@ private:
     // last look at the floor rate.
     qint64 countedUnsent = 0;
     qint64 unsentSince = 0; // when countedUnsent last rose above 0
+    qint64 floorDueAt = 0;  // when floorTimer should fire
     qint64 takenSinceCheck = 0;
     QTimer floorTimer;
     QTimer timer;

@@ -520,6 +520,50 @@ TEST_F(HttpLayer, ARequestThatCameWhileTheThreadWasBusyIsAnswered)
     EXPECT_TRUE(waiting.connected());
 }
 
+// Bytes written just before the thread went busy (a TLS session ticket written as the
+// handshake ends, an earlier answer) wait in the server, not in its client: the client is not
+// cut off for taking nothing while the thread could send nothing.
+TEST_F(HttpLayer, AClientIsNotJudgedOnTimeTheThreadWasBusy)
+{
+    server.config().httpsEnabled = true;
+    server.api().setTestRoutes([](ApiServer &api) {
+        api.addRoute(QStringLiteral("/test/busy"), HttpMethod::Get, RouteAccess::anybody(),
+                     ApiServer::GuardedHandler([](const RouteContext &) {
+                         QThread::msleep(700);
+                         return HttpResponse(HttpResponse::StatusCode::Ok);
+                     }));
+        api.addRoute(QStringLiteral("/test/<arg>"), HttpMethod::Get, RouteAccess::anybody(),
+                     ApiServer::GuardedHandler([](const RouteContext &context) {
+                         return HttpResponse(QJsonObject{{QStringLiteral("name"), context.argument()}});
+                     }));
+    });
+    start([](RequestLimits &limits) {
+        limits.answerFloorBytesPerSecond = 64 * 1024;
+        limits.answerFloorWindowMs = 200;
+    });
+    const QByteArray busy = "GET /test/busy HTTP/1.1\r\nHost: x\r\n\r\n";
+    struct Case
+    {
+        const char *name;
+        bool tls;
+        QByteArray requests;
+        int answers;
+    };
+    const Case cases[] = {
+        {"a long request right after the handshake", true, busy, 1},
+        {"a long request after an answer, pipelined", false, "GET /test/first HTTP/1.1\r\nHost: x\r\n\r\n" + busy, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<HttpsClient> client = c.tls ? server.httpsClient() : server.httpClient();
+        ASSERT_TRUE(client->connectToServer()) << client->lastError().toStdString();
+        ASSERT_TRUE(client->sendRaw(c.requests));
+        for (int i = 0; i < c.answers; ++i)
+            EXPECT_EQ(client->readReply().status, 200) << client->lastError().toStdString();
+        EXPECT_TRUE(client->isConnected());
+    }
+}
+
 // With every place taken, a new connection makes room: the one that has made the least
 // progress goes (an idle one first, then the oldest unfinished head), not one that is busy.
 TEST_F(HttpLayer, AFullServerMakesRoomByTheLeastProgress)
