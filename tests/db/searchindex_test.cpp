@@ -936,7 +936,6 @@ TEST_P(SearchIndex, SqlitePiecesFunctionGivesWhatSubstrTakesAtEveryPlace)
 {
     if (Postgres())
         GTEST_SKIP() << "SQLite's function";
-    const QString nul = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
     const QList<QVariantList> cases = {
         {QString(), QString()},
         {QStringLiteral("a"), QVariant()},
@@ -945,7 +944,6 @@ TEST_P(SearchIndex, SqlitePiecesFunctionGivesWhatSubstrTakesAtEveryPlace)
         {QStringLiteral("a\"b\\c/"), QStringLiteral("\"\"")},
         {QStringLiteral("t\tab\x01\x1f"), QStringLiteral("\n")},
         {QString::fromUtf8("\u00e4\u00df\u20ac\U0001F529x"), QString::fromUtf8("\u00c4e")},
-        {nul, QStringLiteral("xy")},
     };
     for (const QVariantList &texts : cases) {
         SCOPED_TRACE((texts.value(0).toString() + QLatin1Char('|') + texts.value(1).toString()).toStdString());
@@ -963,6 +961,12 @@ TEST_P(SearchIndex, SqlitePiecesFunctionGivesWhatSubstrTakesAtEveryPlace)
         for (qsizetype row = 0; row < given.Rows.size(); ++row)
             EXPECT_EQ(given.Value(row, 0).toString(), taken.Value(row, 0).toString()) << row;
     }
+    // A text with a NUL (made in the statement: none is bound) is read up to it, as length() reads it.
+    const CDBQueryResult nul = Db->Exec(
+        QStringLiteral("SELECT VL_SearchPieces('ab' || char(0) || 'cd', 'xy'), length('ab' || char(0) || 'cd')"));
+    ASSERT_TRUE(nul.Ok) << nul.Error.toStdString();
+    EXPECT_EQ(nul.Value(0, 0).toString(), QStringLiteral("[\"a\",\"ab\",\"b\",\"x\",\"xy\",\"y\"]"));
+    EXPECT_EQ(nul.Value(0, 1).toInt(), 2);
 }
 
 // Several short words are counted and walked among the lots' search rows, by their masks

@@ -460,12 +460,14 @@ QString PostgresRelatedRows(const CDatabaseSearchedTable &searched, const QStrin
 
 // PostgreSQL: each distinct piece of one or two characters of each of rows (a
 // PostgresRelatedRows with its lead), with the row's key, lead value and block: the block
-// whose least lead value is the greatest not above the row's ('' before the first block).
+// whose least lead value is the greatest not above the row's ('' before the first block),
+// looked up once a row (OFFSET 0 keeps the planner from pulling the lookup up into the join,
+// where it ran once a piece).
 QString PostgresLeadPieces(const CDatabaseSearchedTable &searched, const QString &rows)
 {
     return QStringLiteral("SELECT DISTINCT R.RowKey, R.Lead, R.Block, P.Gram FROM (SELECT X.*, COALESCE((SELECT "
-                          "MAX(B.FromLead) FROM %1 AS B WHERE B.FromLead <= X.Lead), '') AS Block FROM (%2) AS X) AS "
-                          "R, %3 WHERE P.Gram IS NOT NULL")
+                          "MAX(B.FromLead) FROM %1 AS B WHERE B.FromLead <= X.Lead), '') AS Block FROM (%2) AS X "
+                          "OFFSET 0) AS R, %3 WHERE P.Gram IS NOT NULL")
         .arg(BlocksTableName(searched.Table), rows, PostgresPiecesOfRows());
 }
 
