@@ -3,6 +3,7 @@
 #include "server/db/databasesettings.h"
 #include "server/db/privatefiles.h"
 #include "server/db/reconnectgate.h"
+#include "server/db/search/shortpieces.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,9 +16,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -116,6 +121,56 @@ void SearchTextSqlite(sqlite3_context *context, int count, sqlite3_value **argum
     sqlite3_result_text(context, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
 }
 
+// searchindex::SqlitePiecesFunction: the distinct pieces of one and two characters of its texts, as a JSON
+// array of strings. A character is what SQLite's substr() counts as one: a byte that is no
+// UTF-8 continuation byte and those that follow it. Each text is read up to its first NUL, as
+// length() reads it; a NULL has none.
+void SearchPiecesSqlite(sqlite3_context *context, int count, sqlite3_value **arguments)
+{
+    std::vector<std::string_view> pieces;
+    std::vector<size_t> starts;
+    for (int i = 0; i < count; ++i) {
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[i]));
+        if (!text)
+            continue;
+        const std::string_view whole(text, std::strlen(text));
+        starts.clear();
+        for (size_t at = 0; at < whole.size(); ++at) {
+            if ((static_cast<unsigned char>(whole[at]) & 0xC0) != 0x80)
+                starts.push_back(at);
+        }
+        starts.push_back(whole.size());
+        for (size_t c = 0; c + 1 < starts.size(); ++c) {
+            pieces.push_back(whole.substr(starts[c], starts[c + 1] - starts[c]));
+            if (c + 2 < starts.size())
+                pieces.push_back(whole.substr(starts[c], starts[c + 2] - starts[c]));
+        }
+    }
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    std::string json = "[";
+    for (const std::string_view piece : pieces) {
+        if (json.size() > 1)
+            json += ',';
+        json += '"';
+        for (const char c : piece) {
+            if (c == '"' || c == '\\') {
+                json += '\\';
+                json += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                json += escaped;
+            } else {
+                json += c;
+            }
+        }
+        json += '"';
+    }
+    json += ']';
+    sqlite3_result_text(context, json.data(), int(json.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 const char SearchMaskAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789-./_#,+:()*&'\"=%@![];<>?$~^";
@@ -156,7 +211,8 @@ bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
         Function function;
     } functions[] = {{SqliteCaseFoldFunction, 1, &CaseFoldSqlite},
                      {SearchMaskFunction, 1, &SearchMaskSqlite},
-                     {SqliteSearchTextFunction, -1, &SearchTextSqlite}};
+                     {SqliteSearchTextFunction, -1, &SearchTextSqlite},
+                     {searchindex::SqlitePiecesFunction, -1, &SearchPiecesSqlite}};
     for (const auto &each : functions) {
         const QByteArray name = each.name.toUtf8();
         const int made = sqlite3_create_function_v2(connection, name.constData(), each.arguments,

@@ -22,7 +22,9 @@
 // parts they take once for all of them, keeps them in memory in step with what each build
 // takes, and writes the lots, history, reservations, costs and outputs in one statement per
 // group of rows: before an average cost is worked out from the stored lots, and at the end.
-// Each assembly is still marked built by a statement of its own.
+// The assemblies' own waste and machine costs are read once too, and each is marked built in
+// the same statements as the rest, so that the search index's triggers run once per group,
+// not once per assembly.
 
 namespace {
 
@@ -62,6 +64,7 @@ private:
     const QString date;
     CDBJobBuild job;
     CDBAssemblyCosting costing;
+    QHash<QString, DBAccess::CDBOwnCosts> ownCosts;
     QHash<QString, CTemplateMakes> templates;
     QHash<QString, QList<CDBRecord_StockReservation>> reservationsOf;
     QHash<QString, CDBRecord_PartInventory> lotById; // the reserved lots as taken so far
@@ -74,6 +77,7 @@ private:
     QList<QStringList> newLots;
     QList<QStringList> partCosts;
     QStringList builtAssemblies;
+    QList<QStringList> marks; // each built assembly's status, cost, lots made and date
     QList<QStringList> outputs;
 
     bool Makes(const QString &templateId, const CTemplateMakes *&out, QString &error);
@@ -92,6 +96,8 @@ bool CJobBuilder::Load(const QString &jobId, const QList<CDBRecord_Assembly> &re
     for (const CDBRecord_Assembly &assembly : reserved)
         ids.append(assembly.ID);
     if (!DBAccess::LoadJobCostShares(db, jobId, job.shares, error) || !LoadAssemblyCosting(db, costing, error)
+        || !DBAccess::OwnCostsOfAssemblies(db, QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"),
+                                           {BindText(jobId)}, ownCosts, error)
         || !ListReservationsOfOwners(db, AssemblyOwnerTable(), ids, reservationsOf, error))
         return false;
     QSet<QString> lotIds;
@@ -285,9 +291,8 @@ int CJobBuilder::BuildOne(const CDBRecord_Assembly &assembly, QString &error)
     bool wasteComplete = true;
     qint64 machine = 0;
     bool machineCounted = true;
-    if (!DBAccess::AssemblyWasteAndMachineCost(db, assembly.ID, &job.shares, waste, wasteComplete, machine,
-                                               machineCounted, error))
-        return CheckedWrite::Error;
+    DBAccess::AddJobShares(assembly.ID, job.shares, ownCosts.value(assembly.ID), waste, wasteComplete, machine,
+                           machineCounted);
     bool totalCounted = true;
     const qint64 total = AssemblyTotalCents(parts, waste, machine, machineCounted, totalCounted);
     if (costs.uncosted.isEmpty() && counted && totalCounted)
@@ -296,16 +301,9 @@ int CJobBuilder::BuildOne(const CDBRecord_Assembly &assembly, QString &error)
     QString builtLotId;
     QString builtProductLotId;
     const int put = PutAway(assembly, builds, *makes, made, lots, note, builtLotId, builtProductLotId, error);
-    if (put != CheckedWrite::Done)
-        return put;
-    return ExecStep(db,
-                    QStringLiteral("UPDATE VL_Assemblies SET Status = ?, TotalCost = ?, BuiltLotID = ?, "
-                                   "BuiltProductLotID = ?, DateBuilt = ? WHERE ID = ?"),
-                    {AssemblyStatusBuilt(), FormatCents(total), BindText(builtLotId), BindText(builtProductLotId),
-                     BindText(date), BindText(assembly.ID)},
-                    "marking the assembly built", error)
-               ? int(CheckedWrite::Done)
-               : int(CheckedWrite::Error);
+    if (put == CheckedWrite::Done)
+        marks.append({assembly.ID, AssemblyStatusBuilt(), FormatCents(total), builtLotId, builtProductLotId, date});
+    return put;
 }
 
 bool CJobBuilder::Flush(QString &error)
@@ -335,6 +333,11 @@ bool CJobBuilder::Flush(QString &error)
                        QStringLiteral("UPDATE VL_AssemblyParts SET Cost = R.c2 FROM (%1) R WHERE "
                                       "VL_AssemblyParts.AssemblyID = R.c0 AND VL_AssemblyParts.PartID = R.c1"),
                        3, partCosts, error)
+        && ExecForRows(db,
+                       QStringLiteral("UPDATE VL_Assemblies SET Status = R.c1, TotalCost = R.c2, BuiltLotID = R.c3, "
+                                      "BuiltProductLotID = R.c4, DateBuilt = R.c5 FROM (%1) R WHERE VL_Assemblies.ID "
+                                      "= R.c0"),
+                       6, marks, error)
         && ExecForRows(db, QStringLiteral("DELETE FROM VL_AssemblyOutputs WHERE AssemblyID IN (SELECT c0 FROM (%1) R)"),
                        1, built, error)
         && ExecForRows(db,
@@ -350,6 +353,7 @@ bool CJobBuilder::Flush(QString &error)
     newLots.clear();
     partCosts.clear();
     builtAssemblies.clear();
+    marks.clear();
     outputs.clear();
     return true;
 }

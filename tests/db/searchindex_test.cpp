@@ -605,6 +605,41 @@ TEST_P(SearchIndex, OnlyWritesOfIndexedColumnsChangeTheIndex)
     }
 }
 
+// SQLite: a lot written again with the searched values it has (a whole record sent back with
+// only its quantity changed) costs the index nothing: the statement changes as many rows,
+// triggers' rows included, as a write of the quantity alone, and a change of its notes changes
+// more; the searches still give the plain statement's answers.
+TEST_P(SearchIndex, SqliteLotWrittenWithItsOwnSearchedValuesMovesNoPieces)
+{
+    if (Postgres())
+        GTEST_SKIP() << "SQLite's row triggers";
+    Begin();
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-1', "
+                        "'Flat Washer', '', '', '2024-01-01T00:00:00Z')"));
+    for (int i = 0; i < 8; ++i)
+        Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, "
+                            "UnitCost, Notes, DateAdded) VALUES (?, 'P-1', 'Hall', '1', '0', '0.00', 'bin', "
+                            "'2024-01-01T00:00:00Z')"),
+             {QStringLiteral("L-%1").arg(i)});
+    Commit();
+    const auto changesOf = [&](const char *write) {
+        const qint64 before = testsupport::QueryRows(*Db, QStringLiteral("SELECT total_changes()")).toLongLong();
+        Exec(QLatin1String(write));
+        return testsupport::QueryRows(*Db, QStringLiteral("SELECT total_changes()")).toLongLong() - before;
+    };
+    const qint64 quantity = changesOf("UPDATE VL_PartInventory SET Quantity = '2'");
+    EXPECT_GE(quantity, 8);
+    EXPECT_EQ(changesOf("UPDATE VL_PartInventory SET InventoryID = InventoryID, PartID = PartID, Location1 = "
+                        "Location1, Location2 = Location2, Location3 = Location3, Location4 = Location4, Notes = "
+                        "Notes, Quantity = '3'"),
+              quantity);
+    EXPECT_GT(changesOf("UPDATE VL_PartInventory SET Notes = 'shelf', Quantity = '4'"), quantity);
+    QList<QPair<QString, int>> searches;
+    for (const char *search : {"shelf", "bin", "sh", "w", "l-3"})
+        searches.append({QLatin1String(search), 1000});
+    EXPECT_EQ(Answers(searches, true, Lots), Answers(searches, false, Lots));
+}
+
 // A lot found through its part's name is found through the new name once the part is renamed,
 // and no more through the old one; words may come from the lot and from the name.
 TEST_P(SearchIndex, LotsFollowTheirPartsNewName)
@@ -891,6 +926,47 @@ TEST_P(SearchIndex, SearchMasksAgreeWithTheDatabasesFunction)
         ASSERT_TRUE(read.Ok) << read.Error.toStdString();
         EXPECT_EQ(read.Value(0, 0).toLongLong(), each.mask);
     }
+}
+
+// SQLite's triggers read a row's short pieces from one function over its texts: it gives
+// exactly the distinct pieces that substr() takes at every place length() counts, for texts of
+// several bytes a character, JSON's own characters, control characters, an embedded NUL and
+// NULL, and never a piece across two texts.
+TEST_P(SearchIndex, SqlitePiecesFunctionGivesWhatSubstrTakesAtEveryPlace)
+{
+    if (Postgres())
+        GTEST_SKIP() << "SQLite's function";
+    const QList<QVariantList> cases = {
+        {QString(), QString()},
+        {QStringLiteral("a"), QVariant()},
+        {QStringLiteral("aaa"), QStringLiteral("aa")},
+        {QStringLiteral("m6 x 20"), QStringLiteral("hex bolt")},
+        {QStringLiteral("a\"b\\c/"), QStringLiteral("\"\"")},
+        {QStringLiteral("t\tab\x01\x1f"), QStringLiteral("\n")},
+        {QString::fromUtf8("\u00e4\u00df\u20ac\U0001F529x"), QString::fromUtf8("\u00c4e")},
+    };
+    for (const QVariantList &texts : cases) {
+        SCOPED_TRACE((texts.value(0).toString() + QLatin1Char('|') + texts.value(1).toString()).toStdString());
+        const CDBQueryResult given =
+            Db->Exec(QStringLiteral("SELECT value FROM json_each(VL_SearchPieces(?, ?)) ORDER BY value"), texts);
+        ASSERT_TRUE(given.Ok) << given.Error.toStdString();
+        const CDBQueryResult taken =
+            Db->Exec(QStringLiteral(
+                         "WITH RECURSIVE T(X) AS (SELECT ? UNION ALL SELECT ?), P(I) AS (SELECT 1 UNION ALL "
+                         "SELECT I + 1 FROM P WHERE I < 64) SELECT DISTINCT substr(X, I, N.N) AS Piece FROM T, P, "
+                         "(SELECT 1 AS N UNION ALL SELECT 2) AS N WHERE I + N.N - 1 <= length(X) ORDER BY Piece"),
+                     texts);
+        ASSERT_TRUE(taken.Ok) << taken.Error.toStdString();
+        ASSERT_EQ(given.Rows.size(), taken.Rows.size());
+        for (qsizetype row = 0; row < given.Rows.size(); ++row)
+            EXPECT_EQ(given.Value(row, 0).toString(), taken.Value(row, 0).toString()) << row;
+    }
+    // A text with a NUL (made in the statement: none is bound) is read up to it, as length() reads it.
+    const CDBQueryResult nul = Db->Exec(
+        QStringLiteral("SELECT VL_SearchPieces('ab' || char(0) || 'cd', 'xy'), length('ab' || char(0) || 'cd')"));
+    ASSERT_TRUE(nul.Ok) << nul.Error.toStdString();
+    EXPECT_EQ(nul.Value(0, 0).toString(), QStringLiteral("[\"a\",\"ab\",\"b\",\"x\",\"xy\",\"y\"]"));
+    EXPECT_EQ(nul.Value(0, 1).toInt(), 2);
 }
 
 // Several short words are counted and walked among the lots' search rows, by their masks

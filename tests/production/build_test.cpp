@@ -436,11 +436,12 @@ TEST_P(Building, AJobIsBuiltWholeOrNotAtAll)
     EXPECT_EQ(snapshot(), before);
     run(QStringLiteral("UPDATE VL_Assemblies SET Quantity = '3' WHERE ID = 'A1'"));
 
-    // A database failure in the second gives its own text; then the whole job is built.
+    // A database failure marking them built (one statement for both) gives its own text and
+    // leaves neither built; then the whole job is built.
     testsupport::FailingConnection faulty(*db);
-    faulty.failAt(QStringLiteral("UPDATE VL_Assemblies"), 2);
+    faulty.failAt(QStringLiteral("UPDATE VL_Assemblies SET Status"), 1);
     EXPECT_EQ(buildJob(faulty, "J1"), CheckedWrite::Error);
-    EXPECT_EQ(error, QStringLiteral("marking the assembly built: %1").arg(faulty.failError));
+    EXPECT_EQ(error, faulty.failError);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies WHERE Status = 'Built'")), QStringLiteral("0"));
     ASSERT_EQ(buildJob(*db, "J1"), CheckedWrite::Done) << error.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies WHERE Status = 'Built'")), QStringLiteral("2"));

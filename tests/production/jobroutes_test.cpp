@@ -314,11 +314,12 @@ TEST_P(JobRoute, ARefusalOrFailureOnTheLastAssemblyLeavesTheWholeJobAsItWas)
     EXPECT_EQ(value(QStringLiteral("SELECT Reserved FROM VL_PartInventory WHERE InventoryID = 'L-3'")),
               QStringLiteral("0"));
 
-    // A write that fails on the last assembly's build undoes the builds before it.
+    // A write that fails after the assemblies are marked built (the last of the build's
+    // writes) undoes everything before it.
     run(QStringLiteral("UPDATE VL_PartInventory SET Quantity = '10' WHERE InventoryID = 'L-3'"));
     ASSERT_EQ(send("POST", "/api/jobs/J1/reserve").status, 200);
     const QString reserved = stockState();
-    faulty->failAt(QStringLiteral("UPDATE VL_Assemblies SET Status"), 3);
+    faulty->failAt(QStringLiteral("INSERT INTO VL_AssemblyOutputs"), 1);
     testsupport::LogCapture log;
     const HttpReply failed = send("POST", "/api/jobs/J1/build", "{}");
     faulty->heal();

@@ -59,7 +59,8 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
     const QStringList statements = postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
     static const QRegularExpression sqliteTrigger(QStringLiteral("^CREATE TRIGGER (\\w+) "));
     static const QRegularExpression postgresFunction(
-        QStringLiteral("^CREATE FUNCTION (\\w+)\\(\\) RETURNS trigger LANGUAGE plpgsql AS \\$\\$(.*)\\$\\$$"),
+        QStringLiteral("^CREATE FUNCTION (\\w+)\\(\\) RETURNS trigger LANGUAGE plpgsql (?:SET (\\w+) = (\\w+) )?AS "
+                       "\\$\\$(.*)\\$\\$$"),
         QRegularExpression::DotMatchesEverythingOption);
     QStringList renew;
     bool stale = false;
@@ -67,8 +68,10 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
         const QRegularExpressionMatch found = (postgres ? postgresFunction : sqliteTrigger).match(statement);
         if (!found.hasMatch())
             continue;
+        // PostgreSQL: the body and the settings the function runs with ("name=value").
         const CDBQueryResult stored =
-            postgres ? connection.Exec(QStringLiteral("SELECT prosrc FROM pg_proc WHERE proname = ?"),
+            postgres ? connection.Exec(QStringLiteral("SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') "
+                                                      "FROM pg_proc WHERE proname = ?"),
                                        {found.captured(1).toLower()})
                      : connection.Exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND "
                                                       "name = ?"),
@@ -78,7 +81,10 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
             return false;
         }
         const QString now = stored.Rows.isEmpty() ? QString() : stored.Value(0, 0).toString();
-        if (now == (postgres ? found.captured(2) : statement))
+        const QString settings =
+            found.captured(2).isEmpty() ? QString() : found.captured(2) + QLatin1Char('=') + found.captured(3);
+        if (postgres ? now == found.captured(4) && !stored.Rows.isEmpty() && stored.Value(0, 1).toString() == settings
+                     : now == statement)
             continue;
         stale = true;
         if (!postgres)

@@ -93,6 +93,8 @@ QString LeadTerm(const CDatabaseSearchedTable &searched)
     return depth == 0 ? term : QString();
 }
 
+const QString PostgresTriggerOptions = QStringLiteral("SET jit = off");
+
 QString Joined(const QStringList &columns, const QString &format)
 {
     QStringList parts;

@@ -62,6 +62,11 @@ QString LeadTerm(const CDatabaseSearchedTable &searched);
 // The columns, each put into format (%1), joined by ", ".
 QString Joined(const QStringList &columns, const QString &format);
 
+// PostgreSQL: the settings every search trigger's function runs with. The planner guesses a
+// transition table's rows far too many, so a trigger's statements looked costly enough to be
+// compiled to machine code, which took many times as long as running them.
+extern const QString PostgresTriggerOptions;
+
 // The order values of a searched table ("LOWER(Name), Name, PartID"): one expression each.
 QStringList OrderExpressions(const CDatabaseSearchedTable &searched);
 // The columns a row's indexed text and order values are made of: the key, the searched columns

@@ -15,36 +15,29 @@
 
 namespace searchindex {
 
+const QString SqlitePiecesFunction = QStringLiteral("VL_SearchPieces");
+
 namespace {
 
 // The positions 0 to 65535; two of them make every position of a text SQLite can hold.
 const QString SearchPositionsTable = QStringLiteral("VL_SearchPositions");
 
-// The distinct pieces of one and two characters of texts (SQL expressions), a UNION of one
-// select per text and size. With a key (an expression naming the row) and a source (a FROM
-// list, with its condition in where), one row (PieceRow, Gram) per piece of each row of the
-// source, so that a row's piece comes once; the source's rows are the outer loop (CROSS JOIN),
-// or the planner may walk every position and look the rows up for each. Triggers take no WITH
-// clause, so positions come from a table, not a recursion.
+// The distinct pieces of one and two characters of texts (SQL expressions), one row (Gram) per
+// piece. With a key (an expression naming the row) and a source (a FROM list, with its
+// condition in where), one row (PieceRow, Gram) per piece of each row of the source, so that a
+// row's piece comes once. The pieces come from one call of a function over the texts: a
+// select per text and size that took each piece at each place with substr() folded the text
+// and looked its related value up again at every place.
 QString PiecesSelect(const QStringList &texts, const QString &key = QString(), const QString &source = QString(),
                      const QString &where = QString(), const QString &lead = QString())
 {
-    const QString positions =
-        source.isEmpty() ? QStringLiteral("%1 A, %1 B").arg(SearchPositionsTable)
-                         : QStringLiteral("%1 CROSS JOIN %2 A CROSS JOIN %2 B").arg(source, SearchPositionsTable);
-    QStringList selects;
-    for (const QString &text : texts) {
-        for (int size = 1; size <= 2; ++size)
-            selects.append(
-                QStringLiteral("SELECT %1substr(%2, A.N * 65536 + B.N + 1, %3) AS Gram%6 FROM %4 "
-                               "WHERE %5A.N <= (length(%2) - %3) / 65536 AND B.N <= length(%2) - %3 - "
-                               "A.N * 65536")
-                    .arg(key.isEmpty() ? QString() : key + QStringLiteral(" AS PieceRow, "), text)
-                    .arg(size)
-                    .arg(positions, where.isEmpty() ? QString() : where + QStringLiteral(" AND "),
-                         lead.isEmpty() ? QString() : QStringLiteral(", ") + lead + QStringLiteral(" AS Lead")));
-    }
-    return selects.join(QStringLiteral(" UNION "));
+    const QString pieces =
+        QStringLiteral("json_each(%1(%2)) AS P").arg(SqlitePiecesFunction, texts.join(QStringLiteral(", ")));
+    return QStringLiteral("SELECT %1P.value AS Gram%2 FROM %3%4")
+        .arg(key.isEmpty() ? QString() : key + QStringLiteral(" AS PieceRow, "),
+             lead.isEmpty() ? QString() : QStringLiteral(", ") + lead + QStringLiteral(" AS Lead"),
+             source.isEmpty() ? pieces : source + QStringLiteral(" CROSS JOIN ") + pieces,
+             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
 }
 
 // The distinct pieces of one and two characters of a text row's searched columns (row: "new"
@@ -186,6 +179,10 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
     for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
         updated.append(relation.KeyColumn);
     updated.removeDuplicates();
+    QStringList changed;
+    for (const QString &column : std::as_const(updated))
+        changed.append(QStringLiteral("old.%1 IS NOT new.%1").arg(column));
+    const QString changedSql = changed.join(QStringLiteral(" OR "));
     const QString rows = RowsTableName(table);
     QString keepNew;
     QString dropOld;
@@ -210,8 +207,11 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("CREATE TRIGGER %1_RowInsert AFTER INSERT ON %2 BEGIN %3%4END")
             .arg(grams, table,
                  AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table), keepNew),
-        QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 BEGIN %4%5%6%7END")
-            .arg(grams, updated.join(QStringLiteral(", ")), table, RemovePiecesSql(grams, row(QStringLiteral("old"))),
+        // A row written again with the values it had (a whole record sent back with another
+        // column changed) moves nothing.
+        QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5%6%7%8END")
+            .arg(grams, updated.join(QStringLiteral(", ")), table, changedSql,
+                 RemovePiecesSql(grams, row(QStringLiteral("old"))),
                  AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table), dropOld,
                  keepNew),
         QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 BEGIN %3%4END")
@@ -460,12 +460,14 @@ QString PostgresRelatedRows(const CDatabaseSearchedTable &searched, const QStrin
 
 // PostgreSQL: each distinct piece of one or two characters of each of rows (a
 // PostgresRelatedRows with its lead), with the row's key, lead value and block: the block
-// whose least lead value is the greatest not above the row's ('' before the first block).
+// whose least lead value is the greatest not above the row's ('' before the first block),
+// looked up once a row (OFFSET 0 keeps the planner from pulling the lookup up into the join,
+// where it ran once a piece).
 QString PostgresLeadPieces(const CDatabaseSearchedTable &searched, const QString &rows)
 {
     return QStringLiteral("SELECT DISTINCT R.RowKey, R.Lead, R.Block, P.Gram FROM (SELECT X.*, COALESCE((SELECT "
-                          "MAX(B.FromLead) FROM %1 AS B WHERE B.FromLead <= X.Lead), '') AS Block FROM (%2) AS X) AS "
-                          "R, %3 WHERE P.Gram IS NOT NULL")
+                          "MAX(B.FromLead) FROM %1 AS B WHERE B.FromLead <= X.Lead), '') AS Block FROM (%2) AS X "
+                          "OFFSET 0) AS R, %3 WHERE P.Gram IS NOT NULL")
         .arg(BlocksTableName(searched.Table), rows, PostgresPiecesOfRows());
 }
 
@@ -659,9 +661,11 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
     for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
         indexed.append(relation.KeyColumn);
     indexed.removeDuplicates();
-    const auto changed = [&](const QString &other) {
-        return QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM %1 AS X WHERE (%2) IS NOT DISTINCT FROM (%3))")
-            .arg(other, Joined(indexed, QStringLiteral("X.%1")), Joined(indexed, QStringLiteral("L.%1")));
+    // The rows of self (named L) that other has no row equal to in those columns: a set difference,
+    // hashed, where a join on IS NOT DISTINCT FROM compared every row with every other.
+    const auto changed = [&](const QString &self, const QString &other) {
+        return QStringLiteral(" WHERE L.%1 IN (SELECT %1 FROM (SELECT %2 FROM %3 EXCEPT SELECT %2 FROM %4) AS E)")
+            .arg(key, indexed.join(QStringLiteral(", ")), self, other);
     };
     // The search rows of the rows of source that where keeps go (written again by add where
     // they are still there).
@@ -674,7 +678,7 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
     const QString newRows = QStringLiteral("SearchNew");
     const QString oldRows = QStringLiteral("SearchOld");
     // Taken before the changed rows' search rows are written again.
-    const QString dropChanged = dropRows(oldRows, changed(newRows));
+    const QString dropChanged = dropRows(oldRows, changed(oldRows, newRows));
     QList<PostgresGramTrigger> triggers = {
         {QStringLiteral("RowInsert"), table, QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS SearchNew"),
          add(PostgresRelatedRows(searched, newRows, QString(), true))},
@@ -684,8 +688,8 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
                         "(SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; END IF; ")
                  .arg(indexed.join(QStringLiteral(", ")))
              + (dropChanged.isEmpty() ? QString() : dropChanged.mid(2) + QStringLiteral("; "))
-             + PostgresMovePieces(searched, PostgresRelatedRows(searched, oldRows, changed(newRows)),
-                                  PostgresRelatedRows(searched, newRows, changed(oldRows), true))},
+             + PostgresMovePieces(searched, PostgresRelatedRows(searched, oldRows, changed(oldRows, newRows)),
+                                  PostgresRelatedRows(searched, newRows, changed(newRows, oldRows), true))},
         {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
          remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString())},
     };
@@ -714,8 +718,8 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
         statements += {
             QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(function, trigger.on),
             QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
-            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; RETURN NULL; END$$")
-                .arg(function, trigger.body),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %3 AS $$BEGIN %2; RETURN NULL; END$$")
+                .arg(function, trigger.body, PostgresTriggerOptions),
             QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 FOR EACH STATEMENT EXECUTE FUNCTION %1()")
                 .arg(function, trigger.event, trigger.on, trigger.transition),
         };

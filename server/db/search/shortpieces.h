@@ -11,6 +11,12 @@ struct CDatabaseSearchedTable;
 // trigram be counted and walked without reading every row.
 namespace searchindex {
 
+// The SQL function of every SQLite connection of CreateDatabaseConnection that gives the
+// distinct pieces of one and two characters of its texts (each up to its first NUL, as length()
+// and substr() read it; a NULL has none) as a JSON array of strings, for json_each(): the
+// triggers read a row's pieces from it in one pass.
+extern const QString SqlitePiecesFunction;
+
 // SQLite: the text table's triggers that keep its piece counts.
 QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched);
 // SQLite, a table that counts its related columns' pieces: the counts, blocks and search rows

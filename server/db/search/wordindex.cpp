@@ -313,10 +313,11 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
     // (a part's average cost changes at every stock movement), and nothing at all is done when
     // none did: no version change, no statement over the text table or the piece counts.
     const QString indexed = Joined(IndexedColumns(searched), QStringLiteral("%1"));
-    const auto unmatched = [&](const QString &alias, const QString &other) {
-        return QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM %1 AS X WHERE (%2) IS NOT DISTINCT FROM (%3))")
-            .arg(other, Joined(IndexedColumns(searched), QStringLiteral("X.%1")),
-                 Joined(IndexedColumns(searched), alias + QStringLiteral(".%1")));
+    // The rows of self (named alias) that other has no row equal to in the indexed columns: a set
+    // difference, hashed, where a join on IS NOT DISTINCT FROM compared every row with every other.
+    const auto unmatched = [&](const QString &alias, const QString &self, const QString &other) {
+        return QStringLiteral(" WHERE %1.%2 IN (SELECT %2 FROM (SELECT %3 FROM %4 EXCEPT SELECT %3 FROM %5) AS E)")
+            .arg(alias, searched.KeyColumn, indexed, self, other);
     };
     const auto removeOld = [&](const QString &where) {
         return QStringLiteral("WITH Gone AS (DELETE FROM %1 WHERE RowKey IN (SELECT L.%2 FROM SearchOld AS L%3) "
@@ -334,15 +335,15 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
     const QString changed = PostgresVersionChange(searched);
     // An update writes the changed rows' text again and changes the counts of the pieces they
     // gained or lost alone: a renamed part keeps most of its pieces.
-    const QString oldChanged = unmatched(searched.Table, QStringLiteral("SearchNew"));
-    const QString newChanged = unmatched(searched.Table, QStringLiteral("SearchOld"));
+    const QString oldChanged = unmatched(searched.Table, QStringLiteral("SearchOld"), QStringLiteral("SearchNew"));
+    const QString newChanged = unmatched(searched.Table, QStringLiteral("SearchNew"), QStringLiteral("SearchOld"));
     const QString updated =
         QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT EXISTS "
                        "(SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; END IF; %2; "
                        "DELETE FROM %3 WHERE RowKey IN (SELECT L.%4 FROM SearchOld AS L%5); INSERT INTO %3 %6%7; %8")
             .arg(indexed, changed, text, searched.KeyColumn,
-                 unmatched(QStringLiteral("L"), QStringLiteral("SearchNew")), FoldedRowsSelect(searched, "SearchNew"),
-                 newChanged,
+                 unmatched(QStringLiteral("L"), QStringLiteral("SearchOld"), QStringLiteral("SearchNew")),
+                 FoldedRowsSelect(searched, "SearchNew"), newChanged,
                  PostgresGramCountChange(grams, FoldedRowsSelect(searched, "SearchOld") + oldChanged,
                                          FoldedRowsSelect(searched, "SearchNew") + newChanged));
     QStringList statements = {
@@ -372,8 +373,8 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
         statements += {
             QStringLiteral("DROP TRIGGER IF EXISTS %1_%2 ON %3").arg(IndexName(table), event, table),
             QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
-            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; RETURN NULL; END$$")
-                .arg(function, trigger.body),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %3 AS $$BEGIN %2; RETURN NULL; END$$")
+                .arg(function, trigger.body, PostgresTriggerOptions),
             QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 ON %4 REFERENCING %5 FOR EACH STATEMENT EXECUTE "
                            "FUNCTION %6()")
                 .arg(IndexName(table), event, event.toUpper(), table, QLatin1String(trigger.transition), function),
@@ -418,8 +419,8 @@ QStringList PostgresVersionStatements(const CDatabaseSearchedTable &searched)
         statements += {
             QStringLiteral("DROP TRIGGER IF EXISTS %1_%2 ON %3").arg(IndexName(table), event, table),
             QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
-            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN %2; RETURN NULL; END$$")
-                .arg(function, PostgresVersionChange(searched)),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %3 AS $$BEGIN %2; RETURN NULL; END$$")
+                .arg(function, PostgresVersionChange(searched), PostgresTriggerOptions),
             QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 ON %4 FOR EACH STATEMENT EXECUTE FUNCTION %5()")
                 .arg(IndexName(table), event, trigger.when, table, function),
         };

@@ -256,205 +256,205 @@ SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT (SELECT COUNT(*) FROM VL_PartInventory), (SELECT COUNT(*) FROM VL_PartInventory_SearchBlocks)
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT (SELECT COUNT(*) FROM VL_AssemblyTemplates), (SELECT COUNT(*) FROM VL_AssemblyTemplates_SearchBlocks)
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT (SELECT COUNT(*) FROM VL_Assemblies), (SELECT COUNT(*) FROM VL_Assemblies_SearchBlocks)
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
---
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
-SELECT prosrc FROM pg_proc WHERE proname = ?
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
 --
 SELECT COUNT(*) FROM pg_trigger WHERE tgname IN (SELECT json_array_elements_text(CAST(? AS json)))
 --
