@@ -100,6 +100,33 @@ QStringList TakeKeyColumn(CDBQueryResult &result)
     return keys;
 }
 
+// A page found by walking the text rows in RowID order, which is the list order (narrowing's
+// OrderedText): the narrow text rows lie in that order, where the order's index reaches each of
+// the table's rows apart. Then the page's rows are read by key, and the words' own conditions
+// still decide; false (nothing kept) when the rows read are not all the keys found, or none
+// was found, so the caller walks the table instead.
+bool TextWalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, const CDatabaseSearchedTable &searched,
+                    const QString &columns, const QString &filter, const QVariantList &binds, const QString &orderBy,
+                    int pageSize, CDBQueryResult &result)
+{
+    const CDBQueryResult found = db.Exec(db.LimitQuery(QStringLiteral("SELECT RowKey FROM %1 WHERE %2 ORDER BY RowID")
+                                                           .arg(narrowing.OrderedText, narrowing.OrderedTextCondition),
+                                                       pageSize),
+                                         narrowing.OrderedTextBinds);
+    if (!found.Ok || found.Rows.isEmpty())
+        return false;
+    QStringList keys;
+    keys.reserve(found.Rows.size());
+    for (const QVariantList &row : found.Rows)
+        keys.append(row.value(0).toString());
+    CDBQueryResult page = ReadByKeys(db, columns, searched, keys, filter, binds, orderBy, pageSize);
+    if (!page.Ok || page.Rows.size() != keys.size())
+        return false;
+    result = page;
+    KeepSearchKeys(narrowing, orderBy, TakeKeyColumn(result));
+    return true;
+}
+
 // A page read by walking the list order (the table's index of it) until it has its rows, which
 // the words' conditions (filter, bound: binds) decide. Where the matches are few or lie
 // together far along the list, a walk passes many rows: it keeps the keys it found for the
@@ -127,6 +154,9 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
             return true;
         }
     }
+    if (!narrowing.OrderedText.isEmpty() && filter == wordsFilter
+        && TextWalkedPage(db, narrowing, searched, columns, filter, binds, orderBy, pageSize, result))
+        return true;
     const QString page =
         QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %5").arg(columns, searched.KeyColumn, table, filter, orderBy);
     if (filter != wordsFilter && !narrowing.WalkBlocks.isEmpty()) {

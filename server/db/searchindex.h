@@ -83,6 +83,15 @@ struct CSearchNarrowing
     // clause; ordered by SearchCandidates.CandidateRow its rows come in list order, so a page
     // reads only as many of them as it takes to fill it. Empty otherwise.
     QString OrderedRows;
+    // SQLite, no word long enough to be looked up, in the table's own columns listed in its
+    // declared order while the index keeps it: the text table, whose RowIDs follow the list order
+    // and whose columns hold the searched columns folded as the words' own conditions fold them,
+    // and the words' conditions on those columns (bound: OrderedTextBinds), which hold exactly
+    // where the words' own conditions do. A walk of its narrow rows in RowID order finds a page's
+    // keys without reading the table's rows through the order's index. Empty otherwise.
+    QString OrderedText;
+    QString OrderedTextCondition;
+    QVariantList OrderedTextBinds;
     // PostgreSQL (SearchTextNarrowing): the text table whose rows Condition keeps, one per
     // matching row (RowKey: the row's key), with the row's order values in SortColumns: sorted
     // by them, its rows come in list order.

@@ -441,13 +441,15 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, QLis
     const CDBQueryResult stock = db.Exec(
         QStringLiteral("SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM "
                        "VL_ProductInventory GROUP BY ProductID, COALESCE(VariantID, '')"));
-    const CDBQueryResult beingMade =
-        db.Exec(QStringLiteral(
-                    "SELECT T.ProductID, COALESCE(T.VariantID, ''), A.Quantity, (SELECT O.Quantity FROM "
-                    "VL_AssemblyTemplateOutputs O WHERE O.TemplateID = T.ID AND O.PartID = T.PartID) FROM "
-                    "VL_Assemblies A JOIN VL_AssemblyTemplates T ON T.ID = A.TemplateID WHERE A.Status <> ? AND "
-                    "T.ProductID IS NOT NULL AND T.ProductID <> ''"),
-                {QStringLiteral("Built")});
+    // From the few templates that make a product to their assemblies through the assemblies'
+    // index of templates: SQLite, left to choose, read every assembly (CROSS JOIN keeps its order).
+    const CDBQueryResult beingMade = db.Exec(
+        QStringLiteral("SELECT T.ProductID, COALESCE(T.VariantID, ''), A.Quantity, (SELECT O.Quantity FROM "
+                       "VL_AssemblyTemplateOutputs O WHERE O.TemplateID = T.ID AND O.PartID = T.PartID) FROM "
+                       "VL_AssemblyTemplates T %1 VL_Assemblies A ON A.TemplateID = T.ID WHERE A.Status <> ? AND "
+                       "T.ProductID IS NOT NULL AND T.ProductID <> ''")
+            .arg(db.DriverName() == QLatin1String("QSQLITE") ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN")),
+        {QStringLiteral("Built")});
     const CDBQueryResult templates =
         db.Exec(QStringLiteral("SELECT ID, Name, ProductID, COALESCE(VariantID, '') FROM VL_AssemblyTemplates WHERE "
                                "ProductID IS NOT NULL AND ProductID <> '' ORDER BY LOWER(Name), ID"));

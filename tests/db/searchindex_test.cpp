@@ -1273,6 +1273,60 @@ TEST_P(SearchIndex, PagesWhoseFirstCandidatesFailTakeLaterOnes)
     }
 }
 
+// Words too short for a trigram find their page through the text rows in list order: the
+// page holds the plain statement's rows, with LIKE's own characters, a letter beyond ASCII and
+// several words among them; a text row that claims a match its part does not hold is passed
+// over (the words' own conditions decide), and without the list order there is no such walk.
+TEST_P(SearchIndex, ShortWordsFindTheirPageThroughTheTextRowsInListOrder)
+{
+    Begin();
+    for (int i = 0; i < 40; ++i) {
+        const QString description = i == 31 || i == 33 || i == 37 ? QStringLiteral("a_b")
+                                    : i == 35                     ? QStringLiteral("\u00e4Q")
+                                    : i == 36 || i == 38          ? QStringLiteral("QQ")
+                                                                  : QStringLiteral("plain");
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                            "VALUES (?, ?, ?, '', '2024-01-01T00:00:00Z')"),
+             {QStringLiteral("P-%1").arg(i, 2, 10, QLatin1Char('0')),
+              QStringLiteral("%1 Bolt").arg(i, 2, 10, QLatin1Char('0')), BindText(description)});
+    }
+    Commit();
+    struct Case
+    {
+        QString search;
+        int limit;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"_", 2, "3:P-31|P-33"},        {"\u00c4", 5, "1:P-35"}, {"q", 2, "3:P-35|P-36"},
+        {"Q b", 3, "3:P-35|P-36|P-38"}, {"_ 7", 9, "1:P-37"},    {"zz", 4, "0:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.search.toStdString() + " limit " + std::to_string(c.limit));
+        EXPECT_EQ(Answers({{c.search, c.limit}}, false).join(QString()).toStdString(), c.answer.toStdString());
+        EXPECT_EQ(Answers({{c.search, c.limit}}, true).join(QString()).toStdString(), c.answer.toStdString());
+    }
+    if (Postgres())
+        return;
+    const auto walksText = [this](const QString &orderBy) {
+        CSearchNarrowing narrowing;
+        EXPECT_TRUE(SearchIndexNarrowing(*Db, Table, CDBTable_Parts::SearchColumns(), orderBy, {QStringLiteral("qq")},
+                                         narrowing));
+        return !narrowing.OrderedText.isEmpty();
+    };
+    EXPECT_TRUE(walksText(CDBTable_Parts::ListOrder()));
+    EXPECT_FALSE(walksText(QStringLiteral("PartID")));
+
+    // Two text rows changed behind the parts' backs: the piece counts stay as they were, but
+    // the first text row holding "qq" is now a part that holds none.
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_Parts_SearchText SET Description = 'qq' WHERE RowKey = 'P-01'")));
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_Parts_SearchText SET Description = '' WHERE RowKey = 'P-36'")));
+    EXPECT_EQ(Answers({{QStringLiteral("qq"), 2}}, true).join(QString()).toStdString(), "2:P-36|P-38");
+
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_Parts_SearchOrder SET InOrder = 0")));
+    EXPECT_FALSE(walksText(CDBTable_Parts::ListOrder()));
+}
+
 // The index keeps its rows in list order by placing each new row between its neighbours.
 // Rows added one before the other at one spot use up the room there again and again, so the
 // rows around them are spread out again many times; a page still holds the plain statement's

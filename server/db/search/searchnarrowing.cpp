@@ -183,6 +183,23 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
                 QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)").arg(GramsTableName(table));
             out.Binds = {words.constFirst()};
         }
+        if (!searched->OrderBy.isEmpty() && orderBy.simplified() == searched->OrderBy.simplified()
+            && present.Value(0, 0).toInt() == 1 && !words.isEmpty()) {
+            // The text rows hold each column as VL_CaseFold gives it, which is what the words'
+            // own conditions fold the columns with before LIKE: the same test on the same text.
+            QStringList groups;
+            for (const QString &word : words) {
+                const QString pattern = SearchLikePattern(word);
+                QStringList conditions;
+                for (const QString &column : columns) {
+                    conditions.append(QStringLiteral("%1 LIKE ? ESCAPE '!'").arg(column));
+                    out.OrderedTextBinds.append(pattern);
+                }
+                groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+            }
+            out.OrderedText = text;
+            out.OrderedTextCondition = groups.join(QStringLiteral(" AND "));
+        }
         return true;
     }
     out.Condition = QStringLiteral("%1 IN (SELECT RowKey FROM %2 WHERE %2 MATCH ?)").arg(searched->KeyColumn, index);
