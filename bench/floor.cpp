@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSslCertificate>
@@ -31,9 +32,11 @@
 #include <QUrlQuery>
 
 #include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -1158,11 +1161,10 @@ QHttpServerResponse stockPlaces()
     return QHttpServerResponse(QJsonObject{{QStringLiteral("places"), fields}});
 }
 
-// What deleting each of {"keys": [...]} parts would touch: the same fifteen counts the
-// server runs for a part, each a plain statement, and a sentence for each count above 0.
-QHttpServerResponse partConsequences(const QHttpServerRequest &request)
+// What deleting a part would touch: the same fifteen counts the server runs for a part, each
+// a plain statement, and a sentence for each count above 0. False on a failed read.
+bool consequencesOf(QSqlQuery &query, const QString &id, QJsonArray &lines)
 {
-    const QJsonArray keys = QJsonDocument::fromJson(request.body()).object().value(QStringLiteral("keys")).toArray();
     static const char *const counts[] = {
         "SELECT COUNT(*) FROM VL_Images WHERE OwnerTable = 'parts' AND OwnerID = ?",
         "SELECT COUNT(*) FROM VL_Files WHERE OwnerTable = 'parts' AND OwnerID = ?",
@@ -1184,37 +1186,60 @@ QHttpServerResponse partConsequences(const QHttpServerRequest &request)
         "SELECT COUNT(*) FROM VL_PartSuppliers WHERE PartID = ?",
         "SELECT COUNT(*) FROM VL_JobWaste WHERE PartID = ?",
     };
+    for (const char *count : counts) {
+        QString sql = QString::fromLatin1(count);
+        // A part ID bound twice where the statement names it twice.
+        const bool twice = sql.contains(QLatin1String("?1"));
+        sql.replace(QLatin1String("?1"), QLatin1String("?"));
+        if (!run(query, sql, twice ? QVariantList{id, id} : QVariantList{id}))
+            return false;
+        int n = 0;
+        QStringList names;
+        const bool listsNames = sql.startsWith(QLatin1String("SELECT COALESCE"));
+        while (query.next()) {
+            if (listsNames)
+                names.append(query.value(0).toString());
+            else
+                n = query.value(0).toInt();
+        }
+        if (listsNames)
+            n = int(names.size());
+        if (n > 0)
+            lines.append(QStringLiteral("%1 rows: %2").arg(n).arg(names.mid(0, 5).join(QStringLiteral(", "))));
+    }
+    return true;
+}
+
+// What deleting each of {"keys": [...]} parts would touch.
+QHttpServerResponse partConsequences(const QHttpServerRequest &request)
+{
+    const QJsonArray keys = QJsonDocument::fromJson(request.body()).object().value(QStringLiteral("keys")).toArray();
     QSqlQuery query(QSqlDatabase::database());
     QJsonArray records;
     bool any = false;
     for (const QJsonValue &key : keys) {
         const QString id = key.toString();
         QJsonArray lines;
-        for (const char *count : counts) {
-            QString sql = QString::fromLatin1(count);
-            // A part ID bound twice where the statement names it twice.
-            const bool twice = sql.contains(QLatin1String("?1"));
-            sql.replace(QLatin1String("?1"), QLatin1String("?"));
-            if (!run(query, sql, twice ? QVariantList{id, id} : QVariantList{id}))
-                return fail(query.lastError().text());
-            int n = 0;
-            QStringList names;
-            const bool listsNames = sql.startsWith(QLatin1String("SELECT COALESCE"));
-            while (query.next()) {
-                if (listsNames)
-                    names.append(query.value(0).toString());
-                else
-                    n = query.value(0).toInt();
-            }
-            if (listsNames)
-                n = int(names.size());
-            if (n > 0)
-                lines.append(QStringLiteral("%1 rows: %2").arg(n).arg(names.mid(0, 5).join(QStringLiteral(", "))));
-        }
+        if (!consequencesOf(query, id, lines))
+            return fail(query.lastError().text());
         any = any || !lines.isEmpty();
         records.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("consequences"), lines}});
     }
     return QHttpServerResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), any}});
+}
+
+// GET /api/parts/<id>/consequences: the part looked up, then what deleting it would touch.
+QHttpServerResponse partConsequencesOfOne(const QString &id)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    if (!run(query, QStringLiteral("SELECT PartID FROM VL_Parts WHERE PartID = ?"), {id}))
+        return fail(query.lastError().text());
+    if (!query.next())
+        return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+    QJsonArray lines;
+    if (!consequencesOf(query, id, lines))
+        return fail(query.lastError().text());
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("consequences"), lines}});
 }
 
 // Deleting each of {"keys": [...]} parts, each in a transaction of its own: the part's row,
@@ -1546,6 +1571,279 @@ QHttpServerResponse reorderList()
     return QHttpServerResponse(QJsonObject{{QStringLiteral("parts"), rows}, {QStringLiteral("below"), below}});
 }
 
+// The reports of a year (?year=): the year's rows read once by their date, added up by month
+// in a hash, sorted and written; names come from one read of the small tables they name.
+QVariantList yearBounds(const QHttpServerRequest &request)
+{
+    const int year = QUrlQuery(request.url()).queryItemValue(QStringLiteral("year")).toInt();
+    return {QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0')),
+            QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0'))};
+}
+
+int monthOf(const QString &date)
+{
+    const int month = QStringView(date).mid(5, 2).toInt();
+    return month >= 1 && month <= 12 ? month : 0;
+}
+
+QJsonArray monthTexts(const qint64 (&values)[12], const std::function<QString(qint64)> &text)
+{
+    QJsonArray texts;
+    for (const qint64 value : values)
+        texts.append(text(value));
+    return texts;
+}
+
+// GET /api/product-sales?year=: the year's shipment lines less its return lines, by product
+// and variant, month by month, in pieces and cents; most money first.
+QHttpServerResponse productSales(const QHttpServerRequest &request)
+{
+    const QVariantList bounds = yearBounds(request);
+    QSqlQuery query(QSqlDatabase::database());
+    QHash<QString, QString> names;
+    struct Sales
+    {
+        QString productId, name;
+        qint64 quantities[12] = {}, cents[12] = {}, total = 0, amount = 0;
+    };
+    QHash<QString, Sales> sales;
+    if (!eachRow(query, QStringLiteral("SELECT ID, Name FROM VL_Products"),
+                 [&](const QSqlQuery &row) { names.insert(row.value(0).toString(), row.value(1).toString()); }))
+        return fail(query.lastError().text());
+    for (const auto &[table, sign] :
+         {std::pair{"VL_CustomerShipmentLines", 1}, std::pair{"VL_CustomerReturnLines", -1}}) {
+        if (!run(query,
+                 QStringLiteral("SELECT ProductID, Variant, Quantity, UnitPrice, DateAdded FROM %1 WHERE DateAdded >= "
+                                "? AND DateAdded < ?")
+                     .arg(QLatin1String(table)),
+                 bounds))
+            return fail(query.lastError().text());
+        while (query.next()) {
+            const int month = monthOf(query.value(4).toString());
+            const qint64 quantity = query.value(2).toString().trimmed().toLongLong();
+            if (month == 0 || quantity <= 0)
+                continue;
+            const QString product = query.value(0).toString();
+            const QString variant = query.value(1).toString();
+            Sales &row = sales[product + QChar(0x1F) + variant];
+            if (row.productId.isEmpty()) {
+                row.productId = product;
+                row.name = names.value(product, product);
+                if (!variant.isEmpty())
+                    row.name += QStringLiteral(", ") + variant;
+            }
+            const qint64 cents = sign * quantity * qMax<qint64>(centsOf(query.value(3).toString()), 0);
+            row.quantities[month - 1] += sign * quantity;
+            row.cents[month - 1] += cents;
+            row.total += sign * quantity;
+            row.amount += cents;
+        }
+    }
+    QList<const Sales *> order;
+    for (const Sales &row : std::as_const(sales))
+        order.append(&row);
+    std::sort(order.begin(), order.end(), [](const Sales *a, const Sales *b) {
+        return a->amount != b->amount ? a->amount > b->amount : a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+    });
+    QJsonArray rows;
+    qint64 pieces = 0, amount = 0;
+    for (const Sales *row : std::as_const(order)) {
+        pieces += row->total;
+        amount += row->amount;
+        rows.append(QJsonObject{{QStringLiteral("productId"), row->productId},
+                                {QStringLiteral("name"), row->name},
+                                {QStringLiteral("quantities"),
+                                 monthTexts(row->quantities, [](qint64 n) { return QString::number(n); })},
+                                {QStringLiteral("amounts"), monthTexts(row->cents, centsText)},
+                                {QStringLiteral("total"), row->total},
+                                {QStringLiteral("amount"), centsText(row->amount)}});
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("rows"), rows},
+                                           {QStringLiteral("year"), bounds.at(0).toString().left(4).toInt()},
+                                           {QStringLiteral("pieces"), pieces},
+                                           {QStringLiteral("amount"), centsText(amount)}});
+}
+
+// GET /api/machine-time?year=: the year's machine time with its machine joined, by machine:
+// how often, the hours (hundredths) and their cost at the machine's rate; most hours first.
+QHttpServerResponse machineTime(const QHttpServerRequest &request)
+{
+    const QVariantList bounds = yearBounds(request);
+    QSqlQuery query(QSqlDatabase::database());
+    struct Machine
+    {
+        QString id, name, model, rate;
+        int jobs = 0;
+        qint64 setup = 0, runs = 0, teardown = 0;
+    };
+    QHash<QString, Machine> machines;
+    if (!run(query,
+             QStringLiteral("SELECT J.MachineID, J.SetupHours, J.RunHours, J.TeardownHours, M.Name, M.Model, "
+                            "M.HourlyRate FROM VL_JobMachines J LEFT JOIN VL_Machines M ON M.ID = J.MachineID WHERE "
+                            "J.DateAdded >= ? AND J.DateAdded < ?"),
+             bounds))
+        return fail(query.lastError().text());
+    while (query.next()) {
+        Machine &machine = machines[query.value(0).toString()];
+        if (machine.jobs++ == 0) {
+            machine.id = query.value(0).toString();
+            machine.name = query.value(4).toString();
+            machine.model = query.value(5).toString();
+            machine.rate = query.value(6).toString();
+        }
+        machine.setup += hundredthsOf(query.value(1).toString());
+        machine.runs += hundredthsOf(query.value(2).toString());
+        machine.teardown += hundredthsOf(query.value(3).toString());
+    }
+    QList<const Machine *> order;
+    for (const Machine &machine : std::as_const(machines))
+        order.append(&machine);
+    const auto total = [](const Machine *m) { return m->setup + m->runs + m->teardown; };
+    std::sort(order.begin(), order.end(), [&total](const Machine *a, const Machine *b) {
+        return total(a) != total(b) ? total(a) > total(b)
+                                    : (a->name.isEmpty() ? a->id : a->name)
+                                              .compare(b->name.isEmpty() ? b->id : b->name, Qt::CaseInsensitive)
+                                          < 0;
+    });
+    const auto hours = [](qint64 hundredths) {
+        return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    };
+    QJsonArray rows;
+    qint64 allHours = 0, allCents = 0;
+    for (const Machine *machine : std::as_const(order)) {
+        const qint64 rate = centsOf(machine->rate);
+        const qint64 cents = rate >= 0 ? (total(machine) * rate + 50) / 100 : -1;
+        allHours += total(machine);
+        allCents += qMax<qint64>(cents, 0);
+        rows.append(QJsonObject{{QStringLiteral("machineId"), machine->id},
+                                {QStringLiteral("machineName"), machine->name},
+                                {QStringLiteral("model"), machine->model},
+                                {QStringLiteral("jobs"), machine->jobs},
+                                {QStringLiteral("setup"), hours(machine->setup)},
+                                {QStringLiteral("run"), hours(machine->runs)},
+                                {QStringLiteral("teardown"), hours(machine->teardown)},
+                                {QStringLiteral("total"), hours(total(machine))},
+                                {QStringLiteral("cost"), cents >= 0 ? centsText(cents) : QString()}});
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("year"), bounds.at(0).toString().left(4).toInt()},
+                                           {QStringLiteral("rows"), rows},
+                                           {QStringLiteral("totalHours"), hours(allHours)},
+                                           {QStringLiteral("totalCost"), centsText(allCents)}});
+}
+
+// GET /api/waste-report?year=: the year's waste entries by waste type and the machine model
+// it was made on, month by month. An assembly's entry of a type its job has an entry of
+// counts as the job's; an assembly's model is the one of its machines' models its type names,
+// when exactly one does. Reads: the year's entries, the jobs' entries, the assemblies of those
+// jobs, the models of the year's assemblies' machines, and the waste types.
+QHttpServerResponse wasteReport(const QHttpServerRequest &request)
+{
+    const QVariantList bounds = yearBounds(request);
+    QSqlQuery query(QSqlDatabase::database());
+    struct Type
+    {
+        QString name, unit;
+        QStringList models; // lower case
+    };
+    QHash<QString, Type> types;
+    QHash<QString, QSet<QString>> typesOfJob;
+    QHash<QString, QString> jobOf;
+    QHash<QString, QStringList> modelsOf;
+    const bool read =
+        eachRow(query, QStringLiteral("SELECT ID, Name, Unit, MachineModels, MachineModel FROM VL_WasteTypes"),
+                [&](const QSqlQuery &row) {
+                    const QString models = row.value(3).isNull() ? row.value(4).toString() : row.value(3).toString();
+                    types.insert(row.value(0).toString(),
+                                 Type{row.value(1).toString(), row.value(2).toString(),
+                                      models.toLower().split(QLatin1Char('\n'), Qt::SkipEmptyParts)});
+                })
+        && eachRow(query, QStringLiteral("SELECT OwnerID, WasteTypeID FROM VL_JobWaste WHERE OwnerTable = 'jobs'"),
+                   [&](const QSqlQuery &row) { typesOfJob[row.value(0).toString()].insert(row.value(1).toString()); })
+        && eachRow(query,
+                   QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT OwnerID FROM "
+                                  "VL_JobWaste WHERE OwnerTable = 'jobs')"),
+                   [&](const QSqlQuery &row) { jobOf.insert(row.value(0).toString(), row.value(1).toString()); });
+    if (!read)
+        return fail(query.lastError().text());
+    if (!run(query,
+             QStringLiteral("SELECT D.OwnerID, M.Model FROM (SELECT DISTINCT J.OwnerID, J.MachineID FROM "
+                            "VL_JobMachines J WHERE J.OwnerTable = 'assemblies' AND J.OwnerID IN (SELECT DISTINCT "
+                            "OwnerID FROM VL_JobWaste WHERE OwnerTable = 'assemblies' AND DateAdded >= ? AND "
+                            "DateAdded < ?)) D JOIN VL_Machines M ON M.ID = D.MachineID"),
+             bounds))
+        return fail(query.lastError().text());
+    while (query.next())
+        modelsOf[query.value(0).toString()].append(query.value(1).toString().trimmed());
+    struct Waste
+    {
+        QString typeId, model;
+        qint64 quantities[12] = {}, cents[12] = {};
+    };
+    QHash<QString, Waste> sums;
+    if (!run(query,
+             QStringLiteral("SELECT WasteTypeID, Quantity, Cost, DateAdded, OwnerTable, OwnerID FROM VL_JobWaste WHERE "
+                            "DateAdded >= ? AND DateAdded < ?"),
+             bounds))
+        return fail(query.lastError().text());
+    while (query.next()) {
+        const int month = monthOf(query.value(3).toString());
+        const QString typeId = query.value(0).toString();
+        if (month == 0)
+            continue;
+        QString model;
+        if (query.value(4).toString() == QLatin1String("assemblies")) {
+            const QString assembly = query.value(5).toString();
+            const auto job = jobOf.constFind(assembly);
+            if (job != jobOf.cend() && typesOfJob.value(job.value()).contains(typeId))
+                continue;
+            const QStringList typeModels = types.value(typeId).models;
+            int fitting = 0;
+            for (const QString &candidate : modelsOf.value(assembly)) {
+                if (typeModels.contains(candidate.toLower())) {
+                    model = candidate;
+                    ++fitting;
+                }
+            }
+            if (fitting != 1)
+                model.clear();
+        }
+        Waste &sum = sums[typeId + QChar(0x1F) + model.toLower()];
+        sum.typeId = typeId;
+        sum.model = model;
+        sum.quantities[month - 1] += thousandths(query.value(1).toString());
+        sum.cents[month - 1] += qMax<qint64>(centsOf(query.value(2).toString()), 0);
+    }
+    QList<const Waste *> order;
+    for (const Waste &sum : std::as_const(sums))
+        order.append(&sum);
+    std::sort(order.begin(), order.end(), [&types](const Waste *a, const Waste *b) {
+        const int byModel = a->model.compare(b->model, Qt::CaseInsensitive);
+        return byModel != 0 ? byModel < 0
+                            : types.value(a->typeId).name.compare(types.value(b->typeId).name, Qt::CaseInsensitive) < 0;
+    });
+    QJsonArray rows;
+    qint64 allCents = 0;
+    for (const Waste *sum : std::as_const(order)) {
+        qint64 quantity = 0, cents = 0;
+        for (int month = 0; month < 12; ++month) {
+            quantity += sum->quantities[month];
+            cents += sum->cents[month];
+        }
+        allCents += cents;
+        const Type type = types.value(sum->typeId);
+        rows.append(QJsonObject{{QStringLiteral("wasteType"), type.name.isEmpty() ? sum->typeId : type.name},
+                                {QStringLiteral("unit"), type.unit},
+                                {QStringLiteral("machineModel"), sum->model},
+                                {QStringLiteral("quantities"), monthTexts(sum->quantities, decimalText)},
+                                {QStringLiteral("costs"), monthTexts(sum->cents, centsText)},
+                                {QStringLiteral("total"), decimalText(quantity)},
+                                {QStringLiteral("totalCost"), centsText(cents)}});
+    }
+    return QHttpServerResponse(QJsonObject{{QStringLiteral("year"), bounds.at(0).toString().left(4).toInt()},
+                                           {QStringLiteral("totalCost"), centsText(allCents)},
+                                           {QStringLiteral("rows"), rows}});
+}
+
 // The stored hash "pbkdf2-sha256$<rounds>$<salt>$<key>" checked with libcrypto alone.
 QHttpServerResponse login(const QHttpServerRequest &request)
 {
@@ -1626,6 +1924,61 @@ QHttpServerResponse purchaseLines(const QHttpServerRequest &request)
         QJsonObject{{QStringLiteral("purchaseOrderLines"), lines}, {QStringLiteral("supplierOffers"), offers}});
 }
 
+// The functions the schema's search triggers call on SQLite, as the server adds them to its
+// connection: without them no part could be deleted (nor any searched row written).
+void caseFold(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(arguments[0])),
+                                                sqlite3_value_bytes(arguments[0]))
+                                  .toLower()
+                                  .toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+void searchMask(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789-./_#,+:()*&'\"=%@![];<>?$~^";
+    qint64 mask = 0;
+    for (const char *at = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0])); at && *at; ++at) {
+        if (const char *found = std::strchr(alphabet, *at))
+            mask |= qint64(1) << (found - alphabet);
+    }
+    sqlite3_result_int64(context, mask);
+}
+
+void searchText(sqlite3_context *context, int count, sqlite3_value **arguments)
+{
+    QByteArray joined;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            joined.append(' ');
+        if (const char *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[i])))
+            joined.append(text);
+    }
+    sqlite3_result_text(context, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
+}
+
+bool addSearchFunctions(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    return sqlite3_create_function_v2(connection, "VL_CaseFold", 1, flags, nullptr, caseFold, nullptr, nullptr, nullptr)
+               == SQLITE_OK
+           && sqlite3_create_function_v2(connection, "VL_SearchMask", 1, flags, nullptr, searchMask, nullptr, nullptr,
+                                         nullptr)
+                  == SQLITE_OK
+           && sqlite3_create_function_v2(connection, "VL_SearchText", -1, flags, nullptr, searchText, nullptr, nullptr,
+                                         nullptr)
+                  == SQLITE_OK;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -1669,6 +2022,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_floor: %s\n", qPrintable(db.lastError().text()));
         return 1;
     }
+    if (parser.value(driverOption) == QLatin1String("QSQLITE") && !addSearchFunctions(db)) {
+        std::fprintf(stderr, "bench_floor: the search functions could not be added\n");
+        return 1;
+    }
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificateChain(QSslCertificate::fromData(readFile(parser.value(certOption)), QSsl::Pem));
@@ -1710,6 +2067,14 @@ int main(int argc, char *argv[])
     http.route(QStringLiteral("/api/product-stock-value"), QHttpServerRequest::Method::Get,
                [] { return productStockValue(); });
     http.route(QStringLiteral("/api/reorder-list"), QHttpServerRequest::Method::Get, [] { return reorderList(); });
+    http.route(QStringLiteral("/api/parts/<arg>/consequences"), QHttpServerRequest::Method::Get,
+               [](const QString &id) { return partConsequencesOfOne(id); });
+    http.route(QStringLiteral("/api/product-sales"), QHttpServerRequest::Method::Get,
+               [](const QHttpServerRequest &request) { return productSales(request); });
+    http.route(QStringLiteral("/api/machine-time"), QHttpServerRequest::Method::Get,
+               [](const QHttpServerRequest &request) { return machineTime(request); });
+    http.route(QStringLiteral("/api/waste-report"), QHttpServerRequest::Method::Get,
+               [](const QHttpServerRequest &request) { return wasteReport(request); });
     http.route(QStringLiteral("/api/order-shortages"), QHttpServerRequest::Method::Get,
                [] { return orderShortages(); });
     http.route(QStringLiteral("/api/login"), QHttpServerRequest::Method::Post,

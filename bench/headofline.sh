@@ -17,7 +17,7 @@
 # notes), schedule (a spare assembly put on a machine's schedule), assembly (a built
 # assembly's notes), none. Bodies: part-name (the part with a new name each time), consequences
 # (500 parts), job ({}), reserved-job ({}, each job reserved before the write, untimed: a job
-# is built once reserved).
+# is built once reserved), delete-cascade (the next 500 parts not yet deleted, with the cascade).
 hol_cases=(
     "GET /api/health (baseline)|none|GET|/api/health|-|"
     "GET /api/parts?limit=32|part|GET|/api/parts?limit=32|-|"
@@ -61,6 +61,9 @@ hol_cases=(
     # P-000001 to P-000500 without cascade: they are in use, so each request works out what
     # names them and refuses (409); last, beside a cascade that would take them away.
     "POST /api/parts/delete-several (500 parts in use, refused)|none|POST|/api/parts/delete-several|-|consequences"
+    # The same with the cascade: each request takes 500 parts of their own away (P-010001 on),
+    # with their lots, history and supplier lines.
+    "POST /api/parts/delete-several (500 parts, cascade)|none|POST|/api/parts/delete-several|-|delete-cascade"
 )
 
 # A part as a change sends it (every key a change takes, read from the server), with a new name:
@@ -109,6 +112,14 @@ hol_request() {
     part-name) body=(--body "$(hol_part_body "${path##*/}" "Hex Bolt M6 x 20 bench $hol_requests")") ;;
     consequences) body=(--body "$consequences_body") ;;
     job | reserved-job) body=(--body '{}') ;;
+    delete-cascade)
+        # This runs in a subshell: the count of batches taken lives in a file.
+        local batch first
+        batch="$(cat "$work/delete-batches" 2>/dev/null || echo 0)"
+        echo $((batch + 1)) >"$work/delete-batches"
+        first=$((10001 + batch * 500))
+        body=(--body "{\"keys\":[$(seq -f '"P-%06g"' "$first" $((first + 499)) | paste -sd,)],\"cascade\":true}")
+        ;;
     esac
     before="$(cpu_ticks "$server_pid")"
     out="$("$build/bench/bench_hol" --port "$server_port" --token "$token" --method "$method" "${body[@]}" "$path")" ||

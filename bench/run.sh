@@ -221,6 +221,11 @@ cases=(
     "GET /api/product-margins|/api/product-margins"
     "GET /api/product-stock-value|/api/product-stock-value"
     "GET /api/reorder-list|/api/reorder-list"
+    # The seeded year (2025): its sales, machine time and waste.
+    "GET /api/product-sales?year= (a year of shipments)|/api/product-sales?year=2025"
+    "GET /api/machine-time?year= (a year of machine time)|/api/machine-time?year=2025"
+    "GET /api/waste-report?year= (a year of waste)|/api/waste-report?year=2025"
+    "GET /api/parts/<id>/consequences (a much-used part)|/api/parts/P-000600/consequences"
     "POST /api/login|/api/login"
     "POST /api/parts/consequences (500 parts, target 0.5)|/api/parts/consequences"
 )

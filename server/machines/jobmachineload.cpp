@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/sqlhelpers.h"
 #include "server/production/hours.h"
 
 #include <QMap>
@@ -47,26 +48,28 @@ bool MachineLoadOfYear(IDatabaseConnection &db, int year, QList<MachineLoadRow> 
     QString from;
     QString to;
     YearBounds(year, from, to);
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT J.MachineID, J.SetupHours, J.RunHours, J.TeardownHours, M.Name, M.Model, "
-                               "M.HourlyRate FROM VL_JobMachines J LEFT JOIN VL_Machines M ON M.ID = J.MachineID "
-                               "WHERE J.DateAdded >= ? AND J.DateAdded < ?"),
-                {from, to});
-    if (!result.Ok) {
-        error = result.Error;
-        return false;
-    }
+    // Added up row by row as read: a busy year's rows are too many to hold first.
     QMap<QString, MachineYear> machines;
-    for (int row = 0; row < result.Rows.size(); ++row) {
-        MachineYear &machine = machines[RowText(result, row, 0)];
-        ++machine.rows;
-        AddUnlessTooLarge(machine.setup, HoursToHundredths(RowText(result, row, 1)));
-        AddUnlessTooLarge(machine.run, HoursToHundredths(RowText(result, row, 2)));
-        AddUnlessTooLarge(machine.teardown, HoursToHundredths(RowText(result, row, 3)));
-        machine.name = RowText(result, row, 4);
-        machine.model = RowText(result, row, 5);
-        machine.rate = RowText(result, row, 6);
-    }
+    const bool read = db.ExecEach(
+        QStringLiteral("SELECT J.MachineID, J.SetupHours, J.RunHours, J.TeardownHours, M.Name, M.Model, "
+                       "M.HourlyRate FROM VL_JobMachines J LEFT JOIN VL_Machines M ON M.ID = J.MachineID "
+                       "WHERE J.DateAdded >= ? AND J.DateAdded < ?"),
+        {from, to},
+        [&machines](const QVariantList &cells) {
+            const auto text = [&cells](int column) { return BindText(cells.value(column).toString()); };
+            MachineYear &machine = machines[text(0)];
+            ++machine.rows;
+            AddUnlessTooLarge(machine.setup, HoursToHundredths(text(1)));
+            AddUnlessTooLarge(machine.run, HoursToHundredths(text(2)));
+            AddUnlessTooLarge(machine.teardown, HoursToHundredths(text(3)));
+            machine.name = text(4);
+            machine.model = text(5);
+            machine.rate = text(6);
+            return true;
+        },
+        error);
+    if (!read)
+        return false;
     QList<qint64> totals;
     for (auto it = machines.cbegin(); it != machines.cend(); ++it) {
         const MachineYear &machine = it.value();

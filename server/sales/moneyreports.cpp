@@ -519,38 +519,64 @@ void WriteFinishedStockRow(CJsonText &json, const FinishedStockRow &row)
 
 namespace {
 
-// Adds the lines (product ID, variant text, quantity, unit price, date) with their sign.
-void AddSalesLines(const CDBQueryResult &lines, int sign, const QHash<QString, QString> &productNames,
-                   QMap<QString, ProductSalesRow> &rows, qint64 &returned)
+// The rows of the sales of a year as they are added up: by product and display name in the
+// map, and by product and variant text as read, so that a line finds its row without making
+// its name again.
+struct SalesRows
 {
-    for (int at = 0; at < lines.Rows.size(); ++at) {
-        bool monthRead = false;
-        const int month = RowText(lines, at, 4).mid(5, 2).toInt(&monthRead, 10);
-        bool quantityRead = false;
-        const qint64 quantity = RowText(lines, at, 2).trimmed().toLongLong(&quantityRead, 10);
-        if (!monthRead || month < 1 || month > 12 || !quantityRead || quantity <= 0)
-            continue;
-        const QString productId = RowText(lines, at, 0);
-        const auto named = productNames.constFind(productId);
-        const QString name =
-            ProductVariantDisplayName(named == productNames.cend() ? productId : named.value(), RowText(lines, at, 1));
-        ProductSalesRow &row = rows[productId + KeySeparator + name];
-        row.productId = productId;
-        row.name = name;
-        const qint64 signedQuantity = sign * quantity;
-        AddSaturated(row.quantities[month - 1], signedQuantity);
-        AddSaturated(row.total, signedQuantity);
-        if (sign < 0)
-            AddSaturated(returned, quantity);
-        const QString price = RowText(lines, at, 3).trimmed();
-        qint64 value = 0;
-        if (!price.isEmpty() && LineValueCents(QString::number(quantity), price, value)) {
-            AddSaturated(row.amounts[month - 1], sign * value);
-            AddSaturated(row.amount, sign * value);
-        } else {
-            row.complete = false;
+    QHash<QString, QString> productNames;
+    QMap<QString, ProductSalesRow> rows;
+    QHash<QString, QHash<QString, ProductSalesRow *>> byVariant;
+    qint64 returned = 0;
+
+    ProductSalesRow &RowOf(const QString &productId, const QString &variant)
+    {
+        ProductSalesRow *&known = byVariant[productId][variant];
+        if (!known) {
+            const auto named = productNames.constFind(productId);
+            const QString name =
+                ProductVariantDisplayName(named == productNames.cend() ? productId : named.value(), variant);
+            ProductSalesRow &row = rows[productId + KeySeparator + name];
+            row.productId = productId;
+            row.name = name;
+            known = &row;
         }
+        return *known;
     }
+};
+
+// Adds the lines (product ID, variant text, quantity, unit price, date) with their sign, row by
+// row as the database gives them.
+bool AddSalesLines(IDatabaseConnection &db, const QString &sql, const QVariantList &bounds, int sign, SalesRows &sales,
+                   QString &error)
+{
+    return db.ExecEach(
+        sql, bounds,
+        [sign, &sales](const QVariantList &cells) {
+            bool monthRead = false;
+            const int month = BindText(cells.value(4).toString()).mid(5, 2).toInt(&monthRead, 10);
+            bool quantityRead = false;
+            const qint64 quantity = BindText(cells.value(2).toString()).trimmed().toLongLong(&quantityRead, 10);
+            if (!monthRead || month < 1 || month > 12 || !quantityRead || quantity <= 0)
+                return true;
+            ProductSalesRow &row =
+                sales.RowOf(BindText(cells.value(0).toString()), BindText(cells.value(1).toString()));
+            const qint64 signedQuantity = sign * quantity;
+            AddSaturated(row.quantities[month - 1], signedQuantity);
+            AddSaturated(row.total, signedQuantity);
+            if (sign < 0)
+                AddSaturated(sales.returned, quantity);
+            const QString price = BindText(cells.value(3).toString()).trimmed();
+            qint64 value = 0;
+            if (!price.isEmpty() && LineValueCents(QString::number(quantity), price, value)) {
+                AddSaturated(row.amounts[month - 1], sign * value);
+                AddSaturated(row.amount, sign * value);
+            } else {
+                row.complete = false;
+            }
+            return true;
+        },
+        error);
 }
 
 QString YearStart(int year)
@@ -582,17 +608,20 @@ bool ProductSalesOfYear(IDatabaseConnection &db, int year, ProductSalesReport &r
     if (!lastYear)
         bounds.append(YearStart(year + 1));
     const QString columns = QStringLiteral("SELECT ProductID, Variant, Quantity, UnitPrice, DateAdded FROM ");
-    const CDBQueryResult shipped = db.Exec(columns + QStringLiteral("VL_CustomerShipmentLines") + range, bounds);
-    const CDBQueryResult returned = db.Exec(columns + QStringLiteral("VL_CustomerReturnLines") + range, bounds);
     const CDBQueryResult products = db.Exec(QStringLiteral("SELECT ID, Name FROM VL_Products"));
-    if (FirstFailure({&shipped, &returned, &products}, error))
+    if (FirstFailure({&products}, error))
         return false;
-    QHash<QString, QString> productNames;
+    // The year's lines are added up as they are read: a year of a busy business is too many
+    // to hold as rows first.
+    SalesRows sales;
     for (int at = 0; at < products.Rows.size(); ++at)
-        productNames.insert(RowText(products, at, 0), DisplayName(RowText(products, at, 1), RowText(products, at, 0)));
-    QMap<QString, ProductSalesRow> rows;
-    AddSalesLines(shipped, 1, productNames, rows, report.returned);
-    AddSalesLines(returned, -1, productNames, rows, report.returned);
+        sales.productNames.insert(RowText(products, at, 0),
+                                  DisplayName(RowText(products, at, 1), RowText(products, at, 0)));
+    if (!AddSalesLines(db, columns + QStringLiteral("VL_CustomerShipmentLines") + range, bounds, 1, sales, error)
+        || !AddSalesLines(db, columns + QStringLiteral("VL_CustomerReturnLines") + range, bounds, -1, sales, error))
+        return false;
+    report.returned = sales.returned;
+    const QMap<QString, ProductSalesRow> &rows = sales.rows;
     for (const ProductSalesRow &row : std::as_const(rows)) {
         AddSaturated(report.pieces, row.total);
         AddSaturated(report.amount, row.amount);

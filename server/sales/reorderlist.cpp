@@ -5,6 +5,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/partialindexes.h"
 #include "server/db/writeunit.h"
 #include "server/production/assembly.h"
 #include "server/sales/onorder.h"
@@ -118,9 +119,6 @@ bool ReadLines(IDatabaseConnection &db, LineReads &reads, QString &error)
            && CDBAccess_Assemblies::PlannedOutputs(db, reads.beingMade, error);
 }
 
-// The parts that have a reorder level.
-const char *const LevelledParts = "P.ReorderLevel IS NOT NULL AND P.ReorderLevel <> ''";
-
 // The unit cost the list proposes: the newest priced purchase line's, else the average cost,
 // else the main supplier's pack price per unit; a text that is no unit cost gives none.
 QString LastCost(const LineReads &reads, const QString &partId, const QString &averageCost, const QString &packUnitCost)
@@ -169,7 +167,8 @@ bool PartOfRow(const QVariantList &row, const LineReads &reads, ListPart &part, 
 bool ReadParts(IDatabaseConnection &db, const LineReads &reads, QList<ListPart> &parts, QString &error)
 {
     QHash<QString, qsizetype> at;
-    const QString levelled = QLatin1String(LevelledParts);
+    // The parts' own condition, word for word, so that their index of it is read.
+    const QString levelled = QLatin1String(LevelledPartsCondition);
     const bool read = db.ExecEach(
         QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.ReorderLevel, P.WholeUnits, P.SupplierID, "
                        "P.AverageCost, S.ID, S.Name, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice FROM "

@@ -5,9 +5,11 @@
 #include "server/catalogue/partsupplier.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
+#include "server/db/partialindexes.h"
 #include "server/db/schemabuild.h"
 #include "server/db/tables.h"
 #include "server/production/averagecosts.h"
+#include "server/sales/reorderlist.h"
 
 #include "support/failingconnection.h"
 #include "support/pgtestdb.h"
@@ -132,7 +134,10 @@ protected:
 TEST_P(IndexesOnBackend, EveryListedIndexStandsOnItsTableAfterTheBuild)
 {
     QSet<QString> names;
-    for (const CDatabaseIndex &index : SecondaryIndexes()) {
+    QList<CDatabaseIndex> listed = SecondaryIndexes();
+    for (const CDatabasePartialIndex &index : PartialIndexes())
+        listed.append(index.Index);
+    for (const CDatabaseIndex &index : std::as_const(listed)) {
         // CREATE INDEX IF NOT EXISTS would pass over a second entry of the same name in silence,
         // and PostgreSQL does not tell the cases of a bare name apart.
         EXPECT_FALSE(names.contains(index.Name.toLower())) << "listed twice: " << index.Name.toStdString();
@@ -160,7 +165,7 @@ TEST_F(Indexes, TheBuildMakesNoIndexBeyondTheList)
 {
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                     "AND name NOT LIKE '%!_Key' ESCAPE '!'")),
-              QStringList{QString::number(SecondaryIndexes().size())});
+              QStringList{QString::number(SecondaryIndexes().size() + PartialIndexes().size())});
 }
 
 TEST_F(Indexes, AMissingTableIsReportedWithTheIndexName)
@@ -249,6 +254,26 @@ TEST_F(Indexes, LookupsSearchTheIndexOfTheirColumns)
             << sql.toStdString() << "\n"
             << plan.toStdString();
     }
+}
+
+// The reorder list finds the parts that have a level through their own index, in both of its
+// reads: the parts and, through them, their lots. Without it each read walked every part.
+TEST_F(Indexes, TheReorderListFindsThePartsWithALevelByTheirIndex)
+{
+    RecordingConnection recording(*Db);
+    QList<ReorderListRow> rows;
+    QString error;
+    ASSERT_TRUE(BuildReorderList(recording, rows, error)) << error.toStdString();
+    int reads = 0;
+    for (const RecordingConnection::Statement &statement : recording.statements) {
+        if (!statement.sql.contains(QLatin1String(LevelledPartsCondition)))
+            continue;
+        ++reads;
+        const QString plan = Plan(statement.sql, statement.values);
+        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX VL_Parts_Levelled"))) << statement.sql.toStdString() << "\n"
+                                                                              << plan.toStdString();
+    }
+    EXPECT_EQ(reads, 2);
 }
 
 // The repair that runs at every start looks each part's main supplier line up by the pair; by

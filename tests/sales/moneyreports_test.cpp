@@ -503,6 +503,58 @@ TEST_P(MoneyReports, TheSalesOfAYearNetOfReturns)
     }
 }
 
+// Each product and variant's lines add up in its own row wherever they come among the others',
+// month by month, returns taken off in their month.
+TEST_P(MoneyReports, TheSalesOfAYearAddUpEachRowAcrossInterleavedLines)
+{
+    priced("PR-A", "Axe", "5.00");
+    priced("PR-B", "Bench", "3.00");
+    shipped("SL-1", "PR-A", "", "1", "2.00", "2023-01-10T10:00:00Z");
+    shipped("SL-2", "PR-B", "oak", "2", "3.00", "2023-01-11T10:00:00Z");
+    shipped("SL-3", "PR-A", "", "4", "2.50", "2023-02-01T10:00:00Z");
+    shipped("SL-4", "PR-B", "oak", "1", "3.00", "2023-02-02T10:00:00Z");
+    shipped("SL-5", "PR-B", "", "1", "1.00", "2023-02-03T10:00:00Z");
+    returned("RL-1", "PR-B", "oak", "1", "3.00", "2023-03-01T10:00:00Z");
+    returned("RL-2", "PR-A", "", "1", "2.50", "2023-03-02T10:00:00Z");
+
+    const QJsonObject json = get("/api/product-sales?year=2023");
+    const auto months = [](std::initializer_list<QJsonValue> first) {
+        QJsonArray array;
+        for (const QJsonValue &value : first)
+            array.append(value);
+        while (array.size() < 12)
+            array.append(array.first().isString() ? QJsonValue(QString()) : QJsonValue(0));
+        return array;
+    };
+    const QJsonArray expected = {
+        QJsonObject{{"productId", "PR-A"},
+                    {"name", "Axe"},
+                    {"quantities", months({1, 4, -1})},
+                    {"amounts", months({"2.00", "10.00", "-2.50"})},
+                    {"total", 4},
+                    {"amount", "9.50"},
+                    {"complete", true}},
+        QJsonObject{{"productId", "PR-B"},
+                    {"name", "Bench, oak"},
+                    {"quantities", months({2, 1, -1})},
+                    {"amounts", months({"6.00", "3.00", "-3.00"})},
+                    {"total", 2},
+                    {"amount", "6.00"},
+                    {"complete", true}},
+        QJsonObject{{"productId", "PR-B"},
+                    {"name", "Bench"},
+                    {"quantities", months({0, 1})},
+                    {"amounts", months({"", "1.00"})},
+                    {"total", 1},
+                    {"amount", "1.00"},
+                    {"complete", true}},
+    };
+    EXPECT_EQ(json.value(QStringLiteral("rows")).toArray(), expected);
+    EXPECT_EQ(json.value(QStringLiteral("pieces")).toInt(), 7);
+    EXPECT_EQ(json.value(QStringLiteral("returned")).toInt(), 2);
+    EXPECT_EQ(json.value(QStringLiteral("amount")).toString(), QStringLiteral("16.50"));
+}
+
 TEST_P(MoneyReports, AskTheirRightsInOrder)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "server/db/tables.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/partialindexes.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ QList<QPair<QString, QString>> LocationIndexes()
 }
 
 } // namespace
+
+const char *const LevelledPartsCondition = "ReorderLevel IS NOT NULL AND ReorderLevel <> ''";
 
 const QList<CDatabaseIndex> &SecondaryIndexes()
 {
@@ -159,12 +162,33 @@ QString CreateIndexSql(const CDatabaseIndex &index)
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index.Name, index.Table, index.Columns);
 }
 
+const QList<CDatabasePartialIndex> &PartialIndexes()
+{
+    static const QList<CDatabasePartialIndex> indexes = {
+        // The reorder list reads the parts that have a level, a tenth of a million or fewer:
+        // this finds them without reading every part.
+        {{QStringLiteral("VL_Parts_Levelled"), QStringLiteral("VL_Parts"), QStringLiteral("PartID")},
+         QString::fromLatin1(LevelledPartsCondition)},
+    };
+    return indexes;
+}
+
+QString CreatePartialIndexSql(const CDatabasePartialIndex &index)
+{
+    return CreateIndexSql(index.Index) + QStringLiteral(" WHERE ") + index.Where;
+}
+
 bool CreateSecondaryIndexes(IDatabaseConnection &connection, QString &error)
 {
-    for (const CDatabaseIndex &index : SecondaryIndexes()) {
-        const CDBQueryResult result = connection.Exec(CreateIndexSql(index));
+    QList<QPair<QString, QString>> statements; // name and statement
+    for (const CDatabaseIndex &index : SecondaryIndexes())
+        statements.append({index.Name, CreateIndexSql(index)});
+    for (const CDatabasePartialIndex &index : PartialIndexes())
+        statements.append({index.Index.Name, CreatePartialIndexSql(index)});
+    for (const auto &[name, sql] : std::as_const(statements)) {
+        const CDBQueryResult result = connection.Exec(sql);
         if (!result.Ok) {
-            error = QStringLiteral("creating the index %1: %2").arg(index.Name, result.Error);
+            error = QStringLiteral("creating the index %1: %2").arg(name, result.Error);
             return false;
         }
     }
