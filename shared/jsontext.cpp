@@ -59,9 +59,24 @@ void CJsonText::string(const QString &text)
     const char16_t *const units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype size = text.size();
     qsizetype plainFrom = 0;
+    // A run of ASCII is its own UTF-8, copied without a converted copy of its own: thousands of
+    // short texts make a list.
     const auto flushPlain = [&](qsizetype to) {
-        if (to > plainFrom)
-            out.append(QStringView(units + plainFrom, to - plainFrom).toUtf8());
+        if (to <= plainFrom)
+            return;
+        const qsizetype length = to - plainFrom;
+        const qsizetype at = out.size();
+        out.resize(at + length);
+        char *bytes = out.data() + at;
+        for (qsizetype i = 0; i < length; ++i) {
+            const char16_t u = units[plainFrom + i];
+            if (u >= 0x80) {
+                out.resize(at);
+                out.append(QStringView(units + plainFrom, length).toUtf8());
+                return;
+            }
+            bytes[i] = char(u);
+        }
     };
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t u = units[i];

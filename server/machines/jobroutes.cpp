@@ -8,9 +8,11 @@
 #include "server/production/costviews.h"
 #include "server/production/job.h"
 #include "server/stock/lotfields.h"
+#include "shared/jsontext.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -25,19 +27,48 @@ QString noJobText(const QString &id)
     return QStringLiteral("no job with ID %1").arg(id);
 }
 
-// One assembly of the view with its place on the schedule; the texts are empty when it has none.
-QJsonObject AssemblyWithSchedule(const CDBJobAssemblyLine &line, const CDBRecord_ScheduleEntry *entry)
+// The view's assemblies as JSON text, each the object JobAssembliesToJson gives with its place on
+// the schedule (the texts empty when it has none); counts those on the schedule. Written as
+// they are read: a job of thousands of assemblies made as JSON objects first cost more than
+// reading them.
+void WriteAssemblies(CJsonText &json, const QList<CDBJobAssemblyLine> &lines,
+                     const QMap<QString, CDBRecord_ScheduleEntry> &schedule, int &scheduled)
 {
     const CDBRecord_ScheduleEntry none;
-    const CDBRecord_ScheduleEntry &on = entry ? *entry : none;
-    QJsonObject object = JobAssembliesToJson(line);
-    object.insert(QStringLiteral("scheduled"), entry != nullptr);
-    object.insert(QStringLiteral("machineId"), on.MachineID);
-    object.insert(QStringLiteral("machineName"), on.MachineName);
-    object.insert(QStringLiteral("startsAt"), on.StartsAt);
-    object.insert(QStringLiteral("endsAt"), on.EndsAt);
-    object.insert(QStringLiteral("scheduleProblem"), on.Problem);
-    return object;
+    const auto text = [&json](const char *key, const QString &value) {
+        json.key(QLatin1StringView(key));
+        json.string(value);
+    };
+    const auto flag = [&json](const char *key, bool value) {
+        json.key(QLatin1StringView(key));
+        json.boolean(value);
+    };
+    json.beginArray();
+    for (const CDBJobAssemblyLine &line : lines) {
+        const auto entry = schedule.constFind(line.id);
+        const bool onSchedule = entry != schedule.cend();
+        const CDBRecord_ScheduleEntry &on = onSchedule ? entry.value() : none;
+        scheduled += onSchedule ? 1 : 0;
+        // The keys in the sorted order of a JSON object.
+        json.beginObject();
+        flag("complete", line.complete);
+        text("cost", line.cost);
+        text("endsAt", on.EndsAt);
+        flag("estimated", line.estimated);
+        text("id", line.id);
+        text("machineId", on.MachineID);
+        text("machineName", on.MachineName);
+        text("name", line.name);
+        text("partId", line.partId);
+        text("partName", line.partName);
+        text("quantity", line.quantity);
+        text("scheduleProblem", on.Problem);
+        flag("scheduled", onSchedule);
+        text("startsAt", on.StartsAt);
+        text("status", line.status);
+        json.endObject();
+    }
+    json.endArray();
 }
 
 // The job view of the path's job, or the answer when it cannot be made.
@@ -66,14 +97,10 @@ HttpResponse JobView(const RouteContext &context)
             << QStringLiteral("reading the schedule of the assemblies of job %1 failed: %2").arg(id, error);
         schedule.clear();
     }
-    QJsonArray assemblies;
+    CJsonText assemblies;
+    assemblies.reserve(summary.assemblies.size() * 320 + 16);
     int scheduled = 0;
-    for (const CDBJobAssemblyLine &line : std::as_const(summary.assemblies)) {
-        const auto entry = schedule.constFind(line.id);
-        const bool onSchedule = entry != schedule.cend();
-        assemblies.append(AssemblyWithSchedule(line, onSchedule ? &entry.value() : nullptr));
-        scheduled += onSchedule ? 1 : 0;
-    }
+    WriteAssemblies(assemblies, summary.assemblies, schedule, scheduled);
     QJsonArray lines;
     for (const CDBAssemblyPartLine &line : std::as_const(summary.lines))
         lines.append(AssemblyNeedsToJson(line));
@@ -83,7 +110,8 @@ HttpResponse JobView(const RouteContext &context)
     answer.insert(QStringLiteral("planned"), summary.planned);
     answer.insert(QStringLiteral("reserved"), summary.reserved);
     answer.insert(QStringLiteral("built"), summary.built);
-    answer.insert(QStringLiteral("assemblies"), assemblies);
+    // Written in its place below.
+    answer.insert(QStringLiteral("assemblies"), QJsonArray());
     answer.insert(QStringLiteral("lines"), lines);
     answer.insert(QStringLiteral("totalCost"), summary.totalCost);
     answer.insert(QStringLiteral("complete"), summary.complete);
@@ -99,7 +127,14 @@ HttpResponse JobView(const RouteContext &context)
         == DBResult::Error)
         qCWarning(lcApi).noquote() << QStringLiteral("reading the schedule of job %1 failed: %2").arg(id, error);
     answer.insert(QStringLiteral("ownSchedule"), hasEntry ? own.ToJson() : QJsonObject());
-    return HttpResponse(answer);
+    // The rest of the view is a few members: written as an object, the assemblies' text in the
+    // place of its empty array. A text member holds no unescaped quote, so the key with its
+    // empty array is there once, at the top level.
+    QByteArray body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    const QByteArray empty = QByteArrayLiteral("\"assemblies\":[]");
+    const qsizetype at = body.indexOf(empty);
+    body.replace(at + empty.size() - 2, 2, assemblies.take());
+    return HttpResponse(QByteArrayLiteral("application/json"), std::move(body));
 }
 
 HttpResponse getJobAssemblies(const RouteContext &context)

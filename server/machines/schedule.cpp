@@ -87,6 +87,116 @@ qint64 HoursToSeconds(const QString &hours)
     return hundredths * 36;
 }
 
+namespace {
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian), and back.
+qint64 DaysFromCivil(qint64 year, qint64 month, qint64 day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void CivilFromDays(qint64 days, qint64 &year, qint64 &month, qint64 &day)
+{
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shifted = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    month = shifted < 10 ? shifted + 3 : shifted - 9;
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+bool IsLeapYear(qint64 year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// The seconds of the first and the last second of the years 1 to 9999: the stored form's.
+const qint64 firstStoredSecond = DaysFromCivil(1, 1, 1) * 86400;
+const qint64 lastStoredSecond = DaysFromCivil(10000, 1, 1) * 86400 - 1;
+
+// The stored form of seconds of the years 1 to 9999.
+QString StoredScheduleText(qint64 seconds)
+{
+    const qint64 days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const qint64 inDay = seconds - days * 86400;
+    qint64 year = 0;
+    qint64 month = 0;
+    qint64 day = 0;
+    CivilFromDays(days, year, month, day);
+    char text[20];
+    const auto put = [&text](int at, qint64 value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = '-';
+    put(5, month, 2);
+    text[7] = '-';
+    put(8, day, 2);
+    text[10] = 'T';
+    put(11, inDay / 3600, 2);
+    text[13] = ':';
+    put(14, inDay / 60 % 60, 2);
+    text[16] = ':';
+    put(17, inDay % 60, 2);
+    text[19] = 'Z';
+    return QString::fromLatin1(text, 20);
+}
+
+} // namespace
+
+bool StoredScheduleSeconds(const QString &text, qint64 &seconds)
+{
+    if (text.size() != 20 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
+        || text.at(10) != QLatin1Char('T') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':')
+        || text.at(19) != QLatin1Char('Z'))
+        return false;
+    const auto number = [&text](int at, int digits, qint64 &value) {
+        value = 0;
+        for (int i = at; i < at + digits; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            value = value * 10 + (c - u'0');
+        }
+        return true;
+    };
+    qint64 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour)
+        || !number(14, 2, minute) || !number(17, 2, second))
+        return false;
+    static const int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    if (day > monthDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0))
+        return false;
+    seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return true;
+}
+
+void ScheduleStartAndEnd(const QString &stored, const QString &hours, QString &start, QString &end)
+{
+    qint64 seconds = 0;
+    qint64 ends = 0;
+    if (StoredScheduleSeconds(stored, seconds) && !__builtin_add_overflow(seconds, HoursToSeconds(hours), &ends)
+        && ends >= firstStoredSecond && ends <= lastStoredSecond) {
+        start = stored;
+        end = ends == seconds ? stored : StoredScheduleText(ends);
+        return;
+    }
+    const QDateTime time = ParseScheduleTime(stored);
+    start = FormatScheduleTime(time);
+    end = FormatScheduleTime(EndOf(time, hours));
+}
+
 CDBFieldTable<CDBRecord_ScheduleEntry> CDBRecord_ScheduleEntry::BindFields()
 {
     return KeyedFieldTable<R>(QStringLiteral("VL_Schedule"),
@@ -96,9 +206,8 @@ CDBFieldTable<CDBRecord_ScheduleEntry> CDBRecord_ScheduleEntry::BindFields()
 CDBRecord_ScheduleEntry CDBRecord_ScheduleEntry::ReadRow(const CDBQueryResult &result, int row)
 {
     CDBRecord_ScheduleEntry entry = Fields().ReadRow(result, row);
-    const QDateTime start = ParseScheduleTime(entry.StartsAt);
-    entry.StartsAt = FormatScheduleTime(start);
-    entry.EndsAt = FormatScheduleTime(EndOf(start, entry.Hours));
+    const QString stored = entry.StartsAt;
+    ScheduleStartAndEnd(stored, entry.Hours, entry.StartsAt, entry.EndsAt);
     return entry;
 }
 
@@ -598,8 +707,13 @@ bool CDBAccess_Schedule::ListEntries(IDatabaseConnection &db, const QString &mac
         return false;
     const QDateTime since = ParseScheduleTime(from);
     if (since.isValid()) {
-        entries.removeIf(
-            [&since](const CDBRecord_ScheduleEntry &entry) { return ParseScheduleTime(entry.EndsAt) < since; });
+        const qint64 sinceMs = since.toMSecsSinceEpoch();
+        entries.removeIf([&since, sinceMs](const CDBRecord_ScheduleEntry &entry) {
+            qint64 ends = 0;
+            if (StoredScheduleSeconds(entry.EndsAt, ends))
+                return ends * 1000 < sinceMs;
+            return ParseScheduleTime(entry.EndsAt) < since;
+        });
     }
     CScheduleFacts facts;
     if (!ReadFacts(db, entries, facts, error))
@@ -617,9 +731,23 @@ bool CDBAccess_Schedule::ListEntries(IDatabaseConnection &db, const QString &mac
             return byName < 0;
         return a.StartsAt < b.StartsAt;
     });
-    out.reserve(entries.size());
-    for (const qsizetype at : std::as_const(order))
-        out.append(std::move(entries[at]));
+    // Each entry is moved within the list it was read into, along the cycles of the order:
+    // a second list of thousands of entries would be memory the request touches once more.
+    out.swap(entries);
+    for (qsizetype start = 0; start < out.size(); ++start) {
+        if (order.at(start) == start)
+            continue;
+        CDBRecord_ScheduleEntry held = std::move(out[start]);
+        qsizetype at = start;
+        while (order.at(at) != start) {
+            const qsizetype from = order.at(at);
+            out[at] = std::move(out[from]);
+            order[at] = at;
+            at = from;
+        }
+        out[at] = std::move(held);
+        order[at] = at;
+    }
     return true;
 }
 

@@ -24,6 +24,13 @@ QString FormatScheduleTime(const QDateTime &time);
 QString ScheduleTimeText(const QDateTime &time);
 // Hours text (at most 2 decimals, no sign) in seconds; 0 for anything else.
 qint64 HoursToSeconds(const QString &hours);
+// The seconds since 1970 of a text in the stored form, "yyyy-MM-ddTHH:mm:ssZ" of a year from 1
+// to 9999, read without QDateTime; false for any other text (ParseScheduleTime reads those).
+bool StoredScheduleSeconds(const QString &text, qint64 &seconds);
+// A stored start in the stored form and its end after the hours: the texts FormatScheduleTime
+// gives of ParseScheduleTime(stored) and of that plus HoursToSeconds(hours). A list reads
+// thousands of entries: the stored form is read and written without QDateTime.
+void ScheduleStartAndEnd(const QString &stored, const QString &hours, QString &start, QString &end);
 
 // Most entries one read of the schedule takes: the database stops there.
 constexpr int MaxScheduleRows = 100000;

@@ -308,6 +308,8 @@ HttpResponse getSchedule(const RouteContext &context)
     // Written as text: building a JSON object for each of thousands of entries cost more than
     // reading them.
     CJsonText json;
+    // About what an entry takes as text: the answer is written once, not grown and copied.
+    json.reserve(entries.size() * 320 + 256);
     json.beginObject();
     json.key(QLatin1StringView("entries"));
     json.beginArray();

@@ -11,6 +11,7 @@
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/hours.h"
+#include "server/production/jobcosts.h"
 #include "server/production/jobmachine.h"
 #include "server/production/jobwaste.h"
 #include "server/production/requirement.h"
@@ -106,7 +107,8 @@ class CBuildsReader
 public:
     CBuildsReader(IDatabaseConnection &db, const QString &templateId) : db(db), templateId(templateId) { }
 
-    bool ReadShared(QString &error)
+    // withJobs: some build is in a job, whose machines, builds and shares are read too.
+    bool ReadShared(bool withJobs, QString &error)
     {
         QList<CMachineRate> list;
         const QVariantList values{BindText(templateId), AssemblyStatusBuilt()};
@@ -114,7 +116,8 @@ public:
             || CDBAccess_TemplateMachines::ListByOwner(db, TemplatesOwner, templateId, models, error) != DBResult::Done
             || !CDBAccess_AssemblyOutputs::ListBuiltOfTemplate(db, templateId, madeOf, error)
             || !DBAccess::MachineRowsOfAssemblies(db, BuiltOfTemplateSelect(), values, ownRows, error)
-            || !DBAccess::OwnCostsOfAssemblies(db, BuiltOfTemplateSelect(), values, ownCosts, error))
+            || !DBAccess::OwnCostsOfAssemblies(db, BuiltOfTemplateSelect(), values, ownCosts, error)
+            || (withJobs && !ReadJobs(values, error)))
             return false;
         machines.reserve(list.size());
         for (const CMachineRate &machine : std::as_const(list))
@@ -214,6 +217,26 @@ private:
                 return row.MachineModel.trimmed();
         }
         return QString();
+    }
+
+    // The machines, builds and shares of every job of a built assembly, read at once.
+    bool ReadJobs(const QVariantList &values, QString &error)
+    {
+        QHash<QString, DBAccess::CDBJobCosts> read;
+        if (!DBAccess::CostsOfJobs(
+                db, QStringLiteral("SELECT JobID FROM VL_Assemblies WHERE TemplateID = ? AND Status = ?"), values, read,
+                error))
+            return false;
+        jobs.reserve(read.size());
+        for (auto it = read.begin(); it != read.end(); ++it) {
+            CJobMachines job;
+            job.rows = std::move(it->machineRows);
+            job.shares = std::move(it->shares);
+            for (const QString &quantity : std::as_const(it->quantityTexts))
+                job.builds += ParsePositiveCount(quantity);
+            jobs.insert(it.key(), std::move(job));
+        }
+        return true;
     }
 
     // The job's machines, builds and shares, read once per job (none for an empty ID).
@@ -405,7 +428,10 @@ int BuildsOfTemplate(IDatabaseConnection &db, const QString &templateId, CTempla
         return DBResult::Done;
 
     CBuildsReader reader(db, templateId);
-    if (!reader.ReadShared(error))
+    bool withJobs = false;
+    for (int row = 0; row < built.Rows.size() && !withJobs; ++row)
+        withJobs = !RowText(built, row, 5).isEmpty();
+    if (!reader.ReadShared(withJobs, error))
         return DBResult::Error;
     CCostSums sums;
     out.builds.reserve(built.Rows.size());

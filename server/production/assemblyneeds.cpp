@@ -211,6 +211,14 @@ bool CDBAccess_Assemblies::ListPartLinesOfJob(IDatabaseConnection &db, const QSt
         error = rows.Error;
         return false;
     }
+    // Each assembly's list made at its size: growing thousands of them line by line copied
+    // every line again.
+    QHash<QString, qsizetype> counts;
+    for (int row = 0; row < rows.Rows.size(); ++row)
+        ++counts[RowText(rows, row, 0)];
+    out.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        out[it.key()].reserve(it.value());
     for (int row = 0; row < rows.Rows.size(); ++row)
         out[RowText(rows, row, 0)].append(PartLineOfRow(rows, row, 1));
     return true;

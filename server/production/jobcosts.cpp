@@ -1,3 +1,5 @@
+#include "server/production/jobcosts.h"
+
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
@@ -153,32 +155,42 @@ bool CDBAccess_JobMachines::OwnerMachineCost(IDatabaseConnection &db, const QStr
     return true;
 }
 
-bool DBAccess::MachineRowsOfAssemblies(IDatabaseConnection &db, const QString &assemblySelect,
-                                       const QVariantList &values, QHash<QString, QList<CDBRecord_JobMachine>> &out,
-                                       QString &error)
+namespace {
+
+// The machine rows of the owners of ownerTable (a fixed text of the calling code) whose IDs
+// ownerSelect selects, by owner ID, each in its owner's list order and at most as many as
+// ListByOwner reads.
+bool MachineRowsOfOwners(IDatabaseConnection &db, QLatin1String ownerTable, const QString &ownerSelect,
+                         const QVariantList &values, QHash<QString, QList<CDBRecord_JobMachine>> &out, QString &error)
 {
     out.clear();
     const auto &fields = CDBTable_JobMachines::Fields();
     QList<CDBRecord_JobMachine> rows;
     const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE OwnerTable = 'assemblies' AND OwnerID IN (%3) ORDER BY %4")
-                    .arg(fields.Columns, fields.Table, assemblySelect, CDBTable_JobMachines::ListOrder()),
+        db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE OwnerTable = '%3' AND OwnerID IN (%4) ORDER BY %5")
+                    .arg(fields.Columns, fields.Table, ownerTable, ownerSelect, CDBTable_JobMachines::ListOrder()),
                 values);
-    if (result.ReadAll(rows, int(result.Rows.size()), RowReader<CDBTable_JobMachines>(), error) != DBResult::Done)
+    if (result.ReadAll(rows, int(result.Rows.size()), DBAccess::RowReader<CDBTable_JobMachines>(), error)
+        != DBResult::Done)
         return false;
-    for (CDBRecord_JobMachine &row : rows)
-        out[row.OwnerID].append(std::move(row));
+    for (CDBRecord_JobMachine &row : rows) {
+        QList<CDBRecord_JobMachine> &ofOwner = out[row.OwnerID];
+        if (ofOwner.size() < MaxJobRowsOfOwner)
+            ofOwner.append(std::move(row));
+    }
     return true;
 }
 
-bool DBAccess::OwnCostsOfAssemblies(IDatabaseConnection &db, const QString &assemblySelect, const QVariantList &values,
-                                    QHash<QString, CDBOwnCosts> &out, QString &error)
+// The own costs of the owners of ownerTable (a fixed text of the calling code) whose IDs
+// ownerSelect selects, as OwnerMachineCost and OwnerWasteCost give them, in two statements.
+bool OwnCostsOfOwners(IDatabaseConnection &db, QLatin1String ownerTable, const QString &ownerSelect,
+                      const QVariantList &values, QHash<QString, DBAccess::CDBOwnCosts> &out, QString &error)
 {
     out.clear();
-    const QString ofJob = QStringLiteral("OwnerTable = 'assemblies' AND OwnerID IN (%1)").arg(assemblySelect);
+    const QString ofOwners = QStringLiteral("OwnerTable = '%1' AND OwnerID IN (%2)").arg(ownerTable, ownerSelect);
     const CDBQueryResult machines = db.Exec(QStringLiteral("SELECT J.OwnerID, %1 FROM VL_JobMachines J LEFT JOIN "
                                                            "VL_Machines M ON M.ID = J.MachineID WHERE J.%2")
-                                                .arg(QLatin1String(OwnMachineCostColumns), ofJob),
+                                                .arg(QLatin1String(OwnMachineCostColumns), ofOwners),
                                             values);
     if (!machines.Ok) {
         error = machines.Error;
@@ -187,23 +199,78 @@ bool DBAccess::OwnCostsOfAssemblies(IDatabaseConnection &db, const QString &asse
     // The same order as the entries of one owner: a sum stops counting at the same entry.
     const CDBQueryResult waste =
         db.Exec(QStringLiteral("SELECT OwnerID, Cost, Taken FROM VL_JobWaste WHERE %1 ORDER BY %2")
-                    .arg(ofJob, CDBTable_JobWaste::ListOrder()),
+                    .arg(ofOwners, CDBTable_JobWaste::ListOrder()),
                 values);
     if (!waste.Ok) {
         error = waste.Error;
         return false;
     }
     for (int row = 0; row < machines.Rows.size(); ++row) {
-        CDBOwnCosts &own = out[RowText(machines, row, 0)];
+        DBAccess::CDBOwnCosts &own = out[RowText(machines, row, 0)];
         AddMachineRowCost(machines, row, 1, own.machineCents, own.machineCounted);
     }
     for (int row = 0; row < waste.Rows.size(); ++row) {
-        CDBOwnCosts &own = out[RowText(waste, row, 0)];
+        DBAccess::CDBOwnCosts &own = out[RowText(waste, row, 0)];
         AddWasteEntryCost(RowText(waste, row, 1), RowText(waste, row, 2), own.wasteCents, own.wasteComplete);
     }
-    for (CDBOwnCosts &own : out) {
+    for (DBAccess::CDBOwnCosts &own : out) {
         if (!own.machineCounted)
             own.machineCents = 0;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DBAccess::MachineRowsOfAssemblies(IDatabaseConnection &db, const QString &assemblySelect,
+                                       const QVariantList &values, QHash<QString, QList<CDBRecord_JobMachine>> &out,
+                                       QString &error)
+{
+    return MachineRowsOfOwners(db, QLatin1String("assemblies"), assemblySelect, values, out, error);
+}
+
+bool DBAccess::OwnCostsOfAssemblies(IDatabaseConnection &db, const QString &assemblySelect, const QVariantList &values,
+                                    QHash<QString, CDBOwnCosts> &out, QString &error)
+{
+    return OwnCostsOfOwners(db, QLatin1String("assemblies"), assemblySelect, values, out, error);
+}
+
+bool DBAccess::CostsOfJobs(IDatabaseConnection &db, const QString &jobSelect, const QVariantList &values,
+                           QHash<QString, CDBJobCosts> &out, QString &error)
+{
+    out.clear();
+    // No job has the empty ID: an assembly in no job shares nothing.
+    const QString jobs = QStringLiteral("SELECT J.JobID FROM (%1) J WHERE J.JobID <> ''").arg(jobSelect);
+    QHash<QString, QList<CDBRecord_JobMachine>> rows;
+    QHash<QString, CDBOwnCosts> costs;
+    if (!MachineRowsOfOwners(db, QLatin1String("jobs"), jobs, values, rows, error)
+        || !OwnCostsOfOwners(db, QLatin1String("jobs"), jobs, values, costs, error))
+        return false;
+    const CDBQueryResult quantities =
+        db.Exec(QStringLiteral("SELECT JobID, ID, Quantity FROM VL_Assemblies WHERE JobID IN (%1)").arg(jobs), values);
+    if (!quantities.Ok) {
+        error = quantities.Error;
+        return false;
+    }
+    for (int row = 0; row < quantities.Rows.size(); ++row) {
+        const QString jobId = RowText(quantities, row, 0);
+        CDBJobCosts &job = out[jobId];
+        CDBJobCostShares &shares = job.shares;
+        if (shares.jobId.isEmpty()) {
+            shares.jobId = jobId;
+            const CDBOwnCosts own = costs.value(jobId);
+            shares.machineCents = own.machineCents;
+            shares.machineCounted = own.machineCounted;
+            shares.wasteCents = own.wasteCents;
+            shares.wasteComplete = own.wasteComplete;
+            job.machineRows = rows.value(jobId);
+        }
+        const QString quantity = RowText(quantities, row, 2);
+        const qint64 whole = WholeOf(quantity);
+        shares.quantities.insert(RowText(quantities, row, 1), whole);
+        if (!shares.sumOverflows && __builtin_add_overflow(shares.quantitySum, whole, &shares.quantitySum))
+            shares.sumOverflows = true;
+        job.quantityTexts.append(quantity);
     }
     return true;
 }

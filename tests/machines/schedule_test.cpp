@@ -76,6 +76,65 @@ TEST(ScheduleTimes, TextsAreReadAndWrittenInUtc)
     EXPECT_EQ(ScheduleTimeText(utc("2024-05-06T07:15:00Z")), QStringLiteral("2024-05-06 07:15 UTC"));
 }
 
+// A list reads the stored form without QDateTime: the same start and end as reading and
+// writing it with QDateTime, for the stored form, its edges and every other text.
+TEST(ScheduleTimes, AStoredStartAndItsEndAreTheTextsQDateTimeGives)
+{
+    FixedZone zone;
+    const char *starts[] = {
+        "2024-05-06T07:00:00Z",
+        "2024-02-29T23:30:00Z",
+        "2023-02-29T08:00:00Z",
+        "2000-02-29T00:00:00Z",
+        "1900-02-29T00:00:00Z",
+        "2024-12-31T23:59:59Z",
+        "1969-12-31T23:30:00Z",
+        "0001-01-01T00:00:00Z",
+        "0000-06-01T00:00:00Z",
+        "9999-12-31T22:59:59Z",
+        "9999-12-31T23:59:59Z",
+        "2024-04-31T08:00:00Z",
+        "2024-05-06T24:00:00Z",
+        "2024-05-06T07:60:00Z",
+        "2024-05-06T07:00:60Z",
+        "2024-13-06T09:00:00Z",
+        "2024-00-06T09:00:00Z",
+        "2024-05-00T09:00:00Z",
+        "2024-05-06T09:00:00+02:00",
+        " 2024-05-06T07:03:12Z",
+        "2024-05-06T07:03:12.750Z",
+        "2024-05-06T09:00:00",
+        "2024-05-06 07:00:00Z",
+        "2024-05-06T07:00:00z",
+        "2O24-05-06T07:00:00Z",
+        "",
+        "tomorrow",
+    };
+    const char *hours[] = {"1", "0.25", "", "0", "-1", "100000", "1.125", "99999999.99"};
+    for (const char *start : starts) {
+        for (const char *length : hours) {
+            const QString stored = QString::fromLatin1(start);
+            const QString hoursText = QString::fromLatin1(length);
+            const QDateTime time = ParseScheduleTime(stored);
+            QString readStart;
+            QString readEnd;
+            ScheduleStartAndEnd(stored, hoursText, readStart, readEnd);
+            EXPECT_EQ(readStart, FormatScheduleTime(time)) << start << " " << length;
+            EXPECT_EQ(readEnd, FormatScheduleTime(time.addSecs(HoursToSeconds(hoursText)))) << start << " " << length;
+            qint64 seconds = 0;
+            if (StoredScheduleSeconds(stored, seconds)) {
+                EXPECT_TRUE(time.isValid()) << start;
+                EXPECT_EQ(seconds, time.toSecsSinceEpoch()) << start;
+                EXPECT_EQ(stored, FormatScheduleTime(time)) << start;
+            }
+        }
+    }
+    qint64 seconds = 0;
+    EXPECT_TRUE(StoredScheduleSeconds(QStringLiteral("1970-01-01T00:00:00Z"), seconds));
+    EXPECT_EQ(seconds, 0);
+    EXPECT_FALSE(StoredScheduleSeconds(QStringLiteral("2024-05-06T09:00:00+02:00"), seconds));
+}
+
 TEST(ScheduleTimes, HoursBecomeSeconds)
 {
     const QList<QPair<QString, qint64>> cases = {

@@ -6,6 +6,7 @@
 #include "server/db/results.h"
 #include "server/machines/templatebuilds.h"
 #include "server/production/assemblyoutput.h"
+#include "server/production/jobcosts.h"
 #include "server/production/jobmachine.h"
 #include "server/production/jobwaste.h"
 #include "server/production/requirement.h"
@@ -245,6 +246,81 @@ TEST_P(TemplateBuildsData, EachBuildShowsWhatItsOwnStatementsGive)
     EXPECT_EQ(out.builds[0].wasteCost, "4.50");
     EXPECT_EQ(out.builds[1].wasteCost, "0.75");
     EXPECT_EQ(out.builds[0].perPart.size(), 2);
+}
+
+// The builds read every job's machines, costs and quantities at once: the same as reading
+// each job alone, for jobs with and without rows of their own, a sum that does not count, and
+// an assembly in no job.
+TEST_P(TemplateBuildsData, EveryJobReadAtOnceIsWhatItsOwnStatementsGive)
+{
+    for (const char *job : {"J-1", "J-2", "J-3"})
+        put(JobsTableTemplate(), {{"ID", job}, {"Name", job}});
+    builtAssembly("A-1", "2", "10.00", "2026-03-03T10:00:00Z", "J-1");
+    builtAssembly("A-2", "x", "4.00", "2026-03-02T10:00:00Z", "J-1");
+    builtAssembly("A-3", "1", "", "2026-03-01T10:00:00Z", "J-1", "Planned");
+    builtAssembly("A-4", "3", "", "2026-03-01T10:00:00Z", "J-2");
+    builtAssembly("A-5", "5", "", "2026-03-01T10:00:00Z", "J-3");
+    builtAssembly("A-6", "1", "", "2026-03-01T10:00:00Z");
+    machineTime("jobs", "J-1", "M-ZETA", "0.5", "1.5");
+    machineTime("jobs", "J-1", "M-ALPHA", "1", "");
+    machineTime("jobs", "J-2", "M-GONE", "2", "");
+    machineTime("jobs", "J-3", "M-ALPHA", "99999999999", "");
+    machineTime("assemblies", "A-4", "M-ALPHA", "1", "1");
+    waste("jobs", "J-1", "WT-CHIP", "100");
+    waste("jobs", "J-2", "WT-CHIP", "1");
+    waste("jobs", "J-2", "WT-CHIP", "2");
+    run(QStringLiteral("UPDATE VL_JobWaste SET Cost = '3.00' WHERE OwnerID = 'J-1'"));
+    run(QStringLiteral("UPDATE VL_JobWaste SET Taken = '1' WHERE OwnerID = 'J-2'"));
+    run(QStringLiteral("UPDATE VL_Machines SET HourlyRate = '99999999' WHERE ID = 'M-ALPHA'"));
+
+    QHash<QString, DBAccess::CDBJobCosts> jobs;
+    QString error;
+    ASSERT_TRUE(
+        DBAccess::CostsOfJobs(*db,
+                              QStringLiteral("SELECT JobID FROM VL_Assemblies WHERE TemplateID = ? AND Status = ?"),
+                              {QStringLiteral("T-1"), QStringLiteral("Built")}, jobs, error))
+        << error.toStdString();
+    QStringList ids = jobs.keys();
+    ids.sort();
+    ASSERT_EQ(ids, (QStringList{"J-1", "J-2", "J-3"}));
+    for (const QString &id : std::as_const(ids)) {
+        SCOPED_TRACE(id.toStdString());
+        const DBAccess::CDBJobCosts &read = jobs.value(id);
+        CDBJobCostShares alone;
+        ASSERT_TRUE(DBAccess::LoadJobCostShares(*db, id, alone, error)) << error.toStdString();
+        EXPECT_EQ(read.shares.jobId, alone.jobId);
+        EXPECT_EQ(read.shares.machineCents, alone.machineCents);
+        EXPECT_EQ(read.shares.machineCounted, alone.machineCounted);
+        EXPECT_EQ(read.shares.wasteCents, alone.wasteCents);
+        EXPECT_EQ(read.shares.wasteComplete, alone.wasteComplete);
+        EXPECT_EQ(read.shares.quantities, alone.quantities);
+        EXPECT_EQ(read.shares.quantitySum, alone.quantitySum);
+        EXPECT_EQ(read.shares.sumOverflows, alone.sumOverflows);
+        QList<CDBRecord_JobMachine> rows;
+        ASSERT_EQ(CDBAccess_JobMachines::ListByOwner(*db, QStringLiteral("jobs"), id, rows, error), DBResult::Done);
+        QStringList machinesAlone;
+        for (const CDBRecord_JobMachine &row : std::as_const(rows))
+            machinesAlone.append(row.ID + QLatin1Char(' ') + row.MachineID + QLatin1Char(' ') + row.TotalHours());
+        QStringList machinesRead;
+        for (const CDBRecord_JobMachine &row : read.machineRows)
+            machinesRead.append(row.ID + QLatin1Char(' ') + row.MachineID + QLatin1Char(' ') + row.TotalHours());
+        EXPECT_EQ(machinesRead, machinesAlone);
+        const CDBQueryResult quantities =
+            db->Exec(QStringLiteral("SELECT Quantity FROM VL_Assemblies WHERE JobID = ?"), {id});
+        QStringList quantitiesAlone;
+        for (int row = 0; row < quantities.Rows.size(); ++row)
+            quantitiesAlone.append(quantities.Value(row, 0).toString());
+        QStringList quantitiesRead = read.quantityTexts;
+        quantitiesAlone.sort();
+        quantitiesRead.sort();
+        EXPECT_EQ(quantitiesRead, quantitiesAlone);
+    }
+    // The job's machine time did not count (past 64 bits) and the waste of J-2 took material
+    // of no cost: both as the job's own statements say.
+    EXPECT_FALSE(jobs.value("J-3").shares.machineCounted);
+    EXPECT_FALSE(jobs.value("J-2").shares.wasteComplete);
+    EXPECT_EQ(jobs.value("J-1").machineRows.size(), 2);
+    EXPECT_EQ(jobs.value("J-1").shares.wasteCents, 300);
 }
 
 TEST_P(TemplateBuildsData, PlannedCostPerPieceNeedsAPlanForEveryCostedBuild)

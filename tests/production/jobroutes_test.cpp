@@ -6,6 +6,7 @@
 #include "server/accounts/userrecords.h"
 #include "server/accounts/userstore.h"
 #include "server/db/results.h"
+#include "server/production/costviews.h"
 #include "support/backendtest.h"
 #include "support/logcapture.h"
 #include "support/testcerts.h"
@@ -100,6 +101,19 @@ TEST_P(JobRoute, TheViewShowsTheStateCountsMergedLinesCostsAndSchedule)
     const HttpReply planned = send("GET", "/api/jobs/J1/assemblies");
     ASSERT_EQ(planned.status, 200) << planned.body.constData();
     const QJsonObject view = planned.json();
+    // The assemblies are written as text into the rest of the view: the bytes the same values
+    // make as one JSON object, each assembly with the keys of its object and its place.
+    EXPECT_EQ(planned.body, QJsonDocument(view).toJson(QJsonDocument::Compact));
+    QStringList assemblyKeys = JobAssembliesToJson(CDBJobAssemblyLine()).keys();
+    assemblyKeys << "scheduled"
+                 << "machineId"
+                 << "machineName"
+                 << "startsAt"
+                 << "endsAt"
+                 << "scheduleProblem";
+    assemblyKeys.sort();
+    for (const QJsonValue &assembly : view.value("assemblies").toArray())
+        EXPECT_EQ(assembly.toObject().keys(), assemblyKeys);
     EXPECT_EQ(view.value("id").toString() + view.value("name").toString() + view.value("notes").toString(),
               QStringLiteral("J1Week 12rush"));
     EXPECT_EQ(view.value("status").toString(), QStringLiteral("Planned"));
@@ -125,7 +139,9 @@ TEST_P(JobRoute, TheViewShowsTheStateCountsMergedLinesCostsAndSchedule)
     EXPECT_EQ(own.value("id").toString() + own.value("machineName").toString(), QStringLiteral("S2Press"));
 
     // An empty job; one nobody has.
-    const QJsonObject empty = send("GET", "/api/jobs/J-empty/assemblies").json();
+    const HttpReply emptyReply = send("GET", "/api/jobs/J-empty/assemblies");
+    const QJsonObject empty = emptyReply.json();
+    EXPECT_EQ(emptyReply.body, QJsonDocument(empty).toJson(QJsonDocument::Compact));
     EXPECT_EQ(empty.value("status").toString(), QStringLiteral("Empty"));
     EXPECT_EQ(empty.value("assemblies").toArray().size() + empty.value("lines").toArray().size(), 0);
     EXPECT_EQ(empty.value("totalCost").toString(), QStringLiteral("0.00"));

@@ -31,6 +31,7 @@ TEST(JsonText, StringsAreEscapedAsQtEscapesThem)
         QStringLiteral("plain"),
         QStringLiteral("quote \" backslash \\ slash / tab \t newline \n return \r"),
         QString::fromUtf16(u"\u00e9t\u00e9 \u20ac 5 \U0001F600 \u007f"),
+        QString::fromUtf16(u"a run of ASCII, then \u00e9, then \U0001F600 and ASCII again \u007f\u0080"),
         QString::fromUtf16(u"lone \xd800 high, lone \xdc00 low, swapped \xdc00\xd800"),
     };
     for (const QString &sample : samples)
