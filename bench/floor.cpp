@@ -8,6 +8,8 @@
 //
 // The PostgreSQL password comes from VELLART_BENCH_PG_PASSWORD.
 // Prints "listening on <port>" once it accepts connections.
+#include "server/db/databaseconnection.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -32,7 +34,6 @@
 #include <QUrlQuery>
 
 #include <openssl/evp.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -1924,61 +1925,6 @@ QHttpServerResponse purchaseLines(const QHttpServerRequest &request)
         QJsonObject{{QStringLiteral("purchaseOrderLines"), lines}, {QStringLiteral("supplierOffers"), offers}});
 }
 
-// The functions the schema's search triggers call on SQLite, as the server adds them to its
-// connection: without them no part could be deleted (nor any searched row written).
-void caseFold(sqlite3_context *context, int, sqlite3_value **arguments)
-{
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const QByteArray folded = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(arguments[0])),
-                                                sqlite3_value_bytes(arguments[0]))
-                                  .toLower()
-                                  .toUtf8();
-    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
-}
-
-void searchMask(sqlite3_context *context, int, sqlite3_value **arguments)
-{
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789-./_#,+:()*&'\"=%@![];<>?$~^";
-    qint64 mask = 0;
-    for (const char *at = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0])); at && *at; ++at) {
-        if (const char *found = std::strchr(alphabet, *at))
-            mask |= qint64(1) << (found - alphabet);
-    }
-    sqlite3_result_int64(context, mask);
-}
-
-void searchText(sqlite3_context *context, int count, sqlite3_value **arguments)
-{
-    QByteArray joined;
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            joined.append(' ');
-        if (const char *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[i])))
-            joined.append(text);
-    }
-    sqlite3_result_text(context, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
-}
-
-bool addSearchFunctions(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    return sqlite3_create_function_v2(connection, "VL_CaseFold", 1, flags, nullptr, caseFold, nullptr, nullptr, nullptr)
-               == SQLITE_OK
-           && sqlite3_create_function_v2(connection, "VL_SearchMask", 1, flags, nullptr, searchMask, nullptr, nullptr,
-                                         nullptr)
-                  == SQLITE_OK
-           && sqlite3_create_function_v2(connection, "VL_SearchText", -1, flags, nullptr, searchText, nullptr, nullptr,
-                                         nullptr)
-                  == SQLITE_OK;
-}
-
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -2022,8 +1968,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_floor: %s\n", qPrintable(db.lastError().text()));
         return 1;
     }
-    if (parser.value(driverOption) == QLatin1String("QSQLITE") && !addSearchFunctions(db)) {
-        std::fprintf(stderr, "bench_floor: the search functions could not be added\n");
+    // The functions the schema's search triggers call on SQLite, the server's own: without them
+    // no part could be deleted (nor any searched row written).
+    QString functionsError;
+    if (parser.value(driverOption) == QLatin1String("QSQLITE") && !AddSqliteCaseFold(db, functionsError)) {
+        std::fprintf(stderr, "bench_floor: %s\n", qPrintable(functionsError));
         return 1;
     }
 
