@@ -20,6 +20,17 @@ public:
     void string(const QString &text);
     void boolean(bool value);
     void integer(qint64 value);
+    // A key and its value at once (the key as key() takes it).
+    void stringField(const char *name, const QString &text)
+    {
+        key(QLatin1StringView(name));
+        string(text);
+    }
+    void booleanField(const char *name, bool value)
+    {
+        key(QLatin1StringView(name));
+        boolean(value);
+    }
 
     QByteArray take() { return std::move(out); }
     void reserve(qsizetype bytes) { out.reserve(bytes); }

@@ -35,14 +35,6 @@ void WriteAssemblies(CJsonText &json, const QList<CDBJobAssemblyLine> &lines,
                      const QMap<QString, CDBRecord_ScheduleEntry> &schedule, int &scheduled)
 {
     const CDBRecord_ScheduleEntry none;
-    const auto text = [&json](const char *key, const QString &value) {
-        json.key(QLatin1StringView(key));
-        json.string(value);
-    };
-    const auto flag = [&json](const char *key, bool value) {
-        json.key(QLatin1StringView(key));
-        json.boolean(value);
-    };
     json.beginArray();
     for (const CDBJobAssemblyLine &line : lines) {
         const auto entry = schedule.constFind(line.id);
@@ -51,21 +43,21 @@ void WriteAssemblies(CJsonText &json, const QList<CDBJobAssemblyLine> &lines,
         scheduled += onSchedule ? 1 : 0;
         // The keys in the sorted order of a JSON object.
         json.beginObject();
-        flag("complete", line.complete);
-        text("cost", line.cost);
-        text("endsAt", on.EndsAt);
-        flag("estimated", line.estimated);
-        text("id", line.id);
-        text("machineId", on.MachineID);
-        text("machineName", on.MachineName);
-        text("name", line.name);
-        text("partId", line.partId);
-        text("partName", line.partName);
-        text("quantity", line.quantity);
-        text("scheduleProblem", on.Problem);
-        flag("scheduled", onSchedule);
-        text("startsAt", on.StartsAt);
-        text("status", line.status);
+        json.booleanField("complete", line.complete);
+        json.stringField("cost", line.cost);
+        json.stringField("endsAt", on.EndsAt);
+        json.booleanField("estimated", line.estimated);
+        json.stringField("id", line.id);
+        json.stringField("machineId", on.MachineID);
+        json.stringField("machineName", on.MachineName);
+        json.stringField("name", line.name);
+        json.stringField("partId", line.partId);
+        json.stringField("partName", line.partName);
+        json.stringField("quantity", line.quantity);
+        json.stringField("scheduleProblem", on.Problem);
+        json.booleanField("scheduled", onSchedule);
+        json.stringField("startsAt", on.StartsAt);
+        json.stringField("status", line.status);
         json.endObject();
     }
     json.endArray();

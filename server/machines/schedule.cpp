@@ -235,10 +235,8 @@ void CDBRecord_ScheduleEntry::WriteJson(CJsonText &json) const
         {"userName", &UserName},
     };
     json.beginObject();
-    for (const auto &[key, value] : members) {
-        json.key(QLatin1StringView(key));
-        json.string(*value);
-    }
+    for (const auto &[key, value] : members)
+        json.stringField(key, *value);
     json.endObject();
 }
 

@@ -126,37 +126,30 @@ namespace {
 void WritePart(CJsonText &json, const CPartListEntry &entry, const PartAverageCosts &averages, bool figures)
 {
     const CDBRecord_Part &part = entry.Part;
-    const auto text = [&json](const char *key, const QString &value) {
-        json.key(QLatin1StringView(key));
-        json.string(value);
-    };
-    const auto flag = [&json](const char *key, bool value) {
-        json.key(QLatin1StringView(key));
-        json.boolean(value);
-    };
     json.beginObject();
-    text("averageCost", figures ? ShownAverageCost(part.AverageCost, part.PartID, averages) : part.AverageCost);
+    json.stringField("averageCost",
+                     figures ? ShownAverageCost(part.AverageCost, part.PartID, averages) : part.AverageCost);
     if (figures) {
-        text("buyQuantity", BindText(entry.Pack.PackQuantity));
-        text("buyUnitCost", BindText(entry.Pack.PackUnitCost));
+        json.stringField("buyQuantity", BindText(entry.Pack.PackQuantity));
+        json.stringField("buyUnitCost", BindText(entry.Pack.PackUnitCost));
     }
-    text("categoryId", part.CategoryID);
-    text("dateAdded", part.DateAdded);
-    text("description", part.Description);
-    text("manufacturerId", part.ManufacturerID);
-    text("name", part.Name);
-    text("packPrice", part.PackPrice);
-    text("packQuantity", part.PackQuantity);
-    text("packUnitCost", part.PackUnitCost());
-    text("partId", part.PartID);
-    text("partNumber", part.PartNumber);
+    json.stringField("categoryId", part.CategoryID);
+    json.stringField("dateAdded", part.DateAdded);
+    json.stringField("description", part.Description);
+    json.stringField("manufacturerId", part.ManufacturerID);
+    json.stringField("name", part.Name);
+    json.stringField("packPrice", part.PackPrice);
+    json.stringField("packQuantity", part.PackQuantity);
+    json.stringField("packUnitCost", part.PackUnitCost());
+    json.stringField("partId", part.PartID);
+    json.stringField("partNumber", part.PartNumber);
     if (figures)
-        text("preferredSupplier", PreferredSupplierText(entry));
-    text("reorderLevel", part.ReorderLevel);
-    flag("splitLots", part.SplitLots);
-    text("supplierId", part.SupplierID);
-    text("unit", part.Unit);
-    flag("wholeUnits", part.WholeUnits);
+        json.stringField("preferredSupplier", PreferredSupplierText(entry));
+    json.stringField("reorderLevel", part.ReorderLevel);
+    json.booleanField("splitLots", part.SplitLots);
+    json.stringField("supplierId", part.SupplierID);
+    json.stringField("unit", part.Unit);
+    json.booleanField("wholeUnits", part.WholeUnits);
     json.endObject();
 }
 

@@ -388,10 +388,8 @@ void WriteProductMarginRow(CJsonText &json, const ProductMarginRow &row)
         {"variantId", &row.variantId}, {"vendorPrice", &row.vendorPrice},
     };
     json.beginObject();
-    for (const auto &[key, value] : fields) {
-        json.key(QLatin1StringView(key));
-        json.string(*value);
-    }
+    for (const auto &[key, value] : fields)
+        json.stringField(key, *value);
     json.endObject();
 }
 

@@ -497,10 +497,8 @@ void WriteReorderListRow(CJsonText &json, const ReorderListRow &row)
         {"unit", &row.unit},
     };
     json.beginObject();
-    for (const auto &[key, value] : fields) {
-        json.key(QLatin1StringView(key));
-        json.string(*value);
-    }
+    for (const auto &[key, value] : fields)
+        json.stringField(key, *value);
     json.endObject();
 }
 
