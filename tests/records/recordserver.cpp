@@ -30,8 +30,8 @@ void RecordRoutesTest::SetUp()
     QString error;
 
     // An administrator first, as the first user made through the routes would be, so the
-    // users of the tests get only the rights of their groups. Stored directly, with a hash
-    // made once: the account routes have tests of their own.
+    // users of the tests get only the rights of their groups. Stored directly, with a quick
+    // hash: the account routes have tests of their own.
     CDBRecord_UserGroup administrators;
     administrators.GroupName = QStringLiteral("Administrators");
     administrators.IsAdmin = true;
@@ -45,7 +45,7 @@ void RecordRoutesTest::addUser(const QString &name, const QString &password, con
     CDBRecord_User user;
     user.UserName = name;
     user.DisplayName = name;
-    user.PasswordHash = testsupport::storedPasswordHash(password);
+    user.PasswordHash = testsupport::quickPasswordHash(password);
     user.Groups = QStringList{group};
     user.DateAdded = AddedAt;
     QString error;

@@ -99,7 +99,7 @@ protected:
         CDBRecord_User user;
         user.UserName = name;
         user.DisplayName = name;
-        user.PasswordHash = storedPasswordHash(Password);
+        user.PasswordHash = quickPasswordHash(Password);
         user.Groups = QStringList{group.GroupName};
         EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
         const HttpReply login =

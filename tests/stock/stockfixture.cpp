@@ -1,7 +1,9 @@
 #include "stockfixture.h"
 
+#include "server/accounts/userstore.h"
 #include "server/catalogue/product.h"
 #include "server/catalogue/productvariant.h"
+#include "support/storedpasswords.h"
 
 #include <QJsonDocument>
 
@@ -77,13 +79,19 @@ void StockRoutesTest::SetUp()
         return;
     ASSERT_NO_FATAL_FAILURE(startServer());
 
-    // The first user becomes an administrator.
-    testsupport::HttpCall made;
-    made.method = "POST";
-    made.path = "/api/users";
-    made.bearer(AdminKey).json(R"({"userName": "owner", "password": "owner password 1"})");
-    const testsupport::HttpReply user = server->send(made);
-    ASSERT_EQ(user.status, 201) << user.body.constData();
+    // An administrator, as the first user made through the routes would be. Stored directly,
+    // with a quick hash: the account routes have tests of their own.
+    QString error;
+    CDBRecord_UserGroup administrators;
+    administrators.GroupName = QStringLiteral("Administrators");
+    administrators.IsAdmin = true;
+    ASSERT_EQ(AddGroup(*db, administrators, error), DBResult::Done) << error.toStdString();
+    CDBRecord_User owner;
+    owner.UserName = QStringLiteral("owner");
+    owner.DisplayName = owner.UserName;
+    owner.PasswordHash = testsupport::quickPasswordHash(QStringLiteral("owner password 1"));
+    owner.Groups = QStringList{administrators.GroupName};
+    ASSERT_EQ(AddUser(*db, owner, error), DBResult::Done) << error.toStdString();
     testsupport::HttpCall login;
     login.method = "POST";
     login.path = "/api/login";

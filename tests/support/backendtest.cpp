@@ -45,7 +45,8 @@ HttpReply BackendDbTest::send(const QByteArray &method, const QByteArray &path, 
 QByteArray BackendDbTest::userWith(const QString &name, const QList<CDBGroupPermission> &permissions,
                                    const QString &groupName)
 {
-    // One password for every such user, so that its slow hash is made once.
+    // Stored at a small iteration count, so that the login is quick: the hash's full strength
+    // has tests of its own.
     const QString password = QStringLiteral("production password 1");
     CDBRecord_UserGroup group;
     group.GroupName = groupName.isEmpty() ? name + QStringLiteral(" group") : groupName;
@@ -55,7 +56,7 @@ QByteArray BackendDbTest::userWith(const QString &name, const QList<CDBGroupPerm
     CDBRecord_User user;
     user.UserName = name;
     user.DisplayName = name;
-    user.PasswordHash = storedPasswordHash(password);
+    user.PasswordHash = quickPasswordHash(password);
     user.Groups = QStringList{group.GroupName};
     EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
     const HttpReply login =

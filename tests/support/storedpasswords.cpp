@@ -50,4 +50,9 @@ QString storedPasswordHash(const QString &password)
     return stored;
 }
 
+QString quickPasswordHash(const QString &password)
+{
+    return hashPassword(password, 1000);
+}
+
 } // namespace testsupport
