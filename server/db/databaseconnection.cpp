@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,16 +122,15 @@ void SearchTextSqlite(sqlite3_context *context, int count, sqlite3_value **argum
     sqlite3_result_text(context, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
 }
 
-// searchindex::SqlitePiecesFunction: the distinct pieces of one and two characters of its texts, as a JSON
-// array of strings. A character is what SQLite's substr() counts as one: a byte that is no
-// UTF-8 continuation byte and those that follow it. Each text is read up to its first NUL, as
-// length() reads it; a NULL has none.
-void SearchPiecesSqlite(sqlite3_context *context, int count, sqlite3_value **arguments)
+// The distinct pieces of one and two characters of texts, sorted. A character is what SQLite's
+// substr() counts as one: a byte that is no UTF-8 continuation byte and those that follow it.
+// Each text is read up to its first NUL, as length() reads it; a NULL has none.
+std::vector<std::string_view> SearchPiecesOf(sqlite3_value **texts, int count)
 {
     std::vector<std::string_view> pieces;
     std::vector<size_t> starts;
     for (int i = 0; i < count; ++i) {
-        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[i]));
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(texts[i]));
         if (!text)
             continue;
         const std::string_view whole(text, std::strlen(text));
@@ -148,6 +148,12 @@ void SearchPiecesSqlite(sqlite3_context *context, int count, sqlite3_value **arg
     }
     std::sort(pieces.begin(), pieces.end());
     pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    return pieces;
+}
+
+// Pieces as a JSON array of strings.
+void ResultPieces(sqlite3_context *context, const std::vector<std::string_view> &pieces)
+{
     std::string json = "[";
     for (const std::string_view piece : pieces) {
         if (json.size() > 1)
@@ -169,6 +175,34 @@ void SearchPiecesSqlite(sqlite3_context *context, int count, sqlite3_value **arg
     }
     json += ']';
     sqlite3_result_text(context, json.data(), int(json.size()), SQLITE_TRANSIENT);
+}
+
+// searchindex::SqlitePiecesFunction: the distinct pieces of its texts (SearchPiecesOf), as a
+// JSON array of strings.
+void SearchPiecesSqlite(sqlite3_context *context, int count, sqlite3_value **arguments)
+{
+    ResultPieces(context, SearchPiecesOf(arguments, count));
+}
+
+// searchindex::SqliteMovedPiecesFunction(side, old texts..., new texts...): the pieces the new
+// texts gained (side 1) or lost (side -1) against the old ones, as SqlitePiecesFunction gives
+// them; the texts are two halves of the same size.
+void MovedPiecesSqlite(sqlite3_context *context, int count, sqlite3_value **arguments)
+{
+    const int texts = (count - 1) / 2;
+    if (count < 1 || count % 2 == 0) {
+        sqlite3_result_error(context, "the old and the new texts are as many", -1);
+        return;
+    }
+    const bool gained = sqlite3_value_int(arguments[0]) > 0;
+    const std::vector<std::string_view> before = SearchPiecesOf(arguments + 1, texts);
+    const std::vector<std::string_view> after = SearchPiecesOf(arguments + 1 + texts, texts);
+    std::vector<std::string_view> moved;
+    if (gained)
+        std::set_difference(after.cbegin(), after.cend(), before.cbegin(), before.cend(), std::back_inserter(moved));
+    else
+        std::set_difference(before.cbegin(), before.cend(), after.cbegin(), after.cend(), std::back_inserter(moved));
+    ResultPieces(context, moved);
 }
 
 } // namespace
@@ -212,7 +246,8 @@ bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
     } functions[] = {{SqliteCaseFoldFunction, 1, &CaseFoldSqlite},
                      {SearchMaskFunction, 1, &SearchMaskSqlite},
                      {SqliteSearchTextFunction, -1, &SearchTextSqlite},
-                     {searchindex::SqlitePiecesFunction, -1, &SearchPiecesSqlite}};
+                     {searchindex::SqlitePiecesFunction, -1, &SearchPiecesSqlite},
+                     {searchindex::SqliteMovedPiecesFunction, -1, &MovedPiecesSqlite}};
     for (const auto &each : functions) {
         const QByteArray name = each.name.toUtf8();
         const int made = sqlite3_create_function_v2(connection, name.constData(), each.arguments,

@@ -640,6 +640,64 @@ TEST_P(SearchIndex, SqliteLotWrittenWithItsOwnSearchedValuesMovesNoPieces)
     EXPECT_EQ(Answers(searches, true, Lots), Answers(searches, false, Lots));
 }
 
+// SQLite: a change of a lot's searched text writes the counts of the pieces it changed, not of
+// every piece of the lot's texts (over thirty here, each written twice before): "bin" to "bun"
+// takes "i", "bi", "in" off and puts "u", "bu", "un" in, with their blocks, beside its search
+// row. Moved to another part (a new lead value), its kept pieces' first values and blocks follow
+// too, so the searches still find it.
+TEST_P(SearchIndex, SqliteLotChangeWritesOnlyThePiecesItChanged)
+{
+    if (Postgres())
+        GTEST_SKIP() << "SQLite's row triggers";
+    Begin();
+    for (const char *part : {"P-1", "A-2"})
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES (?, "
+                            "'Flat Washer', '', '', '2024-01-01T00:00:00Z')"),
+             {QString::fromLatin1(part)});
+    Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, UnitCost, "
+                        "Notes, DateAdded) VALUES ('L-1', 'P-1', 'Hall', '1', '0', '0.00', 'bin', "
+                        "'2024-01-01T00:00:00Z')"));
+    Commit();
+    const auto changesOf = [&](const QString &write) {
+        const qint64 before = testsupport::QueryRows(*Db, QStringLiteral("SELECT total_changes()")).toLongLong();
+        Exec(write);
+        return testsupport::QueryRows(*Db, QStringLiteral("SELECT total_changes()")).toLongLong() - before;
+    };
+    const qint64 quantity = changesOf(QStringLiteral("UPDATE VL_PartInventory SET Quantity = '2'"));
+    // Taken off and put back, the lot's pieces were written twice each: more than any bound below.
+    ASSERT_GE(testsupport::QueryRows(*Db, QStringLiteral("SELECT json_array_length(VL_SearchPieces('l-1', 'p-1', "
+                                                         "'hall', 'bin', 'flat washer'))"))
+                  .toInt(),
+              30);
+    const struct
+    {
+        const char *write;
+        qint64 most; // rows written beyond a change of the quantity alone
+    } writes[] = {
+        {"UPDATE VL_PartInventory SET Notes = 'bun'", 30},
+        {"UPDATE VL_PartInventory SET Notes = 'bin'", 30},
+        // Each of its pieces once for its first value, not twice.
+        {"UPDATE VL_PartInventory SET PartID = 'A-2'", 70},
+    };
+    for (const auto &w : writes) {
+        const qint64 changed = changesOf(QLatin1String(w.write));
+        EXPECT_GT(changed, quantity) << w.write;
+        EXPECT_LE(changed - quantity, w.most) << w.write;
+    }
+    QList<QPair<QString, int>> searches;
+    for (const char *search : {"bin", "bun", "b", "in", "a-2", "p-1", "w", "l-1"})
+        searches.append({QLatin1String(search), 1000});
+    EXPECT_EQ(Answers(searches, true, Lots), Answers(searches, false, Lots));
+    // The lead value went down, so the first values are those a build makes of the rows.
+    const QString kept = QStringLiteral("SELECT Gram, Rows, First FROM VL_PartInventory_SearchGrams WHERE Rows > 0 "
+                                        "ORDER BY Gram");
+    const QString before = testsupport::QueryRows(*Db, kept);
+    QString error;
+    ASSERT_TRUE(DropSearchIndexes(*Db, error)) << error.toStdString();
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    EXPECT_EQ(before.toStdString(), testsupport::QueryRows(*Db, kept).toStdString());
+}
+
 // A lot found through its part's name is found through the new name once the part is renamed,
 // and no more through the old one; words may come from the lot and from the name.
 TEST_P(SearchIndex, LotsFollowTheirPartsNewName)
@@ -967,6 +1025,42 @@ TEST_P(SearchIndex, SqlitePiecesFunctionGivesWhatSubstrTakesAtEveryPlace)
     ASSERT_TRUE(nul.Ok) << nul.Error.toStdString();
     EXPECT_EQ(nul.Value(0, 0).toString(), QStringLiteral("[\"a\",\"ab\",\"b\",\"x\",\"xy\",\"y\"]"));
     EXPECT_EQ(nul.Value(0, 1).toInt(), 2);
+}
+
+// SQLite: the pieces a change of a row's texts gained and lost are those of the texts after it
+// that the texts before it lack, and the other way round, over all the texts (a piece that
+// moved from one column to another moved nowhere).
+TEST_P(SearchIndex, SqliteMovedPiecesAreTheDifferenceOfTheTextsPieces)
+{
+    if (Postgres())
+        GTEST_SKIP() << "SQLite's function";
+    const struct
+    {
+        QVariantList texts; // two before, two after
+        const char *gained;
+        const char *lost;
+    } cases[] = {
+        {{QStringLiteral("bin"), QStringLiteral("hall"), QStringLiteral("bun"), QStringLiteral("hall")},
+         "[\"bu\",\"u\",\"un\"]",
+         "[\"bi\",\"i\",\"in\"]"},
+        {{QStringLiteral("ab"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("ab")}, "[]", "[]"},
+        {{QVariant(), QStringLiteral("aa"), QString::fromUtf8("\u00e4"), QStringLiteral("a")},
+         "[\"\u00e4\"]",
+         "[\"aa\"]"},
+        {{QStringLiteral("planned"), QVariant(), QStringLiteral("reserved"), QVariant()},
+         "[\"er\",\"es\",\"r\",\"re\",\"rv\",\"s\",\"se\",\"v\",\"ve\"]",
+         "[\"a\",\"an\",\"l\",\"la\",\"n\",\"ne\",\"nn\",\"p\",\"pl\"]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.gained);
+        const CDBQueryResult moved =
+            Db->Exec(QStringLiteral("SELECT VL_SearchPiecesMoved(1, ?, ?, ?, ?), VL_SearchPiecesMoved(-1, ?, ?, ?, ?)"),
+                     c.texts + c.texts);
+        ASSERT_TRUE(moved.Ok) << moved.Error.toStdString();
+        EXPECT_EQ(moved.Value(0, 0).toString().toStdString(), c.gained);
+        EXPECT_EQ(moved.Value(0, 1).toString().toStdString(), c.lost);
+    }
+    EXPECT_FALSE(Db->Exec(QStringLiteral("SELECT VL_SearchPiecesMoved(1, 'a', 'b', 'c')")).Ok);
 }
 
 // Several short words are counted and walked among the lots' search rows, by their masks

@@ -16,6 +16,7 @@
 namespace searchindex {
 
 const QString SqlitePiecesFunction = QStringLiteral("VL_SearchPieces");
+const QString SqliteMovedPiecesFunction = QStringLiteral("VL_SearchPiecesMoved");
 
 namespace {
 
@@ -131,6 +132,44 @@ QString AddPiecesSql(const QString &grams, const QString &rows, const QString &t
         .arg(grams, rows, BlockGramsTableName(table), BlocksTableName(table));
 }
 
+// The statements that move an updated row's counts from the pieces it had (oldTexts) to those it
+// has (newTexts): only the pieces it lost go down and only those it gained come in. With a
+// lead (newLead: the row's lead value now, oldLead: the one its search row holds), the pieces it
+// kept are written again for their First and blocks only where that value changed. Taking all
+// its pieces off and putting them back wrote every piece of the row twice (a job's reserve
+// changes the status of hundreds of assemblies, a few pieces each).
+QString MovePiecesSql(const QString &grams, const QStringList &oldTexts, const QStringList &newTexts,
+                      const QString &table = QString(), const QString &newLead = QString(),
+                      const QString &oldLead = QString())
+{
+    const QString texts = (oldTexts + newTexts).join(QStringLiteral(", "));
+    const QString lost = QStringLiteral("json_each(%1(-1, %2))").arg(SqliteMovedPiecesFunction, texts);
+    const QString gained = QStringLiteral("json_each(%1(1, %2))").arg(SqliteMovedPiecesFunction, texts);
+    QString sql =
+        QStringLiteral("UPDATE %1 SET Rows = Rows - 1 WHERE Gram IN (SELECT value FROM %2); ").arg(grams, lost);
+    if (table.isEmpty())
+        return sql
+               + QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT value, 1 FROM %2 WHERE true ON CONFLICT (Gram) "
+                                "DO UPDATE SET Rows = Rows + excluded.Rows; ")
+                     .arg(grams, gained);
+    const QString first = QStringLiteral(" ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + excluded.Rows, First = CASE "
+                                         "WHEN First IS NULL OR excluded.First IS NULL THEN NULL WHEN excluded.First < "
+                                         "First THEN excluded.First ELSE First END; ");
+    // All the pieces it has where its lead value changed (none otherwise: json_each of NULL).
+    const QString all = QStringLiteral("json_each(CASE WHEN %1 IS NOT %2 THEN %3(%4) END)")
+                            .arg(newLead, oldLead, SqlitePiecesFunction, newTexts.join(QStringLiteral(", ")));
+    sql += QStringLiteral("INSERT INTO %1 (Gram, Rows, First) SELECT value, 1, %2 FROM %3 WHERE true%4")
+               .arg(grams, newLead, gained, first);
+    sql += QStringLiteral("INSERT INTO %1 (Gram, Rows, First) SELECT value, 0, %2 FROM %3 WHERE true%4")
+               .arg(grams, newLead, all, first);
+    for (const QString &pieces : {gained, all})
+        sql += QStringLiteral("INSERT OR IGNORE INTO %1 (Gram, Block) SELECT P.value, COALESCE((SELECT MAX(FromLead) "
+                              "FROM %2 WHERE FromLead <= L.Lead), '') FROM (SELECT %3 AS Lead) AS L, %4 AS P WHERE "
+                              "L.Lead IS NOT NULL; ")
+                   .arg(BlockGramsTableName(table), BlocksTableName(table), newLead, pieces);
+    return sql;
+}
+
 QString RemovePiecesSql(const QString &grams, const QString &rows)
 {
     return QStringLiteral("UPDATE %1 SET Rows = Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (%2) GROUP BY Gram) "
@@ -209,11 +248,16 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
                  AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table), keepNew),
         // A row written again with the values it had (a whole record sent back with another
         // column changed) moves nothing.
-        QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5%6%7%8END")
+        QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5%6%7END")
             .arg(grams, updated.join(QStringLiteral(", ")), table, changedSql,
-                 RemovePiecesSql(grams, row(QStringLiteral("old"))),
-                 AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table), dropOld,
-                 keepNew),
+                 lead.isEmpty()
+                     ? MovePiecesSql(grams, RelatedRowTexts(searched, QStringLiteral("old")),
+                                     RelatedRowTexts(searched, QStringLiteral("new")))
+                     : MovePiecesSql(grams, RelatedRowTexts(searched, QStringLiteral("old")),
+                                     RelatedRowTexts(searched, QStringLiteral("new")), table,
+                                     QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = new.%3)").arg(lead, table, key),
+                                     QStringLiteral("(SELECT Lead FROM %1 WHERE RowKey = old.%2)").arg(rows, key)),
+                 dropOld, keepNew),
         QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 BEGIN %3%4END")
             .arg(grams, table, RemovePiecesSql(grams, row(QStringLiteral("old"))), dropOld),
     };

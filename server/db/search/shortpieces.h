@@ -16,6 +16,10 @@ namespace searchindex {
 // and substr() read it; a NULL has none) as a JSON array of strings, for json_each(): the
 // triggers read a row's pieces from it in one pass.
 extern const QString SqlitePiecesFunction;
+// The same connections' function of a side (1 or -1) and of a row's texts before and after a
+// change (two halves of the same size) that gives the pieces the change gained (1) or lost
+// (-1), in the same form.
+extern const QString SqliteMovedPiecesFunction;
 
 // SQLite: the text table's triggers that keep its piece counts.
 QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched);
