@@ -551,119 +551,103 @@ bool CDBAccess_Schedule::DescribeEntry(IDatabaseConnection &db, CDBRecord_Schedu
 
 namespace {
 
-// What describing many entries needs, read in a fixed number of statements whatever their
-// number: the owners, the machines, the machines put down and the attributes that matter.
+// Which entries a described read takes: a condition on the schedule table (alias s), a fixed
+// text of the calling code, with its values. Every statement of the read selects by it, so
+// the owners and machines are joined to the entries, never sent to the database as key lists.
+struct CScheduleSelection
+{
+    QString condition;
+    QVariantList values;
+
+    // "WHERE <own> AND <condition>", without either part that is empty.
+    QString Where(const QString &own) const
+    {
+        QStringList parts;
+        if (!own.isEmpty())
+            parts.append(own);
+        if (!condition.isEmpty())
+            parts.append(condition);
+        return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    }
+};
+
+// What describing an entry needs beyond its own row: its job's status (a job on the schedule
+// is a mistake, but it is shown) and the required attributes of the assemblies with the
+// attributes of the machines, which only a misfit text looks at.
 struct CScheduleFacts
 {
-    QHash<QString, ScheduleOwnerInfo> assemblies;
-    QHash<QString, ScheduleOwnerInfo> jobs;
-    QHash<QString, ScheduleMachineInfo> machines;
-    QHash<QString, QString> hoursOf; // "owner\nmachine": the first row's total hours
+    QHash<QString, QString> jobStatuses;
     QHash<QString, QList<CDBRecord_JobAttribute>> required;
     CMachineAttributeMaps attributes;
 };
 
-QString PairKey(const QString &ownerId, const QString &machineId)
+// What the entry's statement reads beside the entry: its owner, its machine and the hours the
+// machine is put down for the owner with.
+struct CEntryFacts
 {
-    return ownerId + QLatin1Char('\n') + machineId;
+    ScheduleOwnerInfo owner;
+    ScheduleMachineInfo machine;
+    bool putDown = false;
+    QString hours;
+};
+
+QString CellText(const QVariantList &row, int column)
+{
+    const QVariant &value = row.at(column);
+    return value.isNull() ? QStringLiteral("") : value.toString();
 }
 
-bool ReadFacts(IDatabaseConnection &db, const QList<CDBRecord_ScheduleEntry> &entries, CScheduleFacts &facts,
-               QString &error)
+bool ReadFacts(IDatabaseConnection &db, const CScheduleSelection &selection, CScheduleFacts &facts, QString &error)
 {
-    QSet<QString> assemblySet;
-    QSet<QString> jobSet;
-    QSet<QString> machineSet;
-    for (const CDBRecord_ScheduleEntry &entry : entries) {
-        (entry.OwnerTable == assembliesTable ? assemblySet : jobSet).insert(entry.OwnerID);
-        machineSet.insert(entry.MachineID);
-    }
-    const QStringList assemblyIds(assemblySet.cbegin(), assemblySet.cend());
-    const QStringList jobIds(jobSet.cbegin(), jobSet.cend());
-    const QStringList machineIds(machineSet.cbegin(), machineSet.cend());
-    const auto text = [](const QVariantList &row, int column) { return row.value(column).toString(); };
-    QHash<QString, QStringList> jobStatuses;
+    // Counted in the database: a job's status is "Built" only when all its assemblies are.
+    QVariantList jobValues{AssemblyStatusBuilt()};
+    jobValues.append(selection.values);
+    const QString jobSql =
+        QStringLiteral("SELECT s.OwnerID, COUNT(a.ID), SUM(CASE WHEN a.Status = ? THEN 1 ELSE 0 END) FROM "
+                       "VL_Schedule s LEFT JOIN VL_Assemblies a ON a.JobID = s.OwnerID%1 GROUP BY s.OwnerID")
+            .arg(selection.Where(QStringLiteral("s.OwnerTable <> 'assemblies'")));
+    const QString requiredSql =
+        QStringLiteral("SELECT ja.AssemblyID, ja.ID, ja.Name, ja.Value FROM VL_JobAttributes ja WHERE ja.Kind = "
+                       "'Required' AND ja.AssemblyID IN (SELECT s.OwnerID FROM VL_Schedule s%1) ORDER BY "
+                       "ja.AssemblyID, LOWER(ja.Name), ja.Name, ja.ID")
+            .arg(selection.Where(QStringLiteral("s.OwnerTable = 'assemblies'")));
     const bool read =
-        ExecForKeys(
-            db, QStringLiteral("SELECT ID, Name, Status FROM VL_Assemblies WHERE ID IN (%1)"), assemblyIds,
+        db.ExecEach(
+            jobSql, jobValues,
             [&](const QVariantList &row) {
-                facts.assemblies.insert(text(row, 0), ScheduleOwnerInfo{true, text(row, 1), text(row, 2)});
+                const qint64 count = row.at(1).toLongLong();
+                const qint64 built = row.at(2).toLongLong();
+                facts.jobStatuses.insert(CellText(row, 0), count == 0       ? QStringLiteral("Empty")
+                                                           : built == count ? AssemblyStatusBuilt()
+                                                                            : QStringLiteral("Not built"));
                 return true;
             },
             error)
-        && ExecForKeys(
-            db, QStringLiteral("SELECT ID, Name FROM VL_Jobs WHERE ID IN (%1)"), jobIds,
-            [&](const QVariantList &row) {
-                facts.jobs.insert(text(row, 0), ScheduleOwnerInfo{true, text(row, 1), QString()});
-                return true;
-            },
-            error)
-        && ExecForKeys(
-            db, QStringLiteral("SELECT JobID, Status FROM VL_Assemblies WHERE JobID IN (%1)"), jobIds,
-            [&](const QVariantList &row) {
-                jobStatuses[text(row, 0)].append(text(row, 1));
-                return true;
-            },
-            error)
-        && ExecForKeys(
-            db, QStringLiteral("SELECT ID, Name, Status FROM VL_Machines WHERE ID IN (%1)"), machineIds,
-            [&](const QVariantList &row) {
-                const QString id = text(row, 0);
-                const QString name = text(row, 1);
-                const QString status = text(row, 2);
-                facts.machines.insert(id, ScheduleMachineInfo{true, name.isEmpty() ? id : name,
-                                                              status.isEmpty() ? DefaultMachineStatus() : status});
-                return true;
-            },
-            error)
-        && ExecForKeys(
-            db,
-            QStringLiteral("SELECT OwnerID, MachineID, SetupHours, RunHours, TeardownHours FROM "
-                           "VL_JobMachines WHERE OwnerTable = 'assemblies' AND OwnerID IN (%1)"),
-            assemblyIds,
-            [&](const QVariantList &row) {
-                const QString key = PairKey(text(row, 0), text(row, 1));
-                if (!facts.hoursOf.contains(key))
-                    facts.hoursOf.insert(key, TotalHoursText(text(row, 2), text(row, 3), text(row, 4)));
-                return true;
-            },
-            error)
-        && ExecForKeys(
-            db,
-            QStringLiteral("SELECT AssemblyID, ID, Name, Value FROM VL_JobAttributes WHERE Kind = "
-                           "'Required' AND AssemblyID IN (%1) ORDER BY AssemblyID, LOWER(Name), Name, ID"),
-            assemblyIds,
+        && db.ExecEach(
+            requiredSql, selection.values,
             [&](const QVariantList &row) {
                 CDBRecord_JobAttribute attribute;
                 attribute.OwnerTable = assembliesTable;
-                attribute.OwnerID = text(row, 0);
-                attribute.ID = text(row, 1);
-                attribute.Name = text(row, 2);
-                attribute.Value = text(row, 3);
+                attribute.OwnerID = CellText(row, 0);
+                attribute.ID = CellText(row, 1);
+                attribute.Name = CellText(row, 2);
+                attribute.Value = CellText(row, 3);
                 facts.required[attribute.OwnerID].append(attribute);
                 return true;
             },
             error);
     if (!read)
         return false;
-    for (auto job = facts.jobs.begin(); job != facts.jobs.end(); ++job) {
-        const QStringList statuses = jobStatuses.value(job.key());
-        if (statuses.isEmpty())
-            job->Status = QStringLiteral("Empty");
-        else
-            job->Status = statuses.count(AssemblyStatusBuilt()) == statuses.size() ? AssemblyStatusBuilt()
-                                                                                   : QStringLiteral("Not built");
-    }
     // Only a machine whose required attributes count is looked at.
     return facts.required.isEmpty() || CDBAccess_MachineAttributes::AllByMachine(db, facts.attributes, error);
 }
 
 // DescribeEntry over facts read beforehand: the same names, status and problem.
-void DescribeFromFacts(const CScheduleFacts &facts, CDBRecord_ScheduleEntry &entry)
+void DescribeFromFacts(const CScheduleFacts &facts, const CEntryFacts &read, CDBRecord_ScheduleEntry &entry)
 {
     const bool isJob = entry.OwnerTable != assembliesTable;
-    const ScheduleOwnerInfo owner = (isJob ? facts.jobs : facts.assemblies).value(entry.OwnerID);
-    const ScheduleMachineInfo machine = facts.machines.value(entry.MachineID);
+    const ScheduleOwnerInfo &owner = read.owner;
+    const ScheduleMachineInfo &machine = read.machine;
     entry.JobName = owner.Found ? owner.Name : entry.OwnerID;
     entry.JobStatus = owner.Found ? owner.Status : QString();
     entry.MachineName = machine.Found ? machine.Name : entry.MachineID;
@@ -676,20 +660,114 @@ void DescribeFromFacts(const CScheduleFacts &facts, CDBRecord_ScheduleEntry &ent
         return;
     const QString kind = ScheduleKindWord(entry.OwnerTable);
     // Machines are put down for "assemblies" only: an entry of another table has none.
-    const auto hours = isJob ? facts.hoursOf.cend() : facts.hoursOf.constFind(PairKey(entry.OwnerID, entry.MachineID));
-    if (hours == facts.hoursOf.cend())
+    if (isJob || !read.putDown)
         entry.Problem =
             QStringLiteral("%1 is not put down for this %2: add it to its Machines first, with how long it runs.")
                 .arg(machine.Name, kind);
-    else if (HoursToSeconds(*hours) == 0)
+    else if (HoursToSeconds(read.hours) == 0)
         entry.Problem = QStringLiteral("Nobody has said how long %1 runs for this %2: put its setup, run and teardown "
                                        "time down first.")
                             .arg(machine.Name, kind);
     else if (machine.Status != onlineStatus)
         entry.Problem = MachineOfflineText(machine.Name, machine.Status);
-    else
-        entry.Problem = MachineMisfitText(machine.Name, facts.attributes.value(entry.MachineID),
-                                          facts.required.value(entry.OwnerID));
+    else if (const auto required = facts.required.constFind(entry.OwnerID); required != facts.required.cend())
+        entry.Problem = MachineMisfitText(machine.Name, facts.attributes.value(entry.MachineID), *required);
+}
+
+// An entry's own columns and what its statement joins to it, from the first row of the entry.
+void ReadEntryRow(const QVariantList &row, const CScheduleFacts &facts, CDBRecord_ScheduleEntry &entry,
+                  CEntryFacts &read)
+{
+    entry = CDBRecord_ScheduleEntry();
+    entry.ID = CellText(row, 0);
+    entry.OwnerTable = CellText(row, 1);
+    entry.OwnerID = CellText(row, 2);
+    entry.MachineID = CellText(row, 3);
+    entry.Hours = CellText(row, 5);
+    entry.UserName = CellText(row, 6);
+    entry.DateAdded = CellText(row, 7);
+    ScheduleStartAndEnd(CellText(row, 4), entry.Hours, entry.StartsAt, entry.EndsAt);
+    const bool isAssembly = entry.OwnerTable == assembliesTable;
+    const int owner = isAssembly ? 8 : 11;
+    read.owner.Found = !row.at(owner).isNull();
+    read.owner.Name = CellText(row, owner + 1);
+    read.owner.Status =
+        isAssembly ? CellText(row, 10) : facts.jobStatuses.value(entry.OwnerID, QStringLiteral("Empty"));
+    read.machine.Found = !row.at(13).isNull();
+    const QString machineName = CellText(row, 14);
+    const QString machineStatus = CellText(row, 15);
+    read.machine.Name = machineName.isEmpty() ? entry.MachineID : machineName;
+    read.machine.Status = machineStatus.isEmpty() ? DefaultMachineStatus() : machineStatus;
+    read.putDown = false;
+    read.hours.clear();
+}
+
+// The selected entries in start order (at most MaxScheduleRows of them), each with its names,
+// status and problem: the entries with their owners, machines and the machines put down for
+// their assemblies in one statement, described as they are read. A since time (valid) leaves
+// out the runs that end before it.
+bool ReadDescribedEntries(IDatabaseConnection &db, const CScheduleSelection &selection, const QDateTime &since,
+                          QList<CDBRecord_ScheduleEntry> &out, QString &error)
+{
+    out.clear();
+    CScheduleFacts facts;
+    if (!ReadFacts(db, selection, facts, error))
+        return false;
+    // The machines put down are joined by their owner alone, and the entry's one picked out
+    // here: SQLite, left to choose, looked each up by the machine's index, every put-down row of
+    // the machine for every entry. An entry comes in as many rows as its assembly has machines
+    // put down, one after the other; the first row of its machine counts.
+    const QString sql =
+        QStringLiteral("SELECT s.ID, s.OwnerTable, s.OwnerID, s.MachineID, s.StartsAt, s.Hours, s.UserName, "
+                       "s.DateAdded, a.ID, a.Name, a.Status, j.ID, j.Name, m.ID, m.Name, m.Status, jm.MachineID, "
+                       "jm.SetupHours, jm.RunHours, jm.TeardownHours FROM VL_Schedule s "
+                       "LEFT JOIN VL_Assemblies a ON s.OwnerTable = 'assemblies' AND a.ID = s.OwnerID "
+                       "LEFT JOIN VL_Jobs j ON s.OwnerTable <> 'assemblies' AND j.ID = s.OwnerID "
+                       "LEFT JOIN VL_Machines m ON m.ID = s.MachineID "
+                       "LEFT JOIN VL_JobMachines jm ON s.OwnerTable = 'assemblies' AND jm.OwnerTable = 'assemblies' "
+                       "AND jm.OwnerID = s.OwnerID%1 ORDER BY s.StartsAt, s.ID")
+            .arg(selection.Where(QString()));
+    const qint64 sinceMs = since.isValid() ? since.toMSecsSinceEpoch() : 0;
+    CDBRecord_ScheduleEntry entry;
+    CEntryFacts read;
+    bool pending = false; // entry holds an entry whose rows may go on
+    bool kept = false;    // and it ends no earlier than since
+    int entries = 0;
+    const auto finish = [&]() {
+        if (pending && kept) {
+            DescribeFromFacts(facts, read, entry);
+            out.append(std::move(entry));
+        }
+        pending = false;
+    };
+    const bool walked = db.ExecEach(
+        sql, selection.values,
+        [&](const QVariantList &row) {
+            if (!pending || entry.ID != CellText(row, 0)) {
+                finish();
+                // As many entries as one read of the schedule takes, before any is left out.
+                if (entries == MaxScheduleRows)
+                    return false;
+                ++entries;
+                ReadEntryRow(row, facts, entry, read);
+                pending = true;
+                kept = true;
+                qint64 ends = 0;
+                if (since.isValid())
+                    kept = StoredScheduleSeconds(entry.EndsAt, ends) ? ends * 1000 >= sinceMs
+                                                                     : !(ParseScheduleTime(entry.EndsAt) < since);
+            }
+            if (kept && !read.putDown && !row.at(16).isNull() && CellText(row, 16) == entry.MachineID) {
+                read.putDown = true;
+                read.hours = TotalHoursText(CellText(row, 17), CellText(row, 18), CellText(row, 19));
+            }
+            return true;
+        },
+        error);
+    if (!walked)
+        return false;
+    finish();
+    return true;
 }
 
 } // namespace
@@ -698,26 +776,12 @@ bool CDBAccess_Schedule::ListEntries(IDatabaseConnection &db, const QString &mac
                                      QList<CDBRecord_ScheduleEntry> &out, QString &error)
 {
     out.clear();
+    CScheduleSelection selection;
+    if (!machineId.isEmpty())
+        selection = CScheduleSelection{QStringLiteral("s.MachineID = ?"), {BindText(machineId)}};
     QList<CDBRecord_ScheduleEntry> entries;
-    const bool listed = machineId.isEmpty() ? List(db, QString(), {}, entries, error)
-                                            : List(db, machineCondition, {BindText(machineId)}, entries, error);
-    if (!listed)
+    if (!ReadDescribedEntries(db, selection, ParseScheduleTime(from), entries, error))
         return false;
-    const QDateTime since = ParseScheduleTime(from);
-    if (since.isValid()) {
-        const qint64 sinceMs = since.toMSecsSinceEpoch();
-        entries.removeIf([&since, sinceMs](const CDBRecord_ScheduleEntry &entry) {
-            qint64 ends = 0;
-            if (StoredScheduleSeconds(entry.EndsAt, ends))
-                return ends * 1000 < sinceMs;
-            return ParseScheduleTime(entry.EndsAt) < since;
-        });
-    }
-    CScheduleFacts facts;
-    if (!ReadFacts(db, entries, facts, error))
-        return false;
-    for (CDBRecord_ScheduleEntry &entry : entries)
-        DescribeFromFacts(facts, entry);
     // The places are sorted, not the entries: each entry is moved once, into its place.
     QList<qsizetype> order(entries.size());
     std::iota(order.begin(), order.end(), qsizetype(0));
@@ -804,17 +868,15 @@ bool CDBAccess_Schedule::ListForJob(IDatabaseConnection &db, const QString &jobI
                                     QMap<QString, CDBRecord_ScheduleEntry> &out, QString &error)
 {
     out.clear();
+    const CScheduleSelection selection{
+        QStringLiteral(
+            "s.OwnerTable = 'assemblies' AND s.OwnerID IN (SELECT x.ID FROM VL_Assemblies x WHERE x.JobID = ?)"),
+        {BindText(jobId)}};
     QList<CDBRecord_ScheduleEntry> entries;
-    if (!List(db, QStringLiteral("OwnerTable = ? AND OwnerID IN (SELECT ID FROM VL_Assemblies WHERE JobID = ?)"),
-              {assembliesTable, BindText(jobId)}, entries, error))
+    if (!ReadDescribedEntries(db, selection, QDateTime(), entries, error))
         return false;
-    CScheduleFacts facts;
-    if (!ReadFacts(db, entries, facts, error))
-        return false;
-    for (CDBRecord_ScheduleEntry &entry : entries) {
-        DescribeFromFacts(facts, entry);
-        out.insert(entry.OwnerID, entry);
-    }
+    for (CDBRecord_ScheduleEntry &entry : entries)
+        out.insert(entry.OwnerID, std::move(entry));
     return true;
 }
 

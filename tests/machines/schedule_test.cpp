@@ -20,6 +20,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 using testsupport::HttpReply;
 
 namespace {
@@ -687,6 +689,156 @@ TEST_P(Schedule, EntriesShowTheirProblemsAndJobsTheirSentence)
         CDBRecord_ScheduleEntry alone = one;
         ASSERT_TRUE(CDBAccess_Schedule::DescribeEntry(*db, alone, error)) << error.toStdString();
         EXPECT_EQ(one.ToJson(), alone.ToJson()) << one.ID.toStdString();
+    }
+}
+
+namespace {
+
+// The schedule as the plain statements give it: the entries in start order, each described
+// alone, those that end before from left out, then ordered by machine name (case aside) and
+// start.
+QJsonObject PlainSchedule(IDatabaseConnection &db, const QString &machineId, const QString &from)
+{
+    QList<CDBRecord_ScheduleEntry> entries;
+    QString error;
+    const bool listed = machineId.isEmpty() ? CDBAccess_Schedule::List(db, QString(), {}, entries, error)
+                                            : CDBAccess_Schedule::List(db, QStringLiteral("MachineID = ?"), {machineId},
+                                                                       entries, error);
+    EXPECT_TRUE(listed) << error.toStdString();
+    const QDateTime since = ParseScheduleTime(from);
+    if (since.isValid())
+        entries.removeIf(
+            [&since](const CDBRecord_ScheduleEntry &entry) { return ParseScheduleTime(entry.EndsAt) < since; });
+    for (CDBRecord_ScheduleEntry &entry : entries)
+        EXPECT_TRUE(CDBAccess_Schedule::DescribeEntry(db, entry, error)) << error.toStdString();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const CDBRecord_ScheduleEntry &a, const CDBRecord_ScheduleEntry &b) {
+                         const int byName = a.MachineName.compare(b.MachineName, Qt::CaseInsensitive);
+                         return byName != 0 ? byName < 0 : a.StartsAt < b.StartsAt;
+                     });
+    QJsonArray array;
+    for (const CDBRecord_ScheduleEntry &entry : std::as_const(entries))
+        array.append(entry.ToJson());
+    return QJsonObject{{QStringLiteral("entries"), array}, {QStringLiteral("summary"), ScheduleSummaryText(entries)}};
+}
+
+} // namespace
+
+// The list reads each kind of fact once for all entries; every kind of entry is told as the
+// plain statements tell it alone: each problem, owners and machines that are gone, jobs of
+// each status, another owner table, starts not in the stored form, names that differ only in
+// case, a machine put down twice, and the machine and from selections.
+TEST_P(Schedule, TheListAnswersWhatEachEntryDescribedAloneGives)
+{
+    machine(QStringLiteral("M1"), QStringLiteral("Press"));
+    machine(QStringLiteral("M2"), QStringLiteral("press"), QString(), QStringLiteral("Offline"));
+    machine(QStringLiteral("M3"), QStringLiteral("Alpha"), QString(), QStringLiteral(""));
+    machine(QStringLiteral("M4"), QStringLiteral(""));
+    machineAttribute(QStringLiteral("M1"), QStringLiteral("Bed"), QStringLiteral("Large"));
+    machineAttribute(QStringLiteral("M3"), QStringLiteral("Bed"), QStringLiteral("Small"));
+    job(QStringLiteral("J1"), QStringLiteral("Order 7"));
+    job(QStringLiteral("J2"), QStringLiteral("Empty order"));
+    job(QStringLiteral("J3"), QStringLiteral("Done order"));
+    struct Row
+    {
+        const char *assembly;
+        const char *machine;
+        const char *status;
+        const char *job;
+        const char *hours;    // put down with these run hours; nullptr: not put down
+        const char *requires; // a required Bed value
+    };
+    const Row rows[] = {
+        {"A1", "M1", "Planned", "J1", "1", "Large"}, // fits
+        {"A2", "M1", "Planned", "", "1", "Small"},   // misfit
+        {"A3", "M1", "Built", "J3", "1", ""},        // built: no problem
+        {"A4", "M1", "Planned", "", "", ""},         // no hours
+        {"A5", "M1", "Planned", "", nullptr, ""},    // not put down
+        {"A6", "M2", "Planned", "", "2", ""},        // offline
+        {"A7", "NOM", "Planned", "", "1", ""},       // machine gone
+        {"A8", "M3", "Planned", "", "1.5", "Large"}, // default status, misfit
+        {"A9", "M4", "Planned", "", "0.25", ""},     // machine without a name
+        {"A10", "M3", "Built", "J3", "1", ""},
+    };
+    for (const Row &row : rows) {
+        assembly(QString::fromLatin1(row.assembly), QStringLiteral("Run %1").arg(row.assembly), QString(),
+                 QStringLiteral("1"), QString::fromLatin1(row.status), QString::fromLatin1(row.job));
+        if (row.hours)
+            putDown(QString::fromLatin1(row.assembly), QString::fromLatin1(row.machine), QString(),
+                    QString::fromLatin1(row.hours), QString());
+        if (*row.requires)
+            requires(QString::fromLatin1(row.assembly), QStringLiteral("Bed"), QString::fromLatin1(row.requires));
+    }
+    // Put down on another machine only: still not put down for the one it is scheduled on.
+    putDown(QStringLiteral("A5"), QStringLiteral("M2"), QString(), QStringLiteral("1"), QString());
+    // A machine put down twice for one assembly (the write rules refuse it) gives one entry.
+    putDown(QStringLiteral("A1"), QStringLiteral("M1"), QString(), QStringLiteral("1"), QString());
+    const char *const entries[][5] = {
+        {"E01", "assemblies", "A1", "M1", "2024-05-06T08:00:00Z"},
+        {"E02", "assemblies", "A2", "M1", "2024-05-06T09:00:00+02:00"}, // stored with an offset
+        {"E03", "assemblies", "A3", "M1", "2024-05-06T08:00:00Z"},      // same start: by ID
+        {"E04", "assemblies", "A4", "M1", "2024-05-07T23:30:00Z"},
+        {"E05", "assemblies", "A5", "M1", "2024-05-08T08:00:00.500Z"},
+        {"E06", "assemblies", "A6", "M2", "2024-05-06T08:00:00Z"},
+        {"E07", "assemblies", "A7", "NOM", "2024-05-06T10:00:00Z"},
+        {"E08", "assemblies", "A8", "M3", "2024-05-09T08:00:00Z"},
+        {"E09", "assemblies", "A9", "M4", "2024-05-09T08:00:00Z"},
+        {"E10", "assemblies", "GONE", "M1", "2024-05-10T08:00:00Z"},
+        {"E11", "jobs", "J1", "M1", "2024-05-11T08:00:00Z"},
+        {"E12", "jobs", "J2", "M2", "2024-05-11T08:00:00Z"},
+        {"E13", "jobs", "J3", "M3", "2024-05-11T08:00:00Z"},
+        {"E14", "jobs", "NOJ", "M3", "2024-05-12T08:00:00Z"},
+        {"E15", "other", "J1", "M1", "2024-05-12T08:00:00Z"},
+        {"E16", "assemblies", "A10", "M3", "not a time"},
+    };
+    for (const auto &e : entries)
+        entry(QString::fromLatin1(e[0]), QString::fromLatin1(e[1]), QString::fromLatin1(e[2]),
+              QString::fromLatin1(e[3]), QString::fromLatin1(e[4]), QStringLiteral("1.5"));
+
+    const struct
+    {
+        const char *machine;
+        const char *from;
+    } selections[] = {{"", ""},
+                      {"M1", ""},
+                      {"M2", ""},
+                      {"NOM", ""},
+                      {"NONE", ""},
+                      {"", "2024-05-08T00:00:00Z"},
+                      {"M1", "2024-05-06T09:30:00Z"},
+                      {"", "not a time"}};
+    for (const auto &selection : selections) {
+        const QString machineId = QString::fromLatin1(selection.machine);
+        const QString from = QString::fromLatin1(selection.from);
+        QUrlQuery query;
+        if (!machineId.isEmpty())
+            query.addQueryItem(QStringLiteral("machine"), machineId);
+        if (!from.isEmpty())
+            query.addQueryItem(QStringLiteral("from"), from);
+        const QByteArray path = "/api/schedule?" + query.toString(QUrl::FullyEncoded).toUtf8();
+        const HttpReply reply = send("GET", path);
+        ASSERT_EQ(reply.status, 200) << path.constData() << reply.body.constData();
+        EXPECT_EQ(reply.json(), PlainSchedule(*db, machineId, from)) << path.constData() << reply.body.constData();
+    }
+    // Every entry once, with its problems (a sample of the texts the plain statements agree on).
+    const QJsonObject whole = send("GET", "/api/schedule").json();
+    EXPECT_EQ(whole.value(QStringLiteral("entries")).toArray().size(), 16);
+
+    // A job's entries, read at once, are each what DescribeEntry gives alone.
+    QString error;
+    for (const QString &jobId : {QStringLiteral("J1"), QStringLiteral("J2"), QStringLiteral("J3")}) {
+        QMap<QString, CDBRecord_ScheduleEntry> ofJob;
+        ASSERT_TRUE(CDBAccess_Schedule::ListForJob(*db, jobId, ofJob, error)) << error.toStdString();
+        QList<CDBRecord_ScheduleEntry> plain;
+        ASSERT_TRUE(CDBAccess_Schedule::List(
+            *db,
+            QStringLiteral("OwnerTable = 'assemblies' AND OwnerID IN (SELECT ID FROM VL_Assemblies WHERE JobID = ?)"),
+            {jobId}, plain, error));
+        ASSERT_EQ(ofJob.size(), plain.size()) << jobId.toStdString();
+        for (CDBRecord_ScheduleEntry &alone : plain) {
+            ASSERT_TRUE(CDBAccess_Schedule::DescribeEntry(*db, alone, error)) << error.toStdString();
+            EXPECT_EQ(ofJob.value(alone.OwnerID).ToJson(), alone.ToJson()) << alone.ID.toStdString();
+        }
     }
 }
 
