@@ -10,6 +10,9 @@
 #include "server/db/tables.h"
 #include "server/production/averagecosts.h"
 #include "server/sales/reorderlist.h"
+#include "server/stock/making.h"
+#include "server/stock/promotion.h"
+#include "server/stock/stocktotals.h"
 
 #include "support/failingconnection.h"
 #include "support/pgtestdb.h"
@@ -331,6 +334,41 @@ TEST_F(Indexes, ThePartListFiguresReadOnlyIndexes)
     EXPECT_TRUE(list.contains(QStringLiteral("COVERING INDEX VL_PartSuppliers_PartPack"))) << list.toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("SCAN VL_Parts USING INDEX VL_Parts_Name"))) << list.toStdString();
     EXPECT_FALSE(list.contains(QStringLiteral("TEMP B-TREE"))) << list.toStdString();
+}
+
+// The free stock of a set of parts (what a product needs, the promotion candidates, the make
+// list's same statement) reads the lots' figures from an index alone, not each lot's row.
+TEST_F(Indexes, TheFreeStockOfPartsReadsOnlyAnIndex)
+{
+    RecordingConnection recording(*Db);
+    MakeNeedsBill bill;
+    QList<PromotionCandidate> candidates;
+    for (const char *part : {"P-1", "P-2"}) {
+        MakeNeedsBill::Line line;
+        line.PartID = QLatin1String(part);
+        line.PerPiece = 1000;
+        bill.Lines.append(line);
+        PromotionCandidate candidate;
+        candidate.ID = QLatin1String(part);
+        candidates.append(candidate);
+    }
+    QList<ProductMakeNeed> needs;
+    int makeable = 0;
+    QString error;
+    ASSERT_EQ(CDBAccess_ProductInventory::MakeNeedsOfBill(recording, bill, 2, needs, makeable, error), DBResult::Done)
+        << error.toStdString();
+    ASSERT_TRUE(CDBAccess_ProductInventory::AddPromotionFreeStock(recording, candidates, error)) << error.toStdString();
+    int reads = 0;
+    for (const RecordingConnection::Statement &statement : recording.statements) {
+        if (!statement.sql.contains(QLatin1String("FROM VL_PartInventory")))
+            continue;
+        ++reads;
+        const QString plan = Plan(statement.sql, statement.values);
+        EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX VL_PartInventory_PartStock (PartID=?)")))
+            << statement.sql.toStdString() << "\n"
+            << plan.toStdString();
+    }
+    EXPECT_EQ(reads, 2);
 }
 
 } // namespace

@@ -88,6 +88,10 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
 
         // Stock
         {"VL_PartInventory", {{"PartCost", "PartID, Quantity, UnitCost"}}},
+        // The free stock of a set of parts (make list, what a product needs, promotion
+        // candidates) is read from this index alone: through the one above each lot cost a
+        // read of its row, scattered over the table, on the first request after a start.
+        {"VL_PartInventory", {{"PartStock", "PartID, Quantity, Reserved"}}},
         // The lot list's order: its page, and a search's page that walks it.
         {"VL_PartInventory",
          {{"List", "LOWER(PartID), LOWER(Location1), LOWER(Location2), LOWER(Location3), LOWER(Location4), DateAdded, "
