@@ -91,7 +91,8 @@ CDatabaseTableTemplate PurchaseReceiptLinesTableTemplate();
 // counted by. They change no answer, only how fast it comes, so they stand outside the
 // versioned build sequence and are made after it on every start (existing ones are kept).
 // A subsystem that adds a table adds its indexes to this one list. An index whose columns
-// change needs a new name: one that exists under the old name is kept as it is.
+// change needs a new name: one that exists under the old name is kept as it is, unless the
+// old name is listed as retired (server/db/tables/indexes.cpp), which drops it.
 struct CDatabaseIndex
 {
     QString Name;
@@ -104,8 +105,8 @@ const QList<CDatabaseIndex> &SecondaryIndexes();
 QString CreateIndexSql(const CDatabaseIndex &index);
 
 class IDatabaseConnection;
-// Makes every missing index of SecondaryIndexes(); stops at the first failure (error names
-// the index). Needs the tables of the build sequence.
+// Drops the retired indexes and makes every missing index of SecondaryIndexes(); stops at the
+// first failure (error names the index). Needs the tables of the build sequence.
 bool CreateSecondaryIndexes(IDatabaseConnection &connection, QString &error);
 
 // Searched tables: the columns a search looks its words up in, and the key column that names

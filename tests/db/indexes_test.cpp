@@ -10,6 +10,9 @@
 #include "server/db/tables.h"
 #include "server/production/averagecosts.h"
 #include "server/sales/reorderlist.h"
+#include "server/stock/making.h"
+#include "server/stock/promotion.h"
+#include "server/stock/stocktotals.h"
 
 #include "support/failingconnection.h"
 #include "support/pgtestdb.h"
@@ -158,6 +161,33 @@ TEST_P(IndexesOnBackend, RunningTheBuildAndTheIndexesAgainChangesNothing)
     EXPECT_EQ(Snapshot(), before);
 }
 
+// A database made before an index was renamed for new columns loses the old one at the next
+// start, and gets the new one.
+TEST_P(IndexesOnBackend, AnIndexThatWasReplacedIsDroppedAtTheNextRun)
+{
+    const struct
+    {
+        const char *retired;
+        const char *table;
+        const char *columns; // as it was made
+        const char *replacement;
+    } replaced[] = {
+        {"VL_PartInventory_PartCost", "VL_PartInventory", "PartID, Quantity, UnitCost", "VL_PartInventory_PartFigures"},
+    };
+    for (const auto &index : replaced) {
+        const QString retired = QLatin1String(index.retired);
+        const CDBQueryResult made =
+            Db->Exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                         .arg(retired, QLatin1String(index.table), QLatin1String(index.columns)));
+        ASSERT_TRUE(made.Ok) << made.Error.toStdString();
+        ASSERT_FALSE(TableOfIndex(retired).isEmpty());
+        QString error;
+        ASSERT_TRUE(CreateSecondaryIndexes(*Db, error)) << error.toStdString();
+        EXPECT_TRUE(TableOfIndex(retired).isEmpty()) << index.retired;
+        EXPECT_FALSE(TableOfIndex(QLatin1String(index.replacement)).isEmpty()) << index.replacement;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, IndexesOnBackend, ::testing::ValuesIn(testsupport::AllBackends()),
                          testsupport::BackendTestName);
 
@@ -229,7 +259,7 @@ TEST_F(Indexes, LookupsSearchTheIndexOfTheirColumns)
         const char *sql;
         const char *search; // what the plan must say
     } lookups[] = {
-        {"SELECT * FROM VL_PartInventory WHERE PartID = ?", "VL_PartInventory_PartCost (PartID=?)"},
+        {"SELECT * FROM VL_PartInventory WHERE PartID = ?", "VL_PartInventory_PartFigures (PartID=?)"},
         {"SELECT COUNT(*) FROM VL_StockMovements WHERE PartID = ?", "VL_StockMovements_Part (PartID=?)"},
         {"SELECT * FROM VL_Contacts WHERE OwnerTable = ? AND OwnerID = ?",
          "VL_Contacts_Owner (OwnerTable=? AND OwnerID=?)"},
@@ -326,11 +356,46 @@ TEST_F(Indexes, ThePartListFiguresReadOnlyIndexes)
     ASSERT_EQ(CDBAccess_PartList::List(recording, entries, error, 32), DBResult::Done) << error.toStdString();
     ASSERT_EQ(recording.statements.size(), 2);
     const QString lots = Plan(recording.statements.at(0).sql, recording.statements.at(0).values);
-    EXPECT_TRUE(lots.contains(QStringLiteral("COVERING INDEX VL_PartInventory_PartCost"))) << lots.toStdString();
+    EXPECT_TRUE(lots.contains(QStringLiteral("COVERING INDEX VL_PartInventory_PartFigures"))) << lots.toStdString();
     const QString list = Plan(recording.statements.at(1).sql, recording.statements.at(1).values);
     EXPECT_TRUE(list.contains(QStringLiteral("COVERING INDEX VL_PartSuppliers_PartPack"))) << list.toStdString();
     EXPECT_TRUE(list.contains(QStringLiteral("SCAN VL_Parts USING INDEX VL_Parts_Name"))) << list.toStdString();
     EXPECT_FALSE(list.contains(QStringLiteral("TEMP B-TREE"))) << list.toStdString();
+}
+
+// The free stock of a set of parts (what a product needs, the promotion candidates, the make
+// list's same statement) reads the lots' figures from an index alone, not each lot's row.
+TEST_F(Indexes, TheFreeStockOfPartsReadsOnlyAnIndex)
+{
+    RecordingConnection recording(*Db);
+    MakeNeedsBill bill;
+    QList<PromotionCandidate> candidates;
+    for (const char *part : {"P-1", "P-2"}) {
+        MakeNeedsBill::Line line;
+        line.PartID = QLatin1String(part);
+        line.PerPiece = 1000;
+        bill.Lines.append(line);
+        PromotionCandidate candidate;
+        candidate.ID = QLatin1String(part);
+        candidates.append(candidate);
+    }
+    QList<ProductMakeNeed> needs;
+    int makeable = 0;
+    QString error;
+    ASSERT_EQ(CDBAccess_ProductInventory::MakeNeedsOfBill(recording, bill, 2, needs, makeable, error), DBResult::Done)
+        << error.toStdString();
+    ASSERT_TRUE(CDBAccess_ProductInventory::AddPromotionFreeStock(recording, candidates, error)) << error.toStdString();
+    int reads = 0;
+    for (const RecordingConnection::Statement &statement : recording.statements) {
+        if (!statement.sql.contains(QLatin1String("FROM VL_PartInventory")))
+            continue;
+        ++reads;
+        const QString plan = Plan(statement.sql, statement.values);
+        EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX VL_PartInventory_PartFigures (PartID=?)")))
+            << statement.sql.toStdString() << "\n"
+            << plan.toStdString();
+    }
+    EXPECT_EQ(reads, 2);
 }
 
 } // namespace

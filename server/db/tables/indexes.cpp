@@ -87,7 +87,10 @@ const QList<CDatabaseIndex> &SecondaryIndexes()
         {"VL_ProductVariants", {{"Product", "ProductID"}}},
 
         // Stock
-        {"VL_PartInventory", {{"PartCost", "PartID, Quantity, UnitCost"}}},
+        // Also the free stock of a set of parts (make list, what a product needs, promotion
+        // candidates): without Reserved each lot cost a read of its row, scattered over the
+        // table, on the first request after a start.
+        {"VL_PartInventory", {{"PartFigures", "PartID, Quantity, UnitCost, Reserved"}}},
         // The lot list's order: its page, and a search's page that walks it.
         {"VL_PartInventory",
          {{"List", "LOWER(PartID), LOWER(Location1), LOWER(Location2), LOWER(Location3), LOWER(Location4), DateAdded, "
@@ -178,8 +181,30 @@ QString CreatePartialIndexSql(const CDatabasePartialIndex &index)
     return CreateIndexSql(index.Index) + QStringLiteral(" WHERE ") + index.Where;
 }
 
+namespace {
+
+// The indexes that SecondaryIndexes() once listed and no longer does (one that a new name
+// replaced): a database made before keeps none of them.
+const QStringList &RetiredIndexes()
+{
+    static const QStringList names = {
+        // Became VL_PartInventory_PartFigures, which holds its columns and more.
+        QStringLiteral("VL_PartInventory_PartCost"),
+    };
+    return names;
+}
+
+} // namespace
+
 bool CreateSecondaryIndexes(IDatabaseConnection &connection, QString &error)
 {
+    for (const QString &name : RetiredIndexes()) {
+        const CDBQueryResult result = connection.Exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+        if (!result.Ok) {
+            error = QStringLiteral("dropping the index %1: %2").arg(name, result.Error);
+            return false;
+        }
+    }
     QList<QPair<QString, QString>> statements; // name and statement
     for (const CDatabaseIndex &index : SecondaryIndexes())
         statements.append({index.Name, CreateIndexSql(index)});
