@@ -1,8 +1,8 @@
 # Batched compiling (CMake's unity build): CI compiles the server's files several to one
-# compiler run, which parses the common headers and instantiates the
-# common templates once a batch instead of once a file: far less CPU on a machine without a
-# compiler cache. Off by default: a developer rebuilds single files, and a batch would hide a
-# missing include behind another file's.
+# compiler run, which parses the common headers and instantiates the common templates once a
+# batch instead of once a file: far less CPU on a machine without a compiler cache. Off by
+# default: a developer rebuilds single files, and a batch would hide a missing include behind
+# another file's.
 option(VELLART_UNITY "Compile the sources in batches (CI's builds from scratch)" OFF)
 
 # vellart_unity(TARGET...): the targets' files in batches of eight when VELLART_UNITY is on.
@@ -13,7 +13,9 @@ function(vellart_unity)
 endfunction()
 
 # Files that compile alone: each has helpers in its anonymous namespace whose names another
-# file's helpers also use, which clash when both share a batch.
+# file's helpers also use, which clash when both share a batch. A build with VELLART_UNITY on
+# that fails with "redefinition of" or "is ambiguous" names a new one for this list (better:
+# one shared helper instead of the copies, or a name of the file's own).
 set(VELLART_UNITY_ALONE
     server/accounts/userrights.cpp
     server/api/fixedroutes.cpp
