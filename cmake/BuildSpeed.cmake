@@ -30,6 +30,8 @@ function(vellart_precompile target)
     cmake_parse_arguments(arg "" "REUSE_FROM" "HEADERS" ${ARGN})
     if(arg_REUSE_FROM)
         target_precompile_headers(${target} REUSE_FROM ${arg_REUSE_FROM})
+        # The fuzzer's coverage instrumentation, where the header's own target has it.
+        target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${arg_REUSE_FROM},VELLART_COVERAGE_OPTIONS>)
     else()
         target_precompile_headers(${target} PRIVATE ${VELLART_PCH_HEADERS} ${arg_HEADERS})
     endif()

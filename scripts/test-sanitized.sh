@@ -23,10 +23,11 @@ install_missing_packages clang-14 libclang-rt-14-dev lld node-llhttp
 # (-O1 for the server's own code did not make the suite faster: its time is spent elsewhere).
 # The fuzz targets and the benchmark's programs are built here too, so that CI compiles the
 # code once. lld links the instrumented programs (a dozen of them over 300 MB) about four
-# times faster than the default linker.
+# times faster than the default linker. The server's files compile in batches (VELLART_UNITY,
+# see cmake/Unity.cmake).
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DVELLART_SANITIZE=ON \
-    -DVELLART_FUZZ=ON -DVELLART_BENCH=ON -DVELLART_WERROR=ON
+    -DVELLART_FUZZ=ON -DVELLART_BENCH=ON -DVELLART_WERROR=ON -DVELLART_UNITY=ON
 cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
 cpu_now
@@ -61,9 +62,10 @@ if [ "${FUZZ_BESIDE:-0}" = 1 ]; then
         sleep 2
     done
     echo "== fuzz targets start beside the suite's tail, $((SECONDS - built_at)) s into the suite"
-    # A smoke run: the targets share a fixed time (FUZZ_BUDGET seconds, 150 by default), each
+    # A smoke run: the targets share a fixed time (FUZZ_BUDGET seconds, 60 by default: on two
+    # cores each target gets the few seconds that run its seeds and a little past them), each
     # on its seeds; longer runs are for scripts/fuzz.sh by hand.
-    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" FUZZ_BUDGET="${FUZZ_BUDGET:-150}" "$root/scripts/fuzz.sh" &
+    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" FUZZ_BUDGET="${FUZZ_BUDGET:-60}" "$root/scripts/fuzz.sh" &
     fuzz=$!
 fi
 

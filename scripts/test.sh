@@ -2,7 +2,7 @@
 # Installs, builds and runs every check CI has:
 # - the front door's own bounds (memory, latency, many connections), which are the product's
 #   and mean nothing under the sanitizers: the program and its front-door tests built plain
-#   (gcc, warnings as errors) into build-test/, and those tests run there alone;
+#   (clang, warnings as errors) into build-test/, and those tests run there alone;
 # - one build with AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors (the
 #   server, every test, the fuzz targets and the benchmark's programs) into build-asan/; the
 #   whole suite there on SQLite and on PostgreSQL (a server of its own, see
@@ -11,13 +11,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+source scripts/lib/packages.sh
+install_missing_packages clang-14 lld
 source scripts/lib/cputime.sh
 cpu_now
 installed_cpu=$cpu
 started_at=$SECONDS
-# lld links several times faster than the default linker.
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
-    -DVELLART_WERROR=ON
+# lld links several times faster than the default linker. clang compiles this code in much
+# less processor time than gcc, and the server's files in batches (VELLART_UNITY) in less again:
+# CI builds from scratch, on as few as two cores.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DVELLART_WERROR=ON -DVELLART_UNITY=ON
 cmake --build build-test -j"$(nproc)" --target tests_frontdoor
 (cd build-test/tests && ./tests_frontdoor)
 cpu_now
