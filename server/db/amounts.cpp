@@ -147,3 +147,9 @@ bool LineValueCents(const QString &quantity, const QString &unitCost, qint64 &ce
     cents = result;
     return true;
 }
+
+qint64 ThousandthsOrZero(const QString &text)
+{
+    qint64 value = 0;
+    return ParseFixedDecimal(text.trimmed(), 3, value) ? value : 0;
+}

@@ -22,3 +22,6 @@ QString FormatCents(qint64 cents);
 // Quantity (6.3) times unit cost (7.6) in cents, rounded half up; an empty unit cost
 // gives 0. Sets cents to 0 before any check.
 bool LineValueCents(const QString &quantity, const QString &unitCost, qint64 &cents);
+// A stored quantity (scale 3) in thousandths, surrounding spaces aside; 0 for a text that is
+// not one, as an empty column is.
+qint64 ThousandthsOrZero(const QString &text);

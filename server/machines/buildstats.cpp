@@ -21,12 +21,6 @@ QString OrDash(const QString &hours)
 }
 
 // Thousandths of a waste quantity; an empty or unreadable text counts 0.
-qint64 Thousandths(const QString &quantity)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(quantity.trimmed(), 3, value) ? value : 0;
-}
-
 // The time put down on one machine model over the built assemblies, in hundredths.
 struct CModelTimes
 {
@@ -136,8 +130,8 @@ QString QuantityWithUnit(const CWasteComparison &comparison, const QString &quan
 
 QString WasteComparisonText(const CWasteComparison &comparison)
 {
-    const qint64 e = Thousandths(comparison.expected);
-    const qint64 a = Thousandths(comparison.actual);
+    const qint64 e = ThousandthsOrZero(comparison.expected);
+    const qint64 a = ThousandthsOrZero(comparison.actual);
     const QString none = QStringLiteral("none");
     QString sentence = QStringLiteral("%1: %2 expected, %3 put down")
                            .arg(comparison.wasteType, e != 0 ? QuantityWithUnit(comparison, comparison.expected) : none,

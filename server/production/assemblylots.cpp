@@ -7,12 +7,6 @@
 
 namespace {
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text, 3, value) ? value : 0;
-}
-
 QString Amount(qint64 thousandths, const QString &unit)
 {
     return AmountWithUnit(FormatFixedDecimal(thousandths, 3), unit);
@@ -30,7 +24,7 @@ QString AmountWithUnit(const QString &amount, const QString &unit)
 bool CDBPartLots::PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString, qint64> &pick, QString &message) const
 {
     pick.clear();
-    const qint64 need = Thousandths(line.needed);
+    const qint64 need = ThousandthsOrZero(line.needed);
     const QString needText = AmountWithUnit(line.needed, line.unit);
     if (freeTotal < need) {
         message = QStringLiteral("%1 needed, %2 free").arg(needText, Amount(freeTotal, line.unit));
@@ -41,7 +35,7 @@ bool CDBPartLots::PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString
         for (const CDBRecord_PartInventory &lot : lots) {
             if (rest <= 0)
                 break;
-            const qint64 taken = qMin(rest, Thousandths(lot.FreeQuantity()));
+            const qint64 taken = qMin(rest, ThousandthsOrZero(lot.FreeQuantity()));
             if (taken <= 0)
                 continue;
             pick[lot.InventoryID] += taken;
@@ -51,7 +45,7 @@ bool CDBPartLots::PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString
     }
     qint64 largest = 0;
     for (const CDBRecord_PartInventory &lot : lots) {
-        const qint64 free = Thousandths(lot.FreeQuantity());
+        const qint64 free = ThousandthsOrZero(lot.FreeQuantity());
         largest = qMax(largest, free);
         if (free >= need) {
             pick.insert(lot.InventoryID, need);
@@ -68,8 +62,8 @@ namespace {
 // What one lot adds to the sums of its part's lots, times sign.
 void AddToSums(const CDBRecord_PartInventory &lot, qint64 sign, CDBPartLots &sums)
 {
-    sums.freeTotal += sign * Thousandths(lot.FreeQuantity());
-    const qint64 quantity = Thousandths(lot.Quantity);
+    sums.freeTotal += sign * ThousandthsOrZero(lot.FreeQuantity());
+    const qint64 quantity = ThousandthsOrZero(lot.Quantity);
     qint64 cents = 0;
     if (!lot.UnitCost.isEmpty() && quantity > 0 && LineValueCents(lot.Quantity, lot.UnitCost, cents)) {
         sums.costedQuantity += sign * quantity;
@@ -159,7 +153,7 @@ int CDBAccess_Assemblies::ListLotChoices(IDatabaseConnection &db, const QString 
         lots.PickOldestFirst(line, pick, ignored);
         CDBLotChoice choice{line.partId, line.partName, line.unit, line.needed, line.splitLots, line.wholeUnits, {}};
         for (const CDBRecord_PartInventory &lot : std::as_const(lots.lots)) {
-            if (Thousandths(lot.FreeQuantity()) <= 0)
+            if (ThousandthsOrZero(lot.FreeQuantity()) <= 0)
                 continue;
             choice.lots.append({lot.InventoryID, lot.LocationText(), lot.FreeQuantity(), lot.UnitCost, lot.DateAdded,
                                 FormatFixedDecimal(pick.value(lot.InventoryID), 3)});

@@ -19,12 +19,6 @@ namespace {
 const QString TemplateOwner = QStringLiteral("assemblyTemplates");
 constexpr qint64 MostNeeded = 999999999; // 999999.999 in thousandths
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text, 3, value) ? value : 0;
-}
-
 } // namespace
 
 QJsonObject AssemblyNeedsToJson(const CDBAssemblyPartLine &line)
@@ -98,7 +92,7 @@ int CDBAccess_Assemblies::WriteNeeds(IDatabaseConnection &db, const Record &asse
                   "clearing what the assembly needs", error))
         return CheckedWrite::Error;
     for (const CDBRecord_AssemblyTemplatePart &line : lines) {
-        const qint64 perBuild = Thousandths(line.Quantity);
+        const qint64 perBuild = ThousandthsOrZero(line.Quantity);
         if (perBuild > MostNeeded / quantity) {
             error = QStringLiteral("%1 of them would need more of part %2 than a quantity can say (%3 each).")
                         .arg(QString::number(quantity), line.PartID, line.Quantity);

@@ -13,12 +13,6 @@ namespace {
 
 const QString Planned = QStringLiteral("Planned");
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text, 3, value) ? value : 0;
-}
-
 QString NameOf(const CDBAssemblyPartLine &line)
 {
     return line.partName.isEmpty() ? line.partId : line.partName;
@@ -68,7 +62,7 @@ int TakeChosenLots(const QList<CDBChosenLot> &chosen, const QHash<QString, CDBPa
             chosenOfPart[lot->PartID].append(entry.first);
         }
         taken->amount += amount;
-        if (Thousandths(lot->FreeQuantity()) < taken->amount) {
+        if (ThousandthsOrZero(lot->FreeQuantity()) < taken->amount) {
             const QString location = lot->LocationText();
             error =
                 QStringLiteral("Only %1 is free in the lot%2; %3 cannot be taken from it.")
@@ -145,7 +139,7 @@ int CDBAccess_Assemblies::ReserveInTransaction(IDatabaseConnection &db, const QS
                 sum += amount;
                 pick.insert(lotId, amount);
             }
-            if (sum != Thousandths(line.needed))
+            if (sum != ThousandthsOrZero(line.needed))
                 return RefuseState(error, QStringLiteral("%1: %2 needed, %3 chosen. Choose exactly what the assembly "
                                                          "needs.")
                                               .arg(NameOf(line), AmountWithUnit(line.needed, line.unit),

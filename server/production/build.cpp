@@ -30,12 +30,6 @@ int Refuse(QString &error, const QString &message)
     return CheckedWrite::Refused;
 }
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text.trimmed(), 3, value) ? value : 0;
-}
-
 } // namespace
 
 CDBRecord_PartInventory NewBuiltLot(const CDBMadePart &made, qint64 builds, const QStringList &locations,
@@ -65,7 +59,7 @@ bool AveragesOfReserved(IDatabaseConnection &db, const QList<CDBRecord_StockRese
     for (const CDBRecord_StockReservation &reservation : reservations) {
         if (!reserved.contains(reservation.PartID))
             parts.append(reservation.PartID);
-        reserved[reservation.PartID] += Thousandths(reservation.Quantity);
+        reserved[reservation.PartID] += ThousandthsOrZero(reservation.Quantity);
     }
     for (const QString &partId : std::as_const(parts)) {
         CDBPartLots lots;
@@ -225,7 +219,7 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
     if (assembly.Status != AssemblyStatusReserved())
         return Refuse(error, QStringLiteral("Reserve the assembly's parts first: it can only be built from what is "
                                             "set aside for it."));
-    const qint64 builds = Thousandths(assembly.Quantity) / 1000;
+    const qint64 builds = ThousandthsOrZero(assembly.Quantity) / 1000;
 
     QList<CDBMadePart> made;
     if (!CDBAccess_AssemblyTemplates::GetMadeParts(db, assembly.TemplateID, made, error))

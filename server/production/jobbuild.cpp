@@ -28,12 +28,6 @@
 
 namespace {
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text.trimmed(), 3, value) ? value : 0;
-}
-
 // What a template's builds make and where its main part goes, read once per template.
 struct CTemplateMakes
 {
@@ -228,7 +222,7 @@ int CJobBuilder::PutAway(const CDBRecord_Assembly &assembly, qint64 builds, cons
 
 int CJobBuilder::BuildOne(const CDBRecord_Assembly &assembly, QString &error)
 {
-    const qint64 builds = Thousandths(assembly.Quantity) / 1000;
+    const qint64 builds = ThousandthsOrZero(assembly.Quantity) / 1000;
     const CTemplateMakes *makes = nullptr;
     if (!Makes(assembly.TemplateID, makes, error))
         return CheckedWrite::Error;
@@ -262,7 +256,7 @@ int CJobBuilder::BuildOne(const CDBRecord_Assembly &assembly, QString &error)
     if (costing.averagePartCost) {
         QHash<QString, qint64> reserved;
         for (const CDBRecord_StockReservation &reservation : reservations)
-            reserved[reservation.PartID] += Thousandths(reservation.Quantity);
+            reserved[reservation.PartID] += ThousandthsOrZero(reservation.Quantity);
         for (auto part = reserved.cbegin(); part != reserved.cend(); ++part) {
             qint64 cents = 0;
             if (CostAtAverage(part.value(), job.lots.value(part.key()), cents))

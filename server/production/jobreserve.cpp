@@ -24,12 +24,6 @@ const QString Planned = QStringLiteral("Planned");
 const QString TemplateOwner = QStringLiteral("assemblyTemplates");
 constexpr qint64 MostNeeded = 999999999; // 999999.999 in thousandths
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text, 3, value) ? value : 0;
-}
-
 QString NameOf(const CDBAssemblyPartLine &line)
 {
     return line.partName.isEmpty() ? line.partId : line.partName;
@@ -173,7 +167,7 @@ int CJobReserve::RewriteNeeds(const QList<CDBRecord_Assembly> &planned, int &sto
         }
         cleared.append({assembly.ID});
         for (const CDBRecord_AssemblyTemplatePart &line : tpl->lines) {
-            const qint64 perBuild = Thousandths(line.Quantity);
+            const qint64 perBuild = ThousandthsOrZero(line.Quantity);
             if (perBuild > MostNeeded / builds) {
                 refusal = QStringLiteral("%1 of them would need more of part %2 than a quantity can say (%3 each).")
                               .arg(QString::number(builds), line.PartID, line.Quantity);

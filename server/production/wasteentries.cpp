@@ -22,12 +22,6 @@ const QString Jobs = QStringLiteral("jobs");
 constexpr int MaxNoteLength = 500;
 
 // An empty or unreadable amount counts as 0.
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text, 3, value) ? value : 0;
-}
-
 QString PartLabel(const CDBRecord_Part &part)
 {
     return part.Name.isEmpty() ? part.PartID : part.Name;
@@ -156,7 +150,7 @@ int CDBAccess_JobWaste::TakeFromStock(IDatabaseConnection &db, const CDBRecord_P
         return WasteEntry::Failed;
     qint64 free = 0;
     for (const CDBRecord_PartInventory &lot : std::as_const(lots))
-        free += Thousandths(lot.FreeQuantity());
+        free += ThousandthsOrZero(lot.FreeQuantity());
     if (free < thousandths) {
         error = QStringLiteral("Not enough stock of %1: %2 wanted, %3 free. Nothing was changed.")
                     .arg(PartLabel(part), FormatFixedDecimal(thousandths, 3), FormatFixedDecimal(free, 3));
@@ -166,7 +160,7 @@ int CDBAccess_JobWaste::TakeFromStock(IDatabaseConnection &db, const CDBRecord_P
     qint64 cents = 0;
     bool complete = true;
     for (CDBRecord_PartInventory lot : std::as_const(lots)) {
-        const qint64 take = std::min(wanted, Thousandths(lot.FreeQuantity()));
+        const qint64 take = std::min(wanted, ThousandthsOrZero(lot.FreeQuantity()));
         if (take <= 0)
             continue;
         const QString takeText = FormatFixedDecimal(take, 3);
@@ -233,7 +227,7 @@ int CDBAccess_JobWaste::SettleEntry(IDatabaseConnection &db, CDBRecord_JobWaste 
     qint64 want = 0;
     if (!entry.PartID.isEmpty() && !superseded)
         ParseFixedDecimal(entry.Quantity, 3, want);
-    const qint64 have = Thousandths(entry.Taken);
+    const qint64 have = ThousandthsOrZero(entry.Taken);
     if (want == have)
         return WasteEntry::Done;
     if (have > 0) {
@@ -364,7 +358,7 @@ int CDBAccess_JobWaste::RemoveEntry(IDatabaseConnection &db, const CDBRecord_Job
         const int found = Get(db, entry.ID, stored, error);
         if (found != DBResult::Done)
             return found == DBResult::NotFound ? int(WasteEntry::NotFound) : int(WasteEntry::Failed);
-        if (Thousandths(stored.Taken) > 0
+        if (ThousandthsOrZero(stored.Taken) > 0
             && !PutBackIntoLot(db, stored.PartID, stored.Taken,
                                WasteStockNote(db, stored, QStringLiteral("Waste entry deleted")), user, when, error))
             return int(WasteEntry::Failed);
@@ -415,7 +409,7 @@ bool CDBAccess_JobWaste::SumOverAssemblies(IDatabaseConnection &db, const QStrin
             JobWasteTotal &total = totals[*at];
             Sum &sum = sums[*at];
             ++total.Count;
-            sum.quantity += Thousandths(entry.Quantity);
+            sum.quantity += ThousandthsOrZero(entry.Quantity);
             if (entry.PartID != total.Entry.PartID)
                 sum.mixed = true;
             qint64 cents = 0;

@@ -4,16 +4,6 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
 
-namespace {
-
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text, 3, value) ? value : 0;
-}
-
-} // namespace
-
 bool OnOrderPartQuantities(IDatabaseConnection &db, QHash<QString, qint64> &parts, QString &error)
 {
     parts.clear();
@@ -28,7 +18,7 @@ bool OnOrderPartQuantities(IDatabaseConnection &db, QHash<QString, qint64> &part
         return false;
     }
     for (int row = 0; row < rows.Rows.size(); ++row) {
-        const qint64 due = Thousandths(RowText(rows, row, 1)) - Thousandths(RowText(rows, row, 2));
+        const qint64 due = ThousandthsOrZero(RowText(rows, row, 1)) - ThousandthsOrZero(RowText(rows, row, 2));
         if (due > 0)
             parts[RowText(rows, row, 0)] += due;
     }

@@ -17,12 +17,6 @@ namespace {
 const QString PartOverflow = QStringLiteral("the order needs more of a part than can be counted");
 const QString ProductOverflow = QStringLiteral("the order needs more of a product than can be counted");
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text, 3, value) ? value : 0;
-}
-
 qint64 WholeNumber(const QString &text)
 {
     bool ok = false;
@@ -121,7 +115,8 @@ bool COrderNeedsPlanner::ExplodeProductNeeds(const QString &productId, const QSt
     }
     for (const auto &part : structure->parts) {
         qint64 add = 0;
-        if (__builtin_mul_overflow(count, Thousandths(part.second), &add) || !AddCounted(plan.parts[part.first], add)) {
+        if (__builtin_mul_overflow(count, ThousandthsOrZero(part.second), &add)
+            || !AddCounted(plan.parts[part.first], add)) {
             error = PartOverflow;
             return false;
         }
@@ -200,7 +195,7 @@ bool CheckPartLots(IDatabaseConnection &db, const PartNeeds &needs, LotsByPart &
         lots.insert(need.key(), partLots);
         qint64 free = 0;
         for (const CDBRecord_PartInventory &lot : std::as_const(partLots))
-            free += Thousandths(lot.FreeQuantity());
+            free += ThousandthsOrZero(lot.FreeQuantity());
         if (free >= need.value())
             continue;
         QString name = need.key();

@@ -16,12 +16,6 @@
 
 namespace {
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text, 3, value) ? value : 0;
-}
-
 // The line's entry; adds its value to cents, or says there is none.
 CustomerOrderSummaryLine SummaryLine(IDatabaseConnection &db, const CDBRecord_CustomerOrderLine &line,
                                      QHash<QString, CDBRecord_Product> &products, qint64 &cents, bool &valued)
@@ -94,7 +88,7 @@ bool PartNeed(IDatabaseConnection &db, const QString &partId, qint64 needed, con
         return false;
     qint64 free = 0;
     for (const CDBRecord_PartInventory &lot : std::as_const(lots))
-        free += Thousandths(lot.FreeQuantity());
+        free += ThousandthsOrZero(lot.FreeQuantity());
     need.partId = partId;
     PartNameAndUnit(db, partId, need.partName, need.unit);
     need.needed = FormatFixedDecimal(needed, 3);
@@ -125,7 +119,7 @@ bool OrderNeeds(IDatabaseConnection &db, const QString &orderId, const QString &
         return false;
     PartNeeds reservedParts;
     for (const CDBRecord_StockReservation &reservation : std::as_const(reservations))
-        reservedParts[reservation.PartID] += Thousandths(reservation.Quantity);
+        reservedParts[reservation.PartID] += ThousandthsOrZero(reservation.Quantity);
     ProductVariantQuantities reservedProducts;
     ProductVariantQuantities free;
     if (!CDBAccess_ProductInventory::ReservedByProductVariant(db, CustomerOrdersTableKey, orderId, reservedProducts,

@@ -31,12 +31,6 @@ bool CheckOrderSupplier(const QString &value, const QString &label, int, QString
     return CheckMaxLength(value, label, IdLimit, error);
 }
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text, 3, value) ? value : 0;
-}
-
 // What came in as a line shows it: the stored text, or "0" for none.
 QString ReceivedText(const QString &stored)
 {
@@ -93,7 +87,7 @@ bool UnfinishedLines(IDatabaseConnection &db, const QString &column, const QStri
         return false;
     }
     for (const QVariantList &line : lines.Rows) {
-        if (Thousandths(line.value(1).toString()) <= 0)
+        if (ThousandthsOrZero(line.value(1).toString()) <= 0)
             ids.append(line.value(0).toString());
     }
     return true;
@@ -175,7 +169,7 @@ bool CDBRecord_PurchaseOrderLine::ValidateValues(QString &error) const
     const QString quantity = Quantity.trimmed();
     if (!CheckQuantityText(quantity, error))
         return false;
-    if (Thousandths(quantity) <= 0) {
+    if (ThousandthsOrZero(quantity) <= 0) {
         error = QStringLiteral("Quantity must be more than 0.");
         return false;
     }
@@ -187,7 +181,7 @@ bool CDBRecord_PurchaseOrderLine::ValidateValues(QString &error) const
 
 qint64 CDBRecord_PurchaseOrderLine::Outstanding() const
 {
-    return qMax(Thousandths(Quantity) - Thousandths(Received), qint64(0));
+    return qMax(ThousandthsOrZero(Quantity) - ThousandthsOrZero(Received), qint64(0));
 }
 
 const QStringList &CDBRecord_PurchaseOrderProductLine::OwnerTables()

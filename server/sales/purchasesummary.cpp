@@ -11,12 +11,6 @@
 
 namespace {
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text, 3, value) ? value : 0;
-}
-
 QString Formatted(qint64 thousandths)
 {
     return FormatFixedDecimal(qMax(thousandths, qint64(0)), 3);
@@ -120,8 +114,8 @@ int CDBAccess_PurchaseOrders::Summary(IDatabaseConnection &db, const QString &or
             NameProductLine(db, line, entry);
         else
             NamePartLine(db, line, entry);
-        const qint64 ordered = Thousandths(line.Quantity);
-        const qint64 received = Thousandths(line.Received);
+        const qint64 ordered = ThousandthsOrZero(line.Quantity);
+        const qint64 received = ThousandthsOrZero(line.Received);
         entry.Ordered = Formatted(ordered);
         entry.Received = Formatted(received);
         entry.Outstanding = Formatted(ordered - received);

@@ -33,12 +33,6 @@ qint64 Saturated(__int128 value)
     return value > Largest ? Largest : value < Smallest ? Smallest : qint64(value);
 }
 
-qint64 Thousandths(const QString &text)
-{
-    qint64 value = 0;
-    return ParseFixedDecimal(text.trimmed(), 3, value) ? value : 0;
-}
-
 QString Quantity(qint64 thousandths)
 {
     return FormatFixedDecimal(thousandths, 3);
@@ -204,7 +198,7 @@ bool ReadParts(IDatabaseConnection &db, const LineReads &reads, QList<ListPart> 
                    const auto part = at.constFind(row.value(0).toString());
                    if (part != at.cend()) {
                        qint64 &sum = parts[part.value()].inStock;
-                       sum = Saturated(__int128(sum) + Thousandths(row.value(1).toString()));
+                       sum = Saturated(__int128(sum) + ThousandthsOrZero(row.value(1).toString()));
                    }
                    return true;
                },
@@ -289,10 +283,10 @@ QList<SupplierGroup> GroupBySupplier(const QList<ReorderListRow> &rows, const QS
     for (const ReorderListRow &row : rows) {
         if (!partIds.isEmpty() && !partIds.contains(row.partId))
             continue;
-        qint64 q = Thousandths(row.toOrder);
+        qint64 q = ThousandthsOrZero(row.toOrder);
         if (q <= 0)
             continue;
-        q -= Thousandths(row.drafted);
+        q -= ThousandthsOrZero(row.drafted);
         if (q <= 0) {
             outcome.alreadyDrafted.append(DisplayName(row));
             continue;
@@ -303,7 +297,7 @@ QList<SupplierGroup> GroupBySupplier(const QList<ReorderListRow> &rows, const QS
         }
         if (row.wholeUnits)
             q = RoundUp(q, 1000);
-        const qint64 pack = Thousandths(row.packQuantity);
+        const qint64 pack = ThousandthsOrZero(row.packQuantity);
         if (pack > 0)
             q = RoundUp(q, pack);
         if (!groupOf.contains(row.supplierId)) {
@@ -383,7 +377,7 @@ bool SumQuantitiesByPart(IDatabaseConnection &db, const QString &sql, const QVar
         sql, values,
         [&sums](const QVariantList &row) {
             qint64 &sum = sums[BindText(row.value(0).toString())];
-            sum = Saturated(__int128(sum) + Thousandths(row.value(1).toString()));
+            sum = Saturated(__int128(sum) + ThousandthsOrZero(row.value(1).toString()));
             return true;
         },
         error);
