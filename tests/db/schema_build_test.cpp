@@ -166,8 +166,6 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
     }
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
         names.append(searched.Table + QStringLiteral("_SearchText"));
-        if (searched.Table == SearchedTables().constFirst().Table)
-            names.append(QStringLiteral("VL_SearchPositions"));
         names.append(searched.Table + QStringLiteral("_SearchGrams"));
         // A table counting its related columns' pieces also keeps the blocks of its list and its
         // search rows.

@@ -20,9 +20,6 @@ const QString SqliteMovedPiecesFunction = QStringLiteral("VL_SearchPiecesMoved")
 
 namespace {
 
-// The positions 0 to 65535; two of them make every position of a text SQLite can hold.
-const QString SearchPositionsTable = QStringLiteral("VL_SearchPositions");
-
 // The distinct pieces of one and two characters of texts (SQL expressions), one row (Gram) per
 // piece. With a key (an expression naming the row) and a source (a FROM list, with its
 // condition in where), one row (PieceRow, Gram) per piece of each row of the source, so that a
@@ -64,10 +61,6 @@ QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched)
     const QString remove = QStringLiteral("UPDATE %1 SET Rows = Rows - 1 WHERE Gram IN (%2); ")
                                .arg(grams, RowGramsSelect(searched, QStringLiteral("old")));
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (N INTEGER PRIMARY KEY)").arg(SearchPositionsTable),
-        QStringLiteral("INSERT OR IGNORE INTO %1 (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P "
-                       "WHERE N < 65535) SELECT N FROM P")
-            .arg(SearchPositionsTable),
         QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID").arg(grams),
         QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(grams, text, add),
         QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
@@ -232,10 +225,6 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
         dropOld = QStringLiteral("DELETE FROM %1 WHERE RowKey = old.%2; ").arg(rows, key);
     }
     QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (N INTEGER PRIMARY KEY)").arg(SearchPositionsTable),
-        QStringLiteral("INSERT OR IGNORE INTO %1 (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P "
-                       "WHERE N < 65535) SELECT N FROM P")
-            .arg(SearchPositionsTable),
         // First has no type: it keeps the lead values as they are, so they compare as the list sorts.
         QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL%2) WITHOUT ROWID")
             .arg(grams, lead.isEmpty() ? QString() : QStringLiteral(", First")),

@@ -478,10 +478,6 @@ DROP TRIGGER IF EXISTS VL_Parts_SearchGrams_RowDelete
 --
 CREATE TABLE VL_Parts_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, PartID TEXT, Name TEXT, Description TEXT, PartNumber TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_Parts_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
 CREATE TRIGGER VL_Parts_SearchGrams_Insert AFTER INSERT ON VL_Parts_SearchText BEGIN INSERT INTO VL_Parts_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT P.value AS Gram FROM json_each(VL_SearchPieces(new.PartID, new.Name, new.Description, new.PartNumber)) AS P) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
@@ -541,10 +537,6 @@ DROP TRIGGER IF EXISTS VL_Products_SearchGrams_RowUpdate
 DROP TRIGGER IF EXISTS VL_Products_SearchGrams_RowDelete
 --
 CREATE TABLE VL_Products_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, PartNumber TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
---
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
 --
 CREATE TABLE VL_Products_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
@@ -606,10 +598,6 @@ DROP TRIGGER IF EXISTS VL_Categories_SearchGrams_RowDelete
 --
 CREATE TABLE VL_Categories_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, CategoryID TEXT, CategoryName TEXT, CategoryDescription TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_Categories_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
 CREATE TRIGGER VL_Categories_SearchGrams_Insert AFTER INSERT ON VL_Categories_SearchText BEGIN INSERT INTO VL_Categories_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT P.value AS Gram FROM json_each(VL_SearchPieces(new.CategoryID, new.CategoryName, new.CategoryDescription)) AS P) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
@@ -669,10 +657,6 @@ DROP TRIGGER IF EXISTS VL_Manufacturers_SearchGrams_RowUpdate
 DROP TRIGGER IF EXISTS VL_Manufacturers_SearchGrams_RowDelete
 --
 CREATE TABLE VL_Manufacturers_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, URL TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
---
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
 --
 CREATE TABLE VL_Manufacturers_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
@@ -734,10 +718,6 @@ DROP TRIGGER IF EXISTS VL_ManufacturerPartNumbers_SearchGrams_RowDelete
 --
 CREATE TABLE VL_ManufacturerPartNumbers_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_ManufacturerPartNumbers_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
 CREATE TRIGGER VL_ManufacturerPartNumbers_SearchGrams_Insert AFTER INSERT ON VL_ManufacturerPartNumbers_SearchText BEGIN INSERT INTO VL_ManufacturerPartNumbers_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT P.value AS Gram FROM json_each(VL_SearchPieces(new.ID, new.Name, new.Description)) AS P) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
@@ -797,10 +777,6 @@ DROP TRIGGER IF EXISTS VL_PartAttributeGroups_SearchGrams_RowUpdate
 DROP TRIGGER IF EXISTS VL_PartAttributeGroups_SearchGrams_RowDelete
 --
 CREATE TABLE VL_PartAttributeGroups_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
---
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
 --
 CREATE TABLE VL_PartAttributeGroups_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
@@ -862,10 +838,6 @@ DROP TRIGGER IF EXISTS VL_ProductAttributeGroups_SearchGrams_RowDelete
 --
 CREATE TABLE VL_ProductAttributeGroups_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_ProductAttributeGroups_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
 CREATE TRIGGER VL_ProductAttributeGroups_SearchGrams_Insert AFTER INSERT ON VL_ProductAttributeGroups_SearchText BEGIN INSERT INTO VL_ProductAttributeGroups_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT P.value AS Gram FROM json_each(VL_SearchPieces(new.ID, new.Name, new.Description)) AS P) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
@@ -925,10 +897,6 @@ DROP TRIGGER IF EXISTS VL_MachineAttributeGroups_SearchGrams_RowUpdate
 DROP TRIGGER IF EXISTS VL_MachineAttributeGroups_SearchGrams_RowDelete
 --
 CREATE TABLE VL_MachineAttributeGroups_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
---
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
 --
 CREATE TABLE VL_MachineAttributeGroups_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
@@ -990,10 +958,6 @@ DROP TRIGGER IF EXISTS VL_Customers_SearchGrams_RowDelete
 --
 CREATE TABLE VL_Customers_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, Phone TEXT, Email TEXT, URL TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_Customers_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
 CREATE TRIGGER VL_Customers_SearchGrams_Insert AFTER INSERT ON VL_Customers_SearchText BEGIN INSERT INTO VL_Customers_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT P.value AS Gram FROM json_each(VL_SearchPieces(new.ID, new.Name, new.Description, new.Phone, new.Email, new.URL)) AS P) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
@@ -1053,10 +1017,6 @@ DROP TRIGGER IF EXISTS VL_Suppliers_SearchGrams_RowUpdate
 DROP TRIGGER IF EXISTS VL_Suppliers_SearchGrams_RowDelete
 --
 CREATE TABLE VL_Suppliers_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, Phone TEXT, Email TEXT, URL TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
---
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
 --
 CREATE TABLE VL_Suppliers_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
@@ -1123,10 +1083,6 @@ DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_RowDelete
 DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_Related1Delete
 --
 CREATE TABLE VL_PartInventory_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, InventoryID TEXT, PartID TEXT, Location1 TEXT, Location2 TEXT, Location3 TEXT, Location4 TEXT, Notes TEXT)
---
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
 --
 CREATE TABLE VL_PartInventory_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL, First) WITHOUT ROWID
 --
@@ -1216,10 +1172,6 @@ DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchGrams_Related1Delete
 --
 CREATE TABLE VL_AssemblyTemplates_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, PartID TEXT)
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_AssemblyTemplates_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL, First) WITHOUT ROWID
 --
 CREATE TABLE IF NOT EXISTS VL_AssemblyTemplates_SearchBlocks (FromLead PRIMARY KEY) WITHOUT ROWID
@@ -1308,10 +1260,6 @@ DROP TRIGGER IF EXISTS VL_Assemblies_SearchGrams_Related1Delete
 --
 CREATE TABLE VL_Assemblies_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Status TEXT, Notes TEXT)
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_Assemblies_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL, First) WITHOUT ROWID
 --
 CREATE TABLE IF NOT EXISTS VL_Assemblies_SearchBlocks (FromLead PRIMARY KEY) WITHOUT ROWID
@@ -1394,10 +1342,6 @@ DROP TRIGGER IF EXISTS VL_Jobs_SearchGrams_RowDelete
 --
 CREATE TABLE VL_Jobs_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Notes TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_Jobs_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
 CREATE TRIGGER VL_Jobs_SearchGrams_Insert AFTER INSERT ON VL_Jobs_SearchText BEGIN INSERT INTO VL_Jobs_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT P.value AS Gram FROM json_each(VL_SearchPieces(new.ID, new.Name, new.Notes)) AS P) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
@@ -1457,10 +1401,6 @@ DROP TRIGGER IF EXISTS VL_JobTemplates_SearchGrams_RowUpdate
 DROP TRIGGER IF EXISTS VL_JobTemplates_SearchGrams_RowDelete
 --
 CREATE TABLE VL_JobTemplates_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Notes TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
---
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
 --
 CREATE TABLE VL_JobTemplates_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
@@ -1522,10 +1462,6 @@ DROP TRIGGER IF EXISTS VL_Machines_SearchGrams_RowDelete
 --
 CREATE TABLE VL_Machines_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, Model TEXT, SerialNumber TEXT, Location TEXT, Status TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_Machines_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
 CREATE TRIGGER VL_Machines_SearchGrams_Insert AFTER INSERT ON VL_Machines_SearchText BEGIN INSERT INTO VL_Machines_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT P.value AS Gram FROM json_each(VL_SearchPieces(new.ID, new.Name, new.Description, new.Model, new.SerialNumber, new.Location, new.Status)) AS P) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
@@ -1585,10 +1521,6 @@ DROP TRIGGER IF EXISTS VL_MachineGroups_SearchGrams_RowUpdate
 DROP TRIGGER IF EXISTS VL_MachineGroups_SearchGrams_RowDelete
 --
 CREATE TABLE VL_MachineGroups_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Description TEXT, Sort1, Sort2, Sort3, UNIQUE (Sort1, Sort2, Sort3, RowKey))
---
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
 --
 CREATE TABLE VL_MachineGroups_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
@@ -1650,10 +1582,6 @@ DROP TRIGGER IF EXISTS VL_WasteTypes_SearchGrams_RowDelete
 --
 CREATE TABLE VL_WasteTypes_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, MachineModel TEXT, MachineModels TEXT, Name TEXT, Unit TEXT, Description TEXT, Sort1, Sort2, Sort3, Sort4, UNIQUE (Sort1, Sort2, Sort3, Sort4, RowKey))
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_WasteTypes_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
 CREATE TRIGGER VL_WasteTypes_SearchGrams_Insert AFTER INSERT ON VL_WasteTypes_SearchText BEGIN INSERT INTO VL_WasteTypes_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT P.value AS Gram FROM json_each(VL_SearchPieces(new.ID, new.MachineModel, new.MachineModels, new.Name, new.Unit, new.Description)) AS P) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
@@ -1714,10 +1642,6 @@ DROP TRIGGER IF EXISTS VL_CustomerOrders_SearchGrams_RowDelete
 --
 CREATE TABLE VL_CustomerOrders_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Status TEXT, Notes TEXT)
 --
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
---
 CREATE TABLE VL_CustomerOrders_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
 CREATE TRIGGER VL_CustomerOrders_SearchGrams_Insert AFTER INSERT ON VL_CustomerOrders_SearchText BEGIN INSERT INTO VL_CustomerOrders_SearchGrams (Gram, Rows) SELECT Gram, 1 FROM (SELECT P.value AS Gram FROM json_each(VL_SearchPieces(new.ID, new.Name, new.Status, new.Notes)) AS P) WHERE Gram <> '' ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; END
@@ -1775,10 +1699,6 @@ DROP TRIGGER IF EXISTS VL_PurchaseOrders_SearchGrams_RowUpdate
 DROP TRIGGER IF EXISTS VL_PurchaseOrders_SearchGrams_RowDelete
 --
 CREATE TABLE VL_PurchaseOrders_SearchText (RowID INTEGER PRIMARY KEY, RowKey TEXT NOT NULL UNIQUE, ID TEXT, Name TEXT, Status TEXT, Notes TEXT)
---
-CREATE TABLE IF NOT EXISTS VL_SearchPositions (N INTEGER PRIMARY KEY)
---
-INSERT OR IGNORE INTO VL_SearchPositions (N) WITH RECURSIVE P(N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM P WHERE N < 65535) SELECT N FROM P
 --
 CREATE TABLE VL_PurchaseOrders_SearchGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
 --
