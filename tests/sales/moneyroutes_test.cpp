@@ -1,5 +1,8 @@
+#include "server/accounts/userstore.h"
+#include "server/db/results.h"
 #include "server/db/settingsstore.h"
 #include "server/sales/currency.h"
+#include "support/storedpasswords.h"
 #include "support/testserver.h"
 
 #include <QJsonArray>
@@ -25,21 +28,19 @@ protected:
         QString error;
         ASSERT_TRUE(server.useDatabase(GetParam(), &error)) << error.toStdString();
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
-        // The first user becomes an administrator; the clerk, made after, does not.
-        ASSERT_EQ(server.send("POST", "/api/users", adminKey, R"({"userName": "boss", "password": "boss password 1"})")
-                      .status,
-                  201);
         ASSERT_EQ(server
                       .send("POST", "/api/groups", adminKey,
                             R"({"groupName": "all", "permissions": [{"table": "*", "read": true, "add": true,
                            "change": true, "delete": true}]})")
                       .status,
                   201);
-        ASSERT_EQ(server
-                      .send("POST", "/api/users", adminKey,
-                            R"({"userName": "clerk", "password": "clerk password 1", "groups": ["all"]})")
-                      .status,
-                  201);
+        // A clerk of that group, no administrator, stored directly at a small hash strength so
+        // that the login is quick: the user routes have tests of their own.
+        CDBRecord_User user;
+        user.UserName = user.DisplayName = QStringLiteral("clerk");
+        user.PasswordHash = quickPasswordHash(QStringLiteral("clerk password 1"));
+        user.Groups = QStringList{QStringLiteral("all")};
+        ASSERT_EQ(AddUser(*server.database(), user, error), DBResult::Done) << error.toStdString();
         const HttpReply login =
             server.send("POST", "/api/login", QByteArray(), R"({"userName": "clerk", "password": "clerk password 1"})");
         ASSERT_EQ(login.status, 200) << login.body.constData();

@@ -1,9 +1,11 @@
 // Shipping, returns and the shortages of the open orders, over HTTPS against the real API.
 #include "ordertestrows.h"
 
+#include "server/accounts/userstore.h"
 #include "server/db/results.h"
 #include "server/db/settingsstore.h"
 #include "server/sales/customerorder.h"
+#include "support/storedpasswords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,9 +36,6 @@ protected:
         server.config().authToken = QString::fromLatin1(AdminKey);
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
-        ASSERT_EQ(server.send("POST", "/api/users", AdminKey, R"({"userName": "boss", "password": "boss password 1"})")
-                      .status,
-                  201);
         ASSERT_EQ(server
                       .send("POST", "/api/groups", AdminKey,
                             R"({"groupName": "all", "permissions": [{"table": "*", "read": true, "add": true,
@@ -59,17 +58,21 @@ protected:
         productPart("A", "S", "1");
     }
 
+    // A user of the group, stored directly (at a small hash strength, so the login is quick: the
+    // user routes have tests of their own), logged in; the session token.
     QByteArray login(const QByteArray &name, const QByteArray &group)
     {
-        const QByteArray password = name + " password 1";
-        EXPECT_EQ(server
-                      .send("POST", "/api/users", AdminKey,
-                            R"({"userName": ")" + name + R"(", "password": ")" + password + R"(", "groups": [")" + group
-                                + R"("]})")
-                      .status,
-                  201);
-        const HttpReply reply = server.send("POST", "/api/login", QByteArray(),
-                                            R"({"userName": ")" + name + R"(", "password": ")" + password + R"("})");
+        const QString password = QString::fromLatin1(name + " password 1");
+        CDBRecord_User user;
+        user.UserName = QString::fromLatin1(name);
+        user.DisplayName = user.UserName;
+        user.PasswordHash = quickPasswordHash(password);
+        user.Groups = QStringList{QString::fromLatin1(group)};
+        QString error;
+        EXPECT_EQ(AddUser(*db, user, error), DBResult::Done) << error.toStdString();
+        const HttpReply reply =
+            server.send("POST", "/api/login", QByteArray(),
+                        R"({"userName": ")" + name + R"(", "password": ")" + password.toLatin1() + R"("})");
         EXPECT_EQ(reply.status, 200) << reply.body.constData();
         return reply.json().value(QStringLiteral("token")).toString().toLatin1();
     }

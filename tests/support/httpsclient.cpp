@@ -97,6 +97,19 @@ void HttpsClient::setLocalAddress(const QHostAddress &address)
     localAddress = address;
 }
 
+void HttpsClient::setSessionResumption(bool on, const QByteArray &ticket)
+{
+    resumption = on;
+    offeredTicket = on ? ticket : QByteArray();
+}
+
+QByteArray HttpsClient::sessionTicket() const
+{
+    if (auto *ssl = qobject_cast<QSslSocket *>(socket.get()))
+        return ssl->sslConfiguration().sessionTicket();
+    return {};
+}
+
 bool HttpsClient::waitFor(const std::function<bool()> &done, int ms)
 {
     // done() may consume what it looks at, so it is asked once per event and its
@@ -149,6 +162,12 @@ bool HttpsClient::connectToServer()
         if (!caCertificates.isEmpty())
             configuration.setCaCertificates(caCertificates);
         configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (resumption) {
+            // Qt keeps no session by default; with this option off the socket keeps the
+            // ticket the server sends, and resumes the one it is given.
+            configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+            configuration.setSessionTicket(offeredTicket);
+        }
         ssl->setSslConfiguration(configuration);
         if (!verifyName.isEmpty())
             ssl->setPeerVerifyName(verifyName);

@@ -76,6 +76,13 @@ public:
     // The address the client connects from (another loopback address such as 127.0.0.2
     // stands for a second PC); the system's choice unless set.
     void setLocalAddress(const QHostAddress &address);
+    // Keeps the TLS session the server gives (sessionTicket()) and offers ticket, one of an
+    // earlier connection to the same server, which spares both sides the certificate work of
+    // a full handshake. Off by default: every connection a full handshake.
+    void setSessionResumption(bool on, const QByteArray &ticket = QByteArray());
+    // The session the server gave this connection to resume later (it comes before the first
+    // answer); empty without resumption or before it came.
+    QByteArray sessionTicket() const;
 
     // Connects (and finishes the TLS handshake) unless connected.
     bool connectToServer();
@@ -120,6 +127,8 @@ private:
     int timeoutMs = 10000;
 #endif
     QHostAddress localAddress;
+    bool resumption = false;
+    QByteArray offeredTicket;
     std::unique_ptr<QTcpSocket> socket;
     QByteArray buffer;
     bool closed = false;

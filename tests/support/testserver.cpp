@@ -76,7 +76,15 @@ std::unique_ptr<HttpsClient> TestServer::httpClient() const
 
 HttpReply TestServer::send(const HttpCall &call) const
 {
-    return httpsClient()->request(call);
+    // Still a connection per request, but one that resumes the TLS session of the one before:
+    // a full handshake per request was a quarter of an end-to-end suite's processor time.
+    const std::unique_ptr<HttpsClient> client = httpsClient();
+    client->setSessionResumption(true, sessionTicket);
+    HttpReply reply = client->request(call);
+    const QByteArray ticket = client->sessionTicket();
+    if (!ticket.isEmpty())
+        sessionTicket = ticket;
+    return reply;
 }
 
 HttpReply TestServer::send(const QByteArray &method, const QByteArray &path, const QByteArray &token,

@@ -52,7 +52,8 @@ public:
     std::unique_ptr<HttpsClient> httpsClient() const;
     std::unique_ptr<HttpsClient> httpClient() const;
 
-    // One request on a new connection over HTTPS (or plain HTTP).
+    // One request on a new connection over HTTPS (or plain HTTP); the HTTPS ones resume the
+    // TLS session of the one before. Tests of connections and handshakes use httpsClient().
     HttpReply send(const HttpCall &call) const;
     // apiCall(method, path, token, body) over HTTPS.
     HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &token = QByteArray(),
@@ -67,6 +68,8 @@ private:
     std::unique_ptr<CTestDatabase> ownDatabase;
     std::unique_ptr<IDatabaseConnection> connection;
     std::unique_ptr<ApiServer> server;
+    // The TLS session the last send() was given, offered by the next.
+    mutable QByteArray sessionTicket;
 };
 
 } // namespace testsupport
