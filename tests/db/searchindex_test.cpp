@@ -1327,6 +1327,99 @@ TEST_P(SearchIndex, PostgresRenameWritesOnlyTheCountsOfThePiecesItChanged)
               "1:L-1 0:");
 }
 
+// PostgreSQL: a part's new name is written into the search rows of the assemblies naming it,
+// which are found by the index of their part, and no other assembly is read (of enough of
+// them that reading them all costs more than the index). Most assemblies here name one part
+// (a job's made part is named by all its assemblies), so the planner,
+// knowing only that spread, expects any part to be named by a good share of them: a statement
+// that looked the part up among them read every assembly at every rename. Parts named by
+// assemblies made before them, renamed and removed, leave the counts and search rows a build
+// makes of the rows.
+TEST_P(SearchIndex, PostgresRenameReadsOnlyTheAssembliesNamingThePart)
+{
+    if (!Postgres())
+        GTEST_SKIP() << "PostgreSQL's statement triggers";
+    Begin();
+    for (const char *id : {"P-BIG", "P-FEW", "P-NONE"})
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                            "VALUES (?, 'Flat Washer', '', '', '2024-01-01T00:00:00Z')"),
+             {QString::fromLatin1(id)});
+    Exec(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
+                        "BuiltLotID, Notes, DateAdded, DateBuilt) SELECT 'A-' || N, 'Frame ' || N, 'T-1', CASE WHEN "
+                        "N <= 3 THEN 'P-FEW' WHEN N <= 5 THEN 'P-LATE' ELSE 'P-BIG' END, '1', 'Planned', '', '', '', "
+                        "'2024-01-01T00:00:00Z', '' FROM generate_series(1, 5000) AS G(N)"));
+    Commit();
+    // The server makes the indexes of the part columns at its start.
+    QString error;
+    ASSERT_TRUE(CreateSecondaryIndexes(*Db, error)) << error.toStdString();
+    ASSERT_TRUE(Exec(QStringLiteral("ANALYZE VL_Assemblies")));
+    const QString figure = QStringLiteral("SELECT COALESCE(SUM(seq_tup_read + COALESCE(idx_tup_fetch, 0)), 0) FROM "
+                                          "pg_stat_xact_user_tables WHERE relname = 'vl_assemblies'");
+    const auto rowsRead = [&](const QString &write) {
+        EXPECT_TRUE(Exec(QStringLiteral("BEGIN")));
+        const qint64 before = testsupport::QueryRows(*Db, figure).toLongLong();
+        EXPECT_TRUE(Exec(write));
+        const qint64 after = testsupport::QueryRows(*Db, figure).toLongLong();
+        EXPECT_TRUE(Exec(QStringLiteral("COMMIT")));
+        return after - before;
+    };
+    EXPECT_EQ(rowsRead(QStringLiteral("UPDATE VL_Parts SET Name = 'Coil Spring' WHERE PartID = 'P-NONE'")), 0);
+    // The three are read by a handful of statements each.
+    const qint64 few = rowsRead(QStringLiteral("UPDATE VL_Parts SET Name = 'Coil Spring' WHERE PartID = 'P-FEW'"));
+    EXPECT_GT(few, 0);
+    EXPECT_LE(few, 3 * 6);
+    EXPECT_LE(rowsRead(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES "
+                                      "('P-LATE', 'Hex Nut', '', '', '2024-01-01T00:00:00Z')")),
+              2 * 6);
+    rowsRead(QStringLiteral("UPDATE VL_Parts SET Name = 'Frame Plate' WHERE PartID = 'P-BIG'"));
+    rowsRead(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'P-FEW'"));
+    EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT Text FROM VL_Assemblies_SearchRows WHERE RowKey IN "
+                                                         "('A-4', 'A-6') ORDER BY RowKey"))
+                  .toStdString(),
+              "a-4 frame 4 planned  hex nut;a-6 frame 6 planned  frame plate");
+
+    const QStringList kept = {
+        QStringLiteral("SELECT Gram, Rows FROM VL_Assemblies_SearchGrams WHERE Rows > 0 ORDER BY Gram"),
+        QStringLiteral("SELECT RowKey, Lead, Text, Mask FROM VL_Assemblies_SearchRows ORDER BY RowKey"),
+    };
+    QStringList before;
+    for (const QString &sql : kept)
+        before.append(testsupport::QueryRows(*Db, sql));
+    ASSERT_TRUE(DropSearchIndexes(*Db, error)) << error.toStdString();
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(before.at(i).toStdString(), testsupport::QueryRows(*Db, kept.at(i)).toStdString())
+            << kept.at(i).toStdString();
+}
+
+// PostgreSQL: a trigger function made with other settings than the build gives it now is made
+// again at the start; one as the build makes it is left alone (made again at every start, the
+// plans each connection keeps of it would be made again too).
+TEST_P(SearchIndex, PostgresStartRenewsOnlyTriggerFunctionsMadeWithOtherSettings)
+{
+    if (!Postgres())
+        GTEST_SKIP() << "PostgreSQL's trigger functions";
+    const QString related = QStringLiteral("vl_partinventory_searchgrams_related1update");
+    const QString own = QStringLiteral("vl_parts_searchkeep_update");
+    const auto made = [&](const QString &function) {
+        return testsupport::QueryRows(*Db,
+                                      QStringLiteral("SELECT oid || '|' || COALESCE(array_to_string(proconfig, ','), "
+                                                     "'') FROM pg_proc WHERE proname = ?"),
+                                      {function});
+    };
+    const QString ownBefore = made(own);
+    const QString relatedBefore = made(related);
+    ASSERT_TRUE(Exec(QStringLiteral("ALTER FUNCTION %1() RESET plan_cache_mode").arg(related)));
+    QString error;
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    const QString renewed = made(related);
+    EXPECT_NE(renewed.section(QLatin1Char('|'), 0, 0), relatedBefore.section(QLatin1Char('|'), 0, 0));
+    EXPECT_EQ(renewed.section(QLatin1Char('|'), 1).toStdString(), "jit=off,plan_cache_mode=force_generic_plan");
+    EXPECT_EQ(made(own).toStdString(), ownBefore.toStdString());
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    EXPECT_EQ(made(related).toStdString(), renewed.toStdString());
+}
+
 // A page is chosen from the first candidates of the index in list order, and only the words'
 // conditions decide: where the first candidates fail a word the index cannot look up (one or
 // two characters), the page takes later ones until it is full or the matches run out.

@@ -59,9 +59,10 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
     const QStringList statements = postgres ? PostgresIndexStatements(searched) : SqliteIndexStatements(searched);
     static const QRegularExpression sqliteTrigger(QStringLiteral("^CREATE TRIGGER (\\w+) "));
     static const QRegularExpression postgresFunction(
-        QStringLiteral("^CREATE FUNCTION (\\w+)\\(\\) RETURNS trigger LANGUAGE plpgsql (?:SET (\\w+) = (\\w+) )?AS "
+        QStringLiteral("^CREATE FUNCTION (\\w+)\\(\\) RETURNS trigger LANGUAGE plpgsql ((?:SET \\w+ = \\w+ )*)AS "
                        "\\$\\$(.*)\\$\\$$"),
         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression setting(QStringLiteral("SET (\\w+) = (\\w+) "));
     QStringList renew;
     bool stale = false;
     for (const QString &statement : statements) {
@@ -81,9 +82,16 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
             return false;
         }
         const QString now = stored.Rows.isEmpty() ? QString() : stored.Value(0, 0).toString();
-        const QString settings =
-            found.captured(2).isEmpty() ? QString() : found.captured(2) + QLatin1Char('=') + found.captured(3);
-        if (postgres ? now == found.captured(4) && !stored.Rows.isEmpty() && stored.Value(0, 1).toString() == settings
+        // As proconfig holds them: "name=value", in the order of the statement, joined by commas.
+        QStringList settings;
+        if (postgres) {
+            for (auto it = setting.globalMatch(found.captured(2)); it.hasNext();) {
+                const QRegularExpressionMatch one = it.next();
+                settings.append(one.captured(1) + QLatin1Char('=') + one.captured(2));
+            }
+        }
+        if (postgres ? now == found.captured(3) && !stored.Rows.isEmpty()
+                           && stored.Value(0, 1).toString() == settings.join(QLatin1Char(','))
                      : now == statement)
             continue;
         stale = true;

@@ -587,11 +587,20 @@ QString PostgresRemovePieces(const CDatabaseSearchedTable &searched, const QStri
 }
 
 // A statement trigger that keeps the piece counts: its name (after the counts' table's), the
-// table it is on, its event, the transition tables it names and what it runs.
+// table it is on, its event, the transition tables it names and what it runs, with the variables
+// that needs.
 struct PostgresGramTrigger
 {
-    QString name, on, event, transition, body;
+    QString name, on, event, transition, body, declared, options = PostgresTriggerOptions;
 };
+
+// The settings of a trigger function whose statements read rows by keys held in its variables:
+// each statement is planned once per session, as one without variables is. Planned again for
+// the keys of each run, they cost more to plan than to run, and the planner kept doing so.
+QString PostgresRelatedKeyedOptions()
+{
+    return PostgresTriggerOptions + QStringLiteral(" SET plan_cache_mode = force_generic_plan");
+}
 
 // PostgreSQL: the triggers on each related table of a table that counts its related columns'
 // pieces: the rows naming a related row added, changed or removed move from the pieces they
@@ -621,11 +630,25 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
                 }
                 keys.append(select);
             }
-            // The keys as an array, not a subquery: the planner guesses a transition table's rows
-            // far too many and would read the whole table beside it instead of its index.
-            return QStringLiteral(" WHERE L.%1 = ANY (ARRAY(%2))")
-                .arg(relation.KeyColumn, keys.join(QStringLiteral(" UNION ")));
+            return keys.join(QStringLiteral(" UNION "));
         };
+        // The rows naming those keys are looked up first, by the index of the naming column, and
+        // the statements over them read them by their own key. Where no row names one (most
+        // parts have no lot or assembly) nothing more runs. The planner knows nothing of the keys
+        // it meets in the statements themselves, only the naming column's spread: where a few
+        // values fill a table (an assembly's part) it planned for the whole table, read it and
+        // sized its hash tables for it at every write.
+        const QString key = searched.KeyColumn;
+        // The look-up is planned for the keys at hand (a dynamic statement is planned at each run,
+        // a cheap one here); the statements after it are planned once, for a few rows read by key
+        // (PostgresRelatedKeyedOptions).
+        const auto lookUp = [&](const QStringList &sides) {
+            return QStringLiteral("NamedKeys := ARRAY(%1); EXECUTE 'SELECT ARRAY(SELECT L.%2 FROM %3 AS L WHERE L.%4 "
+                                  "= ANY ($1))' INTO NamingKeys USING NamedKeys; IF cardinality(NamingKeys) = 0 THEN "
+                                  "RETURN NULL; END IF; ")
+                .arg(naming(sides), key, table, relation.KeyColumn);
+        };
+        const QString rowsNaming = QStringLiteral(" WHERE L.%1 = ANY (NamingKeys)").arg(key);
         // ... with the related value they had: the old row's of their key, none where only a new
         // row has it (a key is unique, so no unchanged row had it), or the one there is now.
         const auto before = [&](const QStringList &sides) {
@@ -646,9 +669,10 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
             return QStringLiteral("CASE WHEN %1 THEN %2 WHEN %3 THEN NULL ELSE %4 END").arg(hadOld, old, added, now);
         };
         const auto move = [&](const QStringList &sides) {
-            return PostgresMovePieces(searched,
-                                      PostgresRelatedRows(searched, table, naming(sides), false, int(i), before(sides)),
-                                      PostgresRelatedRows(searched, table, naming(sides), true));
+            return lookUp(sides)
+                   + PostgresMovePieces(searched,
+                                        PostgresRelatedRows(searched, table, rowsNaming, false, int(i), before(sides)),
+                                        PostgresRelatedRows(searched, table, rowsNaming, true));
         };
         // An update that changed no related value (nor key) moves nothing: it ends before any
         // statement over the rows naming it.
@@ -658,13 +682,16 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
                            "EXISTS (SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; "
                            "END IF; ")
                 .arg(pair);
+        // Keys are text in every table that names another's rows.
+        const QString declared = QStringLiteral("DECLARE NamedKeys text[]; NamingKeys text[]; ");
         triggers += {
             {name + QStringLiteral("Insert"), relation.Table, QStringLiteral("INSERT"),
-             QStringLiteral("NEW TABLE AS SearchNew"), move({newRows})},
+             QStringLiteral("NEW TABLE AS SearchNew"), move({newRows}), declared, PostgresRelatedKeyedOptions()},
             {name + QStringLiteral("Update"), relation.Table, QStringLiteral("UPDATE"),
-             QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"), unchanged + move({oldRows, newRows})},
+             QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"), unchanged + move({oldRows, newRows}),
+             declared, PostgresRelatedKeyedOptions()},
             {name + QStringLiteral("Delete"), relation.Table, QStringLiteral("DELETE"),
-             QStringLiteral("OLD TABLE AS SearchOld"), move({oldRows})},
+             QStringLiteral("OLD TABLE AS SearchOld"), move({oldRows}), declared, PostgresRelatedKeyedOptions()},
         };
     }
     return triggers;
@@ -714,7 +741,7 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
     const QString dropChanged = dropRows(oldRows, changed(oldRows, newRows));
     QList<PostgresGramTrigger> triggers = {
         {QStringLiteral("RowInsert"), table, QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS SearchNew"),
-         add(PostgresRelatedRows(searched, newRows, QString(), true))},
+         add(PostgresRelatedRows(searched, newRows, QString(), true)), QString()},
         {QStringLiteral("RowUpdate"), table, QStringLiteral("UPDATE"),
          QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
          QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT EXISTS "
@@ -722,9 +749,10 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
                  .arg(indexed.join(QStringLiteral(", ")))
              + (dropChanged.isEmpty() ? QString() : dropChanged.mid(2) + QStringLiteral("; "))
              + PostgresMovePieces(searched, PostgresRelatedRows(searched, oldRows, changed(oldRows, newRows)),
-                                  PostgresRelatedRows(searched, newRows, changed(newRows, oldRows), true))},
+                                  PostgresRelatedRows(searched, newRows, changed(newRows, oldRows), true)),
+         QString()},
         {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
-         remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString())},
+         remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString()), QString()},
     };
     triggers += PostgresRelatedTableTriggers(searched);
     QStringList statements = {
@@ -751,8 +779,9 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
         statements += {
             QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(function, trigger.on),
             QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
-            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %3 AS $$BEGIN %2; RETURN NULL; END$$")
-                .arg(function, trigger.body, PostgresTriggerOptions),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %3 AS $$%4BEGIN %2; RETURN NULL; "
+                           "END$$")
+                .arg(function, trigger.body, trigger.options, trigger.declared),
             QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 FOR EACH STATEMENT EXECUTE FUNCTION %1()")
                 .arg(function, trigger.event, trigger.on, trigger.transition),
         };
