@@ -5,90 +5,25 @@
 # another file's.
 option(VELLART_UNITY "Compile the sources in batches (CI's builds from scratch)" OFF)
 
-# vellart_unity(TARGET...): the targets' files in batches of eight when VELLART_UNITY is on.
+# vellart_unity(TARGET... [BATCH n]): the targets' files in batches of n (eight unless given; 0
+# puts all of a target's files in one batch) when VELLART_UNITY is on.
 function(vellart_unity)
+    cmake_parse_arguments(arg "" "BATCH" "" ${ARGN})
+    if(NOT DEFINED arg_BATCH)
+        set(arg_BATCH 8)
+    endif()
     if(VELLART_UNITY)
-        set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        set_target_properties(${arg_UNPARSED_ARGUMENTS} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${arg_BATCH})
     endif()
 endfunction()
 
-# Files that compile alone: each has helpers in its anonymous namespace whose names another
-# file's helpers also use, which clash when both share a batch. A build with VELLART_UNITY on
-# that fails with "redefinition of" or "is ambiguous" names a new one for this list (better:
-# one shared helper instead of the copies, or a name of the file's own).
-set(VELLART_UNITY_ALONE
-    server/accounts/userrights.cpp
-    server/api/fixedroutes.cpp
-    server/app/platform_linux.cpp
-    server/catalogue/attributeroutes.cpp
-    server/catalogue/fileroutes.cpp
-    server/catalogue/image.cpp
-    server/catalogue/imageroutes.cpp
-    server/catalogue/productrules.cpp
-    server/catalogue/productvariant.cpp
-    server/catalogue/productvariantbulk.cpp
-    server/db/schemadatamoves.cpp
-    server/db/tables/machines.cpp
-    server/db/tables/production.cpp
-    server/db/tables/sales.cpp
-    server/db/tables/stock.cpp
-    server/machines/jobrowviews.cpp
-    server/machines/machinerules.cpp
-    server/machines/requirementchecks.cpp
-    server/machines/schedule.cpp
-    server/machines/scheduleroutes.cpp
-    server/production/assembly.cpp
-    server/production/assemblylots.cpp
-    server/production/assemblyneeds.cpp
-    server/production/assemblyoutput.cpp
-    server/production/assemblyreserve.cpp
-    server/production/assemblyroutes.cpp
-    server/production/assemblytemplate.cpp
-    server/production/build.cpp
-    server/production/clone.cpp
-    server/production/costing.cpp
-    server/production/jobbuild.cpp
-    server/production/jobcosts.cpp
-    server/production/jobreserve.cpp
-    server/production/jobtemplate.cpp
-    server/production/requirement.cpp
-    server/production/substitution.cpp
-    server/production/templatepart.cpp
-    server/production/templaterules.cpp
-    server/production/wasteentries.cpp
-    server/records/decorations.cpp
-    server/records/deleteconsequences.cpp
-    server/records/ownedhooks.cpp
-    server/records/ownedroutes.cpp
-    server/records/recordroutes.cpp
-    server/records/recordrules.cpp
-    server/sales/onorder.cpp
-    server/sales/orderneeds.cpp
-    server/sales/orderroutes.cpp
-    server/sales/ordershipping.cpp
-    server/sales/ordersummary.cpp
-    server/sales/purchaseorder.cpp
-    server/sales/purchasereceive.cpp
-    server/sales/purchaseroutes.cpp
-    server/sales/purchasesummary.cpp
-    server/sales/purchaseworkflow.cpp
-    server/sales/reorderlist.cpp
-    server/sales/returnshipment.cpp
-    server/sales/shippingroutes.cpp
-    server/stock/countroutes.cpp
-    server/stock/inventoryroutes.cpp
-    server/stock/making.cpp
-    server/stock/makingroutes.cpp
-    server/stock/partlot.cpp
-    server/stock/productlotaccess.cpp
-    server/stock/productlots.cpp
-    server/stock/productreservations.cpp
-    server/stock/productstockroutes.cpp
-    server/stock/promotion.cpp
-    server/stock/stockcounts.cpp
-    server/stock/stocklevels.cpp
-)
-if(VELLART_UNITY)
+# Files that compile alone (none now): a file whose private helpers cannot share a batch with
+# another file's. A build with VELLART_UNITY on that fails with "redefinition of" or "is
+# ambiguous" has two files using one name for their own helpers in a batch: give one of them a
+# name of its own, or make real copies one shared helper; list a file here only where neither
+# is simple.
+set(VELLART_UNITY_ALONE)
+if(VELLART_UNITY AND VELLART_UNITY_ALONE)
     list(TRANSFORM VELLART_UNITY_ALONE PREPEND ${CMAKE_SOURCE_DIR}/)
     set_source_files_properties(${VELLART_UNITY_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()

@@ -94,14 +94,15 @@ const CDBFieldTable<PasswordChangeBody> &PasswordChangeFields()
     return table;
 }
 
-HttpResponse jsonAnswer(const QJsonObject &object, HttpResponse::StatusCode status = HttpResponse::StatusCode::Ok)
+HttpResponse accountJsonAnswer(const QJsonObject &object,
+                               HttpResponse::StatusCode status = HttpResponse::StatusCode::Ok)
 {
     return HttpResponse(object, status);
 }
 
 HttpResponse created(const QJsonObject &object)
 {
-    return jsonAnswer(object, HttpResponse::StatusCode::Created);
+    return accountJsonAnswer(object, HttpResponse::StatusCode::Created);
 }
 
 // Stored dates of users and groups: UTC to the second.
@@ -263,7 +264,7 @@ HttpResponse deleteAccount(const AccountKind &kind, const RouteContext &context)
     if (!kind.group)
         context.api.sessionStore().dropSessions(name, QByteArray());
     changeDone(context.api, context.request, context.caller, kind, AccountChange::Delete, name, QString());
-    return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), name}});
+    return accountJsonAnswer(QJsonObject{{QStringLiteral("deleted"), name}});
 }
 
 } // namespace
@@ -340,7 +341,7 @@ namespace {
 
 HttpResponse getSession(const RouteContext &context)
 {
-    return jsonAnswer(context.api.sessionJson(context.caller));
+    return accountJsonAnswer(context.api.sessionJson(context.caller));
 }
 
 HttpResponse postLogin(const RouteContext &context)
@@ -359,7 +360,7 @@ HttpResponse postLogin(const RouteContext &context)
         QJsonObject answer = errorJson(401, noLoginYetText());
         answer.insert(QStringLiteral("loginAvailable"), false);
         answer.insert(QStringLiteral("noLogins"), true);
-        return jsonAnswer(answer, HttpResponse::StatusCode::Unauthorized);
+        return accountJsonAnswer(answer, HttpResponse::StatusCode::Unauthorized);
     }
 
     // Before any password is derived: every attempt costs one derivation.
@@ -395,7 +396,7 @@ HttpResponse postLogin(const RouteContext &context)
     qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 logged in").arg(caller.userName);
     QJsonObject answer = context.api.sessionJson(caller);
     answer.insert(QStringLiteral("token"), QString::fromLatin1(session.token));
-    return jsonAnswer(answer);
+    return accountJsonAnswer(answer);
 }
 
 HttpResponse postLogout(const RouteContext &context)
@@ -405,7 +406,7 @@ HttpResponse postLogout(const RouteContext &context)
         context.api.sessionStore().logout(caller.token);
         qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 logged out").arg(caller.userName);
     }
-    return jsonAnswer(QJsonObject{{QStringLiteral("loggedOut"), true}});
+    return accountJsonAnswer(QJsonObject{{QStringLiteral("loggedOut"), true}});
 }
 
 HttpResponse putPassword(const RouteContext &context)
@@ -450,7 +451,7 @@ HttpResponse putPassword(const RouteContext &context)
     qCInfo(lcAccounts).noquote() << QStringLiteral("user %1 changed their password").arg(caller.userName);
     context.api.writeAudit(context.request, caller, QStringLiteral("password changed"), caller.userName,
                            QStringLiteral("Their own; their other sessions were ended."));
-    return jsonAnswer(QJsonObject{{QStringLiteral("changed"), true}});
+    return accountJsonAnswer(QJsonObject{{QStringLiteral("changed"), true}});
 }
 
 HttpResponse getAuditLog(const RouteContext &context)
@@ -473,7 +474,7 @@ HttpResponse getAuditLog(const RouteContext &context)
     QJsonArray list;
     for (const CDBRecord_AuditEntry &entry : entries)
         list.append(entry.ToJson());
-    return jsonAnswer(QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("total"), total}});
+    return accountJsonAnswer(QJsonObject{{QStringLiteral("entries"), list}, {QStringLiteral("total"), total}});
 }
 
 HttpResponse getUsers(const RouteContext &context)
@@ -488,7 +489,7 @@ HttpResponse getUsers(const RouteContext &context)
     QJsonArray list;
     for (const CDBRecord_User &user : users)
         list.append(user.ToJson());
-    return jsonAnswer(QJsonObject{{QStringLiteral("users"), list}});
+    return accountJsonAnswer(QJsonObject{{QStringLiteral("users"), list}});
 }
 
 HttpResponse postUser(const RouteContext &context)
@@ -584,7 +585,7 @@ HttpResponse putUser(const RouteContext &context)
     CDBRecord_User stored;
     if (GetUser(context.database(), name, stored, error) != DBResult::Done)
         stored = user;
-    return jsonAnswer(stored.ToJson());
+    return accountJsonAnswer(stored.ToJson());
 }
 
 HttpResponse deleteUser(const RouteContext &context)
@@ -610,7 +611,7 @@ HttpResponse getGroups(const RouteContext &context)
         entry.insert(QStringLiteral("members"), QJsonArray::fromStringList(members));
         list.append(entry);
     }
-    return jsonAnswer(QJsonObject{{QStringLiteral("groups"), list}});
+    return accountJsonAnswer(QJsonObject{{QStringLiteral("groups"), list}});
 }
 
 HttpResponse postGroup(const RouteContext &context)
@@ -661,7 +662,7 @@ HttpResponse putGroup(const RouteContext &context)
     CDBRecord_UserGroup stored;
     if (GetGroup(context.database(), name, stored, error) != DBResult::Done)
         stored = group;
-    return jsonAnswer(stored.ToJson());
+    return accountJsonAnswer(stored.ToJson());
 }
 
 HttpResponse deleteGroup(const RouteContext &context)

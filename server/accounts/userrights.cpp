@@ -10,7 +10,7 @@ const QString kChange = QStringLiteral("change");
 const QString kDelete = QStringLiteral("delete");
 
 // Only the JSON value true grants a right; anything else is no right, without a message.
-bool LenientBool(const QJsonObject &object, const QString &key)
+bool RightsLenientBool(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
     return value.isBool() && value.toBool();
@@ -45,10 +45,10 @@ void CDBTableRights::Merge(const CDBTableRights &other)
 CDBTableRights CDBTableRights::FromJson(const QJsonObject &object)
 {
     CDBTableRights rights;
-    rights.CanRead = LenientBool(object, kRead);
-    rights.CanAdd = LenientBool(object, kAdd);
-    rights.CanChange = LenientBool(object, kChange);
-    rights.CanDelete = LenientBool(object, kDelete);
+    rights.CanRead = RightsLenientBool(object, kRead);
+    rights.CanAdd = RightsLenientBool(object, kAdd);
+    rights.CanChange = RightsLenientBool(object, kChange);
+    rights.CanDelete = RightsLenientBool(object, kDelete);
     return rights;
 }
 

@@ -51,7 +51,7 @@ struct State
     std::thread watcher;
 };
 
-State &state()
+State &platformState()
 {
     static State instance;
     return instance;
@@ -197,7 +197,7 @@ void stopWatcher(int quitFd, int listenFd)
 // is made only under it, so a stale socket of a crashed instance is simply replaced.
 bool claimInstance(const QString &instanceName, QString &error)
 {
-    State &s = state();
+    State &s = platformState();
     QByteArray folder;
     QString folderError;
     if (!runtimeFolder(true, folder, folderError)) {
@@ -261,7 +261,7 @@ bool claimInstance(const QString &instanceName, QString &error)
 
 void releaseInstance()
 {
-    State &s = state();
+    State &s = platformState();
     if (s.listenFd >= 0) {
         // Still under the lock: the socket removed is ours, not a newer instance's.
         ::unlink(s.socketPath.constData());
@@ -421,7 +421,7 @@ QString stopEventName(const QString &instanceName)
 
 void markInstanceStarted()
 {
-    State &s = state();
+    State &s = platformState();
     if (s.lockFd < 0)
         return;
     const ssize_t ignored = ::pwrite(s.lockFd, instanceRunningMark, sizeof instanceRunningMark - 1, 0);
@@ -430,7 +430,7 @@ void markInstanceStarted()
 
 void raiseEvent(Event event)
 {
-    State &s = state();
+    State &s = platformState();
     if (event == Event::Stop)
         stopFlag.store(true);
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -442,7 +442,7 @@ void raiseEvent(Event event)
 
 bool installEventHandler(EventCallback callback, const QString &instanceName, QString &error)
 {
-    State &s = state();
+    State &s = platformState();
     if (s.installed) {
         error = QStringLiteral("event handler already installed");
         return false;
@@ -475,7 +475,7 @@ bool installEventHandler(EventCallback callback, const QString &instanceName, QS
 
 void removeEventHandler()
 {
-    State &s = state();
+    State &s = platformState();
     if (!s.installed)
         return;
     const char quit = 'q';
@@ -552,12 +552,12 @@ bool writePidFile(const QString &, QString &)
 
 void setServiceMode(bool on)
 {
-    state().serviceMode.store(on);
+    platformState().serviceMode.store(on);
 }
 
 bool serviceMode()
 {
-    return state().serviceMode.load();
+    return platformState().serviceMode.load();
 }
 
 } // namespace Platform

@@ -20,17 +20,18 @@ Q_LOGGING_CATEGORY(lcAttributes, "vellart.attributes")
 
 namespace {
 
-const QString KeyGroupId = QStringLiteral("groupId");
+const QString RouteKeyGroupId = QStringLiteral("groupId");
 
 const QString NotStored = QStringLiteral("The attribute could not be stored.");
 const QString NotRead = QStringLiteral("The attribute could not be read.");
 
-QString queryItem(const HttpRequest &request, const QString &key)
+QString attributeQueryItem(const HttpRequest &request, const QString &key)
 {
     return QUrlQuery(request.url()).queryItemValue(key, QUrl::FullyDecoded);
 }
 
-HttpResponse jsonAnswer(const QJsonObject &object, HttpResponse::StatusCode status = HttpResponse::StatusCode::Ok)
+HttpResponse attributeJsonAnswer(const QJsonObject &object,
+                                 HttpResponse::StatusCode status = HttpResponse::StatusCode::Ok)
 {
     return HttpResponse(object, status);
 }
@@ -85,7 +86,7 @@ const CDBFieldTable<CDBRecord_Attribute> &AttributeChangeFields()
         BodyText(QStringLiteral("name"), &R::Name).Refusing(refusal),
         BodyText(QStringLiteral("value"), &R::Value).Refusing(refusal),
         BodyText(QStringLiteral("description"), &R::Description).Refusing(refusal),
-        BodyText(KeyGroupId, &R::GroupID).Refusing(refusal),
+        BodyText(RouteKeyGroupId, &R::GroupID).Refusing(refusal),
     });
     return table;
 }
@@ -93,8 +94,8 @@ const CDBFieldTable<CDBRecord_Attribute> &AttributeChangeFields()
 // The owner a list query names: ?table=<parts or products> (and &key= when keyed).
 GuardAnswer readAttributeQuery(const RouteContext &context, bool keyed, QString &table, QString &key)
 {
-    table = queryItem(context.request, QStringLiteral("table"));
-    key = queryItem(context.request, keyed ? QStringLiteral("key") : QStringLiteral("group"));
+    table = attributeQueryItem(context.request, QStringLiteral("table"));
+    key = attributeQueryItem(context.request, keyed ? QStringLiteral("key") : QStringLiteral("group"));
     if (keyed && (!isAttributeOwnerTable(table) || key.isEmpty()))
         return errorResponse(400, QStringLiteral("Say whose attributes: ?table=parts (or products) &key=<its ID>."));
     if (!keyed && !isAttributeOwnerTable(table))
@@ -145,7 +146,7 @@ CommandRoute<AttributeListWork> attributeListCommand()
                               QStringLiteral("The attributes could not be read."));
     };
     route.done = [](const RouteContext &, AttributeListWork &work) {
-        return jsonAnswer(QJsonObject{{QStringLiteral("attributes"), work.list}});
+        return attributeJsonAnswer(QJsonObject{{QStringLiteral("attributes"), work.list}});
     };
     return route;
 }
@@ -173,7 +174,7 @@ CommandRoute<AttributeNamesWork> attributeNamesCommand()
                               QStringLiteral("The attribute names could not be read."));
     };
     route.done = [](const RouteContext &, AttributeNamesWork &work) {
-        return jsonAnswer(QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(work.names)}});
+        return attributeJsonAnswer(QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(work.names)}});
     };
     return route;
 }
@@ -235,8 +236,8 @@ CommandRoute<AddAttributeWork> addAttributeCommand()
             .on(Outcome::Exists, 409, QStringLiteral("There already is an attribute %1.").arg(attribute.ID));
     };
     route.done = [](const RouteContext &, AddAttributeWork &work) {
-        return jsonAnswer(attributeJsonWithGroupName(work.attribute, work.groupName),
-                          HttpResponse::StatusCode::Created);
+        return attributeJsonAnswer(attributeJsonWithGroupName(work.attribute, work.groupName),
+                                   HttpResponse::StatusCode::Created);
     };
     return route;
 }
@@ -257,7 +258,7 @@ HttpResponse putAttribute(const RouteContext &context)
 
     // A group that went away meanwhile does not block a change that leaves the group alone.
     QString groupName;
-    if (GuardAnswer refused = lookUpGroup(db, attribute, changed.contains(KeyGroupId), groupName))
+    if (GuardAnswer refused = lookUpGroup(db, attribute, changed.contains(RouteKeyGroupId), groupName))
         return std::move(*refused);
 
     const Outcome updated = dbOutcome(CDBAccess_Attributes::Update(db, attribute, error));
@@ -265,7 +266,7 @@ HttpResponse putAttribute(const RouteContext &context)
             answerOutcome(updated, error,
                           OutcomeAnswers(lcAttributes, QStringLiteral("updating attribute %1").arg(id), NotStored)))
         return std::move(*failed);
-    return jsonAnswer(attributeJsonWithGroupName(attribute, groupName));
+    return attributeJsonAnswer(attributeJsonWithGroupName(attribute, groupName));
 }
 
 HttpResponse deleteAttribute(const RouteContext &context)
@@ -281,7 +282,7 @@ HttpResponse deleteAttribute(const RouteContext &context)
                                            OutcomeAnswers(lcAttributes, QStringLiteral("deleting attribute %1").arg(id),
                                                           QStringLiteral("The attribute could not be deleted."))))
         return std::move(*failed);
-    return jsonAnswer(QJsonObject{{QStringLiteral("deleted"), id}});
+    return attributeJsonAnswer(QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
 } // namespace

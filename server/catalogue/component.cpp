@@ -7,7 +7,7 @@ namespace {
 
 const QString KeyComponentId = QStringLiteral("componentId");
 
-constexpr int QuantityDigits = 6;
+constexpr int ComponentQuantityDigits = 6;
 constexpr int VariantLimit = 1000;
 
 } // namespace
@@ -43,10 +43,10 @@ bool CDBRecord_ProductComponent::Validate(QString &error) const
 bool CDBRecord_ProductComponent::ValidateValues(QString &error) const
 {
     qint64 count = 0;
-    if (!IsFixedDecimalText(Quantity, QuantityDigits, 0) || !IsWholeNumberText(Quantity)
+    if (!IsFixedDecimalText(Quantity, ComponentQuantityDigits, 0) || !IsWholeNumberText(Quantity)
         || !ParseFixedDecimal(Quantity, 0, count)) {
-        error =
-            QStringLiteral("Quantity must be a whole number such as 1 or 12 (at most %1 digits).").arg(QuantityDigits);
+        error = QStringLiteral("Quantity must be a whole number such as 1 or 12 (at most %1 digits).")
+                    .arg(ComponentQuantityDigits);
         return false;
     }
     if (count <= 0) {

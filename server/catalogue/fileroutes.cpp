@@ -35,12 +35,12 @@ const CDBFieldTable<CDBRecord_File> &FileChangeFields()
     return table;
 }
 
-const QString NotRead = QStringLiteral("The file could not be read.");
-const QString NotStored = QStringLiteral("The file could not be stored.");
+const QString FileNotRead = QStringLiteral("The file could not be read.");
+const QString FileNotStored = QStringLiteral("The file could not be stored.");
 
 OutcomeAnswers loadAnswers(const QString &id)
 {
-    return OutcomeAnswers(lcApi, QStringLiteral("loading file %1").arg(id), NotRead);
+    return OutcomeAnswers(lcApi, QStringLiteral("loading file %1").arg(id), FileNotRead);
 }
 
 // Loads the file of the path without its content, once the caller may see or change it by
@@ -141,9 +141,9 @@ CommandRoute<AddFileWork> addFileCommand()
     route.answers = [](const RouteContext &, const AddFileWork &work) {
         const CDBRecord_File &file = work.file;
         if (!work.ownerFound)
-            return ownerAnswers(lcApi, QStringLiteral("a file"), NotStored, file.OwnerTable, file.OwnerID,
+            return ownerAnswers(lcApi, QStringLiteral("a file"), FileNotStored, file.OwnerTable, file.OwnerID,
                                 QStringLiteral("There is no record %1 in %2 to keep the file with."));
-        return OutcomeAnswers(lcApi, QStringLiteral("adding file %1").arg(file.FileID), NotStored)
+        return OutcomeAnswers(lcApi, QStringLiteral("adding file %1").arg(file.FileID), FileNotStored)
             .on(Outcome::Exists, 409, QStringLiteral("There already is a file %1.").arg(file.FileID));
     };
     route.done = [](const RouteContext &, AddFileWork &work) {
@@ -167,7 +167,8 @@ HttpResponse putFile(const RouteContext &context)
         return errorResponse(400, error);
     const Outcome updated = dbOutcome(CDBAccess_Files::Update(context.database(), file, error));
     if (GuardAnswer failed =
-            answerOutcome(updated, error, OutcomeAnswers(lcApi, QStringLiteral("updating file %1").arg(id), NotStored)))
+            answerOutcome(updated, error,
+                          OutcomeAnswers(lcApi, QStringLiteral("updating file %1").arg(id), FileNotStored)))
         return std::move(*failed);
     return HttpResponse(file.ToJson(false));
 }

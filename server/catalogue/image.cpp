@@ -14,12 +14,12 @@ namespace {
 const QString KeyWidth = QStringLiteral("width");
 const QString KeyHeight = QStringLiteral("height");
 const QString KeyThumbnail = QStringLiteral("thumbnail");
-const QString KeyData = QStringLiteral("data");
+const QString ImageKeyData = QStringLiteral("data");
 
 const QString Jpeg = QStringLiteral("image/jpeg");
 const QString Png = QStringLiteral("image/png");
 
-QVariant DataSize(const CDBRecord_Image &image)
+QVariant ImageDataSize(const CDBRecord_Image &image)
 {
     return static_cast<int>(image.Data.size());
 }
@@ -65,7 +65,7 @@ CDBFieldTable<CDBRecord_Image> CDBRecord_Image::BindFields()
 {
     return OwnedFieldTable<R>(QStringLiteral("VL_Images"), &R::ImageID,
                               {&R::Name, &R::Description, &R::MimeType, &R::Width, &R::Height,
-                               Bind("ByteCount", &R::ByteCount, &DataSize), &R::Thumbnail, &R::Data});
+                               Bind("ByteCount", &R::ByteCount, &ImageDataSize), &R::Thumbnail, &R::Data});
 }
 
 const QStringList &CDBRecord_Image::IconOwnerTables()
@@ -78,7 +78,7 @@ bool CDBRecord_Image::FromJson(const QJsonObject &json, CDBRecord_Image &out, QS
 {
     CDBRecord_Image read;
     if (!Fields().ReadJson(json, read, error) || !DecodeBase64Field(json, KeyThumbnail, read.Thumbnail, error)
-        || !DecodeBase64Field(json, KeyData, read.Data, error))
+        || !DecodeBase64Field(json, ImageKeyData, read.Data, error))
         return false;
     read.Width = WholeNumber(json.value(KeyWidth));
     read.Height = WholeNumber(json.value(KeyHeight));
@@ -92,7 +92,7 @@ QJsonObject CDBRecord_Image::ToJson(bool withData) const
     QJsonObject json = Fields().ToJson(*this);
     json.insert(KeyThumbnail, EncodeBase64(Thumbnail));
     if (withData)
-        json.insert(KeyData, EncodeBase64(Data));
+        json.insert(ImageKeyData, EncodeBase64(Data));
     return json;
 }
 

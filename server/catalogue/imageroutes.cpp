@@ -26,7 +26,7 @@ namespace {
 // Records per icons request.
 constexpr int MaxIconKeys = 500;
 // Pictures per list.
-constexpr int MaxListed = 1000;
+constexpr int ImageMaxListed = 1000;
 
 const QString SayWhoseIcons = QStringLiteral("Say whose icons: { \"table\": \"parts\" (or products, "
                                              "assemblyTemplates, assemblies), \"keys\": [ IDs ] }.");
@@ -67,12 +67,12 @@ QString noSuchImage(const QString &id)
     return QStringLiteral("There is no image %1.").arg(id);
 }
 
-HttpResponse created(const QJsonObject &json)
+HttpResponse imageCreated(const QJsonObject &json)
 {
     return HttpResponse(json, HttpResponse::StatusCode::Created);
 }
 
-const QString NotStored = QStringLiteral("The image could not be stored.");
+const QString ImageNotStored = QStringLiteral("The image could not be stored.");
 
 // Loads the picture of the path, once the caller may see or change it by the rights of
 // imagePermissionArea: 404 when there is none, 500 (after the warning) when it cannot be read.
@@ -182,9 +182,9 @@ CommandRoute<AddImageWork> addImageCommand()
     route.answers = [](const RouteContext &, const AddImageWork &work) {
         const CDBRecord_Image &image = work.image;
         if (!work.ownerFound)
-            return ownerAnswers(lcApi, QStringLiteral("an image"), NotStored, image.OwnerTable, image.OwnerID,
+            return ownerAnswers(lcApi, QStringLiteral("an image"), ImageNotStored, image.OwnerTable, image.OwnerID,
                                 QStringLiteral("There is no record %1 in %2 to attach the image to."));
-        return OutcomeAnswers(lcApi, QStringLiteral("adding image %1").arg(image.ImageID), NotStored)
+        return OutcomeAnswers(lcApi, QStringLiteral("adding image %1").arg(image.ImageID), ImageNotStored)
             .on(Outcome::Exists, 409, QStringLiteral("There already is an image %1.").arg(image.ImageID));
     };
     route.done = [](const RouteContext &, AddImageWork &work) {
@@ -192,7 +192,7 @@ CommandRoute<AddImageWork> addImageCommand()
         qCInfo(lcApi).noquote() << QStringLiteral("image %1 (%2 KB) added to %3 %4")
                                        .arg(image.ImageID, QString::number(image.ByteCount / 1024), image.OwnerTable,
                                             image.OwnerID);
-        return created(image.ToJson(false));
+        return imageCreated(image.ToJson(false));
     };
     return route;
 }
@@ -210,7 +210,7 @@ HttpResponse putImage(const RouteContext &context)
     const Outcome updated = dbOutcome(CDBAccess_Images::Update(context.database(), image, error));
     if (GuardAnswer failed =
             answerOutcome(updated, error,
-                          OutcomeAnswers(lcApi, QStringLiteral("updating image %1").arg(id), NotStored)))
+                          OutcomeAnswers(lcApi, QStringLiteral("updating image %1").arg(id), ImageNotStored)))
         return std::move(*failed);
     return HttpResponse(image.ToJson(false));
 }
@@ -258,7 +258,7 @@ void ApiServer::registerImageRoutes()
                    QStringLiteral("images"),
                    QStringLiteral("Say whose images: ?table=parts (or products, productVariants, "
                                   "assemblyTemplates) &key=<its ID>."),
-                   imagePermissionArea, MaxListed));
+                   imagePermissionArea, ImageMaxListed));
     addCommand(*this, collection + QStringLiteral("/icons"), Method::Post, readIcons.withBody(), iconsCommand());
     addRoute(one, Method::Get, read.withDatabase(), getImage);
     addCommand(*this, collection, Method::Post, change.withBody(int(imageUploadBodyBytes(config.maxImageBytes))),

@@ -19,7 +19,7 @@ using namespace CatalogueRule;
 
 namespace {
 
-const QString ProductsTable = QStringLiteral("products");
+const QString RulesProductsTable = QStringLiteral("products");
 
 const QString NoPart = QStringLiteral("There is no part %1.");
 const QString NoProduct = QStringLiteral("There is no product %1.");
@@ -156,7 +156,7 @@ CRuleResponse checkProductVariant(IDatabaseConnection &db, const QString &produc
     if (!required)
         return {};
     QList<CDBRecord_ProductVariant> variants;
-    if (CDBAccess_ProductVariants::ListByOwner(db, ProductsTable, productId, variants, error) != DBResult::Done)
+    if (CDBAccess_ProductVariants::ListByOwner(db, RulesProductsTable, productId, variants, error) != DBResult::Done)
         return FailAfterWarning(QStringLiteral("reading the variants of product %1 failed: %2").arg(productId, error),
                                 QStringLiteral("The record could not be stored."));
     if (variants.isEmpty())

@@ -17,7 +17,7 @@ const QString KeyAttributes = QStringLiteral("attributes");
 const QString KeyValues = QStringLiteral("values");
 const QString KeyRetailPrice = QStringLiteral("retailPrice");
 const QString KeyStockLevel = QStringLiteral("stockLevel");
-const QString ProductsTable = QStringLiteral("products");
+const QString VariantProductsTable = QStringLiteral("products");
 
 QJsonObject ValuesJson(const QString &attributes)
 {
@@ -119,7 +119,7 @@ int CDBAccess_ProductVariants::DeleteWithImages(IDatabaseConnection &db, const Q
 int CDBAccess_ProductVariants::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                              QString &error)
 {
-    if (ownerTable != ProductsTable)
+    if (ownerTable != VariantProductsTable)
         return DBResult::Done;
     if (ExecStatement(db,
                       QStringLiteral("DELETE FROM VL_Images WHERE OwnerTable = ? AND OwnerID IN "
@@ -162,7 +162,7 @@ bool CDBAccess_ProductVariants::AttributeNamesOfProduct(IDatabaseConnection &db,
 {
     names.clear();
     QList<Record> variants;
-    if (ListByOwner(db, ProductsTable, productId, variants, error) != DBResult::Done)
+    if (ListByOwner(db, VariantProductsTable, productId, variants, error) != DBResult::Done)
         return false;
     for (const Record &variant : std::as_const(variants)) {
         VariantAttributePairs pairs;

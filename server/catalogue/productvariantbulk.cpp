@@ -13,9 +13,9 @@
 
 namespace {
 
-const QString ProductsTable = QStringLiteral("products");
-const QString KeyRetailPrice = QStringLiteral("retailPrice");
-const QString KeyStockLevel = QStringLiteral("stockLevel");
+const QString BulkProductsTable = QStringLiteral("products");
+const QString BulkKeyRetailPrice = QStringLiteral("retailPrice");
+const QString BulkKeyStockLevel = QStringLiteral("stockLevel");
 
 constexpr int MostVariantsMadeAtOnce = 200;
 constexpr int CombinationCeiling = 1000000;
@@ -184,7 +184,7 @@ int CDBAccess_ProductVariants::Generate(IDatabaseConnection &db, const QString &
             } else if (lookup == DBResult::NotFound) {
                 Record variant;
                 variant.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                variant.ownerTable = ProductsTable;
+                variant.ownerTable = BulkProductsTable;
                 variant.ownerId = productId;
                 variant.attributes = VariantAttributesText(pairs);
                 variant.dateAdded = dateAdded;
@@ -256,7 +256,7 @@ int CDBAccess_ProductVariants::ChangeInBulk(IDatabaseConnection &db, const QStri
         return CheckedWrite::Refused;
     }
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (it.key() != KeyRetailPrice && it.key() != KeyStockLevel) {
+        if (it.key() != BulkKeyRetailPrice && it.key() != BulkKeyStockLevel) {
             error = QStringLiteral("Only the retail price and the stock level can be set for several variants at "
                                    "once, not \"%1\".")
                         .arg(it.key());
@@ -280,10 +280,10 @@ int CDBAccess_ProductVariants::ChangeInBulk(IDatabaseConnection &db, const QStri
                     QStringLiteral("%1 is no variant of this product. Nothing was changed.").arg(variant.attributes);
                 return CheckedWrite::Refused;
             }
-            if (values.contains(KeyRetailPrice))
-                variant.retailPrice = values.value(KeyRetailPrice).trimmed();
-            if (values.contains(KeyStockLevel))
-                variant.stockLevel = values.value(KeyStockLevel).trimmed();
+            if (values.contains(BulkKeyRetailPrice))
+                variant.retailPrice = values.value(BulkKeyRetailPrice).trimmed();
+            if (values.contains(BulkKeyStockLevel))
+                variant.stockLevel = values.value(BulkKeyStockLevel).trimmed();
             if (!variant.ValidateValues(error))
                 return CheckedWrite::Refused;
             if (Update(db, variant, error) != DBResult::Done)
@@ -300,11 +300,11 @@ int CDBAccess_ProductVariants::ChangeInBulk(IDatabaseConnection &db, const QStri
 QString VariantsChangedText(const QMap<QString, QString> &values, int changed)
 {
     const QString count = changed == 1 ? QStringLiteral("1 variant") : QStringLiteral("%1 variants").arg(changed);
-    if (values.contains(KeyRetailPrice) && values.contains(KeyStockLevel))
+    if (values.contains(BulkKeyRetailPrice) && values.contains(BulkKeyStockLevel))
         return QStringLiteral("The retail price and the stock level of %1 were set.").arg(count);
-    const bool price = values.contains(KeyRetailPrice);
+    const bool price = values.contains(BulkKeyRetailPrice);
     const QString label = price ? QStringLiteral("retail price") : QStringLiteral("stock level");
-    const QString value = values.value(price ? KeyRetailPrice : KeyStockLevel).trimmed();
+    const QString value = values.value(price ? BulkKeyRetailPrice : BulkKeyStockLevel).trimmed();
     if (value.isEmpty())
         return QStringLiteral("The %1 of %2 was taken away.").arg(label, count);
     return QStringLiteral("The %1 of %2 was set to %3.").arg(label, count, value);
@@ -317,7 +317,7 @@ int CDBAccess_ProductVariants::FindByText(IDatabaseConnection &db, const QString
     if (trimmed.isEmpty())
         return VariantLookup::NoText;
     QList<Record> variants;
-    if (ListByOwner(db, ProductsTable, productId, variants, error) != DBResult::Done)
+    if (ListByOwner(db, BulkProductsTable, productId, variants, error) != DBResult::Done)
         return VariantLookup::Error;
     const QString productName = ProductNameOf(db, productId);
     if (variants.isEmpty()) {

@@ -224,7 +224,7 @@ const struct
 {
     const char *word;
     RunMode mode;
-} RunModeWords[] = {
+} ConfigRunModeWords[] = {
     {"console", RunMode::Console},
     {"hidden", RunMode::Hidden},
     {"service", RunMode::Service},
@@ -236,7 +236,7 @@ const struct
 bool parseRunMode(const QString &text, ServerConfig &config)
 {
     const QString word = text.trimmed().toLower();
-    for (const auto &entry : RunModeWords) {
+    for (const auto &entry : ConfigRunModeWords) {
         if (word == QLatin1String(entry.word)) {
             config.mode = entry.mode;
             return true;
@@ -247,7 +247,7 @@ bool parseRunMode(const QString &text, ServerConfig &config)
 
 QString runModeName(RunMode mode)
 {
-    for (const auto &entry : RunModeWords) {
+    for (const auto &entry : ConfigRunModeWords) {
         if (entry.mode == mode)
             return QString::fromLatin1(entry.word);
     }

@@ -11,15 +11,10 @@
 
 namespace {
 
-void AddNote(QStringList *notes, const QString &note)
+void AddMoveNote(QStringList *notes, const QString &note)
 {
     if (notes)
         notes->append(note);
-}
-
-QString NewId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 struct OwnerWordColumn
@@ -104,7 +99,8 @@ bool RenameBatchOwnerWords(IDatabaseConnection &connection, QString &error, QStr
         }
     }
     if (total > 0)
-        AddNote(notes, QStringLiteral("assembly batches are jobs: %1 rows that named their tables changed").arg(total));
+        AddMoveNote(notes,
+                    QStringLiteral("assembly batches are jobs: %1 rows that named their tables changed").arg(total));
     return true;
 }
 
@@ -174,7 +170,7 @@ bool MoveLegacyAttributes(IDatabaseConnection &connection, const QString &now, Q
     }
     // Notes only for what was stored.
     for (const QString &note : kindNotes)
-        AddNote(notes, note);
+        AddMoveNote(notes, note);
 
     const CDBQueryResult remaining = connection.Exec(dialect.CountLegacyAttributes());
     if (!remaining.Ok) {
@@ -190,8 +186,8 @@ bool MoveLegacyAttributes(IDatabaseConnection &connection, const QString &now, Q
         // A version row left behind would only make a later table of that name fail its create step.
         connection.Exec(dialect.DeleteVersionRows(QString::fromLatin1(SchemaVersionTableName)),
                         {QLatin1String(LegacyAttributes)});
-        AddNote(notes, QStringLiteral("removed the %1 table (%2 attribute(s) moved)")
-                           .arg(QLatin1String(LegacyAttributes), QString::number(moved)));
+        AddMoveNote(notes, QStringLiteral("removed the %1 table (%2 attribute(s) moved)")
+                               .arg(QLatin1String(LegacyAttributes), QString::number(moved)));
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
+#include <QUuid>
 
 int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
 {
@@ -122,4 +123,9 @@ int InsertRow(IDatabaseConnection &connection, const char *table, const char *co
 QString utcNowText()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QString NewId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

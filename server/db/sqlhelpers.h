@@ -46,3 +46,6 @@ int DeleteById(IDatabaseConnection &connection, const char *table, const QString
 // Exists when a row with that ID is there already.
 int InsertRow(IDatabaseConnection &connection, const char *table, const char *columns, const QString &id,
               const QVariantList &values, QString &error);
+
+// A new row's ID: a random UUID without braces.
+QString NewId();

@@ -40,7 +40,7 @@ QString RowValues(const CVersionedColumns &set, const QString &row, bool postgre
         .arg(values.join(QStringLiteral(", ")));
 }
 
-bool IsPostgres(const IDatabaseConnection &connection)
+bool IsPostgresConnection(const IDatabaseConnection &connection)
 {
     return connection.DriverName() == QLatin1String("QPSQL");
 }
@@ -77,9 +77,10 @@ bool HasVersionsTable(IDatabaseConnection &db)
     }
     // Looked up, not tried: a failed statement would end the caller's PostgreSQL transaction.
     const CDBQueryResult present =
-        IsPostgres(db) ? db.Exec(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"),
-                                 {VersionsTable.toLower()})
-                       : db.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {VersionsTable});
+        IsPostgresConnection(db)
+            ? db.Exec(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"),
+                      {VersionsTable.toLower()})
+            : db.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {VersionsTable});
     if (!present.Ok || present.Value(0, 0).toInt() == 0)
         return false;
     const QMutexLocker locker(&KnownLock);
@@ -285,7 +286,7 @@ const QList<CVersionedColumns> &VersionedColumnSets()
 
 bool BuildTableVersions(IDatabaseConnection &connection, QString &error)
 {
-    const bool postgres = IsPostgres(connection);
+    const bool postgres = IsPostgresConnection(connection);
     if (postgres) {
         // Every table's trigger there: nothing to do (the step runs at every start).
         QStringList names = PostgresTriggerNames();
@@ -352,8 +353,8 @@ bool CKeptAnswer::readVersion(qint64 &read, QList<qint64> *each) const
         names.append(table);
     }
     const QString changedHere =
-        IsPostgres(db) ? QStringLiteral("CASE WHEN ChangedIn = txid_current_if_assigned() THEN 1 ELSE 0 END")
-                       : QStringLiteral("0");
+        IsPostgresConnection(db) ? QStringLiteral("CASE WHEN ChangedIn = txid_current_if_assigned() THEN 1 ELSE 0 END")
+                                 : QStringLiteral("0");
     const CDBQueryResult versions =
         db.Exec(QStringLiteral("SELECT Version, %1, TableName FROM %2 WHERE TableName IN (%3) ORDER BY TableName")
                     .arg(changedHere, VersionsTable, marks.join(QStringLiteral(", "))),

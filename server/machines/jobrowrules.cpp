@@ -21,12 +21,12 @@ namespace {
 
 const QString AttributeNotStored = QStringLiteral("The attribute could not be stored.");
 
-CRuleResponse Refuse(int status, const QString &message)
+CRuleResponse RowRefuse(int status, const QString &message)
 {
     return CRuleAnswer::Error(status, message);
 }
 
-CRuleResponse FailAfterWarning(const QString &warning, const QString &message)
+CRuleResponse RowFailAfterWarning(const QString &warning, const QString &message)
 {
     qCWarning(lcMachines).noquote() << warning;
     return CRuleAnswer::Error(500, message);
@@ -35,7 +35,7 @@ CRuleResponse FailAfterWarning(const QString &warning, const QString &message)
 // A text that refuses with 409, or nothing.
 CRuleResponse RefuseWith(const QString &text)
 {
-    return text.isEmpty() ? CRuleResponse() : Refuse(409, text);
+    return text.isEmpty() ? CRuleResponse() : RowRefuse(409, text);
 }
 
 // Steps 1 to 3 of both attribute kinds: one name per assembly over both kinds.
@@ -46,12 +46,12 @@ CRuleResponse checkAttributeNameOnce(IDatabaseConnection &db, const CDBRecord_Jo
     QString error;
     const int result = CDBAccess_JobAttributes::GetByName(db, attribute.OwnerID, attribute.Name, found, kind, error);
     if (result == DBResult::Done && found.ID != attribute.ID)
-        return Refuse(409, QStringLiteral("The assembly already has %1 as a %2 attribute. Change that one instead.")
-                               .arg(found.Name, kind.toLower()));
+        return RowRefuse(409, QStringLiteral("The assembly already has %1 as a %2 attribute. Change that one instead.")
+                                  .arg(found.Name, kind.toLower()));
     if (result != DBResult::Done && result != DBResult::NotFound)
-        return FailAfterWarning(QStringLiteral("looking for attribute %1 of assembly %2 failed: %3")
-                                    .arg(attribute.Name, attribute.OwnerID, error),
-                                AttributeNotStored);
+        return RowFailAfterWarning(QStringLiteral("looking for attribute %1 of assembly %2 failed: %3")
+                                       .arg(attribute.Name, attribute.OwnerID, error),
+                                   AttributeNotStored);
     return std::nullopt;
 }
 
@@ -61,10 +61,10 @@ CRuleResponse readWasteType(IDatabaseConnection &db, const QString &wasteTypeId,
     QString error;
     const int found = CDBAccess_WasteTypes::Get(db, wasteTypeId, type, error);
     if (found == DBResult::NotFound)
-        return Refuse(400, QStringLiteral("There is no waste type %1.").arg(wasteTypeId));
+        return RowRefuse(400, QStringLiteral("There is no waste type %1.").arg(wasteTypeId));
     if (found != DBResult::Done)
-        return FailAfterWarning(QStringLiteral("looking up waste type %1 failed: %2").arg(wasteTypeId, error),
-                                QStringLiteral("The waste type could not be looked up."));
+        return RowFailAfterWarning(QStringLiteral("looking up waste type %1 failed: %2").arg(wasteTypeId, error),
+                                   QStringLiteral("The waste type could not be looked up."));
     return std::nullopt;
 }
 
@@ -82,7 +82,7 @@ CRuleResponse checkWasteTypeModels(IDatabaseConnection &db, const CDBRecord_Temp
     QStringList models;
     QString error;
     if (!CDBAccess_TemplateMachines::ListModels(db, row.OwnerID, models, error))
-        return FailAfterWarning(
+        return RowFailAfterWarning(
             QStringLiteral("reading the machine models of template %1 failed: %2").arg(row.OwnerID, error),
             QStringLiteral("The waste could not be added."));
     for (const QString &model : std::as_const(models)) {
@@ -91,12 +91,12 @@ CRuleResponse checkWasteTypeModels(IDatabaseConnection &db, const CDBRecord_Temp
     }
     const QString name = nameOrId(type.Name, type.ID);
     if (type.MachineModels.size() == 1)
-        return Refuse(409, QStringLiteral("%1 is waste of the machine model %2, which is not put down for this "
-                                          "template. Add the machine model first.")
-                               .arg(name, type.MachineModelsText()));
-    return Refuse(409, QStringLiteral("%1 is waste of the machine models %2, none of which is put down for this "
-                                      "template. Add one of them first.")
-                           .arg(name, type.MachineModelsText()));
+        return RowRefuse(409, QStringLiteral("%1 is waste of the machine model %2, which is not put down for this "
+                                             "template. Add the machine model first.")
+                                  .arg(name, type.MachineModelsText()));
+    return RowRefuse(409, QStringLiteral("%1 is waste of the machine models %2, none of which is put down for this "
+                                         "template. Add one of them first.")
+                              .arg(name, type.MachineModelsText()));
 }
 
 } // namespace
@@ -108,9 +108,9 @@ CRuleResponse checkRequiredAttributeOnce(IDatabaseConnection &db, const CDBRecor
     QString message;
     QString error;
     if (!CheckRequirementAgainstPutDownMachines(db, attribute.OwnerID, attribute.Name, attribute.Value, message, error))
-        return FailAfterWarning(QStringLiteral("checking attribute %1 of assembly %2 failed: %3")
-                                    .arg(attribute.Name, attribute.OwnerID, error),
-                                AttributeNotStored);
+        return RowFailAfterWarning(QStringLiteral("checking attribute %1 of assembly %2 failed: %3")
+                                       .arg(attribute.Name, attribute.OwnerID, error),
+                                   AttributeNotStored);
     return RefuseWith(message);
 }
 
@@ -126,19 +126,19 @@ CRuleResponse validateMachineRequirement(IDatabaseConnection &db, const CDBRecor
     const int result = CDBAccess_MachineRequirements::GetByName(db, requirement.OwnerTable, requirement.OwnerID,
                                                                 requirement.Name, found, error);
     if (result == DBResult::Done && found.ID != requirement.ID)
-        return Refuse(409, QStringLiteral("%1 is required already (%2). Change that entry instead.")
-                               .arg(found.Name, RequirementText(found)));
+        return RowRefuse(409, QStringLiteral("%1 is required already (%2). Change that entry instead.")
+                                  .arg(found.Name, RequirementText(found)));
     if (result != DBResult::Done && result != DBResult::NotFound)
-        return FailAfterWarning(QStringLiteral("looking for requirement %1 of %2 %3 failed: %4")
-                                    .arg(requirement.Name, requirement.OwnerTable, requirement.OwnerID, error),
-                                AttributeNotStored);
+        return RowFailAfterWarning(QStringLiteral("looking for requirement %1 of %2 %3 failed: %4")
+                                       .arg(requirement.Name, requirement.OwnerTable, requirement.OwnerID, error),
+                                   AttributeNotStored);
     if (requirement.OwnerTable != QLatin1String("assemblyTemplates"))
         return std::nullopt;
     QString message;
     if (!CheckAgainstTemplateModels(db, requirement.OwnerID, requirement.Name, requirement.Value, message, error))
-        return FailAfterWarning(QStringLiteral("checking requirement %1 against template %2 failed: %3")
-                                    .arg(requirement.Name, requirement.OwnerID, error),
-                                AttributeNotStored);
+        return RowFailAfterWarning(QStringLiteral("checking requirement %1 against template %2 failed: %3")
+                                       .arg(requirement.Name, requirement.OwnerID, error),
+                                   AttributeNotStored);
     return RefuseWith(message);
 }
 
@@ -171,26 +171,26 @@ CRuleResponse validateJobMachine(IDatabaseConnection &db, const CDBRecord_JobMac
     QString error;
     const int found = CDBAccess_Machines::Get(db, row.MachineID, machine, error);
     if (found == DBResult::NotFound)
-        return Refuse(400, QStringLiteral("There is no machine %1.").arg(row.MachineID));
+        return RowRefuse(400, QStringLiteral("There is no machine %1.").arg(row.MachineID));
     if (found != DBResult::Done)
-        return FailAfterWarning(QStringLiteral("looking up machine %1 failed: %2").arg(row.MachineID, error),
-                                QStringLiteral("The machine could not be looked up."));
+        return RowFailAfterWarning(QStringLiteral("looking up machine %1 failed: %2").arg(row.MachineID, error),
+                                   QStringLiteral("The machine could not be looked up."));
     const QString notAdded = QStringLiteral("The machine could not be added.");
     CDBRecord_JobMachine existing;
     const int there =
         CDBAccess_JobMachines::FindByOwnerAndMachine(db, row.OwnerTable, row.OwnerID, row.MachineID, existing, error);
     if (there == DBResult::Done)
-        return Refuse(409, QStringLiteral("%1 is already put down for this %2.")
-                               .arg(nameOrId(machine.Name, row.MachineID), jobOrAssemblyNoun(row.OwnerTable)));
+        return RowRefuse(409, QStringLiteral("%1 is already put down for this %2.")
+                                  .arg(nameOrId(machine.Name, row.MachineID), jobOrAssemblyNoun(row.OwnerTable)));
     if (there != DBResult::NotFound)
-        return FailAfterWarning(QStringLiteral("looking for machine %1 in %2 %3 failed: %4")
-                                    .arg(row.MachineID, row.OwnerTable, row.OwnerID, error),
-                                notAdded);
+        return RowFailAfterWarning(QStringLiteral("looking for machine %1 in %2 %3 failed: %4")
+                                       .arg(row.MachineID, row.OwnerTable, row.OwnerID, error),
+                                   notAdded);
     QString misfit;
     if (!MachineMeetsAssemblyRequirements(db, row.OwnerTable, row.OwnerID, row.MachineID, misfit, error))
-        return FailAfterWarning(QStringLiteral("checking machine %1 against %2 %3 failed: %4")
-                                    .arg(row.MachineID, row.OwnerTable, row.OwnerID, error),
-                                notAdded);
+        return RowFailAfterWarning(QStringLiteral("checking machine %1 against %2 %3 failed: %4")
+                                       .arg(row.MachineID, row.OwnerTable, row.OwnerID, error),
+                                   notAdded);
     return RefuseWith(misfit);
 }
 
@@ -208,12 +208,12 @@ CRuleResponse validateJobWaste(IDatabaseConnection &db, const CDBRecord_JobWaste
     const int there =
         CDBAccess_JobWaste::FindByOwnerAndWasteType(db, row.OwnerTable, row.OwnerID, row.WasteTypeID, existing, error);
     if (there == DBResult::Done)
-        return Refuse(409, QStringLiteral("%1 is already put down for this %2 (%3). Change its quantity instead.")
-                               .arg(type.Name, jobOrAssemblyNoun(row.OwnerTable), existing.Quantity));
+        return RowRefuse(409, QStringLiteral("%1 is already put down for this %2 (%3). Change its quantity instead.")
+                                  .arg(type.Name, jobOrAssemblyNoun(row.OwnerTable), existing.Quantity));
     if (there != DBResult::NotFound)
-        return FailAfterWarning(QStringLiteral("looking for waste type %1 in %2 %3 failed: %4")
-                                    .arg(row.WasteTypeID, row.OwnerTable, row.OwnerID, error),
-                                QStringLiteral("The waste could not be added."));
+        return RowFailAfterWarning(QStringLiteral("looking for waste type %1 in %2 %3 failed: %4")
+                                       .arg(row.WasteTypeID, row.OwnerTable, row.OwnerID, error),
+                                   QStringLiteral("The waste could not be added."));
     return std::nullopt;
 }
 
@@ -226,17 +226,17 @@ CRuleResponse validateTemplateMachine(IDatabaseConnection &db, const CDBRecord_T
     QString error;
     const int there = CDBAccess_TemplateMachines::GetByModel(db, row.OwnerID, row.MachineModel, existing, error);
     if (there == DBResult::Done)
-        return Refuse(409, QStringLiteral("%1 is already put down for this template. Change that entry instead.")
-                               .arg(existing.MachineModel));
+        return RowRefuse(409, QStringLiteral("%1 is already put down for this template. Change that entry instead.")
+                                  .arg(existing.MachineModel));
     if (there != DBResult::NotFound)
-        return FailAfterWarning(
+        return RowFailAfterWarning(
             QStringLiteral("looking for model %1 in template %2 failed: %3").arg(row.MachineModel, row.OwnerID, error),
             notAdded);
     QString text;
     if (!ExplainForModel(db, row.OwnerID, row.MachineModel, text, error))
-        return FailAfterWarning(QStringLiteral("checking model %1 against template %2 failed: %3")
-                                    .arg(row.MachineModel, row.OwnerID, error),
-                                notAdded);
+        return RowFailAfterWarning(QStringLiteral("checking model %1 against template %2 failed: %3")
+                                       .arg(row.MachineModel, row.OwnerID, error),
+                                   notAdded);
     return RefuseWith(text);
 }
 
@@ -254,20 +254,21 @@ CRuleResponse validateTemplateWaste(IDatabaseConnection &db, const CDBRecord_Tem
         CDBRecord_Part part;
         const int found = CDBAccess_Parts::Get(db, row.PartID, part, error);
         if (found == DBResult::NotFound)
-            return Refuse(400, QStringLiteral("There is no part %1.").arg(row.PartID));
+            return RowRefuse(400, QStringLiteral("There is no part %1.").arg(row.PartID));
         if (found != DBResult::Done)
-            return FailAfterWarning(QStringLiteral("looking up part %1 failed: %2").arg(row.PartID, error),
-                                    QStringLiteral("The material could not be looked up."));
+            return RowFailAfterWarning(QStringLiteral("looking up part %1 failed: %2").arg(row.PartID, error),
+                                       QStringLiteral("The material could not be looked up."));
     }
     CDBRecord_TemplateWaste existing;
     const int there = CDBAccess_TemplateWaste::GetByKey(db, row.OwnerID, row.WasteTypeID, row.PartID, existing, error);
     if (there == DBResult::Done)
-        return Refuse(409, QStringLiteral("%1 is already put down for this template (%2). Change its quantity instead.")
-                               .arg(nameOrId(type.Name, row.WasteTypeID), existing.Quantity));
+        return RowRefuse(409,
+                         QStringLiteral("%1 is already put down for this template (%2). Change its quantity instead.")
+                             .arg(nameOrId(type.Name, row.WasteTypeID), existing.Quantity));
     if (there != DBResult::NotFound)
-        return FailAfterWarning(QStringLiteral("looking for waste type %1 in template %2 failed: %3")
-                                    .arg(row.WasteTypeID, row.OwnerID, error),
-                                QStringLiteral("The waste could not be added."));
+        return RowFailAfterWarning(QStringLiteral("looking for waste type %1 in template %2 failed: %3")
+                                       .arg(row.WasteTypeID, row.OwnerID, error),
+                                   QStringLiteral("The waste could not be added."));
     return std::nullopt;
 }
 
@@ -280,12 +281,12 @@ CRuleResponse jobWasteResponse(IDatabaseConnection &db, int result, const CDBRec
             return CRuleAnswer::Success(200, QJsonObject{{QStringLiteral("deleted"), entry.ID}});
         return CRuleAnswer::Success(successStatus, decorateJobWasteItem(db, entry));
     case WasteEntry::NotFound:
-        return Refuse(404, QStringLiteral("There is no waste %1.").arg(entry.ID));
+        return RowRefuse(404, QStringLiteral("There is no waste %1.").arg(entry.ID));
     case WasteEntry::Refused:
-        return Refuse(409, message);
+        return RowRefuse(409, message);
     default:
-        return FailAfterWarning(QStringLiteral("%1 waste %2 failed: %3").arg(verb, entry.ID, message),
-                                QStringLiteral("The waste could not be stored; nothing was changed."));
+        return RowFailAfterWarning(QStringLiteral("%1 waste %2 failed: %3").arg(verb, entry.ID, message),
+                                   QStringLiteral("The waste could not be stored; nothing was changed."));
     }
 }
 
@@ -302,8 +303,8 @@ CRuleResponse deleteJobMachine(IDatabaseConnection &db, const CDBRecord_JobMachi
 {
     QString error;
     if (CDBAccess_JobMachines::Delete(db, row.ID, error) != DBResult::Done)
-        return FailAfterWarning(QStringLiteral("deleting machine %1 of an assembly failed: %2").arg(row.ID, error),
-                                QStringLiteral("The machine could not be taken out."));
+        return RowFailAfterWarning(QStringLiteral("deleting machine %1 of an assembly failed: %2").arg(row.ID, error),
+                                   QStringLiteral("The machine could not be taken out."));
     refreshJobMachineCost(db, row, userName);
     if (!CDBAccess_Schedule::DeleteByOwnerAndMachine(db, row.OwnerTable, row.OwnerID, row.MachineID, error))
         qCWarning(lcMachines).noquote()

@@ -81,7 +81,7 @@ QJsonObject jobMachineJson(const CDBRecord_JobMachine &row, const CDBRecord_Mach
     return json;
 }
 
-bool readWasteType(IDatabaseConnection &db, const QString &id, CDBRecord_WasteType &type)
+bool viewWasteType(IDatabaseConnection &db, const QString &id, CDBRecord_WasteType &type)
 {
     QString ignored;
     return CDBAccess_WasteTypes::Get(db, id, type, ignored) == DBResult::Done;
@@ -218,7 +218,7 @@ QJsonObject decorateJobWasteItem(IDatabaseConnection &db, const CDBRecord_JobWas
 {
     QJsonObject json = row.ToJson();
     CDBRecord_WasteType type;
-    const bool typeFound = readWasteType(db, row.WasteTypeID, type);
+    const bool typeFound = viewWasteType(db, row.WasteTypeID, type);
     CDBRecord_Part part;
     const bool partFound = readPart(db, row.PartID, part);
     bool superseded = false;
@@ -263,7 +263,7 @@ QJsonObject decorateTemplateWasteItem(IDatabaseConnection &db, const CDBRecord_T
 {
     QJsonObject json = row.ToJson();
     CDBRecord_WasteType type;
-    const bool typeFound = readWasteType(db, row.WasteTypeID, type);
+    const bool typeFound = viewWasteType(db, row.WasteTypeID, type);
     CDBRecord_Part part;
     const bool partFound = readPart(db, row.PartID, part);
     QString cost;

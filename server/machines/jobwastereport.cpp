@@ -15,7 +15,7 @@
 namespace {
 
 const QString Assemblies = QStringLiteral("assemblies");
-constexpr int QuantityDecimals = 3;
+constexpr int WasteReportQuantityDecimals = 3;
 constexpr int Months = 12;
 
 // One row of the report while the year's entries are added up.
@@ -41,7 +41,7 @@ QStringList FormatAll(const std::array<qint64, Months> &values, bool money, qint
     QStringList texts;
     sum = 0;
     for (const qint64 value : values) {
-        texts.append(money ? FormatCents(value) : FormatFixedDecimal(value, QuantityDecimals));
+        texts.append(money ? FormatCents(value) : FormatFixedDecimal(value, WasteReportQuantityDecimals));
         AddUnlessTooLarge(sum, value);
     }
     return texts;
@@ -71,7 +71,7 @@ qint64 ReportRows(const QList<WasteSums> &sums, CWasteReportLookups &lookups, QL
         qint64 cents = 0;
         out.quantities = FormatAll(sum.quantities, false, quantity);
         out.costs = FormatAll(sum.costs, true, cents);
-        out.total = FormatFixedDecimal(quantity, QuantityDecimals);
+        out.total = FormatFixedDecimal(quantity, WasteReportQuantityDecimals);
         out.totalCost = FormatCents(cents);
         AddUnlessTooLarge(reportCents, cents);
         rows.append(out);
@@ -290,7 +290,7 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
         }
         WasteSums &sum = sums[at.value()];
         qint64 amount = 0;
-        if (ParseFixedDecimal(cells.at(1).toString(), QuantityDecimals, amount))
+        if (ParseFixedDecimal(cells.at(1).toString(), WasteReportQuantityDecimals, amount))
             AddUnlessTooLarge(sum.quantities[month - 1], amount);
         if (ParseFixedDecimal(cells.at(2).toString(), 2, amount))
             AddUnlessTooLarge(sum.costs[month - 1], amount);

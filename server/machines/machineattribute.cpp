@@ -1,5 +1,6 @@
 #include "server/machines/machineattribute.h"
 
+#include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
 
 #include <QUuid>
@@ -20,11 +21,6 @@ const QString SelectJoined =
 QVariant BoundGroup(const CDBRecord_MachineAttribute &record)
 {
     return record.GroupID.isEmpty() ? QVariant() : QVariant(record.GroupID);
-}
-
-QString NewId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 // A handed-on attribute: the name (and description) without a value or group.

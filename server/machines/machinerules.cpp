@@ -13,7 +13,7 @@ Q_LOGGING_CATEGORY(lcMachines, "vellart.machines")
 
 namespace {
 
-const QString NotStored = QStringLiteral("The attribute could not be stored.");
+const QString MachineNotStored = QStringLiteral("The attribute could not be stored.");
 // The first group in list order whose name, simplified, is the given (simplified) name
 // without regard to case. Every group's name is read: a name's blanks and letter case are
 // matched here, as the statement's LOWER() would not fold every letter.
@@ -36,10 +36,10 @@ int FindGroupByName(IDatabaseConnection &db, const QString &name, CDBRecord_Mach
     return DBResult::NotFound;
 }
 
-CRuleResponse FailAfterWarning(const QString &warning)
+CRuleResponse MachineFailAfterWarning(const QString &warning)
 {
     qCWarning(lcMachines).noquote() << warning;
-    return CRuleAnswer::Error(500, NotStored);
+    return CRuleAnswer::Error(500, MachineNotStored);
 }
 
 // The answer to a look-up of an attribute of the same name on the same owner.
@@ -52,7 +52,7 @@ CRuleResponse UniqueAnswer(int found, const R &record, const R &existing, const 
     if (found == DBResult::Done)
         return CRuleAnswer::Error(
             409, QStringLiteral("%1 already has an attribute called %2.").arg(ownerNoun, existing.Name));
-    return FailAfterWarning(
+    return MachineFailAfterWarning(
         QStringLiteral("looking for the attribute %1 of %2 failed: %3").arg(record.Name, record.OwnerID, error));
 }
 
@@ -93,7 +93,8 @@ CRuleResponse ensureMachineAttributeGroup(IDatabaseConnection &db, CDBRecord_Mac
             return CRuleAnswer::Error(400,
                                       QStringLiteral("There is no machine attribute group %1.").arg(attribute.GroupID));
         if (found != DBResult::Done)
-            return FailAfterWarning(QStringLiteral("reading the machine attribute groups failed: %1").arg(error));
+            return MachineFailAfterWarning(
+                QStringLiteral("reading the machine attribute groups failed: %1").arg(error));
         attribute.GroupName = group.Name;
         return std::nullopt;
     }
@@ -109,7 +110,7 @@ CRuleResponse ensureMachineAttributeGroup(IDatabaseConnection &db, CDBRecord_Mac
         return std::nullopt;
     }
     if (named != DBResult::NotFound)
-        return FailAfterWarning(QStringLiteral("reading the machine attribute groups failed: %1").arg(error));
+        return MachineFailAfterWarning(QStringLiteral("reading the machine attribute groups failed: %1").arg(error));
     CDBRecord_MachineAttributeGroup made;
     made.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
     made.Name = attribute.GroupName;

@@ -10,7 +10,7 @@ namespace {
 const QString AssemblyTemplatesTable = QStringLiteral("assemblyTemplates");
 using Record = CDBRecord_MachineRequirement;
 
-bool MeetsAll(const CMachineAttributeMap *machine, const QList<CDBRecord_MachineRequirement> &requirements)
+bool CheckMeetsAll(const CMachineAttributeMap *machine, const QList<CDBRecord_MachineRequirement> &requirements)
 {
     return std::all_of(requirements.cbegin(), requirements.cend(),
                        [machine](const CDBRecord_MachineRequirement &requirement) {
@@ -53,7 +53,7 @@ bool FittingMachinesOfTemplate(IDatabaseConnection &db, const QString &templateI
         || !CDBAccess_MachineAttributes::AllByMachine(db, maps, error))
         return false;
     for (const CMachineRate &machine : machines) {
-        if (MeetsAll(MapOf(maps, machine.id), requirements))
+        if (CheckMeetsAll(MapOf(maps, machine.id), requirements))
             machineIds.append(machine.id);
     }
     return true;
@@ -78,8 +78,9 @@ bool ExplainModelMisfit(IDatabaseConnection &db, const QString &model,
         text = QStringLiteral("There is no machine of the model %1.").arg(shownModel);
         return true;
     }
-    if (std::any_of(ofModel.cbegin(), ofModel.cend(),
-                    [&requirements](const CMachineAttributeMap *machine) { return MeetsAll(machine, requirements); }))
+    if (std::any_of(ofModel.cbegin(), ofModel.cend(), [&requirements](const CMachineAttributeMap *machine) {
+            return CheckMeetsAll(machine, requirements);
+        }))
         return true;
     for (const CDBRecord_MachineRequirement &requirement : requirements) {
         const bool someMeets =

@@ -26,7 +26,7 @@
 namespace {
 
 const QString assembliesTable = QStringLiteral("assemblies");
-const QString jobsTable = QStringLiteral("jobs");
+const QString scheduleJobsTable = QStringLiteral("jobs");
 const QString onlineStatus = QStringLiteral("Online");
 const QString ownerCondition = QStringLiteral("OwnerTable = ? AND OwnerID = ?");
 const QString machineCondition = QStringLiteral("MachineID = ?");
@@ -34,7 +34,7 @@ constexpr qint64 quarterHour = 900;
 
 bool IsScheduleOwner(const QString &ownerTable)
 {
-    return ownerTable == assembliesTable || ownerTable == jobsTable;
+    return ownerTable == assembliesTable || ownerTable == scheduleJobsTable;
 }
 
 QString OnlyAssembliesText()
@@ -539,7 +539,7 @@ bool CDBAccess_Schedule::DescribeEntry(IDatabaseConnection &db, CDBRecord_Schedu
     entry.JobStatus = owner.Found ? owner.Status : QString();
     entry.MachineName = machine.Found ? machine.Name : entry.MachineID;
     entry.Problem.clear();
-    if (entry.OwnerTable == jobsTable) {
+    if (entry.OwnerTable == scheduleJobsTable) {
         entry.Problem = JobScheduleRefusalText(entry.JobName) + QStringLiteral(" Take this entry off the schedule.");
         return true;
     }
@@ -652,7 +652,7 @@ void DescribeFromFacts(const CScheduleFacts &facts, const CEntryFacts &read, CDB
     entry.JobStatus = owner.Found ? owner.Status : QString();
     entry.MachineName = machine.Found ? machine.Name : entry.MachineID;
     entry.Problem.clear();
-    if (entry.OwnerTable == jobsTable) {
+    if (entry.OwnerTable == scheduleJobsTable) {
         entry.Problem = JobScheduleRefusalText(entry.JobName) + QStringLiteral(" Take this entry off the schedule.");
         return;
     }
@@ -838,7 +838,7 @@ int CDBAccess_Schedule::LoadForOwner(IDatabaseConnection &db, const QString &own
         if (!DescribeEntry(db, entry, error))
             return DBResult::Error;
     }
-    if (ownerTable == jobsTable)
+    if (ownerTable == scheduleJobsTable)
         return DBResult::Done;
     QList<CDBRecord_JobMachine> rows;
     if (CDBAccess_JobMachines::ListByOwner(db, ownerTable, ownerId, rows, error) != DBResult::Done)

@@ -18,15 +18,15 @@
 
 namespace {
 
-const QString assembliesTable = QStringLiteral("assemblies");
-const QString jobsTable = QStringLiteral("jobs");
-const QString machinesArea = QStringLiteral("machines");
+const QString routesAssembliesTable = QStringLiteral("assemblies");
+const QString routesJobsTable = QStringLiteral("jobs");
+const QString scheduleMachinesArea = QStringLiteral("machines");
 // Longest value a body member may have: an ID column holds 200 characters, a time 30.
 constexpr int MaxScheduleValue = 200;
 
 bool IsOwnerTable(const QString &table)
 {
-    return table == assembliesTable || table == jobsTable;
+    return table == routesAssembliesTable || table == routesJobsTable;
 }
 
 QString NotScheduledText()
@@ -210,7 +210,7 @@ Outcome scheduleJob(const RouteContext &context, ScheduleJobWork &work, QString 
 {
     IDatabaseConnection &db = context.database();
     const CScheduleOwnerRequest &request = work.request;
-    if (request.ownerTable == jobsTable) {
+    if (request.ownerTable == routesJobsTable) {
         CDBRecord_Job job;
         const int found = CDBAccess_Jobs::Get(db, request.ownerId, job, error);
         if (found != DBResult::Done)
@@ -340,22 +340,23 @@ HttpResponse getSchedule(const RouteContext &context)
 // body step).
 void ApiServer::registerScheduleRoutes()
 {
-    const QString owners = assembliesTable + QLatin1Char('|') + jobsTable;
+    const QString owners = routesAssembliesTable + QLatin1Char('|') + routesJobsTable;
     const QString job = QStringLiteral("/api/schedule/job");
     // The entries name assemblies and jobs: their right after the machines'.
     addRoute(QStringLiteral("/api/schedule"), HttpMethod::Get,
-             RouteAccess::right(machinesArea, PermissionVerb::Read)
-                 .andRight(assembliesTable, PermissionVerb::Read)
+             RouteAccess::right(scheduleMachinesArea, PermissionVerb::Read)
+                 .andRight(routesAssembliesTable, PermissionVerb::Read)
                  .withDatabase(),
              getSchedule);
     addCommand(*this, job, HttpMethod::Get,
-               RouteAccess::right(owners, PermissionVerb::Read).andRight(machinesArea, PermissionVerb::Read),
+               RouteAccess::right(owners, PermissionVerb::Read).andRight(scheduleMachinesArea, PermissionVerb::Read),
                getScheduleJobCommand());
-    addCommand(
-        *this, job, HttpMethod::Put,
-        RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read).withBody(),
-        putScheduleJobCommand());
+    addCommand(*this, job, HttpMethod::Put,
+               RouteAccess::right(owners, PermissionVerb::Change)
+                   .andRight(scheduleMachinesArea, PermissionVerb::Read)
+                   .withBody(),
+               putScheduleJobCommand());
     addCommand(*this, job, HttpMethod::Delete,
-               RouteAccess::right(owners, PermissionVerb::Change).andRight(machinesArea, PermissionVerb::Read),
+               RouteAccess::right(owners, PermissionVerb::Change).andRight(scheduleMachinesArea, PermissionVerb::Read),
                deleteScheduleJobCommand());
 }

@@ -15,12 +15,12 @@ namespace {
 
 const QString KeyFilter = QStringLiteral("filter");
 const QString KeyAdded = QStringLiteral("added");
-const QString KeyMessage = QStringLiteral("message");
+const QString AdditionKeyMessage = QStringLiteral("message");
 const QString NothingChanged = QStringLiteral("That could not be done; nothing was changed.");
 // A filter is typed by a person: longer ones are cut, so that matching stays bounded.
 constexpr int MaxFilterCharacters = 500;
 
-QString now()
+QString additionNow()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
@@ -44,7 +44,7 @@ const CDBFieldTable<ChosenBody> &AssembliesFields()
     return table;
 }
 
-HttpResponse answered(GuardAnswer &&answer)
+HttpResponse additionAnswered(GuardAnswer &&answer)
 {
     return std::move(*answer);
 }
@@ -62,7 +62,7 @@ HttpResponse getJobCandidates(const RouteContext &context)
                           OutcomeAnswers(lcApi, QStringLiteral("finding assemblies for job %1").arg(jobId),
                                          QStringLiteral("The assemblies could not be read."))
                               .on(Outcome::NotFound, 404, QStringLiteral("no job with ID %1").arg(jobId))))
-        return answered(std::move(refused));
+        return additionAnswered(std::move(refused));
     QJsonArray rows;
     for (const CDBJobCandidate &candidate : candidates) {
         rows.append(QJsonObject{{QStringLiteral("id"), candidate.id},
@@ -90,17 +90,17 @@ HttpResponse postJobAddAssemblies(const RouteContext &context)
         return errorResponse(400, error);
     QStringList names;
     const int result =
-        AddAssembliesToJob(context.database(), jobId, body.Ids, context.caller.userName, now(), names, error);
+        AddAssembliesToJob(context.database(), jobId, body.Ids, context.caller.userName, additionNow(), names, error);
     if (GuardAnswer refused =
             answerOutcome(checkedWriteOutcome(result), error,
                           OutcomeAnswers(lcApi, QStringLiteral("adding assemblies to job %1").arg(jobId),
                                          NothingChanged)
                               .on(Outcome::NotFound, 404, QStringLiteral("no job with ID %1").arg(jobId))
                               .onErrorText(Outcome::Refused, 409)))
-        return answered(std::move(refused));
+        return additionAnswered(std::move(refused));
     return HttpResponse(QJsonObject{{QStringLiteral("jobId"), jobId},
                                     {KeyAdded, QJsonArray::fromStringList(names)},
-                                    {KeyMessage, AddedToJobMessage(names)}});
+                                    {AdditionKeyMessage, AddedToJobMessage(names)}});
 }
 
 HttpResponse postTemplateAddParts(const RouteContext &context)
@@ -111,17 +111,17 @@ HttpResponse postTemplateAddParts(const RouteContext &context)
     if (!PartsFields().ReadChecked(context.body, body, error))
         return errorResponse(400, error);
     CDBAddPartsResult added;
-    const int result = AddPartsToTemplate(context.database(), templateId, body.Ids, now(), added, error);
+    const int result = AddPartsToTemplate(context.database(), templateId, body.Ids, additionNow(), added, error);
     if (GuardAnswer refused = answerOutcome(
             checkedWriteOutcome(result), error,
             OutcomeAnswers(lcApi, QStringLiteral("adding parts to template %1").arg(templateId), NothingChanged)
                 .on(Outcome::NotFound, 404, QStringLiteral("no assembly template with ID %1").arg(templateId))
                 .onErrorText(Outcome::Refused, 409)))
-        return answered(std::move(refused));
+        return additionAnswered(std::move(refused));
     return HttpResponse(QJsonObject{{QStringLiteral("templateId"), templateId},
                                     {KeyAdded, QJsonArray::fromStringList(added.added)},
                                     {QStringLiteral("existed"), QJsonArray::fromStringList(added.existed)},
-                                    {KeyMessage, AddedToTemplateMessage(added)}});
+                                    {AdditionKeyMessage, AddedToTemplateMessage(added)}});
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 const QString Planned = QStringLiteral("Planned");
-constexpr int QuantityDigits = 6;
+constexpr int AssemblyQuantityDigits = 6;
 
 bool CheckOnly(const CDBRecord_Assembly &record, const QStringList &keys, QString &error)
 {
@@ -66,12 +66,13 @@ QString AssemblyOwnerTable()
 bool CheckBuildQuantity(const QString &quantity, int &value, QString &error)
 {
     qint64 parsed = 0;
-    if (IsFixedDecimalText(quantity, QuantityDigits, 0) && ParseFixedDecimal(quantity, 0, parsed) && parsed > 0) {
+    if (IsFixedDecimalText(quantity, AssemblyQuantityDigits, 0) && ParseFixedDecimal(quantity, 0, parsed)
+        && parsed > 0) {
         value = static_cast<int>(parsed);
         return true;
     }
     error = QStringLiteral("Quantity - how many to make - must be a whole number, 1 or more (at most %1 digits).")
-                .arg(QuantityDigits);
+                .arg(AssemblyQuantityDigits);
     return false;
 }
 

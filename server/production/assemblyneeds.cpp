@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString TemplateOwner = QStringLiteral("assemblyTemplates");
+const QString NeedsTemplateOwner = QStringLiteral("assemblyTemplates");
 constexpr qint64 MostNeeded = 999999999; // 999999.999 in thousandths
 
 } // namespace
@@ -61,7 +61,7 @@ int CDBAccess_Assemblies::WriteNeeds(IDatabaseConnection &db, const Record &asse
     if (found != DBResult::Done)
         return CheckedWrite::Error;
     QList<CDBRecord_AssemblyTemplatePart> lines;
-    if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, TemplateOwner, tpl.ID, lines, error) != DBResult::Done)
+    if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, NeedsTemplateOwner, tpl.ID, lines, error) != DBResult::Done)
         return CheckedWrite::Error;
 
     // The substitutions the template still allows for one of its own parts go on.

@@ -12,12 +12,12 @@
 
 namespace {
 
-const QString KeyPartId = QStringLiteral("partId");
+const QString OutputKeyPartId = QStringLiteral("partId");
 constexpr int MaxPiecesPerBuild = 99999;
 constexpr int MaterialDigits = 6;
 constexpr int MaterialDecimals = 3;
 
-const QString OwnerColumns =
+const QString OutputOwnerColumns =
     QStringLiteral("O.ID, O.TemplateID, O.PartID, O.Quantity, O.Material, O.Notes, O.DateAdded");
 
 QString NewRowId()
@@ -35,7 +35,7 @@ CDBFieldTable<CDBRecord_AssemblyOutput> CDBRecord_AssemblyOutput::BindFields()
 
 bool CDBRecord_AssemblyOutput::Validate(QString &error) const
 {
-    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeyPartId,
+    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, OutputKeyPartId,
                                     QStringLiteral("Choose the part that is made."), error)
            && ValidateValues(error);
 }
@@ -59,7 +59,7 @@ bool CDBRecord_AssemblyOutput::ValidateValues(QString &error) const
                                "12.5 - or nothing, if it is not known.");
         return false;
     }
-    return CheckOwnedValues(Fields(), Owner(), *this, error, {KeyPartId});
+    return CheckOwnedValues(Fields(), Owner(), *this, error, {OutputKeyPartId});
 }
 
 QJsonObject MadePartToJson(const CDBMadePart &made)
@@ -151,7 +151,7 @@ int CDBAccess_AssemblyOutputs::ListByOwner(IDatabaseConnection &db, const QStrin
         db.Exec(QStringLiteral("SELECT %1 FROM VL_AssemblyTemplateOutputs O LEFT JOIN VL_AssemblyTemplates T ON T.ID = "
                                "O.TemplateID LEFT JOIN VL_Parts P ON P.PartID = O.PartID WHERE O.TemplateID = ? ORDER "
                                "BY CASE WHEN O.PartID = T.PartID THEN 0 ELSE 1 END, LOWER(P.Name), O.PartID, O.ID")
-                    .arg(OwnerColumns),
+                    .arg(OutputOwnerColumns),
                 {BindText(ownerId)});
     return result.ReadAll(out, static_cast<int>(result.Rows.size()), &Record::ReadRow, error);
 }

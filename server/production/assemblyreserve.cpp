@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString Planned = QStringLiteral("Planned");
+const QString ReservePlanned = QStringLiteral("Planned");
 
 QString NameOf(const CDBAssemblyPartLine &line)
 {
@@ -92,7 +92,7 @@ int CDBAccess_Assemblies::ReserveInTransaction(IDatabaseConnection &db, const QS
     const int found = Get(db, id, assembly, error);
     if (found != DBResult::Done)
         return found == DBResult::NotFound ? int(CheckedWrite::NotFound) : int(CheckedWrite::Error);
-    if (assembly.Status != Planned)
+    if (assembly.Status != ReservePlanned)
         return RefuseState(error, assembly.Status == AssemblyStatusBuilt()
                                       ? QStringLiteral("The assembly is built already.")
                                       : QStringLiteral("The assembly's parts are reserved already."));
@@ -211,8 +211,8 @@ int CDBAccess_Assemblies::ReleaseInTransaction(IDatabaseConnection &db, const QS
                                       : QStringLiteral("The assembly has nothing reserved."));
     if (!CDBAccess_StockReservations::ReleaseAllOfOwner(db, AssemblyOwnerTable(), id, error))
         return CheckedWrite::Error;
-    if (!ExecStep(db, QStringLiteral("UPDATE VL_Assemblies SET Status = ? WHERE ID = ?"), {Planned, BindText(id)},
-                  "marking the assembly planned", error))
+    if (!ExecStep(db, QStringLiteral("UPDATE VL_Assemblies SET Status = ? WHERE ID = ?"),
+                  {ReservePlanned, BindText(id)}, "marking the assembly planned", error))
         return CheckedWrite::Error;
     return CheckedWrite::Done;
 }

@@ -140,7 +140,7 @@ HttpResponse assemblyView(const RouteContext &context)
     return HttpResponse(answer);
 }
 
-HttpResponse stepAnswer(const RouteContext &context, int result, const QString &error, const QString &warning)
+HttpResponse assemblyStepAnswer(const RouteContext &context, int result, const QString &error, const QString &warning)
 {
     switch (result) {
     case CheckedWrite::Done:
@@ -167,7 +167,8 @@ HttpResponse postSubstitute(const RouteContext &context)
     QString error;
     SubstituteFields().ReadChecked(context.body, body, error); // loose: refuses nothing
     const int result = CDBAccess_Assemblies::Substitute(context.database(), id, body.PartId, body.SubstituteId, error);
-    return stepAnswer(context, result, error, QStringLiteral("substituting a part of assembly %1 failed").arg(id));
+    return assemblyStepAnswer(context, result, error,
+                              QStringLiteral("substituting a part of assembly %1 failed").arg(id));
 }
 
 HttpResponse postReserve(const RouteContext &context)
@@ -177,7 +178,7 @@ HttpResponse postReserve(const RouteContext &context)
     const int result = CDBAccess_Assemblies::Reserve(context.database(), id, context.caller.userName,
                                                      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error,
                                                      ChosenLotsFromJson(context.body));
-    return stepAnswer(context, result, error, QStringLiteral("reserve of assembly %1 failed").arg(id));
+    return assemblyStepAnswer(context, result, error, QStringLiteral("reserve of assembly %1 failed").arg(id));
 }
 
 HttpResponse postRelease(const RouteContext &context)
@@ -185,7 +186,7 @@ HttpResponse postRelease(const RouteContext &context)
     const QString &id = context.argument();
     QString error;
     const int result = CDBAccess_Assemblies::Release(context.database(), id, error);
-    return stepAnswer(context, result, error, QStringLiteral("release of assembly %1 failed").arg(id));
+    return assemblyStepAnswer(context, result, error, QStringLiteral("release of assembly %1 failed").arg(id));
 }
 
 HttpResponse postBuild(const RouteContext &context)
@@ -195,7 +196,7 @@ HttpResponse postBuild(const RouteContext &context)
     QString error;
     const int result = CDBAccess_Assemblies::Build(context.database(), id, locations, context.caller.userName,
                                                    QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error);
-    return stepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));
+    return assemblyStepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));
 }
 
 HttpResponse getCosting(const RouteContext &context)

@@ -10,10 +10,10 @@
 
 namespace {
 
-const QString KeyPartId = QStringLiteral("partId");
+const QString TemplateKeyPartId = QStringLiteral("partId");
 const QString KeyIntoProductStock = QStringLiteral("intoProductStock");
-const QString TemplateOwner = QStringLiteral("assemblyTemplates");
-constexpr int VariantLimit = 1000;
+const QString AssemblyTemplateOwner = QStringLiteral("assemblyTemplates");
+constexpr int TemplateVariantLimit = 1000;
 
 } // namespace
 
@@ -21,7 +21,7 @@ CDBFieldTable<CDBRecord_AssemblyTemplate> CDBRecord_AssemblyTemplate::BindFields
 {
     return NamedFieldTable<R>(QStringLiteral("VL_AssemblyTemplates"),
                               {&R::PartID, &R::ProductID, &R::VariantID, &R::Variant})
-        .ReadInOrder({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("description"), KeyPartId,
+        .ReadInOrder({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("description"), TemplateKeyPartId,
                       QStringLiteral("productId"), QStringLiteral("variantId"), QStringLiteral("variant"),
                       QStringLiteral("dateAdded")});
 }
@@ -33,8 +33,8 @@ bool CDBRecord_AssemblyTemplate::FromJson(const QJsonObject &json, CDBRecord_Ass
         return false;
     // Cut within the limit, never through a pair of UTF-16 halves, and trimmed again so that
     // what is stored reads back as itself.
-    QString variant = read.Variant.trimmed().left(VariantLimit);
-    if (variant.size() == VariantLimit && variant.back().isHighSurrogate())
+    QString variant = read.Variant.trimmed().left(TemplateVariantLimit);
+    if (variant.size() == TemplateVariantLimit && variant.back().isHighSurrogate())
         variant.chop(1);
     read.Variant = variant.trimmed();
     read.IntoProductStock = !read.ProductID.isEmpty();
@@ -55,13 +55,13 @@ QJsonObject CDBRecord_AssemblyTemplate::ToJson() const
 
 bool CDBRecord_AssemblyTemplate::Validate(QString &error) const
 {
-    if (!Fields().CheckFieldsExcept(*this, {KeyPartId}, error))
+    if (!Fields().CheckFieldsExcept(*this, {TemplateKeyPartId}, error))
         return false;
     if (PartID.isEmpty()) {
         error = QStringLiteral("Choose the part the template makes.");
         return false;
     }
-    const QStringList partOnly = {KeyPartId};
+    const QStringList partOnly = {TemplateKeyPartId};
     return Fields().CheckFields(*this, error, &partOnly);
 }
 
@@ -90,7 +90,7 @@ int CDBAccess_AssemblyTemplates::Delete(IDatabaseConnection &db, const QString &
         const int deleted = CDBRecordAccess::Delete(db, id, error);
         if (deleted != DBResult::Done)
             return deleted;
-        return CDBAccess_AssemblyOutputs::DeleteByOwner(db, TemplateOwner, id, error);
+        return CDBAccess_AssemblyOutputs::DeleteByOwner(db, AssemblyTemplateOwner, id, error);
     });
 }
 
@@ -153,7 +153,7 @@ bool CDBAccess_AssemblyTemplates::GetMadeParts(IDatabaseConnection &db, const QS
         return true;
     const QString mainPart = RowText(found, 0, 0);
     QList<CDBRecord_AssemblyOutput> lines;
-    if (CDBAccess_AssemblyOutputs::ListByOwner(db, TemplateOwner, templateId, lines, error) != DBResult::Done)
+    if (CDBAccess_AssemblyOutputs::ListByOwner(db, AssemblyTemplateOwner, templateId, lines, error) != DBResult::Done)
         return false;
     for (const CDBRecord_AssemblyOutput &line : lines) {
         CDBMadePart made;
@@ -187,7 +187,7 @@ bool CDBAccess_AssemblyTemplates::AddMainOutput(IDatabaseConnection &db, const Q
         return false;
     line = CDBRecord_AssemblyOutput();
     line.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    line.OwnerTable = TemplateOwner;
+    line.OwnerTable = AssemblyTemplateOwner;
     line.OwnerID = templateId;
     line.PartID = partId;
     line.Quantity = QStringLiteral("1");

@@ -24,7 +24,7 @@ namespace {
 // What a new lot's notes and a history row's note keep of the texts that name the assembly.
 constexpr int MaxLotNotes = 2048;
 
-int Refuse(QString &error, const QString &message)
+int BuildRefuse(QString &error, const QString &message)
 {
     error = message;
     return CheckedWrite::Refused;
@@ -215,10 +215,11 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
     if (found != DBResult::Done)
         return found == DBResult::NotFound ? int(CheckedWrite::NotFound) : int(CheckedWrite::Error);
     if (assembly.Status == AssemblyStatusBuilt())
-        return Refuse(error, QStringLiteral("The assembly is built already."));
+        return BuildRefuse(error, QStringLiteral("The assembly is built already."));
     if (assembly.Status != AssemblyStatusReserved())
-        return Refuse(error, QStringLiteral("Reserve the assembly's parts first: it can only be built from what is "
-                                            "set aside for it."));
+        return BuildRefuse(error,
+                           QStringLiteral("Reserve the assembly's parts first: it can only be built from what is "
+                                          "set aside for it."));
     const qint64 builds = ThousandthsOrZero(assembly.Quantity) / 1000;
 
     QList<CDBMadePart> made;

@@ -22,15 +22,10 @@
 
 namespace {
 
-constexpr int NameLimit = 200;
+constexpr int CloneNameLimit = 200;
 const QString PartsOwner = QStringLiteral("parts");
-const QString TemplatesOwner = QStringLiteral("assemblyTemplates");
+const QString CloneTemplatesOwner = QStringLiteral("assemblyTemplates");
 const QString AssembliesOwner = QStringLiteral("assemblies");
-
-QString NewId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 // The free clone name over one table. The look-up asks for an equal name through the name
 // index (its first column is the lower-cased name). False with "looking for a free name: %1"
@@ -106,8 +101,8 @@ bool CopyTemplateMachinesAndWaste(IDatabaseConnection &db, const QString &source
 {
     QList<CDBRecord_TemplateMachine> machines;
     QList<CDBRecord_TemplateWaste> waste;
-    if (CDBAccess_TemplateMachines::ListByOwner(db, TemplatesOwner, sourceId, machines, error) != DBResult::Done
-        || CDBAccess_TemplateWaste::ListByOwner(db, TemplatesOwner, sourceId, waste, error) != DBResult::Done)
+    if (CDBAccess_TemplateMachines::ListByOwner(db, CloneTemplatesOwner, sourceId, machines, error) != DBResult::Done
+        || CDBAccess_TemplateWaste::ListByOwner(db, CloneTemplatesOwner, sourceId, waste, error) != DBResult::Done)
         return false;
     return StoreCopies<CDBAccess_TemplateMachines>(db, machines, cloneId, time, "copying the template's machine models",
                                                    error)
@@ -159,8 +154,8 @@ int CopyOfSource(IDatabaseConnection &db, const QString &id, Key key, const char
     clone = source;
     clone.*key = NewId();
     clone.DateAdded = time;
-    return NameFor(db, table, source.Name, NameLimit, clone.Name, error) ? int(CheckedWrite::Done)
-                                                                         : int(CheckedWrite::Error);
+    return NameFor(db, table, source.Name, CloneNameLimit, clone.Name, error) ? int(CheckedWrite::Done)
+                                                                              : int(CheckedWrite::Error);
 }
 
 // The insert of the clone's own row: "<step>: <database's text>" on any failure.
@@ -244,11 +239,11 @@ int CloneAssemblyTemplate(IDatabaseConnection &db, const QString &templateId, co
             return CheckedWrite::Refused;
         if (!StoreClone<CDBAccess_AssemblyTemplates>(db, clone, "storing the template", error)
             || !CopyTemplateOutputs(db, source.ID, clone.ID, time, error)
-            || !CopyOwnedRows<CDBAccess_AssemblyTemplateParts>(db, TemplatesOwner, source.ID, clone.ID, time,
+            || !CopyOwnedRows<CDBAccess_AssemblyTemplateParts>(db, CloneTemplatesOwner, source.ID, clone.ID, time,
                                                                "copying the template's parts", error)
-            || !CopyOwnedRows<CDBAccess_AssemblySubstitutes>(db, TemplatesOwner, source.ID, clone.ID, time,
+            || !CopyOwnedRows<CDBAccess_AssemblySubstitutes>(db, CloneTemplatesOwner, source.ID, clone.ID, time,
                                                              "copying the template's substitutes", error)
-            || !CloneRequiredMachineAttributes(db, TemplatesOwner, source.ID, clone.ID, time, error)
+            || !CloneRequiredMachineAttributes(db, CloneTemplatesOwner, source.ID, clone.ID, time, error)
             || !CopyTemplateMachinesAndWaste(db, source.ID, clone.ID, time, error))
             return CheckedWrite::Error;
         return CheckedWrite::Done;
@@ -305,7 +300,7 @@ int CloneAssembly(IDatabaseConnection &db, const QString &assemblyId, const QStr
         if (found != DBResult::Done)
             return found;
         QString name;
-        if (!NameFor(db, "VL_Assemblies", source.Name, NameLimit, name, error))
+        if (!NameFor(db, "VL_Assemblies", source.Name, CloneNameLimit, name, error))
             return CheckedWrite::Error;
         // A single assembly's clone belongs to no job, whatever job its source is in.
         return CloneAssemblyInTransaction(db, source, name, QString(), time, clone, error);

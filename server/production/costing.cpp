@@ -6,13 +6,13 @@
 
 namespace {
 
-const QString SettingName = QStringLiteral("AssemblyCosting");
+const QString CostingSettingName = QStringLiteral("AssemblyCosting");
 const QString KeyAveragePartCost = QStringLiteral("averagePartCost");
 const QString KeyAverageIntoPart = QStringLiteral("averageIntoPart");
 const QString KeyChooseLots = QStringLiteral("chooseLots");
 
 // An absent key keeps the flag; null is no answer either.
-bool ReadFlag(const QJsonObject &json, const QString &key, bool &flag, QString &error)
+bool CostingReadFlag(const QJsonObject &json, const QString &key, bool &flag, QString &error)
 {
     if (!json.contains(key))
         return true;
@@ -31,7 +31,7 @@ bool LoadAssemblyCosting(IDatabaseConnection &db, CDBAssemblyCosting &costing, Q
 {
     costing = CDBAssemblyCosting();
     QString stored;
-    const int read = ReadSetting(db, SettingName, stored, error);
+    const int read = ReadSetting(db, CostingSettingName, stored, error);
     if (read == SettingResult::NoSuchSetting)
         return true;
     if (read != SettingResult::Found)
@@ -46,15 +46,15 @@ bool SaveAssemblyCosting(IDatabaseConnection &db, const CDBAssemblyCosting &cost
 {
     const QString text =
         QString::fromUtf8(QJsonDocument(AssemblyCostingToJson(costing)).toJson(QJsonDocument::Compact));
-    return WriteSetting(db, SettingName, text, dateChanged, error) == SettingResult::Stored;
+    return WriteSetting(db, CostingSettingName, text, dateChanged, error) == SettingResult::Stored;
 }
 
 bool AssemblyCostingFromJson(const QJsonObject &json, CDBAssemblyCosting &costing, QString &error)
 {
     CDBAssemblyCosting read = costing;
-    if (!ReadFlag(json, KeyAveragePartCost, read.averagePartCost, error)
-        || !ReadFlag(json, KeyAverageIntoPart, read.averageIntoPart, error)
-        || !ReadFlag(json, KeyChooseLots, read.chooseLots, error))
+    if (!CostingReadFlag(json, KeyAveragePartCost, read.averagePartCost, error)
+        || !CostingReadFlag(json, KeyAverageIntoPart, read.averageIntoPart, error)
+        || !CostingReadFlag(json, KeyChooseLots, read.chooseLots, error))
         return false;
     costing = read;
     return true;

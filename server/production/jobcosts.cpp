@@ -11,8 +11,8 @@
 
 namespace {
 
-const QString Assemblies = QStringLiteral("assemblies");
-const QString Jobs = QStringLiteral("jobs");
+const QString CostAssemblies = QStringLiteral("assemblies");
+const QString CostJobs = QStringLiteral("jobs");
 
 qint64 WholeOf(const QString &text)
 {
@@ -87,8 +87,8 @@ bool DBAccess::LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, 
     out.jobId = jobId;
     if (jobId.isEmpty())
         return true;
-    return CDBAccess_JobMachines::OwnerMachineCost(db, Jobs, jobId, out.machineCents, out.machineCounted, error)
-           && CDBAccess_JobWaste::OwnerWasteCost(db, Jobs, jobId, out.wasteCents, out.wasteComplete, error)
+    return CDBAccess_JobMachines::OwnerMachineCost(db, CostJobs, jobId, out.machineCents, out.machineCounted, error)
+           && CDBAccess_JobWaste::OwnerWasteCost(db, CostJobs, jobId, out.wasteCents, out.wasteComplete, error)
            && ReadJobQuantities(db, jobId, out, error);
 }
 
@@ -303,7 +303,7 @@ bool AddJobMachineShare(IDatabaseConnection &db, const QString &assemblyId, qint
         return true;
     qint64 jobCents = 0;
     bool jobCounted = true;
-    if (!CDBAccess_JobMachines::OwnerMachineCost(db, Jobs, jobId, jobCents, jobCounted, error))
+    if (!CDBAccess_JobMachines::OwnerMachineCost(db, CostJobs, jobId, jobCents, jobCounted, error))
         return false;
     counted = jobCounted;
     return !counted || DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, counted, error);
@@ -314,7 +314,7 @@ bool AddJobMachineShare(IDatabaseConnection &db, const QString &assemblyId, qint
 bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents,
                                                 bool &counted, QString &error)
 {
-    if (!OwnerMachineCost(db, Assemblies, assemblyId, cents, counted, error))
+    if (!OwnerMachineCost(db, CostAssemblies, assemblyId, cents, counted, error))
         return false;
     if (counted && !AddJobMachineShare(db, assemblyId, cents, counted, error))
         return false;
@@ -327,7 +327,7 @@ bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const Q
                                                 const CDBJobCostShares &job, qint64 &cents, bool &counted,
                                                 QString &error)
 {
-    if (!OwnerMachineCost(db, Assemblies, assemblyId, cents, counted, error))
+    if (!OwnerMachineCost(db, CostAssemblies, assemblyId, cents, counted, error))
         return false;
     counted = counted && job.machineCounted && job.AddShare(assemblyId, job.machineCents, cents);
     if (!counted)
@@ -351,7 +351,7 @@ bool CDBAccess_JobWaste::OwnerWasteCost(IDatabaseConnection &db, const QString &
 bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents,
                                            bool &complete, QString &error)
 {
-    if (!OwnerWasteCost(db, Assemblies, assemblyId, cents, complete, error))
+    if (!OwnerWasteCost(db, CostAssemblies, assemblyId, cents, complete, error))
         return false;
     QString jobId;
     if (!CDBAccess_JobWaste::JobOfAssembly(db, assemblyId, jobId, error))
@@ -360,7 +360,7 @@ bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QStrin
         return true;
     qint64 jobCents = 0;
     bool jobComplete = true;
-    if (!OwnerWasteCost(db, Jobs, jobId, jobCents, jobComplete, error))
+    if (!OwnerWasteCost(db, CostJobs, jobId, jobCents, jobComplete, error))
         return false;
     complete = complete && jobComplete;
     return DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, complete, error);
@@ -369,7 +369,7 @@ bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QStrin
 bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId,
                                            const CDBJobCostShares &job, qint64 &cents, bool &complete, QString &error)
 {
-    if (!OwnerWasteCost(db, Assemblies, assemblyId, cents, complete, error))
+    if (!OwnerWasteCost(db, CostAssemblies, assemblyId, cents, complete, error))
         return false;
     if (job.jobId.isEmpty())
         return true;
@@ -393,7 +393,7 @@ bool CDBAccess_JobMachines::UpdateOwnerTotalCosts(IDatabaseConnection &db, const
                                                   const QString &ownerId, const QString &userName, const QString &date,
                                                   QString &error)
 {
-    if (ownerTable == Assemblies)
+    if (ownerTable == CostAssemblies)
         return CDBAccess_Assemblies::UpdateBuiltCost(db, ownerId, userName, date, error);
     const CDBQueryResult assemblies =
         db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"), {BindText(ownerId)});

@@ -20,18 +20,13 @@
 
 namespace {
 
-const QString Planned = QStringLiteral("Planned");
-const QString TemplateOwner = QStringLiteral("assemblyTemplates");
-constexpr qint64 MostNeeded = 999999999; // 999999.999 in thousandths
+const QString JobPlanned = QStringLiteral("Planned");
+const QString ReserveTemplateOwner = QStringLiteral("assemblyTemplates");
+constexpr qint64 JobMostNeeded = 999999999; // 999999.999 in thousandths
 
-QString NameOf(const CDBAssemblyPartLine &line)
+QString JobNameOf(const CDBAssemblyPartLine &line)
 {
     return line.partName.isEmpty() ? line.partId : line.partName;
-}
-
-QString NewId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 // A template as rewriting the needs of its assemblies reads it, once per template.
@@ -88,7 +83,7 @@ bool CJobReserve::Template(const QString &id, const CTemplateNeeds *&out, QStrin
         read.found = found == DBResult::Done;
         if (read.found) {
             read.mainPart = tpl.PartID;
-            if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, TemplateOwner, tpl.ID, read.lines, error)
+            if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, ReserveTemplateOwner, tpl.ID, read.lines, error)
                 != DBResult::Done)
                 return false;
             for (const CDBRecord_AssemblyTemplatePart &line : std::as_const(read.lines))
@@ -168,7 +163,7 @@ int CJobReserve::RewriteNeeds(const QList<CDBRecord_Assembly> &planned, int &sto
         cleared.append({assembly.ID});
         for (const CDBRecord_AssemblyTemplatePart &line : tpl->lines) {
             const qint64 perBuild = ThousandthsOrZero(line.Quantity);
-            if (perBuild > MostNeeded / builds) {
+            if (perBuild > JobMostNeeded / builds) {
                 refusal = QStringLiteral("%1 of them would need more of part %2 than a quantity can say (%3 each).")
                               .arg(QString::number(builds), line.PartID, line.Quantity);
                 stop = at;
@@ -266,7 +261,7 @@ int CJobReserve::ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBA
         QHash<QString, qint64> pick;
         QString message;
         if (!lots.value(line.partId).PickOldestFirst(line, pick, message))
-            shortages.append(QStringLiteral("%1: %2").arg(NameOf(line), message));
+            shortages.append(QStringLiteral("%1: %2").arg(JobNameOf(line), message));
         picks.append(pick);
     }
     if (!shortages.isEmpty()) {
@@ -287,7 +282,7 @@ int CJobReserve::ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBA
             CDBRecord_PartInventory lot = ofPart.lots.at(place);
             if (QuantityThousandths(lot.FreeQuantity()) < amount) {
                 error = QStringLiteral("reserving %1: Only %2 of this lot is free; %3 cannot be reserved.")
-                            .arg(NameOf(line), lot.FreeQuantity(), FormatFixedDecimal(amount, 3));
+                            .arg(JobNameOf(line), lot.FreeQuantity(), FormatFixedDecimal(amount, 3));
                 return CheckedWrite::Error;
             }
             lot.Reserved = FormatFixedDecimal(QuantityThousandths(lot.ReservedQuantity()) + amount, 3);
@@ -365,7 +360,7 @@ int CDBAccess_Jobs::Reserve(IDatabaseConnection &db, const QString &id, const QS
             return int(CheckedWrite::Error);
         QList<CDBRecord_Assembly> planned;
         for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
-            if (assembly.Status == Planned)
+            if (assembly.Status == JobPlanned)
                 planned.append(assembly);
         }
         if (planned.isEmpty()) {

@@ -17,14 +17,9 @@ const QString NothingMade = QStringLiteral(" Nothing was made.");
 
 // A job name made from a job template keeps this much of the template's name.
 constexpr int MadeJobNameStem = 180;
-constexpr int NameLimit = 200;
+constexpr int JobTemplateNameLimit = 200;
 // The longest count text read as a number.
 constexpr int CountDigits = 9;
-
-QString NewId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 // How the messages of a making name a line: its assembly template's name, or the line's
 // template ID when the template cannot be read or has no name.
@@ -292,9 +287,9 @@ int CDBAccess_JobTemplateLines::CountForTemplate(IDatabaseConnection &db, const 
 QString NumberedAssemblyName(const QString &baseName, int i, int n)
 {
     if (n <= 1)
-        return CutToLength(baseName.trimmed(), NameLimit);
+        return CutToLength(baseName.trimmed(), JobTemplateNameLimit);
     const QString suffix = QStringLiteral(" (%1 of %2)").arg(i).arg(n);
-    return CutToLength(baseName.trimmed(), NameLimit - int(suffix.size())) + suffix;
+    return CutToLength(baseName.trimmed(), JobTemplateNameLimit - int(suffix.size())) + suffix;
 }
 
 QString CutToLength(const QString &text, int limit)

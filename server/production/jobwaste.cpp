@@ -6,7 +6,7 @@
 
 namespace {
 
-bool QuantityTest(const QString &value, const QString &, int, QString &error)
+bool WasteQuantityTest(const QString &value, const QString &, int, QString &error)
 {
     return CheckLineQuantity(value, error);
 }
@@ -22,7 +22,7 @@ CDBFieldTable<CDBRecord_JobWaste> CDBRecord_JobWaste::BindFields()
         .ReadInOrder({QStringLiteral("id"), QStringLiteral("ownerTable"), QStringLiteral("ownerId"),
                       QStringLiteral("wasteTypeId"), QStringLiteral("partId"), QStringLiteral("cost"),
                       QStringLiteral("quantity"), QStringLiteral("notes"), QStringLiteral("dateAdded")})
-        .Testing(QStringLiteral("quantity"), &QuantityTest);
+        .Testing(QStringLiteral("quantity"), &WasteQuantityTest);
 }
 
 bool CDBRecord_JobWaste::Validate(QString &error) const

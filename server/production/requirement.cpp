@@ -1,6 +1,7 @@
 #include "server/production/requirement.h"
 
 #include "server/db/amounts.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 #include "server/db/validators.h"
@@ -12,15 +13,10 @@
 
 namespace {
 
-const QString AssemblyTemplatesTable = QStringLiteral("assemblyTemplates");
-const QString PartsTable = QStringLiteral("parts");
-const QString AssembliesTable = QStringLiteral("assemblies");
-constexpr int IdLimit = 200;
-
-QString NewId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+const QString RequirementTemplatesTable = QStringLiteral("assemblyTemplates");
+const QString RequirementPartsTable = QStringLiteral("parts");
+const QString RequirementAssembliesTable = QStringLiteral("assemblies");
+constexpr int RequirementIdLimit = 200;
 
 // The ID and owner-collection checks of a new row; the type checks what it names before the
 // owner's ID.
@@ -99,7 +95,7 @@ bool CDBRecord_TemplateMachine::Validate(QString &error) const
         error = QStringLiteral("Choose the machine model.");
         return false;
     }
-    return CheckNameText(OwnerID, QStringLiteral("Owner ID"), IdLimit, error)
+    return CheckNameText(OwnerID, QStringLiteral("Owner ID"), RequirementIdLimit, error)
            && CheckMaxLength(MachineModel, QStringLiteral("Machine model"), 200, error) && ValidateValues(error);
 }
 
@@ -125,9 +121,9 @@ bool CDBRecord_TemplateWaste::Validate(QString &error) const
         error = QStringLiteral("Choose the waste type.");
         return false;
     }
-    return CheckNameText(OwnerID, QStringLiteral("Owner ID"), IdLimit, error)
-           && CheckNameText(WasteTypeID, QStringLiteral("Waste type"), IdLimit, error)
-           && CheckMaxLength(PartID, QStringLiteral("Material"), IdLimit, error) && ValidateValues(error);
+    return CheckNameText(OwnerID, QStringLiteral("Owner ID"), RequirementIdLimit, error)
+           && CheckNameText(WasteTypeID, QStringLiteral("Waste type"), RequirementIdLimit, error)
+           && CheckMaxLength(PartID, QStringLiteral("Material"), RequirementIdLimit, error) && ValidateValues(error);
 }
 
 bool CDBRecord_TemplateWaste::ValidateValues(QString &error) const
@@ -148,7 +144,7 @@ int CDBAccess_MachineRequirements::GetByName(IDatabaseConnection &db, const QStr
 
 bool CDBAccess_MachineRequirements::OnPartDeleted(IDatabaseConnection &db, const QString &partId, QString &error)
 {
-    return DeleteByOwner(db, PartsTable, partId, error) == DBResult::Done
+    return DeleteByOwner(db, RequirementPartsTable, partId, error) == DBResult::Done
            && CDBAccess_TemplateWaste::ClearPart(db, partId, error) == DBResult::Done;
 }
 
@@ -161,8 +157,8 @@ int CDBAccess_MachineRequirements::CopyPartToTemplate(IDatabaseConnection &db, c
         return DBResult::Done;
     QList<Record> target;
     QList<Record> source;
-    if (ListByOwner(db, AssemblyTemplatesTable, templateId, target, error) != DBResult::Done
-        || ListByOwner(db, PartsTable, partId, source, error) != DBResult::Done)
+    if (ListByOwner(db, RequirementTemplatesTable, templateId, target, error) != DBResult::Done
+        || ListByOwner(db, RequirementPartsTable, partId, source, error) != DBResult::Done)
         return DBResult::Error;
     bool failed = false;
     count = CopyMissingRequirements(db, templateId, source, QString(), dateAdded, target, nullptr, failed, error);
@@ -177,7 +173,7 @@ int CDBAccess_MachineRequirements::CopyTemplateToAssembly(IDatabaseConnection &d
     if (templateId.isEmpty() || assemblyId.isEmpty())
         return DBResult::Done;
     QList<Record> requirements;
-    if (ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error) != DBResult::Done)
+    if (ListByOwner(db, RequirementTemplatesTable, templateId, requirements, error) != DBResult::Done)
         return DBResult::Error;
     for (const Record &requirement : requirements) {
         CDBRecord_JobAttribute existing;
@@ -189,7 +185,7 @@ int CDBAccess_MachineRequirements::CopyTemplateToAssembly(IDatabaseConnection &d
             return DBResult::Error;
         CDBRecord_JobAttribute attribute;
         attribute.ID = NewId();
-        attribute.OwnerTable = AssembliesTable;
+        attribute.OwnerTable = RequirementAssembliesTable;
         attribute.OwnerID = assemblyId;
         attribute.Name = requirement.Name.trimmed();
         attribute.Value = requirement.Value.trimmed();
@@ -209,8 +205,8 @@ CDatabaseTableTemplate CDBAccess_TemplateMachines::TableTemplate()
 int CDBAccess_TemplateMachines::GetByModel(IDatabaseConnection &db, const QString &templateId, const QString &model,
                                            Record &out, QString &error)
 {
-    return FirstSame<CDBAccess_TemplateMachines>(db, AssemblyTemplatesTable, templateId, &Record::MachineModel, model,
-                                                 out, error);
+    return FirstSame<CDBAccess_TemplateMachines>(db, RequirementTemplatesTable, templateId, &Record::MachineModel,
+                                                 model, out, error);
 }
 
 bool CDBAccess_TemplateMachines::ListModels(IDatabaseConnection &db, const QString &templateId, QStringList &models,
@@ -218,7 +214,7 @@ bool CDBAccess_TemplateMachines::ListModels(IDatabaseConnection &db, const QStri
 {
     models.clear();
     QList<Record> rows;
-    if (ListByOwner(db, AssemblyTemplatesTable, templateId, rows, error) != DBResult::Done)
+    if (ListByOwner(db, RequirementTemplatesTable, templateId, rows, error) != DBResult::Done)
         return false;
     for (const Record &row : rows)
         models.append(row.MachineModel.trimmed());
@@ -227,9 +223,11 @@ bool CDBAccess_TemplateMachines::ListModels(IDatabaseConnection &db, const QStri
 
 bool CDBAccess_TemplateMachines::OnTemplateDeleted(IDatabaseConnection &db, const QString &templateId, QString &error)
 {
-    return CDBAccess_MachineRequirements::DeleteByOwner(db, AssemblyTemplatesTable, templateId, error) == DBResult::Done
-           && DeleteByOwner(db, AssemblyTemplatesTable, templateId, error) == DBResult::Done
-           && CDBAccess_TemplateWaste::DeleteByOwner(db, AssemblyTemplatesTable, templateId, error) == DBResult::Done;
+    return CDBAccess_MachineRequirements::DeleteByOwner(db, RequirementTemplatesTable, templateId, error)
+               == DBResult::Done
+           && DeleteByOwner(db, RequirementTemplatesTable, templateId, error) == DBResult::Done
+           && CDBAccess_TemplateWaste::DeleteByOwner(db, RequirementTemplatesTable, templateId, error)
+                  == DBResult::Done;
 }
 
 CDatabaseTableTemplate CDBAccess_TemplateWaste::TableTemplate()
@@ -286,7 +284,7 @@ int CopyMissingRequirements(IDatabaseConnection &db, const QString &templateId,
         }
         CDBRecord_MachineRequirement added;
         added.ID = NewId();
-        added.OwnerTable = AssemblyTemplatesTable;
+        added.OwnerTable = RequirementTemplatesTable;
         added.OwnerID = templateId;
         added.Name = name;
         added.Value = asked.Value.trimmed();
@@ -355,12 +353,12 @@ bool CDBAccess_MachineRequirements::ListNotAskedByParts(IDatabaseConnection &db,
     if (found != DBResult::Done)
         return false;
     QList<Record> requirements;
-    if (ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error) != DBResult::Done)
+    if (ListByOwner(db, RequirementTemplatesTable, templateId, requirements, error) != DBResult::Done)
         return false;
     QSet<QString> asked;
     for (const QString &part : partIds) {
         QList<Record> ofPart;
-        if (ListByOwner(db, PartsTable, part, ofPart, error) != DBResult::Done)
+        if (ListByOwner(db, RequirementPartsTable, part, ofPart, error) != DBResult::Done)
             return false;
         for (const Record &requirement : ofPart)
             asked.insert(requirement.Name.trimmed().toLower());
@@ -391,13 +389,13 @@ int CDBAccess_MachineRequirements::ReloadFromParts(IDatabaseConnection &db, cons
         return DBResult::Error;
     }
     QList<Record> target;
-    if (ListByOwner(db, AssemblyTemplatesTable, templateId, target, error) != DBResult::Done)
+    if (ListByOwner(db, RequirementTemplatesTable, templateId, target, error) != DBResult::Done)
         return DBResult::Error;
     int count = 0;
     QStringList listed;
     for (const QString &part : partIds) {
         QList<Record> source;
-        if (ListByOwner(db, PartsTable, part, source, error) != DBResult::Done)
+        if (ListByOwner(db, RequirementPartsTable, part, source, error) != DBResult::Done)
             return DBResult::Error;
         if (source.isEmpty())
             continue;

@@ -5,7 +5,7 @@
 namespace {
 
 const QString KeySubstituteId = QStringLiteral("substituteId");
-const QString KeyPartId = QStringLiteral("partId");
+const QString SubstituteKeyPartId = QStringLiteral("partId");
 
 } // namespace
 
@@ -32,14 +32,14 @@ bool CDBRecord_AssemblySubstitute::Validate(QString &error) const
         error = QStringLiteral("A part is no substitute for itself.");
         return false;
     }
-    const QStringList ids = {KeyPartId, KeySubstituteId};
+    const QStringList ids = {SubstituteKeyPartId, KeySubstituteId};
     return CheckOwnerId(Fields(), Owner(), *this, error) && Fields().CheckFields(*this, error, &ids)
            && ValidateValues(error);
 }
 
 bool CDBRecord_AssemblySubstitute::ValidateValues(QString &error) const
 {
-    return CheckOwnedValues(Fields(), Owner(), *this, error, {KeyPartId, KeySubstituteId});
+    return CheckOwnedValues(Fields(), Owner(), *this, error, {SubstituteKeyPartId, KeySubstituteId});
 }
 
 CDatabaseTableTemplate CDBAccess_AssemblySubstitutes::TableTemplate()

@@ -10,7 +10,7 @@
 
 namespace {
 
-int Refuse(QString &error, const QString &message)
+int SubstitutionRefuse(QString &error, const QString &message)
 {
     error = message;
     return CheckedWrite::Refused;
@@ -27,11 +27,13 @@ int CDBAccess_Assemblies::Substitute(IDatabaseConnection &db, const QString &id,
         if (found != DBResult::Done)
             return found == DBResult::NotFound ? int(CheckedWrite::NotFound) : int(CheckedWrite::Error);
         if (assembly.Status == AssemblyStatusBuilt())
-            return Refuse(error,
-                          QStringLiteral("The assembly is built: what went into it cannot be changed any more."));
+            return SubstitutionRefuse(error,
+                                      QStringLiteral(
+                                          "The assembly is built: what went into it cannot be changed any more."));
         if (assembly.Status != QLatin1String("Planned"))
-            return Refuse(error, QStringLiteral("Parts are substituted while an assembly is planned: release what it "
-                                                "has reserved first."));
+            return SubstitutionRefuse(error, QStringLiteral(
+                                                 "Parts are substituted while an assembly is planned: release what it "
+                                                 "has reserved first."));
 
         const CDBQueryResult line =
             db.Exec(QStringLiteral(
@@ -43,7 +45,7 @@ int CDBAccess_Assemblies::Substitute(IDatabaseConnection &db, const QString &id,
             return CheckedWrite::Error;
         }
         if (line.Rows.isEmpty())
-            return Refuse(error, QStringLiteral("The assembly does not need a part %1.").arg(partId));
+            return SubstitutionRefuse(error, QStringLiteral("The assembly does not need a part %1.").arg(partId));
         const QString lineId = RowText(line, 0, 0);
         const QString quantity = RowText(line, 0, 1);
         const QString substitutesFor = RowText(line, 0, 2);
@@ -68,7 +70,7 @@ int CDBAccess_Assemblies::Substitute(IDatabaseConnection &db, const QString &id,
         const QString storedName = templateName.Rows.isEmpty() ? QString() : RowText(templateName, 0, 0);
         const QString templatePartName = storedName.isEmpty() ? templatePart : storedName;
         if (targetPart.Rows.isEmpty())
-            return Refuse(error, QStringLiteral("There is no part %1.").arg(target));
+            return SubstitutionRefuse(error, QStringLiteral("There is no part %1.").arg(target));
         const QString targetName = RowText(targetPart, 0, 0).isEmpty() ? target : RowText(targetPart, 0, 0);
 
         if (target != templatePart) {
@@ -76,23 +78,28 @@ int CDBAccess_Assemblies::Substitute(IDatabaseConnection &db, const QString &id,
             const int named = CDBAccess_AssemblySubstitutes::GetByParts(db, assembly.TemplateID, templatePart, target,
                                                                         allowed, error);
             if (named == DBResult::NotFound)
-                return Refuse(error, QStringLiteral("%1 is not put down as a substitute for %2: add it to the "
-                                                    "template's Substitutes first.")
-                                         .arg(targetName, templatePartName));
+                return SubstitutionRefuse(error,
+                                          QStringLiteral("%1 is not put down as a substitute for %2: add it to the "
+                                                         "template's Substitutes first.")
+                                              .arg(targetName, templatePartName));
             if (named != DBResult::Done)
                 return CheckedWrite::Error;
             if (target == assembly.PartID)
-                return Refuse(error, QStringLiteral("%1 is what the assembly makes: it cannot be made from itself.")
-                                         .arg(targetName));
+                return SubstitutionRefuse(
+                    error,
+                    QStringLiteral("%1 is what the assembly makes: it cannot be made from itself.").arg(targetName));
             if (RowFlag(targetPart, 0, 1, true) && !IsWholeNumberText(quantity))
-                return Refuse(error, QStringLiteral("%1 is counted in whole units, and the assembly needs %2 of %3: it "
-                                                    "cannot stand in for it.")
-                                         .arg(targetName, quantity, templatePartName));
+                return SubstitutionRefuse(error,
+                                          QStringLiteral(
+                                              "%1 is counted in whole units, and the assembly needs %2 of %3: it "
+                                              "cannot stand in for it.")
+                                              .arg(targetName, quantity, templatePartName));
         }
         if (RowInt(held, 0, 0) >= 1)
-            return Refuse(error, QStringLiteral("The assembly needs %1 already, as a part of its own: it cannot also "
-                                                "stand in for %2.")
-                                     .arg(targetName, templatePartName));
+            return SubstitutionRefuse(error, QStringLiteral(
+                                                 "The assembly needs %1 already, as a part of its own: it cannot also "
+                                                 "stand in for %2.")
+                                                 .arg(targetName, templatePartName));
         if (!ExecStep(db, QStringLiteral("UPDATE VL_AssemblyParts SET PartID = ?, SubstitutesFor = ? WHERE ID = ?"),
                       {BindText(target), target == templatePart ? QStringLiteral("") : templatePart, BindText(lineId)},
                       "switching the part", error))

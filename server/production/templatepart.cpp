@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString KeyPartId = QStringLiteral("partId");
+const QString TemplatePartKeyPartId = QStringLiteral("partId");
 
 } // namespace
 
@@ -17,13 +17,15 @@ CDBFieldTable<CDBRecord_AssemblyTemplatePart> CDBRecord_AssemblyTemplatePart::Bi
 
 bool CDBRecord_AssemblyTemplatePart::Validate(QString &error) const
 {
-    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeyPartId, QStringLiteral("Choose the part."), error)
+    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, TemplatePartKeyPartId, QStringLiteral("Choose the part."),
+                                    error)
            && ValidateValues(error);
 }
 
 bool CDBRecord_AssemblyTemplatePart::ValidateValues(QString &error) const
 {
-    return CheckLineQuantity(Quantity, error) && CheckOwnedValues(Fields(), Owner(), *this, error, {KeyPartId});
+    return CheckLineQuantity(Quantity, error)
+           && CheckOwnedValues(Fields(), Owner(), *this, error, {TemplatePartKeyPartId});
 }
 
 bool CheckWholeUnits(const CDBRecord_AssemblyTemplatePart &line, bool wholeUnits, QString &error)

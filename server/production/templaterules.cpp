@@ -22,14 +22,14 @@ using namespace CatalogueRule;
 
 namespace {
 
-const QString TemplateOwner = QStringLiteral("assemblyTemplates");
-const QString NoPart = QStringLiteral("There is no part %1.");
+const QString RulesTemplateOwner = QStringLiteral("assemblyTemplates");
+const QString TemplateNoPart = QStringLiteral("There is no part %1.");
 const QString PartNotLookedUp = QStringLiteral("The part could not be looked up.");
 const QString PartNotAdded = QStringLiteral("The part could not be added.");
 const QString SubstituteNotAdded = QStringLiteral("The substitute could not be added.");
 const QString MadeFromItself = QStringLiteral(
     "%1 would be made from itself: %2. A part cannot be made from itself anywhere in what it is made of.");
-const QString NotSaved = QStringLiteral("the record could not be saved");
+const QString TemplateNotSaved = QStringLiteral("the record could not be saved");
 // The routes' sentences when a check cannot be made: nothing is written.
 const QString TemplatePartNotStored = QStringLiteral("The template part could not be stored.");
 const QString SubstituteNotStored = QStringLiteral("The substitute could not be stored.");
@@ -73,7 +73,7 @@ CRuleResponse LookUpPart(IDatabaseConnection &db, const QString &partId, CDBReco
     QString error;
     found = CDBAccess_Parts::Get(db, partId, part, error);
     if (found == DBResult::NotFound)
-        return Refuse(400, NoPart.arg(partId));
+        return Refuse(400, TemplateNoPart.arg(partId));
     if (found != DBResult::Done)
         return FailAfterWarning(QStringLiteral("looking up part %1 failed: %2").arg(partId, error), PartNotLookedUp);
     return {};
@@ -102,7 +102,8 @@ CRuleResponse validateAssemblyOutput(IDatabaseConnection &db, const CDBRecord_As
             QStringLiteral("looking into what template %1 makes failed: %2").arg(line.OwnerID, error), PartNotAdded);
 
     QList<CDBRecord_AssemblyTemplatePart> lines;
-    if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, TemplateOwner, line.OwnerID, lines, error) != DBResult::Done)
+    if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, RulesTemplateOwner, line.OwnerID, lines, error)
+        != DBResult::Done)
         return FailAfterWarning(QStringLiteral("reading the parts of template %1 failed: %2").arg(line.OwnerID, error),
                                 PartNotAdded);
     for (const CDBRecord_AssemblyTemplatePart &input : lines) {
@@ -373,7 +374,7 @@ QString checkAssemblyTemplateWrite(IDatabaseConnection &db, const CDBRecord_Asse
     const auto failed = [&status](const QString &warning) {
         qCWarning(lcProductionRules).noquote() << warning;
         status = 500;
-        return NotSaved;
+        return TemplateNotSaved;
     };
 
     CDBRecord_Part part;
@@ -382,7 +383,7 @@ QString checkAssemblyTemplateWrite(IDatabaseConnection &db, const CDBRecord_Asse
         if (!adding)
             return QString();
         status = 400;
-        return NoPart.arg(record.PartID);
+        return TemplateNoPart.arg(record.PartID);
     }
     if (found != DBResult::Done)
         return failed(QStringLiteral("looking up part %1 failed: %2").arg(partId, error));

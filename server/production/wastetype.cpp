@@ -8,13 +8,13 @@
 
 namespace {
 
-const QString KeyId = QStringLiteral("id");
+const QString WasteTypeKeyId = QStringLiteral("id");
 const QString KeyMachineModel = QStringLiteral("machineModel");
-const QString KeyMachineModels = QStringLiteral("machineModels");
+const QString WasteTypeKeyMachineModels = QStringLiteral("machineModels");
 const QString KeyName = QStringLiteral("name");
 const QString KeyUnit = QStringLiteral("unit");
 const QString KeyDescription = QStringLiteral("description");
-const QString KeyDateAdded = QStringLiteral("dateAdded");
+const QString WasteTypeKeyDateAdded = QStringLiteral("dateAdded");
 
 const QString ModelLabel = QStringLiteral("Machine model");
 constexpr int ModelLimit = 200;
@@ -82,12 +82,13 @@ bool CDBRecord_WasteType::FromJson(const QJsonObject &json, CDBRecord_WasteType 
 {
     CDBRecord_WasteType read;
     QString model;
-    if (!ReadOptionalString(json, KeyId, read.ID, error) || !ReadOptionalString(json, KeyMachineModel, model, error)
+    if (!ReadOptionalString(json, WasteTypeKeyId, read.ID, error)
+        || !ReadOptionalString(json, KeyMachineModel, model, error)
         || !ReadOptionalString(json, KeyName, read.Name, error) || !ReadOptionalString(json, KeyUnit, read.Unit, error)
         || !ReadOptionalString(json, KeyDescription, read.Description, error)
-        || !ReadOptionalString(json, KeyDateAdded, read.DateAdded, error))
+        || !ReadOptionalString(json, WasteTypeKeyDateAdded, read.DateAdded, error))
         return false;
-    const QJsonValue models = json.value(KeyMachineModels);
+    const QJsonValue models = json.value(WasteTypeKeyMachineModels);
     QStringList list;
     if (models.isUndefined() || models.isNull()) {
         list = {model};
@@ -113,7 +114,7 @@ bool CDBRecord_WasteType::FromJson(const QJsonObject &json, CDBRecord_WasteType 
 QJsonObject CDBRecord_WasteType::ToJson() const
 {
     QJsonObject json = Fields().ToJson(*this);
-    json.insert(KeyMachineModels, QJsonArray::fromStringList(MachineModels));
+    json.insert(WasteTypeKeyMachineModels, QJsonArray::fromStringList(MachineModels));
     json.insert(KeyMachineModel, MachineModelsText());
     return json;
 }

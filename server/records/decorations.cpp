@@ -17,18 +17,18 @@
 
 namespace {
 
-const QString KeyPartId = QStringLiteral("partId");
+const QString DecorationKeyPartId = QStringLiteral("partId");
 const QString KeyAverageCost = QStringLiteral("averageCost");
 const QString KeyPreferredSupplier = QStringLiteral("preferredSupplier");
 const QString KeyBuyQuantity = QStringLiteral("buyQuantity");
 const QString KeyBuyUnitCost = QStringLiteral("buyUnitCost");
 
-const QString KeyId = QStringLiteral("id");
+const QString DecorationKeyId = QStringLiteral("id");
 const QString KeyInStock = QStringLiteral("inStock");
 const QString KeyFree = QStringLiteral("free");
 const QString KeyVariants = QStringLiteral("variants");
 const QString KeyStockByVariant = QStringLiteral("stockByVariant");
-const QString KeyAttributes = QStringLiteral("attributes");
+const QString DecorationKeyAttributes = QStringLiteral("attributes");
 
 // The supplier's name as the part list shows it: as stored, the ID when the name is blank,
 // an empty text when the supplier is gone or the part names none.
@@ -92,7 +92,7 @@ void decorateParts(IDatabaseConnection &db, QJsonArray &parts)
     QStringList partIds;
     partIds.reserve(parts.size());
     for (const QJsonValue &part : std::as_const(parts))
-        partIds.append(part.toObject().value(KeyPartId).toString());
+        partIds.append(part.toObject().value(DecorationKeyPartId).toString());
 
     // Without the lots no part gets any figure.
     PartAverageCosts averages;
@@ -212,7 +212,7 @@ void decorateProducts(IDatabaseConnection &db, QJsonArray &products)
 
     for (int i = 0; i < products.size(); ++i) {
         QJsonObject product = products.at(i).toObject();
-        const QString id = product.value(KeyId).toString();
+        const QString id = product.value(DecorationKeyId).toString();
         const CDBProductStockTotals stock = totals.value(id);
         product.insert(KeyInStock, QString::number(stock.InStock));
         product.insert(KeyFree, QString::number(stock.Free));
@@ -223,8 +223,9 @@ void decorateProducts(IDatabaseConnection &db, QJsonArray &products)
             const QJsonObject variant = value.toObject();
             const qint64 inStock = variant.value(KeyInStock).toInteger();
             if (inStock > 0)
-                lines.append(QStringLiteral("%1: %2").arg(VariantValuesText(variant.value(KeyAttributes).toString()),
-                                                          QString::number(inStock)));
+                lines.append(
+                    QStringLiteral("%1: %2").arg(VariantValuesText(variant.value(DecorationKeyAttributes).toString()),
+                                                 QString::number(inStock)));
         }
         // Pieces without a variant are worth a mention only beside pieces with one.
         const qint64 plainPieces = withoutVariant.value(id).InStock;

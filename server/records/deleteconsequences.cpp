@@ -79,10 +79,10 @@ CDeleteStep Counted(int number, const QStringList &owners, const char *table, co
     return step;
 }
 
-using Operation = decltype(CDeleteStep::Operation);
+using ConsequenceOperation = decltype(CDeleteStep::Operation);
 
 // A step counted by an operation of another subsystem that returns the count or -1.
-Operation CountOf(int (*count)(IDatabaseConnection &, const QString &, QString &))
+ConsequenceOperation CountOf(int (*count)(IDatabaseConnection &, const QString &, QString &))
 {
     return [count](IDatabaseConnection &db, const QString &, const QString &id, CDeleteCount &found, QString &error) {
         found.Rows = count(db, id, error);
@@ -90,7 +90,7 @@ Operation CountOf(int (*count)(IDatabaseConnection &, const QString &, QString &
     };
 }
 
-Operation CountOfOwner(int (*count)(IDatabaseConnection &, const QString &, const QString &, QString &))
+ConsequenceOperation CountOfOwner(int (*count)(IDatabaseConnection &, const QString &, const QString &, QString &))
 {
     return [count](IDatabaseConnection &db, const QString &ownerKey, const QString &id, CDeleteCount &found,
                    QString &error) {
@@ -113,7 +113,7 @@ bool NamesOf(IDatabaseConnection &db, const QString &sql, const QString &id, CDe
     return true;
 }
 
-CDeleteStep ByOperation(CDeleteStep step, Operation operation)
+CDeleteStep ByOperation(CDeleteStep step, ConsequenceOperation operation)
 {
     step.Condition.clear();
     step.Operation = std::move(operation);
@@ -126,7 +126,7 @@ CDeleteStep Covering(CDeleteStep step, const QList<CDeleteStepReference> &also)
     return step;
 }
 
-CDeleteStepReference Ref(const char *table, const char *column)
+CDeleteStepReference ConsequenceRef(const char *table, const char *column)
 {
     return {QString::fromLatin1(table), QString::fromLatin1(column)};
 }
@@ -192,22 +192,23 @@ QList<CDeleteStep> OrderAndMachineSteps()
                          "%1 will be deleted, and with %2 what an invoice is made from. What was shipped stays "
                          "shipped.",
                          "shipment", "shipments", CDeleteFill::CountAndItThem),
-                 {Ref("VL_CustomerShipmentLines", "OrderID")}),
+                 {ConsequenceRef("VL_CustomerShipmentLines", "OrderID")}),
         Covering(ByOperation(Counted(21, orders, "VL_CustomerReturns", "OrderID",
                                      "%1 will be deleted, and with %2 what a credit note is made from. What went back "
                                      "into stock stays there.",
                                      "return", "returns", CDeleteFill::CountAndItThem),
                              CountOf(&CDBAccess_CustomerReturns::CountForOrder)),
-                 {Ref("VL_CustomerReturnLines", "OrderID")}),
+                 {ConsequenceRef("VL_CustomerReturnLines", "OrderID")}),
         Covering(CountedAtTurnOf(ByOperation(Counted(22, orders, "VL_StockReservations", "OwnerID",
                                                      "The stock it has reserved will be released (%1).", "lot", "lots"),
                                              CountOfOwner(&CDBAccess_StockReservations::CountByOwner)),
                                  19),
-                 {Ref("VL_ProductReservations", "OwnerID")}),
+                 {ConsequenceRef("VL_ProductReservations", "OwnerID")}),
         unshipped,
         Covering(Counted(24, {PurchaseOrdersTableKey}, "VL_PurchaseOrderLines", "OrderID",
                          "%1 will be deleted. What came in on it stays in stock.", "order line", "order lines"),
-                 {Ref("VL_PurchaseReceipts", "OrderID"), Ref("VL_PurchaseReceiptLines", "OrderID")}),
+                 {ConsequenceRef("VL_PurchaseReceipts", "OrderID"),
+                  ConsequenceRef("VL_PurchaseReceiptLines", "OrderID")}),
         // Only the lines the delete takes: a line of which something came in stays.
         ByOperation(Counted(25, Keys("parts"), "VL_PurchaseOrderLines", "PartID", notReceived, "purchase order",
                             "purchase orders", CDeleteFill::CountAndIsAre),
@@ -249,7 +250,7 @@ QList<CDeleteStep> ProductionSteps()
                                           37);
     unbuilt.Condition = UnbuiltAssembliesUsingPartWhere();
     unbuilt.Bind = CDeleteBind::IdTwice;
-    unbuilt.Also = {Ref("VL_AssemblyParts", "PartID"), Ref("VL_StockReservations", "PartID")};
+    unbuilt.Also = {ConsequenceRef("VL_AssemblyParts", "PartID"), ConsequenceRef("VL_StockReservations", "PartID")};
     return {
         Counted(31, templates, "VL_AssemblyTemplateParts", "TemplateID",
                 "Its list of %1 will be deleted (the parts themselves stay).", "part", "parts"),
@@ -268,12 +269,13 @@ QList<CDeleteStep> ProductionSteps()
                                      "It will be taken out of the substitutes of assembly templates (%1).", "entry",
                                      "entries"),
                              CountOf(&CDBAccess_AssemblySubstitutes::CountForPart)),
-                 {Ref("VL_AssemblyTemplateSubstitutes", "SubstituteID")}),
+                 {ConsequenceRef("VL_AssemblyTemplateSubstitutes", "SubstituteID")}),
         // What it needs and what it made go with what it reserved.
         Covering(ByOperation(Counted(36, {AssemblyOwnerTable()}, "VL_StockReservations", "OwnerID",
                                      "The parts it has reserved will be released (%1).", "lot", "lots"),
                              CountOfOwner(&CDBAccess_StockReservations::CountByOwner)),
-                 {Ref("VL_AssemblyParts", "AssemblyID"), Ref("VL_AssemblyOutputs", "AssemblyID")}),
+                 {ConsequenceRef("VL_AssemblyParts", "AssemblyID"),
+                  ConsequenceRef("VL_AssemblyOutputs", "AssemblyID")}),
         Counted(37, parts, "VL_AssemblyTemplateParts", "PartID", "It will be taken out of %1.", "assembly template",
                 "assembly templates"),
         CountedAtTurnOf(Counted(38, parts, "VL_AssemblyTemplates", "PartID", "%1 will be deleted.",
@@ -295,8 +297,8 @@ QList<CDeleteStep> ProductSteps()
     const QStringList variants = CDBRecord_ProductVariant::OwnerTables();
     const QStringList suppliers = Keys("suppliers");
     // A product that is gone is named by its ID.
-    const Operation productsNamed = [](IDatabaseConnection &db, const QString &ownerKey, const QString &id,
-                                       CDeleteCount &found, QString &error) {
+    const ConsequenceOperation productsNamed = [](IDatabaseConnection &db, const QString &ownerKey, const QString &id,
+                                                  CDeleteCount &found, QString &error) {
         return NamesOf(db,
                        ownerKey == QLatin1String("parts")
                            ? QStringLiteral("SELECT COALESCE((SELECT P.Name FROM VL_Products P WHERE P.ID = "
@@ -311,15 +313,16 @@ QList<CDeleteStep> ProductSteps()
                                                         "It will be taken out of %1: %2.", "product", "products",
                                                         CDeleteFill::CountAndNames),
                                                 productsNamed),
-                                    {Ref("VL_ProductComponents", "ComponentID")});
+                                    {ConsequenceRef("VL_ProductComponents", "ComponentID")});
     return {
         Counted(41, CDBRecord_ProductPart::OwnerTables(), "VL_ProductParts", "ProductID",
                 "Its list of %1 will be deleted (the parts themselves stay).", "part", "parts"),
         Covering(ByOperation(Counted(42, products, "VL_ProductInventory", "ProductID",
                                      "Its stock - %1 - will be deleted, with its history.", "lot", "lots"),
                              CountOf(&CDBAccess_ProductInventory::CountLotsOfProduct)),
-                 {Ref("VL_ProductStockMovements", "ProductID"), Ref("VL_ProductReservations", "ProductID"),
-                  Ref("VL_ProductMakes", "ProductID")}),
+                 {ConsequenceRef("VL_ProductStockMovements", "ProductID"),
+                  ConsequenceRef("VL_ProductReservations", "ProductID"),
+                  ConsequenceRef("VL_ProductMakes", "ProductID")}),
         Counted(43, components, "VL_ProductComponents", "ProductID",
                 "Its list of %1 will be deleted (the products themselves stay).", "product", "products"),
         takenOut,
@@ -345,7 +348,7 @@ QList<CDeleteStep> ProductSteps()
                                  found.Rows = int(found.Names.size());
                                  return true;
                              }),
-                 {Ref("VL_Parts", "SupplierID")}),
+                 {ConsequenceRef("VL_Parts", "SupplierID")}),
         ByOperation(Counted(50, suppliers, "VL_ProductSuppliers", "SupplierID", "It will be taken off %1: %2.",
                             "product", "products", CDeleteFill::CountAndNames),
                     [](IDatabaseConnection &db, const QString &, const QString &id, CDeleteCount &found,
@@ -391,7 +394,7 @@ QList<CDeleteStep> LeftWithoutSteps()
 }
 
 // The values a step's statement binds.
-QVariantList ValuesOf(const CDeleteStep &step, const QString &ownerKey, const QString &id)
+QVariantList ConsequenceValuesOf(const CDeleteStep &step, const QString &ownerKey, const QString &id)
 {
     QVariantList values;
     if (step.Bind == CDeleteBind::OwnerKeyAndId)
@@ -407,7 +410,7 @@ bool CountStep(IDatabaseConnection &db, const CDeleteStep &step, const QString &
 {
     if (step.Operation)
         return step.Operation(db, ownerKey, id, count, error);
-    count.Rows = CountRowsWhere(db, step.Table, step.Condition, ValuesOf(step, ownerKey, id), error);
+    count.Rows = CountRowsWhere(db, step.Table, step.Condition, ConsequenceValuesOf(step, ownerKey, id), error);
     return count.Rows >= 0;
 }
 

@@ -30,7 +30,7 @@ namespace {
 // A row's decoration that shows nothing of other areas: what the caller may view does not
 // matter to it.
 template <typename R>
-auto WhateverMayBeViewed(QJsonObject (*decorate)(IDatabaseConnection &, const R &))
+auto OwnedWhateverMayBeViewed(QJsonObject (*decorate)(IDatabaseConnection &, const R &))
 {
     return [decorate](IDatabaseConnection &db, const R &record, const CMayView &) { return decorate(db, record); };
 }
@@ -59,7 +59,7 @@ COwnedHooks<CDBRecord_ProductPart> OwnedHooksFor(const CDBRecord_ProductPart *)
 {
     COwnedHooks<CDBRecord_ProductPart> hooks;
     hooks.Validate = validateProductPart;
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_ProductPart>(decoratePartLine);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_ProductPart>(decoratePartLine);
     return hooks;
 }
 
@@ -90,7 +90,7 @@ COwnedHooks<CDBRecord_ProductVariant> OwnedHooksFor(const CDBRecord_ProductVaria
 {
     COwnedHooks<CDBRecord_ProductVariant> hooks;
     hooks.Validate = validateProductVariant;
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_ProductVariant>(decorateProductVariant);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_ProductVariant>(decorateProductVariant);
     hooks.DeleteCheck = checkVariantUnused;
     hooks.DeleteWrite = WhoeverDeletes<CDBRecord_ProductVariant>(deleteProductVariant);
     return hooks;
@@ -101,7 +101,7 @@ COwnedHooks<CDBRecord_ProductComponent> OwnedHooksFor(const CDBRecord_ProductCom
     COwnedHooks<CDBRecord_ProductComponent> hooks;
     hooks.Validate = validateProductComponent;
     hooks.AddOnly = resolveComponentVariant;
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_ProductComponent>(decorateProductComponent);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_ProductComponent>(decorateProductComponent);
     return hooks;
 }
 
@@ -120,7 +120,7 @@ COwnedHooks<CDBRecord_AssemblyOutput> OwnedHooksFor(const CDBRecord_AssemblyOutp
 {
     COwnedHooks<CDBRecord_AssemblyOutput> hooks;
     hooks.Validate = validateAssemblyOutput;
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_AssemblyOutput>(decorateAssemblyOutput);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_AssemblyOutput>(decorateAssemblyOutput);
     hooks.DeleteCheck = checkMadePartStays;
     return hooks;
 }
@@ -129,7 +129,7 @@ COwnedHooks<CDBRecord_AssemblySubstitute> OwnedHooksFor(const CDBRecord_Assembly
 {
     COwnedHooks<CDBRecord_AssemblySubstitute> hooks;
     hooks.Validate = validateAssemblySubstitute;
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_AssemblySubstitute>(decorateAssemblySubstitute);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_AssemblySubstitute>(decorateAssemblySubstitute);
     return hooks;
 }
 
@@ -156,7 +156,7 @@ COwnedHooks<CDBRecord_AssemblyTemplatePart> OwnedHooksFor(const CDBRecord_Assemb
 {
     COwnedHooks<CDBRecord_AssemblyTemplatePart> hooks;
     hooks.Validate = validateAssemblyTemplatePart;
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_AssemblyTemplatePart>(decorateTemplatePart);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_AssemblyTemplatePart>(decorateTemplatePart);
     hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_AssemblyTemplatePart &line, bool, const QString &) {
         handPartMachineAttributesToTemplate(db, line);
     };
@@ -168,7 +168,7 @@ COwnedHooks<CDBRecord_JobTemplateLine> OwnedHooksFor(const CDBRecord_JobTemplate
 {
     COwnedHooks<CDBRecord_JobTemplateLine> hooks;
     hooks.Validate = validateJobTemplateLine;
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_JobTemplateLine>(decorateJobTemplateLine);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_JobTemplateLine>(decorateJobTemplateLine);
     return hooks;
 }
 
@@ -215,7 +215,7 @@ COwnedHooks<CDBRecord_TemplateMachine> OwnedHooksFor(const CDBRecord_TemplateMac
     hooks.Validate = [](IDatabaseConnection &db, CDBRecord_TemplateMachine &row, bool adding) {
         return validateTemplateMachine(db, row, adding);
     };
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_TemplateMachine>(decorateTemplateMachine);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_TemplateMachine>(decorateTemplateMachine);
     hooks.DecorateList = [](IDatabaseConnection &db, const QString &, const QString &key, QJsonObject &answer,
                             const CMayView &) { decorateTemplateMachines(db, key, answer); };
     return hooks;
@@ -227,7 +227,7 @@ COwnedHooks<CDBRecord_TemplateWaste> OwnedHooksFor(const CDBRecord_TemplateWaste
     hooks.Validate = [](IDatabaseConnection &db, CDBRecord_TemplateWaste &row, bool adding) {
         return validateTemplateWaste(db, row, adding);
     };
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_TemplateWaste>(decorateTemplateWasteItem);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_TemplateWaste>(decorateTemplateWasteItem);
     hooks.DecorateList = [](IDatabaseConnection &db, const QString &, const QString &key, QJsonObject &answer,
                             const CMayView &) { decorateTemplateWaste(db, key, answer); };
     return hooks;
@@ -242,7 +242,7 @@ COwnedHooks<CDBRecord_JobMachine> OwnedHooksFor(const CDBRecord_JobMachine *)
     hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_JobMachine &row, bool, const QString &userName) {
         refreshJobMachineCost(db, row, userName);
     };
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_JobMachine>(decorateJobMachine);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_JobMachine>(decorateJobMachine);
     hooks.DecorateList = decorateJobMachines;
     hooks.DeleteWrite = deleteJobMachine;
     return hooks;
@@ -273,7 +273,7 @@ COwnedHooks<CDBRecord_JobWaste> OwnedHooksFor(const CDBRecord_JobWaste *)
         const int result = CDBAccess_JobWaste::ChangeEntry(db, entry, userName, StampOrNow(QString()), message);
         return jobWasteResponse(db, result, result == 0 ? entry : changed, message, 200, QStringLiteral("changing"));
     };
-    hooks.DecorateRow = WhateverMayBeViewed<CDBRecord_JobWaste>(decorateJobWasteItem);
+    hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_JobWaste>(decorateJobWasteItem);
     hooks.DecorateList = decorateJobWaste;
     hooks.DeleteWrite = [](IDatabaseConnection &db, const CDBRecord_JobWaste &stored, const QString &userName) {
         QString message;

@@ -8,11 +8,11 @@
 
 namespace {
 
-const QString KeyId = QStringLiteral("id");
+const QString OwnedKeyId = QStringLiteral("id");
 const QString KeyOwnerTable = QStringLiteral("ownerTable");
 const QString KeyOwnerId = QStringLiteral("ownerId");
-const QString KeyDateAdded = QStringLiteral("dateAdded");
-const QString KeyUnit = QStringLiteral("unit");
+const QString OwnedKeyDateAdded = QStringLiteral("dateAdded");
+const QString OwnedKeyUnit = QStringLiteral("unit");
 const QString KeyUsedIn = QStringLiteral("usedIn");
 
 const QString ProductsNotRead = QStringLiteral("The products could not be read.");
@@ -47,7 +47,7 @@ HttpResponse productUsedIn(const RouteContext &context)
                                          ProductsNotRead)))
         return std::move(*failed);
     return HttpResponse(
-        QJsonObject{{QStringLiteral("productId"), id}, {KeyUnit, QString()}, {KeyUsedIn, usedInJson(rows)}});
+        QJsonObject{{QStringLiteral("productId"), id}, {OwnedKeyUnit, QString()}, {KeyUsedIn, usedInJson(rows)}});
 }
 
 // GET /api/parts/<id>/used-in: the product-part lines that name the part, with the part's
@@ -87,7 +87,7 @@ CommandRoute<PartUsedInWork> partUsedInCommand()
     };
     route.done = [](const RouteContext &context, PartUsedInWork &work) {
         return HttpResponse(QJsonObject{{QStringLiteral("partId"), context.argument()},
-                                        {KeyUnit, work.part.Unit},
+                                        {OwnedKeyUnit, work.part.Unit},
                                         {KeyUsedIn, usedInJson(work.rows)}});
     };
     return route;
@@ -136,10 +136,10 @@ CMayView mayViewOf(const ApiCaller &caller)
 QJsonObject withKeptKeys(QJsonObject json, const QString &id, const QString &ownerTable, const QString &ownerId,
                          const QString &dateAdded)
 {
-    json.insert(KeyId, id);
+    json.insert(OwnedKeyId, id);
     json.insert(KeyOwnerTable, ownerTable);
     json.insert(KeyOwnerId, ownerId);
-    json.insert(KeyDateAdded, dateAdded);
+    json.insert(OwnedKeyDateAdded, dateAdded);
     return json;
 }
 

@@ -25,7 +25,7 @@ Q_LOGGING_CATEGORY(lcRecords, "vellart.records")
 namespace {
 
 const QString KeyTotal = QStringLiteral("total");
-const QString KeyLimit = QStringLiteral("limit");
+const QString RecordKeyLimit = QStringLiteral("limit");
 
 // The answer of a list: the records under jsonKey with the type's figures, whole (at most
 // MaxUnpagedRecords) or the first page of a search with "total" and "limit". Done, or Error
@@ -47,7 +47,7 @@ int writeRecordList(IDatabaseConnection &db, const QString &jsonKey, bool paged,
     QJsonObject answer{{jsonKey, array}};
     if (paged) {
         answer.insert(KeyTotal, total);
-        answer.insert(KeyLimit, limit);
+        answer.insert(RecordKeyLimit, limit);
     }
     body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
     return DBResult::Done;
@@ -108,7 +108,7 @@ HttpResponse RecordRoutes<R, A>::listRecords(const RouteContext &context) const
 
 namespace {
 
-const QString NotSaved = QStringLiteral("the record could not be saved");
+const QString RecordNotSaved = QStringLiteral("the record could not be saved");
 
 // A refusal by a rule, answered with its sentence and status.
 template <typename R>
@@ -189,7 +189,7 @@ Outcome updateRecord(const RouteContext &context, const QString &jsonKey, Record
     IDatabaseConnection &db = context.database();
     R &record = work.record;
     if (!Type::keepUnsent(db, context.body, record))
-        return refusedBy(work, NotSaved, 500, error);
+        return refusedBy(work, RecordNotSaved, 500, error);
 
     // Only a reference that the body changes is looked up: one that stays may name a
     // record that has gone since.
@@ -229,7 +229,7 @@ Outcome updateRecord(const RouteContext &context, const QString &jsonKey, Record
 // The answers of a write before and after its statement: a rule's refusal with its status.
 OutcomeAnswers ruleAnswers(int status)
 {
-    return OutcomeAnswers(lcRecords, QStringLiteral("checking a record"), NotSaved)
+    return OutcomeAnswers(lcRecords, QStringLiteral("checking a record"), RecordNotSaved)
         .onErrorText(Outcome::Refused, status);
 }
 
@@ -257,7 +257,7 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
         if (!work.writing)
             return ruleAnswers(work.status);
         const QString &id = work.id;
-        return OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(name, id), NotSaved)
+        return OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(name, id), RecordNotSaved)
             .on(Outcome::Exists, 409, QStringLiteral("a %1 with ID %2 already exists").arg(name, id));
     };
     route.done = [](const RouteContext &, Work &work) {
@@ -296,7 +296,7 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::updateRecordCommand() const
         const QString &addressId = work.id;
         const QString failedText = CRecordType<R>::updateFailedText();
         return OutcomeAnswers(lcRecords, QStringLiteral("updating %1 %2").arg(name, addressId),
-                              failedText.isEmpty() ? NotSaved : failedText)
+                              failedText.isEmpty() ? RecordNotSaved : failedText)
             .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(name, addressId));
     };
     route.done = [](const RouteContext &, Work &work) { return HttpResponse(work.answer); };
@@ -305,7 +305,7 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::updateRecordCommand() const
 
 namespace {
 
-const QString NotRead = QStringLiteral("the record could not be read");
+const QString RecordNotRead = QStringLiteral("the record could not be read");
 
 // The keys of a consequences or delete-several body: 1 to MaxDeleteKeys, or a refusal.
 GuardAnswer readKeys(const RouteContext &context, QStringList &keys)
@@ -350,7 +350,8 @@ HttpResponse RecordRoutes<R, A>::consequencesOfOne(const RouteContext &context) 
     QString error;
     if (GuardAnswer refused =
             answerOutcome(dbOutcome(A::Get(db, id, record, error)), error,
-                          OutcomeAnswers(lcRecords, QStringLiteral("loading %1 %2").arg(singularName, id), NotRead)
+                          OutcomeAnswers(lcRecords, QStringLiteral("loading %1 %2").arg(singularName, id),
+                                         RecordNotRead)
                               .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(singularName, id))))
         return std::move(*refused);
     DeleteConsequences lines;
@@ -359,7 +360,7 @@ HttpResponse RecordRoutes<R, A>::consequencesOfOne(const RouteContext &context) 
             answerOutcome(listed, error,
                           OutcomeAnswers(lcRecords,
                                          QStringLiteral("looking up what belongs to %1 %2").arg(singularName, id),
-                                         NotRead)))
+                                         RecordNotRead)))
         return std::move(*failed);
     return HttpResponse(QJsonObject{{QStringLiteral("consequences"), QJsonArray::fromStringList(lines)}});
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString NotSaved = QStringLiteral("the record could not be saved");
+const QString RulesNotSaved = QStringLiteral("the record could not be saved");
 const QString PartsCollection = QStringLiteral("parts");
 
 } // namespace
@@ -37,7 +37,7 @@ QString checkReference(IDatabaseConnection &db, const QString &collection, const
         return QStringLiteral("There is no %1 %2.").arg(singular, id);
     qCWarning(lcRecords).noquote() << QStringLiteral("looking up %1 %2 failed: %3").arg(singular, id, error);
     dbFailed = true;
-    return NotSaved;
+    return RulesNotSaved;
 }
 
 void copyCategoryAttributes(IDatabaseConnection &db, const QString &collectionKey, const QString &partId,
@@ -92,7 +92,7 @@ QString checkSupplierExists(IDatabaseConnection &db, const QString &supplierId, 
     }
     qCWarning(lcRecords).noquote() << QStringLiteral("looking up supplier %1 failed: %2").arg(supplierId, error);
     status = 500;
-    return NotSaved;
+    return RulesNotSaved;
 }
 
 } // namespace
@@ -122,7 +122,7 @@ QString checkCustomerOrderWrite(IDatabaseConnection &db, const CDBRecord_Custome
     }
     qCWarning(lcRecords).noquote() << QStringLiteral("looking up customer %1 failed: %2").arg(order.CustomerID, error);
     status = 500;
-    return NotSaved;
+    return RulesNotSaved;
 }
 
 QString afterPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool, int &)
@@ -175,7 +175,7 @@ QString checkWasteTypeWrite(IDatabaseConnection &db, const CDBRecord_WasteType &
         qCWarning(lcRecords).noquote() << QStringLiteral("looking for waste type %1 of %2 failed: %3")
                                               .arg(type.Name, type.MachineModelsText(), error);
         status = 500;
-        return NotSaved;
+        return RulesNotSaved;
     }
     status = 409;
     for (const QString &model : type.MachineModels) {

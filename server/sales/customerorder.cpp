@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString KeyNotes = QStringLiteral("notes");
+const QString OrderKeyNotes = QStringLiteral("notes");
 const QString KeyProductId = QStringLiteral("productId");
 constexpr int CustomerLimit = 200;
 constexpr int PriceDigits = 7;
@@ -84,7 +84,7 @@ CDBFieldTable<CDBRecord_CustomerOrderLine> CDBRecord_CustomerOrderLine::BindFiel
                                                  &R::VariantID, &R::Variant});
     table.ReadInOrder({QStringLiteral("id"), QStringLiteral("ownerTable"), QStringLiteral("ownerId"), KeyProductId,
                        QStringLiteral("variantId"), QStringLiteral("variant"), QStringLiteral("quantity"),
-                       QStringLiteral("unitPrice"), KeyNotes, QStringLiteral("dateAdded")});
+                       QStringLiteral("unitPrice"), OrderKeyNotes, QStringLiteral("dateAdded")});
     return table;
 }
 
@@ -139,7 +139,7 @@ bool CDBRecord_CustomerOrderLine::ValidateValues(QString &error) const
                     .arg(PriceDecimals);
         return false;
     }
-    const QStringList notesOnly = {KeyNotes};
+    const QStringList notesOnly = {OrderKeyNotes};
     return Fields().CheckFields(*this, error, &notesOnly);
 }
 

@@ -25,7 +25,7 @@ using namespace CatalogueRule;
 
 namespace {
 
-const QString NoProduct = QStringLiteral("There is no product %1.");
+const QString LineNoProduct = QStringLiteral("There is no product %1.");
 const QString AlreadyHas = QStringLiteral("The order already has %1 (%2). Change its quantity instead.");
 const QString LineNotAdded = QStringLiteral("The line could not be added.");
 
@@ -48,7 +48,7 @@ CRuleResponse ReadOrderStatus(IDatabaseConnection &db, const QString &orderId, c
 }
 
 // A whole number of pieces as a line stores it: a text that is none counts 0.
-int WholePieces(const QString &text)
+int LineWholePieces(const QString &text)
 {
     bool read = false;
     const int value = text.trimmed().toInt(&read, 10);
@@ -188,7 +188,7 @@ QJsonObject PurchaseProductLineJson(const CDBRecord_PurchaseOrderProductLine &li
         name += QStringLiteral(", ") + variantText;
     json.insert(QStringLiteral("name"), name);
     json.insert(QStringLiteral("outstanding"),
-                QString::number(qMax(WholePieces(line.Quantity) - WholePieces(line.Received), 0)));
+                QString::number(qMax(LineWholePieces(line.Quantity) - LineWholePieces(line.Received), 0)));
     json.insert(QStringLiteral("lineTotal"), LineTotalText(line.Quantity, line.UnitCost));
     return json;
 }
@@ -204,7 +204,7 @@ CRuleResponse CheckNewProductLine(IDatabaseConnection &db, const QString &orderI
     QString error;
     const int found = CDBAccess_Products::Get(db, productId, product, error);
     if (found == DBResult::NotFound)
-        return Refuse(400, NoProduct.arg(productId));
+        return Refuse(400, LineNoProduct.arg(productId));
     if (found != DBResult::Done)
         return FailAfterWarning(QStringLiteral("looking up product %1 failed: %2").arg(productId, error),
                                 QStringLiteral("The product could not be looked up."));
@@ -304,7 +304,7 @@ CRuleResponse validateCustomerOrderLine(IDatabaseConnection &db, const CDBRecord
     if (CDBAccess_CustomerOrderLines::Get(db, line.ID, stored, error) != DBResult::Done)
         return {};
     const int shipped = stored.ShippedCount();
-    if (WholePieces(line.Quantity) < shipped)
+    if (LineWholePieces(line.Quantity) < shipped)
         return Refuse(409, QStringLiteral("%1 of this line have been shipped already: the quantity cannot be less "
                                           "than that.")
                                .arg(shipped));

@@ -23,7 +23,7 @@ namespace {
 constexpr qint64 Largest = std::numeric_limits<qint64>::max();
 constexpr qint64 Smallest = std::numeric_limits<qint64>::min();
 
-const QChar KeySeparator(0x1F);
+const QChar MoneyKeySeparator(0x1F);
 
 // Sums that cannot wrap: figures this large are nonsense, but they must not be undefined.
 void AddSaturated(qint64 &sum, qint64 value)
@@ -43,7 +43,7 @@ qint64 HalfUpShare(qint64 total, qint64 count)
     return Clamped((2 * __int128(total) + count) / (2 * __int128(count)));
 }
 
-qint64 WholeNumber(const QVariant &value)
+qint64 MoneyWholeNumber(const QVariant &value)
 {
     bool ok = false;
     const qint64 number = value.toString().trimmed().toLongLong(&ok, 10);
@@ -55,7 +55,7 @@ QString DisplayName(const QString &name, const QString &id)
     return name.isEmpty() ? id : name;
 }
 
-bool CaseBlindLess(const QString &a, const QString &b)
+bool MoneyCaseBlindLess(const QString &a, const QString &b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
@@ -232,8 +232,8 @@ bool SumProductStock(IDatabaseConnection &db, ProductStockSumsByKey &byKey, Prod
         QStringLiteral("SELECT ProductID, VariantID, Quantity, Reserved, UnitCost FROM VL_ProductInventory"), {},
         [&](const QVariantList &row) {
             const QString productId = BindText(row.value(0).toString());
-            const qint64 quantity = WholeNumber(row.value(2));
-            const qint64 reserved = WholeNumber(row.value(3));
+            const qint64 quantity = MoneyWholeNumber(row.value(2));
+            const qint64 reserved = MoneyWholeNumber(row.value(3));
             const QString unitCost = row.value(4).toString().trimmed();
             qint64 value = 0;
             const bool costed = !unitCost.isEmpty() && LineValueCents(QString::number(quantity), unitCost, value);
@@ -534,7 +534,7 @@ struct SalesRows
             const auto named = productNames.constFind(productId);
             const QString name =
                 ProductVariantDisplayName(named == productNames.cend() ? productId : named.value(), variant);
-            ProductSalesRow &row = rows[productId + KeySeparator + name];
+            ProductSalesRow &row = rows[productId + MoneyKeySeparator + name];
             row.productId = productId;
             row.name = name;
             known = &row;
@@ -629,7 +629,7 @@ bool ProductSalesOfYear(IDatabaseConnection &db, int year, ProductSalesReport &r
     std::stable_sort(report.rows.begin(), report.rows.end(), [](const ProductSalesRow &a, const ProductSalesRow &b) {
         if (a.amount != b.amount)
             return a.amount > b.amount;
-        return CaseBlindLess(a.name, b.name);
+        return MoneyCaseBlindLess(a.name, b.name);
     });
     return true;
 }

@@ -17,7 +17,7 @@ namespace {
 const QString PartOverflow = QStringLiteral("the order needs more of a part than can be counted");
 const QString ProductOverflow = QStringLiteral("the order needs more of a product than can be counted");
 
-qint64 WholeNumber(const QString &text)
+qint64 NeedsWholeNumber(const QString &text)
 {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
@@ -124,7 +124,7 @@ bool COrderNeedsPlanner::ExplodeProductNeeds(const QString &productId, const QSt
     path.append(productId);
     for (const Component &component : structure->components) {
         qint64 sub = 0;
-        if (__builtin_mul_overflow(count, WholeNumber(component.quantity), &sub)) {
+        if (__builtin_mul_overflow(count, NeedsWholeNumber(component.quantity), &sub)) {
             error = ProductOverflow;
             return false;
         }

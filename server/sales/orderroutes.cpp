@@ -16,7 +16,7 @@ const QString OrdersArea = QStringLiteral("customerOrders");
 const QString PartInventoryArea = QStringLiteral("partInventory");
 const QString OrderPath = QStringLiteral("/api/customer-orders/<arg>/");
 
-QString now()
+QString orderNow()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
@@ -38,22 +38,22 @@ HttpResponse getOrderSummary(const RouteContext &context)
 
 // The steps of an order that set stock aside and give it back, each answered with the
 // order's summary.
-enum class Step { Reserve, Release };
+enum class OrderStep { Reserve, Release };
 
 // What one step carries from its request: reserve and release read nothing of it.
 struct OrderStepWork
 { };
 
-Outcome runStep(Step step, const RouteContext &context, QString &error)
+Outcome runStep(OrderStep step, const RouteContext &context, QString &error)
 {
     IDatabaseConnection &db = context.database();
     const QString &orderId = context.argument();
     int result = CheckedWrite::Error;
     switch (step) {
-    case Step::Reserve:
-        result = CDBAccess_CustomerOrders::Reserve(db, orderId, context.caller.userName, now(), error);
+    case OrderStep::Reserve:
+        result = CDBAccess_CustomerOrders::Reserve(db, orderId, context.caller.userName, orderNow(), error);
         break;
-    case Step::Release:
+    case OrderStep::Release:
         result = CDBAccess_CustomerOrders::Release(db, orderId, error);
         break;
     }
@@ -62,7 +62,7 @@ Outcome runStep(Step step, const RouteContext &context, QString &error)
 
 // A step route: POST "/api/customer-orders/<id>/" and its word. Stock changes hands, so the
 // caller needs the change right on part stock too.
-void addOrderStepRoute(ApiServer &api, const QString &word, Step step)
+void addOrderStepRoute(ApiServer &api, const QString &word, OrderStep step)
 {
     CommandRoute<OrderStepWork> route;
     route.execute = [step](const RouteContext &context, OrderStepWork &, QString &error) {
@@ -119,7 +119,7 @@ void ApiServer::registerOrderRoutes()
     addRoute(OrderPath + QStringLiteral("summary"), HttpMethod::Get,
              RouteAccess::right(OrdersArea, PermissionVerb::Read).withDatabase(), getOrderSummary);
     registerOrderShortagesRoute(*this);
-    addOrderStepRoute(*this, QStringLiteral("reserve"), Step::Reserve);
-    addOrderStepRoute(*this, QStringLiteral("release"), Step::Release);
+    addOrderStepRoute(*this, QStringLiteral("reserve"), OrderStep::Reserve);
+    addOrderStepRoute(*this, QStringLiteral("release"), OrderStep::Release);
     registerShipStepRoute(*this);
 }

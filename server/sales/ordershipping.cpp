@@ -31,11 +31,6 @@ using ShipCounts = QHash<QString, int>;
 
 constexpr int MaxNote = 500;
 
-QString NewId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 // A count as a ship request writes it: digits only, above 0, within 32 bits.
 bool ReadShipCount(const QString &text, int &count)
 {

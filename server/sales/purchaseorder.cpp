@@ -12,11 +12,11 @@
 
 namespace {
 
-const QString KeyNotes = QStringLiteral("notes");
-const QString KeyPartId = QStringLiteral("partId");
+const QString PurchaseKeyNotes = QStringLiteral("notes");
+const QString PurchaseKeyPartId = QStringLiteral("partId");
 constexpr int IdLimit = 200;
 constexpr int NotesLimit = 2048;
-constexpr int MaxLabel = 2048;
+constexpr int PurchaseMaxLabel = 2048;
 
 // The two kinds of line in the one table: no product marks a part line.
 const QString PartLines = QStringLiteral("(ProductID IS NULL OR ProductID = '')");
@@ -37,7 +37,7 @@ QString ReceivedText(const QString &stored)
     return stored.isEmpty() ? QStringLiteral("0") : stored;
 }
 
-bool AllDigits(const QString &text)
+bool PurchaseAllDigits(const QString &text)
 {
     if (text.isEmpty())
         return false;
@@ -49,8 +49,8 @@ bool AllDigits(const QString &text)
 }
 
 // Update, SetStatus and SetReceived first ask whether the row is there.
-int WriteExisting(IDatabaseConnection &db, const char *table, const QString &id, const QString &sql,
-                  const QVariantList &values, QString &error)
+int PurchaseWriteExisting(IDatabaseConnection &db, const char *table, const QString &id, const QString &sql,
+                          const QVariantList &values, QString &error)
 {
     const int found = ExistsById(db, table, id, error);
     return DBAccess::WriteWhenPresent(found, db, sql, values, error);
@@ -139,8 +139,9 @@ CDBFieldTable<CDBRecord_PurchaseOrderLine> CDBRecord_PurchaseOrderLine::BindFiel
     CDBFieldTable<R> table = OwnedFieldTable<R>(QStringLiteral("VL_PurchaseOrderLines"),
                                                 {&R::PartID, &R::Quantity, &R::UnitCost, &R::Received, &R::Notes,
                                                  &R::ProductID, &R::VariantID, &R::Variant});
-    table.ReadInOrder({QStringLiteral("id"), QStringLiteral("ownerTable"), QStringLiteral("ownerId"), KeyPartId,
-                       QStringLiteral("quantity"), QStringLiteral("unitCost"), KeyNotes, QStringLiteral("dateAdded")});
+    table.ReadInOrder({QStringLiteral("id"), QStringLiteral("ownerTable"), QStringLiteral("ownerId"), PurchaseKeyPartId,
+                       QStringLiteral("quantity"), QStringLiteral("unitCost"), PurchaseKeyNotes,
+                       QStringLiteral("dateAdded")});
     return table;
 }
 
@@ -160,7 +161,8 @@ QJsonObject CDBRecord_PurchaseOrderLine::ToJson() const
 
 bool CDBRecord_PurchaseOrderLine::Validate(QString &error) const
 {
-    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, KeyPartId, QStringLiteral("Choose the part."), error)
+    return CheckOwnedIdentityNaming(Fields(), Owner(), *this, PurchaseKeyPartId, QStringLiteral("Choose the part."),
+                                    error)
            && ValidateValues(error);
 }
 
@@ -175,7 +177,7 @@ bool CDBRecord_PurchaseOrderLine::ValidateValues(QString &error) const
     }
     if (!CheckUnitCostText(UnitCost.trimmed(), error))
         return false;
-    const QStringList notesOnly = {KeyNotes};
+    const QStringList notesOnly = {PurchaseKeyNotes};
     return Fields().CheckFields(*this, error, &notesOnly);
 }
 
@@ -202,7 +204,7 @@ bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRe
         {QStringLiteral("variant"), &R::Variant},
         {QStringLiteral("quantity"), &R::Quantity},
         {QStringLiteral("unitCost"), &R::UnitCost},
-        {KeyNotes, &R::Notes},
+        {PurchaseKeyNotes, &R::Notes},
         {QStringLiteral("dateAdded"), &R::DateAdded},
     };
     R read;
@@ -234,7 +236,7 @@ QJsonObject CDBRecord_PurchaseOrderProductLine::ToJson() const
             {QStringLiteral("quantity"), Quantity},
             {QStringLiteral("unitCost"), UnitCost},
             {QStringLiteral("received"), ReceivedText(Received)},
-            {KeyNotes, Notes},
+            {PurchaseKeyNotes, Notes},
             {QStringLiteral("dateAdded"), DateAdded}};
 }
 
@@ -260,7 +262,7 @@ bool CDBRecord_PurchaseOrderProductLine::ValidateValues(QString &error) const
     const QString quantity = Quantity.trimmed();
     bool read = false;
     const int count = quantity.toInt(&read, 10);
-    if (!AllDigits(quantity) || !read || count < 1 || count > MaxQuantity) {
+    if (!PurchaseAllDigits(quantity) || !read || count < 1 || count > MaxQuantity) {
         error = QStringLiteral("Quantity must be a whole number from 1 to %1: products are counted.").arg(MaxQuantity);
         return false;
     }
@@ -327,10 +329,10 @@ int CDBAccess_PurchaseOrders::ClearSupplier(IDatabaseConnection &db, const QStri
 int CDBAccess_PurchaseOrders::SetStatus(IDatabaseConnection &db, const QString &orderId, const QString &status,
                                         const QString &dateOrdered, const QString &dateReceived, QString &error)
 {
-    return WriteExisting(db, "VL_PurchaseOrders", orderId,
-                         QStringLiteral(
-                             "UPDATE VL_PurchaseOrders SET Status = ?, DateOrdered = ?, DateReceived = ? WHERE ID = ?"),
-                         {BindText(status), BindText(dateOrdered), BindText(dateReceived), BindText(orderId)}, error);
+    return PurchaseWriteExisting(
+        db, "VL_PurchaseOrders", orderId,
+        QStringLiteral("UPDATE VL_PurchaseOrders SET Status = ?, DateOrdered = ?, DateReceived = ? WHERE ID = ?"),
+        {BindText(status), BindText(dateOrdered), BindText(dateReceived), BindText(orderId)}, error);
 }
 
 int CDBAccess_PurchaseOrders::Load(IDatabaseConnection &db, const QString &orderId, Record &out, QString &error)
@@ -400,9 +402,9 @@ int CDBAccess_PurchaseOrderLines::CountUnfinishedOfProduct(IDatabaseConnection &
 int CDBAccess_PurchaseOrderLines::SetReceived(IDatabaseConnection &db, const QString &lineId, const QString &received,
                                               QString &error)
 {
-    return WriteExisting(db, "VL_PurchaseOrderLines", lineId,
-                         QStringLiteral("UPDATE VL_PurchaseOrderLines SET Received = ? WHERE ID = ?"),
-                         {BindText(received), BindText(lineId)}, error);
+    return PurchaseWriteExisting(db, "VL_PurchaseOrderLines", lineId,
+                                 QStringLiteral("UPDATE VL_PurchaseOrderLines SET Received = ? WHERE ID = ?"),
+                                 {BindText(received), BindText(lineId)}, error);
 }
 
 namespace {
@@ -456,11 +458,11 @@ int CDBAccess_PurchaseOrderProductLines::Insert(IDatabaseConnection &db, const R
 
 int CDBAccess_PurchaseOrderProductLines::Update(IDatabaseConnection &db, const Record &record, QString &error)
 {
-    return WriteExisting(db, "VL_PurchaseOrderLines", record.ID,
-                         QStringLiteral("UPDATE VL_PurchaseOrderLines SET Quantity = ?, UnitCost = ?, Notes = ? "
-                                        "WHERE ID = ?"),
-                         {record.Quantity, BindText(record.UnitCost), BindText(record.Notes), BindText(record.ID)},
-                         error);
+    return PurchaseWriteExisting(
+        db, "VL_PurchaseOrderLines", record.ID,
+        QStringLiteral("UPDATE VL_PurchaseOrderLines SET Quantity = ?, UnitCost = ?, Notes = ? "
+                       "WHERE ID = ?"),
+        {record.Quantity, BindText(record.UnitCost), BindText(record.Notes), BindText(record.ID)}, error);
 }
 
 int CDBAccess_PurchaseOrderProductLines::DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable,
@@ -475,5 +477,5 @@ int CDBAccess_PurchaseOrderProductLines::DeleteByOwner(IDatabaseConnection &db, 
 
 QString PurchaseOrderLabel(const CDBRecord_PurchaseOrder &order)
 {
-    return QStringLiteral("Purchase order %1").arg(order.Name.isEmpty() ? order.ID : order.Name).left(MaxLabel);
+    return QStringLiteral("Purchase order %1").arg(order.Name.isEmpty() ? order.ID : order.Name).left(PurchaseMaxLabel);
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int HistoryNoteLimit = 500;
+constexpr int ReceiptNoteLimit = 500;
 
 const QString ByHand = QStringLiteral(" Correct the stock by hand instead.");
 
@@ -249,7 +249,7 @@ int CDBAccess_PurchaseReceipts::Undo(IDatabaseConnection &db, const QString &ord
 
     const QString note = QStringLiteral("Delivery taken back: purchase order %1")
                              .arg(order.Name.isEmpty() ? order.ID : order.Name)
-                             .left(HistoryNoteLimit);
+                             .left(ReceiptNoteLimit);
     const bool reopens = order.Status == PurchaseOrderStatus::Received;
     const int result = RunAsOneUnit(db, error, [&] {
         for (const CDBRecord_PurchaseReceiptLine &taken : receipt->Lines) {

@@ -19,13 +19,8 @@
 namespace {
 
 constexpr int LotNoteLimit = 2048;
-constexpr int HistoryNoteLimit = 500;
+constexpr int ReceiveNoteLimit = 500;
 constexpr int LocationCount = 4;
-
-QString NewId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 QString OrderName(const CDBRecord_PurchaseOrder &order)
 {
@@ -284,7 +279,7 @@ int CDBAccess_PurchaseOrders::Receive(IDatabaseConnection &db, const QString &or
     if (planned != CheckedWrite::Done)
         return planned;
 
-    const QString note = QStringLiteral("Received on purchase order %1").arg(OrderName(order)).left(HistoryNoteLimit);
+    const QString note = QStringLiteral("Received on purchase order %1").arg(OrderName(order)).left(ReceiveNoteLimit);
     return RunAsOneUnit(db, error, [&] {
         for (PlannedLot &plan : plans) {
             const int written = WriteLot(db, plan, userName, note, date, error);

@@ -17,12 +17,12 @@ Q_LOGGING_CATEGORY(lcPurchase, "vellart.purchase")
 
 namespace {
 
-const QString OrdersArea = QStringLiteral("purchaseOrders");
-const QString PartInventoryArea = QStringLiteral("partInventory");
+const QString PurchaseOrdersArea = QStringLiteral("purchaseOrders");
+const QString PurchasePartInventoryArea = QStringLiteral("partInventory");
 const QString ProductsArea = QStringLiteral("products");
-const QString NothingChanged = QStringLiteral("That could not be done; nothing was changed.");
+const QString PurchaseNothingChanged = QStringLiteral("That could not be done; nothing was changed.");
 
-QString now()
+QString purchaseNow()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
@@ -83,9 +83,9 @@ bool stockRightsRefused(const RouteContext &context, bool parts, bool products, 
     if (products && !parts)
         areas = {ProductsArea};
     else if (products)
-        areas = {PartInventoryArea, ProductsArea};
+        areas = {PurchasePartInventoryArea, ProductsArea};
     else
-        areas = {PartInventoryArea};
+        areas = {PurchasePartInventoryArea};
     for (const QString &area : std::as_const(areas)) {
         if (GuardAnswer refused = permissionRefusal(context.caller, area, PermissionVerb::Change)) {
             error = refusalText(*refused);
@@ -95,7 +95,7 @@ bool stockRightsRefused(const RouteContext &context, bool parts, bool products, 
     return false;
 }
 
-enum class Step { Place, Reopen, Receive, Close };
+enum class PurchaseStep { Place, Reopen, Receive, Close };
 
 // One step of an order; a receive carries its delivery and is asked its stock rights before
 // the engine runs.
@@ -128,13 +128,13 @@ Outcome receive(const RouteContext &context, StepWork &work, QString &error)
         return Outcome::Refused;
     work.stage = StepWork::Engine;
     return checkedWriteOutcome(CDBAccess_PurchaseOrders::Receive(db, orderId, work.delivery, work.locations,
-                                                                 context.caller.userName, now(), error));
+                                                                 context.caller.userName, purchaseNow(), error));
 }
 
-CommandRoute<StepWork> stepCommand(Step step, const QString &word)
+CommandRoute<StepWork> stepCommand(PurchaseStep step, const QString &word)
 {
     CommandRoute<StepWork> route;
-    if (step == Step::Receive) {
+    if (step == PurchaseStep::Receive) {
         route.body = [](const RouteContext &context, StepWork &work) -> GuardAnswer {
             PurchaseDeliveryFromJson(context.body, work.delivery, work.locations);
             return std::nullopt;
@@ -144,22 +144,23 @@ CommandRoute<StepWork> stepCommand(Step step, const QString &word)
         IDatabaseConnection &db = context.database();
         const QString &orderId = context.argument();
         switch (step) {
-        case Step::Place:
-            return checkedWriteOutcome(CDBAccess_PurchaseOrders::Place(db, orderId, now(), error));
-        case Step::Reopen:
+        case PurchaseStep::Place:
+            return checkedWriteOutcome(CDBAccess_PurchaseOrders::Place(db, orderId, purchaseNow(), error));
+        case PurchaseStep::Reopen:
             return checkedWriteOutcome(CDBAccess_PurchaseOrders::Reopen(db, orderId, error));
-        case Step::Receive:
+        case PurchaseStep::Receive:
             return receive(context, work, error);
-        case Step::Close:
+        case PurchaseStep::Close:
             break;
         }
-        return checkedWriteOutcome(CDBAccess_PurchaseOrders::Close(db, orderId, now(), error));
+        return checkedWriteOutcome(CDBAccess_PurchaseOrders::Close(db, orderId, purchaseNow(), error));
     };
     route.answers = [word](const RouteContext &context, const StepWork &work) {
         const QString &orderId = context.argument();
         if (work.stage == StepWork::Rights)
             return OutcomeAnswers().onErrorText(Outcome::Refused, 403);
-        return OutcomeAnswers(lcPurchase, QStringLiteral("%1 of purchase order %2").arg(word, orderId), NothingChanged)
+        return OutcomeAnswers(lcPurchase, QStringLiteral("%1 of purchase order %2").arg(word, orderId),
+                              PurchaseNothingChanged)
             .on(Outcome::NotFound, 404, noSuchOrder(orderId))
             .onErrorText(Outcome::Refused, 409);
     };
@@ -196,8 +197,8 @@ Outcome undo(const RouteContext &context, UndoWork &work, QString &error)
     if (stockRightsRefused(context, parts, products, error))
         return Outcome::Refused;
     work.stage = UndoWork::Engine;
-    return checkedWriteOutcome(
-        CDBAccess_PurchaseReceipts::Undo(db, orderId, receiptId, context.caller.userName, now(), work.message, error));
+    return checkedWriteOutcome(CDBAccess_PurchaseReceipts::Undo(db, orderId, receiptId, context.caller.userName,
+                                                                purchaseNow(), work.message, error));
 }
 
 CommandRoute<UndoWork> undoCommand()
@@ -215,7 +216,7 @@ CommandRoute<UndoWork> undoCommand()
             break;
         }
         return OutcomeAnswers(lcPurchase, QStringLiteral("taking a delivery of purchase order %1 back").arg(orderId),
-                              NothingChanged)
+                              PurchaseNothingChanged)
             .on(Outcome::NotFound, 404, noSuchOrder(orderId))
             .onErrorText(Outcome::Refused, 409);
     };
@@ -302,28 +303,28 @@ CommandRoute<DraftWork> draftCommand()
 void ApiServer::registerPurchaseRoutes()
 {
     const QString base = QStringLiteral("/api/purchase-orders/<arg>/");
-    const RouteAccess view = RouteAccess::right(OrdersArea, PermissionVerb::Read);
-    const RouteAccess change = RouteAccess::right(OrdersArea, PermissionVerb::Change);
+    const RouteAccess view = RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Change);
     addRoute(base + QStringLiteral("receipts"), HttpMethod::Get, view.withDatabase(), getReceipts);
     addCommand(*this, base + QStringLiteral("receipts/<arg>/undo"), HttpMethod::Post, change, undoCommand());
     addRoute(base + QStringLiteral("summary"), HttpMethod::Get, view.withDatabase(),
              [](const RouteContext &context) { return summaryAnswer(context.database(), context.argument()); });
     const RouteAccess stockViews = RouteAccess::right(QStringLiteral("parts"), PermissionVerb::Read)
-                                       .andRight(PartInventoryArea, PermissionVerb::Read);
+                                       .andRight(PurchasePartInventoryArea, PermissionVerb::Read);
     addCommand(*this, QStringLiteral("/api/reorder-list/purchase-orders"), HttpMethod::Post,
-               RouteAccess::right(OrdersArea, PermissionVerb::Add)
+               RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Add)
                    .andRight(QStringLiteral("parts"), PermissionVerb::Read)
-                   .andRight(PartInventoryArea, PermissionVerb::Read)
+                   .andRight(PurchasePartInventoryArea, PermissionVerb::Read)
                    .withBodyUnlessBlank(),
                draftCommand());
     addRoute(QStringLiteral("/api/reorder-list"), HttpMethod::Get, stockViews.withDatabase(), getReorderList);
-    const QList<QPair<QString, Step>> steps = {{QStringLiteral("place"), Step::Place},
-                                               {QStringLiteral("reopen"), Step::Reopen},
-                                               {QStringLiteral("receive"), Step::Receive},
-                                               {QStringLiteral("close"), Step::Close}};
+    const QList<QPair<QString, PurchaseStep>> steps = {{QStringLiteral("place"), PurchaseStep::Place},
+                                                       {QStringLiteral("reopen"), PurchaseStep::Reopen},
+                                                       {QStringLiteral("receive"), PurchaseStep::Receive},
+                                                       {QStringLiteral("close"), PurchaseStep::Close}};
     for (const auto &[word, step] : steps) {
         // Only receive reads its body; the others take whatever is sent as nothing.
-        addCommand(*this, base + word, HttpMethod::Post, step == Step::Receive ? change.withBody() : change,
+        addCommand(*this, base + word, HttpMethod::Post, step == PurchaseStep::Receive ? change.withBody() : change,
                    stepCommand(step, word));
     }
 }

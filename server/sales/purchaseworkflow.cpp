@@ -48,8 +48,8 @@ int LoadForStep(IDatabaseConnection &db, const QString &orderId, CDBRecord_Purch
     return CDBAccess_PurchaseOrders::Load(db, orderId, order, error);
 }
 
-int Move(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order, const QString &next, const QString &dateOrdered,
-         const QString &dateReceived, QString &error)
+int PurchaseMove(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order, const QString &next,
+                 const QString &dateOrdered, const QString &dateReceived, QString &error)
 {
     const auto writeDates = [&](IDatabaseConnection &unit, const QString &, const QString &, QString &failure) {
         return ExecStatement(unit,
@@ -83,7 +83,7 @@ int CDBAccess_PurchaseOrders::Place(IDatabaseConnection &db, const QString &orde
         error = QStringLiteral("The order has no lines yet: add the parts or products to buy first.");
         return CheckedWrite::Refused;
     }
-    return Move(db, order, PurchaseOrderStatus::Ordered, date, QString(), error);
+    return PurchaseMove(db, order, PurchaseOrderStatus::Ordered, date, QString(), error);
 }
 
 int CDBAccess_PurchaseOrders::Reopen(IDatabaseConnection &db, const QString &orderId, QString &error)
@@ -104,7 +104,7 @@ int CDBAccess_PurchaseOrders::Reopen(IDatabaseConnection &db, const QString &ord
             return CheckedWrite::Refused;
         }
     }
-    return Move(db, order, PurchaseOrderStatus::Open, QString(), QString(), error);
+    return PurchaseMove(db, order, PurchaseOrderStatus::Open, QString(), QString(), error);
 }
 
 int CDBAccess_PurchaseOrders::Close(IDatabaseConnection &db, const QString &orderId, const QString &date,
@@ -116,5 +116,5 @@ int CDBAccess_PurchaseOrders::Close(IDatabaseConnection &db, const QString &orde
         return found;
     if (StepRefused(PurchaseWorkflow(order.Status), order.Status, PurchaseOrderStatus::Closed, error))
         return CheckedWrite::Refused;
-    return Move(db, order, PurchaseOrderStatus::Closed, order.DateOrdered, date, error);
+    return PurchaseMove(db, order, PurchaseOrderStatus::Closed, order.DateOrdered, date, error);
 }

@@ -24,21 +24,21 @@
 
 namespace {
 
-constexpr qint64 Largest = std::numeric_limits<qint64>::max();
-constexpr qint64 Smallest = std::numeric_limits<qint64>::min();
+constexpr qint64 ReorderLargest = std::numeric_limits<qint64>::max();
+constexpr qint64 ReorderSmallest = std::numeric_limits<qint64>::min();
 constexpr int OrderNameLength = 200;
 
 qint64 Saturated(__int128 value)
 {
-    return value > Largest ? Largest : value < Smallest ? Smallest : qint64(value);
+    return value > ReorderLargest ? ReorderLargest : value < ReorderSmallest ? ReorderSmallest : qint64(value);
 }
 
-QString Quantity(qint64 thousandths)
+QString ReorderQuantity(qint64 thousandths)
 {
     return FormatFixedDecimal(thousandths, 3);
 }
 
-QString DisplayName(const ReorderListRow &row)
+QString ReorderDisplayName(const ReorderListRow &row)
 {
     return row.partName.isEmpty() ? row.partId : row.partName;
 }
@@ -239,14 +239,14 @@ ReorderListRow RowOf(const ListPart &part)
     row.partName = part.partName;
     row.partNumber = part.partNumber;
     row.unit = part.unit;
-    row.level = Quantity(part.level);
+    row.level = ReorderQuantity(part.level);
     const qint64 below = part.Below();
-    row.inStock = Quantity(part.inStock);
-    row.below = Quantity(below);
-    row.onOrder = Quantity(part.onOrder);
-    row.beingMade = Quantity(part.beingMade);
-    row.toOrder = Quantity(qMax<qint64>(Saturated(__int128(below) - part.onOrder - part.beingMade), 0));
-    row.drafted = Quantity(part.drafted);
+    row.inStock = ReorderQuantity(part.inStock);
+    row.below = ReorderQuantity(below);
+    row.onOrder = ReorderQuantity(part.onOrder);
+    row.beingMade = ReorderQuantity(part.beingMade);
+    row.toOrder = ReorderQuantity(qMax<qint64>(Saturated(__int128(below) - part.onOrder - part.beingMade), 0));
+    row.drafted = ReorderQuantity(part.drafted);
     row.supplierId = part.supplierId;
     row.supplierName = part.supplierName;
     row.lastCost = part.lastCost;
@@ -288,11 +288,11 @@ QList<SupplierGroup> GroupBySupplier(const QList<ReorderListRow> &rows, const QS
             continue;
         q -= ThousandthsOrZero(row.drafted);
         if (q <= 0) {
-            outcome.alreadyDrafted.append(DisplayName(row));
+            outcome.alreadyDrafted.append(ReorderDisplayName(row));
             continue;
         }
         if (row.supplierId.isEmpty()) {
-            outcome.noSupplier.append(DisplayName(row));
+            outcome.noSupplier.append(ReorderDisplayName(row));
             continue;
         }
         if (row.wholeUnits)
@@ -304,7 +304,7 @@ QList<SupplierGroup> GroupBySupplier(const QList<ReorderListRow> &rows, const QS
             groupOf.insert(row.supplierId, int(groups.size()));
             groups.append({row.supplierId, {}});
         }
-        groups[groupOf.value(row.supplierId)].lines.append({&row, Quantity(q)});
+        groups[groupOf.value(row.supplierId)].lines.append({&row, ReorderQuantity(q)});
     }
     return groups;
 }
@@ -354,7 +354,7 @@ int WriteOrder(IDatabaseConnection &db, const SupplierGroup &group, const QDate 
             error = QStringLiteral("storing a line of purchase order %1: %2").arg(order.ID, failure);
             return ReorderDraftResult::Failed;
         }
-        made.parts.append(DisplayName(*draft.row));
+        made.parts.append(ReorderDisplayName(*draft.row));
     }
     outcome.orders.append(made);
     return ReorderDraftResult::Made;

@@ -23,17 +23,12 @@
 namespace {
 
 constexpr int MaxReason = 500;
-constexpr int MaxMovementNote = 500;
-constexpr int MaxLotNotes = 2048;
+constexpr int ReturnMaxMovementNote = 500;
+constexpr int ReturnMaxLotNotes = 2048;
 const QString KeepOutOfStock =
     QStringLiteral(" Return it without putting it back into stock, and correct the stock by hand.");
 
-QString NewId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-int WholeCount(const QString &text)
+int ReturnWholeCount(const QString &text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -128,13 +123,13 @@ int Restock(IDatabaseConnection &db, const ReturnContext &context, const CDBReco
     lot.Reserved = 0;
     lot.Notes = QStringLiteral("Returned: order %1, credit note %2")
                     .arg(context.orderLabel, recorded.CreditNumberText())
-                    .left(MaxLotNotes);
+                    .left(ReturnMaxLotNotes);
     lot.DateAdded = context.date;
     if (!lot.Validate(error))
         return CheckedWrite::Refused;
     const QString note = QStringLiteral("Returned on order %1, credit note %2")
                              .arg(context.orderLabel, recorded.CreditNumberText())
-                             .left(MaxMovementNote);
+                             .left(ReturnMaxMovementNote);
     const int inserted = CDBAccess_ProductInventory::InsertLot(db, lot, QStringLiteral("returned"), context.userName,
                                                                note, context.date, error);
     if (inserted == CheckedWrite::NotFound || inserted == CheckedWrite::Refused)
@@ -172,7 +167,7 @@ int ReturnLine(IDatabaseConnection &db, const ReturnContext &context, const CDBR
         error = QStringLiteral("%1: what came back must be a whole number above 0.").arg(label);
         return CheckedWrite::Refused;
     }
-    const int returnable = WholeCount(shipped->quantity) - context.returnedBefore.value(shipped->id);
+    const int returnable = ReturnWholeCount(shipped->quantity) - context.returnedBefore.value(shipped->id);
     if (count > returnable) {
         error = returnable > 0 ? QStringLiteral("%1: only %2 of that shipment can still come back, not %3.")
                                      .arg(label)
@@ -335,7 +330,7 @@ int CDBRecord_CustomerReturn::Pieces() const
 {
     int pieces = 0;
     for (const CDBRecord_CustomerReturnLine &line : lines)
-        pieces += WholeCount(line.quantity);
+        pieces += ReturnWholeCount(line.quantity);
     return pieces;
 }
 
@@ -343,7 +338,7 @@ int CDBRecord_CustomerReturn::RestockedPieces() const
 {
     int pieces = 0;
     for (const CDBRecord_CustomerReturnLine &line : lines)
-        pieces += line.restocked ? WholeCount(line.quantity) : 0;
+        pieces += line.restocked ? ReturnWholeCount(line.quantity) : 0;
     return pieces;
 }
 

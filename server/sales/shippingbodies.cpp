@@ -8,7 +8,7 @@ namespace {
 
 const QString KeyLines = QStringLiteral("lines");
 const QString KeyLineId = QStringLiteral("lineId");
-const QString KeyQuantity = QStringLiteral("quantity");
+const QString ShippingKeyQuantity = QStringLiteral("quantity");
 const QString KeyRestock = QStringLiteral("restock");
 
 QString TextOf(const QJsonObject &object, const QString &key)
@@ -37,7 +37,7 @@ QList<ShipRequestLine> ShipRequestFromJson(const QJsonObject &body, bool &namesL
     namesLines = body.contains(KeyLines);
     QList<ShipRequestLine> pairs;
     for (const QJsonObject &line : LineObjects(body))
-        pairs.append({TextOf(line, KeyLineId), TextOf(line, KeyQuantity)});
+        pairs.append({TextOf(line, KeyLineId), TextOf(line, ShippingKeyQuantity)});
     return pairs;
 }
 
@@ -60,7 +60,7 @@ bool CustomerReturnRequestFromJson(const QJsonObject &body, CustomerReturnReques
             error = QStringLiteral("\"restock\" must be true or false.");
             return false;
         }
-        read.lines.append({TextOf(line, KeyLineId), TextOf(line, KeyQuantity), restock.toBool(true)});
+        read.lines.append({TextOf(line, KeyLineId), TextOf(line, ShippingKeyQuantity), restock.toBool(true)});
     }
     request = read;
     return true;

@@ -17,13 +17,13 @@
 
 namespace {
 
-const QString OrdersArea = QStringLiteral("customerOrders");
-const QString PartInventoryArea = QStringLiteral("partInventory");
-const QString ProductsArea = QStringLiteral("products");
+const QString ShippingOrdersArea = QStringLiteral("customerOrders");
+const QString ShippingPartInventoryArea = QStringLiteral("partInventory");
+const QString ShippingProductsArea = QStringLiteral("products");
 const QString OrderStepPath = QStringLiteral("/api/customer-orders/<arg>/");
-const QString NothingChanged = QStringLiteral("That could not be done; nothing was changed.");
+const QString ShippingNothingChanged = QStringLiteral("That could not be done; nothing was changed.");
 
-QString now()
+QString shippingNow()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
@@ -31,7 +31,7 @@ QString now()
 // An engine's step on one order, answered as the other order steps are.
 OutcomeAnswers orderStepAnswers(const QString &doing, const QString &orderId)
 {
-    return orderAnswers(orderId, doing, NothingChanged);
+    return orderAnswers(orderId, doing, ShippingNothingChanged);
 }
 
 // The list routes read one engine's list of the order and answer it under key.
@@ -97,7 +97,7 @@ CommandRoute<ReturnWork> returnCommand()
             return errorResponse(400, error);
         // Goods going back into stock make product lots.
         if (work.request.AnyRestock())
-            return permissionRefusal(context.caller, ProductsArea, PermissionVerb::Change);
+            return permissionRefusal(context.caller, ShippingProductsArea, PermissionVerb::Change);
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, ReturnWork &work, QString &error) {
@@ -105,7 +105,7 @@ CommandRoute<ReturnWork> returnCommand()
         return checkedWriteOutcome(
             CDBAccess_CustomerReturns::ReturnShipment(context.database(), context.argument(), request.shipmentId,
                                                       request.lines, request.locations, request.reason,
-                                                      context.caller.userName, now(), work.recorded, error));
+                                                      context.caller.userName, shippingNow(), work.recorded, error));
     };
     route.answers = [](const RouteContext &context, const ReturnWork &) {
         return orderStepAnswers(QStringLiteral("a return of customer order %1").arg(context.argument()),
@@ -137,7 +137,7 @@ CommandRoute<ShipWork> shipCommand()
     };
     route.execute = [](const RouteContext &context, ShipWork &work, QString &error) {
         return checkedWriteOutcome(CDBAccess_CustomerOrders::Ship(context.database(), context.argument(), work.lines,
-                                                                  context.caller.userName, now(), error));
+                                                                  context.caller.userName, shippingNow(), error));
     };
     route.answers = [](const RouteContext &context, const ShipWork &) {
         return orderStepAnswers(QStringLiteral("ship of customer order %1").arg(context.argument()),
@@ -151,18 +151,18 @@ CommandRoute<ShipWork> shipCommand()
 
 void registerShippingRoutes(ApiServer &api)
 {
-    const RouteAccess view = RouteAccess::right(OrdersArea, PermissionVerb::Read).withDatabase();
+    const RouteAccess view = RouteAccess::right(ShippingOrdersArea, PermissionVerb::Read).withDatabase();
     api.addRoute(OrderStepPath + QStringLiteral("shipments"), HttpMethod::Get, view, getShipments);
     api.addRoute(OrderStepPath + QStringLiteral("returns"), HttpMethod::Get, view, getReturns);
     addCommand(api, OrderStepPath + QStringLiteral("return"), HttpMethod::Post,
-               RouteAccess::right(OrdersArea, PermissionVerb::Change).withBody(), returnCommand());
+               RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change).withBody(), returnCommand());
 }
 
 void registerOrderShortagesRoute(ApiServer &api)
 {
     api.addRoute(QStringLiteral("/api/order-shortages"), HttpMethod::Get,
-                 RouteAccess::right(OrdersArea, PermissionVerb::Read)
-                     .andRight(PartInventoryArea, PermissionVerb::Read)
+                 RouteAccess::right(ShippingOrdersArea, PermissionVerb::Read)
+                     .andRight(ShippingPartInventoryArea, PermissionVerb::Read)
                      .withDatabase(),
                  getOrderShortages);
 }
@@ -170,8 +170,8 @@ void registerOrderShortagesRoute(ApiServer &api)
 void registerShipStepRoute(ApiServer &api)
 {
     addCommand(api, OrderStepPath + QStringLiteral("ship"), HttpMethod::Post,
-               RouteAccess::right(OrdersArea, PermissionVerb::Change)
-                   .andRight(PartInventoryArea, PermissionVerb::Change)
+               RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change)
+                   .andRight(ShippingPartInventoryArea, PermissionVerb::Change)
                    .withBodyUnlessBlank(),
                shipCommand());
 }

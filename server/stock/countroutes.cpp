@@ -29,13 +29,13 @@ const CDBFieldTable<CountNoteBody> &CountNoteFields()
     return table;
 }
 
-const QString PartInventoryArea = QStringLiteral("partInventory");
+const QString CountPartInventoryArea = QStringLiteral("partInventory");
 const QString PartsArea = QStringLiteral("parts");
-const QString ProductsArea = QStringLiteral("products");
+const QString CountProductsArea = QStringLiteral("products");
 // The sheet is one walk along the shelves, longer than a page of a list.
 constexpr int DefaultSheetRows = 200;
-const QString NotRead = QStringLiteral("The stock could not be read.");
-const QString NotStored = QStringLiteral("The count could not be stored.");
+const QString CountNotRead = QStringLiteral("The stock could not be read.");
+const QString CountNotStored = QStringLiteral("The count could not be stored.");
 
 } // namespace
 
@@ -72,7 +72,7 @@ Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QSt
         work.limit = DefaultSheetRows;
     }
     // Without the right to view products the sheet holds part lots only.
-    work.products = !permissionRefusal(context.caller, ProductsArea, PermissionVerb::Read);
+    work.products = !permissionRefusal(context.caller, CountProductsArea, PermissionVerb::Read);
 
     // A sheet of a thousand lots takes tens of milliseconds to read and write out: kept per
     // version of the lots and the texts it shows, so a sheet asked for again (the next person
@@ -156,11 +156,11 @@ void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAcc
 {
     CommandRoute<KeptListWork> route;
     route.body = [](const RouteContext &context, KeptListWork &) {
-        return permitEach(context, {PartInventoryArea, PartsArea});
+        return permitEach(context, {CountPartInventoryArea, PartsArea});
     };
     route.execute = readStockCountSheet;
     route.answers = [](const RouteContext &, const KeptListWork &) {
-        return OutcomeAnswers(lcApi, QStringLiteral("reading the stock to count"), NotRead);
+        return OutcomeAnswers(lcApi, QStringLiteral("reading the stock to count"), CountNotRead);
     };
     route.done = keptListAnswer;
     addCommand(api, path, HttpMethod::Get, access, std::move(route));
@@ -170,11 +170,11 @@ void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &ac
 {
     CommandRoute<KeptListWork> route;
     route.body = [](const RouteContext &context, KeptListWork &) {
-        return permitEach(context, {ProductsArea, PartInventoryArea});
+        return permitEach(context, {CountProductsArea, CountPartInventoryArea});
     };
     route.execute = readMakeList;
     route.answers = [](const RouteContext &, const KeptListWork &) {
-        return OutcomeAnswers(lcApi, QStringLiteral("working out the make list"), NotRead);
+        return OutcomeAnswers(lcApi, QStringLiteral("working out the make list"), CountNotRead);
     };
     route.done = keptListAnswer;
     addCommand(api, path, HttpMethod::Get, access, std::move(route));
@@ -188,11 +188,11 @@ HttpResponse postStockCount(const RouteContext &context)
     QString error;
     if (!StockCountHasProductLots(db, entries, products, error)) {
         qCWarning(lcApi).noquote() << QStringLiteral("looking at a stock count failed: %1").arg(error);
-        return errorResponse(500, NotStored);
+        return errorResponse(500, CountNotStored);
     }
     // Counting a product lot changes product stock.
     if (products) {
-        if (GuardAnswer refused = permissionRefusal(context.caller, ProductsArea, PermissionVerb::Change))
+        if (GuardAnswer refused = permissionRefusal(context.caller, CountProductsArea, PermissionVerb::Change))
             return std::move(*refused);
     }
 
@@ -204,9 +204,10 @@ HttpResponse postStockCount(const RouteContext &context)
     StockCountResult result;
     const int posted = PostStockCount(db, entries, note, context.caller.userName, now, result, error);
     const Outcome outcome = stockCountOutcome(posted);
-    if (GuardAnswer failed = answerOutcome(outcome, error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("posting a stock count"), NotStored)
-                                               .onErrorText(Outcome::Refused, 409)))
+    if (GuardAnswer failed =
+            answerOutcome(outcome, error,
+                          OutcomeAnswers(lcApi, QStringLiteral("posting a stock count"), CountNotStored)
+                              .onErrorText(Outcome::Refused, 409)))
         return std::move(*failed);
     const QString who = context.caller.userName.isEmpty() ? QStringLiteral("somebody") : context.caller.userName;
     qCInfo(lcApi).noquote() << QStringLiteral("stock count by %1: %2").arg(who, result.SummaryText());

@@ -32,8 +32,8 @@ const QString KeyPart = QStringLiteral("part");
 const QString KeyLimit = QStringLiteral("limit");
 const QString KeyNames = QStringLiteral("names");
 
-const QString NotRead = QStringLiteral("The stock could not be read.");
-const QString NotStored = QStringLiteral("The stock could not be stored.");
+const QString InventoryNotRead = QStringLiteral("The stock could not be read.");
+const QString InventoryNotStored = QStringLiteral("The stock could not be stored.");
 const QString NotDeleted = QStringLiteral("The stock could not be deleted.");
 
 // The lot list without paging stops here.
@@ -43,7 +43,7 @@ constexpr int DefaultMovementRows = 100;
 
 // History rows and lot changes carry milliseconds, so changes within one second keep their
 // order.
-QString nowWithMilliseconds()
+QString lotNowWithMilliseconds()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
@@ -118,8 +118,9 @@ HttpResponse listLots(const RouteContext &context)
         listed = paged ? CDBAccess_PartInventory::Search(db, search, limit, found, total, error)
                        : CDBAccess_PartInventory::ListAll(db, found, error, MaxUnpagedLots);
     }
-    if (GuardAnswer failed = answerOutcome(dbOutcome(listed), error,
-                                           OutcomeAnswers(lcApi, QStringLiteral("listing part inventory"), NotRead)))
+    if (GuardAnswer failed =
+            answerOutcome(dbOutcome(listed), error,
+                          OutcomeAnswers(lcApi, QStringLiteral("listing part inventory"), InventoryNotRead)))
         return std::move(*failed);
 
     if (part.isEmpty()) {
@@ -152,7 +153,7 @@ HttpResponse listLots(const RouteContext &context)
     QList<CDBRecord_StockReservation> reservations;
     if (!CDBAccess_StockReservations::ListByPart(db, part, reservations, error)) {
         qCWarning(lcApi).noquote() << QStringLiteral("listing the reservations of part %1 failed: %2").arg(part, error);
-        return errorResponse(500, NotRead);
+        return errorResponse(500, InventoryNotRead);
     }
     QJsonArray list;
     for (const CDBRecord_PartInventory &each : found) {
@@ -195,14 +196,15 @@ CommandRoute<AddLotWork> addLotCommand()
         work.partChecked = true;
         work.lot.DateAdded = utcNowText();
         return stockOutcome(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(
-            db, work.lot, context.caller.userName, work.movement.Note, nowWithMilliseconds(), error));
+            db, work.lot, context.caller.userName, work.movement.Note, lotNowWithMilliseconds(), error));
     };
     route.answers = [](const RouteContext &, const AddLotWork &work) {
         const QString &id = work.lot.InventoryID;
         if (!work.partChecked)
-            return OutcomeAnswers(lcApi, QStringLiteral("checking the part of stock row %1").arg(id), NotStored)
+            return OutcomeAnswers(lcApi, QStringLiteral("checking the part of stock row %1").arg(id),
+                                  InventoryNotStored)
                 .onErrorText(Outcome::Refused, work.refusalStatus);
-        return OutcomeAnswers(lcApi, QStringLiteral("adding stock row %1").arg(id), NotStored)
+        return OutcomeAnswers(lcApi, QStringLiteral("adding stock row %1").arg(id), InventoryNotStored)
             .on(Outcome::Exists, 409, QStringLiteral("There already is a stock row %1.").arg(id))
             .onErrorText(Outcome::Refused, 400);
     };
@@ -221,7 +223,7 @@ HttpResponse changeLot(const RouteContext &context)
     const Outcome found = dbOutcome(CDBAccess_PartInventory::Get(db, id, lot, error));
     if (GuardAnswer refused =
             answerOutcome(found, error,
-                          OutcomeAnswers(lcApi, QStringLiteral("loading stock row %1").arg(id), NotRead)
+                          OutcomeAnswers(lcApi, QStringLiteral("loading stock row %1").arg(id), InventoryNotRead)
                               .on(Outcome::NotFound, 404, noStockRowText(id))))
         return std::move(*refused);
 
@@ -240,10 +242,10 @@ HttpResponse changeLot(const RouteContext &context)
 
     const int changed =
         CDBAccess_PartInventory::ChangeStockInOwnTransaction(db, lot, kind, context.caller.userName, movement.Note,
-                                                             nowWithMilliseconds(), error);
+                                                             lotNowWithMilliseconds(), error);
     if (GuardAnswer refused =
             answerOutcome(stockOutcome(changed), error,
-                          OutcomeAnswers(lcApi, QStringLiteral("updating stock row %1").arg(id), NotStored)
+                          OutcomeAnswers(lcApi, QStringLiteral("updating stock row %1").arg(id), InventoryNotStored)
                               .on(Outcome::NotFound, 404, noStockRowText(id))
                               .onErrorText(Outcome::Refused, 400)))
         return std::move(*refused);
@@ -256,7 +258,7 @@ HttpResponse deleteLot(const RouteContext &context)
     QString error;
     const int deleted =
         CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(context.database(), id, context.caller.userName,
-                                                                    QString(), nowWithMilliseconds(), error);
+                                                                    QString(), lotNowWithMilliseconds(), error);
     if (GuardAnswer refused =
             answerOutcome(stockOutcome(deleted), error,
                           OutcomeAnswers(lcApi, QStringLiteral("deleting stock row %1").arg(id), NotDeleted)
@@ -300,7 +302,7 @@ CommandRoute<DeleteSeveralWork> deleteSeveralLotsCommand()
             QString error;
             const int result =
                 CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db, key, context.caller.userName, QString(),
-                                                                            nowWithMilliseconds(), error);
+                                                                            lotNowWithMilliseconds(), error);
             QString message;
             switch (stockOutcome(result)) {
             case Outcome::Done:

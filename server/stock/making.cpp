@@ -36,7 +36,7 @@ qint64 FreeThousandths(const CDBRecord_PartInventory &lot)
     return QuantityThousandths(lot.FreeQuantity());
 }
 
-QString NewId()
+QString NewMakingId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
@@ -115,7 +115,7 @@ int PutBackIntoLot(IDatabaseConnection &db, const CDBQueryResult &rows, int row,
     } else if (lotFound == DBResult::NotFound) {
         // The lot it came from is gone: a new one where it lay, at what it cost then.
         partLot = CDBRecord_PartInventory();
-        partLot.InventoryID = NewId();
+        partLot.InventoryID = NewMakingId();
         partLot.PartID = RowText(rows, row, 1);
         partLot.Quantity = Thousandths(back);
         partLot.UnitCost = RowText(rows, row, 5);
@@ -431,7 +431,7 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
                                      "UnitCost, Location1, Location2, Location3, Location4) VALUES (?, ?, ?, ?, ?, "
                                      "?, ?, ?, ?, ?, ?, ?)")
                           .arg(MakePartsTable),
-                      {NewId(), BindText(made.ID), i, BindText(portion.PartID), BindText(portion.PartLotID),
+                      {NewMakingId(), BindText(made.ID), i, BindText(portion.PartID), BindText(portion.PartLotID),
                        BindText(portion.Quantity), QStringLiteral("0"), BindText(portion.UnitCost),
                        BindText(portion.Locations.value(0)), BindText(portion.Locations.value(1)),
                        BindText(portion.Locations.value(2)), BindText(portion.Locations.value(3))},

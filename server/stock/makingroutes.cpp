@@ -20,10 +20,10 @@ Q_LOGGING_CATEGORY(lcMaking, "vellart.making")
 
 namespace {
 
-const QString ProductsArea = QStringLiteral("products");
-const QString PartsArea = QStringLiteral("parts");
-const QString PartInventoryArea = QStringLiteral("partInventory");
-const QString KeyQuantity = QStringLiteral("quantity");
+const QString MakingProductsArea = QStringLiteral("products");
+const QString MakingPartsArea = QStringLiteral("parts");
+const QString MakingPartInventoryArea = QStringLiteral("partInventory");
+const QString MakingKeyQuantity = QStringLiteral("quantity");
 const QString KeyMoveStock = QStringLiteral("moveStock");
 const QString KeyVariantId = QStringLiteral("variantId");
 const QString KeyMessage = QStringLiteral("message");
@@ -48,9 +48,9 @@ GuardAnswer moveStockRights(const RouteContext &context, bool moveStock)
 {
     if (!moveStock)
         return std::nullopt;
-    if (GuardAnswer refused = permissionRefusal(context.caller, PartInventoryArea, PermissionVerb::Change))
+    if (GuardAnswer refused = permissionRefusal(context.caller, MakingPartInventoryArea, PermissionVerb::Change))
         return refused;
-    return permissionRefusal(context.caller, ProductsArea, PermissionVerb::Change);
+    return permissionRefusal(context.caller, MakingProductsArea, PermissionVerb::Change);
 }
 
 // Making pieces of a product: how many, where they go (texts whatever the body holds,
@@ -70,7 +70,8 @@ struct MakeBody
 const CDBFieldTable<MakeBody> &MakeFields()
 {
     static const CDBFieldTable<MakeBody> table({
-        BodyNumber(KeyQuantity, &MakeBody::Count).Refusing(QStringLiteral("How many are made must be a whole number.")),
+        BodyNumber(MakingKeyQuantity, &MakeBody::Count)
+            .Refusing(QStringLiteral("How many are made must be a whole number.")),
         BodyText(LocationKey(0), &MakeBody::Location1).Loosely().Trimmed(),
         BodyText(LocationKey(1), &MakeBody::Location2).Loosely().Trimmed(),
         BodyText(LocationKey(2), &MakeBody::Location3).Loosely().Trimmed(),
@@ -88,7 +89,7 @@ struct TakeApartBody
 const CDBFieldTable<TakeApartBody> &TakeApartFields()
 {
     static const CDBFieldTable<TakeApartBody> table({
-        BodyNumber(KeyQuantity, &TakeApartBody::Count)
+        BodyNumber(MakingKeyQuantity, &TakeApartBody::Count)
             .Refusing(QStringLiteral("How many are taken apart must be a whole number.")),
     });
     return table;
@@ -126,8 +127,8 @@ HttpResponse getMakeNeeds(const RouteContext &context)
     const QString product = context.argument();
     const QUrlQuery query(context.request.url());
     // Absent asks for one piece; a quantity that is no number for none.
-    const qint64 quantity = query.hasQueryItem(KeyQuantity)
-                                ? query.queryItemValue(KeyQuantity, QUrl::FullyDecoded).toLongLong(nullptr, 10)
+    const qint64 quantity = query.hasQueryItem(MakingKeyQuantity)
+                                ? query.queryItemValue(MakingKeyQuantity, QUrl::FullyDecoded).toLongLong(nullptr, 10)
                                 : 1;
     const int count = int(qBound(qint64(0), quantity, qint64(MakingLimits::MaxPieces)));
     // A bill of thousands of lines is read and worked out once per version of what it reads.
@@ -169,7 +170,7 @@ HttpResponse getMakeNeeds(const RouteContext &context)
                                  {QStringLiteral("short"), need.Short}});
     }
     HttpResponse answer(QJsonObject{{QStringLiteral("productId"), product},
-                                    {KeyQuantity, quantity},
+                                    {MakingKeyQuantity, quantity},
                                     {QStringLiteral("canMake"), canMake},
                                     {QStringLiteral("needs"), lines}});
     kept.Keep(answer.data(), answer.data().size());
@@ -390,20 +391,22 @@ void registerMakingRoutes(ApiServer &api)
 {
     using Method = HttpMethod;
     // Making and taking apart change part stock as well as product stock.
-    const RouteAccess changeBoth = RouteAccess::right(ProductsArea, PermissionVerb::Change)
-                                       .andRight(PartInventoryArea, PermissionVerb::Change)
+    const RouteAccess changeBoth = RouteAccess::right(MakingProductsArea, PermissionVerb::Change)
+                                       .andRight(MakingPartInventoryArea, PermissionVerb::Change)
                                        .withBody();
-    const RouteAccess promote =
-        RouteAccess::right(ProductsArea, PermissionVerb::Add).andRight(PartsArea, PermissionVerb::Read).withBody();
+    const RouteAccess promote = RouteAccess::right(MakingProductsArea, PermissionVerb::Add)
+                                    .andRight(MakingPartsArea, PermissionVerb::Read)
+                                    .withBody();
     api.addRoute(QStringLiteral("/api/products/<arg>/make-needs"), Method::Get,
-                 RouteAccess::right(ProductsArea, PermissionVerb::Read).withDatabase(), getMakeNeeds);
+                 RouteAccess::right(MakingProductsArea, PermissionVerb::Read).withDatabase(), getMakeNeeds);
     addCommand(api, QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth, makeCommand());
     addCommand(api, QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post, changeBoth,
                takeApartCommand());
-    api.addRoute(
-        QStringLiteral("/api/part-promotion/candidates"), Method::Get,
-        RouteAccess::right(PartsArea, PermissionVerb::Read).andRight(ProductsArea, PermissionVerb::Read).withDatabase(),
-        getPromotionCandidates);
+    api.addRoute(QStringLiteral("/api/part-promotion/candidates"), Method::Get,
+                 RouteAccess::right(MakingPartsArea, PermissionVerb::Read)
+                     .andRight(MakingProductsArea, PermissionVerb::Read)
+                     .withDatabase(),
+                 getPromotionCandidates);
     addCommand(api, QStringLiteral("/api/part-promotion"), Method::Post, promote, promotionCommand(false));
     addCommand(api, QStringLiteral("/api/parts/<arg>/promote"), Method::Post, promote, promotionCommand(true));
 }

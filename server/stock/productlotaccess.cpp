@@ -11,18 +11,18 @@
 
 namespace {
 
-const QString LotsTable = QStringLiteral("VL_ProductInventory");
+const QString AccessLotsTable = QStringLiteral("VL_ProductInventory");
 const QString MovementsTable = QStringLiteral("VL_ProductStockMovements");
-const QString ReservationsTable = QStringLiteral("VL_ProductReservations");
-const QString MakesTable = QStringLiteral("VL_ProductMakes");
-const QString MakePartsTable = QStringLiteral("VL_ProductMakeParts");
+const QString AccessReservationsTable = QStringLiteral("VL_ProductReservations");
+const QString AccessMakesTable = QStringLiteral("VL_ProductMakes");
+const QString AccessMakePartsTable = QStringLiteral("VL_ProductMakeParts");
 
 const QString &LotColumns()
 {
     return CDBRecord_ProductInventory::Fields().Columns;
 }
 
-QString NewId()
+QString NewProductLotId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
@@ -56,7 +56,7 @@ bool CDBAccess_ProductInventory::WriteMovement(IDatabaseConnection &db, const Lo
                     "QuantityAfter, UnitCost, Location, UserName, Note, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
                     "?, ?, ?, ?)")
                     .arg(MovementsTable),
-                {NewId(), BindText(lot.ProductID), BindText(lot.ID), BindText(kind),
+                {NewProductLotId(), BindText(lot.ProductID), BindText(lot.ID), BindText(kind),
                  QuantityChangeText(quantityBefore, quantityAfter), quantityBefore, quantityAfter,
                  BindText(lot.UnitCost), BindText(lot.LocationText()), BindText(userName),
                  BindText(note.left(ProductLotLimits::Note)), BindText(dateAdded)});
@@ -87,14 +87,14 @@ int CDBAccess_ProductInventory::InsertLot(IDatabaseConnection &db, Lot &lot, con
         return CheckedWrite::Refused;
     }
     if (lot.ID.isEmpty())
-        lot.ID = NewId();
+        lot.ID = NewProductLotId();
     lot.Reserved = 0;
     if (lot.DateAdded.isEmpty())
         lot.DateAdded = dateAdded;
     return RunAsOneUnit(db, error, [&] {
         const CDBQueryResult inserted =
             db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                        .arg(LotsTable, LotColumns()),
+                        .arg(AccessLotsTable, LotColumns()),
                     {BindText(lot.ID), BindText(lot.ProductID), BindText(lot.Location1.trimmed()),
                      BindText(lot.Location2.trimmed()), BindText(lot.Location3.trimmed()),
                      BindText(lot.Location4.trimmed()), lot.Quantity, 0, BindText(lot.UnitCost), BindText(lot.Notes),
@@ -151,7 +151,7 @@ int CDBAccess_ProductInventory::UpdateLot(IDatabaseConnection &db, const Lot &lo
             db.Exec(QStringLiteral(
                         "UPDATE %1 SET Location1 = ?, Location2 = ?, Location3 = ?, Location4 = ?, Quantity = ?, "
                         "UnitCost = ?, Notes = ?, VariantID = ? WHERE ID = ?")
-                        .arg(LotsTable),
+                        .arg(AccessLotsTable),
                     {BindText(lot.Location1.trimmed()), BindText(lot.Location2.trimmed()),
                      BindText(lot.Location3.trimmed()), BindText(lot.Location4.trimmed()), lot.Quantity,
                      BindText(lot.UnitCost), BindText(lot.Notes), BindText(lot.VariantID), BindText(lot.ID)});
@@ -195,9 +195,9 @@ int CDBAccess_ProductInventory::DeleteLot(IDatabaseConnection &db, const QString
     return RunAsOneUnit(db, error, [&] {
         // All three run; the first failure in this order is the one reported.
         const CDBQueryResult steps[] = {
-            db.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(LotsTable), {BindText(lotId)}),
-            db.Exec(QStringLiteral("DELETE FROM %1 WHERE LotID = ?").arg(MakePartsTable), {BindText(lotId)}),
-            db.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(MakesTable), {BindText(lotId)}),
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(AccessLotsTable), {BindText(lotId)}),
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE LotID = ?").arg(AccessMakePartsTable), {BindText(lotId)}),
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(AccessMakesTable), {BindText(lotId)}),
         };
         for (const CDBQueryResult &step : steps) {
             if (!step.Ok) {
@@ -223,7 +223,7 @@ int CDBAccess_ProductInventory::DeleteLotInOwnTransaction(IDatabaseConnection &d
 int CDBAccess_ProductInventory::GetLot(IDatabaseConnection &db, const QString &lotId, Lot &lot, QString &error)
 {
     const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(LotColumns(), LotsTable), {BindText(lotId)});
+        db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(LotColumns(), AccessLotsTable), {BindText(lotId)});
     const int found = result.ReadFirst(lot, &Lot::ReadRow, error);
     if (found == DBResult::NotFound)
         error = QStringLiteral("There is no such lot of a product.");
@@ -256,9 +256,9 @@ bool CDBAccess_ProductInventory::ListLotsOfProduct(IDatabaseConnection &db, cons
                                                    QString &error)
 {
     lots.clear();
-    const CDBQueryResult result = db.Exec(
-        QStringLiteral("SELECT %1 FROM %2 WHERE ProductID = ? ORDER BY DateAdded, ID").arg(LotColumns(), LotsTable),
-        {BindText(productId)});
+    const CDBQueryResult result = db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE ProductID = ? ORDER BY DateAdded, ID")
+                                              .arg(LotColumns(), AccessLotsTable),
+                                          {BindText(productId)});
     if (!ReadLots(result, lots, error))
         return false;
     return FillVariantTexts(db, lots, error);
@@ -272,7 +272,7 @@ bool CDBAccess_ProductInventory::ListAllLots(IDatabaseConnection &db, QList<Lot>
     productNames.clear();
     productPartNumbers.clear();
     const CDBQueryResult lotRows =
-        db.Exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY DateAdded, ID").arg(LotColumns(), LotsTable));
+        db.Exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY DateAdded, ID").arg(LotColumns(), AccessLotsTable));
     const CDBQueryResult productRows = db.Exec(QStringLiteral("SELECT ID, Name, PartNumber FROM VL_Products"));
     if (!lotRows.Ok || !productRows.Ok) {
         error = !lotRows.Ok ? lotRows.Error : productRows.Error;
@@ -296,7 +296,7 @@ bool CDBAccess_ProductInventory::TakeApartableByLot(IDatabaseConnection &db, con
         db.Exec(QStringLiteral(
                     "SELECT M.ID, M.Pieces - M.TakenApart, L.Quantity - L.Reserved FROM %1 M JOIN %2 L ON L.ID = "
                     "M.ID WHERE L.ProductID = ?")
-                    .arg(MakesTable, LotsTable),
+                    .arg(AccessMakesTable, AccessLotsTable),
                 {BindText(productId)});
     if (!result.Ok) {
         error = result.Error;
@@ -352,7 +352,7 @@ bool CDBAccess_ProductInventory::ListMovementsOfProduct(IDatabaseConnection &db,
 
 int CDBAccess_ProductInventory::CountLotsOfProduct(IDatabaseConnection &db, const QString &productId, QString &error)
 {
-    return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = ?").arg(LotsTable),
+    return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ProductID = ?").arg(AccessLotsTable),
                     {BindText(productId)}, error);
 }
 
@@ -363,8 +363,8 @@ bool CDBAccess_ProductInventory::DeleteAllOfProduct(IDatabaseConnection &db, con
         // The make parts go first: they are found through the makes.
         QStringList statements = {
             QStringLiteral("DELETE FROM %1 WHERE LotID IN (SELECT ID FROM %2 WHERE ProductID = ?)")
-                .arg(MakePartsTable, MakesTable)};
-        for (const QString &table : {ReservationsTable, MovementsTable, LotsTable, MakesTable})
+                .arg(AccessMakePartsTable, AccessMakesTable)};
+        for (const QString &table : {AccessReservationsTable, MovementsTable, AccessLotsTable, AccessMakesTable})
             statements.append(QStringLiteral("DELETE FROM %1 WHERE ProductID = ?").arg(table));
         for (const QString &statement : statements) {
             const CDBQueryResult result = db.Exec(statement, {BindText(productId)});

@@ -17,7 +17,7 @@ bool LocationTest(const QString &value, const QString &label, int, QString &erro
     return false;
 }
 
-bool QuantityTest(int value, QString &error)
+bool ProductLotQuantityTest(int value, QString &error)
 {
     if (value >= 0 && value <= ProductLotLimits::MaxQuantity)
         return true;
@@ -48,7 +48,7 @@ CDBFieldTable<CDBRecord_ProductInventory> CDBRecord_ProductInventory::BindFields
                          QStringLiteral("notes")});
     for (int index = 0; index < 4; ++index)
         fields.Testing(LocationKey(index), &LocationTest);
-    fields.Testing(QStringLiteral("quantity"), &QuantityTest)
+    fields.Testing(QStringLiteral("quantity"), &ProductLotQuantityTest)
         .Testing(QStringLiteral("notes"), &NotesTest)
         .Testing(QStringLiteral("unitCost"), &UnitCostFieldTest);
     return fields;

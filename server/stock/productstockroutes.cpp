@@ -23,12 +23,12 @@ Q_LOGGING_CATEGORY(lcProductStock, "vellart.productstock")
 
 namespace {
 
-const QString ProductsArea = QStringLiteral("products");
+const QString StockProductsArea = QStringLiteral("products");
 const QString ProductItem = QStringLiteral("product");
-const QString LimitItem = QStringLiteral("limit");
+const QString StockLimitItem = QStringLiteral("limit");
 constexpr int DefaultMovementLimit = 100;
 
-QString nowWithMilliseconds()
+QString productNowWithMilliseconds()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
@@ -40,7 +40,7 @@ QString nowInSeconds()
 
 // What a lot's body brings beside the lot: the note of its history row and, for a change,
 // the word that names the row's kind. Both read as text whatever they hold.
-struct LotMovementBody
+struct ProductLotMovementBody
 {
     QString Note;
     QString Word;
@@ -52,11 +52,11 @@ bool MovementWord(const QString &value, const QString &, int, QString &error)
     return readMovementKind(QJsonValue(value), kind, error);
 }
 
-const CDBFieldTable<LotMovementBody> &LotMovementFields()
+const CDBFieldTable<ProductLotMovementBody> &ProductLotMovementFields()
 {
-    static const CDBFieldTable<LotMovementBody> table({
-        BodyText("movementNote", &LotMovementBody::Note).Loosely(),
-        BodyText("movement", &LotMovementBody::Word).Loosely().TestedBy(&MovementWord),
+    static const CDBFieldTable<ProductLotMovementBody> table({
+        BodyText("movementNote", &ProductLotMovementBody::Note).Loosely(),
+        BodyText("movement", &ProductLotMovementBody::Word).Loosely().TestedBy(&MovementWord),
     });
     return table;
 }
@@ -183,7 +183,7 @@ Outcome readStockPage(const RouteContext &context, StockPageWork &work, QString 
             << QStringLiteral("reading what was made of product %1 failed: %2").arg(product, error);
         work.takeApart.clear();
     }
-    if (CDBAccess_ProductVariants::ListByOwner(db, ProductsArea, product, work.variants, error) != DBResult::Done
+    if (CDBAccess_ProductVariants::ListByOwner(db, StockProductsArea, product, work.variants, error) != DBResult::Done
         || !CDBAccess_ProductVariants::AttributeNamesOfProduct(db, product, work.names, error)) {
         qCWarning(lcProductStock).noquote()
             << QStringLiteral("reading the variants of product %1 failed: %2").arg(product, error);
@@ -255,7 +255,7 @@ CommandRoute<StockPageWork> stockPageCommand()
 struct LotWork
 {
     CDBRecord_ProductInventory lot;
-    LotMovementBody movement;
+    ProductLotMovementBody movement;
     QString kind;
     enum Step { Read, Body, Write } step = Read;
 };
@@ -267,14 +267,14 @@ CommandRoute<LotWork> postLotCommand()
         QString error;
         // A new lot's row is always "received": its movement word is read but not checked.
         if (!readLotBody(context.body, true, work.lot, error)
-            || !LotMovementFields().ReadJson(context.body, work.movement, error))
+            || !ProductLotMovementFields().ReadJson(context.body, work.movement, error))
             return errorResponse(400, error);
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, LotWork &work, QString &error) {
         return checkedWriteOutcome(CDBAccess_ProductInventory::InsertLotInOwnTransaction(
             context.database(), work.lot, ProductMovementKind::Received, context.caller.userName, work.movement.Note,
-            nowWithMilliseconds(), error));
+            productNowWithMilliseconds(), error));
     };
     // A refusal of the lot's values is the request's fault: 400.
     route.answers = [](const RouteContext &, const LotWork &work) {
@@ -287,7 +287,7 @@ CommandRoute<LotWork> postLotCommand()
 }
 
 // The lot first: a request for a lot that is not there is answered as such, whatever its body.
-Outcome changeLot(const RouteContext &context, LotWork &work, QString &error)
+Outcome changeProductLot(const RouteContext &context, LotWork &work, QString &error)
 {
     IDatabaseConnection &db = context.database();
     const QString &id = context.argument();
@@ -296,13 +296,13 @@ Outcome changeLot(const RouteContext &context, LotWork &work, QString &error)
         return found;
     work.step = LotWork::Body;
     if (!readLotBody(context.body, false, work.lot, error)
-        || !LotMovementFields().ReadChecked(context.body, work.movement, error)
+        || !ProductLotMovementFields().ReadChecked(context.body, work.movement, error)
         || !readMovementKind(QJsonValue(work.movement.Word), work.kind, error))
         return Outcome::Refused;
     work.step = LotWork::Write;
     const int result =
         CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, work.lot, work.kind, context.caller.userName,
-                                                              work.movement.Note, nowWithMilliseconds(), error);
+                                                              work.movement.Note, productNowWithMilliseconds(), error);
     if (result == CheckedWrite::Done) {
         QString unread;
         CDBAccess_ProductInventory::GetLot(db, id, work.lot, unread);
@@ -313,7 +313,7 @@ Outcome changeLot(const RouteContext &context, LotWork &work, QString &error)
 CommandRoute<LotWork> putLotCommand()
 {
     CommandRoute<LotWork> route;
-    route.execute = changeLot;
+    route.execute = changeProductLot;
     route.answers = [](const RouteContext &context, const LotWork &work) {
         const QString &id = context.argument();
         switch (work.step) {
@@ -330,20 +330,20 @@ CommandRoute<LotWork> putLotCommand()
     return route;
 }
 
-HttpResponse deleteLot(const RouteContext &context)
+HttpResponse deleteProductLot(const RouteContext &context)
 {
     const QString id = context.argument();
     QString error;
     const int result =
         CDBAccess_ProductInventory::DeleteLotInOwnTransaction(context.database(), id, context.caller.userName,
-                                                              QString(), nowWithMilliseconds(), error);
+                                                              QString(), productNowWithMilliseconds(), error);
     if (GuardAnswer refused = failed(result, error, failureAnswers(QStringLiteral("deleting product lot %1").arg(id))))
         return answered(std::move(refused));
     return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
 // The stock history of one product, newest first.
-struct MovementsWork
+struct ProductMovementsWork
 {
     QString product;
     int limit = DefaultMovementLimit;
@@ -351,30 +351,30 @@ struct MovementsWork
     int total = 0;
 };
 
-CommandRoute<MovementsWork> movementsCommand()
+CommandRoute<ProductMovementsWork> movementsCommand()
 {
-    CommandRoute<MovementsWork> route;
-    route.body = [](const RouteContext &context, MovementsWork &work) -> GuardAnswer {
+    CommandRoute<ProductMovementsWork> route;
+    route.body = [](const RouteContext &context, ProductMovementsWork &work) -> GuardAnswer {
         if (GuardAnswer refused = readProductQuery(context, work.product))
             return refused;
         const QUrlQuery query(context.request.url());
         // A limit that is no number reads as 0, which the page size makes 1.
-        if (query.hasQueryItem(LimitItem))
-            work.limit = query.queryItemValue(LimitItem, QUrl::FullyDecoded).toInt(nullptr, 10);
+        if (query.hasQueryItem(StockLimitItem))
+            work.limit = query.queryItemValue(StockLimitItem, QUrl::FullyDecoded).toInt(nullptr, 10);
         return std::nullopt;
     };
-    route.execute = [](const RouteContext &context, MovementsWork &work, QString &error) {
+    route.execute = [](const RouteContext &context, ProductMovementsWork &work, QString &error) {
         return CDBAccess_ProductInventory::ListMovementsOfProduct(context.database(), work.product, work.limit,
                                                                   work.movements, work.total, error)
                    ? Outcome::Done
                    : Outcome::Failed;
     };
-    route.answers = [](const RouteContext &, const MovementsWork &work) {
+    route.answers = [](const RouteContext &, const ProductMovementsWork &work) {
         return OutcomeAnswers(lcProductStock,
                               QStringLiteral("reading the stock history of product %1").arg(work.product),
                               QStringLiteral("The history could not be read."));
     };
-    route.done = [](const RouteContext &, MovementsWork &work) {
+    route.done = [](const RouteContext &, ProductMovementsWork &work) {
         QJsonArray json;
         for (const CDBRecord_ProductStockMovement &movement : std::as_const(work.movements))
             json.append(movement.ToJson());
@@ -448,8 +448,8 @@ CommandRoute<SetSeveralWork> setSeveralVariantsCommand()
 void ApiServer::registerProductStockRoutes()
 {
     using Method = HttpMethod;
-    const RouteAccess view = RouteAccess::right(ProductsArea, PermissionVerb::Read);
-    const RouteAccess change = RouteAccess::right(ProductsArea, PermissionVerb::Change);
+    const RouteAccess view = RouteAccess::right(StockProductsArea, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(StockProductsArea, PermissionVerb::Change);
     const QString lots = QStringLiteral("/api/product-inventory");
     const QString lot = lots + QStringLiteral("/<arg>");
     // Routes whose request can be refused without the database ask for it in the handler,
@@ -457,7 +457,7 @@ void ApiServer::registerProductStockRoutes()
     addCommand(*this, lots, Method::Get, view, stockPageCommand());
     addCommand(*this, lots, Method::Post, change.withBody(), postLotCommand());
     addCommand(*this, lot, Method::Put, change.withBody(), putLotCommand());
-    addRoute(lot, Method::Delete, change.withDatabase(), deleteLot);
+    addRoute(lot, Method::Delete, change.withDatabase(), deleteProductLot);
     addCommand(*this, QStringLiteral("/api/product-stock-movements"), Method::Get, view, movementsCommand());
     addRoute(QStringLiteral("/api/products/<arg>/variants"), Method::Post, change.withBody().withDatabase(),
              postVariants);
@@ -465,6 +465,6 @@ void ApiServer::registerProductStockRoutes()
                setSeveralVariantsCommand());
     // The make list reads part stock too; the handler asks for both rights in turn.
     addMakeListRoute(*this, QStringLiteral("/api/make-list"),
-                     RouteAccess::right(ProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read));
+                     RouteAccess::right(StockProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read));
     registerMakingRoutes(*this);
 }

@@ -34,7 +34,7 @@ constexpr qint64 OnePiece = 1000; // thousandths
 constexpr int LastNumberLookedUp = 998;
 constexpr int NumberTakenBlind = 999;
 
-QString NewId()
+QString NewPromotionId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
@@ -784,7 +784,7 @@ int CDBAccess_ProductInventory::MakeProductOfPart(IDatabaseConnection &db, const
         return DBResult::Error;
 
     CDBRecord_ProductPart line;
-    line.ID = NewId();
+    line.ID = NewPromotionId();
     line.OwnerTable = ProductsOwner;
     line.OwnerID = product.ID;
     line.PartID = part.PartID;
@@ -800,7 +800,7 @@ int CDBAccess_ProductInventory::MakeProductOfPart(IDatabaseConnection &db, const
     QString variantId;
     if (!variantText.isEmpty()) {
         CDBRecord_ProductVariant variant;
-        variant.id = NewId();
+        variant.id = NewPromotionId();
         variant.ownerTable = ProductsOwner;
         variant.ownerId = product.ID;
         variant.attributes = variantText;

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int QuantityScale = 3;
+constexpr int CountQuantityScale = 3;
 // History notes keep this many characters; the count's own words come first.
 constexpr int HistoryNoteLimit = 500;
 const QString NotePrefix = QStringLiteral("Stock count: ");
@@ -87,7 +87,7 @@ int countPartLot(PostState &state, CDBRecord_PartInventory lot, const QString &c
     ++state.result.Counted;
 
     qint64 countedValue = 0;
-    ParseFixedDecimal(counted, QuantityScale, countedValue);
+    ParseFixedDecimal(counted, CountQuantityScale, countedValue);
     if (countedValue == QuantityThousandths(lot.Quantity))
         return StockCountPost::Done;
     if (countedValue < QuantityThousandths(lot.Reserved)) {
@@ -95,7 +95,7 @@ int countPartLot(PostState &state, CDBRecord_PartInventory lot, const QString &c
         return StockCountPost::Refused;
     }
     const QString before = lot.Quantity;
-    lot.Quantity = FormatFixedDecimal(countedValue, QuantityScale);
+    lot.Quantity = FormatFixedDecimal(countedValue, CountQuantityScale);
     QString writeError;
     const int written = CDBAccess_PartInventory::ChangeStock(state.db, lot, AdjustedKind, state.userName, state.note,
                                                              state.time, writeError);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int QuantityScale = 3;
+constexpr int LevelQuantityScale = 3;
 constexpr qint64 OneThousandth = 1000;
 // No more pieces are said to be makeable than a lot can hold.
 constexpr qint64 MaxMakeable = 999999;
@@ -43,7 +43,7 @@ int toInt(qint64 value)
 qint64 thousandths(const QVariant &value)
 {
     qint64 parsed = 0;
-    return ParseFixedDecimal(value.toString(), QuantityScale, parsed) ? parsed : 0;
+    return ParseFixedDecimal(value.toString(), LevelQuantityScale, parsed) ? parsed : 0;
 }
 
 // The pieces one unbuilt assembly makes: its quantity times its template's output of its
@@ -341,8 +341,8 @@ bool finishRow(MakeListRow &row, const MakeCapacity &capacity, QHash<QString, qi
     QStringList shortOf;
     for (const MakeNeed &need : needs) {
         shortOf.append(QStringLiteral("%1 (needs %2, %3 free)")
-                           .arg(need.PartName, FormatFixedDecimal(need.Needed, QuantityScale),
-                                FormatFixedDecimal(need.Free, QuantityScale)));
+                           .arg(need.PartName, FormatFixedDecimal(need.Needed, LevelQuantityScale),
+                                FormatFixedDecimal(need.Free, LevelQuantityScale)));
     }
     row.ShortOf = shortOf.join(QStringLiteral(", "));
     return true;

@@ -1,19 +1,13 @@
 // Attributes of parts and products: the record and the data access over both tables.
 
+#include "recordjson.h"
 #include "varianttestrows.h"
 
 #include "server/catalogue/attribute.h"
 
 #include <QJsonDocument>
 
-namespace {
-
-std::string Show(const QString &text)
-{
-    return text.toStdString();
-}
-
-} // namespace
+namespace { } // namespace
 
 TEST(AttributeRecord, FromJsonTakesAllOrNothing)
 {

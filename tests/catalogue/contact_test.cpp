@@ -10,11 +10,6 @@
 
 namespace {
 
-QString Chars(int count)
-{
-    return QString(count, QLatin1Char('x'));
-}
-
 QJsonObject ContactJson()
 {
     return {{"id", "CT-1"},
@@ -38,11 +33,6 @@ CDBRecord_Contact Contact(const QJsonObject &changes = {})
 const QString OwnerText = QStringLiteral("A contact belongs to a manufacturer, a customer or a supplier (ownerTable: "
                                          "\"manufacturers\", \"customers\" or \"suppliers\").");
 const QString EmailText = QStringLiteral("The e-mail address does not look like one (name@example.com).");
-
-QString LengthText(const char *label, int length, int limit)
-{
-    return QStringLiteral("%1 is %2 characters; the limit is %3.").arg(QLatin1String(label)).arg(length).arg(limit);
-}
 
 } // namespace
 

@@ -18,7 +18,7 @@ const QString QuantityMessage = QStringLiteral(
 const QString PriceMessage =
     QStringLiteral("Price per pack must be an amount such as 12.50 (digits, with at most two decimals).");
 
-CDBRecord_PartSupplier Line(const QString &id, const QString &partId, const QString &supplierId)
+CDBRecord_PartSupplier PartSupplierLine(const QString &id, const QString &partId, const QString &supplierId)
 {
     CDBRecord_PartSupplier line;
     line.ID = id;
@@ -159,7 +159,7 @@ TEST(PartSupplierValidation, FirstFailingRuleGivesTheMessage)
          "Notes is 2049 characters; the limit is 2048."},
     };
     for (const Row &row : rows) {
-        CDBRecord_PartSupplier line = Line("L-1", "P-1", "S-1");
+        CDBRecord_PartSupplier line = PartSupplierLine("L-1", "P-1", "S-1");
         row.change(line);
         QString error;
         EXPECT_EQ(line.Validate(error), row.message.isEmpty()) << row.name;
@@ -225,7 +225,7 @@ protected:
 
 TEST_P(PartSupplierAccess, WritesReadsAndKeepsPartSupplierAndDate)
 {
-    CDBRecord_PartSupplier line = Line("L-1", "P-1", "S-1");
+    CDBRecord_PartSupplier line = PartSupplierLine("L-1", "P-1", "S-1");
     line.PackQuantity = QStringLiteral(" 2.5 ");
     line.PackPrice = QStringLiteral(" 10 ");
     line.PreferredGiven = line.Preferred = true;
@@ -240,10 +240,10 @@ TEST_P(PartSupplierAccess, WritesReadsAndKeepsPartSupplierAndDate)
     EXPECT_FALSE(stored.Value(0, 3).isNull());
 
     QString error;
-    CDBRecord_PartSupplier other = Line("L-1", "P-9", "S-9");
+    CDBRecord_PartSupplier other = PartSupplierLine("L-1", "P-9", "S-9");
     EXPECT_EQ(CDBAccess_PartSuppliers::Insert(*Db, other, error), DBResult::Exists);
 
-    CDBRecord_PartSupplier changed = Line("L-1", "P-2", "S-2");
+    CDBRecord_PartSupplier changed = PartSupplierLine("L-1", "P-2", "S-2");
     changed.DateAdded = QStringLiteral("2030-01-01T00:00:00Z");
     changed.SupplierPartNumber = QStringLiteral("X-9");
     changed.PackQuantity = QStringLiteral(" 4 ");
@@ -267,7 +267,7 @@ TEST_P(PartSupplierAccess, WritesReadsAndKeepsPartSupplierAndDate)
     EXPECT_EQ(CDBAccess_PartSuppliers::Find(*Db, QStringLiteral("P-1"), QStringLiteral("S-2"), read, error),
               DBResult::NotFound);
 
-    CDBRecord_PartSupplier missing = Line("L-2", "P-1", "S-1");
+    CDBRecord_PartSupplier missing = PartSupplierLine("L-2", "P-1", "S-1");
     EXPECT_EQ(CDBAccess_PartSuppliers::Update(*Db, missing, error), DBResult::NotFound);
     EXPECT_EQ(CDBAccess_PartSuppliers::Delete(*Db, QStringLiteral("L-2"), error), DBResult::NotFound);
     EXPECT_EQ(CDBAccess_PartSuppliers::Delete(*Db, QStringLiteral("L-1"), error), DBResult::Done);
@@ -281,8 +281,8 @@ TEST_P(PartSupplierAccess, ListsBySupplierNameWhateverTheCase)
     AddSupplier("S-c", "CHARLIE");
     for (const auto &[id, supplier] : {std::pair{"L-1", "S-b"}, std::pair{"L-2", "S-c"}, std::pair{"L-3", "S-A"},
                                        std::pair{"L-4", "Az-gone"}, std::pair{"L-0", "S-A"}})
-        Insert(Line(QLatin1String(id), QStringLiteral("P-1"), QLatin1String(supplier)));
-    Insert(Line(QStringLiteral("L-9"), QStringLiteral("P-2"), QStringLiteral("S-A")));
+        Insert(PartSupplierLine(QLatin1String(id), QStringLiteral("P-1"), QLatin1String(supplier)));
+    Insert(PartSupplierLine(QStringLiteral("L-9"), QStringLiteral("P-2"), QStringLiteral("S-A")));
 
     QList<CDBRecord_PartSupplier> lines;
     QString error;
@@ -293,7 +293,7 @@ TEST_P(PartSupplierAccess, ListsBySupplierNameWhateverTheCase)
     EXPECT_EQ(IdsOf(lines), (QStringList{"L-0", "L-3", "L-4", "L-1", "L-2"}));
     EXPECT_EQ(CDBAccess_PartSuppliers::CountForPart(*Db, QStringLiteral("P-1"), error), 5);
 
-    lines.append(Line("stale", "P-1", "S-1"));
+    lines.append(PartSupplierLine("stale", "P-1", "S-1"));
     EXPECT_EQ(CDBAccess_PartSuppliers::ListByOwner(*Db, QStringLiteral("products"), QStringLiteral("P-1"), lines,
                                                    error),
               DBResult::Done);
@@ -313,8 +313,8 @@ TEST_P(PartSupplierAccess, PartNamesOfSupplierFallBackToThePartId)
     AddPart("P-1", "Washer");
     AddPart("P-2", "Bolt");
     for (const auto &[id, part] : {std::pair{"L-1", "P-1"}, std::pair{"L-2", "P-2"}, std::pair{"L-3", "P-0gone"}})
-        Insert(Line(QLatin1String(id), QLatin1String(part), QStringLiteral("S-1")));
-    Insert(Line(QStringLiteral("L-4"), QStringLiteral("P-1"), QStringLiteral("S-2")));
+        Insert(PartSupplierLine(QLatin1String(id), QLatin1String(part), QStringLiteral("S-1")));
+    Insert(PartSupplierLine(QStringLiteral("L-4"), QStringLiteral("P-1"), QStringLiteral("S-2")));
 
     QStringList names{QStringLiteral("stale")};
     QString error;
@@ -326,7 +326,7 @@ TEST_P(PartSupplierAccess, DatabaseFailuresComeBackWithTheirText)
 {
     Db->Close();
     QString error;
-    const CDBRecord_PartSupplier line = Line("L-1", "P-1", "S-1");
+    const CDBRecord_PartSupplier line = PartSupplierLine("L-1", "P-1", "S-1");
     QStringList names;
     EXPECT_EQ(CDBAccess_PartSuppliers::CountForPart(*Db, line.OwnerID, error), -1);
     EXPECT_FALSE(error.isEmpty());

@@ -12,7 +12,7 @@
 
 namespace {
 
-QJsonObject LineJson()
+QJsonObject PartLineJson()
 {
     return {{"id", "PP-1"},
             {"ownerTable", "products"},
@@ -23,14 +23,14 @@ QJsonObject LineJson()
             {"dateAdded", "2024-03-01T10:00:00Z"}};
 }
 
-CDBRecord_ProductPart Line(const QJsonObject &changes = {})
+CDBRecord_ProductPart PartLine(const QJsonObject &changes = {})
 {
-    return RecordFromJson<CDBRecord_ProductPart>(With(LineJson(), changes));
+    return RecordFromJson<CDBRecord_ProductPart>(With(PartLineJson(), changes));
 }
 
 const QString NumberText =
     QStringLiteral("Quantity must be a number such as 4 or 0.25 (at most 6 digits, and at most 3 decimals).");
-const QString MoreText = QStringLiteral("Quantity must be more than 0.");
+const QString PartMoreText = QStringLiteral("Quantity must be more than 0.");
 
 } // namespace
 
@@ -52,9 +52,9 @@ TEST(ProductPartValidation, FirstFailingCheckGivesTheOneMessage)
         {"QuantityComma", {{"quantity", "0,5"}}, NumberText},
         {"QuantityInnerBlank", {{"quantity", "1 5"}}, NumberText},
         {"QuantityEmpty", {{"quantity", ""}}, NumberText},
-        {"QuantityZero", {{"quantity", "0"}}, MoreText},
-        {"QuantityZeroDecimals", {{"quantity", "0.000"}}, MoreText},
-        {"QuantityBeforeNotes", {{"quantity", "0"}, {"notes", QString(2049, QLatin1Char('n'))}}, MoreText},
+        {"QuantityZero", {{"quantity", "0"}}, PartMoreText},
+        {"QuantityZeroDecimals", {{"quantity", "0.000"}}, PartMoreText},
+        {"QuantityBeforeNotes", {{"quantity", "0"}, {"notes", QString(2049, QLatin1Char('n'))}}, PartMoreText},
         {"NotesTooLong",
          {{"notes", QString(2049, QLatin1Char('n'))}},
          QStringLiteral("Notes is 2049 characters; the limit is 2048.")},
@@ -70,25 +70,25 @@ TEST(ProductPartValidation, FirstFailingCheckGivesTheOneMessage)
          {{"partId", "P#1"}, {"quantity", "0"}},
          QStringLiteral("Part must not contain any of / \\ ? # %")},
     };
-    ExpectValidation<CDBRecord_ProductPart>(LineJson(), cases);
+    ExpectValidation<CDBRecord_ProductPart>(PartLineJson(), cases);
 
     // A change is held to the values alone.
     QString error;
-    EXPECT_TRUE(Line({{"ownerTable", "parts"}, {"partId", ""}}).ValidateValues(error)) << error.toStdString();
+    EXPECT_TRUE(PartLine({{"ownerTable", "parts"}, {"partId", ""}}).ValidateValues(error)) << error.toStdString();
 }
 
 TEST(ProductPartJson, TrimsTheQuantityAndWantsStrings)
 {
-    EXPECT_EQ(Text(Line().ToJson()), Text(LineJson()));
-    const CDBRecord_ProductPart trimmed = Line({{"quantity", " 0.25  "}, {"notes", " as is "}});
+    EXPECT_EQ(Text(PartLine().ToJson()), Text(PartLineJson()));
+    const CDBRecord_ProductPart trimmed = PartLine({{"quantity", " 0.25  "}, {"notes", " as is "}});
     EXPECT_EQ(trimmed.Quantity, QStringLiteral("0.25"));
     EXPECT_EQ(trimmed.Notes, QStringLiteral(" as is "));
 
-    CDBRecord_ProductPart kept = Line();
+    CDBRecord_ProductPart kept = PartLine();
     QString error;
     EXPECT_FALSE(CDBRecord_ProductPart::FromJson({{"quantity", 4}}, kept, error));
     EXPECT_EQ(error, QStringLiteral("\"quantity\" must be a string."));
-    EXPECT_EQ(Text(kept.ToJson()), Text(LineJson()));
+    EXPECT_EQ(Text(kept.ToJson()), Text(PartLineJson()));
 }
 
 TEST(ProductPartJson, UsedInRowKeys)
@@ -121,7 +121,7 @@ protected:
     {
         QString error;
         ASSERT_EQ(CDBAccess_ProductParts::Insert(
-                      *Db, Line({{"id", id}, {"ownerId", productId}, {"partId", partId}, {"quantity", quantity}}),
+                      *Db, PartLine({{"id", id}, {"ownerId", productId}, {"partId", partId}, {"quantity", quantity}}),
                       error),
                   DBResult::Done)
             << error.toStdString();
@@ -223,7 +223,7 @@ TEST_P(ProductPartDb, DatabaseFailuresAnswerThreeWithTheText)
 {
     Run(QStringLiteral("DROP TABLE VL_ProductParts"));
     QString error;
-    CDBRecord_ProductPart line = Line();
+    CDBRecord_ProductPart line = PartLine();
     QList<CDBUsedInRow> rows = {CDBUsedInRow()};
     EXPECT_EQ(CDBAccess_ProductParts::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("P-1"), line, error),
               DBResult::Error);

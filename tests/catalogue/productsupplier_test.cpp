@@ -11,30 +11,21 @@
 
 namespace {
 
-QString Chars(int count)
-{
-    return QString(count, QLatin1Char('x'));
-}
-
-QJsonObject LineJson()
+QJsonObject SupplierLineJson()
 {
     return {{"id", "PS-1"},        {"ownerTable", "products"},           {"ownerId", "PR-1"},
             {"supplierId", "S-1"}, {"supplierPartNumber", "SN-7"},       {"price", "12.50"},
             {"notes", "Net 30"},   {"dateAdded", "2024-03-01T10:00:00Z"}};
 }
 
-CDBRecord_ProductSupplier Line(const QJsonObject &changes = {})
+CDBRecord_ProductSupplier SupplierLine(const QJsonObject &changes = {})
 {
-    return RecordFromJson<CDBRecord_ProductSupplier>(With(LineJson(), changes));
+    return RecordFromJson<CDBRecord_ProductSupplier>(With(SupplierLineJson(), changes));
 }
 
-const QString OwnerText = QStringLiteral("A list of suppliers belongs to a product (ownerTable: \"products\").");
+const QString SupplierOwnerText =
+    QStringLiteral("A list of suppliers belongs to a product (ownerTable: \"products\").");
 const QString PriceText = QStringLiteral("Price must be an amount such as 12.50 (digits, with at most two decimals).");
-
-QString LengthText(const char *label, int length, int limit)
-{
-    return QStringLiteral("%1 is %2 characters; the limit is %3.").arg(QLatin1String(label)).arg(length).arg(limit);
-}
 
 } // namespace
 
@@ -46,9 +37,9 @@ TEST(ProductSupplierValidation, FirstFailingCheckGivesTheOneMessage)
         {"IdBeforeOwner",
          {{"id", " x"}, {"ownerTable", "product"}},
          QStringLiteral("ID must not start or end with a space.")},
-        {"OwnerSingular", {{"ownerTable", "product"}}, OwnerText},
-        {"OwnerCapitalised", {{"ownerTable", "Products"}}, OwnerText},
-        {"OwnerMissing", {{"ownerTable", QJsonValue::Null}}, OwnerText},
+        {"OwnerSingular", {{"ownerTable", "product"}}, SupplierOwnerText},
+        {"OwnerCapitalised", {{"ownerTable", "Products"}}, SupplierOwnerText},
+        {"OwnerMissing", {{"ownerTable", QJsonValue::Null}}, SupplierOwnerText},
         {"SupplierMissing", {{"supplierId", ""}}, QStringLiteral("Choose the supplier.")},
         {"SupplierBeforeOwnerId", {{"supplierId", ""}, {"ownerId", ""}}, QStringLiteral("Choose the supplier.")},
         {"OwnerIdMissing", {{"ownerId", ""}}, QStringLiteral("Owner ID is required.")},
@@ -76,12 +67,12 @@ TEST(ProductSupplierValidation, FirstFailingCheckGivesTheOneMessage)
         {"NotesAtLimit", {{"notes", Chars(2048)}}, {}},
         {"NotesTooLong", {{"notes", Chars(2049)}}, LengthText("Notes", 2049, 2048)},
     };
-    ExpectValidation<CDBRecord_ProductSupplier>(LineJson(), cases);
+    ExpectValidation<CDBRecord_ProductSupplier>(SupplierLineJson(), cases);
 }
 
 TEST(ProductSupplierValidation, ChangeChecksOnlyTheValues)
 {
-    CDBRecord_ProductSupplier line = Line({{"ownerTable", "parts"}, {"supplierId", ""}});
+    CDBRecord_ProductSupplier line = SupplierLine({{"ownerTable", "parts"}, {"supplierId", ""}});
     QString error;
     EXPECT_TRUE(line.ValidateValues(error)) << error.toStdString();
     line.Price = QStringLiteral("1.234");
@@ -91,19 +82,19 @@ TEST(ProductSupplierValidation, ChangeChecksOnlyTheValues)
 
 TEST(ProductSupplierJson, TrimsNumberAndPriceOnlyAndWantsStrings)
 {
-    EXPECT_EQ(Text(Line().ToJson()), Text(LineJson()));
+    EXPECT_EQ(Text(SupplierLine().ToJson()), Text(SupplierLineJson()));
 
     const CDBRecord_ProductSupplier line =
-        Line({{"supplierPartNumber", "  SN-7 "}, {"price", " 12.50  "}, {"notes", " spaced "}});
+        SupplierLine({{"supplierPartNumber", "  SN-7 "}, {"price", " 12.50  "}, {"notes", " spaced "}});
     EXPECT_EQ(line.SupplierPartNumber, QStringLiteral("SN-7"));
     EXPECT_EQ(line.Price, QStringLiteral("12.50"));
     EXPECT_EQ(line.Notes, QStringLiteral(" spaced "));
 
-    CDBRecord_ProductSupplier kept = Line();
+    CDBRecord_ProductSupplier kept = SupplierLine();
     QString error;
     EXPECT_FALSE(CDBRecord_ProductSupplier::FromJson({{"price", 12.5}}, kept, error));
     EXPECT_EQ(error, QStringLiteral("\"price\" must be a string."));
-    EXPECT_EQ(Text(kept.ToJson()), Text(LineJson()));
+    EXPECT_EQ(Text(kept.ToJson()), Text(SupplierLineJson()));
 
     ASSERT_TRUE(CDBRecord_ProductSupplier::FromJson({}, kept, error));
     for (const QJsonValue &value : kept.ToJson())
@@ -126,7 +117,7 @@ protected:
     {
         QString error;
         ASSERT_EQ(CDBAccess_ProductSuppliers::Insert(
-                      *Db, Line({{"id", id}, {"ownerId", productId}, {"supplierId", supplierId}}), error),
+                      *Db, SupplierLine({{"id", id}, {"ownerId", productId}, {"supplierId", supplierId}}), error),
                   DBResult::Done)
             << error.toStdString();
     }
@@ -191,7 +182,7 @@ TEST_P(ProductSupplierDb, DatabaseFailuresAnswerThreeWithTheText)
 {
     Run(QStringLiteral("DROP TABLE VL_ProductSuppliers"));
     QString error;
-    CDBRecord_ProductSupplier line = Line();
+    CDBRecord_ProductSupplier line = SupplierLine();
     EXPECT_EQ(CDBAccess_ProductSuppliers::Find(*Db, QStringLiteral("PR-1"), QStringLiteral("S-1"), line, error),
               DBResult::Error);
     EXPECT_FALSE(error.isEmpty());

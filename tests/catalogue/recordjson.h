@@ -17,6 +17,24 @@ inline std::string Text(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// A text the way a failure prints it.
+inline std::string Show(const QString &text)
+{
+    return text.toStdString();
+}
+
+// A text of count characters, for the length limits.
+inline QString Chars(int count)
+{
+    return QString(count, QLatin1Char('x'));
+}
+
+// The message of a text over its length limit.
+inline QString LengthText(const char *label, int length, int limit)
+{
+    return QStringLiteral("%1 is %2 characters; the limit is %3.").arg(QLatin1String(label)).arg(length).arg(limit);
+}
+
 // The JSON with the keys of changes set over it.
 inline QJsonObject With(QJsonObject json, const QJsonObject &changes)
 {

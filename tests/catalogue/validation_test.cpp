@@ -7,11 +7,6 @@
 
 namespace {
 
-QString Chars(int count)
-{
-    return QString(count, QLatin1Char('x'));
-}
-
 // The sample of the type with the given keys replaced, read and validated: the message,
 // or an empty text when the record is valid.
 template <typename C>
@@ -52,11 +47,6 @@ QString AmountText(const char *label)
 {
     return QStringLiteral("%1 must be an amount such as 12.50 (digits, with at most two decimals).")
         .arg(QLatin1String(label));
-}
-
-QString LengthText(const char *label, int length, int limit)
-{
-    return QStringLiteral("%1 is %2 characters; the limit is %3.").arg(QLatin1String(label)).arg(length).arg(limit);
 }
 
 QString RequiredText(const char *label)

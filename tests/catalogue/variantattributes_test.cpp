@@ -1,5 +1,7 @@
 // The attributes text of a variant: parsing, the stored form, the key and the list text.
 
+#include "recordjson.h"
+
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/variantattributes.h"
 
@@ -20,11 +22,6 @@ struct ParseCase
     QString key;
     QString error;
 };
-
-std::string Show(const QString &text)
-{
-    return text.toStdString();
-}
 
 } // namespace
 

@@ -1,16 +1,12 @@
 // Work on several variants of one product: generation, bulk change, lookup by a person's
 // text and the check before deletion, with their sentences.
 
+#include "recordjson.h"
 #include "varianttestrows.h"
 
 #include "server/catalogue/productvariant.h"
 
 namespace {
-
-std::string Show(const QString &text)
-{
-    return text.toStdString();
-}
 
 const QString Date = QStringLiteral("2024-03-01T10:00:00Z");
 const QString NoAttributeWithValues = QStringLiteral(

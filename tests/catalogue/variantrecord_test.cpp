@@ -1,5 +1,6 @@
 // The variant record (JSON, checks) and its data access on a throwaway database.
 
+#include "recordjson.h"
 #include "varianttestrows.h"
 
 #include "server/catalogue/productvariant.h"
@@ -8,11 +9,6 @@
 #include <QJsonDocument>
 
 namespace {
-
-std::string Show(const QString &text)
-{
-    return text.toStdString();
-}
 
 CDBRecord_ProductVariant Variant(const QString &id, const QString &product, const QString &attributes)
 {

@@ -1,4 +1,5 @@
 #include "backup_fixture.h"
+#include "support/seeding.h"
 
 #include "server/db/backupfiles.h"
 #include "server/db/backupmanager.h"
@@ -8,12 +9,9 @@
 
 namespace {
 
-using backuptest::waitFor;
+using testsupport::jsonObject;
 
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
+using backuptest::waitFor;
 
 QString stampAgo(qint64 seconds)
 {
@@ -87,7 +85,8 @@ TEST_F(BackupManagerTest, RefusesWhatCannotBeBackedUp)
     QString error;
     EXPECT_EQ(manager.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::NotPossible);
     EXPECT_EQ(error, QStringLiteral("The database is not available."));
-    EXPECT_EQ(manager.setSchedule(json("{}"), QStringLiteral("ann"), error), BackupScheduleResult::DatabaseUnavailable);
+    EXPECT_EQ(manager.setSchedule(jsonObject("{}"), QStringLiteral("ann"), error),
+              BackupScheduleResult::DatabaseUnavailable);
     EXPECT_EQ(error, QStringLiteral("The database is not available."));
     EXPECT_TRUE(manager.statusJson().value(QStringLiteral("supported")).toBool());
 }
@@ -123,7 +122,8 @@ TEST_F(BackupManagerTest, RequestedBackupsAreListedAndPrunedToKeep)
     wire(folder);
     addRows(3);
     QString error;
-    ASSERT_EQ(manager.setSchedule(json(R"({"keep": 2})"), QStringLiteral("ann"), error), BackupScheduleResult::Stored)
+    ASSERT_EQ(manager.setSchedule(jsonObject(R"({"keep": 2})"), QStringLiteral("ann"), error),
+              BackupScheduleResult::Stored)
         << error.toStdString();
     for (int i = 0; i < 4; ++i) {
         addRows(1);
@@ -151,7 +151,8 @@ TEST_F(BackupManagerTest, RequestedBackupsAreListedAndPrunedToKeep)
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("live.sqlite"))));
 
     // Lowering keep prunes at once.
-    ASSERT_EQ(manager.setSchedule(json(R"({"keep": 1})"), QStringLiteral("ann"), error), BackupScheduleResult::Stored);
+    ASSERT_EQ(manager.setSchedule(jsonObject(R"({"keep": 1})"), QStringLiteral("ann"), error),
+              BackupScheduleResult::Stored);
     EXPECT_EQ(ListBackups(folder).size(), 1);
     EXPECT_EQ(manager.statusJson().value(QStringLiteral("periodHours")).toInt(), 24);
 }
@@ -160,7 +161,7 @@ TEST_F(BackupManagerTest, BadScheduleIsRefusedAndNothingStored)
 {
     wire(folder);
     QString error;
-    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 6, "keep": 3})"), QStringLiteral("ann"), error),
+    ASSERT_EQ(manager.setSchedule(jsonObject(R"({"periodHours": 6, "keep": 3})"), QStringLiteral("ann"), error),
               BackupScheduleResult::Stored);
     struct Case
     {
@@ -175,7 +176,7 @@ TEST_F(BackupManagerTest, BadScheduleIsRefusedAndNothingStored)
         {R"({"periodHours": 1, "keep": "5"})", QStringLiteral("\"keep\" must be a whole number.")},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(manager.setSchedule(json(c.body), QStringLiteral("ann"), error), BackupScheduleResult::BadInput)
+        EXPECT_EQ(manager.setSchedule(jsonObject(c.body), QStringLiteral("ann"), error), BackupScheduleResult::BadInput)
             << c.body;
         EXPECT_EQ(error, c.message) << c.body;
     }
@@ -185,7 +186,7 @@ TEST_F(BackupManagerTest, BadScheduleIsRefusedAndNothingStored)
 
     // A stored schedule that cannot be read is reported as such.
     exec(QStringLiteral("DROP TABLE VL_Settings"));
-    EXPECT_EQ(manager.setSchedule(json("{}"), QStringLiteral("ann"), error), BackupScheduleResult::DatabaseError);
+    EXPECT_EQ(manager.setSchedule(jsonObject("{}"), QStringLiteral("ann"), error), BackupScheduleResult::DatabaseError);
     EXPECT_EQ(error, QStringLiteral("The backup schedule could not be read."));
 }
 
@@ -261,7 +262,7 @@ TEST_F(BackupManagerTest, ScheduledBackupRunsByItselfWhenDue)
 {
     wire(folder);
     QString error;
-    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 1, "keep": 5})"), QStringLiteral("ann"), error),
+    ASSERT_EQ(manager.setSchedule(jsonObject(R"({"periodHours": 1, "keep": 5})"), QStringLiteral("ann"), error),
               BackupScheduleResult::Stored);
     // The newest backup is two hours old: one is owed.
     const QString old = QStringLiteral("VellartBackup-%1.sqlite").arg(stampAgo(2 * 3600));
@@ -290,7 +291,7 @@ TEST_F(BackupManagerTest, NoScheduledBackupWhenNotDueOrSwitchedOff)
     wire(folder);
     QString error;
     // A backup from half an hour ago with one owed every hour: nothing to do.
-    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 1})"), QStringLiteral("ann"), error),
+    ASSERT_EQ(manager.setSchedule(jsonObject(R"({"periodHours": 1})"), QStringLiteral("ann"), error),
               BackupScheduleResult::Stored);
     touch(folder + QStringLiteral("/VellartBackup-%1.sqlite").arg(stampAgo(1800)));
     manager.check();
@@ -298,7 +299,7 @@ TEST_F(BackupManagerTest, NoScheduledBackupWhenNotDueOrSwitchedOff)
 
     // Switched off: no backup even with none at all, and none is announced.
     QFile::remove(ListBackups(folder).at(0).path);
-    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 0})"), QStringLiteral("ann"), error),
+    ASSERT_EQ(manager.setSchedule(jsonObject(R"({"periodHours": 0})"), QStringLiteral("ann"), error),
               BackupScheduleResult::Stored);
     manager.check();
     EXPECT_TRUE(ListBackups(folder).isEmpty());
@@ -308,7 +309,7 @@ TEST_F(BackupManagerTest, NoScheduledBackupWhenNotDueOrSwitchedOff)
     EXPECT_EQ(status.value(QStringLiteral("keep")).toInt(), 14);
 
     // With the defaults and no backup yet, the first check makes one.
-    ASSERT_EQ(manager.setSchedule(json(R"({"periodHours": 24})"), QStringLiteral("ann"), error),
+    ASSERT_EQ(manager.setSchedule(jsonObject(R"({"periodHours": 24})"), QStringLiteral("ann"), error),
               BackupScheduleResult::Stored);
     manager.check();
     EXPECT_EQ(ListBackups(folder).size(), 1);

@@ -1,4 +1,5 @@
 #include "backup_fixture.h"
+#include "support/seeding.h"
 
 #include "server/db/backupschedule.h"
 #include "server/db/settingsstore.h"
@@ -7,13 +8,10 @@
 
 namespace {
 
+using testsupport::jsonObject;
+
 class BackupScheduleStore : public backuptest::LiveDatabase
 { };
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
 
 TEST(BackupSettingsJson, RequestValuesAreReadThenChecked)
 {
@@ -43,7 +41,8 @@ TEST(BackupSettingsJson, RequestValuesAreReadThenChecked)
     for (const Case &c : cases) {
         BackupSettings settings{6, 9};
         QString error;
-        const bool ok = ReadBackupSettingsJson(json(c.body), settings, error) && CheckBackupSettings(settings, error);
+        const bool ok =
+            ReadBackupSettingsJson(jsonObject(c.body), settings, error) && CheckBackupSettings(settings, error);
         EXPECT_EQ(ok, c.error.isEmpty()) << c.body;
         EXPECT_EQ(error, c.error) << c.body;
         EXPECT_EQ(settings.periodHours, c.periodHours) << c.body;

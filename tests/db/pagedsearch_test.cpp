@@ -12,8 +12,8 @@ namespace {
 // Records every statement with its values and answers from a script.
 using ScriptedConnection = testsupport::FailingConnection;
 
-const QString Columns = QStringLiteral("ID, Name");
-const QString Table = QStringLiteral("VL_Things");
+const QString ThingsColumns = QStringLiteral("ID, Name");
+const QString ThingsTable = QStringLiteral("VL_Things");
 const QStringList SearchColumns = {QStringLiteral("Name"), QStringLiteral("Description")};
 const QString Order = QStringLiteral("LOWER(Name), Name, ID");
 
@@ -48,7 +48,8 @@ TEST(PagedSearch, EveryWordMustMatchOneOfTheColumns)
         CDBQueryResult page;
         int total = -1;
         QString error;
-        ASSERT_TRUE(SearchRecords(db, Columns, Table, SearchColumns, Order, c.search, 50, page, total, error));
+        ASSERT_TRUE(
+            SearchRecords(db, ThingsColumns, ThingsTable, SearchColumns, Order, c.search, 50, page, total, error));
         EXPECT_EQ(total, 7);
         EXPECT_EQ(page.Rows.size(), 1);
         ASSERT_EQ(db.statements.size(), 2);
@@ -69,8 +70,8 @@ TEST(PagedSearch, TheSearchTextIsBounded)
 
     // Ten words: the first eight count.
     db.answers = {ScriptedConnection::rows({{0}}), ScriptedConnection::rows({})};
-    SearchRecords(db, Columns, Table, {QStringLiteral("Name")}, Order, QStringLiteral("a b c d e f g h i j"), 5000,
-                  page, total, error);
+    SearchRecords(db, ThingsColumns, ThingsTable, {QStringLiteral("Name")}, Order,
+                  QStringLiteral("a b c d e f g h i j"), 5000, page, total, error);
     QVariantList eight;
     for (const char *word : {"a", "b", "c", "d", "e", "f", "g", "h"})
         eight.append(QStringLiteral("%%1%").arg(QLatin1String(word)));
@@ -80,15 +81,15 @@ TEST(PagedSearch, TheSearchTextIsBounded)
     // A word across the 200th character is cut there.
     db.statements.clear();
     db.answers = {ScriptedConnection::rows({{0}}), ScriptedConnection::rows({})};
-    SearchRecords(db, Columns, Table, {QStringLiteral("Name")}, Order, QString(198, QLatin1Char(' ')) + "xyz", 0, page,
-                  total, error);
+    SearchRecords(db, ThingsColumns, ThingsTable, {QStringLiteral("Name")}, Order,
+                  QString(198, QLatin1Char(' ')) + "xyz", 0, page, total, error);
     EXPECT_EQ(db.statements[0].values, QVariantList{QStringLiteral("%xy%")});
     EXPECT_TRUE(db.statements[1].sql.endsWith(QStringLiteral(" LIMIT 1")));
 
     // Without search columns the text is ignored.
     db.statements.clear();
     db.answers = {ScriptedConnection::rows({{0}}), ScriptedConnection::rows({})};
-    SearchRecords(db, Columns, Table, {}, Order, QStringLiteral("bolt"), 10, page, total, error);
+    SearchRecords(db, ThingsColumns, ThingsTable, {}, Order, QStringLiteral("bolt"), 10, page, total, error);
     EXPECT_EQ(db.statements[0].sql, QStringLiteral("SELECT COUNT(*) FROM VL_Things"));
     EXPECT_TRUE(db.statements[0].values.isEmpty());
 }
@@ -100,14 +101,16 @@ TEST(PagedSearch, FailuresKeepWhatWasThere)
     int total = 9;
     QString error;
     db.answers = {ScriptedConnection::failure(QStringLiteral("no such table: VL_Things"))};
-    EXPECT_FALSE(SearchRecords(db, Columns, Table, SearchColumns, Order, QStringLiteral("x"), 10, page, total, error));
+    EXPECT_FALSE(SearchRecords(db, ThingsColumns, ThingsTable, SearchColumns, Order, QStringLiteral("x"), 10, page,
+                               total, error));
     EXPECT_EQ(error, QStringLiteral("no such table: VL_Things"));
     EXPECT_EQ(total, 0);
     EXPECT_EQ(page.Rows.size(), 1);
     EXPECT_EQ(db.statements.size(), 1);
 
     db.answers = {ScriptedConnection::rows({{4}}), ScriptedConnection::failure(QStringLiteral("disk I/O error"))};
-    EXPECT_FALSE(SearchRecords(db, Columns, Table, SearchColumns, Order, QStringLiteral("x"), 10, page, total, error));
+    EXPECT_FALSE(SearchRecords(db, ThingsColumns, ThingsTable, SearchColumns, Order, QStringLiteral("x"), 10, page,
+                               total, error));
     EXPECT_EQ(error, QStringLiteral("disk I/O error"));
     EXPECT_EQ(total, 4);
 }

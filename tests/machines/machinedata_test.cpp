@@ -19,7 +19,7 @@ using testsupport::FailingConnection;
 
 namespace {
 
-const QString Added = QStringLiteral("2024-05-01T08:00:00Z");
+const QString MachineAdded = QStringLiteral("2024-05-01T08:00:00Z");
 
 class MachineData : public BackendDbTest
 {
@@ -34,7 +34,7 @@ protected:
         machine.Model = model;
         machine.SerialNumber = serial;
         machine.Status = QStringLiteral("Offline");
-        machine.DateAdded = Added;
+        machine.DateAdded = MachineAdded;
         testsupport::insertRecord<CDBAccess_Machines>(*db, machine);
     }
     void addGroupAttribute(const QString &groupId, const QString &name, const QString &description = QString())
@@ -45,7 +45,7 @@ protected:
         attribute.OwnerID = groupId;
         attribute.Name = name;
         attribute.Description = description;
-        attribute.DateAdded = Added;
+        attribute.DateAdded = MachineAdded;
         testsupport::insertRecord<CDBAccess_MachineGroupAttributes>(*db, attribute);
     }
     void addAttribute(const QString &machineId, const QString &name, const QString &value = QString(),
@@ -58,7 +58,7 @@ protected:
         attribute.Name = name;
         attribute.Value = value;
         attribute.GroupID = groupId;
-        attribute.DateAdded = Added;
+        attribute.DateAdded = MachineAdded;
         testsupport::insertRecord<CDBAccess_MachineAttributes>(*db, attribute);
     }
     // "name=value" of the machine's attributes, in list order.
@@ -83,7 +83,7 @@ protected:
         requirement.OwnerID = ownerId;
         requirement.Name = name;
         requirement.Value = value;
-        requirement.DateAdded = Added;
+        requirement.DateAdded = MachineAdded;
         testsupport::insertRecord<CDBAccess_MachineRequirements>(*db, requirement);
     }
     QStringList requirementsOf(const QString &ownerTable, const QString &ownerId)
@@ -105,7 +105,7 @@ protected:
         attribute.OwnerID = assemblyId;
         attribute.Name = name;
         attribute.Value = value;
-        attribute.DateAdded = Added;
+        attribute.DateAdded = MachineAdded;
         QString error;
         ASSERT_EQ(CDBAccess_JobAttributes::Insert(*db, kind, attribute, error), DBResult::Done) << error.toStdString();
     }
@@ -194,7 +194,7 @@ TEST_P(MachineData, AnAttributeWithoutAGroupIsStoredAsNullAndReadWithoutOne)
     addMachine(QStringLiteral("M1"), QStringLiteral("Lathe"));
     run(QStringLiteral("INSERT INTO VL_MachineAttributeGroups (ID, Name, Description, DateAdded) VALUES ('G1', "
                        "'Electrical', '', ?)"),
-        {Added});
+        {MachineAdded});
     addAttribute(QStringLiteral("M1"), QStringLiteral("b"), QString(), QStringLiteral("G1"));
     addAttribute(QStringLiteral("M1"), QStringLiteral("c"));
     addAttribute(QStringLiteral("M1"), QStringLiteral("a"));
@@ -237,8 +237,8 @@ TEST_P(MachineData, AMachineGetsTheGroupNamesItLacks)
     addGroupAttribute(QStringLiteral("G1"), QStringLiteral("Phase"), QStringLiteral("three or one"));
     int count = -1;
     QString error;
-    ASSERT_EQ(CDBAccess_MachineAttributes::AddGroupAttributes(*db, QStringLiteral("M1"), QStringLiteral("G1"), Added,
-                                                              count, error),
+    ASSERT_EQ(CDBAccess_MachineAttributes::AddGroupAttributes(*db, QStringLiteral("M1"), QStringLiteral("G1"),
+                                                              MachineAdded, count, error),
               DBResult::Done)
         << error.toStdString();
     EXPECT_EQ(count, 1);
@@ -246,7 +246,7 @@ TEST_P(MachineData, AMachineGetsTheGroupNamesItLacks)
     EXPECT_EQ(value(QStringLiteral("SELECT Description FROM VL_MachineAttributes WHERE Name = 'Phase'")),
               QStringLiteral("three or one"));
 
-    ASSERT_EQ(CDBAccess_MachineAttributes::AddGroupAttributes(*db, QStringLiteral("M1"), QString(), Added, count,
+    ASSERT_EQ(CDBAccess_MachineAttributes::AddGroupAttributes(*db, QStringLiteral("M1"), QString(), MachineAdded, count,
                                                               error),
               DBResult::Done);
     EXPECT_EQ(count, 0);
@@ -261,7 +261,8 @@ TEST_P(MachineData, AGroupAttributeGoesToTheGroupsMachinesThatLackIt)
     int count = -1;
     QString error;
     ASSERT_EQ(CDBAccess_MachineAttributes::AddToGroupMachines(*db, QStringLiteral("G1"), QStringLiteral(" Coolant "),
-                                                              QStringLiteral("what it runs on"), Added, count, error),
+                                                              QStringLiteral("what it runs on"), MachineAdded, count,
+                                                              error),
               DBResult::Done)
         << error.toStdString();
     EXPECT_EQ(count, 2);
@@ -271,7 +272,7 @@ TEST_P(MachineData, AGroupAttributeGoesToTheGroupsMachinesThatLackIt)
     EXPECT_TRUE(attributesOf(QStringLiteral("M4")).isEmpty());
 
     ASSERT_EQ(CDBAccess_MachineAttributes::AddToGroupMachines(*db, QStringLiteral("G1"), QStringLiteral("   "),
-                                                              QString(), Added, count, error),
+                                                              QString(), MachineAdded, count, error),
               DBResult::Done);
     EXPECT_EQ(count, 0);
 }
@@ -296,7 +297,7 @@ TEST_P(MachineData, AHandOnThatFailsHalfwayWritesNothing)
         if (inCallersTransaction)
             outer = std::make_unique<CDBTransaction>(faulty);
         EXPECT_EQ(CDBAccess_MachineAttributes::AddToGroupMachines(faulty, QStringLiteral("G1"), QStringLiteral("Speed"),
-                                                                  QString(), Added, count, error),
+                                                                  QString(), MachineAdded, count, error),
                   DBResult::Error);
         EXPECT_EQ(count, 0);
         EXPECT_FALSE(error.isEmpty());
@@ -309,7 +310,7 @@ TEST_P(MachineData, AHandOnThatFailsHalfwayWritesNothing)
         FailingConnection second(*db);
         second.failAt(QStringLiteral("INSERT INTO VL_MachineAttributes"), 2);
         EXPECT_EQ(CDBAccess_MachineAttributes::AddGroupAttributes(second, QStringLiteral("M1"), QStringLiteral("G1"),
-                                                                  Added, count, error),
+                                                                  MachineAdded, count, error),
                   DBResult::Error);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(value(countAll), QStringLiteral("0"));
@@ -375,8 +376,8 @@ TEST_P(MachineData, RequirementsAreCopiedByNameWithTheirConflicts)
                   DBResult::Done);
         QStringList conflicts;
         bool failed = true;
-        EXPECT_EQ(CopyMissingRequirements(*db, templateId, source, QStringLiteral("Motor"), Added, target, &conflicts,
-                                          failed, error),
+        EXPECT_EQ(CopyMissingRequirements(*db, templateId, source, QStringLiteral("Motor"), MachineAdded, target,
+                                          &conflicts, failed, error),
                   item.added);
         EXPECT_FALSE(failed) << error.toStdString();
         EXPECT_EQ(conflicts, item.conflicts);
@@ -394,15 +395,15 @@ TEST_P(MachineData, APartsRequirementsGoToTheTemplateThatLacksThem)
                    QStringLiteral("voltage"), QStringLiteral("110"));
     int count = -1;
     QString error;
-    ASSERT_EQ(CDBAccess_MachineRequirements::CopyPartToTemplate(*db, QStringLiteral("T1"), QStringLiteral("P1"), Added,
-                                                                count, error),
+    ASSERT_EQ(CDBAccess_MachineRequirements::CopyPartToTemplate(*db, QStringLiteral("T1"), QStringLiteral("P1"),
+                                                                MachineAdded, count, error),
               DBResult::Done)
         << error.toStdString();
     EXPECT_EQ(count, 1);
     EXPECT_EQ(requirementsOf(QStringLiteral("assemblyTemplates"), QStringLiteral("T1")),
               (QStringList{"Guard", "voltage = 110"}));
-    ASSERT_EQ(CDBAccess_MachineRequirements::CopyPartToTemplate(*db, QString(), QStringLiteral("P1"), Added, count,
-                                                                error),
+    ASSERT_EQ(CDBAccess_MachineRequirements::CopyPartToTemplate(*db, QString(), QStringLiteral("P1"), MachineAdded,
+                                                                count, error),
               DBResult::Done);
     EXPECT_EQ(count, 0);
 }
@@ -423,7 +424,7 @@ TEST_P(MachineData, AnAssemblyGetsTheTemplatesRequirementsItHasNoAttributeOf)
     int count = -1;
     QString error;
     ASSERT_EQ(CDBAccess_MachineRequirements::CopyTemplateToAssembly(*db, QStringLiteral("T1"), QStringLiteral("A1"),
-                                                                    Added, count, error),
+                                                                    MachineAdded, count, error),
               DBResult::Done)
         << error.toStdString();
     EXPECT_EQ(count, 1);
@@ -438,16 +439,16 @@ TEST_P(MachineData, AnAssemblyGetsTheTemplatesRequirementsItHasNoAttributeOf)
 
     // A second copy adds nothing; with an ID missing nothing is read.
     ASSERT_EQ(CDBAccess_MachineRequirements::CopyTemplateToAssembly(*db, QStringLiteral("T1"), QStringLiteral("A1"),
-                                                                    Added, count, error),
+                                                                    MachineAdded, count, error),
               DBResult::Done);
     EXPECT_EQ(count, 0);
     FailingConnection faulty(*db);
     faulty.failOn(QStringLiteral("SELECT"));
-    EXPECT_EQ(CDBAccess_MachineRequirements::CopyTemplateToAssembly(faulty, QString(), QStringLiteral("A1"), Added,
-                                                                    count, error),
+    EXPECT_EQ(CDBAccess_MachineRequirements::CopyTemplateToAssembly(faulty, QString(), QStringLiteral("A1"),
+                                                                    MachineAdded, count, error),
               DBResult::Done);
     EXPECT_EQ(CDBAccess_MachineRequirements::CopyTemplateToAssembly(faulty, QStringLiteral("T1"), QStringLiteral("A1"),
-                                                                    Added, count, error),
+                                                                    MachineAdded, count, error),
               DBResult::Error);
 }
 
@@ -478,7 +479,7 @@ TEST_P(MachineData, TemplateRowsAreFoundByModelAndKeyAndGoWithTheirOwners)
 {
     run(QStringLiteral("INSERT INTO VL_TemplateMachines (ID, TemplateID, MachineModel, SetupHours, RunHours, "
                        "TeardownHours, Notes, DateAdded) VALUES ('TM1', 'T1', ' tx-200', '1', '2', '', '', ?)"),
-        {Added});
+        {MachineAdded});
     CDBRecord_TemplateWaste waste;
     waste.ID = QStringLiteral("W1");
     waste.OwnerTable = QStringLiteral("assemblyTemplates");
@@ -486,7 +487,7 @@ TEST_P(MachineData, TemplateRowsAreFoundByModelAndKeyAndGoWithTheirOwners)
     waste.WasteTypeID = QStringLiteral("WT1");
     waste.PartID = QStringLiteral("P1");
     waste.Quantity = QStringLiteral("0.5");
-    waste.DateAdded = Added;
+    waste.DateAdded = MachineAdded;
     QString error;
     ASSERT_EQ(CDBAccess_TemplateWaste::Insert(*db, waste, error), DBResult::Done) << error.toStdString();
     EXPECT_EQ(CDBAccess_TemplateWaste::Insert(*db, waste, error), DBResult::Exists);

@@ -21,7 +21,7 @@ using testsupport::FailingConnection;
 
 namespace {
 
-const QString Added = QStringLiteral("2024-05-01T08:00:00Z");
+const QString MatchAdded = QStringLiteral("2024-05-01T08:00:00Z");
 const QString Required = JobAttributeKind::Required;
 const QString Preferred = JobAttributeKind::Preferred;
 
@@ -43,24 +43,24 @@ protected:
         record.ID = id;
         record.Name = name;
         record.Model = model;
-        record.DateAdded = Added;
+        record.DateAdded = MatchAdded;
         testsupport::insertRecord<CDBAccess_Machines>(*db, record);
     }
     void attribute(const QString &machineId, const QString &name, const QString &value)
     {
         run(QStringLiteral("INSERT INTO VL_MachineAttributes (ID, MachineID, Name, Value, Description, DateAdded) "
                            "VALUES (?, ?, ?, ?, '', ?)"),
-            {QStringLiteral("%1-%2").arg(machineId).arg(++rows), machineId, name, BindText(value), Added});
+            {QStringLiteral("%1-%2").arg(machineId).arg(++rows), machineId, name, BindText(value), MatchAdded});
     }
     void groupAttribute(const QString &groupId, const QString &name)
     {
         run(QStringLiteral("INSERT INTO VL_MachineGroupAttributes (ID, GroupID, Name, Description, DateAdded) VALUES "
                            "(?, ?, ?, '', ?)"),
-            {QStringLiteral("ga%1").arg(++rows), groupId, name, Added});
+            {QStringLiteral("ga%1").arg(++rows), groupId, name, MatchAdded});
     }
     void assembly(const QString &id, const QString &name, const QString &jobId = QString())
     {
-        testsupport::SeedRows(*db, Added).assembly(id, BindText(name), "", "", "1", "Planned", BindText(jobId));
+        testsupport::SeedRows(*db, MatchAdded).assembly(id, BindText(name), "", "", "1", "Planned", BindText(jobId));
     }
     void asks(const QString &kind, const QString &assemblyId, const QString &name, const QString &value)
     {
@@ -69,7 +69,7 @@ protected:
         row.OwnerID = assemblyId;
         row.Name = name;
         row.Value = value;
-        row.DateAdded = Added;
+        row.DateAdded = MatchAdded;
         QString error;
         ASSERT_EQ(CDBAccess_JobAttributes::Insert(*db, kind, row, error), DBResult::Done) << error.toStdString();
     }
@@ -77,7 +77,7 @@ protected:
     {
         run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded) VALUES "
                            "(?, 'assemblies', ?, ?, '', ?)"),
-            {QStringLiteral("jm%1").arg(++rows), assemblyId, machineId, Added});
+            {QStringLiteral("jm%1").arg(++rows), assemblyId, machineId, MatchAdded});
     }
     void requirement(const QString &ownerTable, const QString &ownerId, const QString &name, const QString &value)
     {
@@ -87,32 +87,32 @@ protected:
         row.OwnerID = ownerId;
         row.Name = name;
         row.Value = value;
-        row.DateAdded = Added;
+        row.DateAdded = MatchAdded;
         testsupport::insertRecord<CDBAccess_MachineRequirements>(*db, row);
     }
     void templateModel(const QString &templateId, const QString &model)
     {
         run(QStringLiteral("INSERT INTO VL_TemplateMachines (ID, TemplateID, MachineModel, SetupHours, RunHours, "
                            "TeardownHours, Notes, DateAdded) VALUES (?, ?, ?, '', '', '', '', ?)"),
-            {QStringLiteral("tm%1").arg(++rows), templateId, model, Added});
+            {QStringLiteral("tm%1").arg(++rows), templateId, model, MatchAdded});
     }
     void part(const QString &id, const QString &name)
     {
         CDBRecord_Part record;
         record.PartID = id;
         record.Name = name;
-        record.DateAdded = Added;
+        record.DateAdded = MatchAdded;
         testsupport::insertRecord<CDBAccess_Parts>(*db, record);
     }
     void assemblyTemplate(const QString &id, const QStringList &partIds)
     {
         run(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES (?, "
                            "?, '', '', ?)"),
-            {id, id, Added});
+            {id, id, MatchAdded});
         for (const QString &partId : partIds)
             run(QStringLiteral("INSERT INTO VL_AssemblyTemplateParts (ID, TemplateID, PartID, Quantity, Notes, "
                                "DateAdded) VALUES (?, ?, ?, '1', '', ?)"),
-                {QStringLiteral("tp%1").arg(++rows), id, partId, Added});
+                {QStringLiteral("tp%1").arg(++rows), id, partId, MatchAdded});
     }
     QStringList requirementsOf(const QString &ownerTable, const QString &ownerId)
     {
@@ -378,8 +378,8 @@ TEST_P(Matching, ATemplateReloadsItsPartsRequirementsAsOneUnit)
         int added = -1;
         QStringList conflicts;
         QString error;
-        EXPECT_EQ(CDBAccess_MachineRequirements::ReloadFromParts(faulty, QStringLiteral("T1"), Added, added, conflicts,
-                                                                 error),
+        EXPECT_EQ(CDBAccess_MachineRequirements::ReloadFromParts(faulty, QStringLiteral("T1"), MatchAdded, added,
+                                                                 conflicts, error),
                   DBResult::Error);
         EXPECT_EQ(added, 0);
         EXPECT_EQ(requirementsOf(QStringLiteral("assemblyTemplates"), QStringLiteral("T1")),
@@ -389,7 +389,8 @@ TEST_P(Matching, ATemplateReloadsItsPartsRequirementsAsOneUnit)
     int added = -1;
     QStringList conflicts;
     QString error;
-    ASSERT_EQ(CDBAccess_MachineRequirements::ReloadFromParts(*db, QStringLiteral("T1"), Added, added, conflicts, error),
+    ASSERT_EQ(CDBAccess_MachineRequirements::ReloadFromParts(*db, QStringLiteral("T1"), MatchAdded, added, conflicts,
+                                                             error),
               DBResult::Done)
         << error.toStdString();
     EXPECT_EQ(added, 2);
@@ -400,7 +401,8 @@ TEST_P(Matching, ATemplateReloadsItsPartsRequirementsAsOneUnit)
     QStringList notAsked;
     ASSERT_TRUE(CDBAccess_MachineRequirements::ListNotAskedByParts(*db, QStringLiteral("T1"), notAsked, error));
     EXPECT_EQ(notAsked, QStringList{"Size = M"});
-    EXPECT_EQ(CDBAccess_MachineRequirements::ReloadFromParts(*db, QStringLiteral("T9"), Added, added, conflicts, error),
+    EXPECT_EQ(CDBAccess_MachineRequirements::ReloadFromParts(*db, QStringLiteral("T9"), MatchAdded, added, conflicts,
+                                                             error),
               DBResult::NotFound);
     ASSERT_TRUE(CDBAccess_MachineRequirements::ListNotAskedByParts(*db, QStringLiteral("T9"), notAsked, error));
     EXPECT_TRUE(notAsked.isEmpty());
@@ -473,14 +475,14 @@ TEST_P(Matching, AStatusChangeIsCheckedAndWrittenWithItsHistoryAsOneUnit)
     }
     QString message;
     EXPECT_EQ(CDBAccess_Machines::SetStatus(*db, QStringLiteral("m9"), QStringLiteral("Offline"), QStringLiteral("x"),
-                                            QString(), Added, message),
+                                            QString(), MatchAdded, message),
               1);
 
     // A history insert that fails leaves the status as it was.
     FailingConnection faulty(*db);
     faulty.failOn(QStringLiteral("INSERT INTO VL_MachineStatusHistory"));
     EXPECT_EQ(CDBAccess_Machines::SetStatus(faulty, QStringLiteral("m1"), QStringLiteral("Offline"),
-                                            QStringLiteral("x"), QString(), Added, message),
+                                            QStringLiteral("x"), QString(), MatchAdded, message),
               3);
     EXPECT_TRUE(message.startsWith(QStringLiteral("writing the status history: "))) << message.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT Status FROM VL_Machines WHERE ID = 'm1'")), QStringLiteral("Online"));
@@ -506,7 +508,7 @@ TEST_P(Matching, TheHistoryComesNewestFirstWithinItsLimit)
     for (int row = 1; row <= 5; ++row)
         run(QStringLiteral("INSERT INTO VL_MachineStatusHistory (ID, MachineID, Status, PreviousStatus, Reason, "
                            "UserName, DateAdded) VALUES (?, 'm1', 'Offline', 'Online', '', '', ?)"),
-            {QStringLiteral("h%1").arg(row), row <= 2 ? Added : QStringLiteral("2024-06-0%1T00:00:00Z").arg(row)});
+            {QStringLiteral("h%1").arg(row), row <= 2 ? MatchAdded : QStringLiteral("2024-06-0%1T00:00:00Z").arg(row)});
     const struct
     {
         int limit;

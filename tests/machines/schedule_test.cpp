@@ -26,7 +26,7 @@ using testsupport::HttpReply;
 
 namespace {
 
-const QString Added = QStringLiteral("2024-05-01T08:00:00Z");
+const QString ScheduleAdded = QStringLiteral("2024-05-01T08:00:00Z");
 
 QDateTime utc(const char *text)
 {
@@ -284,7 +284,7 @@ protected:
     {
         run(QStringLiteral("INSERT INTO VL_MachineAttributes (ID, MachineID, Name, Value, Description, DateAdded) "
                            "VALUES (?, ?, ?, ?, '', ?)"),
-            {QStringLiteral("ma%1").arg(++rows), machineId, name, value, Added});
+            {QStringLiteral("ma%1").arg(++rows), machineId, name, value, ScheduleAdded});
     }
     void assembly(const QString &id, const QString &name, const QString &templateId = QString(),
                   const QString &quantity = QStringLiteral("1"), const QString &status = QStringLiteral("Planned"),
@@ -293,19 +293,19 @@ protected:
         seedRows().assembly(id, name, BindText(templateId), "", quantity, status, BindText(jobId));
     }
     void job(const QString &id, const QString &name) { seedRows().job(id, name); }
-    testsupport::SeedRows seedRows() { return testsupport::SeedRows(*db, Added); }
+    testsupport::SeedRows seedRows() { return testsupport::SeedRows(*db, ScheduleAdded); }
     void requires(const QString &assemblyId, const QString &name, const QString &value)
     {
         run(QStringLiteral("INSERT INTO VL_JobAttributes (ID, AssemblyID, Kind, Name, Value, DateAdded) VALUES (?, "
                            "?, 'Required', ?, ?, ?)"),
-            {QStringLiteral("ja%1").arg(++rows), assemblyId, name, value, Added});
+            {QStringLiteral("ja%1").arg(++rows), assemblyId, name, value, ScheduleAdded});
     }
     void putDown(const QString &assemblyId, const QString &machineId, const QString &setup, const QString &run_,
                  const QString &teardown)
     {
         run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
                            "SetupHours, RunHours, TeardownHours) VALUES (?, 'assemblies', ?, ?, '', ?, ?, ?, ?)"),
-            {QStringLiteral("jm%1").arg(++rows), assemblyId, machineId, Added, BindText(setup), BindText(run_),
+            {QStringLiteral("jm%1").arg(++rows), assemblyId, machineId, ScheduleAdded, BindText(setup), BindText(run_),
              BindText(teardown)});
     }
     void templateModel(const QString &templateId, const QString &model, const QString &setup, const QString &run_,
@@ -314,7 +314,7 @@ protected:
         run(QStringLiteral("INSERT INTO VL_TemplateMachines (ID, TemplateID, MachineModel, SetupHours, RunHours, "
                            "TeardownHours, Notes, DateAdded) VALUES (?, ?, ?, ?, ?, ?, '', ?)"),
             {QStringLiteral("tm%1").arg(++rows), templateId, model, BindText(setup), BindText(run_), BindText(teardown),
-             Added});
+             ScheduleAdded});
     }
     void templateWaste(const QString &templateId, const QString &typeId, const QString &quantity, const QString &date)
     {
@@ -327,7 +327,7 @@ protected:
     {
         run(QStringLiteral("INSERT INTO VL_Schedule (ID, OwnerTable, OwnerID, MachineID, StartsAt, Hours, UserName, "
                            "DateAdded) VALUES (?, ?, ?, ?, ?, ?, '', ?)"),
-            {id, ownerTable, ownerId, machineId, startsAt, hours, Added});
+            {id, ownerTable, ownerId, machineId, startsAt, hours, ScheduleAdded});
     }
     int count(const QString &table, const QString &where = QStringLiteral("1 = 1"))
     {
@@ -410,19 +410,19 @@ TEST_P(Schedule, APlannedMachineIsPutDownOnlyWhenItFitsAndHasTime)
     bool added = false;
     QString error;
     EXPECT_EQ(PutDownMachineWithPlannedTimes(*db, QStringLiteral("jobs"), QStringLiteral("J"), QStringLiteral("M1"),
-                                             Added, added, error),
+                                             ScheduleAdded, added, error),
               CheckedWrite::Refused);
-    EXPECT_EQ(PutDownMachineWithPlannedTimes(*db, assemblies, QStringLiteral("A1"), QStringLiteral("M2"), Added, added,
-                                             error),
+    EXPECT_EQ(PutDownMachineWithPlannedTimes(*db, assemblies, QStringLiteral("A1"), QStringLiteral("M2"), ScheduleAdded,
+                                             added, error),
               CheckedWrite::Refused);
     EXPECT_FALSE(added);
     EXPECT_TRUE(error.contains(QStringLiteral("Bed"))) << error.toStdString();
-    EXPECT_EQ(PutDownMachineWithPlannedTimes(*db, assemblies, QStringLiteral("A0"), QStringLiteral("M1"), Added, added,
-                                             error),
+    EXPECT_EQ(PutDownMachineWithPlannedTimes(*db, assemblies, QStringLiteral("A0"), QStringLiteral("M1"), ScheduleAdded,
+                                             added, error),
               CheckedWrite::Done);
     EXPECT_FALSE(added);
-    EXPECT_EQ(PutDownMachineWithPlannedTimes(*db, assemblies, QStringLiteral("A1"), QStringLiteral("M1"), Added, added,
-                                             error),
+    EXPECT_EQ(PutDownMachineWithPlannedTimes(*db, assemblies, QStringLiteral("A1"), QStringLiteral("M1"), ScheduleAdded,
+                                             added, error),
               CheckedWrite::Done)
         << error.toStdString();
     EXPECT_TRUE(added);
@@ -432,8 +432,8 @@ TEST_P(Schedule, APlannedMachineIsPutDownOnlyWhenItFitsAndHasTime)
               DBResult::Done);
     EXPECT_EQ(row.SetupHours, QStringLiteral("0.5"));
     EXPECT_TRUE(row.RunHours.isEmpty());
-    EXPECT_EQ(PutDownMachineWithPlannedTimes(*db, assemblies, QStringLiteral("A1"), QStringLiteral("M1"), Added, added,
-                                             error),
+    EXPECT_EQ(PutDownMachineWithPlannedTimes(*db, assemblies, QStringLiteral("A1"), QStringLiteral("M1"), ScheduleAdded,
+                                             added, error),
               CheckedWrite::Done);
     EXPECT_FALSE(added);
     EXPECT_EQ(count(QStringLiteral("VL_JobMachines")), 1);
@@ -448,7 +448,7 @@ TEST_P(Schedule, AMachinePutDownForABuiltAssemblyCostsItAtOnce)
     bool added = false;
     QString error;
     ASSERT_EQ(PutDownMachineWithPlannedTimes(*db, QStringLiteral("assemblies"), QStringLiteral("A1"),
-                                             QStringLiteral("M1"), Added, added, error),
+                                             QStringLiteral("M1"), ScheduleAdded, added, error),
               CheckedWrite::Done)
         << error.toStdString();
     EXPECT_TRUE(added);
@@ -484,21 +484,21 @@ TEST_P(Schedule, AnAssemblyIsScheduledAtTheFirstFreeQuarterOrItsStart)
     EXPECT_EQ(made.StartsAt, QStringLiteral("2024-05-06T09:45:00Z"));
     // A start with an offset is stored in UTC, as given (not moved to a quarter hour).
     EXPECT_EQ(CDBAccess_Schedule::ScheduleAssembly(*db, assemblies, QStringLiteral("A2"), QStringLiteral("M1"),
-                                                   QStringLiteral("2024-05-06T13:05:00+02:00"), QString(), Added, made,
-                                                   error),
+                                                   QStringLiteral("2024-05-06T13:05:00+02:00"), QString(),
+                                                   ScheduleAdded, made, error),
               CheckedWrite::Done)
         << error.toStdString();
     EXPECT_EQ(made.StartsAt, QStringLiteral("2024-05-06T11:05:00Z"));
     // Moving over its own entry leaves one entry.
     EXPECT_EQ(CDBAccess_Schedule::ScheduleAssembly(*db, assemblies, QStringLiteral("A1"), QStringLiteral("M1"),
-                                                   QStringLiteral("2024-05-06T08:00:00Z"), QString(), Added, made,
-                                                   error),
+                                                   QStringLiteral("2024-05-06T08:00:00Z"), QString(), ScheduleAdded,
+                                                   made, error),
               CheckedWrite::Done)
         << error.toStdString();
     EXPECT_EQ(count(QStringLiteral("VL_Schedule"), QStringLiteral("OwnerID = 'A1'")), 1);
     EXPECT_EQ(CDBAccess_Schedule::ScheduleAssembly(*db, assemblies, QStringLiteral("A1"), QStringLiteral("M1"),
-                                                   QStringLiteral("2024-05-06T10:00:00Z"), QString(), Added, made,
-                                                   error),
+                                                   QStringLiteral("2024-05-06T10:00:00Z"), QString(), ScheduleAdded,
+                                                   made, error),
               CheckedWrite::Refused);
     EXPECT_EQ(error, QStringLiteral("Press is busy then: Run 2 runs on it from 2024-05-06 11:05 UTC to 2024-05-06 "
                                     "12:05 UTC. Two assemblies cannot run on a machine at once."));

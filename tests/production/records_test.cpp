@@ -27,7 +27,7 @@ using testsupport::FailingConnection;
 const QString Owner = QStringLiteral("assemblyTemplates");
 const QString Added = QStringLiteral("2024-05-01T08:00:00Z");
 
-CDBMadePart Made(const char *partId, int quantity, const char *material = "", const char *name = "")
+CDBMadePart MadeOf(const char *partId, int quantity, const char *material = "", const char *name = "")
 {
     CDBMadePart made;
     made.partId = QLatin1String(partId);
@@ -46,12 +46,12 @@ TEST(MadeParts, CostWeightsGoByMaterialOnlyWhenEveryPartStatesOne)
         bool allMaterial;
     };
     const Row rows[] = {
-        {{Made("A", 3, "0.5"), Made("B", 1, "2")}, {1500, 2000}, true},
-        {{Made("A", 3, "0.5"), Made("B", 1, "")}, {3, 1}, false},
-        {{Made("A", 2, " 1.25 "), Made("B", 4, "0")}, {2, 4}, false}, // 0 states nothing
-        {{Made("A", 2, "0.0001"), Made("B", 4, "1")}, {2, 4}, false}, // four decimals do not read
-        {{Made("A", 2, "abc")}, {2}, false},
-        {{Made("A", 7, "0.001")}, {7}, true},
+        {{MadeOf("A", 3, "0.5"), MadeOf("B", 1, "2")}, {1500, 2000}, true},
+        {{MadeOf("A", 3, "0.5"), MadeOf("B", 1, "")}, {3, 1}, false},
+        {{MadeOf("A", 2, " 1.25 "), MadeOf("B", 4, "0")}, {2, 4}, false}, // 0 states nothing
+        {{MadeOf("A", 2, "0.0001"), MadeOf("B", 4, "1")}, {2, 4}, false}, // four decimals do not read
+        {{MadeOf("A", 2, "abc")}, {2}, false},
+        {{MadeOf("A", 7, "0.001")}, {7}, true},
         {{}, {}, false},
     };
     for (const Row &row : rows) {
@@ -63,7 +63,7 @@ TEST(MadeParts, CostWeightsGoByMaterialOnlyWhenEveryPartStatesOne)
 
 TEST(MadeParts, TextCountsThePiecesOfTheBuildsByName)
 {
-    const QList<CDBMadePart> made = {Made("P-1", 2, "", "Bracket"), Made("P-7", 1)};
+    const QList<CDBMadePart> made = {MadeOf("P-1", 2, "", "Bracket"), MadeOf("P-7", 1)};
     EXPECT_EQ(MadePartsText(made, 3), QStringLiteral("6 Bracket, 3 P-7"));
     EXPECT_EQ(MadePartsText(made, 1), QStringLiteral("2 Bracket, 1 P-7"));
     EXPECT_EQ(MadePartsText(made, 0), QStringLiteral("2 Bracket, 1 P-7"));

@@ -23,7 +23,7 @@ namespace {
 using testsupport::HttpReply;
 using testsupport::jsonText;
 
-QStringList valuesOf(const QJsonArray &array, const QString &key)
+QStringList valuesIn(const QJsonArray &array, const QString &key)
 {
     QStringList values;
     for (const QJsonValue &element : array)
@@ -133,17 +133,17 @@ TEST_P(ProductionRoutes, TemplatesAndJobsAreAddedChangedListedAndSearched)
     // Found by the name of the part it makes.
     const HttpReply found = get("/api/assembly-templates?search=tube");
     ASSERT_EQ(found.status, 200) << found.body.constData();
-    EXPECT_EQ(valuesOf(found.json().value("assemblyTemplates").toArray(), "id"), QStringList{"T2"});
+    EXPECT_EQ(valuesIn(found.json().value("assemblyTemplates").toArray(), "id"), QStringList{"T2"});
     EXPECT_EQ(found.json().value("total").toInt(), 1);
-    EXPECT_EQ(valuesOf(get("/api/assembly-templates").json().value("assemblyTemplates").toArray(), "makes"),
+    EXPECT_EQ(valuesIn(get("/api/assembly-templates").json().value("assemblyTemplates").toArray(), "makes"),
               (QStringList{"1 Alloy tube", "1 Bike frame"}));
 
     ASSERT_EQ(post("/api/jobs", {{"id", "J1"}, {"name", "Week 12"}, {"notes", "rush"}}).status, 201);
     ASSERT_EQ(post("/api/jobs", {{"id", "J2"}, {"name", "week 13"}}).status, 201);
     EXPECT_EQ(put("/api/jobs/J1", {{"name", "Week 12"}, {"notes", "calm"}}).json().value("notes").toString(),
               QStringLiteral("calm"));
-    EXPECT_EQ(valuesOf(get("/api/jobs?search=calm").json().value("jobs").toArray(), "id"), QStringList{"J1"});
-    EXPECT_EQ(valuesOf(get("/api/jobs").json().value("jobs").toArray(), "name"), (QStringList{"Week 12", "week 13"}));
+    EXPECT_EQ(valuesIn(get("/api/jobs?search=calm").json().value("jobs").toArray(), "id"), QStringList{"J1"});
+    EXPECT_EQ(valuesIn(get("/api/jobs").json().value("jobs").toArray(), "name"), (QStringList{"Week 12", "week 13"}));
     EXPECT_EQ(post("/api/jobs", {{"id", "J3"}}).errorMessage(), QStringLiteral("Name is required."));
 }
 
@@ -253,8 +253,8 @@ TEST_P(ProductionRoutes, TemplateRowsFollowTheStructureRules)
                                 .value("assemblyTemplateOutputs")
                                 .toArray();
     ASSERT_EQ(made.size(), 2);
-    EXPECT_EQ(valuesOf(made, "partName"), (QStringList{"Bike frame", "Shavings"}));
-    EXPECT_EQ(valuesOf(made, "share"), (QStringList{"25.0%", "75.0%"}));
+    EXPECT_EQ(valuesIn(made, "partName"), (QStringList{"Bike frame", "Shavings"}));
+    EXPECT_EQ(valuesIn(made, "share"), (QStringList{"25.0%", "75.0%"}));
     EXPECT_TRUE(made.at(0).toObject().value("main").toBool());
     EXPECT_EQ(made.at(1).toObject().value("shareBy").toString(), QStringLiteral("pieces"));
     const QJsonArray subs = get("/api/assembly-template-substitutes?table=assemblyTemplates&key=T1")
@@ -277,7 +277,7 @@ TEST_P(ProductionRoutes, TemplateRowsFollowTheStructureRules)
                                  .json()
                                  .value("assemblyTemplateParts")
                                  .toArray();
-    ASSERT_EQ(valuesOf(lines, "partName"), (QStringList{"Bolt", "Steel tube"}));
+    ASSERT_EQ(valuesIn(lines, "partName"), (QStringList{"Bolt", "Steel tube"}));
     const QByteArray tubeLine =
         "/api/assembly-template-parts/" + lines.at(1).toObject().value("id").toString().toUtf8();
     const HttpReply kept = put(tubeLine, {{"partId", "BOLT"}, {"quantity", "3.25"}});
@@ -480,11 +480,11 @@ TEST_P(ProductionRoutes, TheTemplateCostAndTheLotsOfAPlannedAssembly)
     const HttpReply lots = get("/api/assemblies/A1/lots");
     ASSERT_EQ(lots.status, 200) << lots.body.constData();
     const QJsonArray parts = lots.json().value("parts").toArray();
-    ASSERT_EQ(valuesOf(parts, "partId"), (QStringList{"BOLT", "TUBE"}));
+    ASSERT_EQ(valuesIn(parts, "partId"), (QStringList{"BOLT", "TUBE"}));
     const QJsonArray tubeLots = parts.at(1).toObject().value("lots").toArray();
-    EXPECT_EQ(valuesOf(tubeLots, "inventoryId"), (QStringList{"T-old", "T-new"}));
-    EXPECT_EQ(valuesOf(tubeLots, "suggested"), (QStringList{"4", "4"}));
-    EXPECT_EQ(valuesOf(tubeLots, "location"), (QStringList{"Shelf / T-old", "Shelf / T-new"}));
+    EXPECT_EQ(valuesIn(tubeLots, "inventoryId"), (QStringList{"T-old", "T-new"}));
+    EXPECT_EQ(valuesIn(tubeLots, "suggested"), (QStringList{"4", "4"}));
+    EXPECT_EQ(valuesIn(tubeLots, "location"), (QStringList{"Shelf / T-old", "Shelf / T-new"}));
     EXPECT_EQ(get("/api/assemblies/A9/lots").status, 404);
 
     // The lots are stock: a caller who may view assemblies only is refused.
@@ -618,7 +618,7 @@ TEST_P(ProductionRoutes, AnAssemblyIsReservedReleasedAndSubstitutedThroughItsVie
     EXPECT_TRUE(view.json().value("estimated").toBool());
     EXPECT_TRUE(view.json().value("chooseLots").toBool());
     EXPECT_EQ(view.json().value("makesText").toString(), QStringLiteral("8 Bike frame"));
-    EXPECT_EQ(valuesOf(tube.value("substitutes").toArray(), "partId"), QStringList{"ALLOY"});
+    EXPECT_EQ(valuesIn(tube.value("substitutes").toArray(), "partId"), QStringList{"ALLOY"});
 
     // A body of blanks reserves oldest first; a chosen amount sent as a number is no amount.
     EXPECT_EQ(send("POST", "/api/assemblies/A1/reserve", R"({"lots":[{"inventoryId":"L-A","quantity":3}]})").status,

@@ -18,7 +18,7 @@ namespace {
 
 // One row a step counts: its table and the columns that tie it to the record ("R1"; %k in a
 // value is the row's number, 1 or 2).
-struct Dependant
+struct Consequent
 {
     const char *table;
     Row columns;
@@ -26,17 +26,17 @@ struct Dependant
 
 // One owner key: its path, its record's table, the rows of each kind its steps count, and the
 // sentences with one row of each kind and with two.
-struct OwnerCase
+struct ConsequenceCase
 {
     const char *ownerKey;
     const char *path;
     const char *table;
-    QList<Dependant> dependants;
+    QList<Consequent> dependants;
     QStringList one;
     QStringList two;
 };
 
-const QList<OwnerCase> &OwnerCases();
+const QList<ConsequenceCase> &ConsequenceCases();
 
 class Consequences : public RecordRoutesTest
 {
@@ -57,11 +57,11 @@ protected:
 
     // The k-th row of each kind, keyed <owner key>-D<kind>-<k>; in values, %p stands for
     // "<owner key>-D" and %k for k.
-    void insertDependants(const OwnerCase &owner, int k)
+    void insertDependants(const ConsequenceCase &owner, int k)
     {
         const QString prefix = QString::fromLatin1(owner.ownerKey) + QStringLiteral("-D");
         for (int kind = 0; kind < owner.dependants.size(); ++kind) {
-            const Dependant &dependant = owner.dependants.at(kind);
+            const Consequent &dependant = owner.dependants.at(kind);
             const QString table = QString::fromLatin1(dependant.table);
             Row row{{DescribedTable(table).KeyColumn(), QStringLiteral("%1%2-%3").arg(prefix).arg(kind).arg(k)}};
             for (const auto &column : dependant.columns) {
@@ -100,7 +100,7 @@ RECORDS_ON_EVERY_BACKEND(Consequences);
 // then the plural forms with two.
 TEST_P(Consequences, EachOwnerKeyGivesItsSentencesInOrder)
 {
-    for (const OwnerCase &owner : OwnerCases()) {
+    for (const ConsequenceCase &owner : ConsequenceCases()) {
         SCOPED_TRACE(owner.ownerKey);
         // Names read by the name lists: parts and products beside the record.
         insertRecord(owner.table, "R1",
@@ -323,25 +323,25 @@ TEST_P(Consequences, SeveralKeysAreReadOnceEachInOrder)
 namespace {
 
 // Shorthands of the dependants.
-Dependant ownedBy(const char *table, const char *ownerKey)
+Consequent ownedRow(const char *table, const char *ownerKey)
 {
     return {table, Row{col("OwnerTable", ownerKey), col("OwnerID", "R1")}};
 }
 
-Dependant naming(const char *table, const char *column, Row more = {})
+Consequent namingRow(const char *table, const char *column, Row more = {})
 {
     return {table, Row{col(column, "R1")} + more};
 }
 
-QList<OwnerCase> MakeOwnerCases()
+QList<ConsequenceCase> MakeOwnerCases()
 {
     return {
         {"assemblies",
          "/api/assemblies",
          "VL_Assemblies",
-         {naming("VL_JobAttributes", "AssemblyID"), ownedBy("VL_JobWaste", "assemblies"),
-          ownedBy("VL_JobMachines", "assemblies"), ownedBy("VL_Schedule", "assemblies"),
-          ownedBy("VL_StockReservations", "assemblies")},
+         {namingRow("VL_JobAttributes", "AssemblyID"), ownedRow("VL_JobWaste", "assemblies"),
+          ownedRow("VL_JobMachines", "assemblies"), ownedRow("VL_Schedule", "assemblies"),
+          ownedRow("VL_StockReservations", "assemblies")},
          {"1 required or preferred attribute will be deleted.", "1 waste entry will be deleted.",
           "Its list of 1 machine will be deleted (the machines themselves stay).", "It will be taken off the schedule.",
           "The parts it has reserved will be released (1 lot)."},
@@ -351,10 +351,10 @@ QList<OwnerCase> MakeOwnerCases()
         {"assemblyTemplates",
          "/api/assembly-templates",
          "VL_AssemblyTemplates",
-         {ownedBy("VL_Images", "assemblyTemplates"), ownedBy("VL_MachineRequirements", "assemblyTemplates"),
-          naming("VL_TemplateMachines", "TemplateID"), naming("VL_TemplateWaste", "TemplateID"),
-          naming("VL_AssemblyTemplateParts", "TemplateID"), naming("VL_AssemblyTemplateSubstitutes", "TemplateID"),
-          naming("VL_JobTemplateLines", "TemplateID")},
+         {ownedRow("VL_Images", "assemblyTemplates"), ownedRow("VL_MachineRequirements", "assemblyTemplates"),
+          namingRow("VL_TemplateMachines", "TemplateID"), namingRow("VL_TemplateWaste", "TemplateID"),
+          namingRow("VL_AssemblyTemplateParts", "TemplateID"),
+          namingRow("VL_AssemblyTemplateSubstitutes", "TemplateID"), namingRow("VL_JobTemplateLines", "TemplateID")},
          {"1 picture will be deleted.", "1 required machine attribute will be deleted.",
           "1 machine model will be deleted.", "1 expected waste entry will be deleted.",
           "Its list of 1 part will be deleted (the parts themselves stay).",
@@ -366,14 +366,14 @@ QList<OwnerCase> MakeOwnerCases()
         {"categories",
          "/api/categories",
          "VL_Categories",
-         {naming("VL_Parts", "CategoryID")},
+         {namingRow("VL_Parts", "CategoryID")},
          {"1 part will be left without a category."},
          {"2 parts will be left without a category."}},
         {"customers",
          "/api/customers",
          "VL_Customers",
-         {ownedBy("VL_Files", "customers"), ownedBy("VL_Addresses", "customers"), ownedBy("VL_Contacts", "customers"),
-          naming("VL_CustomerOrders", "CustomerID")},
+         {ownedRow("VL_Files", "customers"), ownedRow("VL_Addresses", "customers"),
+          ownedRow("VL_Contacts", "customers"), namingRow("VL_CustomerOrders", "CustomerID")},
          {"1 file will be deleted.", "1 address will be deleted.", "1 contact will be deleted.",
           "1 customer order will be left without a customer."},
          {"2 files will be deleted.", "2 addresses will be deleted.", "2 contacts will be deleted.",
@@ -381,8 +381,8 @@ QList<OwnerCase> MakeOwnerCases()
         {"customerOrders",
          "/api/customer-orders",
          "VL_CustomerOrders",
-         {naming("VL_CustomerOrderLines", "OrderID"), naming("VL_CustomerShipments", "OrderID"),
-          naming("VL_CustomerReturns", "OrderID"), ownedBy("VL_StockReservations", "customerOrders")},
+         {namingRow("VL_CustomerOrderLines", "OrderID"), namingRow("VL_CustomerShipments", "OrderID"),
+          namingRow("VL_CustomerReturns", "OrderID"), ownedRow("VL_StockReservations", "customerOrders")},
          {"1 order line will be deleted.",
           "1 shipment will be deleted, and with it what an invoice is made from. What was shipped stays shipped.",
           "1 return will be deleted, and with it what a credit note is made from. What went back into stock stays "
@@ -396,8 +396,8 @@ QList<OwnerCase> MakeOwnerCases()
         {"jobs",
          "/api/jobs",
          "VL_Jobs",
-         {ownedBy("VL_JobWaste", "jobs"), ownedBy("VL_JobMachines", "jobs"), ownedBy("VL_Schedule", "jobs"),
-          naming("VL_Assemblies", "JobID")},
+         {ownedRow("VL_JobWaste", "jobs"), ownedRow("VL_JobMachines", "jobs"), ownedRow("VL_Schedule", "jobs"),
+          namingRow("VL_Assemblies", "JobID")},
          {"1 waste entry will be deleted.", "Its list of 1 machine will be deleted (the machines themselves stay).",
           "It will be taken off the schedule.", "1 assembly will be left without a job."},
          {"2 waste entries will be deleted.", "Its list of 2 machines will be deleted (the machines themselves stay).",
@@ -405,7 +405,7 @@ QList<OwnerCase> MakeOwnerCases()
         {"jobTemplates",
          "/api/job-templates",
          "VL_JobTemplates",
-         {naming("VL_JobTemplateLines", "JobTemplateID")},
+         {namingRow("VL_JobTemplateLines", "JobTemplateID")},
          {"Its list of 1 assembly will be deleted (the assembly templates themselves stay, and so do the jobs made "
           "from it)."},
          {"Its list of 2 assemblies will be deleted (the assembly templates themselves stay, and so do the jobs made "
@@ -413,8 +413,8 @@ QList<OwnerCase> MakeOwnerCases()
         {"machines",
          "/api/machines",
          "VL_Machines",
-         {naming("VL_MachineAttributes", "MachineID"), naming("VL_MachineStatusHistory", "MachineID"),
-          naming("VL_Schedule", "MachineID"), naming("VL_JobMachines", "MachineID")},
+         {namingRow("VL_MachineAttributes", "MachineID"), namingRow("VL_MachineStatusHistory", "MachineID"),
+          namingRow("VL_Schedule", "MachineID"), namingRow("VL_JobMachines", "MachineID")},
          {"1 attribute will be deleted.", "1 entry of its status history will be deleted.",
           "1 assembly that is scheduled on it will be taken off the schedule.",
           "It will be taken out of 1 assembly or job it processed."},
@@ -424,21 +424,21 @@ QList<OwnerCase> MakeOwnerCases()
         {"machineAttributeGroups",
          "/api/machine-attribute-groups",
          "VL_MachineAttributeGroups",
-         {naming("VL_MachineAttributes", "GroupID")},
+         {namingRow("VL_MachineAttributes", "GroupID")},
          {"1 attribute will be left without a group."},
          {"2 attributes will be left without a group."}},
         {"machineGroups",
          "/api/machine-groups",
          "VL_MachineGroups",
-         {naming("VL_MachineGroupAttributes", "GroupID"), naming("VL_Machines", "GroupID")},
+         {namingRow("VL_MachineGroupAttributes", "GroupID"), namingRow("VL_Machines", "GroupID")},
          {"1 group attribute will be deleted.", "1 machine will be left without a group."},
          {"2 group attributes will be deleted.", "2 machines will be left without a group."}},
         {"manufacturers",
          "/api/manufacturers",
          "VL_Manufacturers",
-         {ownedBy("VL_Files", "manufacturers"), ownedBy("VL_Addresses", "manufacturers"),
-          ownedBy("VL_Contacts", "manufacturers"), naming("VL_Parts", "ManufacturerID"),
-          naming("VL_Machines", "ManufacturerID")},
+         {ownedRow("VL_Files", "manufacturers"), ownedRow("VL_Addresses", "manufacturers"),
+          ownedRow("VL_Contacts", "manufacturers"), namingRow("VL_Parts", "ManufacturerID"),
+          namingRow("VL_Machines", "ManufacturerID")},
          {"1 file will be deleted.", "1 address will be deleted.", "1 contact will be deleted.",
           "1 part will be left without a manufacturer.", "1 machine will be left without a manufacturer."},
          {"2 files will be deleted.", "2 addresses will be deleted.", "2 contacts will be deleted.",
@@ -447,24 +447,24 @@ QList<OwnerCase> MakeOwnerCases()
         {"parts",
          "/api/parts",
          "VL_Parts",
-         {ownedBy("VL_Images", "parts"),
-          ownedBy("VL_Files", "parts"),
-          naming("VL_PartAttributes", "PartID"),
-          naming("VL_PartInventory", "PartID"),
-          naming("VL_StockMovements", "PartID"),
-          ownedBy("VL_MachineRequirements", "parts"),
-          naming("VL_PurchaseOrderLines", "PartID", {col("Received", "0")}),
-          naming("VL_AssemblyTemplateSubstitutes", "PartID"),
-          naming("VL_AssemblyTemplateParts", "PartID"),
-          naming("VL_AssemblyTemplates", "PartID"),
+         {ownedRow("VL_Images", "parts"),
+          ownedRow("VL_Files", "parts"),
+          namingRow("VL_PartAttributes", "PartID"),
+          namingRow("VL_PartInventory", "PartID"),
+          namingRow("VL_StockMovements", "PartID"),
+          ownedRow("VL_MachineRequirements", "parts"),
+          namingRow("VL_PurchaseOrderLines", "PartID", {col("Received", "0")}),
+          namingRow("VL_AssemblyTemplateSubstitutes", "PartID"),
+          namingRow("VL_AssemblyTemplateParts", "PartID"),
+          namingRow("VL_AssemblyTemplates", "PartID"),
           // A template that makes the part beside its own part X.
           {"VL_AssemblyTemplates", Row{col("PartID", "X")}},
           {"VL_AssemblyTemplateOutputs", Row{col("PartID", "R1"), col("TemplateID", "%p10-%k")}},
-          naming("VL_Assemblies", "PartID", {col("Status", "Planned")}),
+          namingRow("VL_Assemblies", "PartID", {col("Status", "Planned")}),
           {"VL_Products", Row{col("Name", "Product %k")}},
           {"VL_ProductParts", Row{col("PartID", "R1"), col("ProductID", "%p13-%k")}},
-          naming("VL_PartSuppliers", "PartID"),
-          naming("VL_JobWaste", "PartID")},
+          namingRow("VL_PartSuppliers", "PartID"),
+          namingRow("VL_JobWaste", "PartID")},
          {"1 picture will be deleted.", "1 file will be deleted.", "1 attribute will be deleted.",
           "1 stock row will be deleted.", "1 entry of its stock history will be deleted.",
           "1 required machine attribute will be deleted.",
@@ -490,25 +490,25 @@ QList<OwnerCase> MakeOwnerCases()
         {"partAttributeGroups",
          "/api/part-attribute-groups",
          "VL_PartAttributeGroups",
-         {naming("VL_PartAttributes", "GroupID")},
+         {namingRow("VL_PartAttributes", "GroupID")},
          {"1 attribute will be left without a group."},
          {"2 attributes will be left without a group."}},
         {"products",
          "/api/products",
          "VL_Products",
-         {ownedBy("VL_Images", "products"),
-          ownedBy("VL_Files", "products"),
-          naming("VL_ProductAttributes", "ProductID"),
-          naming("VL_CustomerOrderLines", "ProductID"),
-          naming("VL_PurchaseOrderLines", "ProductID", {col("Received", "0")}),
-          naming("VL_ProductParts", "ProductID"),
-          naming("VL_ProductInventory", "ProductID"),
-          naming("VL_ProductComponents", "ProductID"),
+         {ownedRow("VL_Images", "products"),
+          ownedRow("VL_Files", "products"),
+          namingRow("VL_ProductAttributes", "ProductID"),
+          namingRow("VL_CustomerOrderLines", "ProductID"),
+          namingRow("VL_PurchaseOrderLines", "ProductID", {col("Received", "0")}),
+          namingRow("VL_ProductParts", "ProductID"),
+          namingRow("VL_ProductInventory", "ProductID"),
+          namingRow("VL_ProductComponents", "ProductID"),
           {"VL_Products", Row{col("Name", "Kit %k")}},
           {"VL_ProductComponents", Row{col("ComponentID", "R1"), col("ProductID", "%p8-%k")}},
-          naming("VL_ProductVariants", "ProductID"),
+          namingRow("VL_ProductVariants", "ProductID"),
           {"VL_Images", Row{col("OwnerTable", "productVariants"), col("OwnerID", "%p10-%k")}},
-          naming("VL_ProductSuppliers", "ProductID")},
+          namingRow("VL_ProductSuppliers", "ProductID")},
          {"1 picture will be deleted.", "1 file will be deleted.", "1 attribute will be deleted.",
           "It will be taken out of 1 customer order that is not shipped yet.",
           "It will be taken out of 1 purchase order that is not received yet.",
@@ -530,25 +530,25 @@ QList<OwnerCase> MakeOwnerCases()
         {"productAttributeGroups",
          "/api/product-attribute-groups",
          "VL_ProductAttributeGroups",
-         {naming("VL_ProductAttributes", "GroupID")},
+         {namingRow("VL_ProductAttributes", "GroupID")},
          {"1 attribute will be left without a group."},
          {"2 attributes will be left without a group."}},
         {"purchaseOrders",
          "/api/purchase-orders",
          "VL_PurchaseOrders",
-         {naming("VL_PurchaseOrderLines", "OrderID")},
+         {namingRow("VL_PurchaseOrderLines", "OrderID")},
          {"1 order line will be deleted. What came in on it stays in stock."},
          {"2 order lines will be deleted. What came in on it stays in stock."}},
         {"suppliers",
          "/api/suppliers",
          "VL_Suppliers",
-         {ownedBy("VL_Addresses", "suppliers"),
-          ownedBy("VL_Contacts", "suppliers"),
+         {ownedRow("VL_Addresses", "suppliers"),
+          ownedRow("VL_Contacts", "suppliers"),
           {"VL_Parts", Row{col("Name", "Bolt %k")}},
           {"VL_PartSuppliers", Row{col("SupplierID", "R1"), col("PartID", "%p2-%k")}},
           {"VL_Products", Row{col("Name", "Set %k")}},
           {"VL_ProductSuppliers", Row{col("SupplierID", "R1"), col("ProductID", "%p4-%k")}},
-          naming("VL_PurchaseOrders", "SupplierID")},
+          namingRow("VL_PurchaseOrders", "SupplierID")},
          {"1 address will be deleted.", "1 contact will be deleted.",
           "It will be taken off the suppliers of 1 part: Bolt 1.", "It will be taken off 1 product: Set 1.",
           "1 purchase order will be left without a supplier."},
@@ -558,15 +558,15 @@ QList<OwnerCase> MakeOwnerCases()
         {"wasteTypes",
          "/api/waste-types",
          "VL_WasteTypes",
-         {naming("VL_JobWaste", "WasteTypeID"), naming("VL_TemplateWaste", "WasteTypeID")},
+         {namingRow("VL_JobWaste", "WasteTypeID"), namingRow("VL_TemplateWaste", "WasteTypeID")},
          {"1 waste entry of this kind will be deleted.", "1 expected waste entry of a template will be deleted."},
          {"2 waste entries of this kind will be deleted.", "2 expected waste entries of templates will be deleted."}},
     };
 }
 
-const QList<OwnerCase> &OwnerCases()
+const QList<ConsequenceCase> &ConsequenceCases()
 {
-    static const QList<OwnerCase> cases = MakeOwnerCases();
+    static const QList<ConsequenceCase> cases = MakeOwnerCases();
     return cases;
 }
 

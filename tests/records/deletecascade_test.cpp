@@ -239,7 +239,7 @@ using Columns = QList<QPair<const char *, const char *>>;
 
 // One row: its table, its key and the columns that matter; every other column that takes no
 // NULL gets an empty text, 0 or a date.
-struct Row
+struct CascadeRow
 {
     const char *table;
     const char *id;
@@ -249,18 +249,18 @@ struct Row
 // A row that keeps existing with one column emptied.
 struct Emptied
 {
-    Row row;
+    CascadeRow row;
     const char *column;
 };
 
 // One owner key: its record, the rows that go with it, the rows that stay as they are, and
 // the rows that stay with a column emptied.
-struct OwnerCase
+struct CascadeCase
 {
     const char *ownerKey;
-    Row record;
-    QList<Row> gone;
-    QList<Row> kept;
+    CascadeRow record;
+    QList<CascadeRow> gone;
+    QList<CascadeRow> kept;
     QList<Emptied> emptied = {};
 };
 
@@ -286,7 +286,7 @@ const QHash<QString, TypeDeletes> &Deletes()
     return deletes;
 }
 
-const QList<OwnerCase> &OwnerCases();
+const QList<CascadeCase> &CascadeCases();
 
 class Cascade : public BackendDbTest
 {
@@ -295,8 +295,8 @@ protected:
     void clear(const QStringList &except = {})
     {
         QSet<QString> tables;
-        for (const OwnerCase &c : OwnerCases()) {
-            for (const Row &row : QList<Row>{c.record} + c.gone + c.kept)
+        for (const CascadeCase &c : CascadeCases()) {
+            for (const CascadeRow &row : QList<CascadeRow>{c.record} + c.gone + c.kept)
                 tables.insert(QString::fromLatin1(row.table));
             for (const Emptied &row : c.emptied)
                 tables.insert(QString::fromLatin1(row.row.table));
@@ -307,7 +307,7 @@ protected:
         }
     }
 
-    void insert(const Row &row)
+    void insert(const CascadeRow &row)
     {
         const QString table = QString::fromLatin1(row.table);
         // The columns named after the key, so that one of them may replace it.
@@ -318,7 +318,7 @@ protected:
         run(statement.first, statement.second);
     }
 
-    bool exists(const Row &row)
+    bool exists(const CascadeRow &row)
     {
         const QString table = QString::fromLatin1(row.table);
         return value(
@@ -327,7 +327,7 @@ protected:
                == QLatin1String("1");
     }
 
-    QString column(const Row &row, const char *name)
+    QString column(const CascadeRow &row, const char *name)
     {
         const QString table = QString::fromLatin1(row.table);
         return value(QStringLiteral("SELECT COALESCE(%1, '') FROM %2 WHERE %3 = ?")
@@ -335,22 +335,22 @@ protected:
                      {QString::fromLatin1(row.id)});
     }
 
-    void insertAll(const OwnerCase &c)
+    void insertAll(const CascadeCase &c)
     {
         insert(c.record);
-        for (const Row &row : c.gone)
+        for (const CascadeRow &row : c.gone)
             insert(row);
-        for (const Row &row : c.kept)
+        for (const CascadeRow &row : c.kept)
             insert(row);
         for (const Emptied &row : c.emptied)
             insert(row.row);
     }
 
     // Every row of the case as it was put in.
-    void expectUntouched(const OwnerCase &c)
+    void expectUntouched(const CascadeCase &c)
     {
         EXPECT_TRUE(exists(c.record));
-        for (const Row &row : c.gone + c.kept)
+        for (const CascadeRow &row : c.gone + c.kept)
             EXPECT_TRUE(exists(row)) << row.table << " " << row.id;
         for (const Emptied &row : c.emptied)
             EXPECT_NE(column(row.row, row.column), QString()) << row.row.table << " " << row.row.id;
@@ -366,7 +366,7 @@ protected:
 
 TEST_P(Cascade, EachOwnerKeyTakesItsDependantsAndLeavesTheRest)
 {
-    for (const OwnerCase &c : OwnerCases()) {
+    for (const CascadeCase &c : CascadeCases()) {
         SCOPED_TRACE(c.ownerKey);
         clear();
         insertAll(c);
@@ -375,9 +375,9 @@ TEST_P(Cascade, EachOwnerKeyTakesItsDependantsAndLeavesTheRest)
                   CascadeResult::Deleted)
             << error.toStdString();
         EXPECT_FALSE(exists(c.record));
-        for (const Row &row : c.gone)
+        for (const CascadeRow &row : c.gone)
             EXPECT_FALSE(exists(row)) << row.table << " " << row.id;
-        for (const Row &row : c.kept)
+        for (const CascadeRow &row : c.kept)
             EXPECT_TRUE(exists(row)) << row.table << " " << row.id;
         for (const Emptied &row : c.emptied) {
             EXPECT_TRUE(exists(row.row)) << row.row.table << " " << row.row.id;
@@ -404,13 +404,13 @@ TEST_P(Cascade, AFailureAtTheLastStepChangesNothing)
     for (const auto &failing : cases) {
         SCOPED_TRACE(failing.ownerKey);
         clear(dropped);
-        const auto c = std::find_if(OwnerCases().cbegin(), OwnerCases().cend(), [&](const OwnerCase &each) {
+        const auto c = std::find_if(CascadeCases().cbegin(), CascadeCases().cend(), [&](const CascadeCase &each) {
             return QLatin1String(each.ownerKey) == QLatin1String(failing.ownerKey);
         });
-        ASSERT_NE(c, OwnerCases().cend());
-        OwnerCase kept = *c;
+        ASSERT_NE(c, CascadeCases().cend());
+        CascadeCase kept = *c;
         // The rows of the dropped table cannot be looked at afterwards.
-        const auto inDropped = [&](const Row &row) {
+        const auto inDropped = [&](const CascadeRow &row) {
             return QLatin1String(row.table) == QLatin1String(failing.droppedTable);
         };
         kept.gone.erase(std::remove_if(kept.gone.begin(), kept.gone.end(), inDropped), kept.gone.end());
@@ -519,7 +519,7 @@ TEST_P(Cascade, APartTakesTheTemplatesThatMakeItWithEverythingOfTheirs)
 {
     // Everything that belongs to or names the template t, keyed by ids.
     const auto of = [](const char *t, const std::array<const char *, 8> &ids) {
-        return QList<Row>{
+        return QList<CascadeRow>{
             {"VL_Images", ids[0], {{"OwnerTable", "assemblyTemplates"}, {"OwnerID", t}}},
             {"VL_AssemblyTemplateParts", ids[1], {{"TemplateID", t}, {"PartID", "BOLT"}}},
             {"VL_AssemblyTemplateOutputs", ids[2], {{"TemplateID", t}, {"PartID", "BOLT"}}},
@@ -530,22 +530,22 @@ TEST_P(Cascade, APartTakesTheTemplatesThatMakeItWithEverythingOfTheirs)
             {"VL_JobTemplateLines", ids[7], {{"JobTemplateID", "JT1"}, {"TemplateID", t}}},
         };
     };
-    const QList<Row> gone = of("T1", {"I1", "TP1", "TO1", "TS1", "MR1", "TM1", "TW1", "JL1"});
-    const QList<Row> kept = of("T2", {"I2", "TP2", "TO2", "TS2", "MR2", "TM2", "TW2", "JL2"});
+    const QList<CascadeRow> gone = of("T1", {"I1", "TP1", "TO1", "TS1", "MR1", "TM1", "TW1", "JL1"});
+    const QList<CascadeRow> kept = of("T2", {"I2", "TP2", "TO2", "TS2", "MR2", "TM2", "TW2", "JL2"});
     insert({"VL_Parts", "P1"});
     insert({"VL_AssemblyTemplates", "T1", {{"PartID", "P1"}}});
     insert({"VL_AssemblyTemplates", "T2", {{"PartID", "P2"}}});
     insert({"VL_Assemblies", "AB", {{"TemplateID", "T1"}, {"PartID", "P1"}, {"Status", "Built"}}});
-    for (const Row &row : gone + kept)
+    for (const CascadeRow &row : gone + kept)
         insert(row);
     QString error;
     ASSERT_EQ(remove(QStringLiteral("parts"), QStringLiteral("P1"), error), CascadeResult::Deleted)
         << error.toStdString();
     EXPECT_FALSE(exists({"VL_AssemblyTemplates", "T1"}));
-    for (const Row &row : gone)
+    for (const CascadeRow &row : gone)
         EXPECT_FALSE(exists(row)) << row.table;
     EXPECT_TRUE(exists({"VL_AssemblyTemplates", "T2"}));
-    for (const Row &row : kept)
+    for (const CascadeRow &row : kept)
         EXPECT_TRUE(exists(row)) << row.table;
     EXPECT_TRUE(exists({"VL_Assemblies", "AB"}));
 }
@@ -558,7 +558,7 @@ namespace {
 // Each owner key's record is named by the rows that go or are emptied; the rows it keeps
 // name it in a way no step follows, or name another record ("X" and the like).
 // The catalogue.
-QList<OwnerCase> CatalogueCases()
+QList<CascadeCase> CatalogueCases()
 {
     return {
         {"parts",
@@ -658,7 +658,7 @@ QList<OwnerCase> CatalogueCases()
 }
 
 // Production, machines, orders and the groups.
-QList<OwnerCase> OtherCases()
+QList<CascadeCase> OtherCases()
 {
     return {
         {"assemblies",
@@ -741,9 +741,9 @@ QList<OwnerCase> OtherCases()
     };
 }
 
-const QList<OwnerCase> &OwnerCases()
+const QList<CascadeCase> &CascadeCases()
 {
-    static const QList<OwnerCase> cases = CatalogueCases() + OtherCases();
+    static const QList<CascadeCase> cases = CatalogueCases() + OtherCases();
     return cases;
 }
 

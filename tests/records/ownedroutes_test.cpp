@@ -33,7 +33,7 @@ struct OwnedType
     bool listKeysOfItsOwn = false;
 };
 
-const OwnedType Types[] = {
+const OwnedType OwnedTypes[] = {
     {"/api/addresses",
      "addresses",
      "address",
@@ -222,7 +222,7 @@ const OwnedType Types[] = {
      true},
 };
 
-const QString OldDate = QStringLiteral("1999-01-01T00:00:00Z");
+const QString OwnedOldDate = QStringLiteral("1999-01-01T00:00:00Z");
 
 using testsupport::jsonText;
 
@@ -344,12 +344,12 @@ TEST_P(OwnedRoutesTest, EveryTypeIsAddedListedChangedAndDeletedThroughItsOwnersR
     // Waste is stamped to the millisecond, as the stock changes it makes.
     static const QRegularExpression utcMilliseconds(
         QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
-    for (const OwnedType &type : RegisteredCases(Types, true)) {
+    for (const OwnedType &type : RegisteredCases(OwnedTypes, true)) {
         SCOPED_TRACE(type.path.toStdString());
         const QByteArray token = ownerClerk(type.ownerTable);
 
         QJsonObject body = bodyOf(type);
-        body.insert(QStringLiteral("dateAdded"), OldDate);
+        body.insert(QStringLiteral("dateAdded"), OwnedOldDate);
         const HttpReply addedReply = post(type.path, token, body);
         ASSERT_EQ(addedReply.status, 201) << addedReply.body.constData();
         const QJsonObject stored = addedReply.json();
@@ -358,7 +358,7 @@ TEST_P(OwnedRoutesTest, EveryTypeIsAddedListedChangedAndDeletedThroughItsOwnersR
         const QString dateAdded = stored.value(QStringLiteral("dateAdded")).toString();
         const QRegularExpression &dateForm = type.jsonKey == QLatin1String("jobWaste") ? utcMilliseconds : utcSeconds;
         EXPECT_TRUE(dateForm.match(dateAdded).hasMatch()) << dateAdded.toStdString();
-        EXPECT_NE(dateAdded, OldDate);
+        EXPECT_NE(dateAdded, OwnedOldDate);
         EXPECT_EQ(stored.value(QStringLiteral("ownerTable")).toString(), type.ownerTable);
         EXPECT_EQ(stored.value(QStringLiteral("ownerId")).toString(), type.ownerId);
 
@@ -371,7 +371,7 @@ TEST_P(OwnedRoutesTest, EveryTypeIsAddedListedChangedAndDeletedThroughItsOwnersR
                                  {QStringLiteral("id"), QStringLiteral("other")},
                                  {QStringLiteral("ownerTable"), QStringLiteral("manufacturers")},
                                  {QStringLiteral("ownerId"), QStringLiteral("M1")},
-                                 {QStringLiteral("dateAdded"), OldDate}};
+                                 {QStringLiteral("dateAdded"), OwnedOldDate}};
         const HttpReply changed = put(onePath(type, id), token, change);
         ASSERT_EQ(changed.status, 200) << changed.body.constData();
         const QJsonObject after = changed.json();
@@ -398,7 +398,7 @@ TEST_P(OwnedRoutesTest, EveryTypeIsAddedListedChangedAndDeletedThroughItsOwnersR
 TEST_P(OwnedRoutesTest, TheOwnerCheckAndTheBodyComeBeforeTheRight)
 {
     const QByteArray nobody = userWith(QStringLiteral("nobody"), QJsonArray{});
-    for (const OwnedType &type : RegisteredCases(Types, true)) {
+    for (const OwnedType &type : RegisteredCases(OwnedTypes, true)) {
         SCOPED_TRACE(type.path.toStdString());
         const QString sayWhose = QStringLiteral("Say whose they are: ?table=%1&key=<its ID>.")
                                      .arg(FindCollection(type.jsonKey)->OwnerTables.join(QLatin1Char('|')));
@@ -478,7 +478,7 @@ TEST_P(OwnedRoutesTest, TheOwnerCheckAndTheBodyComeBeforeTheRight)
 
 TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
 {
-    for (const OwnedType &type : RegisteredCases(Types, true)) {
+    for (const OwnedType &type : RegisteredCases(OwnedTypes, true)) {
         SCOPED_TRACE(type.path.toStdString());
         QJsonObject body = bodyOf(type);
         body.insert(QStringLiteral("id"), QStringLiteral("X-1"));
@@ -529,7 +529,7 @@ TEST_P(OwnedRoutesTest, ARepeatedIdIsRefusedAndARefusedChangeWritesNothing)
 
 TEST_P(OwnedRoutesTest, TheStoredOwnerTableDecidesTheRight)
 {
-    const OwnedType &addresses = Types[0];
+    const OwnedType &addresses = OwnedTypes[0];
     const QString ofCustomer = added(addresses, bodyOf(addresses, QStringLiteral("customers"), QStringLiteral("C1")));
     const QString ofSupplier = added(addresses, bodyOf(addresses, QStringLiteral("suppliers"), QStringLiteral("S1")));
     const QByteArray customersClerk = ownerClerk(QStringLiteral("customers"));
@@ -557,7 +557,7 @@ TEST_P(OwnedRoutesTest, SupplierContactsShowOnlyToThoseWhoMayViewSuppliers)
                   {{"name", "Bolts Ltd"}, {"phone", "0113 496 0001"}, {"email", "sales@bolts.example"}})
                   .status,
               200);
-    const OwnedType &partSuppliers = Types[3];
+    const OwnedType &partSuppliers = OwnedTypes[3];
     const QByteArray partsOnly = ownerClerk(QStringLiteral("parts"));
     const QByteArray partsAndSuppliers =
         userWith(QStringLiteral("buyer"), QJsonArray{rights(QStringLiteral("parts"), true, false, true, false),
@@ -602,7 +602,7 @@ TEST_P(OwnedRoutesTest, SupplierContactsShowOnlyToThoseWhoMayViewSuppliers)
 // line goes.
 TEST_P(OwnedRoutesTest, TheCatalogueRulesAnswerThroughTheRoutes)
 {
-    const OwnedType &components = Types[6];
+    const OwnedType &components = OwnedTypes[6];
     ASSERT_EQ(post(components.path, clerkToken, bodyOf(components)).status, 201); // Lamp holds Shade
     ASSERT_EQ(post(components.path, clerkToken,
                    {{"ownerTable", "products"}, {"ownerId", "PR2"}, {"componentId", "PR3"}, {"quantity", "1"}})
@@ -622,7 +622,7 @@ TEST_P(OwnedRoutesTest, TheCatalogueRulesAnswerThroughTheRoutes)
               0);
 
     ASSERT_EQ(post("/api/suppliers", clerkToken, {{"id", "S2"}, {"name", "Acorn Fixings"}}).status, 201);
-    const OwnedType &partSuppliers = Types[3];
+    const OwnedType &partSuppliers = OwnedTypes[3];
     QJsonObject first = bodyOf(partSuppliers);
     first.insert(QStringLiteral("preferred"), true);
     const QString mainLine = added(partSuppliers, first);
@@ -651,7 +651,7 @@ TEST_P(OwnedRoutesTest, TheCatalogueRulesAnswerThroughTheRoutes)
 TEST_P(OwnedRoutesTest, ASupplierChangeKeepsTheStoredSupplierWhateverTheBodyNames)
 {
     ASSERT_EQ(post("/api/suppliers", clerkToken, {{"id", "S2"}, {"name", "Acorn Fixings"}}).status, 201);
-    const OwnedType &partSuppliers = Types[3];
+    const OwnedType &partSuppliers = OwnedTypes[3];
     QJsonObject first = bodyOf(partSuppliers);
     first.insert(QStringLiteral("preferred"), true);
     const QString lineS1 = added(partSuppliers, first);
@@ -717,7 +717,7 @@ TEST_P(OwnedRoutesTest, ASupplierChangeKeepsTheStoredSupplierWhateverTheBodyName
 
 TEST_P(OwnedRoutesTest, DatabaseFailuresAreLoggedAndAnswered500)
 {
-    const OwnedType &contacts = Types[1];
+    const OwnedType &contacts = OwnedTypes[1];
     const QString id = added(contacts, bodyOf(contacts));
     const struct
     {
@@ -769,8 +769,8 @@ TEST_P(OwnedRoutesTest, DatabaseFailuresAreLoggedAndAnswered500)
 
 TEST_P(OwnedRoutesTest, UsedInListsTheProductsThatHoldAPartOrAProduct)
 {
-    added(Types[2], bodyOf(Types[2]));                      // PR1 takes P1
-    const QString line = added(Types[6], bodyOf(Types[6])); // PR1 holds PR2
+    added(OwnedTypes[2], bodyOf(OwnedTypes[2]));                      // PR1 takes P1
+    const QString line = added(OwnedTypes[6], bodyOf(OwnedTypes[6])); // PR1 holds PR2
     const QByteArray productsOnly = userOn(QStringLiteral("products-viewer"), QStringLiteral("products"), true, false);
     const QByteArray partsAndProducts =
         userWith(QStringLiteral("both-viewer"),

@@ -29,7 +29,7 @@ struct WriteType
     QString nameLabel = QStringLiteral("Name"); // how Validate names the name
 };
 
-const WriteType Types[] = {
+const WriteType WriteTypes[] = {
     {"/api/parts", "parts", "part", "partId", "name", "description", "dateAdded", "Part ID"},
     {"/api/categories", "categories", "category", "categoryId", "categoryName", "categoryDescription",
      "categoryDateAdded", "Category ID"},
@@ -141,7 +141,7 @@ RECORDS_ON_EVERY_BACKEND(WriteRoutes);
 TEST_P(WriteRoutes, AddAnswersTheStoredRecordWithTheServersDate)
 {
     const QByteArray token = clerk();
-    for (const WriteType &type : RegisteredCases(Types, false)) {
+    for (const WriteType &type : RegisteredCases(WriteTypes, false)) {
         SCOPED_TRACE(type.path.constData());
         readyFor(type);
         const HttpReply added = post(type.path, token, bodyOf(type, "W-1", "First"));
@@ -164,7 +164,7 @@ TEST_P(WriteRoutes, AddAnswersTheStoredRecordWithTheServersDate)
 TEST_P(WriteRoutes, BodiesThatDoNotMakeARecordAreRefused)
 {
     const QByteArray token = clerk();
-    for (const WriteType &type : RegisteredCases(Types, false)) {
+    for (const WriteType &type : RegisteredCases(WriteTypes, false)) {
         SCOPED_TRACE(type.path.constData());
         QJsonObject numberName = bodyOf(type, "W-1", "x");
         numberName.insert(type.nameKey, 5);
@@ -203,7 +203,7 @@ TEST_P(WriteRoutes, BodiesThatDoNotMakeARecordAreRefused)
 TEST_P(WriteRoutes, UpdateReplacesTheRecordButKeepsItsDate)
 {
     const QByteArray token = clerk();
-    for (const WriteType &type : RegisteredCases(Types, false)) {
+    for (const WriteType &type : RegisteredCases(WriteTypes, false)) {
         SCOPED_TRACE(type.path.constData());
         readyFor(type);
         const HttpReply added = post(type.path, token, bodyOf(type, "W-1", "First"));
@@ -235,7 +235,7 @@ TEST_P(WriteRoutes, UpdateReplacesTheRecordButKeepsItsDate)
 TEST_P(WriteRoutes, TheRightComesBeforeTheBody)
 {
     const QByteArray reader = userWith("reader", QJsonArray{rights("*", true)});
-    for (const WriteType &type : RegisteredCases(Types, false)) {
+    for (const WriteType &type : RegisteredCases(WriteTypes, false)) {
         SCOPED_TRACE(type.path.constData());
         const HttpReply add = send("POST", type.path, reader, "this is no JSON");
         EXPECT_EQ(add.status, 403);

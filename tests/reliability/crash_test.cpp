@@ -27,7 +27,7 @@ using testsupport::HttpsClient;
 using testsupport::ServerProcess;
 
 // Writes in flight at once, each on a connection of its own.
-constexpr int kClients = 4;
+constexpr int kCrashClients = 4;
 // Rounds of answered writes before each kill, and kills in one test.
 constexpr int kBatchesPerRun = 5;
 constexpr int kKills = 3;
@@ -82,7 +82,7 @@ protected:
     void writeThenKill()
     {
         std::vector<std::unique_ptr<HttpsClient>> clients;
-        for (int i = 0; i < kClients; ++i) {
+        for (int i = 0; i < kCrashClients; ++i) {
             clients.push_back(client());
             ASSERT_TRUE(clients.back()->connectToServer())
                 << clients.back()->lastError().toStdString() << server.allText().toStdString();
@@ -94,7 +94,7 @@ protected:
                 const HttpCall call = writeCall(writes.last());
                 ASSERT_TRUE(https->sendHead(call, call.body));
             }
-            for (int i = 0; i < kClients; ++i) {
+            for (int i = 0; i < kCrashClients; ++i) {
                 const HttpReply reply = clients[size_t(i)]->readReply();
                 ASSERT_EQ(reply.status, 201) << reply.error.toStdString() << reply.body.toStdString();
                 answered << writes[i];

@@ -13,7 +13,7 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray AdminKey = "money-reports-admin-key";
+const QByteArray MoneyAdminKey = "money-reports-admin-key";
 
 ReorderListRow reorderRow(const char *below)
 {
@@ -245,10 +245,10 @@ protected:
         OrderRowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        server.config().authToken = QString::fromLatin1(AdminKey);
+        server.config().authToken = QString::fromLatin1(MoneyAdminKey);
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
-        ASSERT_EQ(server.send("PUT", "/api/currency", AdminKey, R"({"code": "XXX"})").status, 200);
+        ASSERT_EQ(server.send("PUT", "/api/currency", MoneyAdminKey, R"({"code": "XXX"})").status, 200);
     }
 
     void priced(const char *id, const char *name, const char *retail, const char *vendor = "")
@@ -303,7 +303,7 @@ protected:
     }
     QJsonObject get(const char *path)
     {
-        const HttpReply reply = server.send("GET", path, AdminKey);
+        const HttpReply reply = server.send("GET", path, MoneyAdminKey);
         EXPECT_EQ(reply.status, 200) << path << ": " << reply.body.constData();
         return reply.json();
     }
@@ -497,7 +497,7 @@ TEST_P(MoneyReports, TheSalesOfAYearNetOfReturns)
               QStringLiteral("Nothing was shipped in 1900."));
     for (const char *path : {"/api/product-sales", "/api/product-sales?year=1899", "/api/product-sales?year=10000",
                              "/api/product-sales?year=20x3", "/api/product-sales?year="}) {
-        const HttpReply reply = server.send("GET", path, AdminKey);
+        const HttpReply reply = server.send("GET", path, MoneyAdminKey);
         EXPECT_EQ(reply.status, 400) << path;
         EXPECT_EQ(reply.errorMessage(), QStringLiteral("say which year: ?year=<yyyy>")) << path;
     }
@@ -573,9 +573,9 @@ TEST_P(MoneyReports, AskTheirRightsInOrder)
         {"/api/product-sales?year=2020", {"products", "customerOrders"}, QString()},
     };
     // The first user is an administrator: the viewers come after.
-    ASSERT_EQ(
-        server.send("POST", "/api/users", AdminKey, R"({"userName": "boss", "password": "boss password 1"})").status,
-        201);
+    ASSERT_EQ(server.send("POST", "/api/users", MoneyAdminKey, R"({"userName": "boss", "password": "boss password 1"})")
+                  .status,
+              201);
     int user = 0;
     for (const Case &c : cases) {
         const QString name = QStringLiteral("viewer%1").arg(++user);
@@ -583,12 +583,12 @@ TEST_P(MoneyReports, AskTheirRightsInOrder)
         for (const QString &area : c.viewable)
             permissions.append(QJsonObject{{"table", area}, {"read", true}});
         ASSERT_EQ(server
-                      .send("POST", "/api/groups", AdminKey,
+                      .send("POST", "/api/groups", MoneyAdminKey,
                             QJsonDocument(QJsonObject{{"groupName", name}, {"permissions", permissions}}).toJson())
                       .status,
                   201);
         ASSERT_EQ(server
-                      .send("POST", "/api/users", AdminKey,
+                      .send("POST", "/api/users", MoneyAdminKey,
                             QJsonDocument(QJsonObject{{"userName", name},
                                                       {"password", "a password of 1"},
                                                       {"groups", QJsonArray{name}}})

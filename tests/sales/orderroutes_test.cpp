@@ -16,7 +16,7 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray AdminKey = "order-routes-admin-key";
+const QByteArray OrderAdminKey = "order-routes-admin-key";
 const QString Password = QStringLiteral("order routes password 1");
 const QString NothingChanged = QStringLiteral("That could not be done; nothing was changed.");
 
@@ -32,7 +32,7 @@ protected:
         // The server's statements go through faulty, so that a test can make one fail.
         faulty = std::make_unique<FailingConnection>(*db);
         server.api().setDatabase(faulty.get());
-        server.config().authToken = QString::fromLatin1(AdminKey);
+        server.config().authToken = QString::fromLatin1(OrderAdminKey);
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         const HttpReply customer = send("POST", "/api/customers", R"({"id": "C1", "name": "Acme"})");
@@ -52,16 +52,16 @@ protected:
     }
 
     HttpReply send(const QByteArray &method, const QByteArray &path, const QByteArray &body = QByteArray(),
-                   const QByteArray &token = AdminKey)
+                   const QByteArray &token = OrderAdminKey)
     {
         return server.send(method, path, token, body);
     }
-    HttpReply step(const QByteArray &word, const QByteArray &orderId = "O1", const QByteArray &token = AdminKey,
+    HttpReply step(const QByteArray &word, const QByteArray &orderId = "O1", const QByteArray &token = OrderAdminKey,
                    const QByteArray &body = QByteArray())
     {
         return send("POST", "/api/customer-orders/" + orderId + "/" + word, body, token);
     }
-    HttpReply summaryOf(const QByteArray &orderId = "O1", const QByteArray &token = AdminKey)
+    HttpReply summaryOf(const QByteArray &orderId = "O1", const QByteArray &token = OrderAdminKey)
     {
         return send("GET", "/api/customer-orders/" + orderId + "/summary", QByteArray(), token);
     }

@@ -14,7 +14,7 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray AdminKey = "purchase-routes-admin-key";
+const QByteArray PurchaseAdminKey = "purchase-routes-admin-key";
 const QByteArray Json = "application/json";
 
 QByteArray jsonText(const QJsonObject &object)
@@ -42,7 +42,7 @@ protected:
         OrderRowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        server.config().authToken = QString::fromLatin1(AdminKey);
+        server.config().authToken = QString::fromLatin1(PurchaseAdminKey);
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         row(QStringLiteral("VL_Suppliers"), {{"ID", "S-1"}, {"Name", "Steel Ltd"}});
@@ -87,7 +87,7 @@ protected:
     }
 
     HttpReply post(const char *path, const QByteArray &body = "{}", int expected = 0,
-                   const QByteArray &token = AdminKey)
+                   const QByteArray &token = PurchaseAdminKey)
     {
         const HttpReply reply = server.send("POST", path, token, body);
         if (expected != 0) {
@@ -95,11 +95,11 @@ protected:
         }
         return reply;
     }
-    HttpReply step(const char *word, const QByteArray &body = "{}", const QByteArray &token = AdminKey)
+    HttpReply step(const char *word, const QByteArray &body = "{}", const QByteArray &token = PurchaseAdminKey)
     {
         return server.send("POST", QByteArray("/api/purchase-orders/PO-1/") + word, token, body);
     }
-    HttpReply receive(const QJsonArray &lines, const QByteArray &token = AdminKey)
+    HttpReply receive(const QJsonArray &lines, const QByteArray &token = PurchaseAdminKey)
     {
         return step("receive",
                     jsonText({{"lines", lines}, {"location1", " Shelf A "}, {"location2", "Bay 2"}, {"location3", ""}}),
@@ -119,7 +119,7 @@ protected:
     }
     QJsonArray receipts()
     {
-        const HttpReply reply = server.send("GET", "/api/purchase-orders/PO-1/receipts", AdminKey);
+        const HttpReply reply = server.send("GET", "/api/purchase-orders/PO-1/receipts", PurchaseAdminKey);
         EXPECT_EQ(reply.status, 200) << reply.body.constData();
         return reply.json().value(QStringLiteral("receipts")).toArray();
     }
@@ -201,15 +201,16 @@ TEST_P(PurchaseRoutes, AnOrderIsPlacedOpenedAgainAndClosedWithItsDates)
 
     // An order without lines, and one that is not there.
     post("/api/purchase-orders", R"({"id":"PO-2","name":"Empty","supplierId":"S-1"})", 201);
-    const HttpReply empty = server.send("POST", "/api/purchase-orders/PO-2/place", AdminKey, "{}");
+    const HttpReply empty = server.send("POST", "/api/purchase-orders/PO-2/place", PurchaseAdminKey, "{}");
     EXPECT_EQ(empty.status, 409);
     EXPECT_EQ(errorOf(empty), QStringLiteral("The order has no lines yet: add the parts or products to buy first."));
     for (const char *word : {"place", "reopen", "receive", "close"}) {
-        const HttpReply missing = server.send("POST", QByteArray("/api/purchase-orders/PO-9/") + word, AdminKey, "{}");
+        const HttpReply missing =
+            server.send("POST", QByteArray("/api/purchase-orders/PO-9/") + word, PurchaseAdminKey, "{}");
         EXPECT_EQ(missing.status, 404) << word;
         EXPECT_EQ(errorOf(missing), QStringLiteral("no purchase order with ID PO-9"));
     }
-    EXPECT_EQ(server.send("GET", "/api/purchase-orders/PO-9/summary", AdminKey).status, 404);
+    EXPECT_EQ(server.send("GET", "/api/purchase-orders/PO-9/summary", PurchaseAdminKey).status, 404);
 }
 
 TEST_P(PurchaseRoutes, TheRecordRoutesCheckTheSupplier)
@@ -222,7 +223,7 @@ TEST_P(PurchaseRoutes, TheRecordRoutesCheckTheSupplier)
     EXPECT_EQ(errorOf(blank), QStringLiteral("Choose the supplier."));
     // An update changes name, supplier and notes only.
     const HttpReply changed =
-        server.send("PUT", "/api/purchase-orders/PO-1", AdminKey,
+        server.send("PUT", "/api/purchase-orders/PO-1", PurchaseAdminKey,
                     R"({"id":"PO-1","name":"Renamed","supplierId":"S-1","status":"Received","dateReceived":"x"})");
     ASSERT_EQ(changed.status, 200) << changed.body.constData();
     EXPECT_EQ(orderColumn("Name"), QStringLiteral("Renamed"));
@@ -357,7 +358,7 @@ TEST_P(PurchaseRoutes, ReceiptsShowWhetherTheStockStillHoldsThemAndAreTakenBack)
                                        "used, shipped or moved. Correct the stock by hand instead."));
     EXPECT_FALSE(receipts().at(0).toObject().value(QStringLiteral("canUndo")).toBool(true));
     const HttpReply refused = server.send("POST", "/api/purchase-orders/PO-1/receipts/" + newestId.toLatin1() + "/undo",
-                                          AdminKey, QByteArray());
+                                          PurchaseAdminKey, QByteArray());
     EXPECT_EQ(refused.status, 409);
     EXPECT_EQ(errorOf(refused), QStringLiteral("The delivery cannot be taken back. ") + whyNot());
     setLot(wireLot, "2.5", "0");
@@ -384,7 +385,7 @@ TEST_P(PurchaseRoutes, ReceiptsShowWhetherTheStockStillHoldsThemAndAreTakenBack)
                                              {"DateAdded", "2024-01-02T00:00:00Z"}});
     setLot(boltLot, "9", "0");
     const HttpReply undone = server.send("POST", "/api/purchase-orders/PO-1/receipts/" + newestId.toLatin1() + "/undo",
-                                         AdminKey, QByteArray());
+                                         PurchaseAdminKey, QByteArray());
     ASSERT_EQ(undone.status, 200) << undone.body.constData();
     EXPECT_EQ(text(undone.json(), "status"), QStringLiteral("Ordered"));
     EXPECT_EQ(text(undone.json(), "message"),
@@ -422,19 +423,20 @@ TEST_P(PurchaseRoutes, ReceiptsShowWhetherTheStockStillHoldsThemAndAreTakenBack)
     for (const Refusal &refusal : {Refusal{newestId.toLatin1(), "That delivery was taken back already."},
                                    Refusal{"R-NONE", "The order has no such delivery."}}) {
         const HttpReply reply = server.send("POST", "/api/purchase-orders/PO-1/receipts/" + refusal.receipt + "/undo",
-                                            AdminKey, QByteArray());
+                                            PurchaseAdminKey, QByteArray());
         EXPECT_EQ(reply.status, 409);
         EXPECT_EQ(errorOf(reply), QString::fromLatin1(refusal.message));
     }
     // Taking the other one back too leaves nothing received: the order may be opened again.
     ASSERT_EQ(server
                   .send("POST", "/api/purchase-orders/PO-1/receipts/" + text(oldest, "id").toLatin1() + "/undo",
-                        AdminKey, QByteArray())
+                        PurchaseAdminKey, QByteArray())
                   .status,
               200);
     EXPECT_EQ(step("reopen").status, 200);
-    EXPECT_EQ(server.send("POST", "/api/purchase-orders/PO-9/receipts/R/undo", AdminKey, QByteArray()).status, 404);
-    const HttpReply none = server.send("GET", "/api/purchase-orders/PO-9/receipts", AdminKey);
+    EXPECT_EQ(server.send("POST", "/api/purchase-orders/PO-9/receipts/R/undo", PurchaseAdminKey, QByteArray()).status,
+              404);
+    const HttpReply none = server.send("GET", "/api/purchase-orders/PO-9/receipts", PurchaseAdminKey);
     EXPECT_EQ(none.status, 200);
     EXPECT_EQ(none.json(), (QJsonObject{{"orderId", "PO-9"}, {"receipts", QJsonArray()}}));
 }
@@ -459,7 +461,7 @@ TEST_P(PurchaseRoutes, ReceiveAndUndoAskTheStockRightsOfTheLinesTheyTouch)
 
     ASSERT_EQ(receive({delivered("L-BOLT", "1")}, parts).status, 200);
     ASSERT_EQ(receive({delivered("L-WID", "1")}, products).status, 200);
-    ASSERT_EQ(receive({delivered("L-BOLT", "1"), delivered("L-WID", "1")}, AdminKey).status, 200);
+    ASSERT_EQ(receive({delivered("L-BOLT", "1"), delivered("L-WID", "1")}, PurchaseAdminKey).status, 200);
     // An order that cannot be read asks for the part stock before its 404.
     const HttpReply unknown = server.send("POST", "/api/purchase-orders/PO-9/receive", products,
                                           R"({"lines":[{"lineId":"L-WID","quantity":"1"}]})");
@@ -483,7 +485,7 @@ TEST_P(PurchaseRoutes, ReceiveAndUndoAskTheStockRightsOfTheLinesTheyTouch)
     EXPECT_EQ(server.send("POST", "/api/purchase-orders/PO-1/receipts/R-NONE/undo", products, QByteArray()).status,
               403);
     // Place, reopen and close never ask the stock rights.
-    EXPECT_EQ(undo(0, AdminKey).status, 200);
+    EXPECT_EQ(undo(0, PurchaseAdminKey).status, 200);
     EXPECT_EQ(step("reopen", "{}", orders).status, 200);
     EXPECT_EQ(step("place", "{}", orders).status, 200);
     EXPECT_EQ(step("close", "{}", orders).status, 200);

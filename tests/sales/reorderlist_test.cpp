@@ -14,7 +14,7 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray AdminKey = "reorder-list-admin-key";
+const QByteArray ReorderAdminKey = "reorder-list-admin-key";
 
 QString today()
 {
@@ -50,7 +50,7 @@ protected:
         OrderRowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        server.config().authToken = QString::fromLatin1(AdminKey);
+        server.config().authToken = QString::fromLatin1(ReorderAdminKey);
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         row(QStringLiteral("VL_Suppliers"), {{"ID", "S-1"}, {"Name", "Steel Ltd"}});
@@ -111,13 +111,13 @@ protected:
                                                       {"DateAdded", date}});
     }
 
-    QJsonObject list(const QByteArray &token = AdminKey)
+    QJsonObject list(const QByteArray &token = ReorderAdminKey)
     {
         const HttpReply reply = server.send("GET", "/api/reorder-list", token);
         EXPECT_EQ(reply.status, 200) << reply.body.constData();
         return reply.json();
     }
-    HttpReply draft(const QByteArray &body, const QByteArray &token = AdminKey)
+    HttpReply draft(const QByteArray &body, const QByteArray &token = ReorderAdminKey)
     {
         HttpCall call;
         call.method = "POST";
@@ -391,19 +391,20 @@ TEST_P(ReorderList, AskTheirRightsInOrder)
          "may not view partInventory."},
     };
     // The first user is an administrator: the users tried come after.
-    ASSERT_EQ(
-        server.send("POST", "/api/users", AdminKey, R"({"userName": "boss", "password": "boss password 1"})").status,
-        201);
+    ASSERT_EQ(server
+                  .send("POST", "/api/users", ReorderAdminKey, R"({"userName": "boss", "password": "boss password 1"})")
+                  .status,
+              201);
     int user = 0;
     for (const Case &c : cases) {
         const QString name = QStringLiteral("user%1").arg(++user);
         ASSERT_EQ(server
-                      .send("POST", "/api/groups", AdminKey,
+                      .send("POST", "/api/groups", ReorderAdminKey,
                             QJsonDocument(QJsonObject{{"groupName", name}, {"permissions", c.permissions}}).toJson())
                       .status,
                   201);
         ASSERT_EQ(server
-                      .send("POST", "/api/users", AdminKey,
+                      .send("POST", "/api/users", ReorderAdminKey,
                             QJsonDocument(QJsonObject{{"userName", name},
                                                       {"password", "a password of 1"},
                                                       {"groups", QJsonArray{name}}})

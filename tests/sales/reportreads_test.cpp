@@ -25,7 +25,7 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray AdminKey = "report-reads-admin-key";
+const QByteArray ReportAdminKey = "report-reads-admin-key";
 
 template <typename T, size_t N>
 T pick(QRandomGenerator &random, const T (&pool)[N])
@@ -195,14 +195,14 @@ protected:
         OrderRowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        server.config().authToken = QString::fromLatin1(AdminKey);
+        server.config().authToken = QString::fromLatin1(ReportAdminKey);
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
     }
 
     QByteArray body(const char *path)
     {
-        const HttpReply reply = server.send("GET", path, AdminKey);
+        const HttpReply reply = server.send("GET", path, ReportAdminKey);
         EXPECT_EQ(reply.status, 200) << path << ": " << reply.body.constData();
         return reply.body;
     }

@@ -35,7 +35,7 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray AdminKey = "sales-sequence-admin-key";
+const QByteArray SequenceAdminKey = "sales-sequence-admin-key";
 constexpr int Requests = 300;
 const QStringList CustomerOrders = {"O1", "O2", "O3", "O4", "O5"};
 const QStringList PurchaseOrders = {"PO-A", "PO-B", "PO-C", "PO-D"};
@@ -64,7 +64,7 @@ const QStringList Watched = {
     "VL_PurchaseOrders",    "VL_PurchaseOrderLines",    "VL_PurchaseReceipts",  "VL_PurchaseReceiptLines",
     "VL_Settings"};
 
-qint64 thousandths(const QVariant &text)
+qint64 storedThousandths(const QVariant &text)
 {
     qint64 value = 0;
     return ParseFixedDecimal(text.toString(), 3, value) ? value : 0;
@@ -78,7 +78,7 @@ protected:
         OrderRowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        server.config().authToken = QString::fromLatin1(AdminKey);
+        server.config().authToken = QString::fromLatin1(SequenceAdminKey);
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         // A is 2 P and 1 S; C is 1.5 P and one B; B comes from finished stock only.
@@ -272,7 +272,7 @@ protected:
                 continue;
             const int choice = below(12);
             const QString quantity =
-                choice < 4    ? FormatFixedDecimal(thousandths(line.value(1)) - thousandths(line.value(2)), 3)
+                choice < 4 ? FormatFixedDecimal(storedThousandths(line.value(1)) - storedThousandths(line.value(2)), 3)
                 : choice < 10 ? QString::fromLatin1(some[below(6)])
                               : QString::fromLatin1(wrong[below(3)]);
             lines.append(QJsonObject{{"lineId", line.value(0).toString()}, {"quantity", quantity}});
@@ -292,8 +292,8 @@ protected:
         CDBRecord_PartInventory lot;
         QString error;
         ASSERT_EQ(CDBAccess_PartInventory::Get(*db, pick(lots), lot, error), DBResult::Done) << error.toStdString();
-        const qint64 quantity = thousandths(lot.Quantity);
-        if (quantity - thousandths(lot.ReservedQuantity()) < 1000)
+        const qint64 quantity = storedThousandths(lot.Quantity);
+        if (quantity - storedThousandths(lot.ReservedQuantity()) < 1000)
             return;
         lot.Quantity = FormatFixedDecimal(quantity - 1000, 3);
         ASSERT_EQ(CDBAccess_PartInventory::ChangeStockInOwnTransaction(*db, lot, QStringLiteral("used"), "tester",
@@ -400,7 +400,7 @@ TEST_P(SalesSequence, EveryRequestKeepsStockOrdersPurchasesAndDocumentsInStep)
         }
         const Request request = nextRequest();
         const QStringList before = snapshot();
-        const HttpReply reply = server.send("POST", request.path, AdminKey, request.body);
+        const HttpReply reply = server.send("POST", request.path, SequenceAdminKey, request.body);
         SCOPED_TRACE(QStringLiteral("request %1: POST %2 %3 -> %4 %5")
                          .arg(at)
                          .arg(QString::fromLatin1(request.path), QString::fromUtf8(request.body))

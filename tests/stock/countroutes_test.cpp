@@ -4,6 +4,7 @@
 
 #include "api/apifakes.h"
 #include "support/failingconnection.h"
+#include "support/seeding.h"
 #include "support/testcerts.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
@@ -21,6 +22,7 @@
 using namespace stocktest;
 using testsupport::HttpCall;
 using testsupport::HttpReply;
+using testsupport::jsonText;
 using testsupport::QueryRows;
 
 namespace {
@@ -28,11 +30,6 @@ namespace {
 const QByteArray kAll = "token-ada";        // every right on stock, parts and products
 const QByteArray kNoProducts = "token-bob"; // part stock and parts, no products
 const QByteArray kNoParts = "token-cy";     // views part stock only
-
-QByteArray compact(const QJsonObject &json)
-{
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
 
 QStringList texts(const QJsonArray &array, const QString &key = QString())
 {
@@ -88,7 +85,7 @@ protected:
         request.path = path;
         request.bearer(token);
         if (method == "POST")
-            request.json(compact(body));
+            request.json(jsonText(body));
         return server.send(request);
     }
 

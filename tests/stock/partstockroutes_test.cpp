@@ -3,6 +3,7 @@
 
 #include "api/apifakes.h"
 #include "support/logcapture.h"
+#include "support/seeding.h"
 #include "support/testcerts.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
@@ -24,6 +25,8 @@
 using namespace stocktest;
 using testsupport::HttpCall;
 using testsupport::HttpReply;
+using testsupport::jsonObject;
+using testsupport::jsonText;
 using testsupport::QueryRows;
 
 namespace {
@@ -32,16 +35,6 @@ const QByteArray kAdminKey = "stock-admin-key";
 const QByteArray kStock = "token-sam";  // every right on partInventory
 const QByteArray kViewer = "token-val"; // view partInventory
 const QByteArray kPlain = "token-pia";  // logged in, no rights
-
-QByteArray compact(const QJsonObject &json)
-{
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 // The server with a database holding the parts P-1 (any quantity) and P-W (whole units,
 // named Widget); its connection goes through a wrapper that can make statements fail.
@@ -81,7 +74,7 @@ protected:
         if (!token.isEmpty())
             request.bearer(token);
         if (method == "POST" || method == "PUT")
-            request.json(compact(body));
+            request.json(jsonText(body));
         return server.send(request);
     }
 
@@ -97,7 +90,7 @@ protected:
     void run(const QList<Case> &cases, const QByteArray &token = kStock)
     {
         for (const Case &c : cases) {
-            const HttpReply reply = call(c.method, c.path, object(c.body), token);
+            const HttpReply reply = call(c.method, c.path, jsonObject(c.body), token);
             EXPECT_EQ(reply.status, c.status) << c.method.constData() << " " << c.path.constData() << " " << c.body
                                               << " -> " << reply.body.toStdString();
             if (!c.message.isEmpty()) {
@@ -132,8 +125,8 @@ protected:
 
 TEST_P(PartStockRoutes, AddingLots)
 {
-    const HttpReply added =
-        call("POST", "/api/part-inventory", object(R"({"id": "L-1", "partId": "P-1", "quantity": "0", "reserved": "5",
+    const HttpReply added = call("POST", "/api/part-inventory",
+                                 jsonObject(R"({"id": "L-1", "partId": "P-1", "quantity": "0", "reserved": "5",
                                             "dateAdded": "1999-01-01T00:00:00Z", "location1": "Hall"})"));
     ASSERT_EQ(added.status, 201) << added.body.toStdString();
     EXPECT_EQ(added.json().value("reserved").toString(), "0");
@@ -144,7 +137,8 @@ TEST_P(PartStockRoutes, AddingLots)
                     .hasMatch());
     EXPECT_EQ(storedLot(db(), "L-1"), "0|0|");
 
-    const HttpReply unnamed = call("POST", "/api/part-inventory", object(R"({"partId": "P-W", "quantity": "3.000"})"));
+    const HttpReply unnamed =
+        call("POST", "/api/part-inventory", jsonObject(R"({"partId": "P-W", "quantity": "3.000"})"));
     ASSERT_EQ(unnamed.status, 201) << unnamed.body.toStdString();
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
                     .match(unnamed.json().value("id").toString())
@@ -181,10 +175,12 @@ TEST_P(PartStockRoutes, AddingLots)
 
 TEST_P(PartStockRoutes, ChangingAndDeletingALotWritesItsHistory)
 {
-    ASSERT_EQ(call("POST", "/api/part-inventory", object(R"({"id": "L-1", "partId": "P-1", "quantity": "0"})")).status,
-              201);
-    ASSERT_EQ(call("POST", "/api/part-inventory", object(R"({"id": "W-1", "partId": "P-W", "quantity": "5"})")).status,
-              201);
+    ASSERT_EQ(
+        call("POST", "/api/part-inventory", jsonObject(R"({"id": "L-1", "partId": "P-1", "quantity": "0"})")).status,
+        201);
+    ASSERT_EQ(
+        call("POST", "/api/part-inventory", jsonObject(R"({"id": "W-1", "partId": "P-W", "quantity": "5"})")).status,
+        201);
     run({
         {"PUT", "/api/part-inventory/L-1", R"({"quantity": "10", "movementNote": " delivery "})", 200, ""},
         {"PUT", "/api/part-inventory/L-1", R"({"quantity": "10.000", "location2": "Shelf 3"})", 200, ""},
@@ -468,11 +464,11 @@ TEST_P(PartStockRoutes, DeletingSeveralLots)
     reserve("L-R", "1");
 
     const QJsonObject consequences =
-        call("POST", "/api/part-inventory/consequences", object(R"({"keys": ["A", "A", "", "B"]})")).json();
-    EXPECT_EQ(consequences, object(R"({"records": [{"key": "A", "consequences": []},
+        call("POST", "/api/part-inventory/consequences", jsonObject(R"({"keys": ["A", "A", "", "B"]})")).json();
+    EXPECT_EQ(consequences, jsonObject(R"({"records": [{"key": "A", "consequences": []},
                                                    {"key": "B", "consequences": []}], "any": false})"));
     EXPECT_EQ(call("POST", "/api/part-inventory/consequences", QJsonObject()).json(),
-              object(R"({"records": [], "any": false})"));
+              jsonObject(R"({"records": [], "any": false})"));
 
     QJsonArray tooMany;
     QJsonArray repeated;
@@ -484,15 +480,16 @@ TEST_P(PartStockRoutes, DeletingSeveralLots)
     const QString refusal = QStringLiteral("Say which stock rows: \"keys\", 500 at most.");
     EXPECT_EQ(call("POST", "/api/part-inventory/delete-several", QJsonObject{{"keys", tooMany}}).errorMessage(),
               refusal);
-    EXPECT_EQ(call("POST", "/api/part-inventory/delete-several", object(R"({"keys": []})")).errorMessage(), refusal);
+    EXPECT_EQ(call("POST", "/api/part-inventory/delete-several", jsonObject(R"({"keys": []})")).errorMessage(),
+              refusal);
     const HttpReply many = call("POST", "/api/part-inventory/delete-several", QJsonObject{{"keys", repeated}});
     EXPECT_EQ(many.status, 200);
     EXPECT_EQ(many.json().value("failed").toArray().size(), 500);
 
     const HttpReply mixed =
-        call("POST", "/api/part-inventory/delete-several", object(R"({"keys": ["L-1", "L-9", "L-R", "L-2"]})"));
+        call("POST", "/api/part-inventory/delete-several", jsonObject(R"({"keys": ["L-1", "L-9", "L-R", "L-2"]})"));
     ASSERT_EQ(mixed.status, 200);
-    EXPECT_EQ(mixed.json(), object(R"({"deleted": ["L-1", "L-2"], "failed": [
+    EXPECT_EQ(mixed.json(), jsonObject(R"({"deleted": ["L-1", "L-2"], "failed": [
         {"key": "L-9", "message": "It is not there any more."},
         {"key": "L-R", "message": "1 of this lot is reserved: it cannot be deleted until that is released or used."}]})"));
     EXPECT_EQ(QueryRows(db(), "SELECT InventoryID FROM VL_PartInventory"), "L-R");
@@ -502,7 +499,7 @@ TEST_P(PartStockRoutes, DeletingSeveralLots)
 TEST_P(PartStockRoutes, LocationNamesAndPlaces)
 {
     const QJsonObject defaults = getJson("/api/location-names", kPlain);
-    EXPECT_EQ(defaults, object(R"({"names": ["Facility", "Room", "Shelf", "Bin"]})"));
+    EXPECT_EQ(defaults, jsonObject(R"({"names": ["Facility", "Room", "Shelf", "Bin"]})"));
     run({{"PUT", "/api/location-names", R"({"names": ["Hall", "Room", "Shelf", "Box"]})", 403,
           "Only an administrator may change the names of the location fields."}},
         kStock);
@@ -516,7 +513,7 @@ TEST_P(PartStockRoutes, LocationNamesAndPlaces)
             {"PUT", "/api/location-names", R"({"names": [" Hall ", "Room", "Shelf", "Box"]})", 200, ""},
         },
         kAdminKey);
-    EXPECT_EQ(getJson("/api/location-names", kPlain), object(R"({"names": ["Hall", "Room", "Shelf", "Box"]})"));
+    EXPECT_EQ(getJson("/api/location-names", kPlain), jsonObject(R"({"names": ["Hall", "Room", "Shelf", "Box"]})"));
     ASSERT_EQ(audit->audit.size(), 1);
     EXPECT_EQ(audit->audit.at(0).action, "location names changed");
     EXPECT_EQ(audit->audit.at(0).subject, "");
@@ -562,7 +559,7 @@ TEST_P(PartStockRoutes, CurlAddsALotAndReadsItsHistory)
     };
     const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.httpsPort());
     const QJsonObject added =
-        run({"--json", QString::fromUtf8(compact(QJsonObject{{"partId", partId}, {"quantity", "12"}})),
+        run({"--json", QString::fromUtf8(jsonText(QJsonObject{{"partId", partId}, {"quantity", "12"}})),
              base + "/api/part-inventory"});
     EXPECT_EQ(added.value("partId").toString(), partId);
     const QByteArray encoded = QUrl::toPercentEncoding(partId);

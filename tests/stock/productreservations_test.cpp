@@ -7,7 +7,7 @@ using namespace stocktest;
 namespace {
 
 const QString Orders = QStringLiteral("customerOrders");
-const QString When = QStringLiteral("2025-03-01T09:30:15.250Z");
+const QString ReservedWhen = QStringLiteral("2025-03-01T09:30:15.250Z");
 const QChar Unit(0x1F);
 
 class ProductReservations : public StockDbTest
@@ -26,7 +26,7 @@ protected:
     bool reserve(const QString &key, int n, const QString &owner, QString &error)
     {
         return CDBAccess_ProductInventory::Reserve(*db, key, n, Orders, owner, QStringLiteral("for the order"),
-                                                   QStringLiteral("tester"), When, error);
+                                                   QStringLiteral("tester"), ReservedWhen, error);
     }
     bool release(const QString &owner, QString &error)
     {
@@ -35,7 +35,7 @@ protected:
     bool take(const QString &key, int n, CDBTakenValue &value, QString &error)
     {
         return CDBAccess_ProductInventory::Take(*db, key, n, QStringLiteral("shipped"), QStringLiteral("tester"),
-                                                QString(), When, value, error);
+                                                QString(), ReservedWhen, value, error);
     }
     // Lot ID to pieces reserved in it by the rows, owner by owner.
     QMap<QString, int> reservationRows(const QString &owner)
@@ -195,14 +195,14 @@ TEST_P(ProductReservations, AFailurePartWayWritesNothing)
 
     // The second lot's share fails: the first lot's share goes back too.
     broken.failAt(QStringLiteral("UPDATE VL_ProductInventory"), 2);
-    EXPECT_FALSE(CDBAccess_ProductInventory::Reserve(broken, "P1", 4, Orders, "O1", "", "", When, error));
+    EXPECT_FALSE(CDBAccess_ProductInventory::Reserve(broken, "P1", 4, Orders, "O1", "", "", ReservedWhen, error));
     EXPECT_EQ(error, testsupport::FailingConnection::injectedError());
     EXPECT_EQ(count("VL_ProductReservations"), 0);
     EXPECT_EQ(stored(first.ID).Reserved, 0);
 
     broken.failAt(QStringLiteral("INSERT INTO VL_ProductStockMovements"), 2);
     CDBTakenValue value;
-    EXPECT_FALSE(CDBAccess_ProductInventory::Take(broken, "P1", 4, "shipped", "", "", When, value, error));
+    EXPECT_FALSE(CDBAccess_ProductInventory::Take(broken, "P1", 4, "shipped", "", "", ReservedWhen, value, error));
     EXPECT_EQ(stored(first.ID).Quantity, 2);
     EXPECT_EQ(stored(second.ID).Quantity, 5);
     EXPECT_EQ(count("VL_ProductStockMovements"), 2) << "only the rows of the two lots' arrival";

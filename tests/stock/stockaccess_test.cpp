@@ -25,7 +25,7 @@ using testsupport::QueryRows;
 
 namespace {
 
-const QString When = QStringLiteral("2026-03-01T09:30:00.125Z");
+const QString AccessWhen = QStringLiteral("2026-03-01T09:30:00.125Z");
 const QString Owner = QStringLiteral("assemblies");
 
 class StockAccess : public testsupport::BackendDbTest
@@ -64,7 +64,7 @@ protected:
     int reserve(const QString &id, const QString &quantity, QString &error, const QString &reason = "A-17")
     {
         return CDBAccess_StockReservations::Reserve(*db, id, quantity, Owner, QStringLiteral("A-17"), reason, " ann ",
-                                                    When, error);
+                                                    AccessWhen, error);
     }
 
     int changes = 0;
@@ -128,8 +128,8 @@ TEST_P(StockAccess, TheWriterRefusesBeforeItWrites)
         EXPECT_EQ(error, c.message);
     }
     EXPECT_EQ(change("L-9", "1", "used", error), StockWrite::NotFound);
-    EXPECT_EQ(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(*db, lotOf("L-1", "P-1", "9"), "", "", When,
-                                                                          error),
+    EXPECT_EQ(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(*db, lotOf("L-1", "P-1", "9"), "", "",
+                                                                          AccessWhen, error),
               StockWrite::Exists);
     EXPECT_EQ(storedLot(*db, "L-1"), "5|0|");
     EXPECT_EQ(historyOf(*db, "L-1"), "added|+5|0|5");
@@ -165,13 +165,13 @@ TEST_P(StockAccess, AFailedHistoryRowUndoesTheLotChange)
     failing.failOn(QStringLiteral("INSERT INTO VL_StockMovements"));
     QString error;
     CDBRecord_PartInventory lot = lotOf("L-1", "P-1", "2");
-    EXPECT_EQ(CDBAccess_PartInventory::ChangeStockInOwnTransaction(failing, lot, "used", "", "", When, error),
+    EXPECT_EQ(CDBAccess_PartInventory::ChangeStockInOwnTransaction(failing, lot, "used", "", "", AccessWhen, error),
               StockWrite::Error);
     EXPECT_TRUE(error.startsWith("writing the stock history: ")) << error.toStdString();
     EXPECT_EQ(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(failing, lotOf("L-2", "P-1", "1"), "", "",
-                                                                          When, error),
+                                                                          AccessWhen, error),
               StockWrite::Error);
-    EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(failing, "L-1", "", "", When, error),
+    EXPECT_EQ(CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(failing, "L-1", "", "", AccessWhen, error),
               StockWrite::Error);
     EXPECT_EQ(storedLot(*db, "L-1"), "5|0|");
     EXPECT_EQ(storedLot(*db, "L-2"), "");
@@ -302,11 +302,11 @@ TEST_P(StockAccess, PlacesAndLocationNames)
         {"not json", DefaultLocationNames()},
     };
     for (const auto &c : cases) {
-        ASSERT_EQ(WriteSetting(*db, "inventoryLocationNames", c.stored, When, error), SettingResult::Stored);
+        ASSERT_EQ(WriteSetting(*db, "inventoryLocationNames", c.stored, AccessWhen, error), SettingResult::Stored);
         EXPECT_TRUE(LoadLocationNames(*db, names, error));
         EXPECT_EQ(names, c.names) << c.stored;
     }
-    ASSERT_TRUE(SaveLocationNames(*db, {" Hall ", "Room", "Shelf", "Box"}, When, error));
+    ASSERT_TRUE(SaveLocationNames(*db, {" Hall ", "Room", "Shelf", "Box"}, AccessWhen, error));
     QString stored;
     ASSERT_EQ(ReadSetting(*db, "inventoryLocationNames", stored, error), SettingResult::Found);
     EXPECT_EQ(stored, R"(["Hall","Room","Shelf","Box"])");
@@ -446,7 +446,7 @@ TEST(StockJson, WrittenAsTextIsWhatTheObjectGives)
     product.ProductLot.Reserved = 3;
     product.ProductLot.UnitCost = QStringLiteral("1.50");
     product.ProductLot.Notes = QStringLiteral("n\u2028");
-    product.ProductLot.DateAdded = When;
+    product.ProductLot.DateAdded = AccessWhen;
     for (const StockCountRow &row : {part, product}) {
         CJsonText json;
         json.beginArray();

@@ -5,6 +5,7 @@
 #include "server/stock/partlot.h"
 #include "server/stock/stockmovements.h"
 #include "server/stock/stockreservations.h"
+#include "support/seeding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,10 +13,7 @@
 
 namespace {
 
-QJsonObject object(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
+using testsupport::jsonObject;
 
 CDBRecord_PartInventory validLot()
 {
@@ -93,15 +91,15 @@ TEST(StockRules, ReadingALotTakesTextsOnlyAndNeverTheReservedAmount)
 {
     CDBRecord_PartInventory lot = validLot();
     QString error;
-    EXPECT_FALSE(CDBRecord_PartInventory::FromJson(object(R"({"id": 7, "partId": "P"})"), lot, error));
+    EXPECT_FALSE(CDBRecord_PartInventory::FromJson(jsonObject(R"({"id": 7, "partId": "P"})"), lot, error));
     EXPECT_EQ(error, "\"id\" must be a string.");
     EXPECT_EQ(lot.InventoryID, "L-1") << "a refused read leaves the lot as it was";
     // The keys are read in a fixed order: the quantity before the locations.
-    EXPECT_FALSE(CDBRecord_PartInventory::FromJson(object(R"({"location1": 1, "quantity": 2})"), lot, error));
+    EXPECT_FALSE(CDBRecord_PartInventory::FromJson(jsonObject(R"({"location1": 1, "quantity": 2})"), lot, error));
     EXPECT_EQ(error, "\"quantity\" must be a string.");
 
     ASSERT_TRUE(CDBRecord_PartInventory::FromJson(
-        object(R"({"id": "L-2", "partId": "P-2", "quantity": null, "reserved": "5", "location3": "Shelf"})"), lot,
+        jsonObject(R"({"id": "L-2", "partId": "P-2", "quantity": null, "reserved": "5", "location3": "Shelf"})"), lot,
         error));
     EXPECT_EQ(lot.Quantity, "");
     EXPECT_EQ(lot.Reserved, "");
@@ -190,7 +188,7 @@ TEST(StockRules, AChangeTakesTextsAndKeepsWhatItDoesNotName)
     for (const auto &c : refused) {
         CDBRecord_PartInventory lot = validLot();
         QString error;
-        EXPECT_FALSE(ApplyLotChange(object(c.body), lot, error)) << c.body;
+        EXPECT_FALSE(ApplyLotChange(jsonObject(c.body), lot, error)) << c.body;
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(lot.Location1, "") << "a refused change leaves the lot alone";
     }
@@ -198,7 +196,7 @@ TEST(StockRules, AChangeTakesTextsAndKeepsWhatItDoesNotName)
     lot.Location1 = QStringLiteral("Hall");
     lot.UnitCost = QStringLiteral("1.5");
     QString error;
-    ASSERT_TRUE(ApplyLotChange(object(R"({"notes": "n", "location2": "Shelf B", "partId": "X"})"), lot, error));
+    ASSERT_TRUE(ApplyLotChange(jsonObject(R"({"notes": "n", "location2": "Shelf B", "partId": "X"})"), lot, error));
     EXPECT_EQ(lot.Notes, "n");
     EXPECT_EQ(lot.Location1, "Hall");
     EXPECT_EQ(lot.Location2, "Shelf B");
@@ -306,7 +304,7 @@ TEST(StockRules, ReservedForNamesReasonOrOwnerInListOrder)
 
 TEST(StockRules, DeleteKeysAreTextsInOrderEachOnce)
 {
-    EXPECT_EQ(readDeleteKeys(object(R"({"keys": ["A", "A", "", 5, "B"]})")), QStringList({"A", "B"}));
-    EXPECT_TRUE(readDeleteKeys(object(R"({"keys": "A"})")).isEmpty());
-    EXPECT_TRUE(readDeleteKeys(object("{}")).isEmpty());
+    EXPECT_EQ(readDeleteKeys(jsonObject(R"({"keys": ["A", "A", "", 5, "B"]})")), QStringList({"A", "B"}));
+    EXPECT_TRUE(readDeleteKeys(jsonObject(R"({"keys": "A"})")).isEmpty());
+    EXPECT_TRUE(readDeleteKeys(jsonObject("{}")).isEmpty());
 }

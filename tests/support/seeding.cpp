@@ -12,6 +12,11 @@ QByteArray jsonText(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+QJsonObject jsonObject(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
 SeedRecord part(const char *partId, const char *name, const QJsonObject &more)
 {
     QJsonObject body = more;

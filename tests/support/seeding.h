@@ -21,6 +21,8 @@ namespace testsupport {
 class TestServer;
 
 QByteArray jsonText(const QJsonObject &object);
+// The object of a JSON text (empty when the text is no object).
+QJsonObject jsonObject(const char *text);
 
 // One record as the add route of its collection takes it.
 struct SeedRecord

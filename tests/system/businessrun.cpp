@@ -22,11 +22,6 @@ namespace {
 
 const QString Password = QStringLiteral("a password of the whole run");
 
-QByteArray json(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 // The areas of the rights, and who may do what there.
 const QStringList Areas = {"parts",
                            "categories",
@@ -177,8 +172,8 @@ void BusinessRun::addUsers()
 bool BusinessRun::logIn(HttpsClient &https, QString &error)
 {
     for (const UserRights &user : Users()) {
-        const HttpReply reply =
-            https.request(apiCall("POST", "/api/login", {}, json({{"userName", user.name}, {"password", Password}})));
+        const HttpReply reply = https.request(
+            apiCall("POST", "/api/login", {}, jsonText({{"userName", user.name}, {"password", Password}})));
         if (reply.status != 200) {
             error = QStringLiteral("login of %1: %2 %3")
                         .arg(QLatin1String(user.name))

@@ -1,6 +1,7 @@
 // The requests of the run, area by area: mostly ones that the records' state allows, so that
 // the business moves on, now and then ones that its rules or the caller's rights refuse.
 #include "businessrun.h"
+#include "support/seeding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,11 +10,6 @@
 namespace testsupport {
 
 namespace {
-
-QByteArray json(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 BusinessRequest request(const QString &kind, const QString &user, const QByteArray &method, const QString &path,
                         const QJsonObject &body = {})
@@ -24,7 +20,7 @@ BusinessRequest request(const QString &kind, const QString &user, const QByteArr
     made.method = method;
     made.path = path.toUtf8();
     if (method != "GET" && method != "DELETE")
-        made.body = json(body);
+        made.body = jsonText(body);
     return made;
 }
 

@@ -79,7 +79,7 @@ CDBFieldSpec IdField()
     return FieldText("id", "ID").PrimaryKey().Name("ID", ColumnWidth);
 }
 
-CDBFieldSpec DateAdded()
+CDBFieldSpec DateAddedField()
 {
     return FieldText("dateAdded", "DateAdded").InsertOnly();
 }
@@ -88,7 +88,7 @@ CDBFieldSpec DateAdded()
 // collection), then the table's own fields, then the date added.
 QList<CDBFieldSpec> OwnedFields(const CDBFieldSpec &owner, const CDBFieldSpec &ownerId, const QList<CDBFieldSpec> &own)
 {
-    return QList<CDBFieldSpec>{IdField(), owner, ownerId} + own + QList<CDBFieldSpec>{DateAdded()};
+    return QList<CDBFieldSpec>{IdField(), owner, ownerId} + own + QList<CDBFieldSpec>{DateAddedField()};
 }
 
 // Of a type whose rows name their owner collection in OwnerTable.
@@ -141,7 +141,7 @@ QList<CDBFieldSpec> PartFields()
         FieldText("supplierId", "SupplierID"),
         FieldText("packQuantity", "PackQuantity").TrimmedAlways(),
         FieldText("packPrice", "PackPrice").TrimmedAlways(),
-        DateAdded(),
+        DateAddedField(),
     };
 }
 
@@ -156,7 +156,7 @@ QList<CDBFieldSpec> ProductFields()
         FieldText("retailPrice", "RetailPrice"),
         FieldText("vendorPrice", "VendorPrice"),
         FieldText("stockLevel", "StockLevel").Trimmed(),
-        DateAdded(),
+        DateAddedField(),
     };
 }
 
@@ -173,13 +173,13 @@ QList<CDBFieldSpec> CategoryFields()
 
 QList<CDBFieldSpec> ManufacturerFields()
 {
-    return {IdField(), Named(), Described(), FieldText("url", "URL").MaxLength("URL", ColumnWidth), DateAdded()};
+    return {IdField(), Named(), Described(), FieldText("url", "URL").MaxLength("URL", ColumnWidth), DateAddedField()};
 }
 
 // Manufacturer part numbers and the attribute-group kinds.
 QList<CDBFieldSpec> NamedEntryFields()
 {
-    return {IdField(), Named(), Described(), DateAdded()};
+    return {IdField(), Named(), Described(), DateAddedField()};
 }
 
 // Customers and suppliers.
@@ -192,7 +192,7 @@ QList<CDBFieldSpec> PartnerFields()
         FieldText("phone", "Phone").MaxLength("Phone", ColumnWidth),
         FieldText("email", "Email").MaxLength("E-mail", ColumnWidth),
         FieldText("url", "URL").MaxLength("URL", ColumnWidth),
-        DateAdded(),
+        DateAddedField(),
     };
 }
 
@@ -230,7 +230,7 @@ QList<CDBFieldSpec> ImageFields()
                            FieldNumber("width", "Width").InsertOnly(),
                            FieldNumber("height", "Height").InsertOnly(),
                            FieldNumber("byteCount", "ByteCount").InsertOnly(),
-                           DateAdded(),
+                           DateAddedField(),
                            FieldBytes("Thumbnail").InsertOnly(),
                            FieldBytes("Data").InsertOnly().OnlyOnRequest(),
                        });
@@ -247,7 +247,7 @@ QList<CDBFieldSpec> FileFields()
                            FieldNumber("byteCount", "ByteCount").InsertOnly(),
                            // Set by the server from the caller, never from the JSON.
                            FieldText("userName", "UserName").InsertOnly().Without(DBFieldUse::JsonIn),
-                           DateAdded(),
+                           DateAddedField(),
                            FieldBytes("Data").InsertOnly().OnlyOnRequest(),
                        });
 }
@@ -333,7 +333,7 @@ QList<CDBFieldSpec> ReservationFields()
     return fields;
 }
 
-CDBFieldSpec Notes()
+CDBFieldSpec NotesField()
 {
     return FieldText(QStringLiteral("notes"), QStringLiteral("Notes")).MaxLength(QStringLiteral("Notes"), ColumnWidth);
 }
@@ -350,7 +350,7 @@ QList<CDBFieldSpec> AddressFields()
         FieldText("region", "Region").MaxLength("State / region", ColumnWidth),
         FieldText("postalCode", "PostalCode").MaxLength("Postal code", ColumnWidth),
         FieldText("country", "Country").MaxLength("Country", ColumnWidth),
-        Notes(),
+        NotesField(),
     });
 }
 
@@ -364,7 +364,7 @@ QList<CDBFieldSpec> ContactFields()
         FieldText("email", "Email").MaxLength("E-mail", ColumnWidth),
         FieldText("phone", "Phone").MaxLength("Phone", ColumnWidth),
         FieldText("mobile", "Mobile").MaxLength("Mobile", ColumnWidth),
-        Notes(),
+        NotesField(),
     });
 }
 
@@ -375,7 +375,7 @@ QList<CDBFieldSpec> ProductPartFields()
                                 FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 // Checked by the type's own rule, before the notes.
                                 FieldText("quantity", "Quantity").Trimmed(),
-                                Notes(),
+                                NotesField(),
                             });
 }
 
@@ -389,7 +389,7 @@ QList<CDBFieldSpec> PartSupplierFields()
             // The pack's checks run first, by the type's own rule, on the trimmed texts.
             FieldText("packQuantity", "PackQuantity").TrimmedAlways(),
             FieldText("packPrice", "PackPrice").TrimmedAlways(),
-            Notes(),
+            NotesField(),
         });
 }
 
@@ -401,7 +401,7 @@ QList<CDBFieldSpec> ProductSupplierFields()
             FieldText("supplierId", "SupplierID").InsertOnly().Name("Supplier", ColumnWidth),
             FieldText("supplierPartNumber", "SupplierPartNumber").Trimmed().MaxLength("Supplier's number", ColumnWidth),
             FieldText("price", "Price").Trimmed().Amount("Price"),
-            Notes(),
+            NotesField(),
         });
 }
 
@@ -415,7 +415,7 @@ QList<CDBFieldSpec> ComponentFields()
                                 FieldText("variant", "Variant").InsertOnly().Trimmed(),
                                 // Checked by the type's own rule, before the notes.
                                 FieldText("quantity", "Quantity").Trimmed(),
-                                Notes(),
+                                NotesField(),
                             });
 }
 
@@ -429,7 +429,7 @@ QList<CDBFieldSpec> VariantFields()
                                 FieldText("partNumber", "PartNumber").Trimmed().MaxLength("Part number", ColumnWidth),
                                 FieldText("retailPrice", "RetailPrice").Trimmed().Amount("Retail price"),
                                 FieldText("stockLevel", "StockLevel").Trimmed(),
-                                Notes(),
+                                NotesField(),
                             });
 }
 
@@ -448,7 +448,7 @@ QList<CDBFieldSpec> MachineFields()
         FieldText("machineGroupId", "GroupID").MaxLength("Machine group", ColumnWidth),
         // Only the status change writes it after the insert, which stores the first word.
         FieldText("status", "Status").MaxLength("Status", ColumnWidth).Without(DBFieldUse::Update),
-        DateAdded(),
+        DateAddedField(),
     };
 }
 
@@ -494,7 +494,7 @@ QList<CDBFieldSpec> TemplateMachineFields()
                                 FieldText("setupHours", "SetupHours").Trimmed(),
                                 FieldText("runHours", "RunHours").Trimmed(),
                                 FieldText("teardownHours", "TeardownHours").Trimmed(),
-                                Notes(),
+                                NotesField(),
                             });
 }
 
@@ -505,7 +505,7 @@ QList<CDBFieldSpec> TemplateWasteFields()
                                 FieldText("wasteTypeId", "WasteTypeID").InsertOnly(),
                                 FieldText("partId", "PartID").InsertOnly(),
                                 FieldText("quantity", "Quantity").Trimmed(),
-                                Notes(),
+                                NotesField(),
                             });
 }
 
@@ -531,7 +531,7 @@ QList<CDBFieldSpec> WasteTypeFields()
         Named(),
         FieldText("unit", "Unit").MaxLength("Unit", ColumnWidth),
         Described(),
-        DateAdded(),
+        DateAddedField(),
         FieldText(QString(), QStringLiteral("MachineModels")),
     };
 }
@@ -545,9 +545,9 @@ QList<CDBFieldSpec> CustomerOrderFields()
         FieldText("name", "Name").Required("Order", ColumnWidth),
         FieldText("customerId", "CustomerID").TestedAbove("Customer"),
         FieldText("status", "Status").MaxLength("Status", ColumnWidth).Without(DBFieldUse::Update),
-        Notes(),
+        NotesField(),
         FieldText("dateShipped", "DateShipped").MaxLength("Date shipped", ColumnWidth).Without(DBFieldUse::Update),
-        DateAdded(),
+        DateAddedField(),
     };
 }
 
@@ -561,7 +561,7 @@ QList<CDBFieldSpec> CustomerOrderLineFields()
                                 FieldText("productId", "ProductID").InsertOnly().Name("Product", ColumnWidth),
                                 FieldText("quantity", "Quantity").Trimmed(),
                                 FieldText("unitPrice", "UnitPrice").Trimmed(),
-                                Notes(),
+                                NotesField(),
                                 FieldText("shipped", "Shipped").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
                                 FieldText("variantId", "VariantID").InsertOnly(),
                                 FieldText("variant", "Variant").InsertOnly(),
@@ -577,10 +577,10 @@ QList<CDBFieldSpec> PurchaseOrderFields()
         FieldText("name", "Name").Required("Order", ColumnWidth),
         FieldText("supplierId", "SupplierID").TestedAbove("Supplier"),
         FieldText("status", "Status").MaxLength("Status", ColumnWidth).Without(DBFieldUse::Update),
-        Notes(),
+        NotesField(),
         FieldText("dateOrdered", "DateOrdered").MaxLength("Date ordered", ColumnWidth).Without(DBFieldUse::Update),
         FieldText("dateReceived", "DateReceived").MaxLength("Date received", ColumnWidth).Without(DBFieldUse::Update),
-        DateAdded(),
+        DateAddedField(),
     };
 }
 
@@ -595,7 +595,7 @@ QList<CDBFieldSpec> PurchaseOrderLineFields()
                                 FieldText("quantity", "Quantity").Trimmed(),
                                 FieldText("unitCost", "UnitCost").Trimmed(),
                                 FieldText("received", "Received").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
-                                Notes(),
+                                NotesField(),
                                 FieldText(QString(), "ProductID").InsertOnly(),
                                 FieldText(QString(), "VariantID").InsertOnly(),
                                 FieldText(QString(), "Variant").InsertOnly(),
@@ -627,8 +627,8 @@ QList<CDBFieldSpec> JobMachineFields()
         JobOwnerTable(),
         JobOwnerId(),
         FieldText("machineId", "MachineID").InsertOnly().Name("Machine", ColumnWidth),
-        Notes(),
-        DateAdded(),
+        NotesField(),
+        DateAddedField(),
         HoursField("setupHours", "SetupHours", "Setup time"),
         HoursField("runHours", "RunHours", "Run time"),
         HoursField("teardownHours", "TeardownHours", "Teardown time"),
@@ -644,8 +644,8 @@ QList<CDBFieldSpec> JobWasteFields()
         FieldText("wasteTypeId", "WasteTypeID").InsertOnly().Name("Waste type", ColumnWidth),
         // Checked by the type's own rule, before the notes.
         FieldText("quantity", "Quantity").Trimmed().TestedAbove("Quantity"),
-        Notes(),
-        DateAdded(),
+        NotesField(),
+        DateAddedField(),
         FieldText("partId", "PartID").InsertOnly().MaxLength("Material", ColumnWidth),
         // Set when the entry is settled with the material's stock, never by a change.
         FieldText("cost", "Cost").InsertOnly(),
@@ -664,7 +664,7 @@ QList<CDBFieldSpec> AssemblyTemplateFields()
         Named(),
         Described(),
         FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
-        DateAdded(),
+        DateAddedField(),
         FieldText("productId", "ProductID"),
         FieldText("variantId", "VariantID"),
         FieldText("variant", "Variant"),
@@ -674,7 +674,7 @@ QList<CDBFieldSpec> AssemblyTemplateFields()
 // Jobs and job templates.
 QList<CDBFieldSpec> JobFields()
 {
-    return {IdField(), Named(), Notes(), DateAdded()};
+    return {IdField(), Named(), NotesField(), DateAddedField()};
 }
 
 // The lines of a job template: the assembly template is fixed when the line is added; the
@@ -687,7 +687,7 @@ QList<CDBFieldSpec> JobTemplateLineFields()
             FieldText("templateId", "TemplateID").InsertOnly().Name("Assembly template", ColumnWidth),
             FieldText("quantity", "Quantity").TrimmedAlways(),
             FieldText("count", "AssemblyCount").TrimmedAlways(),
-            Notes(),
+            NotesField(),
         });
 }
 
@@ -706,8 +706,8 @@ QList<CDBFieldSpec> AssemblyFields()
         FieldText("status", "Status").InsertOnly(),
         FieldText("totalCost", "TotalCost").InsertOnly(),
         FieldText("builtLotId", "BuiltLotID").InsertOnly(),
-        Notes(),
-        DateAdded(),
+        NotesField(),
+        DateAddedField(),
         FieldText("dateBuilt", "DateBuilt").InsertOnly(),
         FieldText("jobId", "JobID").MaxLength("Job", ColumnWidth),
         FieldText("builtProductLotId", "BuiltProductLotID").InsertOnly().Without(DBFieldUse::JsonIn),
@@ -723,7 +723,7 @@ QList<CDBFieldSpec> TemplateOutputFields()
                                 // Checked by the type's own rule.
                                 FieldText("quantity", "Quantity").TrimmedAlways(),
                                 FieldText("material", "Material").TrimmedAlways(),
-                                Notes(),
+                                NotesField(),
                             });
 }
 
@@ -733,7 +733,7 @@ QList<CDBFieldSpec> TemplateSubstituteFields()
                             {
                                 FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 FieldText("substituteId", "SubstituteID").InsertOnly().Name("Substitute", ColumnWidth),
-                                Notes(),
+                                NotesField(),
                             });
 }
 
@@ -744,7 +744,7 @@ QList<CDBFieldSpec> TemplatePartFields()
                                 FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 // Checked by the type's own rule, before the notes.
                                 FieldText("quantity", "Quantity").Trimmed(),
-                                Notes(),
+                                NotesField(),
                             });
 }
 
@@ -1043,7 +1043,7 @@ QList<CDBTableDescription> MachineDescriptions()
         Referring(WithFields(MachineStatusHistoryTableTemplate,
                              {FieldText("id", "ID").PrimaryKey(), FieldText("machineId", "MachineID"),
                               FieldText("status", "Status"), FieldText("previousStatus", "PreviousStatus"),
-                              FieldText("reason", "Reason"), FieldText("userName", "UserName"), DateAdded()}),
+                              FieldText("reason", "Reason"), FieldText("userName", "UserName"), DateAddedField()}),
                   {Names("MachineID", "machines", CDBOnDelete::Delete)}),
         // A machine's name (or its ID once it is gone) sorts an owner's list; a waste type's likewise.
         // New rows are put down for assemblies; those of jobs are earlier data. The owned-record
@@ -1104,7 +1104,8 @@ QList<CDBTableDescription> MachineDescriptions()
                 Referring(WithFields(ScheduleTableTemplate,
                                      {IdField(), FieldText("ownerTable", "OwnerTable"), FieldText("ownerId", "OwnerID"),
                                       FieldText("machineId", "MachineID"), FieldText("startsAt", "StartsAt"),
-                                      FieldText("hours", "Hours"), FieldText("userName", "UserName"), DateAdded()}),
+                                      FieldText("hours", "Hours"), FieldText("userName", "UserName"),
+                                      DateAddedField()}),
                           {Names("MachineID", "machines", CDBOnDelete::Delete)});
             schedule.Owner = OwnedBy(jobOwners, "An assembly or a job is scheduled on a machine.");
             return schedule;
