@@ -5,7 +5,7 @@
 # to one process (a program start costs about a second under the sanitizers). A failing
 # entry's output names the failing case.
 #
-# vellart_add_test_suites(TARGET [RUN_SERIAL] [TIMEOUT seconds])
+# vellart_add_test_suites(TARGET [RUN_SERIAL] [RESOURCE_LOCK name] [TIMEOUT seconds])
 #   After each build of TARGET, its suites are listed and written to a file that CTest reads.
 #
 # In script mode (cmake -P), the file is written from the program's --gtest_list_tests.
@@ -90,7 +90,7 @@ set(VELLART_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 set(VELLART_TEST_BATCH_SIZE 8 CACHE STRING "Cheap GoogleTest suites run by one CTest entry")
 
 function(vellart_add_test_suites target)
-    cmake_parse_arguments(arg "RUN_SERIAL" "TIMEOUT" "" ${ARGN})
+    cmake_parse_arguments(arg "RUN_SERIAL" "TIMEOUT;RESOURCE_LOCK" "" ${ARGN})
     if(NOT arg_TIMEOUT)
         # A suite that is only slow on a busy machine under the sanitizers must not fail CI.
         set(arg_TIMEOUT 1200)
@@ -98,6 +98,9 @@ function(vellart_add_test_suites target)
     set(extra "")
     if(arg_RUN_SERIAL)
         set(extra " RUN_SERIAL TRUE")
+    endif()
+    if(arg_RESOURCE_LOCK)
+        string(APPEND extra " RESOURCE_LOCK ${arg_RESOURCE_LOCK}")
     endif()
     set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
     add_custom_command(TARGET ${target} POST_BUILD

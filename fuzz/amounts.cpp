@@ -37,7 +37,7 @@ qint64 referenceCents(qint64 quantity, qint64 unitCost)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(amounts)(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;

@@ -70,7 +70,7 @@ const CDBFieldTable<Body> &Fields()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(command_bodies)(const uint8_t *data, size_t size)
 {
     const QJsonObject json = QJsonDocument::fromJson(fuzzBytes(data, size)).object();
     QString error;

@@ -7,7 +7,7 @@
 
 #include <QDir>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(command_line)(const uint8_t *data, size_t size)
 {
     static const bool prepared = [] {
         fuzzWriteFile(QStringLiteral("VellartServer.ini"),

@@ -3,7 +3,7 @@
 
 #include "server/db/databasesettings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(database_settings)(const uint8_t *data, size_t size)
 {
     const QString path = fuzzWriteFile(QStringLiteral("VellartDB.ini"), fuzzBytes(data, size));
     CDatabaseSettings settings;

@@ -20,7 +20,7 @@ ApiServer &apiServer()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(delete_keys)(const uint8_t *data, size_t size)
 {
     const HttpHeaderList headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
     const HttpRequest request =

@@ -70,7 +70,7 @@ bool HasWildcard(const QString &term)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(filter_terms)(const uint8_t *data, size_t size)
 {
     const QString input = QString::fromUtf8(fuzzBytes(data, size));
     const qsizetype newline = input.indexOf(QLatin1Char('\n'));

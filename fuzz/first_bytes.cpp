@@ -4,7 +4,7 @@
 
 #include "server/api/httpserver.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(first_bytes)(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
     const FirstBytes whole = classifyFirstBytes(bytes);

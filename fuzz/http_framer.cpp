@@ -3,7 +3,7 @@
 // Byte 0: the body limit; byte 1: the piece sizes.
 #include "fuzz/httpframing.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(http_framer)(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;

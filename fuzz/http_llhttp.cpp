@@ -158,7 +158,7 @@ QString describe(const Parsed &p)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(http_llhttp)(const uint8_t *data, size_t size)
 {
     const QByteArrayView stream(reinterpret_cast<const char *>(data), qsizetype(size));
     const QList<Parsed> ours = oursOf(stream);

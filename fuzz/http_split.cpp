@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(http_split)(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;

@@ -193,7 +193,7 @@ ApiServer &apiServer()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(json_records)(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;

@@ -6,7 +6,7 @@
 
 #include <QUrl>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(local_setup_hosts)(const uint8_t *data, size_t size)
 {
     const QByteArray value = fuzzBytes(data, size);
     const bool host = isLoopbackHostHeader(value);

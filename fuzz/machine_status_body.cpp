@@ -7,7 +7,7 @@
 
 #include <QJsonDocument>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(machine_status_body)(const uint8_t *data, size_t size)
 {
     const QJsonObject json = QJsonDocument::fromJson(fuzzBytes(data, size)).object();
     CMachineStatusBody body;

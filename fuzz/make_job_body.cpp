@@ -6,7 +6,7 @@
 
 #include <QJsonDocument>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(make_job_body)(const uint8_t *data, size_t size)
 {
     const QJsonObject body = QJsonDocument::fromJson(fuzzBytes(data, size)).object();
     QString name = QStringLiteral("stale");

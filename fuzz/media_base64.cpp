@@ -43,7 +43,7 @@ void checkMedia(const QJsonObject &json, int maxBytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(media_base64)(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;

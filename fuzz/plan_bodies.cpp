@@ -23,7 +23,7 @@ QString expected(const QJsonObject &json, const char *key, bool numbers)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(plan_bodies)(const uint8_t *data, size_t size)
 {
     const QJsonObject json = QJsonDocument::fromJson(fuzzBytes(data, size)).object();
     CPlanAssemblyBody body;

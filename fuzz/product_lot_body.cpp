@@ -10,7 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(product_lot_body)(const uint8_t *data, size_t size)
 {
     const QJsonDocument document = QJsonDocument::fromJson(fuzzBytes(data, size));
     if (!document.isObject())

@@ -4,7 +4,7 @@
 
 #include "server/stock/promotion.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(promotion_filter)(const uint8_t *data, size_t size)
 {
     const QString input = QString::fromUtf8(fuzzBytes(data, size));
     const qsizetype newline = input.indexOf(QLatin1Char('\n'));

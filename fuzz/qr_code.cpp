@@ -31,7 +31,7 @@ void checkFinder(const QList<QByteArray> &modules, int centreRow, int centreColu
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(qr_code)(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
     const QList<QByteArray> modules = encodeQrCode(bytes);

@@ -8,7 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(reorder_draft_body)(const uint8_t *data, size_t size)
 {
     const QJsonObject json = QJsonDocument::fromJson(fuzzBytes(data, size)).object();
     ReorderDraftBody body;

@@ -6,7 +6,7 @@
 
 #include <QUrlQuery>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(sales_year)(const uint8_t *data, size_t size)
 {
     const QString query = QStringLiteral("year=") + QString::fromUtf8(fuzzBytes(data, size));
     const QString text = QUrlQuery(query).queryItemValue(QStringLiteral("year"), QUrl::FullyDecoded);

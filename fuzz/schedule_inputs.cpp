@@ -34,7 +34,7 @@ void readTimes(const QString &text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(schedule_inputs)(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;

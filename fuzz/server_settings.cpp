@@ -5,7 +5,7 @@
 #include "server/config/serverconfig.h"
 #include "shared/inivalues.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(server_settings)(const uint8_t *data, size_t size)
 {
     const QString path = fuzzWriteFile(QStringLiteral("VellartServer.ini"), fuzzBytes(data, size));
 

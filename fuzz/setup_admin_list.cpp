@@ -4,7 +4,7 @@
 
 #include "setup/serversetup.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(setup_admin_list)(const uint8_t *data, size_t size)
 {
     const QString output = QString::fromUtf8(fuzzBytes(data, size));
     const QStringList names = parseAdminList(output);

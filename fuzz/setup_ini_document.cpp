@@ -4,7 +4,7 @@
 
 #include "setup/inidocument.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(setup_ini_document)(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
     // The file up to the first NUL, the value after it.

@@ -4,7 +4,7 @@
 
 #include "setup/serversetup.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(setup_log_tail)(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
     const QString log = fuzzWriteFile(QStringLiteral("server.log"), bytes);

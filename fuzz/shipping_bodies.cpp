@@ -20,7 +20,7 @@ int objectsIn(const QJsonValue &lines)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(shipping_bodies)(const uint8_t *data, size_t size)
 {
     const QJsonObject body = QJsonDocument::fromJson(fuzzBytes(data, size)).object();
     const QJsonValue lines = body.value(QStringLiteral("lines"));

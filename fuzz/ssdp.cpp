@@ -3,7 +3,7 @@
 
 #include "server/api/ssdp.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(ssdp)(const uint8_t *data, size_t size)
 {
     if (size > size_t(ssdpMaxDatagramBytes))
         return 0; // the responder never reads more

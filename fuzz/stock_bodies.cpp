@@ -11,7 +11,7 @@
 #include <QJsonDocument>
 #include <QSet>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(stock_bodies)(const uint8_t *data, size_t size)
 {
     const QJsonObject body = QJsonDocument::fromJson(fuzzBytes(data, size)).object();
     QString error;

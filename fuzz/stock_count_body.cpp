@@ -9,7 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(stock_count_body)(const uint8_t *data, size_t size)
 {
     const QJsonObject body = QJsonDocument::fromJson(fuzzBytes(data, size)).object();
     const QList<StockCountEntry> entries = ReadStockCountEntries(body);

@@ -64,7 +64,7 @@ const std::shared_ptr<TlsServerContext> &context()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+FUZZ_TARGET(tls_channel)(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0; // several records already; more only repeats them

@@ -10,7 +10,8 @@
 # folder, such as build-asan, whose fuzz targets scripts/test-sanitized.sh already built.
 # FUZZ_BESIDE_PID names a process still at work on these cores (the suite's tail): while it
 # runs, one target fewer runs at once.
-# A new target joins by its file fuzz/<name>.cpp, with its seeds in fuzz/corpus/<name>/.
+# A new target joins by its file fuzz/<name>.cpp (FUZZ_TARGET(<name>), fuzz/fuzzsupport.h), with its
+# seeds in fuzz/corpus/<name>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -35,7 +36,7 @@ else
         [ "$name" = fuzzsupport ] || targets+=("$name")
     done
 fi
-cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build_dir" -j"$(nproc)" --target fuzz_targets
 
 if [ -n "$budget" ]; then
     seconds=$((budget * jobs / ${#targets[@]}))

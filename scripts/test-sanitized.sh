@@ -28,10 +28,19 @@ install_missing_packages clang-14 libclang-rt-14-dev lld node-llhttp
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DVELLART_SANITIZE=ON \
     -DVELLART_FUZZ=ON -DVELLART_BENCH=ON -DVELLART_WERROR=ON -DVELLART_UNITY=ON
-cmake --build "$build_dir" -j"$jobs"
+# BUILD_NICE: the build's priority (scripts/test.sh lowers it below tests that run beside it).
+nice -n "${BUILD_NICE:-0}" cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
 cpu_now
 built_cpu=$cpu
+# SUITE_AFTER_FILE: the suite waits until that file exists (tests beside the build are done).
+if [ -n "${SUITE_AFTER_FILE:-}" ]; then
+    while [ ! -e "$SUITE_AFTER_FILE" ]; do
+        sleep 1
+    done
+    echo "== the suite waited $((SECONDS - built_at)) s for the tests beside the build"
+    built_at=$SECONDS
+fi
 
 # Reports go to files as well as to the failing test's output, so that a report of a
 # child process whose exit code nobody looks at still fails the run.
@@ -63,9 +72,11 @@ if [ "${FUZZ_BESIDE:-0}" = 1 ]; then
     done
     echo "== fuzz targets start beside the suite's tail, $((SECONDS - built_at)) s into the suite"
     # A smoke run: the targets share a fixed time (FUZZ_BUDGET seconds, 60 by default: on two
-    # cores each target gets the few seconds that run its seeds and a little past them), each
-    # on its seeds; longer runs are for scripts/fuzz.sh by hand.
-    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" FUZZ_BUDGET="${FUZZ_BUDGET:-60}" "$root/scripts/fuzz.sh" &
+    # cores each target gets the few seconds that run its seeds and a little past them; a
+    # target always runs all its seeds, however short its time), each on its seeds; longer
+    # runs are for scripts/fuzz.sh by hand.
+    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" FUZZ_BUDGET="${FUZZ_BUDGET:-60}" \
+        FUZZ_MIN_SECONDS="${FUZZ_MIN_SECONDS:-1}" "$root/scripts/fuzz.sh" &
     fuzz=$!
 fi
 
