@@ -28,19 +28,10 @@ install_missing_packages clang-14 libclang-rt-14-dev lld node-llhttp
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DVELLART_SANITIZE=ON \
     -DVELLART_FUZZ=ON -DVELLART_BENCH=ON -DVELLART_WERROR=ON -DVELLART_UNITY=ON
-# BUILD_NICE: the build's priority (scripts/test.sh lowers it below tests that run beside it).
-nice -n "${BUILD_NICE:-0}" cmake --build "$build_dir" -j"$jobs"
+cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
 cpu_now
 built_cpu=$cpu
-# SUITE_AFTER_FILE: the suite waits until that file exists (tests beside the build are done).
-if [ -n "${SUITE_AFTER_FILE:-}" ]; then
-    while [ ! -e "$SUITE_AFTER_FILE" ]; do
-        sleep 1
-    done
-    echo "== the suite waited $((SECONDS - built_at)) s for the tests beside the build"
-    built_at=$SECONDS
-fi
 
 # Reports go to files as well as to the failing test's output, so that a report of a
 # child process whose exit code nobody looks at still fails the run.

@@ -2,8 +2,7 @@
 # Installs, builds and runs every check CI has:
 # - the front door's own bounds (memory, latency, many connections), which are the product's
 #   and mean nothing under the sanitizers: the program and its front-door tests built plain
-#   (clang, warnings as errors) into build-test/, and those tests run there while the sanitized
-#   build compiles beside them at the lowest priority;
+#   (clang, warnings as errors) into build-test/, and those tests run there alone;
 # - one build with AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors (the
 #   server, every test, the fuzz targets and the benchmark's programs) into build-asan/; the
 #   whole suite there on SQLite and on PostgreSQL (a server of its own, see
@@ -24,24 +23,7 @@ started_at=$SECONDS
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DVELLART_WERROR=ON -DVELLART_UNITY=ON
 cmake --build build-test -j"$(nproc)" --target tests_frontdoor
+(cd build-test/tests && ./tests_frontdoor)
 cpu_now
-echo "== plain front door built: $((SECONDS - started_at)) s (CPU $((cpu - installed_cpu)) s)"
-# Its tests spend most of their two minutes waiting on the server's time-outs: they run while
-# the sanitized build compiles beside them at the lowest priority, so that they still find the
-# processors free when they want them, and the sanitized suite starts when they have ended.
-frontdoor_log="$PWD/build-test/frontdoor.log"
-frontdoor_done="$PWD/build-test/frontdoor.status"
-rm -f "$frontdoor_done"
-(
-    frontdoor_at=$SECONDS
-    status=0
-    (cd build-test/tests && ./tests_frontdoor) >"$frontdoor_log" 2>&1 || status=$?
-    echo "== plain front door tests: $((SECONDS - frontdoor_at)) s, exit $status" >>"$frontdoor_log"
-    echo "$status" >"$frontdoor_done"
-) &
-status=0
-FUZZ_BESIDE=1 BUILD_NICE=19 SUITE_AFTER_FILE="$frontdoor_done" scripts/test-sanitized.sh build-asan || status=$?
-wait
-cat "$frontdoor_log"
-[ "$(cat "$frontdoor_done" 2>/dev/null)" = 0 ] || status=1
-exit "$status"
+echo "== plain front door: $((SECONDS - started_at)) s (CPU $((cpu - installed_cpu)) s)"
+FUZZ_BESIDE=1 scripts/test-sanitized.sh build-asan
