@@ -613,7 +613,7 @@ TEST_P(SearchIndex, KeptLotSearchesFollowWritesOfOneLot)
         {"a lot removed", "DELETE FROM VL_PartInventory WHERE InventoryID = 'L-12'", false},
         {"a lot's quantity alone", "UPDATE VL_PartInventory SET Quantity = '7' WHERE InventoryID = 'L-16'", false},
         {"two lots at once", "UPDATE VL_PartInventory SET Notes = 'y 6' WHERE InventoryID IN ('L-20', 'L-21')", true},
-        {"one lot again", "UPDATE VL_PartInventory SET Notes = NULL WHERE InventoryID = 'L-20'", false},
+        {"one lot again", "UPDATE VL_PartInventory SET Notes = '' WHERE InventoryID = 'L-20'", false},
         {"a part renamed", "UPDATE VL_Parts SET Name = 'Quiz Box' WHERE PartID = 'P-2'", true},
         {"one lot after the part", "UPDATE VL_PartInventory SET Location2 = 'Rack 6' WHERE InventoryID = 'L-24'",
          false},

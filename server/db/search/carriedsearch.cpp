@@ -44,7 +44,8 @@ CCarriedSearch::CCarriedSearch(IDatabaseConnection &db, const QString &table, co
 {
     const CDatabaseSearchedTable *found = FindSearchedTable(table);
     // SQLite: the search's own statements read the keys as a JSON array with json_each().
-    if (IsPostgres(db) || !found || found->ListOrder.isEmpty() || orderBy.simplified() != found->ListOrder.simplified())
+    if (searchindex::IsPostgres(db) || !found || found->ListOrder.isEmpty()
+        || orderBy.simplified() != found->ListOrder.simplified())
         return;
     // Every column a match or the order reads: the key, the searched columns, the list order's.
     CDatabaseSearchedTable ordered = *found;
