@@ -267,7 +267,7 @@ const QStringList &VersionedTables()
 
 const QString PartNamesVersion = QStringLiteral("VL_Parts_Names");
 const QString PartStockVersion = QStringLiteral("VL_PartInventory_Stock");
-const QString PartLotSearchVersion = QStringLiteral("VL_PartInventory_Search");
+const QString PartLotTextsVersion = QStringLiteral("VL_PartInventory_Texts");
 
 const QList<CVersionedColumns> &VersionedColumnSets()
 {
@@ -280,7 +280,7 @@ const QList<CVersionedColumns> &VersionedColumnSets()
          QStringLiteral("VL_PartInventory"),
          {QStringLiteral("InventoryID"), QStringLiteral("PartID"), QStringLiteral("Quantity"),
           QStringLiteral("Reserved")}},
-        {PartLotSearchVersion,
+        {PartLotTextsVersion,
          QStringLiteral("VL_PartInventory"),
          {QStringLiteral("InventoryID"), QStringLiteral("PartID"), QStringLiteral("Location1"),
           QStringLiteral("Location2"), QStringLiteral("Location3"), QStringLiteral("Location4"),

@@ -38,7 +38,7 @@ extern const QString PartNamesVersion;
 extern const QString PartStockVersion;
 // The part lots' keys and what a lot search reads and lists them by (their parts, places, notes
 // and dates): left by stock movements.
-extern const QString PartLotSearchVersion;
+extern const QString PartLotTextsVersion;
 
 // The schema step: the versions table, a row for each table and the triggers that change it.
 // A table done before keeps its version.
