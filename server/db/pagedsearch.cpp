@@ -1,6 +1,7 @@
 #include "server/db/pagedsearch.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/search/carriedsearch.h"
 #include "server/db/searchindex.h"
 #include "server/db/tables.h"
 
@@ -412,7 +413,7 @@ bool TrigramPage(const SearchRequest &search, CDBQueryResult &result, int &total
 // SQLite (or a database without indexes): the count, through the index where there is one
 // (narrowing, indexed; narrowed when it keeps a condition), then the page.
 bool IndexedPage(const SearchRequest &search, const CSearchNarrowing &narrowing, bool indexed, bool narrowed,
-                 CDBQueryResult &result, int &total, QString &error)
+                 CCarriedSearch &carried, CDBQueryResult &result, int &total, QString &error)
 {
     IDatabaseConnection &db = search.Db;
     const QString &columns = search.Columns;
@@ -430,8 +431,13 @@ bool IndexedPage(const SearchRequest &search, const CSearchNarrowing &narrowing,
         narrowedBinds = narrowing.Binds + binds;
 
     // SQLite: every count through the index is kept for the version of the rows it read.
-    if (indexed && KeptSearchCount(narrowing, total)) {
+    const bool countKept = indexed && KeptSearchCount(narrowing, total);
+    if (indexed && !countKept)
+        carried.Start();
+    if (countKept) {
         // Counted before at this version of the table: the same rows match.
+    } else if (indexed && carried.Carry(narrowing, filter, binds, total)) {
+        // Counted before one row's change, and brought up to date with that row.
     } else {
         const CDBQueryResult count =
             indexed && !narrowing.ExactCount.isEmpty()
@@ -533,5 +539,10 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
         return FoldedTextPage(request, folded, result, total, error);
     if (!filter.isEmpty() && HasTrigramIndexes(db, table))
         return TrigramPage(request, result, total, error);
-    return IndexedPage(request, narrowing, indexed, narrowed, result, total, error);
+    CCarriedSearch carried(db, table, searchColumns, orderBy);
+    if (!IndexedPage(request, narrowing, indexed, narrowed, carried, result, total, error))
+        return false;
+    if (indexed)
+        carried.Finish(narrowing);
+    return true;
 }

@@ -34,7 +34,8 @@ struct CDatabaseSearchedTable;
 // Its parts live in server/db/search/: the names of its tables (searchtables), the word index
 // (wordindex), the counts and blocks of short pieces (shortpieces), making and dropping it
 // (indexbuild), the narrowing of a search of own columns (searchnarrowing) and through related
-// columns (relatedsearch), and the counts kept between pages (keptcounts).
+// columns (relatedsearch), the counts kept between pages (keptcounts) and those carried over a
+// write of one row (carriedsearch).
 
 // The searched table of that name, or null.
 const CDatabaseSearchedTable *FindSearchedTable(const QString &table);

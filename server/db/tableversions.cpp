@@ -268,6 +268,7 @@ const QStringList &VersionedTables()
 
 const QString PartNamesVersion = QStringLiteral("VL_Parts_Names");
 const QString PartStockVersion = QStringLiteral("VL_PartInventory_Stock");
+const QString PartLotTextsVersion = QStringLiteral("VL_PartInventory_Texts");
 
 const QList<CVersionedColumns> &VersionedColumnSets()
 {
@@ -280,6 +281,11 @@ const QList<CVersionedColumns> &VersionedColumnSets()
          QStringLiteral("VL_PartInventory"),
          {QStringLiteral("InventoryID"), QStringLiteral("PartID"), QStringLiteral("Quantity"),
           QStringLiteral("Reserved")}},
+        {PartLotTextsVersion,
+         QStringLiteral("VL_PartInventory"),
+         {QStringLiteral("InventoryID"), QStringLiteral("PartID"), QStringLiteral("Location1"),
+          QStringLiteral("Location2"), QStringLiteral("Location3"), QStringLiteral("Location4"),
+          QStringLiteral("Notes"), QStringLiteral("DateAdded")}},
     };
     return sets;
 }
@@ -336,9 +342,9 @@ CKeptAnswer::CKeptAnswer(IDatabaseConnection &db, const QString &key, const QStr
     keepable = readVersion(version, &versions);
 }
 
-bool CKeptAnswer::readVersion(qint64 &read, QList<qint64> *each) const
+bool ReadTableVersions(IDatabaseConnection &db, const QStringList &tables, QList<qint64> &read)
 {
-    read = 0;
+    read.clear();
     if (tables.isEmpty() || !HasVersionsTable(db))
         return false;
     QStringList marks;
@@ -356,26 +362,55 @@ bool CKeptAnswer::readVersion(qint64 &read, QList<qint64> *each) const
         IsPostgresConnection(db) ? QStringLiteral("CASE WHEN ChangedIn = txid_current_if_assigned() THEN 1 ELSE 0 END")
                                  : QStringLiteral("0");
     const CDBQueryResult versions =
-        db.Exec(QStringLiteral("SELECT Version, %1, TableName FROM %2 WHERE TableName IN (%3) ORDER BY TableName")
+        db.Exec(QStringLiteral("SELECT Version, %1, TableName FROM %2 WHERE TableName IN (%3)")
                     .arg(changedHere, VersionsTable, marks.join(QStringLiteral(", "))),
                 names);
     if (!versions.Ok || versions.Rows.size() != tables.size())
         return false;
-    quint64 combined = 0;
     QHash<QString, qint64> byName;
     for (int row = 0; row < versions.Rows.size(); ++row) {
         // A version this transaction wrote is not yet everyone's, and stays while it writes more.
         if (versions.Value(row, 1).toInt() != 0)
             return false;
-        combined = combined * 1000003u ^ quint64(versions.Value(row, 0).toLongLong());
         byName.insert(versions.Value(row, 2).toString(), versions.Value(row, 0).toLongLong());
     }
-    if (each) {
-        QStringList sorted = tables;
-        std::sort(sorted.begin(), sorted.end());
-        for (const QString &table : std::as_const(sorted))
-            each->append(byName.value(table));
-    }
+    for (const QString &table : tables)
+        read.append(byName.value(table));
+    return true;
+}
+
+bool OneRowChange(IDatabaseConnection &db, const QString &set, qint64 from, qint64 to, QString &rowKey,
+                  QVariantList &before)
+{
+    rowKey.clear();
+    before.clear();
+    const CDBQueryResult change =
+        db.Exec(QStringLiteral(
+                    "SELECT RowKey, OldRow FROM %1 WHERE TableName = ? AND FromVersion = ? AND ToVersion = ? AND "
+                    "RowKey IS NOT NULL")
+                    .arg(ChangesTable),
+                {set, from, to});
+    if (!change.Ok || change.Rows.size() != 1)
+        return false;
+    rowKey = change.Value(0, 0).toString();
+    if (!change.Value(0, 1).isNull())
+        before = QJsonDocument::fromJson(change.Value(0, 1).toString().toUtf8()).array().toVariantList();
+    return true;
+}
+
+bool CKeptAnswer::readVersion(qint64 &read, QList<qint64> *each) const
+{
+    read = 0;
+    QStringList sorted = tables;
+    std::sort(sorted.begin(), sorted.end());
+    QList<qint64> versions;
+    if (!ReadTableVersions(db, sorted, versions))
+        return false;
+    quint64 combined = 0;
+    for (const qint64 each : std::as_const(versions))
+        combined = combined * 1000003u ^ quint64(each);
+    if (each)
+        *each = versions;
     read = qint64(combined);
     return true;
 }
@@ -403,19 +438,10 @@ bool CKeptAnswer::KeptBeforeOneRow(const QString &set, QVariant &answer, QString
         from = found->Versions.at(at);
         answer = found->Answer;
     }
-    const CDBQueryResult change =
-        db.Exec(QStringLiteral(
-                    "SELECT RowKey, OldRow FROM %1 WHERE TableName = ? AND FromVersion = ? AND ToVersion = ? AND "
-                    "RowKey IS NOT NULL")
-                    .arg(ChangesTable),
-                {set, from, versions.at(at)});
-    if (!change.Ok || change.Rows.size() != 1) {
+    if (!OneRowChange(db, set, from, versions.at(at), rowKey, before)) {
         answer = QVariant();
         return false;
     }
-    rowKey = change.Value(0, 0).toString();
-    if (!change.Value(0, 1).isNull())
-        before = QJsonDocument::fromJson(change.Value(0, 1).toString().toUtf8()).array().toVariantList();
     return true;
 }
 

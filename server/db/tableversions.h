@@ -36,10 +36,24 @@ extern const QString PartNamesVersion;
 // The part lots' keys, parts and quantities in stock and reserved (what free stock is worked
 // out of): left by a change of a lot's places or notes.
 extern const QString PartStockVersion;
+// The part lots' keys and what a lot search reads and lists them by (their parts, places, notes
+// and dates): left by stock movements.
+extern const QString PartLotTextsVersion;
 
 // The schema step: the versions table, a row for each table and the triggers that change it.
 // A table done before keeps its version.
 bool BuildTableVersions(IDatabaseConnection &connection, QString &error);
+
+// The versions of tables (each one of VersionedTables() or the name of one of
+// VersionedColumnSets()), in the order named; false when they cannot be read, or (PostgreSQL)
+// this transaction wrote one of them.
+bool ReadTableVersions(IDatabaseConnection &db, const QStringList &tables, QList<qint64> &versions);
+
+// The change of the column set named set from version from to version to, when it was one row's:
+// the row's key (its first column) now, or before when it was removed, and its columns before
+// the change, as the set names them (empty: the row was added). False otherwise.
+bool OneRowChange(IDatabaseConnection &db, const QString &set, qint64 from, qint64 to, QString &rowKey,
+                  QVariantList &before);
 
 // One answer kept for the tables it reads: read the versions first (the constructor), take
 // what was kept under them, else work the answer out and keep it. Nothing is kept or taken

@@ -531,6 +531,111 @@ TEST_P(SearchIndex, KeptLotTotalsFollowWritesOfLotsAndOfTheirParts)
     check("rolled back");
 }
 
+// SQLite keeps a lot search's total and first keys beside the versions of the lots' and parts'
+// searched columns: after a write of one lot they are brought up to date with that lot, not
+// counted again over every lot's search rows; after a write of two lots or of a part they are
+// counted again. Every answer, before and after each write and searched twice, is the plain
+// statement's (PostgreSQL counts again every time).
+TEST_P(SearchIndex, KeptLotSearchesFollowWritesOfOneLot)
+{
+    Begin();
+    for (int i = 0; i < 4; ++i)
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                            "VALUES (?, ?, '', '', '2024-01-01T00:00:00Z')"),
+             {QStringLiteral("P-%1").arg(i), i % 2 ? QStringLiteral("Flat Washer") : QStringLiteral("Hex Bolt")});
+    for (int i = 0; i < 60; ++i)
+        Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Quantity, "
+                            "Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, ?, '1', '0', '0.00', ?, ?)"),
+             {QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P-%1").arg(i % 4),
+              i % 3 ? QStringLiteral("Hall A") : QStringLiteral("Yard"), QStringLiteral("Rack %1").arg(i % 7),
+              BindText(i % 5 ? QStringLiteral("spare washer") : QString()),
+              QStringLiteral("2024-01-%1T00:00:00Z").arg(1 + i % 3, 2, 10, QLatin1Char('0'))});
+    Commit();
+    // Words of one and two characters: counted among the search rows of the blocks that hold
+    // the rarest, matching most lots, a few, or none until a write gives them one.
+    QList<QPair<QString, int>> searches;
+    for (const char *search : {"a r", "ha 3", "x b", "q z", "y 6 a"}) {
+        for (const int limit : {1, 3, 1000})
+            searches.append({QLatin1String(search), limit});
+    }
+    const auto check = [&](const char *step, bool counted) {
+        SCOPED_TRACE(step);
+        const QStringList plain = Answers(searches, false, Lots);
+        testsupport::FailingConnection watched(*Db);
+        for (int round = 0; round < 2; ++round) {
+            for (qsizetype i = 0; i < searches.size(); ++i) {
+                CDBQueryResult page;
+                int total = -1;
+                QString error;
+                ASSERT_TRUE(SearchRecords(watched, Lots.columns, Lots.table, Lots.searchColumns, Lots.orderBy,
+                                          searches.at(i).first, searches.at(i).second, page, total, error))
+                    << error.toStdString();
+                QStringList ids;
+                for (const QVariantList &row : page.Rows)
+                    ids.append(row.value(0).toString());
+                EXPECT_EQ((QString::number(total) + QLatin1Char(':') + ids.join(QLatin1Char('|'))).toStdString(),
+                          plain.at(i).toStdString())
+                    << "search \"" << searches.at(i).first.toStdString() << "\" limit " << searches.at(i).second
+                    << " round " << round;
+            }
+            if (!Postgres() && round == 0) {
+                EXPECT_EQ(watched.count(QStringLiteral("WITH SearchBlocks")) > 0, counted);
+            }
+        }
+    };
+    check("as made", true);
+    const struct
+    {
+        const char *step;
+        const char *write;
+        bool counted;
+    } writes[] = {
+        {"a lot past every first page gains words",
+         "UPDATE VL_PartInventory SET Notes = 'q z x b' WHERE InventoryID = "
+         "'L-45'",
+         false},
+        {"a lot on every first page loses its words",
+         "UPDATE VL_PartInventory SET Location1 = NULL, Location2 = '', "
+         "Notes = 'q' WHERE InventoryID = 'L-00'",
+         false},
+        {"a lot moves to the front of the list",
+         "UPDATE VL_PartInventory SET PartID = 'P-0' WHERE InventoryID = "
+         "'L-59'",
+         false},
+        {"a lot moves to the back of the list", "UPDATE VL_PartInventory SET PartID = 'P-3' WHERE InventoryID = 'L-04'",
+         false},
+        {"a lot's key changes", "UPDATE VL_PartInventory SET InventoryID = 'A-08' WHERE InventoryID = 'L-08'", false},
+        {"a lot added",
+         "INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Quantity, Reserved, "
+         "UnitCost, Notes, DateAdded) VALUES ('L-99', 'P-0', 'Hall A', 'Rack 3', '1', '0', '0.00', "
+         "'q z', '2024-01-01T00:00:00Z')",
+         false},
+        {"a lot removed", "DELETE FROM VL_PartInventory WHERE InventoryID = 'L-12'", false},
+        {"a lot's quantity alone", "UPDATE VL_PartInventory SET Quantity = '7' WHERE InventoryID = 'L-16'", false},
+        {"two lots at once", "UPDATE VL_PartInventory SET Notes = 'y 6' WHERE InventoryID IN ('L-20', 'L-21')", true},
+        {"one lot again", "UPDATE VL_PartInventory SET Notes = '' WHERE InventoryID = 'L-20'", false},
+        {"a part renamed", "UPDATE VL_Parts SET Name = 'Quiz Box' WHERE PartID = 'P-2'", true},
+        {"one lot after the part", "UPDATE VL_PartInventory SET Location2 = 'Rack 6' WHERE InventoryID = 'L-24'",
+         false},
+    };
+    for (const auto &each : writes) {
+        ASSERT_TRUE(Exec(QLatin1String(each.write)));
+        check(each.step, each.counted);
+    }
+    // Written on another connection and then rolled back on this one: each answer still the
+    // plain statement's.
+    QString error;
+    const std::unique_ptr<IDatabaseConnection> other = Database->Connect(error);
+    ASSERT_TRUE(other) << error.toStdString();
+    ASSERT_TRUE(other->Exec(QStringLiteral("UPDATE VL_PartInventory SET Notes = 'a r' WHERE InventoryID = 'L-30'")).Ok);
+    check("a lot written elsewhere", false);
+    Begin();
+    Exec(QStringLiteral("UPDATE VL_PartInventory SET Notes = 'x b' WHERE InventoryID = 'L-31'"));
+    check("in a transaction", false);
+    ASSERT_TRUE(Db->Rollback(error)) << error.toStdString();
+    check("rolled back", true);
+}
+
 // A part's row is written at every stock movement (its average cost) and by every change of
 // the part, which writes all its columns: only a write that changes a column the index holds
 // (the key, the searched columns, those of the list order) touches the index or gives it a

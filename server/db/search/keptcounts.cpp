@@ -1,5 +1,6 @@
 // The counts and first keys of searches, kept for the version of the rows they were made at.
 
+#include "server/db/search/carriedsearch.h"
 #include "server/db/searchindex.h"
 
 #include <QHash>
@@ -19,6 +20,8 @@ struct KeptCount
     // The keys of the first matches in KeysOrder, where a page was read by walking the list.
     QStringList FirstKeys;
     QString KeysOrder;
+    // The versions of the search's column sets these were made at (see CCarriedSearch).
+    QList<qint64> SetVersions;
 };
 constexpr int KeptCounts = 256;
 QMutex KeptCountsLock;
@@ -83,3 +86,33 @@ void KeepSearchKeys(const CSearchNarrowing &narrowing, const QString &orderBy, c
     found->FirstKeys = keys;
     found->KeysOrder = orderBy;
 }
+
+namespace searchindex {
+
+bool KeptSearchBefore(const CSearchNarrowing &narrowing, int &total, QString &keysOrder, QStringList &keys,
+                      QList<qint64> &setVersions)
+{
+    if (narrowing.CountKey.isEmpty())
+        return false;
+    const QMutexLocker locker(&KeptCountsLock);
+    const auto found = KeptCountsByKey.constFind(narrowing.CountKey);
+    if (found == KeptCountsByKey.constEnd())
+        return false;
+    total = found->Total;
+    keysOrder = found->KeysOrder;
+    keys = found->FirstKeys;
+    setVersions = found->SetVersions;
+    return true;
+}
+
+void KeepSearchSetVersions(const CSearchNarrowing &narrowing, const QList<qint64> &setVersions)
+{
+    if (narrowing.CountKey.isEmpty())
+        return;
+    const QMutexLocker locker(&KeptCountsLock);
+    const auto found = KeptCountsByKey.find(narrowing.CountKey);
+    if (found != KeptCountsByKey.end() && found->Version == narrowing.Version)
+        found->SetVersions = setVersions;
+}
+
+} // namespace searchindex

@@ -1940,3 +1940,17 @@ DROP TRIGGER IF EXISTS VL_TableVersions_VL_PartInventory_Stock_Update ON VL_Part
 --
 CREATE TRIGGER VL_TableVersions_VL_PartInventory_Stock_Update AFTER UPDATE OF InventoryID, PartID, Quantity, Reserved ON VL_PartInventory FOR EACH ROW WHEN (old.InventoryID IS DISTINCT FROM new.InventoryID OR old.PartID IS DISTINCT FROM new.PartID OR old.Quantity IS DISTINCT FROM new.Quantity OR old.Reserved IS DISTINCT FROM new.Reserved) EXECUTE FUNCTION VL_TableVersions_VL_PartInventory_Stock_Row()
 --
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_PartInventory_Texts', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+CREATE OR REPLACE FUNCTION VL_TableVersions_VL_PartInventory_Texts_Row() RETURNS trigger LANGUAGE plpgsql AS $$DECLARE WasVersion BIGINT; Repeated BOOLEAN; NewVersion BIGINT; BEGIN SELECT Version, ChangedIn IS NOT DISTINCT FROM txid_current() INTO WasVersion, Repeated FROM VL_TableVersions WHERE TableName = 'VL_PartInventory_Texts' FOR UPDATE; IF Repeated THEN UPDATE VL_TableChanges SET RowKey = NULL WHERE TableName = 'VL_PartInventory_Texts'; RETURN NULL; END IF; NewVersion := CAST(random() * 9007199254740991 AS BIGINT); UPDATE VL_TableVersions SET Version = NewVersion, ChangedIn = txid_current() WHERE TableName = 'VL_PartInventory_Texts'; INSERT INTO VL_TableChanges (TableName, FromVersion, ToVersion, RowKey, OldRow) VALUES ('VL_PartInventory_Texts', WasVersion, NewVersion, NEW.InventoryID, CAST(json_build_array(OLD.InventoryID, OLD.PartID, OLD.Location1, OLD.Location2, OLD.Location3, OLD.Location4, OLD.Notes, OLD.DateAdded) AS TEXT)) ON CONFLICT (TableName) DO UPDATE SET FromVersion = EXCLUDED.FromVersion, ToVersion = EXCLUDED.ToVersion, RowKey = EXCLUDED.RowKey, OldRow = EXCLUDED.OldRow; RETURN NULL; END$$
+--
+CREATE OR REPLACE FUNCTION VL_TableVersions_VL_PartInventory_Texts_Rows() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_TableVersions SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE TableName = 'VL_PartInventory_Texts' AND ChangedIn IS DISTINCT FROM txid_current(); UPDATE VL_TableChanges SET RowKey = NULL WHERE TableName = 'VL_PartInventory_Texts'; RETURN NULL; END$$
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_PartInventory_Texts ON VL_PartInventory
+--
+CREATE TRIGGER VL_TableVersions_VL_PartInventory_Texts AFTER INSERT OR DELETE OR TRUNCATE ON VL_PartInventory FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_VL_PartInventory_Texts_Rows()
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_PartInventory_Texts_Update ON VL_PartInventory
+--
+CREATE TRIGGER VL_TableVersions_VL_PartInventory_Texts_Update AFTER UPDATE OF InventoryID, PartID, Location1, Location2, Location3, Location4, Notes, DateAdded ON VL_PartInventory FOR EACH ROW WHEN (old.InventoryID IS DISTINCT FROM new.InventoryID OR old.PartID IS DISTINCT FROM new.PartID OR old.Location1 IS DISTINCT FROM new.Location1 OR old.Location2 IS DISTINCT FROM new.Location2 OR old.Location3 IS DISTINCT FROM new.Location3 OR old.Location4 IS DISTINCT FROM new.Location4 OR old.Notes IS DISTINCT FROM new.Notes OR old.DateAdded IS DISTINCT FROM new.DateAdded) EXECUTE FUNCTION VL_TableVersions_VL_PartInventory_Texts_Row()
+--
