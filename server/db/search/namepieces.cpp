@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
+#include <vector>
+
 using namespace searchindex;
 
 namespace {
@@ -177,35 +180,85 @@ QStringList DropStatements(const CDatabaseNamedColumns &named, bool postgres)
     return statements;
 }
 
-QStringList MakeStatements(const CDatabaseNamedColumns &named, bool postgres)
+// The tables, emptied, with the keys of the rows that are not plain; the counts are filled
+// (FillCounts) before the triggers are made (TriggerStatements).
+QStringList TableStatements(const CDatabaseNamedColumns &named, bool postgres)
 {
     const QString grams = NameGramsTableName(named.Table);
     const QString others = NameOthersTableName(named.Table);
-    QStringList statements = DropStatements(named, postgres);
-    if (postgres) {
-        statements += {
-            QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)").arg(grams),
-            QStringLiteral("CREATE TABLE %1 (RowKey TEXT PRIMARY KEY)").arg(others),
-            QStringLiteral("INSERT INTO %1 (Gram, Rows) %2")
-                .arg(grams, PostgresGramCounts(PostgresRows(named, named.Table))),
-            QStringLiteral("INSERT INTO %1 (RowKey) SELECT %2 FROM %3 AS S WHERE %4")
-                .arg(others, named.KeyColumn, named.Table, Other(named, true, QString())),
-        };
-        return statements + PostgresTriggerStatements(named);
-    }
-    statements += {
-        QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID").arg(grams),
-        QStringLiteral("CREATE TABLE %1 (RowKey TEXT PRIMARY KEY) WITHOUT ROWID").arg(others),
-        QStringLiteral("INSERT INTO %1 (Gram, Rows) SELECT P.value, COUNT(*) FROM %2 AS S CROSS JOIN json_each(%3(%4)) "
-                       "AS P WHERE NOT %5 GROUP BY P.value")
-            .arg(grams, named.Table, SqlitePiecesFunction, Lowered(named, QStringLiteral("S")),
-                 Other(named, false, QStringLiteral("S"))),
-        QStringLiteral("INSERT INTO %1 (RowKey) SELECT %2 FROM %3 AS S WHERE %4")
-            .arg(others, named.KeyColumn, named.Table, Other(named, false, QStringLiteral("S"))),
-    };
+    return DropStatements(named, postgres)
+           + QStringList{
+               postgres ? QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)").arg(grams)
+                        : QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID")
+                              .arg(grams),
+               postgres ? QStringLiteral("CREATE TABLE %1 (RowKey TEXT PRIMARY KEY)").arg(others)
+                        : QStringLiteral("CREATE TABLE %1 (RowKey TEXT PRIMARY KEY) WITHOUT ROWID").arg(others),
+               QStringLiteral("INSERT INTO %1 (RowKey) SELECT %2 FROM %3 AS S WHERE %4")
+                   .arg(others, named.KeyColumn, named.Table,
+                        Other(named, postgres, postgres ? QString() : QStringLiteral("S"))),
+           };
+}
+
+QStringList TriggerStatements(const CDatabaseNamedColumns &named, bool postgres)
+{
+    if (postgres)
+        return PostgresTriggerStatements(named);
+    QStringList statements;
     for (const auto &trigger : SqliteTriggers(named))
         statements.append(trigger.second);
     return statements;
+}
+
+// Counts the pieces of the rows there are, as the triggers count a row's: one pass over the
+// rows, counted here. The database's own GROUP BY sorted a row per piece of every row (forty
+// million at a million parts), which took a minute.
+bool FillCounts(IDatabaseConnection &connection, const CDatabaseNamedColumns &named, bool postgres, QString &error)
+{
+    QHash<QByteArray, qint64> counts;
+    std::vector<QByteArray> pieces;
+    const auto addPieces = [&pieces](const QByteArray &text) {
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            pieces.push_back(text.mid(at, 1));
+            if (at + 1 < text.size())
+                pieces.push_back(text.mid(at, 2));
+        }
+    };
+    // Plain rows only: ASCII, so a byte is a character and lowering it is LOWER()'s.
+    const auto count = [&](const QVariantList &row) {
+        pieces.clear();
+        QByteArrayList texts;
+        for (const QVariant &value : row) {
+            if (!value.isNull())
+                texts.append(value.toString().toLatin1().toLower());
+        }
+        // PostgreSQL counts the columns joined by blanks, as its triggers do.
+        if (postgres) {
+            addPieces(texts.join(' '));
+        } else {
+            for (const QByteArray &text : std::as_const(texts))
+                addPieces(text);
+        }
+        std::sort(pieces.begin(), pieces.end());
+        pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+        for (const QByteArray &piece : pieces)
+            ++counts[piece];
+        return true;
+    };
+    if (!connection.ExecEach(QStringLiteral("SELECT %1 FROM %2 AS S WHERE NOT %3")
+                                 .arg(named.Columns.join(QStringLiteral(", ")), named.Table,
+                                      Other(named, postgres, postgres ? QString() : QStringLiteral("S"))),
+                             {}, count, error))
+        return false;
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (Gram, Rows) VALUES (?, ?)").arg(NameGramsTableName(named.Table));
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const CDBQueryResult result = connection.Exec(insert, {QString::fromLatin1(it.key()), it.value()});
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether the tables are there with the triggers of now.
@@ -313,13 +366,18 @@ bool BuildNamePieceCounts(IDatabaseConnection &connection, QString &error, QStri
         bool done = transaction.Ok();
         if (done && postgres)
             done = connection.Exec(QStringLiteral("SET LOCAL client_min_messages = warning")).Ok;
-        for (const QString &statement : MakeStatements(named, postgres)) {
-            if (!done)
-                break;
-            const CDBQueryResult result = connection.Exec(statement);
-            done = result.Ok;
-            error = result.Error;
-        }
+        const auto run = [&](const QStringList &statements) {
+            for (const QString &statement : statements) {
+                if (!done)
+                    break;
+                const CDBQueryResult result = connection.Exec(statement);
+                done = result.Ok;
+                error = result.Error;
+            }
+        };
+        run(TableStatements(named, postgres));
+        done = done && FillCounts(connection, named, postgres, error);
+        run(TriggerStatements(named, postgres));
         const CDBQueryResult count = connection.Exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(named.Table));
         if (!done || !count.Ok || !transaction.Commit()) {
             error = QStringLiteral("making the name piece counts of %1: %2")
