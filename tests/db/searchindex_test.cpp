@@ -1361,8 +1361,8 @@ TEST_P(SearchIndex, NamePieceCountsAreThoseOfTheNamingColumnsAfterEveryWrite)
     for (int i = 0; i < 40; ++i)
         Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES (?, ?, "
                             "?, ?, '2024-01-01T00:00:00Z')"),
-             {QStringLiteral("A-%1").arg(i), QStringLiteral("Hex Bolt M%1 x %2").arg(i % 9).arg(i * 5), random.Text(6),
-              QStringLiteral("PN-%1").arg(i)});
+             {QStringLiteral("A-%1").arg(i), QStringLiteral("Hex Bolt M%1 x %2").arg(i % 9).arg(i * 5),
+              BindText(random.Text(6)), QStringLiteral("PN-%1").arg(i)});
     Commit();
     compare("inserted");
 
