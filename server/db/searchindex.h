@@ -40,6 +40,31 @@ struct CDatabaseSearchedTable;
 // The searched table of that name, or null.
 const CDatabaseSearchedTable *FindSearchedTable(const QString &table);
 
+// Counted pieces of a table's naming columns: a part's key, name and number, which a pick list
+// by name matches without the description the search reads too. "<table>_NameGrams" holds, for
+// each piece of one or two characters, how many rows hold it in LOWER() of one of those
+// columns, among the rows whose columns are ASCII alone (without a NUL), where LOWER() folds as
+// QString::toCaseFolded does; "<table>_NameOthers" holds the key of every other row. A short
+// word is then counted from the one, and matched among the few rows of the other, instead of in
+// every row. Triggers on the table itself keep both; the schema build makes them (before the
+// search indexes: they need no pg_trgm) and DropSearchIndexes takes them away with the rest.
+struct CDatabaseNamedColumns
+{
+    QString Table;
+    QString KeyColumn;
+    QStringList Columns;
+};
+const QList<CDatabaseNamedColumns> &NamePieceTables();
+QString NameGramsTableName(const QString &table);
+QString NameOthersTableName(const QString &table);
+// Whether the database keeps the counts of table's naming columns (looked up once per database).
+bool HasNamePieceCounts(IDatabaseConnection &db, const QString &table);
+// Makes them where they are missing or their triggers are not those of now, filled from the
+// rows; notes gets a line for each made over rows.
+bool BuildNamePieceCounts(IDatabaseConnection &connection, QString &error, QStringList *notes);
+// The statements that take them away (what was looked up of them is forgotten).
+QStringList DropNamePieceCounts(IDatabaseConnection &connection);
+
 // The schema step of every searched table: makes its index and fills it from the rows there
 // are. A table done before is left alone. notes gets one line per index made, with its row
 // count. On PostgreSQL without pg_trgm (and without the right to create it) no index is

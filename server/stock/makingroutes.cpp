@@ -10,6 +10,7 @@
 #include "server/stock/making.h"
 #include "server/stock/productstockroutes.h"
 #include "server/stock/promotion.h"
+#include "shared/jsontext.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -160,21 +161,33 @@ HttpResponse getMakeNeeds(const RouteContext &context)
             answerOutcome(checkedWriteOutcome(result), error,
                           makingAnswers(QStringLiteral("reading what product %1 takes").arg(product))))
         return std::move(*refused);
-    QJsonArray lines;
-    for (const ProductMakeNeed &need : needs) {
-        lines.append(QJsonObject{{QStringLiteral("partId"), need.PartID},
-                                 {QStringLiteral("partName"), need.PartName},
-                                 {QStringLiteral("unit"), need.Unit},
-                                 {QStringLiteral("needed"), need.Needed},
-                                 {QStringLiteral("free"), need.Free},
-                                 {QStringLiteral("short"), need.Short}});
+    // Written straight as text, keys in sorted order: a bill of thousands of lines cost more to
+    // build as objects than to read.
+    CJsonText json;
+    json.reserve(160 * (needs.size() + 1));
+    json.beginObject();
+    json.key(QLatin1StringView("canMake"));
+    json.integer(canMake);
+    json.key(QLatin1StringView("needs"));
+    json.beginArray();
+    for (const ProductMakeNeed &need : std::as_const(needs)) {
+        json.beginObject();
+        json.stringField("free", need.Free);
+        json.stringField("needed", need.Needed);
+        json.stringField("partId", need.PartID);
+        json.stringField("partName", need.PartName);
+        json.booleanField("short", need.Short);
+        json.stringField("unit", need.Unit);
+        json.endObject();
     }
-    HttpResponse answer(QJsonObject{{QStringLiteral("productId"), product},
-                                    {MakingKeyQuantity, quantity},
-                                    {QStringLiteral("canMake"), canMake},
-                                    {QStringLiteral("needs"), lines}});
-    kept.Keep(answer.data(), answer.data().size());
-    return answer;
+    json.endArray();
+    json.stringField("productId", product);
+    json.key(QLatin1StringView("quantity"));
+    json.integer(quantity);
+    json.endObject();
+    const QByteArray answer = json.take();
+    kept.Keep(answer, answer.size());
+    return HttpResponse(QByteArrayLiteral("application/json"), answer);
 }
 
 struct MakeWork : MakeBody

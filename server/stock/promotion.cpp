@@ -171,28 +171,50 @@ bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &
                || pieces.Matches(candidate.ID.toCaseFolded());
     };
     const QString candidates = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts WHERE ");
-    // SQLite: one pass over the parts gives the count of the plain rows that fit and the keys of
-    // the others. PostgreSQL: the count on its own, which the trigram indexes of the columns
-    // serve (LOWER of every row costs more than the pass), and the keys in a pass that lowers
-    // nothing.
-    const QString keys = postgres ? QStringLiteral("json_agg(PartID)") : QStringLiteral("json_group_array(PartID)");
-    const CDBQueryResult pass =
-        postgres ? db.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts WHERE %2 AND NOT %1), (SELECT %3 "
-                                          "FROM VL_Parts WHERE %1)")
-                               .arg(other, ascii, keys),
-                           binds)
-                 : db.Exec(QStringLiteral("SELECT COUNT(*) FILTER (WHERE %2 AND NOT %1), %3 FILTER (WHERE %1) FROM "
-                                          "VL_Parts")
-                               .arg(other, ascii, keys),
-                           binds);
-    if (!pass.Ok || pass.Rows.isEmpty()) {
-        error = pass.Ok ? QStringLiteral("no count of the parts") : pass.Error;
-        return false;
-    }
-    qint64 matching = pass.Value(0, 0).toLongLong();
+    qint64 matching = 0;
     QStringList otherKeys;
-    for (const QJsonValue key : QJsonDocument::fromJson(pass.Value(0, 1).toString().toUtf8()).array())
-        otherKeys.append(key.toString());
+    const QString shortPiece = pieces.ShortPlainPiece();
+    if (!shortPiece.isEmpty() && HasNamePieceCounts(db, QStringLiteral("VL_Parts"))) {
+        // One short piece: the plain rows that hold it are counted by the parts' name piece
+        // counts, which hold exactly the rows the ASCII condition fits, and the others are listed
+        // beside them; no pass over the parts.
+        matching = QueryInt(db,
+                            QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)")
+                                .arg(NameGramsTableName(QStringLiteral("VL_Parts"))),
+                            {shortPiece}, error);
+        if (matching < 0)
+            return false;
+        const CDBQueryResult listed =
+            db.Exec(QStringLiteral("SELECT RowKey FROM %1").arg(NameOthersTableName(QStringLiteral("VL_Parts"))));
+        if (!listed.Ok) {
+            error = listed.Error;
+            return false;
+        }
+        for (const QVariantList &row : listed.Rows)
+            otherKeys.append(row.value(0).toString());
+    } else {
+        // SQLite: one pass over the parts gives the count of the plain rows that fit and the keys
+        // of the others. PostgreSQL: the count on its own, which the trigram indexes of the
+        // columns serve (LOWER of every row costs more than the pass), and the keys in a pass that
+        // lowers nothing.
+        const QString keys = postgres ? QStringLiteral("json_agg(PartID)") : QStringLiteral("json_group_array(PartID)");
+        const CDBQueryResult pass =
+            postgres ? db.Exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts WHERE %2 AND NOT %1), (SELECT %3 "
+                                              "FROM VL_Parts WHERE %1)")
+                                   .arg(other, ascii, keys),
+                               binds)
+                     : db.Exec(QStringLiteral("SELECT COUNT(*) FILTER (WHERE %2 AND NOT %1), %3 FILTER (WHERE %1) "
+                                              "FROM VL_Parts")
+                                   .arg(other, ascii, keys),
+                               binds);
+        if (!pass.Ok || pass.Rows.isEmpty()) {
+            error = pass.Ok ? QStringLiteral("no count of the parts") : pass.Error;
+            return false;
+        }
+        matching = pass.Value(0, 0).toLongLong();
+        for (const QJsonValue key : QJsonDocument::fromJson(pass.Value(0, 1).toString().toUtf8()).array())
+            otherKeys.append(key.toString());
+    }
     const qsizetype otherRows = otherKeys.size();
     if (!ExecForKeys(
             db, candidates + QStringLiteral("PartID IN (%1)"), otherKeys,
@@ -482,6 +504,20 @@ bool CPromotionFilter::TrigramQueries(const QStringList &columns, QString &plain
                  ? QString()
                  : scope + QLatin1Char('(') + otherPieces.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     return true;
+}
+
+QString CPromotionFilter::ShortPlainPiece() const
+{
+    if (pieces.size() != 1 || pieces.front().pattern)
+        return QString();
+    const QString &text = pieces.front().text;
+    if (text.isEmpty() || text.size() > 2)
+        return QString();
+    for (const QChar c : text) {
+        if (c.isNull() || c.isSurrogate())
+            return QString();
+    }
+    return text;
 }
 
 QString PromotionFilterRefusal(const QString &filter)

@@ -83,6 +83,9 @@ public:
     // a pattern's pieces. runs gets every run looked up. False when a piece has no run of
     // three characters (or a NUL or a surrogate): the index cannot bound it.
     bool TrigramQueries(const QStringList &columns, QString &plain, QString &others, QStringList &runs) const;
+    // The one piece of a filter of one piece of one or two characters without "*" or "?" (nor a
+    // NUL or a surrogate), which counted pieces of the columns count; empty for any other filter.
+    QString ShortPlainPiece() const;
 
 private:
     struct Piece

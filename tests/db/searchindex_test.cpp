@@ -20,6 +20,8 @@
 #include "support/testsupport.h"
 
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -1390,6 +1392,117 @@ TEST_P(SearchIndex, PieceCountsAfterRenamesAreWhatABuildMakesOfTheRows)
         EXPECT_EQ(before.at(i).toStdString(), testsupport::QueryRows(*Db, kept.at(i)).toStdString())
             << kept.at(i).toStdString();
     EXPECT_GT(CompareSearches(random, 20, Lots), 5);
+}
+
+// The counted pieces of the parts' naming columns are those of a recount of the rows after
+// inserts, renames (into and out of letters beyond ASCII, of the key, several rows in one
+// statement), writes of other columns and deletes, and after a build from the rows there are:
+// each piece of one or two characters of the ASCII rows' lowered key, name and number, counted
+// once per row, and the keys of every other row apart. (PostgreSQL joins the columns by a blank:
+// pieces with a blank are never looked up and are left out of the comparison.)
+TEST_P(SearchIndex, NamePieceCountsAreThoseOfTheNamingColumnsAfterEveryWrite)
+{
+    const QString grams = NameGramsTableName(Table);
+    const QString others = NameOthersTableName(Table);
+    const auto kept = [&] {
+        QMap<QString, qint64> counts;
+        const CDBQueryResult rows = Db->Exec(QStringLiteral("SELECT Gram, Rows FROM %1 WHERE Rows > 0").arg(grams));
+        EXPECT_TRUE(rows.Ok) << rows.Error.toStdString();
+        for (const QVariantList &row : rows.Rows) {
+            if (!row.value(0).toString().contains(QLatin1Char(' ')))
+                counts.insert(row.value(0).toString(), row.value(1).toLongLong());
+        }
+        QStringList keys = testsupport::QueryRows(*Db, QStringLiteral("SELECT RowKey FROM %1").arg(others))
+                               .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        keys.sort();
+        return std::pair(counts, keys);
+    };
+    const auto recounted = [&] {
+        QMap<QString, qint64> counts;
+        QStringList keys;
+        const CDBQueryResult rows = Db->Exec(QStringLiteral("SELECT PartID, Name, PartNumber FROM VL_Parts"));
+        EXPECT_TRUE(rows.Ok) << rows.Error.toStdString();
+        for (const QVariantList &row : rows.Rows) {
+            bool ascii = true;
+            for (const QVariant &value : row) {
+                for (const QChar c : value.toString())
+                    ascii = ascii && c.unicode() < 0x80 && c.unicode() != 0;
+            }
+            if (!ascii) {
+                keys.append(row.value(0).toString());
+                continue;
+            }
+            QSet<QString> pieces;
+            for (const QVariant &value : row) {
+                const QString text = value.toString().toLower();
+                for (qsizetype at = 0; at < text.size(); ++at) {
+                    pieces.insert(text.mid(at, 1));
+                    if (at + 1 < text.size())
+                        pieces.insert(text.mid(at, 2));
+                }
+            }
+            for (const QString &piece : std::as_const(pieces)) {
+                if (!piece.contains(QLatin1Char(' ')))
+                    ++counts[piece];
+            }
+        }
+        keys.sort();
+        return std::pair(counts, keys);
+    };
+    const auto compare = [&](const char *when) {
+        const auto [counts, keys] = kept();
+        const auto [expectedCounts, expectedKeys] = recounted();
+        EXPECT_EQ(keys, expectedKeys) << when;
+        EXPECT_EQ(counts, expectedCounts) << when;
+        EXPECT_GT(expectedCounts.size(), 20) << when;
+        EXPECT_FALSE(expectedKeys.isEmpty()) << when;
+    };
+
+    Generator random(17);
+    Begin();
+    for (int i = 0; i < 60; ++i)
+        InsertPart(random, i);
+    // Rows of ASCII alone, most of them, as a catalogue has.
+    for (int i = 0; i < 40; ++i)
+        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES (?, ?, "
+                            "?, ?, '2024-01-01T00:00:00Z')"),
+             {QStringLiteral("A-%1").arg(i), QStringLiteral("Hex Bolt M%1 x %2").arg(i % 9).arg(i * 5),
+              BindText(random.Text(6)), QStringLiteral("PN-%1").arg(i)});
+    Commit();
+    compare("inserted");
+
+    const QStringList partIds =
+        testsupport::QueryRows(*Db, QStringLiteral("SELECT PartID FROM VL_Parts ORDER BY PartID"))
+            .split(QLatin1Char(';'));
+    for (int i = 0; i < 15; ++i)
+        Exec(QStringLiteral("UPDATE VL_Parts SET Name = ? WHERE PartID = ?"),
+             {BindText(random.Text(8)), partIds.at(random.Below(int(partIds.size())))});
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Nut M6', PartNumber = ? WHERE PartID IN (?, ?, ?)"),
+         {QString::fromUtf8("\u212a-1"), QStringLiteral("A-1"), QStringLiteral("A-2"), partIds.at(0)});
+    Exec(QStringLiteral("UPDATE VL_Parts SET PartNumber = 'plain' WHERE PartID IN (?, ?)"),
+         {QStringLiteral("A-2"), partIds.at(1)});
+    Exec(QStringLiteral("UPDATE VL_Parts SET PartID = ? WHERE PartID = ?"),
+         {QString::fromUtf8("A-3-\u00e9"), QStringLiteral("A-3")});
+    Exec(QStringLiteral("UPDATE VL_Parts SET PartID = 'A-4-moved' WHERE PartID = 'A-4'"));
+    Exec(QStringLiteral("UPDATE VL_Parts SET Description = 'only this' WHERE PartID IN ('A-5', ?)"), {partIds.at(2)});
+    Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID IN ('A-6', ?, ?)"), {partIds.at(3), partIds.at(4)});
+    compare("written");
+
+    QString error;
+    ASSERT_TRUE(DropSearchIndexes(*Db, error)) << error.toStdString();
+    EXPECT_FALSE(HasNamePieceCounts(*Db, Table));
+    // Written without them, and counted by the build from the rows there are.
+    Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Washer M8' WHERE PartID = 'A-7'"));
+    QStringList notes;
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, &notes)) << error.toStdString();
+    EXPECT_TRUE(HasNamePieceCounts(*Db, Table));
+    EXPECT_TRUE(notes.contains(QStringLiteral("name piece counts of VL_Parts made, 97 rows counted")))
+        << notes.join(QLatin1Char('\n')).toStdString();
+    compare("built");
+    // A build that finds them as it makes them leaves them alone.
+    notes.clear();
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, &notes)) << error.toStdString();
+    EXPECT_TRUE(notes.isEmpty()) << notes.join(QLatin1Char('\n')).toStdString();
 }
 
 // PostgreSQL: a rename writes the counts of the pieces it changed, not of every piece of the

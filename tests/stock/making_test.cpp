@@ -331,6 +331,14 @@ TEST_P(MakingApi, MakingTakesThePartsOldestFirstAndCostsThePieces)
     EXPECT_EQ(lines.at(0).toObject().value("partName").toString(), "axle");
     EXPECT_EQ(lines.at(1).toObject().value("needed").toString(), "8");
     EXPECT_TRUE(lines.at(1).toObject().value("short").toBool());
+    // Written as text: byte for byte the compact JSON of the same values, asked again or not.
+    for (const char *path : {"/api/products/P/make-needs?quantity=4", "/api/products/P/make-needs",
+                             "/api/products/P/make-needs?quantity=x", "/api/products/P/make-needs?quantity=4"}) {
+        const auto reply = send("GET", path);
+        ASSERT_EQ(reply.status, 200) << path << ": " << reply.body.constData();
+        EXPECT_EQ(QJsonDocument::fromJson(reply.body).toJson(QJsonDocument::Compact), reply.body) << path;
+        EXPECT_EQ(reply.json().value("productId").toString(), "P") << path;
+    }
 
     const QString before = partStock();
     const QString productsBefore = productStock();

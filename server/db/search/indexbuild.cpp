@@ -133,6 +133,8 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
     const bool postgres = IsPostgres(connection);
     if (postgres)
         ForgetRelations(connection);
+    if (!BuildNamePieceCounts(connection, error, notes))
+        return false;
     bool checkedTrigrams = false;
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
         // Looked for, not versioned: an index is no change of the data, and a PostgreSQL
@@ -280,6 +282,7 @@ bool DropSearchIndexes(IDatabaseConnection &connection, QString &error)
                                        BlockGramsTableName(table), RowsTableName(table)})
             statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(dropped));
     }
+    statements += DropNamePieceCounts(connection);
     // After the tables whose masks it made.
     if (postgres)
         statements.append(QStringLiteral("DROP FUNCTION IF EXISTS %1(text)").arg(SearchMaskFunction));

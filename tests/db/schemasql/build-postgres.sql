@@ -446,6 +446,48 @@ SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
 SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
+SELECT CASE WHEN to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+--
+SET LOCAL client_min_messages = warning
+--
+DROP TRIGGER IF EXISTS VL_Parts_NameGrams_Insert ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_Parts_NameGrams_Insert()
+--
+DROP TRIGGER IF EXISTS VL_Parts_NameGrams_Update ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_Parts_NameGrams_Update()
+--
+DROP TRIGGER IF EXISTS VL_Parts_NameGrams_Delete ON VL_Parts
+--
+DROP FUNCTION IF EXISTS VL_Parts_NameGrams_Delete()
+--
+DROP TABLE IF EXISTS VL_Parts_NameGrams
+--
+DROP TABLE IF EXISTS VL_Parts_NameOthers
+--
+CREATE TABLE VL_Parts_NameGrams (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL)
+--
+CREATE TABLE VL_Parts_NameOthers (RowKey TEXT PRIMARY KEY)
+--
+INSERT INTO VL_Parts_NameOthers (RowKey) SELECT PartID FROM VL_Parts AS S WHERE (COALESCE(octet_length(PartID) <> char_length(PartID), FALSE) OR COALESCE(octet_length(Name) <> char_length(Name), FALSE) OR COALESCE(octet_length(PartNumber) <> char_length(PartNumber), FALSE))
+--
+SELECT PartID, Name, PartNumber FROM VL_Parts AS S WHERE NOT (COALESCE(octet_length(PartID) <> char_length(PartID), FALSE) OR COALESCE(octet_length(Name) <> char_length(Name), FALSE) OR COALESCE(octet_length(PartNumber) <> char_length(PartNumber), FALSE))
+--
+CREATE FUNCTION VL_Parts_NameGrams_Insert() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN INSERT INTO VL_Parts_NameGrams (Gram, Rows) SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, P.Gram FROM (SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(PartNumber)) AS SearchText FROM SearchNew AS S WHERE NOT (COALESCE(octet_length(PartID) <> char_length(PartID), FALSE) OR COALESCE(octet_length(Name) <> char_length(Name), FALSE) OR COALESCE(octet_length(PartNumber) <> char_length(PartNumber), FALSE))) AS R, unnest(string_to_array(R.SearchText, NULL), string_to_array(substr(R.SearchText, 2), NULL)) AS C(One, Two), LATERAL (VALUES (C.One), (C.One || C.Two)) AS P(Gram) WHERE P.Gram IS NOT NULL) AS G GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Parts_NameGrams.Rows + EXCLUDED.Rows; INSERT INTO VL_Parts_NameOthers (RowKey) SELECT PartID FROM SearchNew AS S WHERE (COALESCE(octet_length(PartID) <> char_length(PartID), FALSE) OR COALESCE(octet_length(Name) <> char_length(Name), FALSE) OR COALESCE(octet_length(PartNumber) <> char_length(PartNumber), FALSE)); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Parts_NameGrams_Insert AFTER INSERT ON VL_Parts REFERENCING NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Parts_NameGrams_Insert()
+--
+CREATE FUNCTION VL_Parts_NameGrams_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN IF NOT EXISTS (SELECT PartID, Name, PartNumber FROM SearchOld EXCEPT ALL SELECT PartID, Name, PartNumber FROM SearchNew) THEN RETURN NULL; END IF; INSERT INTO VL_Parts_NameGrams (Gram, Rows) SELECT Gram, CAST(SUM(N) AS BIGINT) FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, P.Gram FROM ((SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(PartNumber)) AS SearchText FROM (SELECT PartID, Name, PartNumber FROM SearchNew EXCEPT ALL SELECT PartID, Name, PartNumber FROM SearchOld) AS S WHERE NOT (COALESCE(octet_length(PartID) <> char_length(PartID), FALSE) OR COALESCE(octet_length(Name) <> char_length(Name), FALSE) OR COALESCE(octet_length(PartNumber) <> char_length(PartNumber), FALSE)))) AS R, unnest(string_to_array(R.SearchText, NULL), string_to_array(substr(R.SearchText, 2), NULL)) AS C(One, Two), LATERAL (VALUES (C.One), (C.One || C.Two)) AS P(Gram) WHERE P.Gram IS NOT NULL) AS G GROUP BY Gram UNION ALL SELECT O.Gram, -O.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, P.Gram FROM ((SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(PartNumber)) AS SearchText FROM (SELECT PartID, Name, PartNumber FROM SearchOld EXCEPT ALL SELECT PartID, Name, PartNumber FROM SearchNew) AS S WHERE NOT (COALESCE(octet_length(PartID) <> char_length(PartID), FALSE) OR COALESCE(octet_length(Name) <> char_length(Name), FALSE) OR COALESCE(octet_length(PartNumber) <> char_length(PartNumber), FALSE)))) AS R, unnest(string_to_array(R.SearchText, NULL), string_to_array(substr(R.SearchText, 2), NULL)) AS C(One, Two), LATERAL (VALUES (C.One), (C.One || C.Two)) AS P(Gram) WHERE P.Gram IS NOT NULL) AS G GROUP BY Gram) AS O) AS D GROUP BY Gram HAVING SUM(N) <> 0 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = VL_Parts_NameGrams.Rows + EXCLUDED.Rows; DELETE FROM VL_Parts_NameOthers WHERE RowKey IN (SELECT PartID FROM (SELECT PartID, Name, PartNumber FROM SearchOld EXCEPT ALL SELECT PartID, Name, PartNumber FROM SearchNew) AS S); INSERT INTO VL_Parts_NameOthers (RowKey) SELECT PartID FROM (SELECT PartID, Name, PartNumber FROM SearchNew EXCEPT ALL SELECT PartID, Name, PartNumber FROM SearchOld) AS S WHERE (COALESCE(octet_length(PartID) <> char_length(PartID), FALSE) OR COALESCE(octet_length(Name) <> char_length(Name), FALSE) OR COALESCE(octet_length(PartNumber) <> char_length(PartNumber), FALSE)); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Parts_NameGrams_Update AFTER UPDATE ON VL_Parts REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Parts_NameGrams_Update()
+--
+CREATE FUNCTION VL_Parts_NameGrams_Delete() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN UPDATE VL_Parts_NameGrams SET Rows = VL_Parts_NameGrams.Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT DISTINCT R.RowKey, P.Gram FROM (SELECT PartID AS RowKey, CONCAT_WS(' ', LOWER(PartID), LOWER(Name), LOWER(PartNumber)) AS SearchText FROM SearchOld AS S WHERE NOT (COALESCE(octet_length(PartID) <> char_length(PartID), FALSE) OR COALESCE(octet_length(Name) <> char_length(Name), FALSE) OR COALESCE(octet_length(PartNumber) <> char_length(PartNumber), FALSE))) AS R, unnest(string_to_array(R.SearchText, NULL), string_to_array(substr(R.SearchText, 2), NULL)) AS C(One, Two), LATERAL (VALUES (C.One), (C.One || C.Two)) AS P(Gram) WHERE P.Gram IS NOT NULL) AS G GROUP BY Gram) AS C WHERE VL_Parts_NameGrams.Gram = C.Gram; DELETE FROM VL_Parts_NameOthers WHERE RowKey IN (SELECT PartID FROM SearchOld AS S); RETURN NULL; END$$
+--
+CREATE TRIGGER VL_Parts_NameGrams_Delete AFTER DELETE ON VL_Parts REFERENCING OLD TABLE AS SearchOld FOR EACH STATEMENT EXECUTE FUNCTION VL_Parts_NameGrams_Delete()
+--
+SELECT COUNT(*) FROM VL_Parts
+--
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
 SELECT COUNT(*) FROM pg_extension WHERE extname = 'pg_trgm'

@@ -446,6 +446,34 @@ SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
 SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
+SELECT CASE WHEN COUNT(*) = 2 THEN 1 ELSE 0 END FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)
+--
+DROP TRIGGER IF EXISTS VL_Parts_NameGrams_Insert
+--
+DROP TRIGGER IF EXISTS VL_Parts_NameGrams_Update
+--
+DROP TRIGGER IF EXISTS VL_Parts_NameGrams_Delete
+--
+DROP TABLE IF EXISTS VL_Parts_NameGrams
+--
+DROP TABLE IF EXISTS VL_Parts_NameOthers
+--
+CREATE TABLE VL_Parts_NameGrams (Gram TEXT PRIMARY KEY, Rows INTEGER NOT NULL) WITHOUT ROWID
+--
+CREATE TABLE VL_Parts_NameOthers (RowKey TEXT PRIMARY KEY) WITHOUT ROWID
+--
+INSERT INTO VL_Parts_NameOthers (RowKey) SELECT PartID FROM VL_Parts AS S WHERE (COALESCE(length(CAST(S.PartID AS BLOB)) <> length(S.PartID), 0) OR COALESCE(length(CAST(S.Name AS BLOB)) <> length(S.Name), 0) OR COALESCE(length(CAST(S.PartNumber AS BLOB)) <> length(S.PartNumber), 0))
+--
+SELECT PartID, Name, PartNumber FROM VL_Parts AS S WHERE NOT (COALESCE(length(CAST(S.PartID AS BLOB)) <> length(S.PartID), 0) OR COALESCE(length(CAST(S.Name AS BLOB)) <> length(S.Name), 0) OR COALESCE(length(CAST(S.PartNumber AS BLOB)) <> length(S.PartNumber), 0))
+--
+CREATE TRIGGER VL_Parts_NameGrams_Insert AFTER INSERT ON VL_Parts BEGIN INSERT INTO VL_Parts_NameGrams (Gram, Rows) SELECT value, 1 FROM (SELECT value FROM json_each(VL_SearchPieces(LOWER(new.PartID), LOWER(new.Name), LOWER(new.PartNumber)))) WHERE NOT (COALESCE(length(CAST(new.PartID AS BLOB)) <> length(new.PartID), 0) OR COALESCE(length(CAST(new.Name AS BLOB)) <> length(new.Name), 0) OR COALESCE(length(CAST(new.PartNumber AS BLOB)) <> length(new.PartNumber), 0)) ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; INSERT INTO VL_Parts_NameOthers (RowKey) SELECT new.PartID WHERE (COALESCE(length(CAST(new.PartID AS BLOB)) <> length(new.PartID), 0) OR COALESCE(length(CAST(new.Name AS BLOB)) <> length(new.Name), 0) OR COALESCE(length(CAST(new.PartNumber AS BLOB)) <> length(new.PartNumber), 0)); END
+--
+CREATE TRIGGER VL_Parts_NameGrams_Update AFTER UPDATE OF PartID, Name, PartNumber ON VL_Parts WHEN old.PartID IS NOT new.PartID OR old.Name IS NOT new.Name OR old.PartNumber IS NOT new.PartNumber BEGIN UPDATE VL_Parts_NameGrams SET Rows = Rows - 1 WHERE NOT (COALESCE(length(CAST(old.PartID AS BLOB)) <> length(old.PartID), 0) OR COALESCE(length(CAST(old.Name AS BLOB)) <> length(old.Name), 0) OR COALESCE(length(CAST(old.PartNumber AS BLOB)) <> length(old.PartNumber), 0)) AND Gram IN (SELECT value FROM json_each(VL_SearchPieces(LOWER(old.PartID), LOWER(old.Name), LOWER(old.PartNumber)))); DELETE FROM VL_Parts_NameOthers WHERE RowKey = old.PartID; INSERT INTO VL_Parts_NameGrams (Gram, Rows) SELECT value, 1 FROM (SELECT value FROM json_each(VL_SearchPieces(LOWER(new.PartID), LOWER(new.Name), LOWER(new.PartNumber)))) WHERE NOT (COALESCE(length(CAST(new.PartID AS BLOB)) <> length(new.PartID), 0) OR COALESCE(length(CAST(new.Name AS BLOB)) <> length(new.Name), 0) OR COALESCE(length(CAST(new.PartNumber AS BLOB)) <> length(new.PartNumber), 0)) ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + 1; INSERT INTO VL_Parts_NameOthers (RowKey) SELECT new.PartID WHERE (COALESCE(length(CAST(new.PartID AS BLOB)) <> length(new.PartID), 0) OR COALESCE(length(CAST(new.Name AS BLOB)) <> length(new.Name), 0) OR COALESCE(length(CAST(new.PartNumber AS BLOB)) <> length(new.PartNumber), 0)); END
+--
+CREATE TRIGGER VL_Parts_NameGrams_Delete AFTER DELETE ON VL_Parts BEGIN UPDATE VL_Parts_NameGrams SET Rows = Rows - 1 WHERE NOT (COALESCE(length(CAST(old.PartID AS BLOB)) <> length(old.PartID), 0) OR COALESCE(length(CAST(old.Name AS BLOB)) <> length(old.Name), 0) OR COALESCE(length(CAST(old.PartNumber AS BLOB)) <> length(old.PartNumber), 0)) AND Gram IN (SELECT value FROM json_each(VL_SearchPieces(LOWER(old.PartID), LOWER(old.Name), LOWER(old.PartNumber)))); DELETE FROM VL_Parts_NameOthers WHERE RowKey = old.PartID; END
+--
+SELECT COUNT(*) FROM VL_Parts
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 DROP TRIGGER IF EXISTS VL_Parts_Search_Insert

@@ -254,6 +254,14 @@ SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
 SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
+SELECT CASE WHEN to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
+--
+SELECT prosrc FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc FROM pg_proc WHERE proname = ?
+--
+SELECT prosrc FROM pg_proc WHERE proname = ?
+--
 SELECT CASE WHEN (SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?) > 0 AND to_regclass(?) IS NOT NULL AND (? = 1 OR to_regclass(?) IS NOT NULL) AND (? = 1 OR (to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL)) THEN 1 ELSE 0 END
 --
 SELECT prosrc, COALESCE(array_to_string(proconfig, ','), '') FROM pg_proc WHERE proname = ?
