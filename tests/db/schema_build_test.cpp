@@ -2,6 +2,7 @@
 
 #include "server/db/schema.h"
 #include "server/db/schemabuild.h"
+#include "server/db/searchindex.h"
 #include "server/db/tables.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,11 @@ QStringList ExpectedTableNames()
 QStringList ExpectedAllTableNames(const TempDatabase &db)
 {
     QStringList names = ExpectedTableNames();
+    // The counted pieces of the parts' naming columns come before the search indexes.
+    for (const CDatabaseNamedColumns &named : NamePieceTables()) {
+        names.append(NameGramsTableName(named.Table));
+        names.append(NameOthersTableName(named.Table));
+    }
     if (db.IsPostgres()) {
         // The piece counts and folded text of each table with a list order, and the version of
         // every table's rows; a table without one that counts its related columns' pieces keeps
