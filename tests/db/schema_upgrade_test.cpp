@@ -158,8 +158,7 @@ std::vector<UpgradeCase> UpgradeCases()
           "added column AverageCost to VL_Parts table", "added column SplitLots to VL_Parts table",
           "added column ReorderLevel to VL_Parts table", "added column SupplierID to VL_Parts table",
           "added column PackQuantity to VL_Parts table", "added column PackPrice to VL_Parts table",
-          "name piece counts of VL_Parts made, 1 rows counted",
-          "search index of VL_Parts made, 1 rows indexed"},
+          "name piece counts of VL_Parts made, 1 rows counted", "search index of VL_Parts made, 1 rows indexed"},
          {{"SELECT PartID, Unit, WholeUnits, PackPrice FROM VL_Parts", "P1|NULL|NULL|NULL"},
           {"columns:VL_Parts",
            "partid text key, name text, description text, partnumber text, dateadded text, categoryid text "
@@ -177,8 +176,7 @@ std::vector<UpgradeCase> UpgradeCases()
                            "INSERT INTO VL_PartSuppliers VALUES ('L3', 'P3', 'S2', 'X-3', '10', '2.50', '', '" + Then
                                + "')"},
          {"parts have a list of suppliers: 1 given the line of the supplier they named",
-          "name piece counts of VL_Parts made, 4 rows counted",
-          "search index of VL_Parts made, 4 rows indexed"},
+          "name piece counts of VL_Parts made, 4 rows counted", "search index of VL_Parts made, 4 rows indexed"},
          {{"SELECT PartID, SupplierID, SupplierPartNumber, PackQuantity, PackPrice, Notes, length(ID), "
            "DateAdded LIKE '____-__-__T__:__:__Z' FROM VL_PartSuppliers ORDER BY PartID",
            "P1|S1|||||36|1;P3|S2|X-3|10|2.50||2|1"}}});
