@@ -261,6 +261,25 @@ protected:
         ASSERT_TRUE(Db->Commit(error)) << error.toStdString();
     }
 
+    // Bolts and washers, and 60 lots of them in two halls, seven racks and three days, most
+    // with a note.
+    void SeedFourPartsAndSixtyLots()
+    {
+        Begin();
+        for (int i = 0; i < 4; ++i)
+            Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
+                                "VALUES (?, ?, '', '', '2024-01-01T00:00:00Z')"),
+                 {QStringLiteral("P-%1").arg(i), i % 2 ? QStringLiteral("Flat Washer") : QStringLiteral("Hex Bolt")});
+        for (int i = 0; i < 60; ++i)
+            Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Quantity, "
+                                "Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, ?, '1', '0', '0.00', ?, ?)"),
+                 {QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P-%1").arg(i % 4),
+                  i % 3 ? QStringLiteral("Hall A") : QStringLiteral("Yard"), QStringLiteral("Rack %1").arg(i % 7),
+                  BindText(i % 5 ? QStringLiteral("spare washer") : QString()),
+                  QStringLiteral("2024-01-%1T00:00:00Z").arg(1 + i % 3, 2, 10, QLatin1Char('0'))});
+        Commit();
+    }
+
     std::unique_ptr<testsupport::CTestDatabase> Database;
     std::unique_ptr<IDatabaseConnection> Db;
 };
@@ -482,19 +501,7 @@ TEST_P(SearchIndex, LotSearchesGiveThePlainStatementsAnswersAfterLotAndPartWrite
 // the matches, for a small page; a large one sorts.
 TEST_P(SearchIndex, KeptLotTotalsFollowWritesOfLotsAndOfTheirParts)
 {
-    Begin();
-    for (int i = 0; i < 4; ++i)
-        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
-                            "VALUES (?, ?, '', '', '2024-01-01T00:00:00Z')"),
-             {QStringLiteral("P-%1").arg(i), i % 2 ? QStringLiteral("Flat Washer") : QStringLiteral("Hex Bolt")});
-    for (int i = 0; i < 60; ++i)
-        Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Quantity, "
-                            "Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, ?, '1', '0', '0.00', ?, ?)"),
-             {QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P-%1").arg(i % 4),
-              i % 3 ? QStringLiteral("Hall A") : QStringLiteral("Yard"), QStringLiteral("Rack %1").arg(i % 7),
-              BindText(i % 5 ? QStringLiteral("spare washer") : QString()),
-              QStringLiteral("2024-01-%1T00:00:00Z").arg(1 + i % 3, 2, 10, QLatin1Char('0'))});
-    Commit();
+    SeedFourPartsAndSixtyLots();
     QList<QPair<QString, int>> searches;
     for (const char *search : {"washer", "WASHER hall", "wa", "w", "a", "bolt", "bo", "yard w", "rack 3"}) {
         for (const int limit : {1, 7, 1000})
@@ -540,19 +547,7 @@ TEST_P(SearchIndex, KeptLotTotalsFollowWritesOfLotsAndOfTheirParts)
 // statement's (PostgreSQL counts again every time).
 TEST_P(SearchIndex, KeptLotSearchesFollowWritesOfOneLot)
 {
-    Begin();
-    for (int i = 0; i < 4; ++i)
-        Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) "
-                            "VALUES (?, ?, '', '', '2024-01-01T00:00:00Z')"),
-             {QStringLiteral("P-%1").arg(i), i % 2 ? QStringLiteral("Flat Washer") : QStringLiteral("Hex Bolt")});
-    for (int i = 0; i < 60; ++i)
-        Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Quantity, "
-                            "Reserved, UnitCost, Notes, DateAdded) VALUES (?, ?, ?, ?, '1', '0', '0.00', ?, ?)"),
-             {QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P-%1").arg(i % 4),
-              i % 3 ? QStringLiteral("Hall A") : QStringLiteral("Yard"), QStringLiteral("Rack %1").arg(i % 7),
-              BindText(i % 5 ? QStringLiteral("spare washer") : QString()),
-              QStringLiteral("2024-01-%1T00:00:00Z").arg(1 + i % 3, 2, 10, QLatin1Char('0'))});
-    Commit();
+    SeedFourPartsAndSixtyLots();
     // Words of one and two characters: counted among the search rows of the blocks that hold
     // the rarest, matching most lots, a few, or none until a write gives them one.
     QList<QPair<QString, int>> searches;

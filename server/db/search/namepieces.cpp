@@ -261,25 +261,35 @@ bool FillCounts(IDatabaseConnection &connection, const CDatabaseNamedColumns &na
     return true;
 }
 
+// Whether both tables of table's counts are there: 1 when they are, 0 when not, -1 when the
+// database could not say (error).
+int NamePieceTablesThere(IDatabaseConnection &db, const QString &table, QString &error)
+{
+    const QString grams = NameGramsTableName(table);
+    const QString others = NameOthersTableName(table);
+    const CDBQueryResult present =
+        IsPostgres(db) ? db.Exec(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NOT NULL AND to_regclass(?) IS "
+                                                "NOT NULL THEN 1 ELSE 0 END"),
+                                 {grams.toLower(), others.toLower()})
+                       : db.Exec(QStringLiteral("SELECT CASE WHEN COUNT(*) = 2 THEN 1 ELSE 0 END FROM sqlite_master "
+                                                "WHERE type = 'table' AND name IN (?, ?)"),
+                                 {grams, others});
+    if (!present.Ok) {
+        error = present.Error;
+        return -1;
+    }
+    return present.Value(0, 0).toInt() == 1 ? 1 : 0;
+}
+
 // Whether the tables are there with the triggers of now.
 bool IsCurrent(IDatabaseConnection &connection, const CDatabaseNamedColumns &named, bool postgres, bool &current,
                QString &error)
 {
     current = false;
-    const QString grams = NameGramsTableName(named.Table);
-    const QString others = NameOthersTableName(named.Table);
-    const CDBQueryResult tables =
-        postgres ? connection.Exec(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NOT NULL AND to_regclass(?) IS "
-                                                  "NOT NULL THEN 1 ELSE 0 END"),
-                                   {grams.toLower(), others.toLower()})
-                 : connection.Exec(QStringLiteral("SELECT CASE WHEN COUNT(*) = 2 THEN 1 ELSE 0 END FROM sqlite_master "
-                                                  "WHERE type = 'table' AND name IN (?, ?)"),
-                                   {grams, others});
-    if (!tables.Ok) {
-        error = tables.Error;
+    const int there = NamePieceTablesThere(connection, named.Table, error);
+    if (there < 0)
         return false;
-    }
-    if (tables.Value(0, 0).toInt() != 1)
+    if (there != 1)
         return true;
     const QList<QPair<QString, QString>> wanted = postgres ? PostgresFunctions(named) : SqliteTriggers(named);
     for (const auto &[name, text] : wanted) {
@@ -332,19 +342,11 @@ bool HasNamePieceCounts(IDatabaseConnection &db, const QString &table)
         if (known != Known.constEnd())
             return known.value();
     }
-    const bool postgres = IsPostgres(db);
-    const QString grams = NameGramsTableName(table);
-    const QString others = NameOthersTableName(table);
-    const CDBQueryResult present =
-        postgres ? db.Exec(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL "
-                                          "THEN 1 ELSE 0 END"),
-                           {grams.toLower(), others.toLower()})
-                 : db.Exec(QStringLiteral("SELECT CASE WHEN COUNT(*) = 2 THEN 1 ELSE 0 END FROM sqlite_master WHERE "
-                                          "type = 'table' AND name IN (?, ?)"),
-                           {grams, others});
-    if (!present.Ok)
+    QString error;
+    const int there = NamePieceTablesThere(db, table, error);
+    if (there < 0)
         return false;
-    const bool has = present.Value(0, 0).toInt() == 1;
+    const bool has = there == 1;
     const QMutexLocker locker(&KnownLock);
     Known.insert(key, has);
     return has;
