@@ -4,6 +4,7 @@
 #include "support/testsupport.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -243,9 +244,20 @@ TEST(ServerMachineText, PortInUse)
     const int port = listener.serverPort();
     listener.close();
     EXPECT_FALSE(ServerMachine::tcpPortTaken(port));
-    QUdpSocket udp;
-    ASSERT_TRUE(udp.bind(QHostAddress::AnyIPv4, 0));
-    EXPECT_FALSE(ServerMachine::tcpPortTaken(udp.localPort()));
+    // A UDP socket does not take the TCP port of its number. On a busy machine a TCP connection
+    // elsewhere may hold that number by chance (both come from the same range), so a number that
+    // a TCP socket of this test cannot take either is passed over.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QUdpSocket udp;
+        ASSERT_TRUE(udp.bind(QHostAddress::AnyIPv4, 0));
+        QTcpSocket probe;
+        if (!probe.bind(QHostAddress::AnyIPv4, udp.localPort(), QAbstractSocket::DontShareAddress))
+            continue;
+        probe.close();
+        EXPECT_FALSE(ServerMachine::tcpPortTaken(udp.localPort()));
+        return;
+    }
+    FAIL() << "every UDP port tried was taken for TCP as well";
 }
 
 TEST(ServerMachineLinux, NothingForTheFirewallNetworksOrElevation)
