@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the server, every test, the fuzz targets and the benchmark's programs once, with
+# Builds the server, every test and the fuzz targets once, with
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang) and warnings as errors, into
 # build-asan/ (or the folder given as $1), and runs the whole suite there on both databases
 # (SQLite, and PostgreSQL through scripts/with-postgres.sh), end-to-end tests included. Any
@@ -21,13 +21,14 @@ install_missing_packages clang-14 libclang-rt-14-dev lld node-llhttp
 
 # Unoptimised with line tables only: readable stacks, and about half the build time of -O1 -g
 # (-O1 for the server's own code did not make the suite faster: its time is spent elsewhere).
-# The fuzz targets and the benchmark's programs are built here too, so that CI compiles the
-# code once. lld links the instrumented programs (a dozen of them over 300 MB) about four
-# times faster than the default linker. The server's files compile in batches (VELLART_UNITY,
+# The fuzz targets are built here too, so that CI compiles the code once (the benchmark's
+# programs, which nothing here runs, are built plain by scripts/test.sh). lld links the
+# instrumented programs (a dozen of them over 300 MB) about four times faster than the default
+# linker. The server's files compile in batches (VELLART_UNITY,
 # see cmake/Unity.cmake).
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DVELLART_SANITIZE=ON \
-    -DVELLART_FUZZ=ON -DVELLART_BENCH=ON -DVELLART_WERROR=ON -DVELLART_UNITY=ON
+    -DVELLART_FUZZ=ON -DVELLART_BENCH=OFF -DVELLART_WERROR=ON -DVELLART_UNITY=ON
 cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
 cpu_now
@@ -62,11 +63,11 @@ if [ "${FUZZ_BESIDE:-0}" = 1 ]; then
         sleep 2
     done
     echo "== fuzz targets start beside the suite's tail, $((SECONDS - built_at)) s into the suite"
-    # A smoke run: the targets share a fixed time (FUZZ_BUDGET seconds, 60 by default: on two
-    # cores each target gets the few seconds that run its seeds and a little past them; a
+    # A smoke run: the targets share a fixed time (FUZZ_BUDGET seconds, 30 by default: on two
+    # cores each target gets the second or so that runs its seeds and a little past them; a
     # target always runs all its seeds, however short its time), each on its seeds; longer
     # runs are for scripts/fuzz.sh by hand.
-    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" FUZZ_BUDGET="${FUZZ_BUDGET:-60}" \
+    FUZZ_BUILD_DIR="$build_dir" FUZZ_BESIDE_PID="$suite" FUZZ_BUDGET="${FUZZ_BUDGET:-30}" \
         FUZZ_MIN_SECONDS="${FUZZ_MIN_SECONDS:-1}" "$root/scripts/fuzz.sh" &
     fuzz=$!
 fi

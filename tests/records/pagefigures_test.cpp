@@ -22,23 +22,30 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // More parts than one statement takes, with lots, lines and pack fields of every kind.
+        // Written a few hundred rows to a statement: PostgreSQL runs the search triggers once
+        // per statement, and row by row they made this seeding most of the suite's time.
         run(QStringLiteral("BEGIN"));
+        QVariantList parts, lines, lots;
         for (int i = 0; i < 1203; ++i) {
             const QString part = QStringLiteral("P-%1").arg(i);
             const QString supplier = i % 4 == 0 ? QString(QLatin1String("")) : QStringLiteral("S-%1").arg(i % 7);
-            run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, SupplierID, "
-                               "PackQuantity, PackPrice) VALUES (?, ?, '', '', '', ?, ?, ?)"),
-                {part, part, supplier, QString::number(i % 5), QStringLiteral("%1.5").arg(i % 9)});
+            parts << part << part << supplier << QString::number(i % 5) << QStringLiteral("%1.5").arg(i % 9);
             if (i % 3 != 0)
-                run(QStringLiteral("INSERT INTO VL_PartSuppliers (ID, PartID, SupplierID, SupplierPartNumber, "
-                                   "PackQuantity, PackPrice, Notes, DateAdded) VALUES (?, ?, ?, '', ?, ?, '', '')"),
-                    {QStringLiteral("L-%1").arg(i), part, supplier, QString::number(i % 11), QString::number(i % 13)});
+                lines << QStringLiteral("L-%1").arg(i) << part << supplier << QString::number(i % 11)
+                      << QString::number(i % 13);
             for (int lot = 0; lot < i % 4; ++lot)
-                run(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, Reserved, UnitCost, "
-                                   "Notes, DateAdded) VALUES (?, ?, ?, '0', ?, '', '')"),
-                    {QStringLiteral("I-%1-%2").arg(i).arg(lot), part, QString::number(lot + i % 3),
-                     lot == 2 ? QString(QLatin1String("")) : QStringLiteral("%1.25").arg(lot + i % 6)});
+                lots << QStringLiteral("I-%1-%2").arg(i).arg(lot) << part << QString::number(lot + i % 3)
+                     << (lot == 2 ? QString(QLatin1String("")) : QStringLiteral("%1.25").arg(lot + i % 6));
         }
+        insertRows(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, SupplierID, "
+                                  "PackQuantity, PackPrice) VALUES "),
+                   QStringLiteral("(?, ?, '', '', '', ?, ?, ?)"), 5, parts);
+        insertRows(QStringLiteral("INSERT INTO VL_PartSuppliers (ID, PartID, SupplierID, SupplierPartNumber, "
+                                  "PackQuantity, PackPrice, Notes, DateAdded) VALUES "),
+                   QStringLiteral("(?, ?, ?, '', ?, ?, '', '')"), 5, lines);
+        insertRows(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, Reserved, UnitCost, "
+                                  "Notes, DateAdded) VALUES "),
+                   QStringLiteral("(?, ?, ?, '0', ?, '', '')"), 4, lots);
         // S-5 does not exist; S-3 has a blank name.
         for (int i = 0; i < 7; ++i) {
             if (i != 5)
@@ -48,6 +55,19 @@ protected:
                      i == 3 ? QStringLiteral("  ") : QStringLiteral(" Maker %1").arg(i)});
         }
         run(QStringLiteral("COMMIT"));
+    }
+
+    // The rows whose values, width to a row, are given, up to 200 rows to a statement.
+    void insertRows(const QString &head, const QString &row, int width, const QVariantList &values)
+    {
+        const int perStatement = 200 * width;
+        for (int at = 0; at < values.size(); at += perStatement) {
+            const QVariantList some = values.mid(at, perStatement);
+            QStringList rows;
+            for (int i = 0; i < some.size(); i += width)
+                rows.append(row);
+            run(head + rows.join(QLatin1String(", ")), some);
+        }
     }
 
     // Every entry's pack is the whole read's and its supplier name the stored one.
